@@ -1,0 +1,25 @@
+#pragma once
+// The generator's textures stay out of the global texture list, so that the
+// texture windows and the world's texture saving never see them.
+#include <memory>
+
+class CTexture;
+class imgImage;
+
+// While it lives, new textures go into a chain of their own; the global list
+// is put back as it was when it ends.
+class TextureListHidden
+{
+public:
+    TextureListHidden();
+    ~TextureListHidden();
+    TextureListHidden(const TextureListHidden&) = delete;
+    TextureListHidden& operator=(const TextureListHidden&) = delete;
+
+private:
+    CTexture* first_;
+    CTexture* last_;
+};
+
+// A texture named `name` made from a copy of the image (the image stays as it is).
+std::shared_ptr<CTexture> MakeGeneratedTexture(const imgImage& image, const char* name);
