@@ -240,8 +240,10 @@ void ResetGame()
     HeroControlSwitch = 0;
     BurglaryFlag = 0;
     ResetGameClock(GameClock);
+    // A new plan has no recorded end yet; its burglary number, just chosen in the overview, stays
+    // for the burglary target that this reset starts.
     if (GamePhase == PHASE_PLANNING && RecordState != RECORD_LOAD)
-        PlanBurglaryNumber = 0;
+        PlanRecordedEndTime = 0;
     RemoveAllTextBubbles();
 
     LogPrintf("Unhiding world-objects...");
