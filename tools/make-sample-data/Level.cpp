@@ -71,7 +71,7 @@ constexpr float kStairExit = 1.3f;
 // Materials and crack types of the kind data: what tool opens a thing, and how long it takes.
 constexpr uint32_t kMaterialGlass = 0, kMaterialWood = 1, kMaterialSteel = 2;
 constexpr uint32_t kCrackPicklocks = 1, kCrackSafes = 2;
-constexpr float kDoorWorkingTime = 4.0f, kWindowWorkingTime = 8.0f, kLockerWorkingTime = 20.0f;
+constexpr float kDoorWorkingTime = 12.0f, kWindowWorkingTime = 8.0f, kLockerWorkingTime = 20.0f;
 // The burglary of Haus_C: the car stops on the road in front of it (kCarAt), the gang gets out onto
 // the west pavement; the picklock lies at the pavement's edge just behind the gang's place (seen
 // from the camera behind the hero, in front of him, so he does not cover it), the phone box
