@@ -289,6 +289,21 @@ TEST_F(SaveGameTest, AMemberWithoutAPlanDoesNotSpoilTheNext)
     EXPECT_TRUE(HasPlans());
 }
 
+// A new game's gang owns the hero car it starts with: a plan made with that car loads.
+TEST_F(SaveGameTest, ThePlansCarMayBeTheCarTheGangStartsWith)
+{
+    CObjectNode* car = Item("*hero_car", 8, KIND_CAR);
+    GangCars = {car};
+    PlanCar = car;
+    Member(hero);
+    hero->objectLogic->ResetPlannedTaskList();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(BuildPlanFile("plan", bytes));
+    PlanCar = nullptr;
+    EXPECT_EQ(LoadPlanFromMemory(bytes.data(), bytes.size()), 0) << Log();
+    EXPECT_EQ(PlanCar, car);
+}
+
 // The saved plan keeps how far its recording went; loading it gives that end back to the recorder,
 // so that the replay of an edited plan knows where the recording stopped.
 TEST_F(SaveGameTest, APlanKeepsTheEndOfItsRecording)
