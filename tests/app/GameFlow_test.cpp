@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "tests/app/FirstStartLog.h"
@@ -132,7 +133,8 @@ TEST_F(GameFlowTest, AWorldWithoutAHeroCarStartsWithoutACarAndWithoutGroupsMoves
 }
 
 // Editing a loaded plan: the reset keeps the member's planned tasks and leaves the state at LOAD;
-// recording a new plan starts the member from an empty plan.
+// recording a new plan starts the member from an empty plan and no recorded end. Both keep the
+// burglary the planning overview chose just before the reset.
 TEST_F(GameFlowTest, AResetInPlanningKeepsALoadedPlanOnlyInLoad)
 {
     CWorldObject* hero = PlaceHero();
@@ -145,8 +147,13 @@ TEST_F(GameFlowTest, AResetInPlanningKeepsALoadedPlanOnlyInLoad)
         const size_t tasks = planned->tasks.size();
         GamePhase = PHASE_PLANNING;
         RecordState = state;
+        PlanBurglaryNumber = 1;
+        PlanRecordedEndTime = MaxRecordedTime = 9000;
         ResetGame();
         EXPECT_EQ(RecordState, state);
+        EXPECT_EQ(PlanBurglaryNumber, 1);
+        EXPECT_EQ(PlanRecordedEndTime, state == RECORD_LOAD ? 9000 : 0);
+        EXPECT_EQ(MaxRecordedTime, state == RECORD_LOAD ? 9000 : 0);
         EXPECT_NE(Log().find("Resetting burglary-info..."), std::string::npos);
         ASSERT_NE(hero->objectLogic->GetPlannedTaskList(), nullptr);
         EXPECT_EQ(hero->objectLogic->GetPlannedTaskList()->tasks.size(), state == RECORD_LOAD ? tasks : 2u);
@@ -155,7 +162,7 @@ TEST_F(GameFlowTest, AResetInPlanningKeepsALoadedPlanOnlyInLoad)
 }
 
 // A new plan's reset starts the burglary the overview just chose: its target sets the loot needed
-// and puts the gang at its start, and only the recorded end of an earlier plan is forgotten.
+// and puts the gang at its start.
 TEST_F(GameFlowTest, ANewPlansResetStartsTheChosenBurglaryWithTheGangAtItsStart)
 {
     CWorldObject* hero = PlaceHero();
@@ -195,11 +202,8 @@ TEST_F(GameFlowTest, ANewPlansResetStartsTheChosenBurglaryWithTheGangAtItsStart)
     GamePhase = PHASE_PLANNING;
     RecordState = RECORD_RECORD;
     PlanBurglaryNumber = 1;
-    PlanRecordedEndTime = 7000;
     RequiredLootShare = 0.0f;
     ResetGame();
-    EXPECT_EQ(PlanBurglaryNumber, 1);
-    EXPECT_EQ(PlanRecordedEndTime, 0);
     EXPECT_FLOAT_EQ(RequiredLootShare, 0.5f);
     EXPECT_FLOAT_EQ(hero->position.x, 3.0f) << "the hero's place, not his start " << start.x;
     EXPECT_FLOAT_EQ(hero->position.z, 3.0f);

@@ -240,10 +240,9 @@ void ResetGame()
     HeroControlSwitch = 0;
     BurglaryFlag = 0;
     ResetGameClock(GameClock);
-    // A new plan has no recorded end yet; its burglary number, just chosen in the overview, stays
-    // for the burglary target that this reset starts.
+    // A new recording starts with no recorded end; the burglary the overview chose for it stays.
     if (GamePhase == PHASE_PLANNING && RecordState != RECORD_LOAD)
-        PlanRecordedEndTime = 0;
+        PlanRecordedEndTime = MaxRecordedTime = 0;
     RemoveAllTextBubbles();
 
     LogPrintf("Unhiding world-objects...");
