@@ -324,7 +324,7 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "842 down left\n"
                                          "844 up left\n"
                                          "868 snapshot bag.bmp\n"
-                                         "870 move 45 62          # the picklock's entry\n"
+                                         "870 move 62 72          # the picklock's entry\n"
                                          "872 down left\n"
                                          "874 up left\n"
                                          "900 move 196 50         # the front door\n"
