@@ -99,7 +99,7 @@ TEST_F(BurglaryLevel, TheTargetHouseHasItsLockedDoorItsSafeWithTheLootAndThePick
     ASSERT_NE(loot->Definition(), nullptr);
     EXPECT_STREQ(loot->Definition()->GetName(), "Schmuck");
     EXPECT_EQ(DefinitionLogic(loot)->ownKindData->kind, KIND_LOOT);
-    EXPECT_FLOAT_EQ(Value(loot, 0), 2.0f) << "weight";
+    EXPECT_FLOAT_EQ(Value(loot, 0), 0.02f) << "weight";
     EXPECT_FLOAT_EQ(Value(loot, 1), 5000.0f) << "value";
 
     const CObjectNode* car = nullptr;
