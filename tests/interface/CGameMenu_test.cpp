@@ -2,6 +2,7 @@
 // it writes, the drags between the pool and the slots, removing an accomplice and the choosers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/interface/CGameMenu.h"
 #include "GAMES/Rulo2/interface/CMenuFigure.h"
+#include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
@@ -469,4 +471,68 @@ TEST_F(Planning, ARunThroughTheCarChooserAndADragEndsWithTheChosenPlan)
     EXPECT_EQ(PlanMemberArray[0].toolFlags[1], 1);
     EXPECT_FLOAT_EQ(PlanMemberArray[0].carriedLoad, 5.0f);
     EXPECT_FLOAT_EQ(PlanMemberArray[0].memberFactor, 1.0f);
+}
+
+// The overview's prompts and names as the sample's English texts give them: each stays on the
+// screen and clear of every other, whether the places are empty or taken.
+TEST_F(Planning, TheOverviewsTextsKeepToTheirOwnPlaces)
+{
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"TTIP_PLAN_TARGET", "Choose the burglary"},
+        {"TTIP_PLAN_CAR", "Choose the getaway car"},
+        {"TTIP_PLAN_SELAC1", "Choose the first accomplice"},
+        {"TTIP_PLAN_SELAC2", "Choose the second accomplice"},
+        {"TTIP_PLAN_SELAC3", "Choose the third accomplice"},
+        {"LOOT_PERCENTAGE", "of the loot"},
+        {"CHR_Gauner", "Rupert Featherstonehaugh"},
+        {"MENU_PLAN_CARSPACE", "Room in the car"}};
+    for (const auto& [key, text] : texts)
+        TextTree.Insert(key, text);
+    struct SBox
+    {
+        float left, top, right, bottom;
+    };
+    const auto extent = [](const CGameMenu::SPlanText& t) {
+        size_t lines = 1, longest = 0, run = 0;
+        for (char c : t.text) {
+            if (c == '\n') {
+                ++lines;
+                run = 0;
+            } else {
+                longest = std::max(longest, ++run);
+            }
+        }
+        const float* glyph = CGameMenu::kTextGlyph;
+        const float* spacing = CGameMenu::kTextSpacing;
+        return SBox{t.position.x, t.position.y, t.position.x + float(longest - 1) * spacing[0] + glyph[0],
+                    t.position.y + float(lines - 1) * spacing[1] + glyph[1]};
+    };
+    const auto check = [&](const char* situation) {
+        const std::vector<CGameMenu::SPlanText> drawn = menu.OverviewTexts();
+        ASSERT_GE(drawn.size(), 5u) << situation;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const SBox a = extent(drawn[i]);
+            EXPECT_TRUE(a.left >= -1 && a.right <= 1 && a.top >= -1 && a.bottom <= 1)
+                << situation << ": " << drawn[i].text;
+            for (size_t j = i + 1; j < drawn.size(); ++j) {
+                const SBox b = extent(drawn[j]);
+                const bool apart =
+                    a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+                EXPECT_TRUE(apart) << situation << ": \"" << drawn[i].text << "\" and \"" << drawn[j].text
+                                   << "\"";
+            }
+        }
+    };
+
+    Gang({hero.get()});
+    menu.Build(now);
+    menu.target = -1;
+    check("a new plan");
+
+    Gang({hero.get(), accomplices[0].get(), accomplices[1].get(), accomplices[2].get()});
+    menu.Build(now);
+    menu.car = car->world.get();
+    menu.carLoad = 0.5f;
+    check("the whole gang and the car");
+    TextTree.Clear();
 }

@@ -994,13 +994,16 @@ void CLevel::MakeBurglaryObjects()
         AddAttackPoints(casket, {CVector(0, -0.16f, -0.25f)});
         Define("Schmuck", objects, {{"STAND", casket}});
         CObjectLogic* logic = GiveLogic(defs_["Schmuck"], KIND_LOOT, "Inventory Object");
-        SetValues(logic->ownKindData.get(), {2.0f, 5000.0f});
+        // An item's weight value times 100 is its weight in units of two pounds, as the
+        // characters' strength is counted: the casket weighs 4 lbs.
+        SetValues(logic->ownKindData.get(), {0.02f, 5000.0f});
         CTaskItem* take = logic->ownTaskList->tasks.front().get();
         SetNumber(take, 1, 1); // taken out of the safe at waist height
     }
 
-    // The picklock: weight, price, then its effectiveness against alarm systems, locks and safes, the
-    // breaks-object flag, and per material (glass, wood, steel, high-tech) its factor and its noise.
+    // The picklock: weight (2 lbs, counted as the jewellery's above), price, then its effectiveness against
+    // alarm systems, locks and safes, the breaks-object flag, and per material (glass, wood, steel,
+    // high-tech) its factor and its noise.
     {
         CMeshBuilder b;
         const int metal = b.Material(Plain(0.7f, 0.72f, 0.75f, 0.2f));
@@ -1010,7 +1013,7 @@ void CLevel::MakeBurglaryObjects()
         AddAttackPoints(picklock, {CVector(0.12f, 0, 0), CVector(-0.12f, 0, 0)});
         Define("Dietrich", objects, {{"STAND", picklock}});
         CObjectLogic* logic = GiveLogic(defs_["Dietrich"], KIND_TOOL, "Inventory Object");
-        SetValues(logic->ownKindData.get(), {0.2f, 150.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 1.0f,
+        SetValues(logic->ownKindData.get(), {0.01f, 150.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 1.0f,
                                              0.5f, 0.0f, 0.05f, 0.05f, 0.1f, 0.1f});
         logic->ownKindData->Values()[CToolKindData::kDamaging] = 0;
         auto tool = std::make_unique<CToolState>();

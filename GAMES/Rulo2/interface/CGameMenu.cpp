@@ -39,8 +39,10 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr CMenuQuad::Colour kColourA{0.1f, 0.1f, 0.1f, 0.5f};
 constexpr CMenuQuad::Colour kColourB{0.3f, 0.3f, 0.4f, 0.6f};
-constexpr float kGlyph[2] = {0.03f, 0.045f};
-constexpr float kSpacing[2] = {0.021f, 0.05f};
+constexpr const float* kGlyph = CGameMenu::kTextGlyph;
+constexpr const float* kSpacing = CGameMenu::kTextSpacing;
+// The characters of the texts above that a 0.4-wide box holds inside its margins.
+constexpr int32_t kBoxColumns = 17;
 constexpr float kWhiteText[3] = {1, 1, 1};
 constexpr uint16_t kOkModel = 417, kCancelModel = 414, kArrowModel = 427, kToolsModel = 419, kInfoModel = 566,
                    kTargetModel = 460;
@@ -918,44 +920,58 @@ void CGameMenu::ComputeLootShares()
             lootShare[p] = shareWeight[p] / shareTotal;
 }
 
-void CGameMenu::DrawOverviewTexts()
+std::vector<CGameMenu::SPlanText> CGameMenu::OverviewTexts() const
 {
-    const int32_t clock = int32_t(GameClock.frameTime);
-    const float yellow[3] = {1, 1, 0};
-    if (carLoad > 0) {
-        const bool over = carLoad > 1.0f;
-        const float fill = over ? ((clock % 1024) < 512 ? 1.0f : 0.0f) : carLoad;
-        DrawBar({0.5f, -0.27f}, {0.9f, -0.2f}, fill, true, false);
-        DrawText2D(GetDisplayText(over ? "MENU_PLAN_OVERLOADED" : "MENU_PLAN_CARSPACE"), {0.52f, -0.15f}, 0,
-                   kGlyph, kSpacing, kWhiteText);
-    }
+    static constexpr float yellow[3] = {1, 1, 0};
+    std::vector<SPlanText> texts;
+    const auto add = [&texts](std::string text, float x, float y, const float* colour) {
+        texts.push_back({std::move(text), {x, y}, colour});
+    };
+    if (carLoad > 0)
+        add(GetDisplayText(carLoad > 1.0f ? "MENU_PLAN_OVERLOADED" : "MENU_PLAN_CARSPACE"), 0.52f, -0.15f,
+            kWhiteText);
+    // Prompts and names are wrapped to the width of their boxes, so that neighbouring boxes keep
+    // their own texts.
     if (target < 0) {
-        DrawText2D(GetDisplayText("TTIP_PLAN_TARGET"), {-0.88f, -0.75f}, 0, kGlyph, kSpacing, yellow);
+        add(Wrapped(GetDisplayText("TTIP_PLAN_TARGET"), kBoxColumns), -0.88f, -0.75f, yellow);
     } else if (target < MAX_TARGETS) {
-        DrawText2D(Wrapped(targetTitles[target], 17).c_str(), {-0.35f, -0.78f}, 0, kGlyph, kSpacing, yellow);
+        add(Wrapped(targetTitles[target], 17), -0.35f, -0.78f, yellow);
         const std::string& d = targetDescriptions[target];
         const size_t br = d.find('\n');
-        DrawText2D(Wrapped(br == std::string::npos ? std::string() : d.substr(br + 1), 44).c_str(),
-                   {-0.35f, -0.68f}, 0, kGlyph, kSpacing, kWhiteText);
+        add(Wrapped(br == std::string::npos ? std::string() : d.substr(br + 1), 44), -0.35f, -0.68f,
+            kWhiteText);
     }
     const std::string carText = car ? GetDisplayText(crt::Format("CAR_%s", TypeName(car).c_str()).c_str())
                                     : GetDisplayText("TTIP_PLAN_CAR");
-    DrawText2D(carText.c_str(), {0.52f, -0.75f}, 0, kGlyph, kSpacing, car ? kWhiteText : yellow);
+    add(Wrapped(carText, kBoxColumns), 0.52f, -0.75f, car ? kWhiteText : yellow);
     const float personX[4] = {-0.88f, -0.34f, 0.09f, 0.52f};
     const char* prompts[3] = {"TTIP_PLAN_SELAC1", "TTIP_PLAN_SELAC2", "TTIP_PLAN_SELAC3"};
     for (int32_t p = 0; p < 4; ++p) {
         CWorldObject* person = Person(p);
         if (!person) {
             if (p > 0)
-                DrawText2D(GetDisplayText(prompts[p - 1]), {personX[p], -0.05f}, 0, kGlyph, kSpacing, yellow);
+                add(Wrapped(GetDisplayText(prompts[p - 1]), kBoxColumns), personX[p], -0.05f, yellow);
             continue;
         }
-        const std::string share = crt::Format("%d%%\n%s", int32_t(std::lround(lootShare[p] * 100)),
-                                              GetDisplayText("LOOT_PERCENTAGE"));
-        DrawText2D(share.c_str(), {personX[p], -0.05f}, 0, kGlyph, kSpacing, kWhiteText);
-        DrawText2D(GetDisplayText(crt::Format("CHR_%s", TypeName(person).c_str()).c_str()),
-                   {personX[p], 0.33f}, 0, kGlyph, kSpacing, kWhiteText);
+        add(crt::Format("%d%%\n%s", int32_t(std::lround(lootShare[p] * 100)),
+                        GetDisplayText("LOOT_PERCENTAGE")),
+            personX[p], -0.05f, kWhiteText);
+        add(Wrapped(GetDisplayText(crt::Format("CHR_%s", TypeName(person).c_str()).c_str()), kBoxColumns),
+            personX[p], 0.33f, kWhiteText);
     }
+    return texts;
+}
+
+void CGameMenu::DrawOverviewTexts()
+{
+    if (carLoad > 0) {
+        const bool over = carLoad > 1.0f;
+        const int32_t clock = int32_t(GameClock.frameTime);
+        const float fill = over ? ((clock % 1024) < 512 ? 1.0f : 0.0f) : carLoad;
+        DrawBar({0.5f, -0.27f}, {0.9f, -0.2f}, fill, true, false);
+    }
+    for (const SPlanText& t : OverviewTexts())
+        DrawText2D(t.text.c_str(), t.position, 0, kGlyph, kSpacing, t.colour);
 }
 
 void CGameMenu::DrawToolsTexts()

@@ -72,6 +72,19 @@ public:
     bool Overloaded(int32_t p) const;
     // The weight of the people and of every slotted item.
     float UsedCarSpace() const;
+    // A text of a page, its top-left corner in screen units (-1..1, y down) and its colour; drawn
+    // with the screen's glyph size and spacing.
+    struct SPlanText
+    {
+        std::string text;
+        MenuPoint position;
+        const float* colour;
+    };
+    // The texts of the overview as this frame draws them.
+    std::vector<SPlanText> OverviewTexts() const;
+    // Glyph size and spacing (advance, line height) of the screen's texts.
+    static constexpr float kTextGlyph[2] = {0.03f, 0.045f};
+    static constexpr float kTextSpacing[2] = {0.021f, 0.05f};
 
     uint8_t okRequested = 0, cancelRequested = 0;
     CWorldObject* infoCharacter = nullptr;

@@ -1,0 +1,148 @@
+// The sample burglary's things weighed by the game's own rules: the gang takes the picklock and
+// the jewellery within its bag and its car, and the HUD shows what the hero then carries.
+#include "tests/sample/SampleTestUtil.h"
+
+#include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/behaviour/CActionEntry.h"
+#include "GAMES/Rulo2/behaviour/CKindData.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/RecordControl.h"
+#include "GAMES/Rulo2/behaviour/tasks/InventoryTasks.h"
+#include "GAMES/Rulo2/interface/CHudBarMenu.h"
+#include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/TextBubbles.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+
+CWorldObject* Placed(const char* definition)
+{
+    CWorldObject* found = nullptr;
+    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+        const CObjectNode* d = node->Definition();
+        if (d && std::strcmp(d->GetName(), definition) == 0)
+            found = node;
+        return !found;
+    });
+    return found;
+}
+
+std::string BubbleOn(const CNode* owner)
+{
+    for (const STextBubble& b : TextBubbleList)
+        if (b.owner == owner)
+            return b.text ? b.text : "";
+    return "";
+}
+
+class BurglaryWeights : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = TempFolder("weights");
+        std::string output;
+        ASSERT_TRUE(MakeSample(dir_, &output)) << output;
+        ASSERT_TRUE(LoadWorld((dir_ / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
+        CreateObjectLogic(g_WorldRoot);
+        CObjectNode::InitAllObjectLogic();
+        g_WorldRoot->ResolveObjectIds();
+    }
+    void TearDown() override
+    {
+        SetPlanMode(PHASE_REALTIME);
+        PlanActivity = 0;
+        HudBarMode = 0;
+        HudSelectedCharacter = nullptr;
+        PlanMemberArray.clear();
+        PlanCarCapacity = 0;
+        RequestQueue.clear();
+        TextBubbleList.clear();
+        ClearObjectInstances();
+        ClearWorld();
+        if (!HasFailure())
+            fs::remove_all(dir_);
+    }
+
+    // The hero asks to take the object; the object's own take task answers.
+    bool Take(CWorldObject* hero, CWorldObject* object)
+    {
+        TaskParamList parameters;
+        for (int32_t value : {0, 0}) {
+            parameters.push_back(CreateTaskParam(PARAM_NUMBER));
+            static_cast<CIntParam*>(parameters.back().get())->value = value;
+        }
+        CInventoryObjectTask task;
+        task.Start(*object->objectLogic, parameters);
+        RequestQueue.clear();
+        CActionEntry use;
+        use.action = 0;
+        use.source = hero;
+        use.target = object;
+        PushRequest(use);
+        for (int i = 0; i < 3; ++i)
+            task.Update(*object->objectLogic);
+        for (const ObjectInstance& r : ObjectInstances)
+            if (r.owner == hero && r.sourceNode == object)
+                return true;
+        return false;
+    }
+
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisLoadInPounds)
+{
+    CWorldObject* hero = Placed("Hero");
+    CWorldObject* picklock = Placed("Dietrich");
+    CWorldObject* jewellery = Placed("Schmuck");
+    ASSERT_TRUE(hero && picklock && jewellery);
+    ASSERT_TRUE(hero->objectLogic && picklock->objectLogic && jewellery->objectLogic);
+    const CObjectNode* carDefinition = nullptr;
+    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+        if (std::strcmp(d->GetName(), "*hero_car") == 0)
+            carDefinition = d;
+    ASSERT_NE(carDefinition, nullptr);
+
+    // Planning with the hero alone in the gang and the getaway car chosen, as the planning
+    // screen leaves them.
+    SetPlanMode(PHASE_PLANNING);
+    PlanMemberArray.clear();
+    PlanMemberArray.at(PlanMemberArray.add(1))->member = hero;
+    // The car's first value is its transport space.
+    PlanCarCapacity = 100.0f * WordAsFloat(carDefinition->objectLogic->ownKindData->Values()[0]);
+    EXPECT_TRUE(Take(hero, picklock)) << BubbleOn(hero);
+    EXPECT_TRUE(Take(hero, jewellery)) << BubbleOn(hero);
+    EXPECT_EQ(BubbleOn(hero), "");
+
+    // A 2 lbs picklock and 4 lbs of jewellery of the hero's 50 lbs.
+    DX.screenWidth = 640;
+    DX.screenHeight = 480;
+    PlanActivity = 2;
+    HudBarMode = 3;
+    HudSelectedCharacter = hero;
+    CHudBarMenu bar;
+    bar.Build(1000);
+    bar.Render(1040);
+    EXPECT_EQ(bar.loadText, "6/50lbs");
+    bar.RemoveAllElements();
+}
