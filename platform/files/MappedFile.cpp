@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ void CMappedFile::Close()
 {
     if (m_mapped)
         ::munmap(const_cast<uint8_t*>(m_data), m_size);
+    m_read.reset();
     m_data = nullptr;
     m_size = 0;
     m_mapped = false;
@@ -45,6 +47,35 @@ bool CMappedFile::Open(std::string_view path, std::error_code* error)
     }
     if (st.st_size == 0) {
         ::close(fd);
+        return true;
+    }
+    const size_t size = size_t(st.st_size);
+    if (size < kMapFrom) {
+        // Left uninitialised: the read fills it whole or the open fails.
+        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
+        if (!buffer) {
+            ::close(fd);
+            return fail(ENOMEM);
+        }
+        size_t used = 0;
+        while (used < size) {
+            const ssize_t n = ::read(fd, buffer.get() + used, size - used);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int code = errno;
+                ::close(fd);
+                return fail(code);
+            }
+            // A file cut short meanwhile gives the bytes that are there.
+            if (n == 0)
+                break;
+            used += size_t(n);
+        }
+        ::close(fd);
+        m_read = std::move(buffer);
+        m_data = m_read.get();
+        m_size = used;
         return true;
     }
     // Populated at once: one call sets up every page instead of a fault per page.

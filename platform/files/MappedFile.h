@@ -1,10 +1,12 @@
 #pragma once
-// A whole file seen in memory without copying it: the pages of the system's file
-// cache mapped read-only. Large files load at the speed of the cache, and no
-// fresh buffer of the file's size has to be made (and zeroed) for every load.
+// A whole file seen in memory at the lowest cost: a large file is mapped (the
+// pages of the system's file cache, read-only), so that no buffer of its size
+// has to be made and filled; a small one is read in one call into a buffer of
+// its own, which costs less than mapping and unmapping each of its pages.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -18,18 +20,23 @@ public:
     CMappedFile(const CMappedFile&) = delete;
     CMappedFile& operator=(const CMappedFile&) = delete;
 
-    // Maps the file at a Windows-style or native path; false with the reason.
+    // Opens the file at a Windows-style or native path; false with the reason.
     // An empty file opens with no bytes.
     bool Open(std::string_view path, std::error_code* error = nullptr);
     void Close();
 
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
+    bool Mapped() const { return m_mapped; }
+
+    // Files of at least this many bytes are mapped, smaller ones read.
+    static constexpr size_t kMapFrom = size_t(8) << 20;
 
 private:
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     bool m_mapped = false;
+    std::unique_ptr<uint8_t[]> m_read;
 };
 
 } // namespace platform

@@ -4,8 +4,11 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
+#include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
+#include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "tests/app/FirstStartLog.h"
@@ -128,7 +131,8 @@ TEST_F(GameFlowTest, AWorldWithoutAHeroCarStartsWithoutACarAndWithoutGroupsMoves
 }
 
 // Editing a loaded plan: the reset keeps the member's planned tasks and leaves the state at LOAD;
-// recording a new plan starts the member from an empty plan.
+// recording a new plan starts the member from an empty plan and no recorded end. Both keep the
+// burglary the planning overview chose just before the reset.
 TEST_F(GameFlowTest, AResetInPlanningKeepsALoadedPlanOnlyInLoad)
 {
     CWorldObject* hero = PlaceHero();
@@ -141,8 +145,13 @@ TEST_F(GameFlowTest, AResetInPlanningKeepsALoadedPlanOnlyInLoad)
         const size_t tasks = planned->tasks.size();
         GamePhase = PHASE_PLANNING;
         RecordState = state;
+        PlanBurglaryNumber = 1;
+        PlanRecordedEndTime = MaxRecordedTime = 9000;
         ResetGame();
         EXPECT_EQ(RecordState, state);
+        EXPECT_EQ(PlanBurglaryNumber, 1);
+        EXPECT_EQ(PlanRecordedEndTime, state == RECORD_LOAD ? 9000 : 0);
+        EXPECT_EQ(MaxRecordedTime, state == RECORD_LOAD ? 9000 : 0);
         EXPECT_NE(Log().find("Resetting burglary-info..."), std::string::npos);
         ASSERT_NE(hero->objectLogic->GetPlannedTaskList(), nullptr);
         EXPECT_EQ(hero->objectLogic->GetPlannedTaskList()->tasks.size(), state == RECORD_LOAD ? tasks : 2u);

@@ -4,12 +4,14 @@
 #include "GAMES/Rulo2/Rulo2.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "tests/behaviour/BehaviourFixture.h"
@@ -285,6 +287,43 @@ TEST_F(SaveGameTest, AMemberWithoutAPlanDoesNotSpoilTheNext)
     ASSERT_TRUE(SavePlan((Plans() / "plan001.pln").string(), "x"));
     EXPECT_EQ(LoadPlan((Plans() / "plan001.pln").string()), 0);
     EXPECT_TRUE(HasPlans());
+}
+
+// A new game's gang owns the hero car it starts with: a plan made with that car loads.
+TEST_F(SaveGameTest, ThePlansCarMayBeTheCarTheGangStartsWith)
+{
+    CObjectNode* car = Item("*hero_car", 8, KIND_CAR);
+    GangCars = {car};
+    PlanCar = car;
+    Member(hero);
+    hero->objectLogic->ResetPlannedTaskList();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(BuildPlanFile("plan", bytes));
+    PlanCar = nullptr;
+    EXPECT_EQ(LoadPlanFromMemory(bytes.data(), bytes.size()), 0) << Log();
+    EXPECT_EQ(PlanCar, car);
+}
+
+// The saved plan keeps how far its recording went; loading it gives that end back to the recorder,
+// so that the replay of an edited plan knows where the recording stopped.
+TEST_F(SaveGameTest, APlanKeepsTheEndOfItsRecording)
+{
+    CObjectNode* van = Item("*van", 8, KIND_CAR);
+    Possessions = {van};
+    PlanCar = van;
+    Member(hero);
+    hero->objectLogic->ResetPlannedTaskList();
+    PlanBurglaryNumber = 1;
+    PlanRecordedEndTime = 0;
+    MaxRecordedTime = 6450;
+    ASSERT_TRUE(SavePlan((Plans() / "plan000.pln").string(), "x"));
+    PlanBurglaryNumber = PlanRecordedEndTime = MaxRecordedTime = 0;
+    EXPECT_EQ(LoadPlan((Plans() / "plan000.pln").string()), 0) << Log();
+    EXPECT_EQ(PlanBurglaryNumber, 1);
+    EXPECT_EQ(PlanRecordedEndTime, 6450);
+    EXPECT_EQ(MaxRecordedTime, 6450);
+    PlanBurglaryNumber = 0;
+    MaxRecordedTime = 0;
 }
 
 TEST_F(SaveGameTest, PlansThatCannotBeUsedGiveOneReason)

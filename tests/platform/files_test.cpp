@@ -1,9 +1,12 @@
 #include "platform/files/Files.h"
+#include "platform/files/MappedFile.h"
 #include "platform/files/WinPath.h"
 
 #include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -188,6 +191,35 @@ TEST_F(FilesTest, TextModeDropsCrBeforeLfAndStopsAtCtrlZ)
     ASSERT_TRUE(ReadTextFile("data\\dialogs.TXT", text));
     EXPECT_EQ(text, "KEY\tText\nNEXT\tMore\n");
     EXPECT_FALSE(ReadTextFile("data\\missing.txt", text));
+}
+
+// Small files are read, large ones mapped: both give the file's bytes exactly, by
+// a Windows-style path, and an empty or missing file is told apart.
+TEST_F(FilesTest, WholeFileInMemoryReadOrMapped)
+{
+    for (const size_t size : {size_t(5), CMappedFile::kMapFrom - 3, CMappedFile::kMapFrom + 5}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char(i * 131 + i / 4099);
+        dir.Write("Levels/World.wld", bytes);
+        CMappedFile file;
+        ASSERT_TRUE(file.Open("levels\\WORLD.WLD")) << size;
+        EXPECT_EQ(file.Mapped(), size >= CMappedFile::kMapFrom);
+        ASSERT_EQ(file.Size(), size);
+        EXPECT_EQ(std::memcmp(file.Data(), bytes.data(), size), 0) << size;
+        file.Close();
+        EXPECT_EQ(file.Data(), nullptr);
+        EXPECT_EQ(file.Size(), 0u);
+    }
+    dir.Write("empty.wld", "");
+    CMappedFile file;
+    EXPECT_TRUE(file.Open("empty.wld"));
+    EXPECT_EQ(file.Size(), 0u);
+    std::error_code error;
+    EXPECT_FALSE(file.Open("missing.wld", &error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(file.Open("Levels", &error));
+    EXPECT_EQ(error, std::errc::is_a_directory);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The sample's burglary of Haus_C as the tool writes it, read back through the world file, and the
 // game program started on it, driven by an input script that names the objects it clicks.
+#include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -29,42 +30,6 @@ namespace {
 
 using namespace sampletest;
 
-// The first placed object whose definition has that name.
-CWorldObject* Placed(const char* definition)
-{
-    CWorldObject* found = nullptr;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
-        const CObjectNode* d = node->Definition();
-        if (d && std::strcmp(d->GetName(), definition) == 0)
-            found = node;
-        return !found;
-    });
-    return found;
-}
-
-const CObjectLogic* DefinitionLogic(const CWorldObject* o)
-{
-    return o && o->Definition() ? o->Definition()->objectLogic : nullptr;
-}
-
-float Value(const CWorldObject* o, int i)
-{
-    const CObjectLogic* logic = DefinitionLogic(o);
-    return logic && logic->ownKindData ? WordAsFloat(logic->ownKindData->Values()[i]) : -1.0f;
-}
-
-std::string TaskName(const CTaskItem& item)
-{
-    const STaskTypeRow* row = TaskTypeRow(item.taskType);
-    return row && row->name ? row->name : "";
-}
-
-template <class Param>
-const Param* ParamAt(const CTaskItem& item, size_t i)
-{
-    return i < item.parameters.size() ? dynamic_cast<const Param*>(item.parameters[i].get()) : nullptr;
-}
-
 // The hero of the loaded world stands where the picklock is picked up: within the reach of its
 // attack points (0.12 either side of it).
 ::testing::AssertionResult HeroStandsByThePicklock()
@@ -77,49 +42,6 @@ const Param* ParamAt(const CTaskItem& item, size_t i)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "hero at " << hero->position.x << " " << hero->position.z;
 }
-
-class BurglaryLevel : public ::testing::Test
-{
-protected:
-    static void TearDownTestSuite()
-    {
-        if (!::testing::UnitTest::GetInstance()->Failed())
-            for (const fs::path& dir : {sample_, alert_})
-                if (!dir.empty())
-                    fs::remove_all(dir);
-        sample_.clear();
-        alert_.clear();
-    }
-    // A loaded game's carried things are copies the world does not own.
-    void TearDown() override
-    {
-        ClearObjectInstances();
-        ClearWorld();
-    }
-
-    // The tool's installation of the variant, made once per test program.
-    static const fs::path& Made(const char* variant)
-    {
-        fs::path& dir = std::strcmp(variant, "alert") ? sample_ : alert_;
-        if (dir.empty()) {
-            const fs::path made = TempFolder(std::string("burglary_") + variant);
-            std::string output;
-            EXPECT_TRUE(MakeSample(made, &output, variant)) << output;
-            dir = made;
-        }
-        return dir;
-    }
-
-    static void Load(const char* variant)
-    {
-        ASSERT_TRUE(LoadWorld((Made(variant) / "Varek.wld").string().c_str(), LOADWORLD_OPEN)) << variant;
-        g_WorldRoot->ResolveObjectIds();
-    }
-
-    static fs::path sample_, alert_;
-};
-
-fs::path BurglaryLevel::sample_, BurglaryLevel::alert_;
 
 // The target house has its locked wooden front door and a locked glass window, both opened by the
 // picklock's crack task; its safe (kind 3) holds the jewellery (kind 1) as its child; the picklock

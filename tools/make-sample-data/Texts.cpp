@@ -204,7 +204,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"MENU_PLAN_OVERLOADED", "Overloaded!"},
     {"LOOT_PERCENTAGE", "of the loot"},
     {"// Pick a person", nullptr},
-    {"MENU_PP_REQUESTER", "Who should do it?"},
+    {"MENU_PP_REQUESTER", "Save the plan?"},
     {"MENU_PP_SOUNDSOURCE", "Heard a noise"},
     {"TTIP_PP_SE", "Choose this person for the plan"},
     {"TTIP_PP_PROCEED", "Carry on with this person"},

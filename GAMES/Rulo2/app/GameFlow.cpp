@@ -240,8 +240,9 @@ void ResetGame()
     HeroControlSwitch = 0;
     BurglaryFlag = 0;
     ResetGameClock(GameClock);
+    // A new recording starts with no recorded end; the burglary the overview chose for it stays.
     if (GamePhase == PHASE_PLANNING && RecordState != RECORD_LOAD)
-        PlanBurglaryNumber = 0;
+        PlanRecordedEndTime = MaxRecordedTime = 0;
     RemoveAllTextBubbles();
 
     LogPrintf("Unhiding world-objects...");

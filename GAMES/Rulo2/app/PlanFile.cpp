@@ -153,6 +153,8 @@ bool SavePlan(const std::string& path, const std::string& caption)
 {
     LogPrintf("Saving Plan...");
     StopRecording();
+    // The head keeps how far the recording went, so that an edited plan's replay knows its end.
+    PlanRecordedEndTime = std::max(PlanRecordedEndTime, MaxRecordedTime);
     std::vector<uint8_t> bytes;
     if (!BuildPlanFile(caption, bytes)) {
         LogPrintf("Saving '%s' failed: a chunk could not be written", path.c_str());
@@ -194,8 +196,8 @@ bool ReadPlanHead(CChunkReader& body)
 
     const uint32_t version = body.ReadU32();
     PlanBurglaryNumber = body.ReadI32();
-    if (version >= 2)
-        PlanRecordedEndTime = body.ReadI32();
+    PlanRecordedEndTime = version >= 2 ? body.ReadI32() : 0;
+    MaxRecordedTime = PlanRecordedEndTime;
     PlanCar = ItemFromTableIndex(body.ReadI32());
     if (PlanCar && std::find(Possessions.begin(), Possessions.end(), PlanCar) == Possessions.end())
         PlanCar = nullptr;

@@ -38,7 +38,7 @@
 
 CSaveManager SaveManager;
 std::vector<CWorldObject*> KnownPeople;
-std::vector<CObjectNode*> Possessions;
+std::vector<CObjectNode*>& Possessions = GangCars;
 uint8_t OptionsFirstStart = 1;
 
 namespace {

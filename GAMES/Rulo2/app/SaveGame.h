@@ -32,7 +32,8 @@ extern CSaveManager SaveManager;
 
 // Game state the saved game carries beside the world's objects.
 extern std::vector<CWorldObject*> KnownPeople;
-extern std::vector<CObjectNode*> Possessions;
+// The cars the gang owns: the gang car list that a new game starts with the hero car.
+extern std::vector<CObjectNode*>& Possessions;
 // Set when the program loads; cleared when a game is loaded (the options screen reads it).
 extern uint8_t OptionsFirstStart;
 // The plan: its car and the latest clock reached while it was recorded.

@@ -54,65 +54,69 @@ void CWorldObject::RemoveConnection(CWorldObject* other)
 }
 
 namespace {
+// Each node's incoming list is sized once, when the first connection to it is
+// resolved, from the count of connections still to come: grown one at a time it
+// cost an allocation and a copy for nearly every node of a loaded world.
 struct SResolve
 {
     CWorldObject* root;
-    const std::vector<CWorldObject*>* table;
-};
-} // namespace
+    const std::vector<CWorldObject*>& table;
+    std::vector<uint32_t> pending;
 
-static int ResolveNode(CWorldObject* node, void* argument)
-{
-    const auto& r = *static_cast<SResolve*>(argument);
-    for (SConnection& c : node->connections) {
-        if (c.target)
-            continue;
-        if (c.targetNumber < r.table->size())
-            c.target = (*r.table)[c.targetNumber];
-        else if (!GameModeFlag && r.root)
-            c.target = static_cast<CWorldObject*>(r.root->FindByIndex(c.targetNumber));
-        if (c.target) {
-            c.distance = Distance(node, c.target);
-            c.target->incoming.push_back(node);
-        }
+    void Push(CWorldObject* target, uint32_t number, CWorldObject* source)
+    {
+        auto& in = target->incoming;
+        if (in.size() == in.capacity() && number < pending.size())
+            in.reserve(in.size() + pending[number]);
+        if (number < pending.size() && pending[number])
+            --pending[number];
+        in.push_back(source);
     }
-    while (std::any_of(node->connections.begin(), node->connections.end(),
-                       [](const SConnection& c) { return !c.target; }))
-        node->RemoveConnection(nullptr);
-    return NODE_WALK_CONTINUE;
-}
 
-namespace {
-struct SIncomingCount
-{
-    const std::vector<CWorldObject*>* table;
-    std::vector<uint32_t> counts;
+    void Resolve(CWorldObject* node)
+    {
+        bool lost = false;
+        for (SConnection& c : node->connections) {
+            if (c.target)
+                continue;
+            const uint32_t number = c.targetNumber;
+            if (number < table.size())
+                c.target = table[number];
+            else if (!GameModeFlag && root)
+                c.target = static_cast<CWorldObject*>(root->FindByIndex(number));
+            if (c.target) {
+                c.distance = Distance(node, c.target);
+                Push(c.target, number, node);
+            } else {
+                lost = true;
+            }
+        }
+        if (lost)
+            std::erase_if(node->connections, [](const SConnection& c) { return !c.target; });
+    }
 };
 } // namespace
-
-static int CountIncoming(CWorldObject* node, void* argument)
-{
-    auto& r = *static_cast<SIncomingCount*>(argument);
-    for (const SConnection& c : node->connections)
-        if (!c.target && c.targetNumber < r.table->size())
-            ++r.counts[c.targetNumber];
-    return NODE_WALK_CONTINUE;
-}
 
 void CWorldObject::ResolveConnections(CWorldObject* first, CWorldObject* root,
                                       const std::vector<CWorldObject*>& table)
 {
     if (!first)
         return;
-    // Each incoming list is sized once: grown one connection at a time it cost
-    // an allocation and a copy for nearly every node of a loaded world.
-    SIncomingCount count{&table, std::vector<uint32_t>(table.size(), 0)};
-    first->ForEach(CountIncoming, &count);
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i] && count.counts[i])
-            table[i]->incoming.reserve(table[i]->incoming.size() + count.counts[i]);
-    SResolve r{root, &table};
-    first->ForEach(ResolveNode, &r);
+    // The nodes just read are the table's entries, in the order the tree walk
+    // meets them; the nodes that were there before have their connections
+    // resolved already. So two passes over the table do it, without a walk.
+    SResolve r{root, table, std::vector<uint32_t>(table.size(), 0)};
+    const auto readNodes = [&](auto&& visit) {
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i] && (i == 0 || table[i] != table[i - 1]))
+                visit(table[i]);
+    };
+    readNodes([&](CWorldObject* node) {
+        for (const SConnection& c : node->connections)
+            if (!c.target && c.targetNumber < table.size())
+                ++r.pending[c.targetNumber];
+    });
+    readNodes([&](CWorldObject* node) { r.Resolve(node); });
 }
 
 namespace {

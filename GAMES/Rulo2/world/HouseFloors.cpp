@@ -1,6 +1,5 @@
 #include "GAMES/Rulo2/world/HouseFloors.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -62,13 +61,19 @@ void ClearFrameData()
     VisibleGroupCount = VisibleObjectCount = 0;
 }
 
+// Case folded as the program's "C" locale folds it (A-Z only), without a library
+// call per letter: every world load asks this of every placed node.
+static char FoldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 bool NameStartsWith(const char* name, const char* prefix)
 {
     if (!name)
         return false;
     for (; *prefix; ++prefix, ++name) {
-        if (!*name || std::tolower(static_cast<unsigned char>(*name)) !=
-                          std::tolower(static_cast<unsigned char>(*prefix)))
+        if (!*name || FoldCase(*name) != FoldCase(*prefix))
             return false;
     }
     return true;

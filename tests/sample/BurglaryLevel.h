@@ -1,0 +1,103 @@
+#pragma once
+// The sample's burglary level: the placed objects looked up by their definitions, their kind data
+// and task lists, and a fixture that makes the tool's installation (or its alert variant) once per
+// test program and loads its world.
+#include "tests/sample/SampleTestUtil.h"
+
+#include "GAMES/Rulo2/behaviour/CKindData.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/CTaskList.h"
+#include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace sampletest {
+
+// The first placed object whose definition has that name.
+inline CWorldObject* Placed(const char* definition)
+{
+    CWorldObject* found = nullptr;
+    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+        const CObjectNode* d = node->Definition();
+        if (d && std::strcmp(d->GetName(), definition) == 0)
+            found = node;
+        return !found;
+    });
+    return found;
+}
+
+inline const CObjectLogic* DefinitionLogic(const CWorldObject* o)
+{
+    return o && o->Definition() ? o->Definition()->objectLogic : nullptr;
+}
+
+inline float Value(const CWorldObject* o, int i)
+{
+    const CObjectLogic* logic = DefinitionLogic(o);
+    return logic && logic->ownKindData ? WordAsFloat(logic->ownKindData->Values()[i]) : -1.0f;
+}
+
+inline std::string TaskName(const CTaskItem& item)
+{
+    const STaskTypeRow* row = TaskTypeRow(item.taskType);
+    return row && row->name ? row->name : "";
+}
+
+template <class Param>
+inline const Param* ParamAt(const CTaskItem& item, size_t i)
+{
+    return i < item.parameters.size() ? dynamic_cast<const Param*>(item.parameters[i].get()) : nullptr;
+}
+
+class BurglaryLevel : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite()
+    {
+        if (!::testing::UnitTest::GetInstance()->Failed())
+            for (const fs::path& dir : {sample_, alert_})
+                if (!dir.empty())
+                    fs::remove_all(dir);
+        sample_.clear();
+        alert_.clear();
+    }
+    // A loaded game's carried things are copies the world does not own.
+    void TearDown() override
+    {
+        ClearObjectInstances();
+        ClearWorld();
+    }
+
+    // The tool's installation of the variant, made once per test program.
+    static const fs::path& Made(const char* variant)
+    {
+        fs::path& dir = std::strcmp(variant, "alert") ? sample_ : alert_;
+        if (dir.empty()) {
+            const fs::path made = TempFolder(std::string("burglary_") + variant);
+            std::string output;
+            EXPECT_TRUE(MakeSample(made, &output, variant)) << output;
+            dir = made;
+        }
+        return dir;
+    }
+
+    static void Load(const char* variant)
+    {
+        ASSERT_TRUE(LoadWorld((Made(variant) / "Varek.wld").string().c_str(), LOADWORLD_OPEN)) << variant;
+        g_WorldRoot->ResolveObjectIds();
+    }
+
+    inline static fs::path sample_, alert_;
+};
+
+} // namespace sampletest
