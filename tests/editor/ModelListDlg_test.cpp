@@ -3,6 +3,7 @@
 // files that never touch a file the program did not make, saving and replacing
 // models, default skeletons, and the merge and folder drags.
 #include "GAMES/Rulo2/Model.h"
+#include "GAMES/Rulo2/app/EditorMenus.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/ModelListDlg.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
@@ -585,6 +586,24 @@ TEST_F(ModelListCommands, MacrosAreDeletedOneOrAllAtOnce)
     CommandOnMacros(ModelListDlg::ID_DELETE_ALL_MAKROS);
     EXPECT_EQ(g_MacroListRoot->FirstMacro(), nullptr);
     EXPECT_EQ(Window().tree.GetChildItem(ModelListView.macrosItem), 0u);
+}
+
+// "Add Macro..." of the Edit menu files the selection as a macro, and the list shows it at once.
+TEST_F(ModelListCommands, AMacroMadeFromTheSelectionAppearsInTheList)
+{
+    CWorldObject* bench = shelltest::AddInstance(g_WorldRoot, chair, CVector(1, 0, 2));
+    bench->selected = 1;
+    Window().Refill();
+    QueueDialogAnswer({373, {{1178, "Benches"}}});
+    EXPECT_TRUE(OnEditorCommand(ID_EDIT_ADD_MACRO));
+    platform::ui::ClearDialogAnswers();
+    CMacro* macro = g_MacroListRoot->FirstMacro();
+    ASSERT_NE(macro, nullptr);
+    EXPECT_STREQ(macro->GetName(), "Benches");
+    const uint32_t item = Window().tree.GetChildItem(ModelListView.macrosItem);
+    ASSERT_NE(item, 0u) << "the list was filled again";
+    EXPECT_EQ(item, macro->id);
+    EXPECT_EQ(Window().tree.GetItemText(item), "Benches");
 }
 
 TEST_F(ModelListCommands, NamingCommandsCreateOnlyOnOkWithAName)

@@ -230,3 +230,24 @@ TEST_F(InstanceTest, RemovingAPlacedInstanceTakesItsCopyOutOfEveryHandAndBag)
         EXPECT_EQ(PlanMemberArray[0].bag[1].item, nullptr) << phase;
     }
 }
+
+// The carried copies name the world's definitions and nodes, so they go with the world: a cleared
+// world leaves no instance, no bag slot holding one, and ids start again.
+TEST_F(InstanceTest, ClearingTheWorldClearsTheInstancesWithIt)
+{
+    CObjectNode* vase = AddDefinition("Vase", nullptr, 1, 0.01f);
+    CWorldObject* placed = Place(g_WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
+    placed->objectLogic = new CObjectLogic;
+    CreateObjectInstance(item, member);
+    CloneObjectInstance(placed, member);
+    ASSERT_EQ(ObjectInstances.size(), 2u);
+    ASSERT_NE(PlanMemberArray[0].bag[0].item, nullptr);
+
+    ClearWorld();
+    EXPECT_TRUE(ObjectInstances.empty());
+    EXPECT_EQ(PlanMemberArray[0].bag[0].item, nullptr);
+
+    CObjectNode* fresh = AddDefinition("Crowbar", nullptr, 2, 0.1f);
+    EXPECT_EQ(CreateObjectInstance(fresh, nullptr), 1);
+    EXPECT_EQ(TemplateOf(ObjectInstances[0].object), fresh);
+}

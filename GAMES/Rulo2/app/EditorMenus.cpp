@@ -208,6 +208,9 @@ void AddMacro()
     macro->content = new CWorldObject;
     WorldWalk::CopyTree(g_WorldRoot, macro->content, false, true);
     g_MacroListRoot->AddChild(macro);
+    // The Model List shows the macros: the new one is there at once.
+    if (g_ModelListDlg)
+        g_ModelListDlg->Refill();
 }
 
 // "Select Group": the whole group of the first selected node.

@@ -9,6 +9,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/ParentTable.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
@@ -80,6 +81,9 @@ static void DeleteDefinitions()
 
 void ClearWorld()
 {
+    // The carried copies are copies of the world's definitions and name its nodes as owners and
+    // sources: they go first, while what they name still exists.
+    ClearObjectInstances();
     // The editor's windows let go of what is about to go.
     ForgetCurrentEntry();
     if (WorldTreeControl)
