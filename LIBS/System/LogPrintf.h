@@ -1,8 +1,8 @@
 #pragma once
 // The application log: one line per call appended to a file, only while the
 // application's LOGGING switch is on. The application owns the switch and the
-// path and hands them over with LogPrintfSetTarget; the file is opened and
-// closed for every line.
+// path and hands them over with LogPrintfSetTarget; the file stays open and
+// every line is flushed.
 
 #include <cstdint>
 

@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 struct SRun
 {
     double seconds = 0;
+    // User and system time of the child: the machine's other load does not stretch it.
+    double cpuSeconds = 0;
     long peakKb = 0;
     int exitCode = -1;
 };
@@ -68,6 +70,8 @@ SRun RunGame(const fs::path& dir, int frames, const char* program = nullptr, boo
     wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.peakKb = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -149,14 +153,18 @@ int main()
             ++failures;
             continue;
         }
-        std::vector<double> first, firstFixed, whole, pairRatios;
+        std::vector<double> first, firstFixed, whole, pairRatios, firstCpu, bareCpu, cpuRatios;
         long peak = 0;
         for (int i = 0; i < 5; ++i) {
             // A bare window right before each first frame: the pair sees the same machine load.
             const SRun bareRun = RunGame(fs::temp_directory_path(), 1, BARE_WINDOW_PATH);
             const SRun one = RunGame(dir, 1, nullptr, false);
-            if (bareRun.exitCode == 0)
+            if (bareRun.exitCode == 0) {
                 pairRatios.push_back(one.seconds / std::max(1e-6, bareRun.seconds));
+                cpuRatios.push_back(one.cpuSeconds / std::max(1e-6, bareRun.cpuSeconds));
+                bareCpu.push_back(bareRun.cpuSeconds);
+            }
+            firstCpu.push_back(one.cpuSeconds);
             const SRun oneFixed = RunGame(dir, 1);
             const SRun many = RunGame(dir, 601);
             if (one.exitCode != 0 || oneFixed.exitCode != 0 || many.exitCode != 0) {
@@ -180,6 +188,10 @@ int main()
             variant, double(fs::file_size(dir / "Varek.wld")) / 1e6, fps, Median(first) * 1000,
             double(peak) / 1024, load, plain, load / std::max(1e-6, plain),
             pairRatios.empty() ? 0.0 : Median(pairRatios));
+        if (!cpuRatios.empty())
+            std::printf(
+                "%-8s first frame user+sys %.0f ms, bare window %.0f ms, ratio (median of pairs) %.2f\n",
+                variant, Median(firstCpu) * 1000, Median(bareCpu) * 1000, Median(cpuRatios));
     }
     std::error_code ec;
     fs::remove_all(base, ec);

@@ -30,6 +30,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
+#include "platform/files/MappedFile.h"
 
 namespace {
 
@@ -260,6 +261,28 @@ double PlainReadMs(const std::string& path, std::vector<char>& buffer)
     return Ms(t);
 }
 
+// The least a load can do with the same bytes, as the floor beside the real
+// load: the file taken in as the load takes it, then every chunk stepped through
+// with the one chunk reader and its body's words copied out in one run (as the
+// load copies vertex runs) into a buffer kept from call to call. Nothing is built.
+double MinimalParseMs(const std::string& path, std::vector<int32_t>& out)
+{
+    const double t = NowMs();
+    platform::CMappedFile file;
+    file.Open(path);
+    CChunkReader r(file.Data(), file.Size());
+    SChunkHeader header;
+    CChunkReader body;
+    size_t used = 0;
+    while (r.NextChunk(header, body, r.Remaining()) == CHUNK_OK) {
+        const size_t words = std::min(body.Remaining() / 4, out.size() - used);
+        body.ReadI32s(out.data() + used, words);
+        used += words;
+    }
+    benchmark::DoNotOptimize(used);
+    return Ms(t);
+}
+
 double LoadMs(const std::string& path, uint8_t game)
 {
     const fs::path cwd = fs::current_path();
@@ -275,11 +298,13 @@ double LoadMs(const std::string& path, uint8_t game)
 // Each figure as the median of interleaved pairs with its reference, so that a
 // busy machine slows both alike: game and editor load against one plain read of
 // the file, save against one plain atomic write of the same bytes (flush and
-// rename included). Sizes from 3 to 35 MB.
+// rename included). Sizes from 3 to 35 MB. The minimal parse of the same file
+// (read and every word through the chunk reader) stands beside the game load.
 void PrintPairs(int pairs, int onlyNodes)
 {
-    std::printf("\n%-12s %8s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s\n", "nodes/models", "MB", "read ms",
-                "game ms", "ratio", "read ms", "edit ms", "ratio", "write ms", "save ms", "ratio");
+    std::printf("\n%-12s %8s | %9s %9s %6s %9s %6s | %9s %9s %6s | %9s %9s %6s\n", "nodes/models", "MB",
+                "read ms", "game ms", "ratio", "parse ms", "ratio", "read ms", "edit ms", "ratio", "write ms",
+                "save ms", "ratio");
     for (const int nodes : {6500, 10000, 20000, 35000, 50000, 70000}) {
         if (onlyNodes && nodes != onlyNodes)
             continue;
@@ -287,10 +312,12 @@ void PrintPairs(int pairs, int onlyNodes)
         const std::string path = MakeWorld(nodes, nodes / 200);
         files.paths.emplace(-nodes, path);
         std::vector<char> buffer(size_t(fs::file_size(path)));
-        std::vector<double> readG, game, readE, editor, write, save;
+        std::vector<int32_t> words(buffer.size() / 4);
+        std::vector<double> readG, game, parse, readE, editor, write, save;
         for (int i = 0; i < pairs; ++i) {
             readG.push_back(PlainReadMs(path, buffer));
             game.push_back(LoadMs(path, 1));
+            parse.push_back(MinimalParseMs(path, words));
             readE.push_back(PlainReadMs(path, buffer));
             editor.push_back(LoadMs(path, 0));
         }
@@ -310,10 +337,11 @@ void PrintPairs(int pairs, int onlyNodes)
             std::error_code ec;
             fs::remove(out, ec);
         }
-        const double r = Median(readG), g = Median(game), re = Median(readE), e = Median(editor),
-                     w = Median(write), sv = Median(save);
-        std::printf("%5d/%-6d %8.2f | %9.3f %9.2f %6.1f | %9.3f %9.2f %6.1f | %9.2f %9.2f %6.1f\n", nodes,
-                    nodes / 200, double(buffer.size()) / 1e6, r, g, g / r, re, e, e / re, w, sv, sv / w);
+        const double r = Median(readG), g = Median(game), p = Median(parse), re = Median(readE),
+                     e = Median(editor), w = Median(write), sv = Median(save);
+        std::printf(
+            "%5d/%-6d %8.2f | %9.3f %9.2f %6.1f %9.3f %6.1f | %9.3f %9.2f %6.1f | %9.2f %9.2f %6.1f\n", nodes,
+            nodes / 200, double(buffer.size()) / 1e6, r, g, g / r, p, p / r, re, e, e / re, w, sv, sv / w);
         std::fflush(stdout);
     }
 }

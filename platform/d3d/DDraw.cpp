@@ -733,10 +733,18 @@ void IDirectDrawSurface7::syncFromGL()
         return;
     d3dgl::BindFramebuffer(glFbo);
     int w = int(desc.dwWidth), h = int(desc.dwHeight);
-    std::vector<uint32_t> argb(size_t(w) * h);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     int bpp = bytesPerPixel();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // 32-bit ARGB pixels are what GL gives: read straight into them, without a
+    // zero-filled copy of the whole surface on every lock.
+    if (bpp == 4 && desc.ddpfPixelFormat.dwRBitMask == 0xFF0000 && desc.lPitch % 4 == 0) {
+        glPixelStorei(GL_PACK_ROW_LENGTH, int(desc.lPitch / 4));
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        return;
+    }
+    std::vector<uint32_t> argb(size_t(w) * h);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     for (int y = 0; y < h; ++y) {
         uint8_t* row = pixels.data() + size_t(y) * desc.lPitch;
         if (bpp == 4 && desc.ddpfPixelFormat.dwRBitMask == 0xFF0000) {

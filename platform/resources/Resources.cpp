@@ -1,10 +1,10 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -19,33 +19,65 @@ std::mutex folderMutex;
 fs::path resourceFolder;
 bool folderSet = false;
 
+struct FolderListing
+{
+    fs::file_time_type modified;
+    // By path, so the first hit is the first by name.
+    std::vector<fs::directory_entry> entries;
+};
+
+std::mutex listingMutex;
+std::map<fs::path, FolderListing> listings;
+
+// Every lookup used to list its folder again; one listing per folder is kept
+// until the folder changes. A folder's time moves in steps of a clock tick, so
+// a lookup that misses, or finds an entry gone, lists the folder afresh.
+const std::vector<fs::directory_entry>* Listing(const fs::path& folder, bool fresh)
+{
+    std::error_code ec;
+    const fs::file_time_type modified = fs::last_write_time(folder, ec);
+    if (ec) {
+        listings.erase(folder);
+        return nullptr;
+    }
+    auto found = listings.find(folder);
+    if (!fresh && found != listings.end() && found->second.modified == modified)
+        return &found->second.entries;
+    FolderListing listing{modified, {}};
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        listing.entries.push_back(*it);
+    std::sort(listing.entries.begin(), listing.entries.end());
+    return &(listings[folder] = std::move(listing)).entries;
+}
+
 // The entry of `folder` matching `name` ignoring case; empty when none.
 fs::path FindEntry(const fs::path& folder, std::string_view name, bool wantStem)
 {
     std::error_code ec;
     if (!wantStem && fs::is_directory(folder / name, ec))
         return folder / name;
-    std::vector<fs::path> hits;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = wantStem ? it->path().stem().string() : it->path().filename().string();
-        if (EqualsNoCase(entry, name) && (!wantStem || it->is_regular_file(ec)))
-            hits.push_back(it->path());
+    std::lock_guard<std::mutex> lock(listingMutex);
+    for (const bool fresh : {false, true}) {
+        const std::vector<fs::directory_entry>* entries = Listing(folder, fresh);
+        if (!entries)
+            return {};
+        for (const fs::directory_entry& e : *entries) {
+            const std::string entry = wantStem ? e.path().stem().string() : e.path().filename().string();
+            if (!EqualsNoCase(entry, name))
+                continue;
+            // The entry is checked now: it may have gone or changed since the listing.
+            if (wantStem ? fs::is_regular_file(e.path(), ec) : fs::exists(e.path(), ec))
+                return e.path();
+            if (!wantStem)
+                break;
+        }
     }
-    if (hits.empty())
-        return {};
-    std::sort(hits.begin(), hits.end());
-    return hits.front();
+    return {};
 }
 
 bool ReadAll(const fs::path& p, std::vector<uint8_t>& bytes)
 {
-    if (p.empty())
-        return false;
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return !p.empty() && ReadFile(p.string(), bytes);
 }
 
 } // namespace

@@ -410,13 +410,19 @@ bool RegSetValue(HKEY root, std::string_view subKey, std::string_view name, cons
         key = &file.keys.back();
     }
     bool replaced = false;
+    bool changed = !exists || file.badLines > 0;
     for (auto& [n, v] : key->values)
         if (EqualsNoCase(n, name)) {
+            changed = changed || v.type != value.type || v.data != value.data;
             v = value;
             replaced = true;
         }
     if (!replaced)
         key->values.emplace_back(std::string(name), value);
+    // The settings are written back whole at every exit: a value that is already
+    // stored costs no rewrite (and no flush to the disk).
+    if (replaced && !changed)
+        return true;
     return Store(root, file, file.badLines > 0);
 }
 

@@ -7,7 +7,9 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
+#include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
@@ -157,6 +159,58 @@ TEST_F(GameFlowTest, AResetInPlanningKeepsALoadedPlanOnlyInLoad)
         EXPECT_EQ(hero->objectLogic->GetPlannedTaskList()->tasks.size(), state == RECORD_LOAD ? tasks : 2u);
         EXPECT_EQ(hero->objectLogic->recordable, 1);
     }
+}
+
+// A new plan's reset starts the burglary the overview just chose: its target sets the loot needed
+// and puts the gang at its start.
+TEST_F(GameFlowTest, ANewPlansResetStartsTheChosenBurglaryWithTheGangAtItsStart)
+{
+    CWorldObject* hero = PlaceHero();
+    CObjectNode* marker = AddDefinition("Einbruch", nullptr, KIND_FIXED);
+    marker->objectLogic->ownTaskList = std::make_unique<CTaskList>();
+    auto item = std::make_unique<CTaskItem>(0, TASK_BURGLARY_TARGET);
+    auto add = [&](int32_t type, auto fill) {
+        auto p = CreateTaskParam(type);
+        fill(p.get());
+        item->parameters.push_back(std::move(p));
+    };
+    auto number = [](int32_t v) { return [v](CTaskParam* p) { static_cast<CIntParam*>(p)->value = v; }; };
+    auto at = [](float x, float z) {
+        return [x, z](CTaskParam* p) {
+            auto* pos = static_cast<CPositionParam*>(p);
+            pos->x = x;
+            pos->z = z;
+        };
+    };
+    add(PARAM_NUMBER, number(1));
+    add(PARAM_RADIUS, [](CTaskParam* p) { static_cast<CRadiusParam*>(p)->value = 3.0f; });
+    for (int i = 0; i < 7; ++i)
+        add(PARAM_POSITION, at(2.0f + float(i), 3.0f));
+    for (int i = 0; i < 10; ++i)
+        add(PARAM_OBJECT, [](CTaskParam*) {});
+    add(PARAM_NUMBER, number(50));
+    add(PARAM_TIME, number(120000));
+    add(PARAM_NUMBER, number(180));
+    marker->objectLogic->ownTaskList->AddTask(std::move(item));
+    Place(g_WorldRoot, "Ziel", CWorldObject::KIND_OBJECT, marker);
+    StartupInitFlag = 1;
+    InitGame();
+    const CVector start = hero->position;
+
+    PlanMemberArray.clear();
+    PlanMemberArray.at(PlanMemberArray.add(1))->member = hero;
+    GamePhase = PHASE_PLANNING;
+    RecordState = RECORD_RECORD;
+    PlanBurglaryNumber = 1;
+    RequiredLootShare = 0.0f;
+    ResetGame();
+    EXPECT_FLOAT_EQ(RequiredLootShare, 0.5f);
+    EXPECT_FLOAT_EQ(hero->position.x, 3.0f) << "the hero's place, not his start " << start.x;
+    EXPECT_FLOAT_EQ(hero->position.z, 3.0f);
+    PlanMemberArray.clear();
+    PlanBurglaryNumber = 0;
+    RequiredLootShare = 0.0f;
+    BurglaryParTime = 0;
 }
 
 // A reset takes the records marked for removal out of the inventory, with their objects, and

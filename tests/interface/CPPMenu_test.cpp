@@ -28,6 +28,7 @@ protected:
         DX.screenHeight = 480;
         PlanMemberArray.clear();
         AlarmRaised = 0;
+        InterfaceMode = 2;
     }
     void TearDown() override
     {
@@ -36,6 +37,7 @@ protected:
         PlanActivity = 0;
         AlarmRaised = 0;
         ResultsMenuOpen = 0;
+        InterfaceMode = 1;
     }
     void Members(int32_t count)
     {
@@ -132,6 +134,7 @@ TEST_F(Overlay, ProceedOrEscapeOpensTheResultsAfterAnAlarm)
     Input.menuKey = 8;
     EXPECT_EQ(menu.Render(now += 40), 1);
     EXPECT_EQ(ResultsMenuOpen, 1);
+    EXPECT_EQ(InterfaceMode, 0) << "the game step draws the results screen in mode 0";
     EXPECT_EQ(GamePhase, PHASE_REALTIME);
 
     // Planning a plan: Escape asks whether to save; Escape again takes the question back.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace platform;
 
 namespace {
@@ -36,6 +38,32 @@ TEST(Resources, FoundByTypeAndIdBesideTheProgram)
 
     SetResourceFolder(dir.path / "missing");
     EXPECT_FALSE(LoadResource("IMAGES", 602, bytes));
+}
+
+// Folder listings are kept between lookups: a resource added, replaced or removed
+// after a lookup is still seen as it is now.
+TEST(Resources, LookupsSeeTheFolderAsItIsNow)
+{
+    TempDir dir;
+    SetResourceFolder(dir.path / "resources");
+    dir.Write("resources/IMAGES/5.bmp", "five");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LoadResource("IMAGES", 5, bytes));
+    EXPECT_FALSE(LoadResource("IMAGES", 6, bytes));
+
+    dir.Write("resources/IMAGES/6.tga", "six");
+    ASSERT_TRUE(LoadResource("IMAGES", 6, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "six");
+    dir.Write("resources/IMAGES/5.bmp", "five again");
+    ASSERT_TRUE(LoadResource("images", 5, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "five again");
+
+    std::filesystem::remove(dir.path / "resources/IMAGES/6.tga");
+    EXPECT_FALSE(LoadResource("IMAGES", 6, bytes));
+    std::filesystem::rename(dir.path / "resources/IMAGES/5.bmp", dir.path / "resources/IMAGES/05.bmp");
+    EXPECT_TRUE(FindResource("IMAGES", 5).empty());
+    std::filesystem::create_directory(dir.path / "resources/IMAGES/7");
+    EXPECT_TRUE(FindResource("IMAGES", 7).empty()) << "a folder is no resource";
 }
 
 } // namespace

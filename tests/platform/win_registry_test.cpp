@@ -110,6 +110,33 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheTextFile)
         std::string::npos);
 }
 
+// The game writes all its settings back at every exit; values it found stored
+// leave the file untouched (no rewrite, no flush), and a real change still saves.
+TEST_F(RegistryTest, SettingAStoredValueAgainLeavesTheFileAlone)
+{
+    fs::create_directories(Folder());
+    const std::string byHand = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"A\"=dword:0000002a\r\n"
+                               "\"S\"=\"text\"\r\n";
+    std::ofstream(Folder() / "user.reg", std::ios::binary) << byHand;
+    ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, "software\\x", "a", Dword(42)));
+    ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, "Software\\X", "S", Text("text")));
+    EXPECT_EQ(Slurp(Folder() / "user.reg"), byHand);
+
+    struct Case
+    {
+        const char* name;
+        RegValue value;
+    } changes[] = {{"S", Text("other")}, {"A", Text("42")}, {"New", Dword(42)}};
+    for (const Case& c : changes) {
+        ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, "Software\\X", c.name, c.value)) << c.name;
+        RegValue got;
+        ASSERT_TRUE(RegQueryValue(HKEY_CURRENT_USER, "Software\\X", c.name, got)) << c.name;
+        EXPECT_EQ(got.type, c.value.type) << c.name;
+        EXPECT_EQ(got.data, c.value.data) << c.name;
+    }
+    EXPECT_NE(Slurp(Folder() / "user.reg"), byHand);
+}
+
 TEST_F(RegistryTest, ReadsFilesWrittenByHandAndReplacesValuesInPlace)
 {
     fs::create_directories(Folder());

@@ -100,4 +100,45 @@ protected:
     inline static fs::path sample_, alert_;
 };
 
+// An input script from the start to the hero taking the picklock while a new plan is recorded
+// (frame 760), for the runs that go on from there. Pixels: the phone box's roof, the plan
+// selection's new plan, the overview's burglary and car and its OK, the HUD's play and record
+// buttons, then the picklock and its bubble.
+inline const char* const kPlanAtThePhone =
+    "5 wheel -6\n"
+    "31 click left 300 95    # up the pavement\n"
+    "180 move 318 45         # the phone box\n"
+    "181 down left\n"
+    "200 bubble middle\n"
+    "202 up left\n"
+    "420 move 320 60         # new plan\n"
+    "422 down left\n"
+    "425 up left\n"
+    "462 move 110 120        # the burglary\n"
+    "464 down left\n"
+    "466 up left\n"
+    "492 move 192 145\n"
+    "494 down left\n"
+    "496 up left\n"
+    "532 move 545 110        # the car\n"
+    "534 down left\n"
+    "536 up left\n"
+    "566 move 192 210\n"
+    "568 down left\n"
+    "570 up left\n"
+    "602 move 510 435        # OK\n"
+    "604 down left\n"
+    "606 up left\n"
+    "660 move 193 437        # play\n"
+    "662 down left\n"
+    "664 up left\n"
+    "670 move 216 437        # record\n"
+    "672 down left\n"
+    "674 up left\n"
+    "690 click left 180 330  # aside: by the car the hero hides the picklock\n"
+    "740 point Dietrich\n"
+    "741 down left\n"
+    "758 bubble middle\n"
+    "760 up left\n";
+
 } // namespace sampletest

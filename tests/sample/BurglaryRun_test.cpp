@@ -59,7 +59,8 @@ TEST_F(BurglaryLevel, TheTargetHouseHasItsLockedDoorItsSafeWithTheLootAndThePick
     const CObjectLogic* doorLogic = DefinitionLogic(door);
     ASSERT_NE(doorLogic, nullptr);
     EXPECT_EQ(doorLogic->ownKindData->kind, KIND_DOOR);
-    EXPECT_FLOAT_EQ(Value(door, 0), 4.0f) << "working time";
+    EXPECT_FLOAT_EQ(Value(door, 0), 12.0f)
+        << "working time: two seconds of work for the hero with the picklock";
     EXPECT_EQ(doorLogic->ownKindData->Values()[1], 1u) << "wood";
     EXPECT_EQ(doorLogic->ownKindData->Values()[2], 1u) << "picklocks";
     auto* doorState = dynamic_cast<const CPassageState*>(doorLogic->ownConditions.get());
@@ -247,13 +248,30 @@ namespace {
 
 using namespace sampletest;
 
+// The recording hero stands at the front door he broke open: within the reach of its attack point.
+::testing::AssertionResult HeroStandsAtTheOpenedDoor()
+{
+    const CWorldObject* hero = Placed("Hero");
+    const CWorldObject* door = Placed("Door_Locked_Left");
+    if (!hero || !door || !door->objectLogic)
+        return ::testing::AssertionFailure() << "no hero or no door";
+    if (door->objectLogic->IsLocked())
+        return ::testing::AssertionFailure() << "the door is still locked";
+    if (std::hypot(hero->position.x - door->position.x, hero->position.z - door->position.z) < 0.3f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "hero at " << hero->position.x << " " << hero->position.z;
+}
+
 // The whole burglary in one program run, stage by stage. Reached so far: the hero walks to the
 // phone box and calls (held press, the bubble's hand), the plan selection opens; a new plan; the
-// planning overview takes the burglary and the getaway car and starts the planning HUD; play and
-// record start the recording, and the hero's order to take the picklock walks him to it (he takes
-// it: planning.bmp shows the load on the HUD). Next: the door picked with the picklock in hand, the
-// safe opened, the jewellery taken, back into the car, the plan saved, replayed and carried out to
-// the results screen with success, the program ended with exit code 0.
+// planning overview takes the burglary and the getaway car and starts the planning HUD with the
+// hero at the gang's place by the car; play and record start the recording, and the hero's order
+// to take the picklock walks him to it (he takes it: planning.bmp shows the load on the HUD); the
+// backpack's list puts the picklock into his hand (bag.bmp), and a click on the front door breaks
+// its lock open with it (crack.bmp shows the progress bar over the hero at work). Next: through
+// the opened door to the safe (held press on Tresor, the bubble's hand), the jewellery taken out
+// of it, back to the getaway car (kind-9 order), the plan saved, replayed and carried out to the
+// results screen with success, the program ended with exit code 0.
 TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
 {
     const fs::path dir = Made("sample");
@@ -301,10 +319,21 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "741 down left\n"
                                          "758 bubble middle\n"
                                          "760 up left\n"
-                                         "830 snapshot planning.bmp\n";
+                                         "830 snapshot planning.bmp\n"
+                                         "840 move 597 435        # the backpack\n"
+                                         "842 down left\n"
+                                         "844 up left\n"
+                                         "868 snapshot bag.bmp\n"
+                                         "870 move 45 62          # the picklock's entry\n"
+                                         "872 down left\n"
+                                         "874 up left\n"
+                                         "900 move 196 50         # the front door\n"
+                                         "902 down left\n"
+                                         "904 up left\n"
+                                         "990 snapshot crack.bmp\n";
     const int rc =
         RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=832"
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=1030"
                    " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging"
                    " > output.txt 2>&1");
     const std::string log = ReadText(dir / "log.txt");
@@ -321,11 +350,16 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     ASSERT_NE(selection, std::string::npos) << "the plan selection keeps the game\n" << log;
     const size_t planning = log.find("Resetting burglary-info...", selection);
     ASSERT_NE(planning, std::string::npos) << "a plan's reset\n" << log;
-    EXPECT_NE(log.find("Bubble middle at ", planning), std::string::npos) << "the picklock's bubble\n" << log;
+    const size_t picklock = log.find("Bubble middle at ", planning);
+    EXPECT_NE(picklock, std::string::npos) << "the picklock's bubble\n" << log;
+    EXPECT_NE(log.find("CRACK-ENDTIME: ", picklock == std::string::npos ? 0 : picklock), std::string::npos)
+        << "the door broken open with the picklock in hand\n"
+        << log;
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"planselect.bmp", "overview.bmp", "chosen.bmp", "planning.bmp"}) {
+    for (const char* shot :
+         {"planselect.bmp", "overview.bmp", "chosen.bmp", "planning.bmp", "bag.bmp", "crack.bmp"}) {
         int w = 0, h = 0;
         uint32_t rgb = 0;
         EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
@@ -333,9 +367,11 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     }
     EXPECT_NE(ReadBytes(dir / "overview.bmp"), ReadBytes(dir / "chosen.bmp")) << "target and car shown";
 
-    // The recording hero stands by the picklock.
+    EXPECT_NE(ReadBytes(dir / "planning.bmp"), ReadBytes(dir / "bag.bmp")) << "the backpack's list shown";
+
+    // The recording hero has broken the front door open and stands at it.
     ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
-    EXPECT_TRUE(HeroStandsByThePicklock());
+    EXPECT_TRUE(HeroStandsAtTheOpenedDoor());
 }
 
 } // namespace

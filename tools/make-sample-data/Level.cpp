@@ -71,12 +71,14 @@ constexpr float kStairExit = 1.3f;
 // Materials and crack types of the kind data: what tool opens a thing, and how long it takes.
 constexpr uint32_t kMaterialGlass = 0, kMaterialWood = 1, kMaterialSteel = 2;
 constexpr uint32_t kCrackPicklocks = 1, kCrackSafes = 2;
-constexpr float kDoorWorkingTime = 4.0f, kWindowWorkingTime = 8.0f, kLockerWorkingTime = 20.0f;
+constexpr float kDoorWorkingTime = 12.0f, kWindowWorkingTime = 8.0f, kLockerWorkingTime = 20.0f;
 // The burglary of Haus_C: the car stops on the road in front of it (kCarAt), the gang gets out onto
-// the west pavement; the picklock lies by the target's garden path, the phone box (kPhoneAt) beyond
-// the target; all ahead of the game camera's start, so nothing stands between it and the hero.
+// the west pavement; the picklock lies at the pavement's edge just behind the gang's place (seen
+// from the camera behind the hero, in front of him, so he does not cover it), the phone box
+// (kPhoneAt) beyond the target; all ahead of the game camera's start, so nothing stands between it
+// and the hero.
 const CVector kGangAt(-0.72f, 0.02f, 0.75f);
-const CVector kPicklockAt(-0.86f, 0.02f, 0.9f);
+const CVector kPicklockAt(-0.86f, 0.02f, 0.6f);
 // Where the watchman's round takes him: Haus_A's garden path, or the target's.
 const CVector kGuardPost(-0.72f, 0.02f, -1.55f);
 const CVector kGuardAlertPost(-0.72f, 0.02f, 1.35f);
@@ -1207,7 +1209,7 @@ void CLevel::BuildBurglary(bool alert)
         SetObject(burglary, 9 + i, parts[i]);
     SetNumber(burglary, 19, kLootNeeded);
     SetNumber(burglary, 20, kParTime);
-    SetNumber(burglary, 21, 90);
+    SetNumber(burglary, 21, 180); // along the road, as the gang's car stands
 }
 
 void CLevel::BuildStreet()

@@ -208,6 +208,9 @@ void CPPMenu::HandleInput()
             SetPlanMode(PHASE_REALTIME);
             RecordState = RECORD_NORMAL;
             PlanActivity = 0;
+            // The results screen is the game step's screen of interface mode 0, as the plan
+            // selection is; in the burglary's mode it would never be drawn.
+            InterfaceMode = 0;
             OpenResultsMenu(MenuClock());
             ResultsMenuOpen = 1;
             closed = 1;

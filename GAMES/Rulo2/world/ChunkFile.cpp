@@ -248,18 +248,13 @@ uint32_t CChunkReader::ReadId()
     return p ? LoadBE(p) : 0;
 }
 
-uint32_t CChunkReader::PeekId() const
-{
-    if (!m_ok || m_size - m_pos < 4)
-        return 0;
-    return LoadBE(m_data + m_pos);
-}
-
 const char* CChunkReader::ReadPaddedString()
 {
     if (!m_ok)
         return "";
-    const void* nul = std::memchr(m_data + m_pos, 0, m_size - m_pos);
+    // Most stored names are empty: their NUL is the first byte.
+    const void* nul = m_pos < m_size && m_data[m_pos] == 0 ? m_data + m_pos
+                                                           : std::memchr(m_data + m_pos, 0, m_size - m_pos);
     if (!nul) {
         m_ok = false;
         m_pos = m_size;

@@ -146,7 +146,13 @@ public:
     // Any non-zero word is true.
     bool ReadBool() { return ReadU32() != 0; }
     // The word at the cursor without moving it (0 when fewer than 4 bytes remain).
-    uint32_t PeekId() const;
+    uint32_t PeekId() const
+    {
+        if (!m_ok || m_size - m_pos < 4)
+            return 0;
+        const uint8_t* p = m_data + m_pos;
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    }
     // Text in place; the cursor moves past its NUL and the padding to 4 from the
     // body start. A text without NUL inside the data fails the reader and gives "".
     const char* ReadPaddedString();
