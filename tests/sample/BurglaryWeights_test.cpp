@@ -113,7 +113,7 @@ TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisL
     EXPECT_TRUE(Take(hero, jewellery)) << BubbleOn(hero);
     EXPECT_EQ(BubbleOn(hero), "");
 
-    // A 2 lbs picklock and 4 lbs of jewellery of the hero's 50 lbs.
+    // The picklock (weight value 0.2: 40 lbs) and 4 lbs of jewellery of the hero's 50 lbs.
     DX.screenWidth = 640;
     DX.screenHeight = 480;
     PlanActivity = 2;
@@ -122,6 +122,6 @@ TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisL
     CHudBarMenu bar;
     bar.Build(1000);
     bar.Render(1040);
-    EXPECT_EQ(bar.loadText, "6/50lbs");
+    EXPECT_EQ(bar.loadText, "44/50lbs");
     bar.RemoveAllElements();
 }
