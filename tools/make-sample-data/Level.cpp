@@ -1003,9 +1003,8 @@ void CLevel::MakeBurglaryObjects()
         SetNumber(take, 1, 1); // taken out of the safe at waist height
     }
 
-    // The picklock: weight (2 lbs, counted as the jewellery's above), price, then its effectiveness against
-    // alarm systems, locks and safes, the breaks-object flag, and per material (glass, wood, steel,
-    // high-tech) its factor and its noise.
+    // The picklock: weight, price, then its effectiveness against alarm systems, locks and safes, the
+    // breaks-object flag, and per material (glass, wood, steel, high-tech) its factor and its noise.
     {
         CMeshBuilder b;
         const int metal = b.Material(Plain(0.7f, 0.72f, 0.75f, 0.2f));
@@ -1015,7 +1014,7 @@ void CLevel::MakeBurglaryObjects()
         AddAttackPoints(picklock, {CVector(0.12f, 0, 0), CVector(-0.12f, 0, 0)});
         Define("Dietrich", objects, {{"STAND", picklock}});
         CObjectLogic* logic = GiveLogic(defs_["Dietrich"], KIND_TOOL, "Inventory Object");
-        SetValues(logic->ownKindData.get(), {0.01f, 150.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 1.0f,
+        SetValues(logic->ownKindData.get(), {0.2f, 150.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 1.0f,
                                              0.5f, 0.0f, 0.05f, 0.05f, 0.1f, 0.1f});
         logic->ownKindData->Values()[CToolKindData::kDamaging] = 0;
         auto tool = std::make_unique<CToolState>();
