@@ -278,47 +278,12 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     std::error_code ec;
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    // Pixels: the phone box's roof as the zoomed-out camera shows it from the hero's stop on the
-    // pavement; the plan selection's first item; the overview's burglary and car boxes and its
-    // OK button; the centred entry of the chooser; the HUD's play (third) and record (fourth)
-    // buttons.
-    std::ofstream(dir / "script.txt") << "5 wheel -6\n"
-                                         "31 click left 300 95    # up the pavement\n"
-                                         "180 move 318 45         # the phone box\n"
-                                         "181 down left\n"
-                                         "200 bubble middle\n"
-                                         "202 up left\n"
-                                         "400 snapshot planselect.bmp\n"
-                                         "420 move 320 60         # new plan\n"
-                                         "422 down left\n"
-                                         "425 up left\n"
+    // From the picklock taken on: the backpack's button, the picklock's entry in its list, the
+    // front door's upper part (its origin lies under the window's picking sphere).
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone
+                                      << "400 snapshot planselect.bmp\n"
                                          "460 snapshot overview.bmp\n"
-                                         "462 move 110 120        # the burglary\n"
-                                         "464 down left\n"
-                                         "466 up left\n"
-                                         "492 move 192 145\n"
-                                         "494 down left\n"
-                                         "496 up left\n"
-                                         "532 move 545 110        # the car\n"
-                                         "534 down left\n"
-                                         "536 up left\n"
-                                         "566 move 192 210\n"
-                                         "568 down left\n"
-                                         "570 up left\n"
                                          "600 snapshot chosen.bmp\n"
-                                         "602 move 510 435        # OK\n"
-                                         "604 down left\n"
-                                         "606 up left\n"
-                                         "660 move 193 437        # play\n"
-                                         "662 down left\n"
-                                         "664 up left\n"
-                                         "670 move 216 437        # record\n"
-                                         "672 down left\n"
-                                         "674 up left\n"
-                                         "740 point Dietrich\n"
-                                         "741 down left\n"
-                                         "758 bubble middle\n"
-                                         "760 up left\n"
                                          "830 snapshot planning.bmp\n"
                                          "840 move 597 435        # the backpack\n"
                                          "842 down left\n"
