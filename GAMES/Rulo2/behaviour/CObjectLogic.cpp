@@ -826,8 +826,10 @@ bool CObjectLogic::HandleRequest(CActionEntry& request)
         result = true;
         flags &= ~winner->flagMask;
     }
-    StartTaskList(winner->childList.get(), request);
+    // Starting the tasks may queue new requests and move the queue this request lies in.
+    const CActionEntry started = request;
     request.handled = 1;
+    StartTaskList(winner->childList.get(), started);
     return result;
 }
 

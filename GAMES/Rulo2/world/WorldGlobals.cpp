@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "GAMES/Rulo2/behaviour/Feedback.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -84,6 +86,10 @@ void ClearWorld()
     // The carried copies are copies of the world's definitions and name its nodes as owners and
     // sources: they go first, while what they name still exists.
     ClearObjectInstances();
+    // The gang table and the text bubbles name world nodes: a cleared world leaves them no one to name.
+    for (SPlanMember& m : PlanMemberArray)
+        m.member = nullptr;
+    RemoveAllTextBubbles();
     // The editor's windows let go of what is about to go.
     ForgetCurrentEntry();
     if (WorldTreeControl)
