@@ -48,11 +48,7 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     std::ofstream(dir / "script.txt") << kPlanAtThePhone << kSaveAndCarryOut;
-    const int rc =
-        RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=1250"
-                   " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging"
-                   " > output.txt 2>&1");
+    const int rc = RunScriptedGame(dir, 1250);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // With the watchman in the way the hero stands in front of the picklock as the camera sees

@@ -100,6 +100,17 @@ protected:
     inline static fs::path sample_, alert_;
 };
 
+// Runs the game in the installation `dir` on its script.txt for `frames` fixed steps, logging;
+// the program's output goes to output.txt. Returns its exit code.
+inline int RunScriptedGame(const fs::path& dir, int frames)
+{
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging"
+                      " > output.txt 2>&1");
+}
+
 // An input script from the start to the hero taking the picklock while a new plan is recorded
 // (frame 760), for the runs that go on from there. Pixels: the phone box's roof, the plan
 // selection's new plan, the overview's burglary and car and its OK, the HUD's play and record

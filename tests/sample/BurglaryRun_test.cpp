@@ -296,11 +296,7 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "902 down left\n"
                                          "904 up left\n"
                                          "990 snapshot crack.bmp\n";
-    const int rc =
-        RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=1030"
-                   " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging"
-                   " > output.txt 2>&1");
+    const int rc = RunScriptedGame(dir, 1030);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     for (const char* failure :
