@@ -8,6 +8,7 @@
 // onto the table, so the calling code keeps the library's own names. The table
 // is filled the first time any of its functions is called.
 
+#include <atomic>
 #include <initializer_list>
 
 namespace platform {
@@ -28,7 +29,9 @@ void* LibrarySymbolOrExit(const char* what, std::initializer_list<void*> libs, c
 
 // struct NAME with one member per function of LIST and NAME::Get(), which fills
 // the table on first use through NAME::Load() (written beside the list's .cpp
-// with VAREK_DYN_LOAD).
+// with VAREK_DYN_LOAD). NAME::IsLoaded() tells whether that has happened, so
+// that a question such as "is the video up?" need not load the library to learn
+// that it is not.
 #define VAREK_DYN_TABLE(NAME, LIST)                                                                          \
     struct NAME                                                                                              \
     {                                                                                                        \
@@ -36,8 +39,20 @@ void* LibrarySymbolOrExit(const char* what, std::initializer_list<void*> libs, c
         static NAME Load();                                                                                  \
         static const NAME& Get()                                                                             \
         {                                                                                                    \
-            static const NAME table = Load();                                                                \
+            static const NAME table = [] {                                                                   \
+                NAME t = Load();                                                                             \
+                LoadedFlag().store(true);                                                                    \
+                return t;                                                                                    \
+            }();                                                                                             \
             return table;                                                                                    \
+        }                                                                                                    \
+        static bool IsLoaded() { return LoadedFlag().load(); }                                               \
+                                                                                                             \
+    private:                                                                                                 \
+        static std::atomic<bool>& LoadedFlag()                                                               \
+        {                                                                                                    \
+            static std::atomic<bool> loaded{false};                                                          \
+            return loaded;                                                                                   \
         }                                                                                                    \
     };
 

@@ -27,6 +27,13 @@ struct Window::Impl
 
 namespace {
 
+// Whether SDL's video is up. A program that never opened a window (the tool's
+// file commands, the world load's message pump) must not load SDL to learn it.
+bool VideoUp()
+{
+    return SdlApi::IsLoaded() && SDL_WasInit(SDL_INIT_VIDEO);
+}
+
 // Everything below is touched on the main thread only, except postEventType.
 std::map<uint32_t, Window*> windows;
 uint32_t postEventType = 0;
@@ -219,7 +226,7 @@ HWND KeyboardTarget(uint32_t id)
 {
     if (HWND w = FindWindow(id))
         return w;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (VideoUp()) {
         if (SDL_Window* focus = SDL_GetKeyboardFocus())
             if (HWND w = FindWindow(SDL_GetWindowID(focus)))
                 return w;
@@ -910,7 +917,7 @@ bool Window::SetFullscreen(bool on, int width, int height)
 void Window::DragAcceptFiles(bool accept)
 {
     acceptFiles_ = accept;
-    if (accept && SDL_WasInit(SDL_INIT_VIDEO))
+    if (accept && VideoUp())
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 }
 
@@ -940,7 +947,7 @@ bool ReleaseCapture()
 {
     HWND previous = captureWindow;
     captureWindow = nullptr;
-    if (SDL_WasInit(SDL_INIT_VIDEO))
+    if (VideoUp())
         SDL_CaptureMouse(SDL_FALSE);
     if (previous)
         Deliver(previous, WM_CAPTURECHANGED, 0, 0);
@@ -949,7 +956,7 @@ bool ReleaseCapture()
 
 HWND GetFocus()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!VideoUp())
         return nullptr;
     SDL_Window* focus = SDL_GetKeyboardFocus();
     return focus ? FindWindow(SDL_GetWindowID(focus)) : nullptr;
@@ -976,7 +983,7 @@ void SetFollowSystemFocus(bool follow)
 
 void AllowScreenSaver(bool allow)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!VideoUp())
         return;
     if (allow)
         SDL_EnableScreenSaver();
@@ -1003,11 +1010,11 @@ void SetCursorShape(int id)
     for (size_t i = 0; i < std::size(shapes); ++i)
         if (shapes[i].id == id) {
             cursorShape = id;
-            if (SDL_WasInit(SDL_INIT_VIDEO) && !made[i])
+            if (VideoUp() && !made[i])
                 made[i] = SDL_CreateSystemCursor(shapes[i].system);
             cursor = made[i];
         }
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!VideoUp())
         return;
     SDL_SetCursor(cursor ? cursor : SDL_GetDefaultCursor());
 }
@@ -1020,14 +1027,14 @@ int CursorShape()
 int ShowCursor(bool show)
 {
     cursorCount += show ? 1 : -1;
-    if (SDL_WasInit(SDL_INIT_VIDEO))
+    if (VideoUp())
         SDL_ShowCursor(cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return cursorCount;
 }
 
 bool GetCursorPos(POINT& screenPoint)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!VideoUp())
         return false;
     if (queuedCursorSet) {
         screenPoint = queuedCursor;
@@ -1051,7 +1058,7 @@ HWND InputWindow(HWND window)
 
 bool PushInput(SDL_Event& e)
 {
-    return SDL_WasInit(SDL_INIT_VIDEO) && SDL_PushEvent(&e) == 1;
+    return VideoUp() && SDL_PushEvent(&e) == 1;
 }
 
 // A client point of the window as the window system gives it (window pixels).
@@ -1122,7 +1129,7 @@ bool QueueTextInput(std::string_view text1252)
 
 bool SetCursorPos(int x, int y)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!VideoUp())
         return false;
     if (scriptOwnsPointer) {
         // The warp's own motion is dropped like any device motion: the move comes
@@ -1307,14 +1314,14 @@ int Application::Run()
 
 void Application::BeginWaitCursor()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) && WaitCursor())
+    if (VideoUp() && WaitCursor())
         SDL_SetCursor(WaitCursor());
     ++waitCount_;
 }
 
 void Application::EndWaitCursor()
 {
-    if (waitCount_ > 0 && --waitCount_ == 0 && SDL_WasInit(SDL_INIT_VIDEO))
+    if (waitCount_ > 0 && --waitCount_ == 0 && VideoUp())
         SDL_SetCursor(SDL_GetDefaultCursor());
 }
 
@@ -1331,7 +1338,7 @@ void PostQuitMessage(int exitCode)
 
 bool PumpMessages()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!VideoUp())
         return !quitPosted;
     SDL_Event e;
     while (!quitPosted && SDL_PollEvent(&e))
@@ -1341,7 +1348,7 @@ bool PumpMessages()
 
 bool PumpOneMessage()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || quitPosted)
+    if (!VideoUp() || quitPosted)
         return false;
     SDL_Event e;
     if (!SDL_PollEvent(&e))
@@ -1352,7 +1359,7 @@ bool PumpOneMessage()
 
 bool WaitAndPumpMessages(int timeoutMs)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!VideoUp())
         return !quitPosted;
     SDL_Event e;
     if (!quitPosted && SDL_WaitEventTimeout(&e, timeoutMs))

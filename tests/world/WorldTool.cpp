@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/world/WorldTestUtil.h"
 
@@ -56,6 +57,37 @@ TEST_F(WorldToolTest, RoundtripGivesTheSameBytesAndDumpShowsTheWorld)
           "model #2 \"Wall\"", "object #1 \"FrontDoor\"", "light spot", "terrain \"Hills\"",
           "folder \"Furniture\"", "macro \"TwoWalls\"", "Buildings", "CLOSED(model #3)"})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+}
+
+// The file commands start and end without the window, GL and sound libraries: the
+// dynamic loader's own trace lists every library the process loads, at start or later.
+TEST_F(WorldToolTest, DumpAndRoundtripLoadNoneOfTheDrawingOrSoundLibraries)
+{
+#ifdef VAREK_SHARED_LIBS
+    GTEST_SKIP() << "libraries built shared: the game library loads its own dependencies";
+#endif
+    BuildSampleWorld();
+    const std::string in = Path("in.wld");
+    ASSERT_TRUE(SaveWorld(in.c_str()));
+    for (const std::string args : {"world dump " + in, "world roundtrip " + in + " " + Path("out.wld")}) {
+        const std::string trace = Path("ld");
+        setenv("LD_DEBUG", "files", 1);
+        setenv("LD_DEBUG_OUTPUT", trace.c_str(), 1);
+        const ToolRun run = Run(args);
+        unsetenv("LD_DEBUG");
+        unsetenv("LD_DEBUG_OUTPUT");
+        EXPECT_EQ(0, run.exitCode) << args << "\n" << run.err;
+        std::string files;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("ld.", 0) == 0) {
+                const auto bytes = ReadBytes(entry.path());
+                files.append(bytes.begin(), bytes.end());
+                fs::remove(entry.path());
+            }
+        EXPECT_NE(std::string::npos, files.find("libc.so")) << args << ": no trace";
+        for (const char* lib : {"libSDL2", "libGL", "libX11", "libopenal", "libavcodec", "libfreetype"})
+            EXPECT_EQ(std::string::npos, files.find(lib)) << args << " loaded " << lib;
+    }
 }
 
 // Fills a chunk's body from `from` on with non-zero bytes: its name can no longer be read.
