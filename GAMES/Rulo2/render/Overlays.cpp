@@ -154,6 +154,10 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
         lines.push_back({2, 15, false, FormatFrameRate(in.frameRate)});
     }
     if (in.hudIsCurrent) {
+        // The counts are the developer's reading, not the player's: over the HUD they come
+        // with the statistics switch like the rest of the overlay (it starts off).
+        if (!in.statisticsOn)
+            return;
         const SWorldStatistics& s = WorldStatistics;
         auto line = [&](int y, const char* format, int value) {
             std::snprintf(text, sizeof text, format, value);
@@ -177,15 +181,13 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
         }
         std::snprintf(text, sizeof text, "Hero Position: %d/%d/%d", hx, hy, hz);
         lines.push_back({2, 145, false, text});
-        if (in.statisticsOn) {
-            lines.push_back({width - 2, 2, true, FormatGameClock(in.gameClock)});
-            std::snprintf(text, sizeof text, "%d%%", in.gameSpeed);
-            lines.push_back({width - 2, 15, true, text});
-            lines.push_back({width - 2, 28, true, GamePhaseWord(in.gamePhase)});
-            lines.push_back({width - 2, 41, true, RecordStateWord(in.recordState)});
-            if (in.pathFinished)
-                lines.push_back({width - 2, 54, true, "PATH FINISHED"});
-        }
+        lines.push_back({width - 2, 2, true, FormatGameClock(in.gameClock)});
+        std::snprintf(text, sizeof text, "%d%%", in.gameSpeed);
+        lines.push_back({width - 2, 15, true, text});
+        lines.push_back({width - 2, 28, true, GamePhaseWord(in.gamePhase)});
+        lines.push_back({width - 2, 41, true, RecordStateWord(in.recordState)});
+        if (in.pathFinished)
+            lines.push_back({width - 2, 54, true, "PATH FINISHED"});
     } else {
         if (in.modelView) {
             auto line = [&](int y, const char* format, int value) {
@@ -238,7 +240,7 @@ void DrawStatistics(const SStatisticsInput& input)
 {
     // The world counts come from this frame's visible objects, so they are gathered here, after
     // the world pass and before its list is reset.
-    if (input.hudIsCurrent)
+    if (input.hudIsCurrent && input.statisticsOn)
         RecountWorldStatistics(input.gameClock);
     std::vector<SOverlayLine> lines;
     BuildStatisticsLines(input, lines);
