@@ -316,13 +316,20 @@ TEST_F(Results, EveryTextKeepsInsideItsPanelAndClearOfTheButton)
 {
     ShowKeysFlag = 0;
     const std::pair<const char*, const char*> texts[] = {
-        {"ATTR_CR", "Crime record"},      {"ATTR_PL", "Locks"},
-        {"ATTR_PS", "Safes"},             {"ATTR_AS", "Alarms"},
-        {"MENU_RS_BURSTAT", "The burglary"}, {"MENU_RS_NEEDED", "Loot needed"},
-        {"MENU_RS_LOOTVAL", "Loot to be had"}, {"MENU_RS_GATLOOT", "Loot taken"},
-        {"MENU_RS_TIME", "Time"},         {"MENU_RS_PARTIME", "Par time"},
-        {"MENU_RS_SUCCESS", "Success!"},  {"MENU_RS_FAILED", "The burglary has failed."},
-        {"MENU_RS_REASON", "Reason:"},    {"MENU_RS_NOTENOUGHLOOT", "Not enough loot."},
+        {"ATTR_CR", "Crime record"},
+        {"ATTR_PL", "Locks"},
+        {"ATTR_PS", "Safes"},
+        {"ATTR_AS", "Alarms"},
+        {"MENU_RS_BURSTAT", "The burglary"},
+        {"MENU_RS_NEEDED", "Loot needed"},
+        {"MENU_RS_LOOTVAL", "Loot to be had"},
+        {"MENU_RS_GATLOOT", "Loot taken"},
+        {"MENU_RS_TIME", "Time"},
+        {"MENU_RS_PARTIME", "Par time"},
+        {"MENU_RS_SUCCESS", "Success!"},
+        {"MENU_RS_FAILED", "The burglary has failed."},
+        {"MENU_RS_REASON", "Reason:"},
+        {"MENU_RS_NOTENOUGHLOOT", "Not enough loot."},
         {"MENU_RS_HIDING", "Lies low for a while"},
         {"MENU_RS_POLICE_KNOWS_ME", "The police know my face now."}};
     for (const auto& [key, text] : texts)
@@ -340,7 +347,8 @@ TEST_F(Results, EveryTextKeepsInsideItsPanelAndClearOfTheButton)
         }
         const float width = float(longest - 1) * t.spacing[0] + t.glyph[0];
         const float left = t.layout == 2 ? t.position.x - width / 2 : t.position.x;
-        return Box{left, t.position.y, left + width, t.position.y + float(lines - 1) * t.spacing[1] + t.glyph[1]};
+        return Box{left, t.position.y, left + width,
+                   t.position.y + float(lines - 1) * t.spacing[1] + t.glyph[1]};
     };
     const auto inside = [](const Box& a, const Box& b) {
         return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
@@ -359,10 +367,13 @@ TEST_F(Results, EveryTextKeepsInsideItsPanelAndClearOfTheButton)
         const char* alarm;
         float needed, gathered;
     };
-    const Case cases[] = {
-        {"the alarm", {0.1f, 0.2f, 0.3f, 0.4f}, "Rupert Featherstonehaugh was seen by the night watchman", 0.5f, 0},
-        {"success", {0.55f, 0.6f, 0.7f, 0.99f}, nullptr, 0.5f, 1000000},
-        {"not enough loot", {0.1f}, nullptr, 0.75f, 10}};
+    const Case cases[] = {{"the alarm",
+                           {0.1f, 0.2f, 0.3f, 0.4f},
+                           "Rupert Featherstonehaugh was seen by the night watchman",
+                           0.5f,
+                           0},
+                          {"success", {0.55f, 0.6f, 0.7f, 0.99f}, nullptr, 0.5f, 1000000},
+                          {"not enough loot", {0.1f}, nullptr, 0.75f, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Members(c.crimeRecords);
@@ -386,8 +397,8 @@ TEST_F(Results, EveryTextKeepsInsideItsPanelAndClearOfTheButton)
                             results.panelHeights[i] + CResultsMenu::kMemberPanelHeight};
             else if (i < c.crimeRecords.size() + 11)
                 panel = CResultsMenu::kStatisticsPanels[0];
-            EXPECT_TRUE(inside(a, panel)) << drawn[i].text << " at " << a.left << "," << a.top << " to "
-                                          << a.right << "," << a.bottom;
+            EXPECT_TRUE(inside(a, panel))
+                << drawn[i].text << " at " << a.left << "," << a.top << " to " << a.right << "," << a.bottom;
             EXPECT_FALSE(overlap(a, button)) << drawn[i].text;
             for (size_t j = i + 1; j < drawn.size(); ++j)
                 EXPECT_FALSE(overlap(a, extent(drawn[j]))) << drawn[i].text << " / " << drawn[j].text;

@@ -39,7 +39,8 @@ constexpr int32_t kLevelModelCopies = 3;
 constexpr float kButtonSize = 0.06f;
 constexpr CMenuQuad::Colour kDark{0.1f, 0.1f, 0.1f, 0.5f}, kLight{0.3f, 0.3f, 0.4f, 0.6f};
 // The backdrop hides the frozen game behind it, so the figures and lines read on a calm ground.
-constexpr CMenuQuad::Colour kBackdropDark{0.04f, 0.04f, 0.06f, 0.9f}, kBackdropLight{0.12f, 0.12f, 0.18f, 0.92f};
+constexpr CMenuQuad::Colour kBackdropDark{0.04f, 0.04f, 0.06f, 0.9f},
+    kBackdropLight{0.12f, 0.12f, 0.18f, 0.92f};
 // Glyph, advance and line height of the texts: the statistics' values ("%10.0f$", eleven
 // columns from x -0.1) end inside their panel; the member lines (30 columns at most) inside
 // theirs.
@@ -78,7 +79,7 @@ std::string Wrapped(const char* text, int32_t columns)
 }
 
 CResultsMenu::SText Line(const std::string& text, float x, float y, int32_t layout, const float colour[3],
-                        const float glyph[2] = kGlyph, const float spacing[2] = kSpacing)
+                         const float glyph[2] = kGlyph, const float spacing[2] = kSpacing)
 {
     CResultsMenu::SText t{text, MenuPoint{x, y}, layout, {glyph[0], glyph[1]}, {spacing[0], spacing[1]}, {}};
     std::copy(colour, colour + 3, t.colour);
@@ -128,7 +129,8 @@ void CResultsMenu::Build(int32_t now)
         AddPanel(*this, b.left, b.top, b.right, b.bottom, statisticsIndexes[i]);
     }
     for (int32_t i = 0; i < kMaxMembers; ++i) {
-        panelHeights[i] = -0.9f + float(i) / 3.0f;
+        // Clear of the tutorial's emblem in the top right corner.
+        panelHeights[i] = -0.8f + float(i) / 3.0f;
         AddPanel(*this, kMemberLeft, panelHeights[i], kMemberRight, panelHeights[i] + kMemberPanelHeight,
                  memberPanels[i]);
     }
@@ -151,9 +153,8 @@ void CResultsMenu::Build(int32_t now)
         if (!member)
             continue;
         memberFigures[i].present = 1;
-        memberFigures[i].index =
-            AddFigure(member->GetShapeRoot(), MenuPoint{kMemberFigureX, -panelHeights[i] - 0.15f}, flat, 0.12f,
-                      false);
+        memberFigures[i].index = AddFigure(
+            member->GetShapeRoot(), MenuPoint{kMemberFigureX, -panelHeights[i] - 0.15f}, flat, 0.12f, false);
         auto* figure = static_cast<CMenuFigure*>(Element(memberFigures[i].index));
         figure->PlaceOnSnapper(0);
         figure->idleName = "RELAX";
@@ -267,8 +268,8 @@ std::vector<CResultsMenu::SText> CResultsMenu::Texts() const
     const float white[3] = {1, 1, 1}, green[3] = {0, 1, 0}, red[3] = {1, 0, 0};
     for (int32_t i = 0; i < kMaxMembers; ++i)
         if (memberFigures[i].present)
-            texts.push_back(Line(MemberLines(i), kMemberTextX, panelHeights[i] + 0.04f, 0, white, kMemberGlyph,
-                                 kMemberSpacing));
+            texts.push_back(Line(MemberLines(i), kMemberTextX, panelHeights[i] + 0.04f, 0, white,
+                                 kMemberGlyph, kMemberSpacing));
     texts.push_back(Line(GetDisplayText("MENU_RS_BURSTAT"), -0.82f, 0.2f, 0, white));
     const float needed = RequiredLootShare * targetValue;
     struct Row
