@@ -494,7 +494,7 @@ bool HeadPoint(const CWorldObject* object, float* x, float* y)
 
 } // namespace
 
-SLabelBox DrawTextBox(const char* text, float headX, float headY)
+SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn)
 {
     sString wrapped(text);
     wrapped.wordWrap(kLabelWrap);
@@ -509,7 +509,11 @@ SLabelBox DrawTextBox(const char* text, float headX, float headY)
     label.lineHeight = kLabelSpacing[1];
     float size[2];
     label.GetTextSize(size);
-    const SLabelBox box = PlaceLabelBox(headX, headY, size[0] + 2 * kLabelMargin, size[1] + 2 * kLabelMargin);
+    SLabelBox box = PlaceLabelBox(headX, headY, size[0] + 2 * kLabelMargin, size[1] + 2 * kLabelMargin);
+    if (drawn) {
+        box = KeepLabelApart(box, *drawn);
+        drawn->push_back(box);
+    }
 
     // Over the world whatever its depth; the box's own passes keep the text on top.
     SetZEnable(false);
@@ -534,6 +538,35 @@ std::vector<CWorldObject*> VisibleCharacters()
     return out;
 }
 
+SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn)
+{
+    constexpr float kGap = 0.005f;
+    const float height = box.bottom - box.top;
+    auto meets = [](const SLabelBox& a, const SLabelBox& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    auto firstMet = [&](const SLabelBox& b) -> const SLabelBox* {
+        for (const SLabelBox& other : drawn)
+            if (meets(b, other))
+                return &other;
+        return nullptr;
+    };
+    // Each step moves past one box, so as many steps as boxes settle it; below first, then above.
+    for (int side = 0; side < 2; ++side) {
+        SLabelBox b = box;
+        for (size_t step = 0; step <= drawn.size(); ++step) {
+            const SLabelBox* other = firstMet(b);
+            if (!other)
+                return b;
+            b.top = side == 0 ? other->bottom + kGap : other->top - kGap - height;
+            b.bottom = b.top + height;
+            if (b.top < -1.0f || b.bottom > 1.0f)
+                break;
+        }
+    }
+    return box;
+}
+
 SLabelBox PlaceLabelBox(float headX, float headY, float width, float height)
 {
     SLabelBox b{headX - width / 2, headY - height - 0.01f, 0, 0};
@@ -546,13 +579,16 @@ SLabelBox PlaceLabelBox(float headX, float headY, float width, float height)
 
 void DrawCharacterLabels(const std::vector<CWorldObject*>& characters)
 {
+    // Two characters far up the street (or both pushed to the screen's edge) would put their
+    // labels over one another: each keeps clear of those drawn before it.
+    std::vector<SLabelBox> drawn;
     for (CWorldObject* c : characters) {
         CRootNode* model = c ? c->GetShapeRoot() : nullptr;
         float x = 0, y = 0;
         if (!model || !HeadPoint(c, &x, &y))
             continue;
         const std::string key = std::string("CHR_") + (model->GetName() ? model->GetName() : "");
-        DrawTextBox(GetDisplayText(key.c_str()), x, y);
+        DrawTextBox(GetDisplayText(key.c_str()), x, y, &drawn);
     }
 }
 
