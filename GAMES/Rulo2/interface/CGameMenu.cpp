@@ -44,7 +44,7 @@ constexpr const float* kSpacing = CGameMenu::kTextSpacing;
 // The characters of the texts above that a 0.4-wide box holds inside its margins.
 constexpr int32_t kBoxColumns = 17;
 // Columns of text between a person box's left edge and the person's figure.
-constexpr int32_t kShareColumns = 6;
+constexpr int32_t kShareColumns = 7;
 constexpr float kWhiteText[3] = {1, 1, 1};
 constexpr uint16_t kOkModel = 417, kCancelModel = 414, kArrowModel = 427, kToolsModel = 419, kInfoModel = 566,
                    kTargetModel = 460;
