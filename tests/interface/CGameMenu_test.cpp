@@ -521,6 +521,16 @@ TEST_F(Planning, TheOverviewsTextsKeepToTheirOwnPlaces)
                 EXPECT_TRUE(apart) << situation << ": \"" << drawn[i].text << "\" and \"" << drawn[j].text
                                    << "\"";
             }
+            // Nor over a person's figure (centred at its x, standing from y -0.2 to 0.26).
+            const float figureX[4] = {-0.7f, -0.16f, 0.27f, 0.7f};
+            for (int32_t p = 0; p < 4; ++p) {
+                if (!menu.Person(p))
+                    continue;
+                const SBox f{figureX[p] - 0.035f, -0.2f, figureX[p] + 0.035f, 0.26f};
+                const bool apart =
+                    a.right <= f.left || f.right <= a.left || a.bottom <= f.top || f.bottom <= a.top;
+                EXPECT_TRUE(apart) << situation << ": \"" << drawn[i].text << "\" over figure " << p;
+            }
         }
     };
 

@@ -2,6 +2,7 @@
 // sum, and the button's closing fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/interface/CResultsMenu.h"
+#include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -305,4 +307,105 @@ TEST_F(Results, ACleanSuccessDriftsTheGangsValuesAndTheLinesShowTheGrowth)
             EXPECT_GT(Attributes(0).crimeRecords, 0.2f);
         }
     }
+}
+
+// Every text lies inside its own panel and on the screen, none runs into another or into the
+// button: the member lines ("(+10)" ran off the right edge), the statistics' values (past their
+// panel) and the outcome (under the button), with the sample's texts.
+TEST_F(Results, EveryTextKeepsInsideItsPanelAndClearOfTheButton)
+{
+    ShowKeysFlag = 0;
+    const std::pair<const char*, const char*> texts[] = {
+        {"ATTR_CR", "Crime record"},
+        {"ATTR_PL", "Locks"},
+        {"ATTR_PS", "Safes"},
+        {"ATTR_AS", "Alarms"},
+        {"MENU_RS_BURSTAT", "The burglary"},
+        {"MENU_RS_NEEDED", "Loot needed"},
+        {"MENU_RS_LOOTVAL", "Loot to be had"},
+        {"MENU_RS_GATLOOT", "Loot taken"},
+        {"MENU_RS_TIME", "Time"},
+        {"MENU_RS_PARTIME", "Par time"},
+        {"MENU_RS_SUCCESS", "Success!"},
+        {"MENU_RS_FAILED", "The burglary has failed."},
+        {"MENU_RS_REASON", "Reason:"},
+        {"MENU_RS_NOTENOUGHLOOT", "Not enough loot."},
+        {"MENU_RS_HIDING", "Lies low for a while"},
+        {"MENU_RS_POLICE_KNOWS_ME", "The police know my face now."}};
+    for (const auto& [key, text] : texts)
+        TextTree.Insert(key, text);
+    using Box = CResultsMenu::SBox;
+    const auto extent = [](const CResultsMenu::SText& t) {
+        std::string text = t.text;
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        size_t lines = 1, longest = 0, run = 0;
+        for (char c : text) {
+            run = c == '\n' ? 0 : run + 1;
+            lines += c == '\n';
+            longest = std::max(longest, run);
+        }
+        const float width = float(longest - 1) * t.spacing[0] + t.glyph[0];
+        const float left = t.layout == 2 ? t.position.x - width / 2 : t.position.x;
+        return Box{left, t.position.y, left + width,
+                   t.position.y + float(lines - 1) * t.spacing[1] + t.glyph[1]};
+    };
+    const auto inside = [](const Box& a, const Box& b) {
+        return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
+    };
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    // The button at (0.2, -0.82) of the figures' space (y up), scale 0.06.
+    const Box button{0.13f, 0.75f, 0.27f, 0.89f};
+    EXPECT_TRUE(inside(button, CResultsMenu::kStatisticsPanels[2]));
+
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<float> crimeRecords;
+        const char* alarm;
+        float needed, gathered;
+    };
+    const Case cases[] = {{"the alarm",
+                           {0.1f, 0.2f, 0.3f, 0.4f},
+                           "Rupert Featherstonehaugh was seen by the night watchman",
+                           0.5f,
+                           0},
+                          {"success", {0.55f, 0.6f, 0.7f, 0.99f}, nullptr, 0.5f, 1000000},
+                          {"not enough loot", {0.1f}, nullptr, 0.75f, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Members(c.crimeRecords);
+        Carry({{c.gathered, 1, 0}});
+        RequiredLootShare = c.needed;
+        if (c.alarm) {
+            TriggerAlarm(c.alarm, 0);
+            AlarmRaised = 1;
+        }
+        CResultsMenu results;
+        results.Build(now);
+        results.introRunning = 0;
+        const std::vector<CResultsMenu::SText> drawn = results.Texts();
+        ASSERT_EQ(drawn.size(), c.crimeRecords.size() + 11 + (results.failure ? 2 : 1));
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const Box a = extent(drawn[i]);
+            // Member lines first, then the statistics, then the outcome.
+            Box panel = CResultsMenu::kStatisticsPanels[1];
+            if (i < c.crimeRecords.size())
+                panel = Box{CResultsMenu::kMemberLeft, results.panelHeights[i], CResultsMenu::kMemberRight,
+                            results.panelHeights[i] + CResultsMenu::kMemberPanelHeight};
+            else if (i < c.crimeRecords.size() + 11)
+                panel = CResultsMenu::kStatisticsPanels[0];
+            EXPECT_TRUE(inside(a, panel))
+                << drawn[i].text << " at " << a.left << "," << a.top << " to " << a.right << "," << a.bottom;
+            EXPECT_FALSE(overlap(a, button)) << drawn[i].text;
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+                EXPECT_FALSE(overlap(a, extent(drawn[j]))) << drawn[i].text << " / " << drawn[j].text;
+        }
+        ClearCarried();
+        AlarmRaised = 0;
+        ResetAlarm();
+    }
+    TextTree.Clear();
 }

@@ -181,6 +181,47 @@ TEST_F(InterfacePicture, CharacterLabelsAboveTheHeadAndInsideTheScreen)
     delete entry;
 }
 
+// Two characters standing together (or pushed to the same edge) get two readable labels: the
+// second one drawn below the first, or above it where the screen ends.
+TEST_F(InterfacePicture, LabelsOfCharactersStandingTogetherDoNotCoverEachOther)
+{
+    const SLabelBox first{-0.2f, -1.0f, 0.2f, -0.9f};
+    const struct
+    {
+        const char* name;
+        std::vector<SLabelBox> drawn;
+        SLabelBox box;
+        float top; // where the box ends up
+    } cases[] = {
+        {"apart", {first}, {0.3f, -1.0f, 0.6f, -0.9f}, -1.0f},
+        {"on the first", {first}, {-0.1f, -1.0f, 0.3f, -0.9f}, -0.895f},
+        {"on two stacked", {first, {-0.2f, -0.895f, 0.2f, -0.795f}}, {-0.1f, -1.0f, 0.3f, -0.9f}, -0.79f},
+        {"at the bottom edge", {{-0.2f, 0.9f, 0.2f, 1.0f}}, {-0.1f, 0.9f, 0.3f, 1.0f}, 0.795f},
+        {"nowhere to go", {{-0.2f, -1.0f, 0.2f, 1.0f}}, {-0.1f, -0.5f, 0.3f, -0.4f}, -0.5f},
+    };
+    for (const auto& c : cases) {
+        const SLabelBox b = KeepLabelApart(c.box, c.drawn);
+        EXPECT_NEAR(b.top, c.top, 1e-5f) << c.name;
+        EXPECT_NEAR(b.bottom - b.top, c.box.bottom - c.box.top, 1e-5f) << c.name;
+        EXPECT_FLOAT_EQ(b.left, c.box.left) << c.name;
+    }
+
+    TextTree.Insert("CHR_Labelled", "Vince");
+    CModelEntry* entry = ModelOneHigh("Labelled");
+    CWorldObject one("one"), two("two");
+    Place(one, entry);
+    Place(two, entry);
+    int32_t head[2];
+    ProjectToScreen(one.position + CVector(0, 1.0f, 0), head);
+    DrawCharacterLabels({&one, &two});
+    Finish();
+    // The first label above the head as ever, the second one's frame and text under it.
+    EXPECT_GT(Count(head[0] - 40, head[1] - 40, head[0] + 40, head[1] - 1, Yellow), 10);
+    EXPECT_GT(Count(head[0] - 40, head[1] + 1, head[0] + 40, head[1] + 40, DimGold), 20);
+    EXPECT_GT(Count(head[0] - 40, head[1] + 1, head[0] + 40, head[1] + 40, Yellow), 10);
+    delete entry;
+}
+
 TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
 {
     // Full fog in red: the world would vanish in it, the interface not.

@@ -81,10 +81,15 @@ TEST_F(OnBackSurface, StatisticsAreWrittenOnlyWhenSwitchedOn)
     Black();
     DrawStatistics(in);
     EXPECT_EQ(BrightPixels(0, 0, 320, 240), 0);
-
-    in.statisticsOn = 1;
+    // The player's HUD stays clean while the switch is off: no counts over the game.
     in.hudIsCurrent = 1;
     std::vector<SOverlayLine> lines;
+    BuildStatisticsLines(in, lines);
+    EXPECT_TRUE(lines.empty()) << lines.size() << " lines, the first: " << lines.front().text;
+    DrawStatistics(in);
+    EXPECT_EQ(BrightPixels(0, 0, 320, 240), 0);
+
+    in.statisticsOn = 1;
     BuildStatisticsLines(in, lines);
     ASSERT_GE(lines.size(), 15u);
     EXPECT_EQ(lines[0].text, "320x240x" + std::to_string(DX.screenDepth));
@@ -376,8 +381,8 @@ TEST_F(OnBackSurface, EditorViewsShowModelCountsTheStatePanelAndTheBand)
     EXPECT_EQ(BrightPixels(102, 102, 139, 119), 0);  // the inside stays
 }
 
-// With the HUD current the drawing itself gathers this frame's counts, at most every 500 ms of
-// game clock; outside the HUD nothing is counted.
+// With the HUD current and the switch on the drawing itself gathers this frame's counts, at most
+// every 500 ms of game clock; outside the HUD or with the switch off nothing is counted.
 TEST_F(OnBackSurface, TheHudsStatisticsCountTheFramesVisibleObjects)
 {
     CWorldObject house("house");
@@ -395,6 +400,10 @@ TEST_F(OnBackSurface, TheHudsStatisticsCountTheFramesVisibleObjects)
     EXPECT_EQ(WorldStatistics.triangles, 0) << "not the HUD";
 
     in.hudIsCurrent = 1;
+    DrawStatistics(in);
+    EXPECT_EQ(WorldStatistics.triangles, 0) << "the switch is off";
+
+    in.statisticsOn = 1;
     DrawStatistics(in);
     EXPECT_EQ(WorldStatistics.triangles, 12);
     EXPECT_EQ(WorldStatistics.vertices, 24);

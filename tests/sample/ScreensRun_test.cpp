@@ -93,6 +93,10 @@ TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
         EXPECT_TRUE(BmpPixel(picture, 0, 0, &w, &h, &rgb)) << shot;
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     }
+    // The map's title bar over the small window wears its picture: no plain white strip.
+    const SRegion title = Mean(ReadBytes(dir / "map.bmp"), 40, 16, 200, 28);
+    EXPECT_GT(title.pixels, 0);
+    EXPECT_LT(title.r + title.g + title.b, 3 * 200.0) << "the map's title bar";
     // Each screen shows something of its own: no two pictures alike.
     for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{{"bar.bmp", "map.bmp"},
                                                                                {"options.bmp", "video.bmp"},

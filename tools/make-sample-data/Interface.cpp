@@ -891,6 +891,8 @@ enum EShape
     // and a silver ring that turns around it.
     EMBLEM_PLAQUE,
     EMBLEM_RING,
+    // The save slot's picture plate: a thin 4:3 board whose underside carries the slot's picture.
+    PICTURE_PLATE,
 };
 
 struct SModelResource
@@ -901,20 +903,20 @@ struct SModelResource
 };
 
 const SModelResource kModels[] = {
-    {532, CUBE, 0.9f, 0.7f, 0.2f},         {566, INFO, 0.2f, 0.6f, 0.9f},
-    {536, ARROW, 0.9f, 0.8f, 0.2f},        {460, MARKER, 0.9f, 0.3f, 0.2f},
-    {481, TOKEN, 0.3f, 0.5f, 0.9f},        {476, ARROW, 0.2f, 0.8f, 0.9f},
-    {477, ARROW, 0.9f, 0.4f, 0.2f},        {478, ARROW, 0.6f, 0.9f, 0.3f},
-    {483, MARKER, 0.9f, 0.9f, 0.9f},       {583, BEACON, 0.95f, 0.15f, 0.1f},
-    {479, TOKEN, 0.2f, 0.9f, 0.4f},        {475, CUBE, 0.5f, 0.5f, 0.9f},
-    {480, MARKER, 0.2f, 0.4f, 0.9f},       {427, POINTER, 0.9f, 0.7f, 0.2f},
-    {414, DISC, 0.9f, 0.8f, 0.3f},         {417, DISC, 0.3f, 0.7f, 0.9f},
-    {419, TOOLS, 0.8f, 0.8f, 0.85f},       {421, CUBE, 0.3f, 0.8f, 0.8f},
-    {428, TOKEN, 0.7f, 0.3f, 0.9f},        {438, ARROW, 0.3f, 0.9f, 0.9f},
-    {442, MARKER, 0.5f, 0.9f, 0.5f},       {439, CUBE, 0.9f, 0.5f, 0.5f},
-    {441, TOKEN, 0.5f, 0.5f, 0.5f},        {440, ARROW, 0.8f, 0.8f, 0.8f},
-    {396, MARKER, 1.0f, 0.9f, 0.5f},       {429, CUBE, 0.6f, 0.4f, 0.2f},
-    {430, TOKEN, 0.4f, 0.7f, 0.2f},        {608, EMBLEM_PLAQUE, 0.93f, 0.67f, 0.24f},
+    {532, PICTURE_PLATE, 0.9f, 0.7f, 0.2f}, {566, INFO, 0.2f, 0.6f, 0.9f},
+    {536, ARROW, 0.9f, 0.8f, 0.2f},         {460, MARKER, 0.9f, 0.3f, 0.2f},
+    {481, TOKEN, 0.3f, 0.5f, 0.9f},         {476, ARROW, 0.2f, 0.8f, 0.9f},
+    {477, ARROW, 0.9f, 0.4f, 0.2f},         {478, ARROW, 0.6f, 0.9f, 0.3f},
+    {483, MARKER, 0.9f, 0.9f, 0.9f},        {583, BEACON, 0.95f, 0.15f, 0.1f},
+    {479, TOKEN, 0.2f, 0.9f, 0.4f},         {475, CUBE, 0.5f, 0.5f, 0.9f},
+    {480, MARKER, 0.2f, 0.4f, 0.9f},        {427, POINTER, 0.9f, 0.7f, 0.2f},
+    {414, DISC, 0.9f, 0.8f, 0.3f},          {417, DISC, 0.3f, 0.7f, 0.9f},
+    {419, TOOLS, 0.8f, 0.8f, 0.85f},        {421, CUBE, 0.3f, 0.8f, 0.8f},
+    {428, TOKEN, 0.7f, 0.3f, 0.9f},         {438, ARROW, 0.3f, 0.9f, 0.9f},
+    {442, MARKER, 0.5f, 0.9f, 0.5f},        {439, CUBE, 0.9f, 0.5f, 0.5f},
+    {441, TOKEN, 0.5f, 0.5f, 0.5f},         {440, ARROW, 0.8f, 0.8f, 0.8f},
+    {396, MARKER, 1.0f, 0.9f, 0.5f},        {429, CUBE, 0.6f, 0.4f, 0.2f},
+    {430, TOKEN, 0.4f, 0.7f, 0.2f},         {608, EMBLEM_PLAQUE, 0.93f, 0.67f, 0.24f},
     {606, EMBLEM_RING, 0.7f, 0.72f, 0.8f},
 };
 
@@ -1022,6 +1024,9 @@ CRootNode* BuildShape(const SModelResource& s)
         b.Box(q, CVector(-0.01f, 0.01f, -0.06f), CVector(0.005f, 0.02f, -0.045f));
         break;
     }
+    case PICTURE_PLATE:
+        b.Box(m, CVector(-0.08f, 0, -0.06f), CVector(0.08f, 0.006f, 0.06f));
+        break;
     case EMBLEM_RING:
         for (int i = 0; i < 24; ++i) {
             const float a0 = float(i) * kPi / 12, a1 = float(i + 1) * kPi / 12;

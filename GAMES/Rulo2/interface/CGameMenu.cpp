@@ -43,6 +43,8 @@ constexpr const float* kGlyph = CGameMenu::kTextGlyph;
 constexpr const float* kSpacing = CGameMenu::kTextSpacing;
 // The characters of the texts above that a 0.4-wide box holds inside its margins.
 constexpr int32_t kBoxColumns = 17;
+// Columns of text between a person box's left edge and the person's figure.
+constexpr int32_t kShareColumns = 7;
 constexpr float kWhiteText[3] = {1, 1, 1};
 constexpr uint16_t kOkModel = 417, kCancelModel = 414, kArrowModel = 427, kToolsModel = 419, kInfoModel = 566,
                    kTargetModel = 460;
@@ -927,8 +929,10 @@ std::vector<CGameMenu::SPlanText> CGameMenu::OverviewTexts() const
     const auto add = [&texts](std::string text, float x, float y, const float* colour) {
         texts.push_back({std::move(text), {x, y}, colour});
     };
+    // The gauge's label stands over the gauge, inside the car's box: under the gauge the third
+    // accomplice's head would cover it.
     if (carLoad > 0)
-        add(GetDisplayText(carLoad > 1.0f ? "MENU_PLAN_OVERLOADED" : "MENU_PLAN_CARSPACE"), 0.52f, -0.15f,
+        add(GetDisplayText(carLoad > 1.0f ? "MENU_PLAN_OVERLOADED" : "MENU_PLAN_CARSPACE"), 0.52f, -0.36f,
             kWhiteText);
     // Prompts and names are wrapped to the width of their boxes, so that neighbouring boxes keep
     // their own texts.
@@ -953,8 +957,9 @@ std::vector<CGameMenu::SPlanText> CGameMenu::OverviewTexts() const
                 add(Wrapped(GetDisplayText(prompts[p - 1]), kBoxColumns), personX[p], -0.05f, yellow);
             continue;
         }
+        // The share sits beside the person's figure: wrapped to the room left of it.
         add(crt::Format("%d%%\n%s", int32_t(std::lround(lootShare[p] * 100)),
-                        GetDisplayText("LOOT_PERCENTAGE")),
+                        Wrapped(GetDisplayText("LOOT_PERCENTAGE"), kShareColumns).c_str()),
             personX[p], -0.05f, kWhiteText);
         add(Wrapped(GetDisplayText(crt::Format("CHR_%s", TypeName(person).c_str()).c_str()), kBoxColumns),
             personX[p], 0.33f, kWhiteText);

@@ -31,6 +31,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr uint16_t kCloseModel = 417, kZoomModel = 414, kMapPicture = 567;
+// The title bar wears the slider's bar picture (white corners keep its colours); untextured it
+// was a plain white strip.
+constexpr uint16_t kTitleBarPicture = 539;
 constexpr float kFigureSize = 0.03f;
 constexpr CMenuQuad::Colour kDark{0.1f, 0.1f, 0.1f, 0.5f}, kLight{0.3f, 0.3f, 0.4f, 0.6f};
 // The entry of the view-rectangle table the map claims.
@@ -194,6 +197,7 @@ void CMapMenu::Build(int32_t now)
 
     auto* bar = new CMenuQuad(this);
     SetTitleBar(bar, smallTopLeft, smallBottomRight);
+    bar->key.texture = GameResourceTexture(kTitleBarPicture);
     bar->selectable = 1;
     bar->blendMode = 1;
     titleBar = AddElement(bar);

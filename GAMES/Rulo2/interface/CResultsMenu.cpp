@@ -38,6 +38,15 @@ constexpr uint16_t kButtonModel = 417, kLevelModel = 460;
 constexpr int32_t kLevelModelCopies = 3;
 constexpr float kButtonSize = 0.06f;
 constexpr CMenuQuad::Colour kDark{0.1f, 0.1f, 0.1f, 0.5f}, kLight{0.3f, 0.3f, 0.4f, 0.6f};
+// The backdrop hides the frozen game behind it, so the figures and lines read on a calm ground.
+constexpr CMenuQuad::Colour kBackdropDark{0.04f, 0.04f, 0.06f, 0.9f},
+    kBackdropLight{0.12f, 0.12f, 0.18f, 0.92f};
+// Glyph, advance and line height of the texts: the statistics' values ("%10.0f$", eleven
+// columns from x -0.1) end inside their panel; the member lines (30 columns at most) inside
+// theirs.
+constexpr float kGlyph[2] = {0.026f, 0.045f}, kSpacing[2] = {0.022f, 0.045f};
+constexpr float kMemberGlyph[2] = {0.022f, 0.04f}, kMemberSpacing[2] = {0.019f, 0.04f};
+constexpr float kMemberTextX = 0.36f, kMemberFigureX = 0.29f;
 const char* const kAttributeKeys[4] = {"ATTR_CR", "ATTR_PL", "ATTR_PS", "ATTR_AS"};
 
 const CCharacterAState* Attributes(const CWorldObject* member)
@@ -69,16 +78,19 @@ std::string Wrapped(const char* text, int32_t columns)
     return std::string(s.text ? s.text : "", size_t(s.length));
 }
 
-void DrawLine(const std::string& text, float x, float y, int32_t layout, const float colour[3])
+CResultsMenu::SText Line(const std::string& text, float x, float y, int32_t layout, const float colour[3],
+                         const float glyph[2] = kGlyph, const float spacing[2] = kSpacing)
 {
-    const float glyph[2] = {0.03f, 0.05f}, spacing[2] = {0.025f, 0.045f};
-    DrawText2D(text.c_str(), MenuPoint{x, y}, layout, glyph, spacing, colour);
+    CResultsMenu::SText t{text, MenuPoint{x, y}, layout, {glyph[0], glyph[1]}, {spacing[0], spacing[1]}, {}};
+    std::copy(colour, colour + 3, t.colour);
+    return t;
 }
 
-CMenuGlow* AddPanel(CMenu& menu, float left, float top, float right, float bottom, int32_t& index)
+CMenuGlow* AddPanel(CMenu& menu, float left, float top, float right, float bottom, int32_t& index,
+                    CMenuQuad::Colour dark = kDark, CMenuQuad::Colour light = kLight)
 {
     auto* glow = new CMenuGlow(&menu);
-    glow->Setup(CMenuQuad::Corner{left, top}, kDark, CMenuQuad::Corner{right, bottom}, kLight);
+    glow->Setup(CMenuQuad::Corner{left, top}, dark, CMenuQuad::Corner{right, bottom}, light);
     glow->selectable = 0;
     index = menu.AddElement(glow);
     glow->Release();
@@ -109,15 +121,18 @@ void CResultsMenu::Build(int32_t now)
     time = now;
 
     int32_t backdrop = -2;
-    AddPanel(*this, -0.95f, -0.95f, 0.95f, 0.95f, backdrop);
+    AddPanel(*this, -0.97f, -0.97f, 0.97f, 0.97f, backdrop, kBackdropDark, kBackdropLight);
     introIndex = -1;
-    AddPanel(*this, -0.9f, -0.9f, 0.05f, 0.05f, introIndex);
-    AddPanel(*this, -0.88f, 0.18f, 0.05f, 0.56f, statisticsIndexes[0]);
-    AddPanel(*this, -0.88f, 0.6f, 0.05f, 0.9f, statisticsIndexes[1]);
-    AddPanel(*this, 0.1f, 0.6f, 0.9f, 0.9f, statisticsIndexes[2]);
+    AddPanel(*this, kIntroPanel.left, kIntroPanel.top, kIntroPanel.right, kIntroPanel.bottom, introIndex);
+    for (int32_t i = 0; i < 3; ++i) {
+        const SBox& b = kStatisticsPanels[i];
+        AddPanel(*this, b.left, b.top, b.right, b.bottom, statisticsIndexes[i]);
+    }
     for (int32_t i = 0; i < kMaxMembers; ++i) {
-        panelHeights[i] = -0.9f + float(i) / 3.0f;
-        AddPanel(*this, 0.1f, panelHeights[i], 0.9f, panelHeights[i] + 0.3f, memberPanels[i]);
+        // Clear of the tutorial's emblem in the top right corner.
+        panelHeights[i] = -0.8f + float(i) / 3.0f;
+        AddPanel(*this, kMemberLeft, panelHeights[i], kMemberRight, panelHeights[i] + kMemberPanelHeight,
+                 memberPanels[i]);
     }
 
     const float flat[3] = {0, 0, 0};
@@ -126,7 +141,8 @@ void CResultsMenu::Build(int32_t now)
     lastButton = ElementCount() - 1;
 
     const int32_t copy = std::clamp(BurglaryLevel - 1, 0, kLevelModelCopies - 1);
-    const float turned[3] = {0, kPi / 2, 0};
+    // Upright to face the viewer, as the burglary choice shows the same models.
+    const float turned[3] = {kPi / 2, kPi, 0};
     levelFigure =
         AddFigure(GameResourceModel(kLevelModel, copy), MenuPoint{-0.45f, 0.62f}, turned, 0.3f, false);
 
@@ -137,11 +153,12 @@ void CResultsMenu::Build(int32_t now)
         if (!member)
             continue;
         memberFigures[i].present = 1;
-        memberFigures[i].index =
-            AddFigure(member->GetShapeRoot(), MenuPoint{0.25f, -panelHeights[i] - 0.15f}, flat, 0.12f, false);
+        memberFigures[i].index = AddFigure(
+            member->GetShapeRoot(), MenuPoint{kMemberFigureX, -panelHeights[i] - 0.15f}, flat, 0.12f, false);
         auto* figure = static_cast<CMenuFigure*>(Element(memberFigures[i].index));
         figure->PlaceOnSnapper(0);
         figure->idleName = "RELAX";
+        figure->SetState(1);
     }
 
     PlayAll();
@@ -243,6 +260,50 @@ const char* CResultsMenu::ReasonKey() const
     return "MENU_RS_CAPTURED";
 }
 
+std::vector<CResultsMenu::SText> CResultsMenu::Texts() const
+{
+    std::vector<SText> texts;
+    if (introRunning)
+        return texts;
+    const float white[3] = {1, 1, 1}, green[3] = {0, 1, 0}, red[3] = {1, 0, 0};
+    for (int32_t i = 0; i < kMaxMembers; ++i)
+        if (memberFigures[i].present)
+            texts.push_back(Line(MemberLines(i), kMemberTextX, panelHeights[i] + 0.04f, 0, white,
+                                 kMemberGlyph, kMemberSpacing));
+    texts.push_back(Line(GetDisplayText("MENU_RS_BURSTAT"), -0.82f, 0.2f, 0, white));
+    const float needed = RequiredLootShare * targetValue;
+    struct Row
+    {
+        float y;
+        const char* key;
+        std::string value;
+        const float* colour;
+    };
+    const Row rows[] = {
+        {0.25f, "MENU_RS_NEEDED", crt::Format("%10.0f$", double(needed)), white},
+        {0.3f, "MENU_RS_LOOTVAL", crt::Format("%10.0f$", double(targetValue)), white},
+        {0.35f, "MENU_RS_GATLOOT", crt::Format("%10.0f$", double(GatheredLoot)), enoughLoot ? green : red},
+        {0.45f, "MENU_RS_TIME", TimeText(), white},
+        {0.5f, "MENU_RS_PARTIME", ParTimeText(), white},
+    };
+    for (const Row& row : rows) {
+        texts.push_back(Line(GetDisplayText(row.key), -0.82f, row.y, 0, white));
+        texts.push_back(Line(row.value, -0.1f, row.y, 0, row.colour));
+    }
+    // The outcome in its own panel beside the button, centred.
+    const SBox& box = kStatisticsPanels[1];
+    const float centre = (box.left + box.right) / 2;
+    if (failure) {
+        texts.push_back(Line(Wrapped(GetDisplayText("MENU_RS_FAILED"), 20), centre, box.top + 0.03f, 2, red));
+        const std::string reason = AlarmRaised ? reasonText : std::string(GetDisplayText(ReasonKey()));
+        texts.push_back(Line(std::string(GetDisplayText("MENU_RS_REASON")) + "\n" + reason, centre,
+                             box.top + 0.13f, 2, white));
+    } else {
+        texts.push_back(Line(GetDisplayText("MENU_RS_SUCCESS"), centre, box.top + 0.11f, 2, green));
+    }
+    return texts;
+}
+
 void CResultsMenu::UpdateHover(const MenuPoint* point)
 {
     if (MenuInputBlocked || closePending)
@@ -316,40 +377,8 @@ int32_t CResultsMenu::Render(int32_t now)
     HandleInput();
     CMenu::Render(now);
 
-    const float white[3] = {1, 1, 1}, green[3] = {0, 1, 0}, red[3] = {1, 0, 0};
-    if (!introRunning) {
-        for (int32_t i = 0; i < kMaxMembers; ++i)
-            if (memberFigures[i].present)
-                DrawLine(MemberLines(i), 0.45f, panelHeights[i] + 0.04f, 0, white);
-        DrawLine(GetDisplayText("MENU_RS_BURSTAT"), -0.82f, 0.2f, 0, white);
-        const float needed = RequiredLootShare * targetValue;
-        struct Row
-        {
-            float y;
-            const char* key;
-            std::string value;
-            const float* colour;
-        };
-        const Row rows[] = {
-            {0.25f, "MENU_RS_NEEDED", crt::Format("%10.0f$", double(needed)), white},
-            {0.3f, "MENU_RS_LOOTVAL", crt::Format("%10.0f$", double(targetValue)), white},
-            {0.35f, "MENU_RS_GATLOOT", crt::Format("%10.0f$", double(GatheredLoot)),
-             enoughLoot ? green : red},
-            {0.45f, "MENU_RS_TIME", TimeText(), white},
-            {0.5f, "MENU_RS_PARTIME", ParTimeText(), white},
-        };
-        for (const Row& row : rows) {
-            DrawLine(GetDisplayText(row.key), -0.82f, row.y, 0, white);
-            DrawLine(row.value, -0.1f, row.y, 0, row.colour);
-        }
-        if (failure) {
-            DrawLine(Wrapped(GetDisplayText("MENU_RS_FAILED"), 20), 0.5f, 0.65f, 2, red);
-            const std::string reason = AlarmRaised ? reasonText : std::string(GetDisplayText(ReasonKey()));
-            DrawLine(std::string(GetDisplayText("MENU_RS_REASON")) + "\n" + reason, 0.5f, 0.75f, 2, white);
-        } else {
-            DrawLine(GetDisplayText("MENU_RS_SUCCESS"), 0.5f, 0.7f, 2, green);
-        }
-    }
+    for (const SText& t : Texts())
+        DrawText2D(t.text.c_str(), t.position, t.layout, t.glyph, t.spacing, t.colour);
     if (!MenuInputBlocked && ScreenFade.IsFinished())
         DrawTooltip();
     if (tryAgainChosen || okChosen) {

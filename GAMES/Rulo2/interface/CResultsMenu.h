@@ -5,6 +5,7 @@
 // Render: -1 while open, 1 OK (success), 0 try again (failure).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GAMES/Rulo2/interface/CMenu.h"
 
@@ -31,6 +32,30 @@ public:
     std::string ParTimeText() const;
     // The outcome's reason key ("" after a success or for the alarm, whose text is the reason).
     const char* ReasonKey() const;
+
+    // A rectangle in text units (x right, y down, -1..1).
+    struct SBox
+    {
+        float left, top, right, bottom;
+    };
+    // Where the panels lie: the intro panel with the level figure, the statistics, the outcome
+    // beside the button, the button's plate, and the member column (each panel 0.3 high).
+    static constexpr SBox kIntroPanel{-0.92f, -0.9f, 0.16f, 0.1f};
+    static constexpr SBox kStatisticsPanels[3] = {
+        {-0.92f, 0.16f, 0.16f, 0.56f}, {-0.92f, 0.62f, 0.04f, 0.92f}, {0.1f, 0.7f, 0.3f, 0.94f}};
+    static constexpr float kMemberLeft = 0.22f, kMemberRight = 0.95f, kMemberPanelHeight = 0.3f;
+    // A text as drawn after the intro: place (text units), layout (0 left, 2 centred), glyph
+    // size, advance and line height, colour.
+    struct SText
+    {
+        std::string text;
+        MenuPoint position;
+        int32_t layout;
+        float glyph[2];
+        float spacing[2];
+        float colour[3];
+    };
+    std::vector<SText> Texts() const;
 
     float targetValue = 0.0f;
     float lootPercentage = 0.0f;

@@ -154,6 +154,10 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
         lines.push_back({2, 15, false, FormatFrameRate(in.frameRate)});
     }
     if (in.hudIsCurrent) {
+        // The counts are the developer's reading, not the player's: over the HUD they come
+        // with the statistics switch like the rest of the overlay (it starts off).
+        if (!in.statisticsOn)
+            return;
         const SWorldStatistics& s = WorldStatistics;
         auto line = [&](int y, const char* format, int value) {
             std::snprintf(text, sizeof text, format, value);
@@ -177,15 +181,13 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
         }
         std::snprintf(text, sizeof text, "Hero Position: %d/%d/%d", hx, hy, hz);
         lines.push_back({2, 145, false, text});
-        if (in.statisticsOn) {
-            lines.push_back({width - 2, 2, true, FormatGameClock(in.gameClock)});
-            std::snprintf(text, sizeof text, "%d%%", in.gameSpeed);
-            lines.push_back({width - 2, 15, true, text});
-            lines.push_back({width - 2, 28, true, GamePhaseWord(in.gamePhase)});
-            lines.push_back({width - 2, 41, true, RecordStateWord(in.recordState)});
-            if (in.pathFinished)
-                lines.push_back({width - 2, 54, true, "PATH FINISHED"});
-        }
+        lines.push_back({width - 2, 2, true, FormatGameClock(in.gameClock)});
+        std::snprintf(text, sizeof text, "%d%%", in.gameSpeed);
+        lines.push_back({width - 2, 15, true, text});
+        lines.push_back({width - 2, 28, true, GamePhaseWord(in.gamePhase)});
+        lines.push_back({width - 2, 41, true, RecordStateWord(in.recordState)});
+        if (in.pathFinished)
+            lines.push_back({width - 2, 54, true, "PATH FINISHED"});
     } else {
         if (in.modelView) {
             auto line = [&](int y, const char* format, int value) {
@@ -238,7 +240,7 @@ void DrawStatistics(const SStatisticsInput& input)
 {
     // The world counts come from this frame's visible objects, so they are gathered here, after
     // the world pass and before its list is reset.
-    if (input.hudIsCurrent)
+    if (input.hudIsCurrent && input.statisticsOn)
         RecountWorldStatistics(input.gameClock);
     std::vector<SOverlayLine> lines;
     BuildStatisticsLines(input, lines);
@@ -492,7 +494,7 @@ bool HeadPoint(const CWorldObject* object, float* x, float* y)
 
 } // namespace
 
-SLabelBox DrawTextBox(const char* text, float headX, float headY)
+SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn)
 {
     sString wrapped(text);
     wrapped.wordWrap(kLabelWrap);
@@ -507,7 +509,11 @@ SLabelBox DrawTextBox(const char* text, float headX, float headY)
     label.lineHeight = kLabelSpacing[1];
     float size[2];
     label.GetTextSize(size);
-    const SLabelBox box = PlaceLabelBox(headX, headY, size[0] + 2 * kLabelMargin, size[1] + 2 * kLabelMargin);
+    SLabelBox box = PlaceLabelBox(headX, headY, size[0] + 2 * kLabelMargin, size[1] + 2 * kLabelMargin);
+    if (drawn) {
+        box = KeepLabelApart(box, *drawn);
+        drawn->push_back(box);
+    }
 
     // Over the world whatever its depth; the box's own passes keep the text on top.
     SetZEnable(false);
@@ -532,6 +538,35 @@ std::vector<CWorldObject*> VisibleCharacters()
     return out;
 }
 
+SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn)
+{
+    constexpr float kGap = 0.005f;
+    const float height = box.bottom - box.top;
+    auto meets = [](const SLabelBox& a, const SLabelBox& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    auto firstMet = [&](const SLabelBox& b) -> const SLabelBox* {
+        for (const SLabelBox& other : drawn)
+            if (meets(b, other))
+                return &other;
+        return nullptr;
+    };
+    // Each step moves past one box, so as many steps as boxes settle it; below first, then above.
+    for (int side = 0; side < 2; ++side) {
+        SLabelBox b = box;
+        for (size_t step = 0; step <= drawn.size(); ++step) {
+            const SLabelBox* other = firstMet(b);
+            if (!other)
+                return b;
+            b.top = side == 0 ? other->bottom + kGap : other->top - kGap - height;
+            b.bottom = b.top + height;
+            if (b.top < -1.0f || b.bottom > 1.0f)
+                break;
+        }
+    }
+    return box;
+}
+
 SLabelBox PlaceLabelBox(float headX, float headY, float width, float height)
 {
     SLabelBox b{headX - width / 2, headY - height - 0.01f, 0, 0};
@@ -544,13 +579,16 @@ SLabelBox PlaceLabelBox(float headX, float headY, float width, float height)
 
 void DrawCharacterLabels(const std::vector<CWorldObject*>& characters)
 {
+    // Two characters far up the street (or both pushed to the screen's edge) would put their
+    // labels over one another: each keeps clear of those drawn before it.
+    std::vector<SLabelBox> drawn;
     for (CWorldObject* c : characters) {
         CRootNode* model = c ? c->GetShapeRoot() : nullptr;
         float x = 0, y = 0;
         if (!model || !HeadPoint(c, &x, &y))
             continue;
         const std::string key = std::string("CHR_") + (model->GetName() ? model->GetName() : "");
-        DrawTextBox(GetDisplayText(key.c_str()), x, y);
+        DrawTextBox(GetDisplayText(key.c_str()), x, y, &drawn);
     }
 }
 

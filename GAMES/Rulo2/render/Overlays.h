@@ -125,8 +125,12 @@ struct SLabelBox
     float left, top, right, bottom;
 };
 SLabelBox PlaceLabelBox(float headX, float headY, float width, float height);
+// The box moved off the boxes already drawn this frame: below the one it meets (above it when
+// there is no room below), still inside the screen. Unchanged when it meets none.
+SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn);
 // A framed box with the text inside, placed over the point as a label, drawn once; returns the box.
-SLabelBox DrawTextBox(const char* text, float headX, float headY);
+// With `drawn` the box keeps clear of the boxes listed there and is added to them.
+SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn = nullptr);
 // The name label of each character: the text of "CHR_<model name>" in a framed
 // box above its head, kept inside the screen.
 void DrawCharacterLabels(const std::vector<CWorldObject*>& characters);
