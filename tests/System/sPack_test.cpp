@@ -298,8 +298,9 @@ TEST(sPack, RoomyAndTightRoomUnpackAlike)
         Bytes tight(size_t(n), 0xCD);
         ASSERT_EQ(sPack::unpack(bad.data(), bad.size(), tight.data(), tight.size()), n) << round;
         ASSERT_TRUE(std::equal(tight.begin(), tight.end(), roomy.begin())) << round;
-        if (round == 0)
+        if (round == 0) {
             ASSERT_EQ(tight, in);
+        }
     }
 }
 

@@ -510,8 +510,9 @@ TEST_F(SampleWorld, AWalkFromTheStreetReachesARoomUpstairsInHausBThroughItsDoorA
     PrepareGroundNodes(g_WorldRoot);
     BuildFloorTable();
     for (CWorldObject* n : nodes)
-        if (n->objectKind == CWorldObject::KIND_MODEL && n->reference)
+        if (n->objectKind == CWorldObject::KIND_MODEL && n->reference) {
             EXPECT_LT(n->boundsAMin.x, n->boundsAMax.x) << n->GetName() << " has no shape box";
+        }
 
     // Haus_B's floors, stairs and door.
     CWorldObject *ground = nullptr, *stairs = nullptr, *upstairs = nullptr, *door = nullptr, *hero = nullptr;

@@ -17,7 +17,7 @@ bool Ask(bool (*predicate)())
 }
 
 // The movie part of a frame; returns OnIdle's result.
-bool MovieFrame(GameClockState& clock, const FrameHooks& hooks)
+bool MovieFrame(const FrameHooks& hooks)
 {
     if (hooks.drawMovieFrame && hooks.drawMovieFrame())
         return true;
@@ -77,7 +77,7 @@ void ResetGameClock(GameClockState& clock)
 bool FrameClockIdle(GameClockState& clock, const FrameHooks& hooks)
 {
     if (GameModeFlag && clock.movieState == MoviePlaying)
-        return MovieFrame(clock, hooks);
+        return MovieFrame(hooks);
 
     if (Ask(hooks.alarmActive))
         clock.gameSpeed = 0;

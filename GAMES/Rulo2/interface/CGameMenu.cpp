@@ -648,7 +648,7 @@ void CGameMenu::AdvanceTransition()
                 }
                 Play(slotFigures[s], "start");
                 const bool filled = figure && figure->model;
-                frame->group = filled ? 0 : GROUP_DROP;
+                frame->group = filled ? 0u : uint32_t(GROUP_DROP);
                 Show(slotFigures[s], filled);
                 Selectable(slotFigures[s], filled);
             }
