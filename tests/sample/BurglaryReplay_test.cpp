@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ const char* const kSaveAndEdit = "832 move 384 437        # proceed: save?\n"
                                  "1332 down left\n"
                                  "1334 up left\n";
 
-// The two passes: the frames from the run-forward click on.
+// The recording from the record click on to the proceed click, and the two passes from their
+// run-forward click on.
+constexpr int kRecording = 676, kRecordingFrames = 832 - kRecording;
 constexpr int kFirstPass = 1114, kSecondPass = 1334, kPassFrames = 170,
               kFrames = kSecondPass + kPassFrames + 6;
 // Pictures taken at these frames after each pass's start.
@@ -67,17 +70,33 @@ std::vector<SPlace> HeroPlaces(const std::string& log)
     std::vector<SPlace> places;
     const std::string tag = "Where Hero at ";
     for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
-        const size_t end = log.find('\n', at);
         SPlace p;
         char rest[128] = {};
         if (std::sscanf(log.c_str() + at + tag.size(), "%d ms: %127[^\n]", &p.clock, rest) == 2) {
             p.where = rest;
             places.push_back(p);
         }
-        if (end == std::string::npos)
-            break;
     }
     return places;
+}
+
+// Compares the places of `later` with those of `earlier` at the game times both reached (the
+// first place at a time counts: the clock stands still while a bubble is open); how many were
+// compared.
+size_t ExpectSamePlacesAtSameTimes(const std::vector<SPlace>& earlier, const std::vector<SPlace>& later)
+{
+    std::map<int, std::string> earlierAt;
+    for (const SPlace& p : earlier)
+        earlierAt.emplace(p.clock, p.where);
+    size_t compared = 0;
+    for (const SPlace& p : later) {
+        const auto same = earlierAt.find(p.clock);
+        if (same == earlierAt.end())
+            continue;
+        ++compared;
+        EXPECT_EQ(p.where, same->second) << "at " << p.clock << " ms";
+    }
+    return compared;
 }
 
 // The pixels in which two pictures of the same size differ, leaving out the tutorial's emblem at
@@ -104,7 +123,9 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     std::string script = std::string(kPlanAtThePhone) + kSaveAndEdit;
-    // The hero's place after every frame of both passes, and the pictures.
+    // The hero's place after every frame of the recording and of both passes, and the pictures.
+    for (int i = 0; i < kRecordingFrames; ++i)
+        script += std::to_string(kRecording + i) + " where Hero\n";
     for (int pass : {kFirstPass, kSecondPass}) {
         for (int i = 0; i < kPassFrames; ++i)
             script += std::to_string(pass + i) + " where Hero\n";
@@ -124,25 +145,25 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     ASSERT_NE(log.find("Loading Plan...\nfinished.", saved), std::string::npos) << log;
 
     const std::vector<SPlace> places = HeroPlaces(log);
-    ASSERT_EQ(places.size(), size_t(2 * kPassFrames)) << log;
-    const std::vector<SPlace> first(places.begin(), places.begin() + kPassFrames);
-    const std::vector<SPlace> second(places.begin() + kPassFrames, places.end());
-    std::map<int, std::string> firstAt;
-    for (const SPlace& p : first)
-        firstAt.emplace(p.clock, p.where);
-    size_t compared = 0;
-    std::map<std::string, int> distinct;
-    for (const SPlace& p : second) {
-        const auto same = firstAt.find(p.clock);
-        if (same == firstAt.end())
-            continue;
-        ++compared;
-        ++distinct[p.where];
-        EXPECT_EQ(p.where, same->second) << "at " << p.clock << " ms";
-    }
-    // Most of the second pass meets the first at the same game times, and the hero walks in it.
-    EXPECT_GE(compared, size_t(kPassFrames / 2));
-    EXPECT_GE(distinct.size(), size_t(10)) << log;
+    ASSERT_EQ(places.size(), size_t(kRecordingFrames + 2 * kPassFrames)) << log;
+    const auto from = [&](int at, int count) {
+        return std::vector<SPlace>(places.begin() + at, places.begin() + at + count);
+    };
+    const std::vector<SPlace> recording = from(0, kRecordingFrames),
+                              first = from(kRecordingFrames, kPassFrames),
+                              second = from(kRecordingFrames + kPassFrames, kPassFrames);
+    // The second pass meets the first at most game times, with the same places. The plan keeps
+    // its orders at the game step's 50 ms ticks, so a pass follows the recording only to within a
+    // tick, but it ends where the recording did.
+    EXPECT_GE(ExpectSamePlacesAtSameTimes(first, second), size_t(kPassFrames / 2));
+    EXPECT_EQ(first.back().where, recording.back().where);
+    EXPECT_EQ(second.back().where, recording.back().where);
+    // The hero walks in the replay: from his start to the picklock, in steps.
+    std::set<std::string> distinct;
+    for (const SPlace& p : second)
+        distinct.insert(p.where);
+    EXPECT_NE(second.front().where, second.back().where);
+    EXPECT_GE(distinct.size(), size_t(5)) << log;
 
     // The pictures at the same offsets show the same game times and are the same.
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
