@@ -161,6 +161,37 @@ TEST_F(GameFlowTest, AResetInPlanningKeepsALoadedPlanOnlyInLoad)
     }
 }
 
+// A plan opened for editing is what its member does from the start: the reset enters the loaded
+// planned list below the main list (a saved game keeps that nesting) at its first task, so that
+// its replay walks the plan; a new plan leaves the member on its main list.
+TEST_F(GameFlowTest, AResetForEditingAPlanStartsTheMemberOnItsPlannedTasks)
+{
+    CWorldObject* hero = PlaceHero();
+    StartupInitFlag = 1;
+    InitGame();
+    for (int32_t state : {RECORD_LOAD, RECORD_RECORD}) {
+        SCOPED_TRACE(state);
+        CObjectLogic& logic = *hero->objectLogic;
+        CTaskList* planned = logic.ResetPlannedTaskList();
+        auto walk = std::make_unique<CTaskItem>(2650, TASK_WALK_TO);
+        planned->AddTask(std::move(walk));
+        GamePhase = PHASE_PLANNING;
+        RecordState = state;
+        ResetGame();
+        EXPECT_EQ(RecordState, state);
+        if (state == RECORD_LOAD) {
+            EXPECT_EQ(logic.taskList, logic.GetPlannedTaskList());
+            EXPECT_EQ(logic.listStack, std::vector<CTaskList*>{logic.MainTaskList()});
+            ASSERT_NE(logic.currentItem, nullptr);
+            EXPECT_EQ(logic.currentItem, logic.taskList->FirstTask());
+            EXPECT_EQ(logic.currentItem->taskType, TASK_DO_NOTHING);
+        } else {
+            EXPECT_EQ(logic.taskList, logic.MainTaskList());
+            EXPECT_TRUE(logic.listStack.empty());
+        }
+    }
+}
+
 // A new plan's reset starts the burglary the overview just chose: its target sets the loot needed
 // and puts the gang at its start.
 TEST_F(GameFlowTest, ANewPlansResetStartsTheChosenBurglaryWithTheGangAtItsStart)

@@ -135,6 +135,30 @@ TEST(GameCamera, TimeStepsSmoothAndNeverOvershoot)
     cam.maxStep = cam.step * cam.maxSpeed;
     EXPECT_FLOAT_EQ(cam.SmoothMove(from, to, 20.0f).x, 1.0f);
 
+    // A step that reaches the target, and the easing's last gap far below a pixel, land exactly on
+    // it wherever the view started: its resting place does not depend on its history (a replay
+    // shows the same pictures).
+    const CVector target(-0.7391f, 0.07f, 0.6698f);
+    const struct
+    {
+        float step;
+        CVector start;
+    } landings[] = {{1000.0f, CVector(-0.72f, 0.07f, 0.75f)},
+                    {1000.0f, CVector(0.3f, 1.1f, -2.0f)},
+                    {1000.0f, CVector(-0.75f, 0.07f, 0.6f)},
+                    {4.0f, CVector(-0.7391001f, 0.0700001f, 0.6697999f)},
+                    {4.0f, CVector(-0.739100039f, 0.07f, 0.669799983f)}};
+    for (const auto& l : landings) {
+        cam.step = l.step;
+        cam.maxStep = cam.step * cam.maxSpeed;
+        EXPECT_EQ(cam.SmoothMove(l.start, target, 20.0f), target)
+            << l.step << ": " << l.start.x << " " << l.start.z;
+    }
+    // Farther away a short step still only eases.
+    cam.step = 1.0f;
+    cam.maxStep = cam.step * cam.maxSpeed;
+    EXPECT_NE(cam.SmoothMove(CVector(-0.72f, 0.07f, 0.75f), target, 20.0f), target);
+
     // Time running backwards only stores the time; a zero step changes nothing.
     cam.lastTime = 500;
     cam.followedPoint = CVector(5, 0, 5);

@@ -191,9 +191,17 @@ void MarkLogableObjects()
         if (!logic)
             continue;
         logic->recordable = 1;
-        // A loaded plan keeps its tasks while it is being edited.
-        if (logic->taskList && !(logic->GetPlannedTaskList() && RecordState == RECORD_LOAD))
+        if (!logic->taskList)
+            continue;
+        // A loaded plan keeps its tasks while it is being edited, and they are what the member
+        // does: its replay carries them out from the start.
+        if (CTaskList* planned = logic->GetPlannedTaskList(); planned && RecordState == RECORD_LOAD) {
+            // Entered below the main list, as its dependency, so that a saved game keeps it.
+            logic->RestoreTaskList(planned, CActionEntry(), GameClock.gameClock);
+            logic->currentItem = planned->FirstTask();
+        } else {
             logic->ResetPlannedTaskList();
+        }
     }
     if (ExtraInstance && ExtraInstance->objectLogic)
         ExtraInstance->objectLogic->recordable = 1;

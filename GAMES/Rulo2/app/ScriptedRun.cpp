@@ -202,6 +202,24 @@ void AddGameVerbs()
             }
         return std::string("bubble left|middle|right expected");
     });
+    // Where a world object named as `point` names it stands once the frame has been drawn, with
+    // the game clock: runs are compared at the same game times, whatever frame reached them.
+    platform::RegisterScriptVerb("where", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (a.text.empty())
+            return std::string("where PATH expected: a world object's path such as Hero");
+        step.afterFrame = true;
+        step.run = [path = a.text] {
+            const CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+            if (!object) {
+                LogPrintf("Where %s: not found", path.c_str());
+                return;
+            }
+            const CVector& p = object->position;
+            LogPrintf("Where %s at %d ms: %.6f %.6f %.6f", path.c_str(), int(GameClock.gameClock),
+                      double(p.x), double(p.y), double(p.z));
+        };
+        return std::string();
+    });
     platform::RegisterScriptVerb("quit", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
         if (!a.words.empty())
             return std::string("quit takes no arguments");

@@ -34,9 +34,10 @@ struct SScriptedRun
 extern SScriptedRun ScriptedRun;
 
 // Reads the switches (and the script, with the game's verbs "snapshot FILE", "probe X Y" (logs
-// where a click there would order a walk to), "point PATH", "clickobject PATH" and "quit" added to the input
-// verbs). False with the reason in `error`: "FILE(LINE): reason" for a script line, "VAREK_SNAPSHOTS:
-// reason".
+// where a click there would order a walk to), "point PATH", "clickobject PATH", "where PATH" (logs
+// the object's position and the game clock once the frame is drawn) and "quit" added to the input
+// verbs). False with the reason in `error`: "FILE(LINE): reason" for a script line,
+// "VAREK_SNAPSHOTS: reason".
 bool ReadScriptedRun(std::string& error);
 
 // Whether any switch is set.

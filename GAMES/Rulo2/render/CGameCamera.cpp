@@ -111,12 +111,17 @@ void CGameCamera::SetShot(const int32_t shotWords[10], int32_t word)
 CVector CGameCamera::SmoothMove(const CVector& from, const CVector& to, float factor) const
 {
     const CVector d = to - from;
+    // The last of an easing approach, far below a pixel, is closed at once: else the view would
+    // stall a rounding error short, at a place that depends on where it came from.
+    if (Length(d) < 1e-5f)
+        return to;
     CVector v = d * (step * speed);
     if (Length(v) > maxStep)
         v = WithLength(v, maxStep);
     v = v * factor;
-    if (Length(v) > Length(d))
-        v = WithLength(v, Length(d));
+    // A step that reaches the target lands on it, not a rescaled rounding error short.
+    if (Length(v) >= Length(d))
+        return to;
     return from + v;
 }
 

@@ -1,0 +1,182 @@
+// A saved plan replayed twice in one program run on the sample: the plan recorded at the phone is
+// saved through the game's own screens, opened again with "Edit a plan", run forward from the HUD,
+// rewound to its start and run forward once more. Both passes show the hero at the same places at
+// the same game times and draw the same pictures.
+#include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleTestUtil.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+// Pixels: the overlay's proceed button asks to save, yes, the save list's empty first slot, the
+// title's OK (as the end run saves); then the plan selection's "Edit a plan", the plan list's first
+// slot, the overview's OK. The HUD's record button runs a stopped plan forward (with play off it
+// replays instead of recording), its first button rewinds to the start.
+const char* const kSaveAndEdit = "832 move 384 437        # proceed: save?\n"
+                                 "834 down left\n"
+                                 "836 up left\n"
+                                 "862 move 256 264        # yes\n"
+                                 "864 down left\n"
+                                 "866 up left\n"
+                                 "900 move 65 70          # the empty slot\n"
+                                 "902 down left\n"
+                                 "904 up left\n"
+                                 "942 move 224 240        # OK: the title stays empty\n"
+                                 "944 down left\n"
+                                 "946 up left\n"
+                                 "990 move 320 108        # edit a plan\n"
+                                 "992 down left\n"
+                                 "994 up left\n"
+                                 "1032 move 65 70         # the saved plan\n"
+                                 "1034 down left\n"
+                                 "1036 up left\n"
+                                 "1072 move 510 435       # the overview's OK\n"
+                                 "1074 down left\n"
+                                 "1076 up left\n"
+                                 "1110 move 216 437       # run forward\n"
+                                 "1112 down left\n"
+                                 "1114 up left\n"
+                                 "1300 move 143 437       # back to the start\n"
+                                 "1302 down left\n"
+                                 "1304 up left\n"
+                                 "1330 move 216 437       # run forward again\n"
+                                 "1332 down left\n"
+                                 "1334 up left\n";
+
+// The recording from the record click on to the proceed click, and the two passes from their
+// run-forward click on.
+constexpr int kRecording = 676, kRecordingFrames = 832 - kRecording;
+constexpr int kFirstPass = 1114, kSecondPass = 1334, kPassFrames = 170,
+              kFrames = kSecondPass + kPassFrames + 6;
+// Pictures taken at these frames after each pass's start.
+constexpr int kPictureOffsets[] = {20, 60, 100, 150};
+
+struct SPlace
+{
+    int clock = 0;
+    std::string where;
+};
+
+// The "Where Hero at N ms: x y z" lines of the log, in order.
+std::vector<SPlace> HeroPlaces(const std::string& log)
+{
+    std::vector<SPlace> places;
+    const std::string tag = "Where Hero at ";
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
+        SPlace p;
+        char rest[128] = {};
+        if (std::sscanf(log.c_str() + at + tag.size(), "%d ms: %127[^\n]", &p.clock, rest) == 2) {
+            p.where = rest;
+            places.push_back(p);
+        }
+    }
+    return places;
+}
+
+// Compares the places of `later` with those of `earlier` at the game times both reached (the
+// first place at a time counts: the clock stands still while a bubble is open); how many were
+// compared.
+size_t ExpectSamePlacesAtSameTimes(const std::vector<SPlace>& earlier, const std::vector<SPlace>& later)
+{
+    std::map<int, std::string> earlierAt;
+    for (const SPlace& p : earlier)
+        earlierAt.emplace(p.clock, p.where);
+    size_t compared = 0;
+    for (const SPlace& p : later) {
+        const auto same = earlierAt.find(p.clock);
+        if (same == earlierAt.end())
+            continue;
+        ++compared;
+        EXPECT_EQ(p.where, same->second) << "at " << p.clock << " ms";
+    }
+    return compared;
+}
+
+// The pixels in which two pictures of the same size differ, leaving out the tutorial's emblem at
+// the top right: it sways with the real time, which no replay rewinds.
+int DifferingPixels(const std::vector<uint8_t>& one, const std::vector<uint8_t>& two)
+{
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    uint32_t a = 0, b = 0;
+    if (!BmpPixel(one, 0, 0, &w, &h, &a) || !BmpPixel(two, 0, 0, &w2, &h2, &b) || w != w2 || h != h2)
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!(x >= w * 17 / 20 && y < h / 6) && BmpPixel(one, x, y, &w, &h, &a) &&
+                BmpPixel(two, x, y, &w, &h, &b) && a != b)
+                ++differing;
+    return differing;
+}
+
+TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSamePictures)
+{
+    const fs::path dir = Made("sample");
+    std::error_code ec;
+    fs::remove(dir / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::string script = std::string(kPlanAtThePhone) + kSaveAndEdit;
+    // The hero's place after every frame of the recording and of both passes, and the pictures.
+    for (int i = 0; i < kRecordingFrames; ++i)
+        script += std::to_string(kRecording + i) + " where Hero\n";
+    for (int pass : {kFirstPass, kSecondPass}) {
+        for (int i = 0; i < kPassFrames; ++i)
+            script += std::to_string(pass + i) + " where Hero\n";
+        for (int offset : kPictureOffsets)
+            script += std::to_string(pass + offset) + " snapshot replay" + std::to_string(pass) + "_" +
+                      std::to_string(offset) + ".bmp\n";
+    }
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunScriptedGame(dir, kFrames);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* failure :
+         {"not in the view", "text not found", "Writing '", "Saving '", "Where Hero: not found"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    const size_t saved = log.find("Saving Plan...\nfinished.");
+    ASSERT_NE(saved, std::string::npos) << log;
+    ASSERT_NE(log.find("Loading Plan...\nfinished.", saved), std::string::npos) << log;
+
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), size_t(kRecordingFrames + 2 * kPassFrames)) << log;
+    const auto from = [&](int at, int count) {
+        return std::vector<SPlace>(places.begin() + at, places.begin() + at + count);
+    };
+    const std::vector<SPlace> recording = from(0, kRecordingFrames),
+                              first = from(kRecordingFrames, kPassFrames),
+                              second = from(kRecordingFrames + kPassFrames, kPassFrames);
+    // The second pass meets the first at most game times, with the same places. The plan keeps
+    // its orders at the game step's 50 ms ticks, so a pass follows the recording only to within a
+    // tick, but it ends where the recording did.
+    EXPECT_GE(ExpectSamePlacesAtSameTimes(first, second), size_t(kPassFrames / 2));
+    EXPECT_EQ(first.back().where, recording.back().where);
+    EXPECT_EQ(second.back().where, recording.back().where);
+    // The hero walks in the replay: from his start to the picklock, in steps.
+    std::set<std::string> distinct;
+    for (const SPlace& p : second)
+        distinct.insert(p.where);
+    EXPECT_NE(second.front().where, second.back().where);
+    EXPECT_GE(distinct.size(), size_t(5)) << log;
+
+    // The pictures at the same offsets show the same game times and are the same.
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
+    fs::create_directories(kept, ec);
+    for (int offset : kPictureOffsets) {
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(first[size_t(offset)].clock, second[size_t(offset)].clock);
+        const std::string a = "replay" + std::to_string(kFirstPass) + "_" + std::to_string(offset) + ".bmp";
+        const std::string b = "replay" + std::to_string(kSecondPass) + "_" + std::to_string(offset) + ".bmp";
+        const std::vector<uint8_t> one = ReadBytes(dir / a), two = ReadBytes(dir / b);
+        EXPECT_EQ(DifferingPixels(one, two), 0) << a << " and " << b;
+        fs::copy_file(dir / a, kept / a, fs::copy_options::overwrite_existing, ec);
+    }
+}
+
+} // namespace
