@@ -276,13 +276,21 @@ void CMeshNode::BuildWireEdges()
     }
 }
 
-// A loop without an early way out, so that the compiler does it many indices at a time: every
-// load checks every index of every mesh.
+// Every load checks every index of every mesh. Blocks of a fixed width without an early way out
+// let the compiler take a whole block at a time (a plain loop over the run it does one by one).
 static uint16_t LargestIndex(const uint16_t* first, const uint16_t* last)
 {
+    constexpr size_t kBlock = 16;
+    uint16_t lanes[kBlock] = {};
+    const size_t count = size_t(last - first);
+    for (const uint16_t* blocksEnd = first + (count - count % kBlock); first != blocksEnd; first += kBlock)
+        for (size_t k = 0; k < kBlock; ++k)
+            lanes[k] = first[k] > lanes[k] ? first[k] : lanes[k];
     uint16_t largest = 0;
-    for (const uint16_t* i = first; i != last; ++i)
-        largest = *i > largest ? *i : largest;
+    for (const uint16_t lane : lanes)
+        largest = lane > largest ? lane : largest;
+    for (; first != last; ++first)
+        largest = *first > largest ? *first : largest;
     return largest;
 }
 
