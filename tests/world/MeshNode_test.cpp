@@ -120,3 +120,32 @@ TEST(CMeshNode, SizeAndDescription)
 }
 
 } // namespace
+
+namespace {
+
+// The largest index is found in blocks: an index one past the vertices is caught wherever it
+// lies (in a block, in the rest after the blocks, first or last), in runs around the block width.
+TEST(CMeshNode, AnIndexPastTheVerticesIsFoundAnywhereInTheRun)
+{
+    std::vector<MeshVertex> v(300);
+    for (const int32_t count : {1, 15, 16, 17, 33, 47, 255}) {
+        std::vector<uint16_t> indices(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            indices[size_t(i)] = uint16_t(i % 7 == 0 ? 299 : i);
+        CMeshNode mesh("run");
+        mesh.SetVertices(v.data(), 300);
+        mesh.SetIndices(indices.data(), count);
+        EXPECT_TRUE(mesh.IndicesValid()) << count;
+        for (int32_t at = 0; at < count; ++at) {
+            for (const uint16_t bad : {uint16_t(300), uint16_t(0xFFFF)}) {
+                mesh.indices[at] = bad;
+                const char* reason = nullptr;
+                EXPECT_FALSE(mesh.IndicesValid(&reason)) << count << " at " << at << " = " << bad;
+                EXPECT_STREQ(reason, "index beyond the vertices");
+            }
+            mesh.indices[at] = indices[size_t(at)];
+        }
+    }
+}
+
+} // namespace

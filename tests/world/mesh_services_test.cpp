@@ -131,34 +131,41 @@ TEST(MeshServices, BoundsUnderScaledMovedAndTurnedMatricesMatchEachVertexTransfo
     turned[4] = -0.8f;
     CMatrix flat = CMatrix::Identity;
     flat[5] = 0.0f;
-    for (const CMatrix* world :
-         std::initializer_list<const CMatrix*>{&CMatrix::Identity, &mirrored, &turned, &flat}) {
-        CMeshNode mesh("m");
-        mesh.SetVertices(v, 4);
-        CVector min(3e38f, 3e38f, 3e38f), max(-3e38f, -3e38f, -3e38f);
-        mesh.ExtendBounds(*world, min, max);
-        CVector wantMin(3e38f, 3e38f, 3e38f), wantMax(-3e38f, -3e38f, -3e38f);
-        for (const MeshVertex& p : v) {
-            CVector t(p.x, p.y, p.z);
-            t.transform(*world);
+    // Every count from one to four: the vertices are taken two at a time, the last one of an
+    // odd count alone.
+    for (int32_t count = 1; count <= 4; ++count) {
+        for (const CMatrix* world :
+             std::initializer_list<const CMatrix*>{&CMatrix::Identity, &mirrored, &turned, &flat}) {
+            CMeshNode mesh("m");
+            mesh.SetVertices(v, count);
+            CVector min(3e38f, 3e38f, 3e38f), max(-3e38f, -3e38f, -3e38f);
+            mesh.ExtendBounds(*world, min, max);
+            CVector wantMin(3e38f, 3e38f, 3e38f), wantMax(-3e38f, -3e38f, -3e38f);
+            for (int32_t i = 0; i < count; ++i) {
+                CVector t(v[i].x, v[i].y, v[i].z);
+                t.transform(*world);
+                for (int a = 0; a < 3; ++a) {
+                    wantMin[a] = std::min(wantMin[a], t[a]);
+                    wantMax[a] = std::max(wantMax[a], t[a]);
+                }
+            }
             for (int a = 0; a < 3; ++a) {
-                wantMin[a] = std::min(wantMin[a], t[a]);
-                wantMax[a] = std::max(wantMax[a], t[a]);
+                EXPECT_EQ(min[a], wantMin[a]) << count << " vertices, axis " << a;
+                EXPECT_EQ(max[a], wantMax[a]) << count << " vertices, axis " << a;
             }
         }
-        for (int a = 0; a < 3; ++a) {
-            EXPECT_EQ(min[a], wantMin[a]) << "axis " << a;
-            EXPECT_EQ(max[a], wantMax[a]) << "axis " << a;
-        }
     }
-    MeshVertex broken[2] = {v[0], v[1]};
-    broken[1].y = std::numeric_limits<float>::quiet_NaN();
-    CMeshNode mesh("m");
-    mesh.SetVertices(broken, 2);
-    CVector min(3e38f, 3e38f, 3e38f), max(-3e38f, -3e38f, -3e38f);
-    mesh.ExtendBounds(mirrored, min, max);
-    CVector only(v[0].x, v[0].y, v[0].z);
-    only.transform(mirrored);
-    EXPECT_EQ(min.x, only.x) << "the vertex with a NaN is passed over";
-    EXPECT_EQ(max.x, only.x);
+    // The NaN second (the odd lane) and third (the one left over).
+    for (const int at : {1, 2}) {
+        MeshVertex broken[3] = {v[0], v[0], v[0]};
+        broken[at].y = std::numeric_limits<float>::quiet_NaN();
+        CMeshNode mesh("m");
+        mesh.SetVertices(broken, 3);
+        CVector min(3e38f, 3e38f, 3e38f), max(-3e38f, -3e38f, -3e38f);
+        mesh.ExtendBounds(mirrored, min, max);
+        CVector only(v[0].x, v[0].y, v[0].z);
+        only.transform(mirrored);
+        EXPECT_EQ(min.x, only.x) << "the vertex with a NaN is passed over: " << at;
+        EXPECT_EQ(max.x, only.x) << at;
+    }
 }

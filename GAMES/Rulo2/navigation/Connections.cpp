@@ -53,28 +53,18 @@ void CWorldObject::RemoveConnection(CWorldObject* other)
     }
 }
 
-namespace {
-// Each node's incoming list is sized once, when the first connection to it is
-// resolved, from the count of connections still to come: grown one at a time it
-// cost an allocation and a copy for nearly every node of a loaded world.
-struct SResolve
+void CWorldObject::ResolveConnections(CWorldObject* first, CWorldObject* root,
+                                      const std::vector<CWorldObject*>& table)
 {
-    CWorldObject* root;
-    const std::vector<CWorldObject*>& table;
-    std::vector<uint32_t> pending;
-
-    void Push(CWorldObject* target, uint32_t number, CWorldObject* source)
-    {
-        auto& in = target->incoming;
-        if (in.size() == in.capacity() && number < pending.size())
-            in.reserve(in.size() + pending[number]);
-        if (number < pending.size() && pending[number])
-            --pending[number];
-        in.push_back(source);
-    }
-
-    void Resolve(CWorldObject* node)
-    {
+    if (!first)
+        return;
+    // The nodes just read are the table's entries, in the order the tree walk
+    // meets them; the nodes that were there before have their connections
+    // resolved already. So one pass over the table does it, without a walk.
+    for (size_t i = 0; i < table.size(); ++i) {
+        CWorldObject* node = table[i];
+        if (!node || (i > 0 && node == table[i - 1]))
+            continue;
         bool lost = false;
         for (SConnection& c : node->connections) {
             if (c.target)
@@ -84,39 +74,22 @@ struct SResolve
                 c.target = table[number];
             else if (!GameModeFlag && root)
                 c.target = static_cast<CWorldObject*>(root->FindByIndex(number));
-            if (c.target) {
-                c.distance = Distance(node, c.target);
-                Push(c.target, number, node);
-            } else {
+            if (!c.target) {
                 lost = true;
+                continue;
             }
+            c.distance = Distance(node, c.target);
+            // Paths run both ways as a rule, so a node is reached about as often as it
+            // reaches others: its incoming list is sized once from that, instead of
+            // growing by one (an allocation and a copy) for nearly every node.
+            auto& in = c.target->incoming;
+            if (in.empty())
+                in.reserve(std::max<size_t>(1, c.target->connections.size()));
+            in.push_back(node);
         }
         if (lost)
             std::erase_if(node->connections, [](const SConnection& c) { return !c.target; });
     }
-};
-} // namespace
-
-void CWorldObject::ResolveConnections(CWorldObject* first, CWorldObject* root,
-                                      const std::vector<CWorldObject*>& table)
-{
-    if (!first)
-        return;
-    // The nodes just read are the table's entries, in the order the tree walk
-    // meets them; the nodes that were there before have their connections
-    // resolved already. So two passes over the table do it, without a walk.
-    SResolve r{root, table, std::vector<uint32_t>(table.size(), 0)};
-    const auto readNodes = [&](auto&& visit) {
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i] && (i == 0 || table[i] != table[i - 1]))
-                visit(table[i]);
-    };
-    readNodes([&](CWorldObject* node) {
-        for (const SConnection& c : node->connections)
-            if (!c.target && c.targetNumber < table.size())
-                ++r.pending[c.targetNumber];
-    });
-    readNodes([&](CWorldObject* node) { r.Resolve(node); });
 }
 
 namespace {

@@ -265,24 +265,33 @@ void CMeshNode::BuildWireEdges()
         return;
     wireEdges = new uint16_t[6 * size_t(triangles)];
     for (int32_t t = 0; t < triangles; ++t) {
-        const uint16_t* i = indices + 3 * t;
+        // Read once: each store could otherwise have changed the indices for the compiler.
+        const uint16_t a = indices[3 * t], b = indices[3 * t + 1], c = indices[3 * t + 2];
         uint16_t* e = wireEdges + 6 * t;
-        e[0] = i[0];
-        e[1] = i[1];
-        e[2] = i[1];
-        e[3] = i[2];
-        e[4] = i[2];
-        e[5] = i[0];
+        e[0] = a;
+        e[1] = b;
+        e[2] = b;
+        e[3] = c;
+        e[4] = c;
+        e[5] = a;
     }
 }
 
-// A loop without an early way out, so that the compiler does it many indices at a time: every
-// load checks every index of every mesh.
+// Every load checks every index of every mesh. Blocks of a fixed width without an early way out
+// let the compiler take a whole block at a time (a plain loop over the run it does one by one).
 static uint16_t LargestIndex(const uint16_t* first, const uint16_t* last)
 {
+    constexpr size_t kBlock = 16;
+    uint16_t lanes[kBlock] = {};
+    const size_t count = size_t(last - first);
+    for (const uint16_t* blocksEnd = first + (count - count % kBlock); first != blocksEnd; first += kBlock)
+        for (size_t k = 0; k < kBlock; ++k)
+            lanes[k] = first[k] > lanes[k] ? first[k] : lanes[k];
     uint16_t largest = 0;
-    for (const uint16_t* i = first; i != last; ++i)
-        largest = *i > largest ? *i : largest;
+    for (const uint16_t lane : lanes)
+        largest = lane > largest ? lane : largest;
+    for (; first != last; ++first)
+        largest = *first > largest ? *first : largest;
     return largest;
 }
 
@@ -462,21 +471,40 @@ static bool ExtendAxisAlignedBounds(const MeshVertex* vertices, int32_t count, c
     const float* m = world.m;
     if (count <= 0 || m[1] != 0 || m[2] != 0 || m[4] != 0 || m[6] != 0 || m[8] != 0 || m[9] != 0)
         return false;
-    CVector low(vertices[0].x, vertices[0].y, vertices[0].z), high = low;
-    // Stays 0 unless some coordinate is infinite or NaN.
-    float notFinite = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        const MeshVertex& v = vertices[i];
-        low.x = std::min(low.x, v.x);
-        low.y = std::min(low.y, v.y);
-        low.z = std::min(low.z, v.z);
-        high.x = std::max(high.x, v.x);
-        high.y = std::max(high.y, v.y);
-        high.z = std::max(high.z, v.z);
-        notFinite += (v.x + v.y + v.z) * 0.0f;
+    // Two bounds, for the even and the odd vertices: with one, each vertex waited for the
+    // vertex before it to be taken in.
+    struct SLane
+    {
+        CVector low, high;
+        // Stays 0 unless some coordinate is infinite or NaN.
+        float notFinite = 0.0f;
+        void Take(const MeshVertex& v)
+        {
+            low.x = std::min(low.x, v.x);
+            low.y = std::min(low.y, v.y);
+            low.z = std::min(low.z, v.z);
+            high.x = std::max(high.x, v.x);
+            high.y = std::max(high.y, v.y);
+            high.z = std::max(high.z, v.z);
+            notFinite += (v.x + v.y + v.z) * 0.0f;
+        }
+    };
+    const CVector first(vertices[0].x, vertices[0].y, vertices[0].z);
+    SLane even{first, first}, odd{first, first};
+    int32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        even.Take(vertices[i]);
+        odd.Take(vertices[i + 1]);
     }
-    if (notFinite != 0.0f)
+    if (i < count)
+        even.Take(vertices[i]);
+    if (even.notFinite != 0.0f || odd.notFinite != 0.0f)
         return false;
+    CVector low = even.low, high = even.high;
+    for (int a = 0; a < 3; ++a) {
+        low[a] = std::min(low[a], odd.low[a]);
+        high[a] = std::max(high[a], odd.high[a]);
+    }
     low.transform(world);
     high.transform(world);
     for (int a = 0; a < 3; ++a) {

@@ -1,7 +1,9 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "platform/d3d/D3D.h"
@@ -29,6 +31,65 @@ void FreeGroundMap(void* block)
     void* cells = *static_cast<void**>(block);
     std::free(cells);
     std::free(block);
+}
+
+namespace {
+
+// A world of thousands of nodes is read, walked and cleared as a whole. Taken from the general
+// heap one at a time, a node cost its load more than reading it did (the heap searched the
+// free lists that clearing the last world had filled); from slabs of their own a node costs a
+// pointer swap, and the nodes of one load lie side by side. Freed nodes wait for the next
+// world and are never handed back. Each thread keeps its own free nodes. The sanitizer builds
+// take every node from the heap, so that a node used after its deletion is still caught there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPooledNodes = false;
+#else
+constexpr bool kPooledNodes = true;
+#endif
+constexpr size_t kSlabNodes = 256;
+
+struct SFreeNode
+{
+    SFreeNode* next;
+};
+// Each slab begins with a link to the slab before it, so that every slab stays reachable; its
+// nodes follow.
+struct SSlab
+{
+    SSlab* previous;
+};
+constexpr size_t kSlabHead = alignof(std::max_align_t);
+
+thread_local SFreeNode* t_freeNodes = nullptr;
+thread_local SSlab* t_slabs = nullptr;
+
+} // namespace
+
+void* CWorldObject::operator new(size_t size)
+{
+    if (!kPooledNodes || size != sizeof(CWorldObject))
+        return ::operator new(size);
+    if (!t_freeNodes) {
+        auto* block = static_cast<unsigned char*>(::operator new(kSlabHead + kSlabNodes * size));
+        t_slabs = new (block) SSlab{t_slabs};
+        // Handed out in address order.
+        for (size_t i = kSlabNodes; i-- > 0;)
+            t_freeNodes = new (block + kSlabHead + i * size) SFreeNode{t_freeNodes};
+    }
+    SFreeNode* node = t_freeNodes;
+    t_freeNodes = node->next;
+    return node;
+}
+
+void CWorldObject::operator delete(void* block, size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (!kPooledNodes || size != sizeof(CWorldObject)) {
+        ::operator delete(block, size);
+        return;
+    }
+    t_freeNodes = new (block) SFreeNode{t_freeNodes};
 }
 
 CWorldObject::CWorldObject(const char* text) : CNode(text) {}

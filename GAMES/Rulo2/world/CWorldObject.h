@@ -2,6 +2,7 @@
 // The node of the world tree: every placed thing of a level (a group, a model
 // instance, an object with states, a light, a terrain) is one CWorldObject
 // below the world root.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
 
     explicit CWorldObject(const char* name = nullptr);
     ~CWorldObject() override;
+
+    // Nodes come from slabs of their own (see the .cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
 
     CWorldObject* FindByPath(const char* path) override;
     using CNode::ForEach;
@@ -146,17 +151,23 @@ public:
     // The light block of a light node; creates the light when the node has none.
     SWorldLight* MakeLight();
 
+    // The fields that loads and tree walks read of every node come first, next to the
+    // links: a walk then touches a node's first lines only.
     int32_t objectKind = KIND_GROUP;
     void* reference = nullptr;
+    CObjectLogic* objectLogic = nullptr;
     CVector position{0, 0, 0};
     float angle = 0.0f;
     float angle2 = 0.0f;
     float scale = 1.0f;
+    std::vector<SConnection> connections;
+    // Nodes whose connections point here, so that none is left pointing at a
+    // destroyed node (connections need not be mutual).
+    std::vector<CWorldObject*> incoming;
     CVector boundsAMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     CVector boundsAMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     CVector boundsBMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     CVector boundsBMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
-    CObjectLogic* objectLogic = nullptr;
     SShadowTexture* shadowTexture = nullptr;
     void* groundMap = nullptr; // malloc'd block whose first word points to the cells
     CVector savedPosition{0, 0, 0};
@@ -167,13 +178,9 @@ public:
     bool groupFlag = false;
     float factor = 1.0f;
     std::vector<CVector> points, points2;
-    std::vector<SConnection> connections;
     // Obstacles and stairs standing on a ground node, and its doors.
     std::vector<CWorldObject*> antiGround;
     std::vector<CWorldObject*> doorList;
-    // Nodes whose connections point here, so that none is left pointing at a
-    // destroyed node (connections need not be mutual).
-    std::vector<CWorldObject*> incoming;
     int32_t lightColour = -1;
     // Snap-point cache: the shown model's locator points in world space, the
     // snapper points at the front. Valid while capacity and count equal the

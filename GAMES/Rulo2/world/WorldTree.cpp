@@ -232,8 +232,9 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
         const size_t recordSize = v >= 12 ? 8 : 4;
         if (!r.Ok() || count > r.Remaining() / recordSize)
             return false;
-        node->connections.resize(count);
-        for (SConnection& c : node->connections) {
+        node->connections.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            SConnection& c = node->connections.emplace_back();
             c.targetNumber = r.ReadU32();
             c.flag = v >= 12 && r.ReadBool() ? 1 : 0;
         }
