@@ -69,7 +69,7 @@ TEST_F(WorldToolTest, DumpAndRoundtripLoadNoneOfTheDrawingOrSoundLibraries)
     BuildSampleWorld();
     const std::string in = Path("in.wld");
     ASSERT_TRUE(SaveWorld(in.c_str()));
-    for (const std::string args : {"world dump " + in, "world roundtrip " + in + " " + Path("out.wld")}) {
+    for (const std::string& args : {"world dump " + in, "world roundtrip " + in + " " + Path("out.wld")}) {
         const std::string trace = Path("ld");
         setenv("LD_DEBUG", "files", 1);
         setenv("LD_DEBUG_OUTPUT", trace.c_str(), 1);
