@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -327,6 +328,9 @@ void TickObjects(bool newCommand)
         tick(o);
     for (CWorldObject* c : std::vector<CWorldObject*>(ActiveCharacters))
         tick(c);
+    // The cars too: the getaway car that planning puts at the start is never activated by a click.
+    for (CWorldObject* car : std::vector<CWorldObject*>(CarList))
+        tick(car);
     if (selected && selected->objectLogic) {
         CObjectLogic& logic = *selected->objectLogic;
         if (newCommand && PlayerCommand.source == selected && RunsPlayerCommandList(logic))
