@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
@@ -731,4 +732,22 @@ TEST_F(ObjectLogicTest, ARequestNoObjectTakesLeavesTheQueueAndTheOrderBehindItCo
     EXPECT_EQ(PlayerCommand.action, 8) << "the order is the player command now";
     ASSERT_EQ(RequestQueue.size(), 1u) << "and waits for the hero";
     EXPECT_EQ(RequestQueue.front().source, hero);
+}
+
+// Every car ticks in the game step, active or not: the getaway car that planning places is never
+// activated, and would otherwise never let the hero in.
+TEST_F(ObjectLogicTest, TheGameStepTicksEveryCar)
+{
+    CWorldObject* car = Running("car", 1, KIND_CAR);
+    List(car).AddTask(FlagItem(0, 0));
+    List(car).AddTask(FlagItem(1, 0));
+    car->objectLogic->Init(car);
+    car->objectLogic->NextTask();
+    ASSERT_FALSE(car->objectLogic->active);
+    CarList.push_back(car);
+    GamePhase = PHASE_PLANNING;
+    StepTick();
+    StepTick();
+    CarList.clear();
+    EXPECT_EQ(car->objectLogic->flags, 3u);
 }
