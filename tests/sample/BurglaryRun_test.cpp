@@ -276,7 +276,7 @@ const char* const kFromTheDoorToTheCar = "1060 wheel 3\n"
                                          "1413 move 350 240\n"
                                          "1415 up right 350 240\n"
                                          "1425 click left 615 320   # the garden path\n"
-                                         "1590 move 585 312         # the gang's car\n"
+                                         "1590 move 505 110         # the gang's car\n"
                                          "1591 down left\n"
                                          "1608 bubble middle\n"
                                          "1610 up left\n"
@@ -308,7 +308,7 @@ const char* const kFromTheDoorToTheCar = "1060 wheel 3\n"
         return ::testing::AssertionFailure() << "the gang does not carry the jewellery";
     // The saved game keeps neither the vehicle mode nor the hidden hero: he is placed beside the
     // car, at the attack point he got in from.
-    const CVector carAt(-0.25f, 0.0f, 0.9f);
+    const CVector carAt(-0.25f, 0.0f, 1.7f); // where planning put it
     if (std::hypot(hero->position.x - carAt.x, hero->position.z - carAt.z) > 0.35f)
         return ::testing::AssertionFailure() << "the hero is not at the car (flags " << int(hero->flags)
                                              << ", at " << hero->position.x << " " << hero->position.z << ")";

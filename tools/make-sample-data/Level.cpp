@@ -1201,15 +1201,17 @@ void CLevel::BuildBurglary(bool alert)
 
     // The burglary: where car and gang start, what belongs to it, the share of the loot it needs
     // and its par time.
-    // One of the gang's cars stands in the town across the road from where the burglary starts;
-    // planning puts the car the plan chooses at the start itself, so the two must not meet there
-    // (a click would find the one standing in the world, not the gang's).
-    PlaceObject(street_, "Fluchtwagen", defs_["*hero_car"], kCarAt + CVector(0.5f, 0, 0));
+    // The gang's own car waits where the burglary starts: the plan chooses it from the cars
+    // standing in the world.
+    CWorldObject* getaway = PlaceObject(street_, "Fluchtwagen", defs_["*hero_car"], kCarAt);
+    getaway->angle = 3.1415927f;
     CWorldObject* target = PlaceObject(street_, "Einbruch", defs_["Einbruch"], kCarAt);
     CTaskItem* burglary = AddItem(OwnTaskList(target), "BurglaryTarget");
     SetNumber(burglary, 0, 1);
     SetRadius(burglary, 1, 3.5f);
-    SetPosition(burglary, 2, kCarAt);
+    // Planning puts the chosen car further up the road, by the target's garden path: where the
+    // town's car stands, a click would find that one, not the gang's.
+    SetPosition(burglary, 2, kCarAt + CVector(0, 0, 0.8f));
     for (size_t member = 0; member < 4; ++member)
         SetPosition(burglary, 3 + member, kGangAt + CVector(0, 0, -0.15f * float(member)));
     CWorldObject* parts[] = {door, targetWindow_, safe, loot, guard};
