@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
@@ -697,4 +698,56 @@ TEST_F(ObjectLogicTest, TheProgramsGameStepTicksTheActiveObjects)
     RunSimulationTicks(GameClock);
     EXPECT_EQ(logic.flags, 7u);
     EXPECT_TRUE(ActiveObjectList.empty()) << "no activity since its activation at 0";
+}
+
+// A notice that no object takes (a crack's) would hold back every request behind it: once two
+// whole passes have offered it to everybody it leaves, and the order behind it reaches its
+// character. An order waits at the front for its character, who takes none while busy.
+TEST_F(ObjectLogicTest, ARequestNoObjectTakesLeavesTheQueueAndTheOrderBehindItComesThrough)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_CHARACTER_A);
+    CWorldObject* door = Running("door", 2, KIND_DOOR);
+    hero->objectLogic->Init(hero);
+    door->objectLogic->Init(door);
+    door->objectLogic->Activate();
+    GamePhase = PHASE_BURGLARY;
+    CActionEntry notice;
+    notice.action = 17;
+    notice.source = door;
+    PushRequest(notice);
+    CActionEntry order;
+    order.action = 8;
+    order.source = hero;
+    PushRequest(order);
+
+    StepTick();
+    ASSERT_EQ(RequestQueue.size(), 2u) << "offered once";
+    EXPECT_EQ(RequestQueue.front().action, 17);
+    StepTick();
+    ASSERT_EQ(RequestQueue.size(), 1u) << "offered twice and taken by none";
+    EXPECT_EQ(RequestQueue.front().action, 8);
+    EXPECT_EQ(RequestPending, 1);
+    for (int i = 0; i < 3; ++i)
+        StepTick();
+    EXPECT_EQ(PlayerCommand.action, 8) << "the order is the player command now";
+    ASSERT_EQ(RequestQueue.size(), 1u) << "and waits for the hero";
+    EXPECT_EQ(RequestQueue.front().source, hero);
+}
+
+// Every car ticks in the game step, active or not: the getaway car that planning places is never
+// activated, and would otherwise never let the hero in.
+TEST_F(ObjectLogicTest, TheGameStepTicksEveryCar)
+{
+    CWorldObject* car = Running("car", 1, KIND_CAR);
+    List(car).AddTask(FlagItem(0, 0));
+    List(car).AddTask(FlagItem(1, 0));
+    car->objectLogic->Init(car);
+    car->objectLogic->NextTask();
+    ASSERT_FALSE(car->objectLogic->active);
+    CarList.push_back(car);
+    GamePhase = PHASE_PLANNING;
+    StepTick();
+    StepTick();
+    CarList.clear();
+    EXPECT_EQ(car->objectLogic->flags, 3u);
 }

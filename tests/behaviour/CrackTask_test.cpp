@@ -121,6 +121,32 @@ TEST_F(Crack, TheWorkEndsWhenTheRestOfTheTimeIsUpAndUnlocksTheSafe)
     EXPECT_TRUE(CrackingList.empty());
 }
 
+// A cracker whose model has no work animations (only "STAND") still finishes: the task ends
+// in the frame after the stop, so his next order reaches him instead of being swallowed.
+TEST_F(Crack, ACrackerWithoutTheStopAnimationIsFreeAgainAfterTheWork)
+{
+    cracker = Object("Plain", KIND_CHARACTER_A, {0.8f, 0, 0}, {"STAND"});
+    auto skills = std::make_unique<CCharacterAState>();
+    skills->pickSafes = 0.5f;
+    cracker->objectLogic->conditions = std::move(skills);
+    PlanMemberArray.at(0)->member = cracker;
+    CCrackTask* task = Attempt();
+    RequestQueue.clear();
+    RequestPending = 0;
+    GameClock.gameClock = 6050;
+    EXPECT_TRUE(task->Update(*safe->objectLogic)) << "the work is done";
+    EXPECT_FALSE(safe->objectLogic->IsLocked());
+    EXPECT_TRUE(task->Update(*safe->objectLogic)) << "the stop, with nothing to play";
+    EXPECT_EQ(cracker->objectLogic->busy, 0);
+    GameClock.gameClock = 6100;
+    PlayerCommand = CActionEntry();
+    PlayerCommand.action = 8;
+    PlayerCommand.source = cracker;
+    EXPECT_FALSE(task->Update(*safe->objectLogic));
+    EXPECT_EQ(PlayerCommand.handled, 0) << "the walk order is left to the cracker";
+    EXPECT_TRUE(cracker->objectLogic->IsCurrentAnimation("STAND"));
+}
+
 TEST_F(Crack, ATheToolOfConditionOneServesOneAttemptThenIsUnfit)
 {
     CCrackTask* first = Attempt();

@@ -221,6 +221,49 @@ TEST_F(HouseFromAbove, TheCursorPointsAtThePointableObjectUnderIt)
     object->objectLogic = nullptr;
 }
 
+// The contents of a locker lie under it in the world: closed, the pointer finds the locker; open,
+// the thing inside it, though its centre lies behind the locker's, so that it can be taken out.
+TEST_F(HouseFromAbove, AnOpenLockerOffersItsContentsToThePointer)
+{
+    HouseWorld w;
+    auto* safe = new CObjectNode("Tresor");
+    safe->AddState("OPEN")->modelEntry = w.stairs->ModelEntry();
+    auto* casket = new CObjectNode("Schmuck");
+    casket->AddState("STAND")->modelEntry = w.stairs->ModelEntry();
+    CObjectLogic lockerLogic, lootLogic;
+    lockerLogic.ownKindData = CKindData::Create(KIND_FIXED);
+    lockerLogic.ownKindData->clickable = 1;
+    lockerLogic.conditions = std::make_unique<CFixedState>();
+    lootLogic.ownKindData = CKindData::Create(KIND_LOOT);
+    lootLogic.ownKindData->clickable = 1;
+    auto* locker = new CWorldObject("tresor");
+    locker->objectKind = CWorldObject::KIND_OBJECT;
+    locker->reference = safe;
+    locker->objectLogic = &lockerLogic;
+    locker->position = CVector(0, 2.5f, 0);
+    g_WorldRoot->AddChild(locker);
+    auto* loot = new CWorldObject("schmuck");
+    loot->objectKind = CWorldObject::KIND_OBJECT;
+    loot->reference = casket;
+    loot->objectLogic = &lootLogic;
+    loot->position = CVector(0, 2.45f, 0); // inside: its centre a little behind the locker's
+    locker->AddChild(loot);
+    CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
+    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+
+    for (const bool open : {false, true}) {
+        static_cast<CFixedState*>(lockerLogic.conditions.get())->open = open;
+        RenderWorldFrame(nullptr, 1000);
+        UpdateCursorRay(160, 120);
+        ASSERT_TRUE(CursorRay.valid);
+        PointedObject = nullptr;
+        UpdateVisibleObjects(nullptr);
+        EXPECT_EQ(PointedObject, open ? loot : locker) << (open ? "open" : "closed");
+    }
+    locker->objectLogic = nullptr;
+    loot->objectLogic = nullptr;
+}
+
 TEST(TrimPass, VariantsByGamePhaseAndRecordState)
 {
     HouseWorld w;

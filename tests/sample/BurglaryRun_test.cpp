@@ -248,18 +248,71 @@ namespace {
 
 using namespace sampletest;
 
-// The recording hero stands at the front door he broke open: within the reach of its attack point.
-::testing::AssertionResult HeroStandsAtTheOpenedDoor()
+// Frames from the door broken open on (the Crack task's end at about frame 1050): the opened
+// door (a held press on its leaf, the bubble's hand), the safe (the view zoomed out so that it
+// shows through the wall; the hero walks in to it and opens it), the jewellery in the open safe,
+// then the view turned to the street, a walk out onto the garden path and a held press on the
+// gang's car (the hero gets in).
+const char* const kFromTheDoorToTheCar = "1060 wheel 3\n"
+                                         "1100 move 240 200         # the front door's leaf\n"
+                                         "1101 down left\n"
+                                         "1118 bubble middle\n"
+                                         "1120 up left\n"
+                                         "1140 wheel -3\n"
+                                         "1150 point Tresor\n"
+                                         "1151 down left\n"
+                                         "1168 bubble middle\n"
+                                         "1170 up left\n"
+                                         "1330 snapshot safe.bmp\n"
+                                         "1340 point Schmuck\n"
+                                         "1341 down left\n"
+                                         "1358 bubble middle\n"
+                                         "1360 up left\n"
+                                         "1400 snapshot loot.bmp\n"
+                                         "1405 wheel -6\n"
+                                         "1407 down right 200 240   # the view turned towards the street\n"
+                                         "1409 move 250 240\n"
+                                         "1411 move 300 240\n"
+                                         "1413 move 350 240\n"
+                                         "1415 up right 350 240\n"
+                                         "1425 click left 615 320   # the garden path\n"
+                                         "1590 move 505 110         # the gang's car\n"
+                                         "1591 down left\n"
+                                         "1608 bubble middle\n"
+                                         "1610 up left\n"
+                                         "1740 snapshot car.bmp\n";
+
+// What the autosave at the end of the recorded run holds: the front door unlocked, the safe open,
+// the jewellery out of it and carried by the gang, the hero in the gang's car.
+::testing::AssertionResult TheHeroSitsInTheCarWithTheJewellery()
 {
     const CWorldObject* hero = Placed("Hero");
     const CWorldObject* door = Placed("Door_Locked_Left");
-    if (!hero || !door || !door->objectLogic)
-        return ::testing::AssertionFailure() << "no hero or no door";
+    const CWorldObject* safe = Placed("Tresor");
+    const CWorldObject* loot = Placed("Schmuck");
+    if (!hero || !door || !door->objectLogic || !safe || !safe->objectLogic || !loot)
+        return ::testing::AssertionFailure() << "an object is missing";
     if (door->objectLogic->IsLocked())
         return ::testing::AssertionFailure() << "the door is still locked";
-    if (std::hypot(hero->position.x - door->position.x, hero->position.z - door->position.z) < 0.3f)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "hero at " << hero->position.x << " " << hero->position.z;
+    if (!safe->objectLogic->IsOpen())
+        return ::testing::AssertionFailure() << "the safe is closed";
+    if (!(loot->flags & 2))
+        return ::testing::AssertionFailure() << "the jewellery is still in the safe";
+    // A saved game keeps the carried things by their definitions.
+    bool carried = false;
+    for (const ObjectInstance& r : ObjectInstances) {
+        const CObjectNode* made = r.object ? TemplateOf(r.object) : nullptr;
+        carried = carried || (made && made == loot->Definition());
+    }
+    if (!carried)
+        return ::testing::AssertionFailure() << "the gang does not carry the jewellery";
+    // The saved game keeps neither the vehicle mode nor the hidden hero: he is placed beside the
+    // car, at the attack point he got in from.
+    const CVector carAt(-0.25f, 0.0f, 1.7f); // where planning put it
+    if (std::hypot(hero->position.x - carAt.x, hero->position.z - carAt.z) > 0.35f)
+        return ::testing::AssertionFailure() << "the hero is not at the car (flags " << int(hero->flags)
+                                             << ", at " << hero->position.x << " " << hero->position.z << ")";
+    return ::testing::AssertionSuccess();
 }
 
 // The whole burglary in one program run, stage by stage. Reached so far: the hero walks to the
@@ -268,10 +321,11 @@ using namespace sampletest;
 // hero at the gang's place by the car; play and record start the recording, and the hero's order
 // to take the picklock walks him to it (he takes it: planning.bmp shows the load on the HUD); the
 // backpack's list puts the picklock into his hand (bag.bmp), and a click on the front door breaks
-// its lock open with it (crack.bmp shows the progress bar over the hero at work). Next: through
-// the opened door to the safe (held press on Tresor, the bubble's hand), the jewellery taken out
-// of it, back to the getaway car (kind-9 order), the plan saved, replayed and carried out to the
-// results screen with success, the program ended with exit code 0.
+// its lock open with it (crack.bmp shows the progress bar over the hero at work); when the work
+// is done he opens the door, walks in to the safe and opens it (safe.bmp), takes the jewellery
+// out of it (loot.bmp: its worth on the HUD) and walks back out to the gang's car and gets in
+// (car.bmp). Next: the plan saved, replayed and carried out to the results screen with success,
+// the program ended with exit code 0.
 TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
 {
     const fs::path dir = Made("sample");
@@ -295,8 +349,9 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "900 move 196 50         # the front door\n"
                                          "902 down left\n"
                                          "904 up left\n"
-                                         "990 snapshot crack.bmp\n";
-    const int rc = RunScriptedGame(dir, 1030);
+                                         "990 snapshot crack.bmp\n"
+                                      << kFromTheDoorToTheCar;
+    const int rc = RunScriptedGame(dir, 1750);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     for (const char* failure :
@@ -319,8 +374,8 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    for (const char* shot :
-         {"planselect.bmp", "overview.bmp", "chosen.bmp", "planning.bmp", "bag.bmp", "crack.bmp"}) {
+    for (const char* shot : {"planselect.bmp", "overview.bmp", "chosen.bmp", "planning.bmp", "bag.bmp",
+                             "crack.bmp", "safe.bmp", "loot.bmp", "car.bmp"}) {
         int w = 0, h = 0;
         uint32_t rgb = 0;
         EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
@@ -330,9 +385,20 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
 
     EXPECT_NE(ReadBytes(dir / "planning.bmp"), ReadBytes(dir / "bag.bmp")) << "the backpack's list shown";
 
-    // The recording hero has broken the front door open and stands at it.
+    // The safe's and the jewellery's bubbles opened after the picklock's; the loot's worth reached
+    // the HUD's gang share while the hero still stood at the safe.
+    const size_t safeBubble =
+        picklock == std::string::npos ? picklock : log.find("Bubble middle at ", picklock + 1);
+    const size_t lootBubble =
+        safeBubble == std::string::npos
+            ? safeBubble
+            : log.find("Bubble middle at ", log.find("Bubble middle at ", safeBubble + 1) + 1);
+    EXPECT_NE(lootBubble, std::string::npos) << log;
+    EXPECT_NE(ReadBytes(dir / "safe.bmp"), ReadBytes(dir / "loot.bmp")) << "the loot taken";
+
+    // The recording hero has broken the front door open, emptied the safe and sits in the car.
     ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
-    EXPECT_TRUE(HeroStandsAtTheOpenedDoor());
+    EXPECT_TRUE(TheHeroSitsInTheCarWithTheJewellery());
 }
 
 } // namespace

@@ -975,6 +975,14 @@ void CLevel::MakeBurglaryObjects()
     const SModel safeClosed = locker("Tresor_zu", false), safeOpen = locker("Tresor_offen", true);
     Define("Tresor", objects,
            {{"CLOSED", safeClosed}, {"OPENING", safeOpen}, {"OPEN", safeOpen}, {"CLOSING", safeClosed}});
+    // Opening and closing take half a second each: the locker task waits for their end before the
+    // safe counts as open (and shows what it holds) or closed.
+    for (CObjectState* state = defs_["Tresor"].definition->firstState; state; state = state->next)
+        if (std::strcmp(state->name, "OPENING") == 0 || std::strcmp(state->name, "CLOSING") == 0) {
+            state->flagA = 1;
+            state->animEnd = 0.5f;
+            state->animSpeed = 100;
+        }
     {
         CObjectLogic* logic = GiveLogic(defs_["Tresor"], KIND_FIXED, "Kasterl");
         SetValues(logic->ownKindData.get(), {kLockerWorkingTime});
@@ -1143,10 +1151,11 @@ void CLevel::MakeBurglaryObjects()
 void CLevel::BuildBurglary(bool alert)
 {
     // The target, Haus_C: its front door is locked; the safe stands inside by the north wall, its
-    // door towards the front door.
+    // door towards the front door, away from the windows: a pointer on it from outside would meet
+    // a window first.
     CWorldObject* door = targetDoor_;
     door->reference = defs_["Door_Locked_Left"].definition;
-    const CVector safeAt(-1.4f, kSlab, 2.05f);
+    const CVector safeAt(-2.0f, kSlab, 2.2f);
     CWorldObject* safe = PlaceObject(targetInside_, "Tresor", defs_["Tresor"], safeAt);
     CWorldObject* loot = PlaceObject(safe, "Schmuck", defs_["Schmuck"], safeAt + CVector(0, 0.16f, 0));
     // The alarm contact of the window by the pavement: broken in, it puts the front door and the
@@ -1200,7 +1209,9 @@ void CLevel::BuildBurglary(bool alert)
     CTaskItem* burglary = AddItem(OwnTaskList(target), "BurglaryTarget");
     SetNumber(burglary, 0, 1);
     SetRadius(burglary, 1, 3.5f);
-    SetPosition(burglary, 2, kCarAt);
+    // Planning puts the chosen car further up the road, by the target's garden path: where the
+    // town's car stands, a click would find that one, not the gang's.
+    SetPosition(burglary, 2, kCarAt + CVector(0, 0, 0.8f));
     for (size_t member = 0; member < 4; ++member)
         SetPosition(burglary, 3 + member, kGangAt + CVector(0, 0, -0.15f * float(member)));
     CWorldObject* parts[] = {door, targetWindow_, safe, loot, guard};

@@ -25,11 +25,13 @@
 
 int32_t NextRecorderId = 1;
 std::vector<CActionEntry> RequestQueue;
+uint32_t RequestsQueued = 0;
 uint8_t RequestPending = 0;
 
 void PushRequest(const CActionEntry& request)
 {
     RequestQueue.push_back(request);
+    ++RequestsQueued;
     RequestPending = 1;
 }
 

@@ -240,3 +240,6 @@ extern int32_t NextRecorderId;
 extern std::vector<CActionEntry> RequestQueue;
 extern uint8_t RequestPending;
 void PushRequest(const CActionEntry& request);
+// How many requests were ever appended: a pass over the objects tells by it which of the
+// queued requests were there before it began.
+extern uint32_t RequestsQueued;

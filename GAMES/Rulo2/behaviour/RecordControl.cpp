@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -305,9 +306,16 @@ bool RunsPlayerCommandList(const CObjectLogic& logic)
     return !logic.listStack.empty() && logic.action.action >= 0 && logic.action.source == logic.worldNode;
 }
 
+// The number of the front request when a whole pass left it untaken (-1: none).
+uint32_t UntakenRequest = uint32_t(-1);
+
 void TickObjects(bool newCommand)
 {
     CWorldObject* selected = HudReferenceCharacter();
+    // Requests leave only at the front, so the number of the front one stays the same until it goes.
+    auto frontNumber = [] { return RequestsQueued - uint32_t(RequestQueue.size()); };
+    const bool offered = !RequestQueue.empty();
+    const uint32_t offeredFront = frontNumber();
     std::vector<CWorldObject*> ticked;
     auto tick = [&](CWorldObject* o) {
         if (!o || !o->objectLogic || o == selected ||
@@ -320,6 +328,9 @@ void TickObjects(bool newCommand)
         tick(o);
     for (CWorldObject* c : std::vector<CWorldObject*>(ActiveCharacters))
         tick(c);
+    // The cars too: the getaway car that planning puts at the start is never activated by a click.
+    for (CWorldObject* car : std::vector<CWorldObject*>(CarList))
+        tick(car);
     if (selected && selected->objectLogic) {
         CObjectLogic& logic = *selected->objectLogic;
         if (newCommand && PlayerCommand.source == selected && RunsPlayerCommandList(logic))
@@ -331,6 +342,17 @@ void TickObjects(bool newCommand)
     // it, so that the next one becomes the pending request.
     while (!RequestQueue.empty() && RequestQueue.front().handled)
         RequestQueue.erase(RequestQueue.begin());
+    // A request that two whole passes offered to every object and none took (the notices of a
+    // crack, an action on an object at rest) would hold back every later one for good: it leaves.
+    // Orders wait for their character, who takes none while busy.
+    if (!RequestQueue.empty() && frontNumber() == UntakenRequest)
+        RequestQueue.erase(RequestQueue.begin());
+    UntakenRequest = uint32_t(-1);
+    if (offered && !RequestQueue.empty() && frontNumber() == offeredFront) {
+        const int32_t kind = RequestQueue.front().action;
+        if (kind != 8 && kind != 9 && kind != 10)
+            UntakenRequest = offeredFront;
+    }
     RequestPending = RequestQueue.empty() ? 0 : 1;
 }
 

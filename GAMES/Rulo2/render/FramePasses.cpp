@@ -298,11 +298,17 @@ void UpdateVisibleObjects(CWorldObject* hero)
             continue;
         if (!RayHitsSphere(CursorRay.origin, CursorRay.direction, object->position, e.model->boundsRadius))
             continue;
+        // Parts of an object are reached through it; only an open locker offers its contents, which
+        // could never be taken out otherwise.
         const CWorldObject* parent = static_cast<const CWorldObject*>(object->parent);
-        if (parent && parent->objectKind == CWorldObject::KIND_OBJECT)
+        if (parent && parent->objectKind == CWorldObject::KIND_OBJECT &&
+            !(parent->objectLogic && parent->objectLogic->IsOpen()))
+            continue;
+        // What lies inside the open locker is in front of its back wall, wherever its centre is.
+        if (PointedObject && PointedObject->parent == object)
             continue;
         const float d = float((object->position - CursorRay.origin).lengthSquared());
-        if (d < best) {
+        if (d < best || (PointedObject && parent == PointedObject)) {
             best = d;
             PointedObject = object;
         }

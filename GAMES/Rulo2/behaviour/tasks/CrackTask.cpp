@@ -356,7 +356,9 @@ bool CCrackTask::Update(CObjectLogic& logic)
         Play(kWork, false);
         m_phase = WORKING;
         Record(logic);
-    } else if (m_phase == STOPPING && cracker && cracker->animationEnded) {
+    } else if (m_phase == STOPPING && cracker && (cracker->animationEnded || !cracker->busy)) {
+        // A cracker without the stop animation was never made busy: there is no end to wait for,
+        // and waiting would swallow his orders for good.
         cracker->PlayAnimation("STAND");
         CloseRamp();
         StopSound();
