@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -320,6 +321,10 @@ void TickObjects(bool newCommand)
         tick(o);
     for (CWorldObject* c : std::vector<CWorldObject*>(ActiveCharacters))
         tick(c);
+    // Cars tick whether in view or not: a copy such as the plan's getaway car carries no
+    // "Process When Visible", and the gang's orders to it must still be taken.
+    for (CWorldObject* car : std::vector<CWorldObject*>(CarList))
+        tick(car);
     if (selected && selected->objectLogic) {
         CObjectLogic& logic = *selected->objectLogic;
         if (newCommand && PlayerCommand.source == selected && RunsPlayerCommandList(logic))
