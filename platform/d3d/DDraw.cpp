@@ -19,11 +19,16 @@ GLuint gBoundFbo = 0;
 GLuint gWhite = 0;
 D3DPresentOverlay gOverlay = nullptr;
 IDirectDrawSurface7* gLastPresented = nullptr;
-// Surfaces may be made and released on a worker thread (CPU copies only).
-std::mutex gSurfaceLock;
-std::set<IDirectDrawSurface7*> gSurfaces;
-std::mutex gGarbageLock;
-std::vector<GLuint> gDeadTextures, gDeadFbos, gDeadRenderbuffers;
+// Surfaces may be made and released on a worker thread (CPU copies only). Objects of static
+// lifetime elsewhere (the screens' cached pictures) release their surfaces at exit, after this
+// file's statics would be gone: the registry, the garbage lists and their locks are never
+// destroyed.
+std::mutex& gSurfaceLock = *new std::mutex;
+std::set<IDirectDrawSurface7*>& gSurfaces = *new std::set<IDirectDrawSurface7*>;
+std::mutex& gGarbageLock = *new std::mutex;
+std::vector<GLuint>& gDeadTextures = *new std::vector<GLuint>;
+std::vector<GLuint>& gDeadFbos = *new std::vector<GLuint>;
+std::vector<GLuint>& gDeadRenderbuffers = *new std::vector<GLuint>;
 const std::vector<D3DDisplayMode>* gFakeModes = nullptr;
 D3DCapsOverride gCapsOverride;
 bool gFullscreen = false;

@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "tests/app/FirstStartLog.h"
 #include "tests/behaviour/BehaviourFixture.h"
@@ -130,6 +131,20 @@ TEST_F(GameFlowTest, AWorldWithoutAHeroCarStartsWithoutACarAndWithoutGroupsMoves
     InitGame();
     EXPECT_TRUE(GangCars.empty());
     EXPECT_EQ(other->position.x, 5.0f);
+}
+
+// The cars the game step ticks are the world's placed cars, each listed once however often the
+// game is reset.
+TEST_F(GameFlowTest, EveryResetListsThePlacedCarsOnce)
+{
+    PlaceHero();
+    CObjectNode* def = AddDefinition("*hero_car", nullptr, KIND_CAR);
+    CWorldObject* car = Place(g_WorldRoot, "Car", CWorldObject::KIND_OBJECT, def);
+    StartupInitFlag = 1;
+    InitGame();
+    ResetGame();
+    ResetGame();
+    EXPECT_EQ(CarList, std::vector<CWorldObject*>{car});
 }
 
 // Editing a loaded plan: the reset keeps the member's planned tasks and leaves the state at LOAD;

@@ -125,6 +125,13 @@ TEST_F(ScreenResultsTest, ExecutingAPlanEndsAfterTheFadeInTheBurglaryWithTrackFo
     EXPECT_EQ(HudBarMode, 3);
     EXPECT_EQ(ResultsSwitch, 1);
     EXPECT_EQ(ScreenFade.followUp, FADE_CLEAR) << "the fade from white carries the clearing command";
+    // While the picture fades in the burglary has not begun: the things in view take no requests.
+    EXPECT_EQ(BurglaryFlag, 0);
+    RunFadeToTheEnd();
+    EXPECT_EQ(ScreenFade.followUp, 0);
+    EXPECT_EQ(BurglaryFlag, 1) << "begun: the gang's requests reach the things in view";
+    ResetGame();
+    EXPECT_EQ(BurglaryFlag, 0) << "a reset ends it";
 }
 
 // Without its car a plan can be edited but not executed; the box shows the reason.

@@ -594,6 +594,37 @@ TEST_F(ObjectLogicTest, ANewOrderOfTheSelectedCharacterEndsTheListItsLastOrderSt
     EXPECT_TRUE(hero->objectLogic->active);
 }
 
+// A car takes the gang's requests wherever it stands: the plan's getaway car is a copy without
+// "Process When Visible", never active, and the hero's order to get in must still reach it.
+TEST_F(ObjectLogicTest, ACarThatIsNotActiveStillTakesTheRequestMadeToIt)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_CHARACTER_A);
+    CWorldObject* car = Running("car", 2, KIND_CAR);
+    List(hero).AddTask(NewItem("DoNothing", 0));
+    List(car).AddTask(NewItem("DoNothing", 0));
+    OnAction(List(car), 0).AddTask(FlagItem(4, 0));
+    for (CWorldObject* o : {hero, car}) {
+        o->objectLogic->Init(o);
+        o->objectLogic->NextTask();
+    }
+    CarList = {car, car}; // a car listed twice still ticks once
+    CurrentCharacter = hero;
+    GamePhase = PHASE_BURGLARY;
+    ASSERT_FALSE(car->objectLogic->active);
+
+    CActionEntry order;
+    order.action = 0;
+    order.source = hero;
+    order.target = car;
+    PushRequest(order);
+    StepTick();
+    EXPECT_TRUE(RequestQueue.empty()) << "taken by the car";
+    EXPECT_EQ(car->objectLogic->taskList, &*List(car).dependencies.front()->childList);
+    EXPECT_EQ(car->objectLogic->listStack.size(), 1u) << "started once";
+    StepTick();
+    EXPECT_EQ(car->objectLogic->flags, 0x10u) << "its list runs";
+}
+
 TEST_F(ObjectLogicTest, StartingARecordingHandsTheHeroItsOrdersAndAFakeRecordingOnlyGoesOn)
 {
     CWorldObject* hero = Defined("hero", 1, KIND_CHARACTER_A);

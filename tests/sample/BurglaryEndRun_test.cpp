@@ -1,9 +1,16 @@
-// The end of a plan's life in one program run on the alert variant: the plan recorded at the phone
-// is saved through the game's own screens, carried out from the plan selection, and the watchman
-// posted in the gang's way ends the burglary with the alarm; the results screen names it and the
-// game goes on after "try again".
+// The end of a plan's life in program runs: the plan recorded at the phone is saved through the
+// game's own screens and carried out from the plan selection. On the alert variant the watchman
+// posted in the gang's way ends the burglary with the alarm; on the sample the gang gets back into
+// its car, and the results screen rates the loot it brought: none fails the burglary, the loot
+// needed succeeds. The game goes on after the results screen.
 #include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
+
+#include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 #include <string>
 
@@ -91,6 +98,234 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     }
     EXPECT_NE(ReadBytes(dir / "alarm.bmp"), ReadBytes(dir / "results.bmp"));
+}
+
+// Pure red and pure green pixels in a rectangle of a snapshot: the results screen writes a
+// failure and a short loot in red, a success and the loot needed in green.
+struct SSignal
+{
+    int red = 0, green = 0;
+};
+
+SSignal Signal(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
+{
+    SSignal s;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (!BmpPixel(bmp, x, y, &w, &h, &rgb))
+                continue;
+            const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+            s.red += r > 180 && g < 80 && b < 80;
+            s.green += g > 180 && r < 80 && b < 80;
+        }
+    return s;
+}
+
+// Where the results screen shows its outcome (bottom right) and the loot taken (its value).
+constexpr int kOutcome[4] = {400, 390, 600, 420};
+constexpr int kLootTaken[4] = {330, 320, 400, 338};
+
+// The hero's way back: a held press on the getaway car and the bubble's hand (middle) order him
+// into it; he walks there, gets in and is hidden.
+std::string IntoTheCar(int at)
+{
+    return std::to_string(at) + " point *hero_car       # into the getaway car\n" + std::to_string(at + 1) +
+           " down left\n" + std::to_string(at + 18) + " bubble middle\n" + std::to_string(at + 20) +
+           " up left\n";
+}
+
+// Then the plan saved and carried out: the overlay's proceed button (0.2, -0.82, y up) asks to
+// save, yes (-0.2, -0.1), the save list's empty first slot, the title's OK (-0.3, 0); back at the
+// plan selection "Carry out a plan" and the plan list's first slot. The burglary replays the plan
+// and ends as the hero gets into the car: the results screen opens (shown at frame `results`),
+// and its button (where the proceed button was) closes it.
+std::string SaveAndCarryOut(int at, int results)
+{
+    const struct
+    {
+        int frame;
+        const char* line;
+    } steps[] = {
+        {0, "move 384 437         # proceed: save?"},
+        {2, "down left"},
+        {4, "up left"},
+        {30, "move 256 264         # yes"},
+        {32, "down left"},
+        {34, "up left"},
+        {68, "move 65 70           # the empty slot"},
+        {70, "down left"},
+        {72, "up left"},
+        {110, "move 224 240         # OK: the title stays empty"},
+        {112, "down left"},
+        {114, "up left"},
+        {158, "move 320 157         # carry out a plan"},
+        {160, "down left"},
+        {162, "up left"},
+        {200, "move 65 70           # the saved plan"},
+        {202, "down left"},
+        {204, "up left"},
+        {250, "snapshot burglary.bmp"},
+    };
+    std::string script;
+    for (const auto& s : steps)
+        script += std::to_string(at + s.frame) + " " + s.line + "\n";
+    return script + std::to_string(results) + " snapshot results.bmp\n" + std::to_string(results + 10) +
+           " move 384 437        # the results' button\n" + std::to_string(results + 12) + " down left\n" +
+           std::to_string(results + 14) + " up left\n" + std::to_string(results + 100) +
+           " snapshot after.bmp\n";
+}
+
+class BurglaryEnd : public BurglaryLevel
+{
+protected:
+    // The scripted run in `dir` (an installation of the sample), its log; the snapshots are kept
+    // under `kept` with the given prefix.
+    std::string Run(const fs::path& dir, const std::string& script, int frames, const std::string& prefix)
+    {
+        std::error_code ec;
+        fs::remove(dir / "Varek", ec);
+        EXPECT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+        std::ofstream(dir / "script.txt") << script;
+        const int rc = RunScriptedGame(dir, frames);
+        const std::string log = ReadText(dir / "log.txt");
+        EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+        for (const char* failure : {"not in the view", "Bubble: not open", "text not found",
+                                    "Warning: task skipped", "Writing '", "Saving '"})
+            EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+        const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
+        fs::create_directories(kept, ec);
+        for (const char* shot : {"burglary.bmp", "results.bmp", "after.bmp"}) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
+            fs::copy_file(dir / shot, kept / (prefix + shot), fs::copy_options::overwrite_existing, ec);
+        }
+        return log;
+    }
+
+    // The order of the run's stages in its log: the plan saved, loaded to be carried out, the
+    // burglary's reset, the hero's recorded way carried out up to the car, and after the results
+    // screen the game the plan selection kept loaded again.
+    static void ExpectTheStages(const std::string& log)
+    {
+        const size_t saved = log.find("Saving Plan...\nfinished.");
+        ASSERT_NE(saved, std::string::npos) << log;
+        const size_t loaded = log.find("Loading Plan...\nfinished.", saved);
+        ASSERT_NE(loaded, std::string::npos) << log;
+        // The burglary's hero runs his plan: its last order is the walk to the car and in.
+        const size_t planned = log.find("\"Hero\" 00:00.00,00: DoNothing", loaded);
+        ASSERT_NE(planned, std::string::npos) << "the hero carries out his plan\n" << log;
+        const size_t car = log.rfind(": WalkAndDo");
+        ASSERT_NE(car, std::string::npos) << log;
+        EXPECT_GT(car, planned) << log;
+        EXPECT_NE(log.find("Loading Game...", car), std::string::npos) << "after the results\n" << log;
+    }
+};
+
+// Without loot: the hero takes the picklock and gets back into the car. Carried out, the same
+// happens, the results screen opens as he gets in, and the burglary fails for lack of loot: no
+// alarm was raised, success was enabled and the hero is not caught. Its button tries again: the
+// game the plan selection kept is loaded, and the hero is back in the street.
+TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
+{
+    const fs::path dir = Made("sample");
+    const std::string log =
+        Run(dir, std::string(kPlanAtThePhone) + IntoTheCar(800) + SaveAndCarryOut(900, 1300), 1420, "");
+    ASSERT_FALSE(HasFailure());
+    ExpectTheStages(log);
+
+    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
+    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
+    EXPECT_GT(outcome.red, 100) << "\"The burglary has failed\"";
+    EXPECT_EQ(outcome.green, 0);
+    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
+    EXPECT_GT(loot.red, 10) << "no loot taken";
+    EXPECT_EQ(loot.green, 0);
+
+    // The plan: the walk to the picklock, then to the car and in; its recorded end lies after both.
+    const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " > " +
+                         Quote(dir / "plan.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "plan.txt");
+    const std::string dump = ReadText(dir / "plan.txt");
+    size_t walks = 0;
+    for (size_t at = dump.find("\"WalkAndDo\""); at != std::string::npos;
+         at = dump.find("\"WalkAndDo\"", at + 1))
+        ++walks;
+    EXPECT_EQ(walks, 2u) << dump;
+    EXPECT_EQ(dump.find("  recorded end 0 "), std::string::npos) << dump;
+
+    // After "try again" the autosave has the game of the plan selection: realtime, the hero seen.
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
+    const CWorldObject* hero = Placed("Hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->flags & 0x02, 0) << "no longer hidden in the car";
+}
+
+// The sample with a second casket of jewellery (worth the 5,000 of the one in the safe) lying on
+// the pavement beside the picklock, outside the target house: the burglary's loot to be had stays
+// the safe's, and the gang can bring the loot needed without breaking in. The casket lies at
+// shelf height (0.16 above the pavement at 0.02, plus half its own height), as in the safe, where
+// it is taken from the pavement in front of it.
+void AddACasketBesideThePicklock(const fs::path& dir)
+{
+    ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
+    const CWorldObject* loot = Placed("Schmuck");
+    const CWorldObject* picklock = Placed("Dietrich");
+    ASSERT_NE(loot, nullptr);
+    ASSERT_NE(picklock, nullptr);
+    auto* group = new CWorldObject("Fundstueck");
+    group->objectKind = CWorldObject::KIND_GROUP;
+    g_WorldRoot->AddChild(group);
+    auto* casket = new CWorldObject("Schmuck");
+    casket->objectKind = CWorldObject::KIND_OBJECT;
+    casket->reference = loot->reference;
+    casket->position = CVector(picklock->position.x + 0.11f, 0.2025f, picklock->position.z - 0.15f);
+    group->AddChild(casket);
+    ASSERT_TRUE(SaveWorld((dir / "Varek.wld").string().c_str()));
+}
+
+// With the loot needed: the same plan, but before the car the hero takes the casket lying on the
+// pavement (a held press on it and the bubble's hand). Carried out, he brings it to the car: the
+// results screen shows the burglary's success with the loot taken in green, and its button (OK)
+// goes on with the gang: the game the plan selection kept is loaded again.
+TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
+{
+    const fs::path dir = TempFolder("burglary_loot");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::copy(Made("sample"), dir, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    for (const char* left : {"Savegame", "config", "log.txt"})
+        fs::remove_all(dir / left, ec);
+    AddACasketBesideThePicklock(dir);
+    ASSERT_FALSE(HasFailure());
+    ClearObjectInstances();
+    ClearWorld();
+
+    const std::string log = Run(dir,
+                                std::string(kPlanAtThePhone) +
+                                    "770 point \\Fundstueck\\Schmuck  # the casket\n"
+                                    "771 down left\n"
+                                    "788 bubble middle\n"
+                                    "790 up left\n" +
+                                    IntoTheCar(900) + SaveAndCarryOut(1000, 1620),
+                                1760, "loot_");
+    ASSERT_FALSE(HasFailure());
+    ExpectTheStages(log);
+
+    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
+    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
+    EXPECT_GT(outcome.green, 20) << "success";
+    EXPECT_EQ(outcome.red, 0);
+    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
+    EXPECT_GT(loot.green, 10) << "the loot needed taken";
+    EXPECT_EQ(loot.red, 0);
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
 }
 
 } // namespace

@@ -242,10 +242,13 @@ TEST_F(InstanceTest, ClearingTheWorldClearsTheInstancesWithIt)
     CloneObjectInstance(placed, member);
     ASSERT_EQ(ObjectInstances.size(), 2u);
     ASSERT_NE(PlanMemberArray[0].bag[0].item, nullptr);
+    SpawnInstanceNode(AddDefinition("Car", nullptr, 9), true);
+    ASSERT_EQ(CarList.size(), 1u);
 
     ClearWorld();
     EXPECT_TRUE(ObjectInstances.empty());
     EXPECT_EQ(PlanMemberArray[0].bag[0].item, nullptr);
+    EXPECT_TRUE(CarList.empty()) << "the game step ticks the listed cars: none may outlive the world";
 
     CObjectNode* fresh = AddDefinition("Crowbar", nullptr, 2, 0.1f);
     EXPECT_EQ(CreateObjectInstance(fresh, nullptr), 1);

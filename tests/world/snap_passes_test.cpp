@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/behaviour/CTaskList.h"
+#include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -304,6 +306,39 @@ TEST_F(SnapTest, SaveKeepsFlagBitsOneToThreeThatTheGameSet)
     ASSERT_EQ(data.NextChunk(header, body), CHUNK_OK);
     ASSERT_TRUE(RestoreObjectState(body));
     EXPECT_EQ(safe->flags, 0x0F) << "bits 1 to 3 come back from the saved game";
+}
+
+// In the burglary a gang member runs what the plan recorded for it, from its first item; in
+// planning, and for anyone outside the gang, the start list stays.
+TEST_F(SnapTest, InTheBurglaryAGangMemberRunsItsPlannedList)
+{
+    CObjectNode* def = AddDefinition("Burglar", nullptr, KIND_CHARACTER_A);
+    def->objectLogic->ownTaskList = std::make_unique<CTaskList>();
+    def->objectLogic->ownTaskList->AddTask(std::make_unique<CTaskItem>(0, TASK_HERO));
+    CWorldObject* member = Place(g_WorldRoot, "member", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* other = Place(g_WorldRoot, "other", CWorldObject::KIND_OBJECT, def);
+    for (CWorldObject* n : {member, other}) {
+        n->objectLogic = new CObjectLogic;
+        n->objectLogic->ownTaskList = std::make_unique<CTaskList>();
+        n->objectLogic->ownTaskList->AddTask(std::make_unique<CTaskItem>(0, TASK_HERO));
+        n->objectLogic->ResetPlannedTaskList();
+    }
+    PlanMemberArray.at(PlanMemberArray.add(1))->member = member;
+    for (int32_t phase : {PHASE_PLANNING, PHASE_BURGLARY}) {
+        GamePhase = phase;
+        CreateObjectLogic(g_WorldRoot);
+        CObjectLogic& logic = *member->objectLogic;
+        CTaskList* plan = logic.GetPlannedTaskList();
+        ASSERT_NE(plan, nullptr);
+        if (phase == PHASE_BURGLARY) {
+            EXPECT_EQ(logic.taskList, plan);
+            EXPECT_EQ(logic.currentItem, plan->FirstTask());
+        } else {
+            EXPECT_EQ(logic.taskList, logic.ownTaskList.get());
+            EXPECT_EQ(logic.currentItem, nullptr);
+        }
+        EXPECT_EQ(other->objectLogic->taskList, other->objectLogic->ownTaskList.get()) << phase;
+    }
 }
 
 TEST_F(SnapTest, HouseStatisticsAddTheLootOfTheListedHousesOnly)

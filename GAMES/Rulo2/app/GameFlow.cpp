@@ -29,6 +29,7 @@
 #include "GAMES/Rulo2/interface/OpenScreens.h"
 #include "GAMES/Rulo2/navigation/DynamicCharacters.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/CDynamicLights.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
@@ -108,7 +109,9 @@ void ClearPerRunFields()
 
 void BuildCharacterList()
 {
+    // The walk lists the cars anew: each reset would otherwise add them again.
     ActiveCharacters.clear();
+    CarList.clear();
     PrepareCharacters(g_WorldRoot);
 }
 

@@ -599,6 +599,10 @@ void RunFadeCommand()
         Fade(1, 1, 1, 1, 0, 1, 1, FADE_CLEAR);
         break;
     case FADE_CLEAR:
+        // The burglary has begun once its picture has faded in: from now on the things in view
+        // take the gang's requests as they do while a plan is recorded.
+        if (GamePhase == PHASE_BURGLARY)
+            BurglaryFlag = 1;
         break;
     case FADE_QUIT:
         ScreenFade.running = 0;

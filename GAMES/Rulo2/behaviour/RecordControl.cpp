@@ -328,7 +328,8 @@ void TickObjects(bool newCommand)
         tick(o);
     for (CWorldObject* c : std::vector<CWorldObject*>(ActiveCharacters))
         tick(c);
-    // The cars too: the getaway car that planning puts at the start is never activated by a click.
+    // Cars tick whether in view or not: a copy such as the plan's getaway car carries no
+    // "Process When Visible", and the gang's orders to it must still be taken.
     for (CWorldObject* car : std::vector<CWorldObject*>(CarList))
         tick(car);
     if (selected && selected->objectLogic) {

@@ -68,17 +68,6 @@ bool IsGangMember(const CWorldObject* n)
                        [n](const SPlanMember& m) { return m.member == n; });
 }
 
-// The BurglaryTarget item a logic's task list offers, else null.
-CTaskItem* BurglaryItem(const CObjectLogic& logic)
-{
-    if (!logic.taskList)
-        return nullptr;
-    for (auto& item : logic.taskList->tasks)
-        if (item->taskType == TASK_BURGLARY_TARGET)
-            return item.get();
-    return nullptr;
-}
-
 } // namespace
 
 void CreateObjectLogic(CWorldObject* first)
@@ -105,9 +94,12 @@ void CreateObjectLogic(CWorldObject* first)
         }
         if (!CurrentCharacter)
             CurrentCharacter = n;
+        // In the burglary a gang member carries out what the plan recorded for it.
         if (GamePhase == PHASE_BURGLARY && IsGangMember(n))
-            if (CTaskItem* burglary = BurglaryItem(*logic))
-                logic->currentItem = burglary;
+            if (CTaskList* plan = logic->GetPlannedTaskList()) {
+                logic->taskList = plan;
+                logic->currentItem = plan->FirstTask();
+            }
     });
 }
 

@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -90,6 +91,8 @@ void ClearWorld()
     for (SPlanMember& m : PlanMemberArray)
         m.member = nullptr;
     RemoveAllTextBubbles();
+    // The game step ticks the listed cars: none of them outlives the world.
+    CarList.clear();
     // The editor's windows let go of what is about to go.
     ForgetCurrentEntry();
     if (WorldTreeControl)
