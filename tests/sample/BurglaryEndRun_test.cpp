@@ -123,8 +123,9 @@ SSignal Signal(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
     return s;
 }
 
-// Where the results screen shows its outcome (bottom right) and the loot taken (its value).
-constexpr int kOutcome[4] = {400, 390, 600, 420};
+// Where the results screen shows its outcome (its own panel, bottom left) and the loot taken
+// (its value).
+constexpr int kOutcome[4] = {30, 392, 330, 458};
 constexpr int kLootTaken[4] = {330, 320, 400, 338};
 
 // The hero's way back: a held press on the getaway car and the bubble's hand (middle) order him
