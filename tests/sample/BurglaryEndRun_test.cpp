@@ -18,35 +18,15 @@ namespace {
 
 using namespace sampletest;
 
-// Pixels: the overlay's proceed button (0.2, -0.82 of the screen, y up) asks to save; its yes
-// button (-0.2, -0.1); the save list's first slot (the empty one) at the top left; the title's
-// OK button (-0.3, 0); the plan selection's "Carry out a plan"; the plan list's first slot; after
-// the alarm the proceed button again opens the results, whose button (same place) tries again.
-const char* const kSaveAndCarryOut = "832 move 384 437        # proceed: save?\n"
-                                     "834 down left\n"
-                                     "836 up left\n"
-                                     "862 move 256 264        # yes\n"
-                                     "864 down left\n"
-                                     "866 up left\n"
-                                     "900 move 65 70          # the empty slot\n"
-                                     "902 down left\n"
-                                     "904 up left\n"
-                                     "942 move 224 240        # OK: the title stays empty\n"
-                                     "944 down left\n"
-                                     "946 up left\n"
-                                     "990 move 320 157        # carry out a plan\n"
-                                     "992 down left\n"
-                                     "994 up left\n"
-                                     "1032 move 65 70         # the saved plan\n"
-                                     "1034 down left\n"
-                                     "1036 up left\n"
-                                     "1100 snapshot alarm.bmp\n"
-                                     "1110 move 384 437       # proceed: the results\n"
-                                     "1112 down left\n"
-                                     "1114 up left\n"
-                                     "1180 snapshot results.bmp\n"
-                                     "1190 down left          # try again\n"
-                                     "1192 up left\n";
+// The plan saved and carried out (see SaveThePlan); after the alarm the proceed button again opens
+// the results, whose button (same place) tries again.
+const std::string kSaveAndCarryOut =
+    SaveThePlan(832) + ClickAt(990, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+    ClickAt(1032, kFirstSlot[0], kFirstSlot[1], "the saved plan") + "1100 snapshot alarm.bmp\n" +
+    ClickAt(1110, 384, 437, "proceed: the results") +
+    "1180 snapshot results.bmp\n"
+    "1190 down left          # try again\n"
+    "1192 up left\n";
 
 TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFailsIt)
 {
@@ -144,37 +124,12 @@ std::string IntoTheCar(int at)
 // and its button (where the proceed button was) closes it.
 std::string SaveAndCarryOut(int at, int results)
 {
-    const struct
-    {
-        int frame;
-        const char* line;
-    } steps[] = {
-        {0, "move 384 437         # proceed: save?"},
-        {2, "down left"},
-        {4, "up left"},
-        {30, "move 256 264         # yes"},
-        {32, "down left"},
-        {34, "up left"},
-        {68, "move 65 70           # the empty slot"},
-        {70, "down left"},
-        {72, "up left"},
-        {110, "move 224 240         # OK: the title stays empty"},
-        {112, "down left"},
-        {114, "up left"},
-        {158, "move 320 157         # carry out a plan"},
-        {160, "down left"},
-        {162, "up left"},
-        {200, "move 65 70           # the saved plan"},
-        {202, "down left"},
-        {204, "up left"},
-        {250, "snapshot burglary.bmp"},
-    };
-    std::string script;
-    for (const auto& s : steps)
-        script += std::to_string(at + s.frame) + " " + s.line + "\n";
-    return script + std::to_string(results) + " snapshot results.bmp\n" + std::to_string(results + 10) +
-           " move 384 437        # the results' button\n" + std::to_string(results + 12) + " down left\n" +
-           std::to_string(results + 14) + " up left\n" + std::to_string(results + 100) +
+    std::string script = SaveThePlan(at) +
+                         ClickAt(at + 158, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+                         ClickAt(at + 200, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                         std::to_string(at + 250) + " snapshot burglary.bmp\n";
+    return script + std::to_string(results) + " snapshot results.bmp\n" +
+           ClickAt(results + 10, 384, 437, "the results' button") + std::to_string(results + 100) +
            " snapshot after.bmp\n";
 }
 

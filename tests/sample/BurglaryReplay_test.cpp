@@ -19,36 +19,11 @@ using namespace sampletest;
 // title's OK (as the end run saves); then the plan selection's "Edit a plan", the plan list's first
 // slot, the overview's OK. The HUD's record button runs a stopped plan forward (with play off it
 // replays instead of recording), its first button rewinds to the start.
-const char* const kSaveAndEdit = "832 move 384 437        # proceed: save?\n"
-                                 "834 down left\n"
-                                 "836 up left\n"
-                                 "862 move 256 264        # yes\n"
-                                 "864 down left\n"
-                                 "866 up left\n"
-                                 "900 move 65 70          # the empty slot\n"
-                                 "902 down left\n"
-                                 "904 up left\n"
-                                 "942 move 224 240        # OK: the title stays empty\n"
-                                 "944 down left\n"
-                                 "946 up left\n"
-                                 "990 move 320 108        # edit a plan\n"
-                                 "992 down left\n"
-                                 "994 up left\n"
-                                 "1032 move 65 70         # the saved plan\n"
-                                 "1034 down left\n"
-                                 "1036 up left\n"
-                                 "1072 move 510 435       # the overview's OK\n"
-                                 "1074 down left\n"
-                                 "1076 up left\n"
-                                 "1110 move 216 437       # run forward\n"
-                                 "1112 down left\n"
-                                 "1114 up left\n"
-                                 "1300 move 143 437       # back to the start\n"
-                                 "1302 down left\n"
-                                 "1304 up left\n"
-                                 "1330 move 216 437       # run forward again\n"
-                                 "1332 down left\n"
-                                 "1334 up left\n";
+const std::string kSaveAndEdit =
+    SaveThePlan(832) + ClickAt(990, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
+    ClickAt(1032, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+    ClickAt(1072, 510, 435, "the overview's OK") + ClickAt(1110, 216, 437, "run forward") +
+    ClickAt(1300, 143, 437, "back to the start") + ClickAt(1330, 216, 437, "run forward again");
 
 // The recording from the record click on to the proceed click, and the two passes from their
 // run-forward click on.
