@@ -42,10 +42,16 @@ namespace {
 // world and are never handed back. Each thread keeps its own free nodes. The sanitizer builds
 // take every node from the heap, so that a node used after its deletion is still caught there.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPooledNodes = false;
-#else
-constexpr bool kPooledNodes = true;
+#define VAREK_POOLED_NODES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VAREK_POOLED_NODES 0
 #endif
+#endif
+#ifndef VAREK_POOLED_NODES
+#define VAREK_POOLED_NODES 1
+#endif
+constexpr bool kPooledNodes = VAREK_POOLED_NODES;
 constexpr size_t kSlabNodes = 256;
 
 struct SFreeNode
@@ -86,7 +92,8 @@ void CWorldObject::operator delete(void* block, size_t size) noexcept
     if (!block)
         return;
     if (!kPooledNodes || size != sizeof(CWorldObject)) {
-        ::operator delete(block, size);
+        // Unsized: not every compiler offers the sized form by default.
+        ::operator delete(block);
         return;
     }
     t_freeNodes = new (block) SFreeNode{t_freeNodes};
