@@ -158,6 +158,16 @@ TEST_F(BurglaryLevel, TheBurglaryTargetTheWatchmansRoundAndTheGang)
     int32_t floorNumber = 0;
     GetHouseAndFloor(tried, &house, &floor, &floorNumber);
     EXPECT_STREQ(house ? house->name : "", "Haus_A");
+    // On a quiet night the door passes his check: he tests the lock only of a locked door (an
+    // unlocked one he tests raised the alarm in every burglary, whatever the gang did).
+    const auto* checksLocked = ParamAt<CIntParam>(*guard->objectLogic->ownTaskList->tasks[1], 2);
+    ASSERT_NE(checksLocked, nullptr);
+    const CObjectLogic* triedLogic = DefinitionLogic(tried);
+    ASSERT_NE(triedLogic, nullptr);
+    const auto* triedState = dynamic_cast<const CPassageState*>(triedLogic->ownConditions.get());
+    ASSERT_NE(triedState, nullptr);
+    EXPECT_TRUE(checksLocked->value == 0 || triedState->locked == 1) << triedState->locked;
+    EXPECT_EQ(triedState->broken, 0);
 
     for (const char* burglar : {"Hero", "Komplize"}) {
         const CObjectLogic* logic = DefinitionLogic(Placed(burglar));
