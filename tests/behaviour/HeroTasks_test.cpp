@@ -2,6 +2,7 @@
 // burglary's start, orders on objects, and the planned items "HeroRecord" writes.
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 
+#include "GAMES/Rulo2/behaviour/ActionCode.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "tests/behaviour/TaskWorld.h"
@@ -29,7 +30,7 @@ protected:
         order.position[1] = -1.0f;
         PushRequest(order);
     }
-    void ClickObject(CWorldObject* target, int32_t followUp = -1)
+    void ClickObject(CWorldObject* target, int32_t followUp = -1, CObjectNode* tool = nullptr)
     {
         CActionEntry order;
         order.action = 9;
@@ -37,7 +38,7 @@ protected:
         order.target = target;
         if (followUp >= 0) {
             order.followUp = std::make_shared<CActionEntry>();
-            order.followUp->init(followUp, target, nullptr);
+            order.followUp->init(followUp, target, tool);
             order.followUp->source = hero;
         }
         PushRequest(order);
@@ -191,4 +192,60 @@ TEST_F(HeroOrders, PlanningJoinsAFollowUpChosenRightAfterItsObjectOrder)
         ASSERT_NE(code, nullptr);
         EXPECT_EQ(code->action.action, 4) << "the last item carries the action";
     }
+}
+
+// The saved plan keeps a recorded action's tool only as a gang member's slot: the planned item
+// names the picklock in the hero's hand by that slot, whether it is made with the order or joins
+// it, and the code read back from the saved form still yields the picklock.
+TEST_F(HeroOrders, APlannedBreakInNamesItsToolByTheGangMembersSlot)
+{
+    GamePhase = PHASE_PLANNING;
+    CWorldObject* door = Object("Haustuer", KIND_FIXED, {3.0f, 0, 0});
+    AttackPoint(door, {-0.5f, 0, 0});
+    auto picklock = std::make_unique<CObjectNode>("Dietrich");
+    auto loose = std::make_unique<CObjectNode>("Brecheisen");
+    PlanMemberArray.clear();
+    PlanMemberArray.at(PlanMemberArray.add(1))->member = hero;
+    PlanMemberArray[0].hands[2].item = picklock.get();
+    struct Case
+    {
+        bool joined;
+        CObjectNode* tool;
+        int32_t slotCode;
+    } cases[] = {{false, picklock.get(), 2}, {true, picklock.get(), 2}, {false, loose.get(), -1}};
+    for (const Case& c : cases) {
+        GameClock.gameClock = 1000;
+        CTaskList* planned = hero->objectLogic->ResetPlannedTaskList();
+        CTask* task = StartHero(true);
+        if (c.joined) {
+            ClickObject(door);
+            task->Update(*hero->objectLogic);
+            RequestQueue.clear();
+            GameClock.gameClock += 100;
+        }
+        ClickObject(door, 4, c.tool);
+        task->Update(*hero->objectLogic);
+        RequestQueue.clear();
+        RequestPending = 0;
+        std::vector<CTaskItem*> walks;
+        for (auto& item : planned->tasks)
+            if (item->taskType == TASK_WALK_AND_DO)
+                walks.push_back(item.get());
+        ASSERT_EQ(walks.size(), 1u) << c.joined;
+        CTaskItem* walk = walks.back();
+        auto* code = dynamic_cast<CActionParam*>(walk->parameters[3].get());
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->action.action, 4) << c.joined;
+        EXPECT_EQ(code->action.slotCode, c.slotCode) << c.joined;
+        EXPECT_EQ(ActionCode::GetTarget(code->action), c.tool) << c.joined << " " << c.tool->GetName();
+        if (c.slotCode == -1)
+            continue;
+        // What the saved plan carries: action, target, slot code; the item itself is not kept.
+        CActionEntry saved;
+        saved.action = code->action.action;
+        saved.target = code->action.target;
+        saved.slotCode = code->action.slotCode;
+        EXPECT_EQ(ActionCode::GetTarget(saved), picklock.get()) << c.joined;
+    }
+    PlanMemberArray.clear();
 }

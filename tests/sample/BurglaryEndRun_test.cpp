@@ -284,4 +284,44 @@ TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
         fs::remove_all(dir, ec);
 }
 
+// The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
+// emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
+// the picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and
+// the burglary succeeds with the jewellery.
+TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSucceeds)
+{
+    const fs::path dir = TempFolder("burglary_door");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::copy(Made("sample"), dir, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    for (const char* left : {"Savegame", "config", "log.txt"})
+        fs::remove_all(dir / left, ec);
+
+    const std::string log = Run(dir,
+                                std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+                                    SaveAndCarryOut(1760, 3000),
+                                3140, "door_");
+    ASSERT_FALSE(HasFailure());
+    ExpectTheStages(log);
+    // The door was picked while recording and again in the carried-out burglary, which ran every
+    // recorded order of the hero without an alarm.
+    const size_t loaded = log.find("Loading Plan...\nfinished.");
+    const size_t picked = log.find("CRACK-ENDTIME", loaded);
+    EXPECT_NE(picked, std::string::npos) << log;
+    EXPECT_LT(log.find("CRACK-ENDTIME"), loaded) << log;
+    for (const char* order : {": WalkAndDo", ": WalkTo"})
+        EXPECT_NE(log.find(order, picked), std::string::npos) << order << "\n" << log;
+
+    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
+    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
+    EXPECT_GT(outcome.green, 20) << "success";
+    EXPECT_EQ(outcome.red, 0);
+    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
+    EXPECT_GT(loot.green, 10) << "the loot needed taken";
+    EXPECT_EQ(loot.red, 0);
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
 } // namespace

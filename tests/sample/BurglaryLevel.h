@@ -173,5 +173,52 @@ inline std::string SaveThePlan(int at)
 
 // The plan selection's buttons and the plan list's first slot.
 constexpr int kCarryOutAPlan[2] = {320, 157}, kEditAPlan[2] = {320, 108}, kFirstSlot[2] = {65, 70};
+// Frames from the picklock taken on: the backpack's button, the picklock's entry in its list, the
+// front door's upper part (its origin lies under the window's picking sphere); the Crack task
+// ends at about frame 1050.
+inline const char* const kPickTheFrontDoor = "840 move 597 435        # the backpack\n"
+                                             "842 down left\n"
+                                             "844 up left\n"
+                                             "870 move 62 72          # the picklock's entry\n"
+                                             "872 down left\n"
+                                             "874 up left\n"
+                                             "900 move 196 50         # the front door\n"
+                                             "902 down left\n"
+                                             "904 up left\n";
+
+// Frames from the door broken open on (the Crack task's end at about frame 1050): the opened
+// door (a held press on its leaf, the bubble's hand), the safe (the view zoomed out so that it
+// shows through the wall; the hero walks in to it and opens it), the jewellery in the open safe,
+// then the view turned to the street, a walk out onto the garden path and a held press on the
+// gang's car (the hero gets in).
+inline const char* const kFromTheDoorToTheCar =
+    "1060 wheel 3\n"
+    "1100 move 240 200         # the front door's leaf\n"
+    "1101 down left\n"
+    "1118 bubble middle\n"
+    "1120 up left\n"
+    "1140 wheel -3\n"
+    "1150 point Tresor\n"
+    "1151 down left\n"
+    "1168 bubble middle\n"
+    "1170 up left\n"
+    "1330 snapshot safe.bmp\n"
+    "1340 point Schmuck\n"
+    "1341 down left\n"
+    "1358 bubble middle\n"
+    "1360 up left\n"
+    "1400 snapshot loot.bmp\n"
+    "1405 wheel -6\n"
+    "1407 down right 200 240   # the view turned towards the street\n"
+    "1409 move 250 240\n"
+    "1411 move 300 240\n"
+    "1413 move 350 240\n"
+    "1415 up right 350 240\n"
+    "1425 click left 615 320   # the garden path\n"
+    "1590 move 505 110         # the gang's car\n"
+    "1591 down left\n"
+    "1608 bubble middle\n"
+    "1610 up left\n"
+    "1740 snapshot car.bmp\n";
 
 } // namespace sampletest

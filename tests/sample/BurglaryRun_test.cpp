@@ -158,6 +158,16 @@ TEST_F(BurglaryLevel, TheBurglaryTargetTheWatchmansRoundAndTheGang)
     int32_t floorNumber = 0;
     GetHouseAndFloor(tried, &house, &floor, &floorNumber);
     EXPECT_STREQ(house ? house->name : "", "Haus_A");
+    // On a quiet night the door passes his check: he tests the lock only of a locked door (an
+    // unlocked one he tests raised the alarm in every burglary, whatever the gang did).
+    const auto* checksLocked = ParamAt<CIntParam>(*guard->objectLogic->ownTaskList->tasks[1], 2);
+    ASSERT_NE(checksLocked, nullptr);
+    const CObjectLogic* triedLogic = DefinitionLogic(tried);
+    ASSERT_NE(triedLogic, nullptr);
+    const auto* triedState = dynamic_cast<const CPassageState*>(triedLogic->ownConditions.get());
+    ASSERT_NE(triedState, nullptr);
+    EXPECT_TRUE(checksLocked->value == 0 || triedState->locked == 1) << triedState->locked;
+    EXPECT_EQ(triedState->broken, 0);
 
     for (const char* burglar : {"Hero", "Komplize"}) {
         const CObjectLogic* logic = DefinitionLogic(Placed(burglar));
@@ -247,40 +257,6 @@ TEST_F(BurglaryLevel, TheGameStartsTheLevelAndAClickNamingThePicklockWalksTheHer
 namespace {
 
 using namespace sampletest;
-
-// Frames from the door broken open on (the Crack task's end at about frame 1050): the opened
-// door (a held press on its leaf, the bubble's hand), the safe (the view zoomed out so that it
-// shows through the wall; the hero walks in to it and opens it), the jewellery in the open safe,
-// then the view turned to the street, a walk out onto the garden path and a held press on the
-// gang's car (the hero gets in).
-const char* const kFromTheDoorToTheCar = "1060 wheel 3\n"
-                                         "1100 move 240 200         # the front door's leaf\n"
-                                         "1101 down left\n"
-                                         "1118 bubble middle\n"
-                                         "1120 up left\n"
-                                         "1140 wheel -3\n"
-                                         "1150 point Tresor\n"
-                                         "1151 down left\n"
-                                         "1168 bubble middle\n"
-                                         "1170 up left\n"
-                                         "1330 snapshot safe.bmp\n"
-                                         "1340 point Schmuck\n"
-                                         "1341 down left\n"
-                                         "1358 bubble middle\n"
-                                         "1360 up left\n"
-                                         "1400 snapshot loot.bmp\n"
-                                         "1405 wheel -6\n"
-                                         "1407 down right 200 240   # the view turned towards the street\n"
-                                         "1409 move 250 240\n"
-                                         "1411 move 300 240\n"
-                                         "1413 move 350 240\n"
-                                         "1415 up right 350 240\n"
-                                         "1425 click left 615 320   # the garden path\n"
-                                         "1590 move 505 110         # the gang's car\n"
-                                         "1591 down left\n"
-                                         "1608 bubble middle\n"
-                                         "1610 up left\n"
-                                         "1740 snapshot car.bmp\n";
 
 // What the autosave at the end of the recorded run holds: the front door unlocked, the safe open,
 // the jewellery out of it and carried by the gang, the hero in the gang's car.

@@ -1187,7 +1187,8 @@ void CLevel::BuildBurglary(bool alert)
         SetPosition(AddItem(round, "Guard", 0), 1, alert ? kGuardAlertPost : kGuardPost);
         CTaskItem* check = AddItem(round, "Check doors and windows", 12'000);
         SetObject(check, 0, watchedDoor_);
-        SetNumber(check, 2, 1);
+        // Haus_A's door is never locked: he looks for damage only, else his check would raise the
+        // alarm on every night.
         SetNumber(check, 3, 1);
         SetNumber(AddItem(round, "WaitGuard", 24'000), 1, 8000);
         SetPosition(AddItem(round, "Guard", 40'000), 1,

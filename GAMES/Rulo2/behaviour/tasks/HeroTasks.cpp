@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/ActionCode.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -38,6 +39,20 @@ CActionEntry FollowUpOf(CActionEntry& order)
         followUp = *order.followUp;
     order.followUp.reset();
     return followUp;
+}
+
+// A planned action names its tool by the gang member's slot that holds it: the saved plan keeps
+// only the slot, and the carried-out plan finds the tool there again. A tool in no slot stays
+// named directly.
+CActionEntry PlannedCode(const CActionEntry& request)
+{
+    CActionEntry code = request;
+    if (code.slotCode == -1 && code.item) {
+        ActionCode::FindByTarget(code, request.item);
+        if (code.slotCode == -1)
+            code.item = request.item;
+    }
+    return code;
 }
 
 bool IsWalkItem(const CTaskItem* item)
@@ -257,14 +272,14 @@ void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CAction
         // A follow-up chosen right after the walk order joins its item.
         if (hasFollowUp && lastCode && lastObject && lastObject->object == m_target &&
             lastCode->action.action == -1 && last->startTime >= Now() - kJoinOrdersMs) {
-            lastCode->action = m_request;
+            lastCode->action = PlannedCode(m_request);
         } else {
             CTaskItem* item = AddPlannedItem(logic, *list, TASK_WALK_AND_DO);
             SetFinish(*item, 0, 0);
             if (auto* object = dynamic_cast<CRecordedObjectParam*>(item->parameters[2].get()))
                 object->object = m_target;
             if (auto* code = dynamic_cast<CActionParam*>(item->parameters[3].get()))
-                code->action = m_request;
+                code->action = PlannedCode(m_request);
         }
     }
     if (VehicleMode == 3 || (m_target && m_target->IsAtAttackPoint(logic.worldNode))) {
