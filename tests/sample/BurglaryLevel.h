@@ -173,6 +173,7 @@ inline std::string SaveThePlan(int at)
 
 // The plan selection's buttons and the plan list's first slot.
 constexpr int kCarryOutAPlan[2] = {320, 157}, kEditAPlan[2] = {320, 108}, kFirstSlot[2] = {65, 70};
+
 // Frames from the picklock taken on: the backpack's button, the picklock's entry in its list, the
 // front door's upper part (its origin lies under the window's picking sphere); the Crack task
 // ends at about frame 1050.
