@@ -8,6 +8,10 @@ jobs=$(nproc)
 bash scripts/check-format.sh
 bash scripts/check-floor-plan.sh
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+# Without a session bus the window library's start forks a bus launcher from a process whose
+# sound threads already run; under the address sanitizer that child can hang on the allocator's
+# lock. Test machines have no session bus to lose.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
 # Tests open real windows: they run against a virtual X display.
 xrun() { xvfb-run -a -s "-screen 0 1024x768x24" "$@"; }
 passed=0
