@@ -108,6 +108,17 @@ SSignal Signal(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
 constexpr int kOutcome[4] = {30, 392, 330, 458};
 constexpr int kLootTaken[4] = {330, 320, 400, 338};
 
+// A results screen that rates the burglary a success with the loot needed taken: both in green.
+void ExpectSuccess(const std::vector<uint8_t>& results)
+{
+    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
+    EXPECT_GT(outcome.green, 20) << "success";
+    EXPECT_EQ(outcome.red, 0);
+    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
+    EXPECT_GT(loot.green, 10) << "the loot needed taken";
+    EXPECT_EQ(loot.red, 0);
+}
+
 // The hero's way back: a held press on the getaway car and the bubble's hand (middle) order him
 // into it; he walks there, gets in and is hidden.
 std::string IntoTheCar(int at)
@@ -274,12 +285,7 @@ TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
     ExpectTheStages(log);
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
-    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.green, 20) << "success";
-    EXPECT_EQ(outcome.red, 0);
-    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.green, 10) << "the loot needed taken";
-    EXPECT_EQ(loot.red, 0);
+    ExpectSuccess(results);
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }
@@ -314,12 +320,7 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
         EXPECT_NE(log.find(order, picked), std::string::npos) << order << "\n" << log;
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
-    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.green, 20) << "success";
-    EXPECT_EQ(outcome.red, 0);
-    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.green, 10) << "the loot needed taken";
-    EXPECT_EQ(loot.red, 0);
+    ExpectSuccess(results);
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }
