@@ -490,9 +490,12 @@ TEST_F(WindowTest, PumpOneMessageTakesOnlyTheOldest)
     }
     EXPECT_GE(calls, 3);
     EXPECT_EQ(window.Ids(), (std::vector<uint32_t>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
-    for (int i = 0; i < 100 && PumpOneMessage(); ++i) {
-    }
-    EXPECT_FALSE(PumpOneMessage()) << "nothing waiting: nothing taken";
+    // Drain what the window system keeps sending; the loop must end on a call
+    // that found nothing (a later call could meet a fresh event of its own).
+    bool emptied = false;
+    for (int i = 0; i < 1000 && !emptied; ++i)
+        emptied = !PumpOneMessage();
+    EXPECT_TRUE(emptied) << "nothing waiting: nothing taken";
 }
 
 TEST_F(WindowTest, AltF4ClosesThroughTheDefaultProcedure)
