@@ -161,12 +161,17 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
 // take the picklock again and pick the door with it, as the recording did.
 TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorAsRecorded)
 {
+    // The installation without what an earlier run in it left behind (its pictures, games, log).
     const fs::path dir = TempFolder("replay_door");
     std::error_code ec;
-    fs::copy(Made("sample"), dir, fs::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    for (const char* left : {"Savegame", "config", "log.txt", "Varek"})
-        fs::remove_all(dir / left, ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(Made("sample"))) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".bmp" || name == "Savegame" || name == "config" || name == "log.txt" ||
+            name == "Varek")
+            continue;
+        fs::copy(e.path(), dir / name, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     // Saved once the crack has ended (about frame 1050), back at the plan selection 158 frames
     // later; the replay runs from the run-forward click as long as the recording did.
@@ -196,7 +201,7 @@ TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorA
     const size_t replayed = log.find("CRACK-ENDTIME", loaded);
     EXPECT_NE(replayed, std::string::npos) << "the door was not picked in the replay\n" << log;
 
-    // The replay ends where the recording did: in front of the opened door.
+    // The replay ends where the recording did: in front of the picked door.
     const std::vector<SPlace> places = HeroPlaces(log);
     ASSERT_EQ(places.size(), size_t(2)) << log;
     EXPECT_EQ(places[1].where, places[0].where) << log;
