@@ -57,7 +57,7 @@ TABLE_SLOTS(FrameHooks, 9, 0);
 TABLE_SLOTS(DropHooks, 4, 0);
 TABLE_SLOTS(STexturePageHooks, 8, 0);
 TABLE_SLOTS(SLoadingScreenHooks, 5, 0);
-TABLE_SLOTS(SObjectPassHooks, 2, sizeof(void*)); // and the game speed and burglary flag
+TABLE_SLOTS(SObjectPassHooks, 3, sizeof(void*)); // and the game speed and burglary flag
 TABLE_SLOTS(DeviceHooks, 2, 0);
 TABLE_SLOTS(SModelImporters, 4, 0);
 TABLE_SLOTS(ScreenResultHooks, SCREEN_COUNT + 3, 0);
@@ -129,6 +129,7 @@ std::vector<Slot> AllSlots()
         SLOT(LoadingScreenHooks, clock),
         SLOT(ObjectPassHooks, stepWalk),
         SLOT(ObjectPassHooks, activate),
+        SLOT(ObjectPassHooks, planRunsOn),
         SLOT(DXHooks, setMenuForMode),
         SLOT(DXHooks, editorCameraActive),
         SLOT(g_ModelImporters, loadX),

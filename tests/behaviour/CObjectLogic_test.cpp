@@ -19,8 +19,10 @@
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
+#include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
 
 namespace {
@@ -675,6 +677,60 @@ TEST_F(ObjectLogicTest, StartingARecordingHandsTheHeroItsOrdersAndAFakeRecording
             EXPECT_NE(member->objectLogic->Task(), nullptr);
         }
     }
+    GameClock.fakeRecording = 0;
+}
+
+// A plan opened for editing replays by letting its tasks run on as a recording. Between its steps
+// the record state reads REPLAY, yet a tool in view must be activated by the frame pass, as while
+// recording, or it never takes the hero's order to be picked up; a replay of recorded events
+// leaves the things in view alone.
+TEST_F(ObjectLogicTest, AFakeRecordingActivatesTheThingsInViewSoThatTheyTakeTheirOrders)
+{
+    InstallSubsystems();
+    CWorldObject* hero = Running("hero", 1, KIND_CHARACTER_A);
+    CWorldObject* tool = Running("picklock", 2, KIND_TOOL);
+    tool->objectLogic->ownKindData->processWhenVisible = 1;
+    List(hero).AddTask(NewItem("DoNothing", 0));
+    List(tool).AddTask(NewItem("DoNothing", 0));
+    CTaskList& taken = OnAction(List(tool), 0);
+    for (CWorldObject* o : {hero, tool}) {
+        o->objectLogic->Init(o);
+        o->objectLogic->NextTask();
+    }
+    CurrentCharacter = hero;
+    GamePhase = PHASE_PLANNING;
+    ResetVisibleObjects();
+    VisibleObjects.push_back({tool, nullptr});
+    ObjectPassHooks.gameSpeed = 100;
+
+    for (bool fake : {false, true}) {
+        SCOPED_TRACE(fake ? "fake recording" : "replay");
+        tool->objectLogic->Deactivate();
+        GameClock.gameClock = 0;
+        GameClock.gameSpeed = 100;
+        ClearRecordingList();
+        AppendStartMarker();
+        // A replay of events stops at its end; a loaded plan has no events, only its length.
+        if (!fake)
+            AppendEndMarker(5000);
+        MaxRecordedTime = 5000;
+        RecordState = RECORD_REPLAY;
+        StepTick();
+        ASSERT_EQ(GameClock.fakeRecording, fake ? 1 : 0);
+        ASSERT_EQ(RecordState, RECORD_REPLAY) << "outside the step";
+        UpdateVisibleObjects(nullptr);
+        EXPECT_EQ(tool->objectLogic->active, fake);
+    }
+    CActionEntry take;
+    take.action = 0;
+    take.source = hero;
+    take.target = tool;
+    PushRequest(take);
+    StepTick();
+    EXPECT_TRUE(RequestQueue.empty()) << "taken by the picklock";
+    EXPECT_EQ(tool->objectLogic->taskList, &taken);
+    ResetVisibleObjects();
+    ObjectPassHooks = SObjectPassHooks();
     GameClock.fakeRecording = 0;
 }
 

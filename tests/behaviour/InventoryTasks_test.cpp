@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/InventoryTasks.h"
 
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "tests/behaviour/TaskWorld.h"
@@ -67,6 +68,39 @@ TEST_F(Inventory, TheObjectIsTakenWhenTheLowPickEnds)
     EXPECT_TRUE(task->Update(*item->objectLogic));
     EXPECT_TRUE(Taken());
     EXPECT_EQ(ObjectInstances[0].owner, taker);
+}
+
+// A thing taken while a plan is recorded lies outside what the plan records (the picklock on the
+// pavement); the carried copy is recorded all the same, and so is its hiding: rewound past the
+// taking, the plan shows it lying there again and nobody carries it.
+TEST_F(Inventory, ATakingRecordedInAPlanIsUndoneWhenThePlanIsRewound)
+{
+    ASSERT_EQ(item->objectLogic->recordable, 0);
+    taker->objectLogic->recordable = 1;
+    ClearRecordingList();
+    AppendStartMarker();
+    RecordState = RECORD_RECORD;
+    GameClock.gameClock = 100;
+    CInventoryObjectTask* task = Task(0, 1);
+    EXPECT_TRUE(Use(task));
+    taker->objectLogic->animationEnded = 1;
+    task->Update(*item->objectLogic);
+    ASSERT_TRUE(Taken());
+    EXPECT_EQ(item->objectLogic->recordable, 0) << "the thing itself stays unrecorded";
+    AppendEndMarker(200);
+
+    RecordState = RECORD_REPLAY;
+    GameClock.gameSpeed = -100;
+    GameClock.gameClock = 50;
+    ReplayEvents();
+    EXPECT_FALSE(tasks::IsHidden(item));
+    EXPECT_TRUE(ObjectInstances.empty());
+    GameClock.gameSpeed = 100;
+    GameClock.gameClock = 150;
+    ReplayEvents();
+    EXPECT_TRUE(Taken()) << "and taken again when it runs forward";
+    RecordState = RECORD_NORMAL;
+    ClearRecordingList();
 }
 
 // A figure that has no pick animation stands still: the object is taken in the next update

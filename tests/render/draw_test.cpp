@@ -280,18 +280,22 @@ TEST(TrimPass, VariantsByGamePhaseAndRecordState)
     static int walks = 0, activations = 0;
     ObjectPassHooks.stepWalk = [](CWorldObject*) { ++walks; };
     ObjectPassHooks.activate = [](CWorldObject*) { ++activations; };
+    static bool runsOn = false;
+    ObjectPassHooks.planRunsOn = [] { return runsOn; };
     const struct
     {
         int32_t phase, record, speed;
         uint8_t burglary;
+        bool runsOn;
         int walks, activations;
     } cases[] = {
-        {PHASE_PLANNING, RECORD_REPLAY, 100, 0, 1, 0}, // A, replaying: a walking step
-        {PHASE_PLANNING, RECORD_RECORD, 0, 0, 0, 0},   // A with the clock standing
-        {PHASE_PLANNING, RECORD_RECORD, 100, 0, 0, 1}, // B
-        {PHASE_BURGLARY, RECORD_NORMAL, 100, 0, 0, 0}, // A before the burglary began
-        {PHASE_BURGLARY, RECORD_NORMAL, 100, 1, 0, 1}, // B
-        {PHASE_REALTIME, RECORD_NORMAL, 100, 0, 0, 1}, // B
+        {PHASE_PLANNING, RECORD_REPLAY, 100, 0, false, 1, 0}, // A, replaying: a walking step
+        {PHASE_PLANNING, RECORD_REPLAY, 100, 0, true, 0, 1},  // B, the plan runs on as a recording
+        {PHASE_PLANNING, RECORD_RECORD, 0, 0, false, 0, 0},   // A with the clock standing
+        {PHASE_PLANNING, RECORD_RECORD, 100, 0, false, 0, 1}, // B
+        {PHASE_BURGLARY, RECORD_NORMAL, 100, 0, false, 0, 0}, // A before the burglary began
+        {PHASE_BURGLARY, RECORD_NORMAL, 100, 1, false, 0, 1}, // B
+        {PHASE_REALTIME, RECORD_NORMAL, 100, 0, false, 0, 1}, // B
     };
     const int32_t phase = GamePhase, record = RecordState;
     for (const auto& c : cases) {
@@ -300,6 +304,7 @@ TEST(TrimPass, VariantsByGamePhaseAndRecordState)
         RecordState = c.record;
         ObjectPassHooks.gameSpeed = c.speed;
         ObjectPassHooks.burglaryFlag = c.burglary;
+        runsOn = c.runsOn;
         UpdateVisibleObjects(nullptr);
         EXPECT_EQ(walks, c.walks) << c.phase << " " << c.record << " " << c.speed;
         EXPECT_EQ(activations, c.activations) << c.phase << " " << c.record << " " << c.speed;

@@ -3,8 +3,10 @@
 // rewound to its start and run forward once more. Both passes show the hero at the same places at
 // the same game times and draw the same pictures.
 #include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -152,6 +154,77 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         EXPECT_EQ(DifferingPixels(one, two), 0) << a << " and " << b;
         fs::copy_file(dir / a, kept / a, fs::copy_options::overwrite_existing, ec);
     }
+}
+
+// The picklock taken and the front door picked while recording, the plan saved, opened with "Edit
+// a plan" and run forward from the HUD: the replay, which lets the plan run on as a recording, must
+// take the picklock again and pick the door with it, as the recording did.
+TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorAsRecorded)
+{
+    // The installation without what an earlier run in it left behind (its pictures, games, log).
+    const fs::path dir = TempFolder("replay_door");
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(Made("sample"))) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".bmp" || name == "Savegame" || name == "config" || name == "log.txt" ||
+            name == "Varek")
+            continue;
+        fs::copy(e.path(), dir / name, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // Saved once the crack has ended (about frame 1050), back at the plan selection 158 frames
+    // later; the replay runs from the run-forward click as long as the recording did.
+    constexpr int kSave = 1080, kEdit = kSave + 160, kRunForward = kEdit + 120,
+                  kRecorded = kSave - kRecording, kEnd = kRunForward + kRecorded + 60;
+    std::string script = std::string(kPlanAtThePhone) + kPickTheFrontDoor + SaveThePlan(kSave) +
+                         ClickAt(kEdit, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
+                         ClickAt(kEdit + 42, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                         ClickAt(kEdit + 82, 510, 435, "the overview's OK") +
+                         ClickAt(kRunForward, 216, 437, "run forward");
+    script += std::to_string(kSave - 2) + " where Hero\n" + std::to_string(kEnd - 2) + " where Hero\n" +
+              std::to_string(kEnd - 1) + " snapshot replay_door.bmp\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunScriptedGame(dir, kEnd);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* failure : {"not in the view", "text not found", "Where Hero: not found"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+
+    // Picked while recording, saved, loaded for editing, and picked again in the replay.
+    const size_t recorded = log.find("CRACK-ENDTIME");
+    const size_t saved = log.find("Saving Plan...\nfinished.");
+    ASSERT_NE(saved, std::string::npos) << log;
+    EXPECT_LT(recorded, saved) << log;
+    const size_t loaded = log.find("Loading Plan...\nfinished.", saved);
+    ASSERT_NE(loaded, std::string::npos) << log;
+    const size_t replayed = log.find("CRACK-ENDTIME", loaded);
+    EXPECT_NE(replayed, std::string::npos) << "the door was not picked in the replay\n" << log;
+
+    // The replay ends where the recording did: in front of the picked door.
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), size_t(2)) << log;
+    EXPECT_EQ(places[1].where, places[0].where) << log;
+    // The game the run left behind: the picklock taken (out of the world, a copy carried) and the
+    // front door no longer locked.
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
+    const CWorldObject* picklock = Placed("Dietrich");
+    const CWorldObject* door = Placed("Door_Locked_Left");
+    ASSERT_TRUE(picklock && door && door->objectLogic);
+    EXPECT_TRUE(picklock->flags & 2) << "the picklock still lies where it was";
+    const bool carried =
+        std::any_of(ObjectInstances.begin(), ObjectInstances.end(), [&](const ObjectInstance& r) {
+            return r.object && TemplateOf(r.object) == picklock->Definition();
+        });
+    EXPECT_TRUE(carried) << "nobody carries the picklock";
+    EXPECT_FALSE(door->objectLogic->IsLocked());
+
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "replay_door.bmp", kept / "replay_door.bmp", fs::copy_options::overwrite_existing,
+                  ec);
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
 }
 
 } // namespace

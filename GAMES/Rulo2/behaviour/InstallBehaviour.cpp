@@ -16,5 +16,6 @@ void InstallBehaviour()
         if (object && object->objectLogic)
             object->objectLogic->Activate();
     };
+    ObjectPassHooks.planRunsOn = [] { return GameClock.fakeRecording != 0; };
     FrameClockHooks.alarmActive = [] { return AlarmRaised != 0; };
 }

@@ -274,17 +274,20 @@ void UpdateVisibleObjects(CWorldObject* hero)
         }
     }
     // Variant A while a plan is replayed or the clock stands in planning, and in
-    // the burglary before it has begun; variant B otherwise.
-    const bool variantA =
-        (GamePhase == PHASE_PLANNING && (RecordState == RECORD_REPLAY || ObjectPassHooks.gameSpeed == 0)) ||
-        (GamePhase == PHASE_BURGLARY && !ObjectPassHooks.burglaryFlag);
+    // the burglary before it has begun; variant B otherwise. A replay that lets the
+    // plan run on as a recording reads REPLAY between its steps, but its objects
+    // take their orders as in a recording: the things in view must be active.
+    const bool replaying =
+        RecordState == RECORD_REPLAY && !(ObjectPassHooks.planRunsOn && ObjectPassHooks.planRunsOn());
+    const bool variantA = (GamePhase == PHASE_PLANNING && (replaying || ObjectPassHooks.gameSpeed == 0)) ||
+                          (GamePhase == PHASE_BURGLARY && !ObjectPassHooks.burglaryFlag);
     float best = 3.4028235e38f;
     for (const SVisibleEntry& e : VisibleObjects) {
         CWorldObject* object = e.node;
         if (object->objectKind != CWorldObject::KIND_OBJECT || !object->objectLogic)
             continue;
         if (variantA) {
-            if (RecordState == RECORD_REPLAY && ObjectPassHooks.stepWalk)
+            if (replaying && ObjectPassHooks.stepWalk)
                 ObjectPassHooks.stepWalk(object);
         } else if (ProcessWhenVisible(object) && ObjectPassHooks.activate) {
             ObjectPassHooks.activate(object);

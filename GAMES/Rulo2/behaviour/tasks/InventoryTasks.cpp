@@ -106,7 +106,13 @@ bool CInventoryObjectTask::Update(CObjectLogic& logic)
             return true;
         if (m_taker && CanCarry(logic, bubbleOwner())) {
             CloneObjectInstance(node, m_taker);
+            // The carried copy is recorded whatever lay where; the thing's hiding goes with it, so
+            // that a plan rewound past the taking shows it lying there again.
+            const uint8_t recordable = logic.recordable;
+            if (GamePhase == PHASE_PLANNING && RecordState == RECORD_RECORD)
+                logic.recordable = 1;
             SetDisplayFlag(node, true);
+            logic.recordable = recordable;
         }
         m_taking = false;
         RecordReplayState(0);
