@@ -338,9 +338,6 @@ void HandleMessage(int32_t r)
     }
 }
 
-// The places the gang's items were taken from; they stay empty after the reload.
-std::vector<CWorldObject*> TakenFrom;
-
 bool InTheWorld(const CWorldObject* object)
 {
     return !WalkWorldTree(g_WorldRoot, [object](CWorldObject* n) { return n != object; });
@@ -351,10 +348,12 @@ bool InTheWorld(const CWorldObject* object)
 void ContinueWithTheGang()
 {
     const CPlanMemberArray members = PlanMemberArray;
-    TakenFrom.clear();
+    // The things the gang took from their places; the reload puts them back, so they are taken
+    // out of play again below.
+    std::vector<CWorldObject*> takenFrom;
     for (const ObjectInstance& item : ObjectInstances)
         if (item.active && item.sourceNode)
-            TakenFrom.push_back(item.sourceNode);
+            takenFrom.push_back(item.sourceNode);
     if (!LoadGame(TempGameFile, true))
         LogPrintf("The temporary game could not be loaded");
     PlanMemberArray = members;
@@ -399,7 +398,7 @@ void ContinueWithTheGang()
     }
     for (const CObjectNode* object : usedUp)
         RemoveObjectInstance(object);
-    for (CWorldObject* object : TakenFrom)
+    for (CWorldObject* object : takenFrom)
         if (InTheWorld(object))
             object->flags |= 0x02;
     DriftGangValues();
