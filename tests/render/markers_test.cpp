@@ -55,6 +55,25 @@ TEST_F(Markers, InterfaceModelWithOpacityKeepsItsMaterialsAndTheView)
     delete model;
 }
 
+// A figure drawn unlit shows its textures as they are; a model without textures keeps its lit
+// colours then, not a white silhouette.
+TEST_F(Markers, AnUntexturedInterfaceModelDrawnUnlitKeepsItsColour)
+{
+    CRootNode* model = MakeBoxModel("Figur", 1, 1, 1, 0.2f, 0.4f, 0.6f);
+    for (const bool lit : {true, false}) {
+        DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        DX.device->BeginScene();
+        DrawInterfaceModel(model, CMatrix::Identity, false, 1.0f, kRestTime, lit, CVector4(0, 0, 0, 0));
+        DX.device->EndScene();
+        uint32_t c = 0;
+        ASSERT_TRUE(DX.backSurface->ReadPixel(80, 60, &c));
+        EXPECT_NEAR(int((c >> 16) & 0xFF), 0x33, 3) << lit;
+        EXPECT_NEAR(int((c >> 8) & 0xFF), 0x66, 3) << lit;
+        EXPECT_NEAR(int(c & 0xFF), 0x99, 3) << lit;
+    }
+    delete model;
+}
+
 TEST_F(Markers, FlaresMoveTowardsTheEyeAndTheTextureCacheRecordsNull)
 {
     EyePosition = CVector(0, 0, 0);

@@ -8,6 +8,7 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/app/InsetView.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -81,6 +82,14 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     }
     EXPECT_NE(ReadBytes(dir / "alarm.bmp"), ReadBytes(dir / "results.bmp"));
+    // The inset in the view's top-left corner shows the watchman who raised the alarm out in the
+    // street: a picture, not one plain colour (from inside a house it showed a blank wall).
+    const std::vector<uint8_t> alarm = ReadBytes(dir / "alarm.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(alarm, 0, 0, &w, &h, &rgb));
+    const SViewRect inset = InsetPixels(w, h);
+    EXPECT_LT(CommonestColourShare(alarm, inset.left, inset.top, inset.right, inset.bottom), 0.35);
 }
 
 // Pure red and pure green pixels in a rectangle of a snapshot: the results screen writes a

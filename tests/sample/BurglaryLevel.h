@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace sampletest {
 
@@ -221,5 +223,36 @@ inline const char* const kFromTheDoorToTheCar =
     "1608 bubble middle\n"
     "1610 up left\n"
     "1740 snapshot car.bmp\n";
+
+// The pixels of a snapshot's rectangle whose colour (0xRRGGBB) passes `test`.
+template <class Test>
+inline int CountPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1, Test test)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            count += BmpPixel(bmp, x, y, &w, &h, &rgb) && test(rgb);
+        }
+    return count;
+}
+
+// The share of a snapshot's rectangle that its most common colour covers (1 for a plain box).
+inline double CommonestColourShare(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
+{
+    std::map<uint32_t, int> counts;
+    int pixels = 0, most = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (BmpPixel(bmp, x, y, &w, &h, &rgb)) {
+                ++pixels;
+                most = std::max(most, ++counts[rgb]);
+            }
+        }
+    return pixels ? double(most) / pixels : 1.0;
+}
 
 } // namespace sampletest

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
+#include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -18,8 +19,10 @@
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -187,8 +190,9 @@ TEST_F(BurglaryLevel, TheBurglaryTargetTheWatchmansRoundAndTheGang)
     EXPECT_EQ(walkers, 2);
 }
 
-// The alert variant differs only in the watchman: he starts and keeps his post on the pavement in
-// front of the target, where the gang passes from the car to the door.
+// The alert variant differs only in the watchman: he comes down the road from its far end to his
+// post beside the gang's car, facing the pavement the gang takes from the car to the target's
+// garden path, and keeps that post.
 TEST_F(BurglaryLevel, TheAlertVariantPutsTheWatchmanInTheGangsWay)
 {
     auto post = [](const CWorldObject* guard, size_t item) {
@@ -199,19 +203,60 @@ TEST_F(BurglaryLevel, TheAlertVariantPutsTheWatchmanInTheGangsWay)
     CWorldObject* guard = Placed("Wachmann");
     ASSERT_NE(guard, nullptr);
     const CVector alertStart = guard->position, alertPost = post(guard, 0), alertLater = post(guard, 3);
+    EXPECT_EQ(alertLater, alertPost);
+    // The gang walks the west pavement (x -0.72) from the car at z 0.9 to the garden path at z 1.4:
+    // he stands on the road's near lane, beyond the car, and walks towards them to his post.
+    EXPECT_GT(alertPost.x, -0.5f);
+    EXPECT_LT(alertPost.x, 0.0f);
+    EXPECT_GT(alertPost.z, 1.4f);
+    EXPECT_LT(alertPost.z, 3.0f);
+    EXPECT_NEAR(alertStart.x, alertPost.x, 0.01f);
+    EXPECT_GT(alertStart.z, alertPost.z);
+
+    // When he raises the alarm the inset shows him, framed as the game camera frames one object:
+    // from a little above, one unit off. Wherever he stands on his way, that eye is out in the
+    // street, within no model of a house (where the inset showed a blank wall).
+    for (const CVector& at : {alertStart, (alertStart + alertPost) * 0.5f, alertPost}) {
+        guard->position = at;
+        GameCamera.SetThumbnailObject(guard);
+        GameCamera.Update(0);
+        const CVector eye = GameCamera.eye;
+        EXPECT_EQ(GameCamera.lookAt, at);
+        GameCamera.Update(0);
+        WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+            CWorldObject *house = nullptr, *floor = nullptr;
+            int32_t number = 0;
+            GetHouseAndFloor(node, &house, &floor, &number);
+            const CModelEntry* entry = node->ModelEntry();
+            if (!house || !entry || !entry->model)
+                return true;
+            const CMatrix m = ObjectMatrix(node);
+            const CVector& lo = entry->model->boundsMin;
+            const CVector& hi = entry->model->boundsMax;
+            CVector min(1e9f, 1e9f, 1e9f), max(-1e9f, -1e9f, -1e9f);
+            for (int corner = 0; corner < 8; ++corner) {
+                const CVector p((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
+                                (corner & 4) ? hi.z : lo.z);
+                const CVector w(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12],
+                                p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                                p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+                min = CVector(std::min(min.x, w.x), std::min(min.y, w.y), std::min(min.z, w.z));
+                max = CVector(std::max(max.x, w.x), std::max(max.y, w.y), std::max(max.z, w.z));
+            }
+            const bool within = min.x < eye.x && eye.x < max.x && min.y < eye.y && eye.y < max.y &&
+                                min.z < eye.z && eye.z < max.z;
+            EXPECT_FALSE(within) << "a part of " << house->GetName() << " holds the eye at " << eye.x << " "
+                                 << eye.y << " " << eye.z;
+            return true;
+        });
+    }
+    guard->position = alertStart;
     ClearWorld();
+
     Load("sample");
     guard = Placed("Wachmann");
     ASSERT_NE(guard, nullptr);
-    const CVector start = guard->position, normalPost = post(guard, 0);
-    // The gang walks the west pavement (x -0.72) from the car at z 0.9 to the garden path at z 1.4.
-    for (const CVector& p : {alertPost, alertLater}) {
-        EXPECT_NEAR(p.x, -0.72f, 0.05f);
-        EXPECT_GT(p.z, 0.9f);
-        EXPECT_LT(p.z, 1.6f);
-    }
-    EXPECT_LT(normalPost.z, -1.0f) << "the normal round keeps to Haus_A";
-    EXPECT_GT(alertStart.z, start.z);
+    EXPECT_LT(post(guard, 0).z, -1.0f) << "the normal round keeps to Haus_A";
 }
 
 // The game on the burglary level: the level starts without a task refused or a character left
@@ -358,6 +403,20 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     }
     EXPECT_NE(ReadBytes(dir / "overview.bmp"), ReadBytes(dir / "chosen.bmp")) << "target and car shown";
+    // The chosen burglary's emblem in its frame (top left) shows its red bull's-eye, lit like the
+    // other figures, not a white silhouette.
+    const std::vector<uint8_t> chosen = ReadBytes(dir / "chosen.bmp");
+    const int emblem[4] = {35, 50, 190, 190};
+    EXPECT_GT(CountPixels(
+                  chosen, emblem[0], emblem[1], emblem[2], emblem[3],
+                  [](uint32_t c) { return (c >> 16) > 150 && ((c >> 8) & 0xFF) < 120 && (c & 0xFF) < 100; }),
+              1000)
+        << "the bull's-eye's red";
+    EXPECT_LT(CountPixels(
+                  chosen, emblem[0], emblem[1], emblem[2], emblem[3],
+                  [](uint32_t c) { return (c >> 16) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235; }),
+              500)
+        << "white";
 
     EXPECT_NE(ReadBytes(dir / "planning.bmp"), ReadBytes(dir / "bag.bmp")) << "the backpack's list shown";
 

@@ -616,6 +616,7 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
 
     // A plan of one member the world does not have.
     std::vector<uint8_t> plan;
+    plan.reserve(64); // also keeps g++ 12 from a false overflow warning on the first insert
     auto id = [&](const char* text) { plan.insert(plan.end(), text, text + 4); };
     auto word = [&](uint32_t v, bool bigEndian = false) {
         for (int i = 0; i < 4; ++i)

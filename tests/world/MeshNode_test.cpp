@@ -45,8 +45,8 @@ TEST(CMeshNode, ImporterPolygonsBecomeFansPerMaterial)
     EXPECT_EQ(mesh.vertices[3 + 2].x, 2.0f);
     EXPECT_FLOAT_EQ(mesh.baseTexCoords[2 * 1], 0.4f);
     EXPECT_EQ(mesh.sourceVertexNumbers[4], 14);
-    EXPECT_EQ(mesh.wireEdges[4], 2); // i2, i0 of the first triangle
-    EXPECT_EQ(mesh.wireEdges[5], 0);
+    EXPECT_EQ(mesh.WireEdges()[4], 2); // i2, i0 of the first triangle
+    EXPECT_EQ(mesh.WireEdges()[5], 0);
 
     // One material: the indices name the vertex array directly.
     const int32_t quad[] = {4, 4, 3, 2, 1};

@@ -74,4 +74,29 @@ TEST(WorldObjectMemory, NodesMadeAfterAClearedWorldStartCleanAndNeverShareMemory
     }
 }
 
+// A crossing that many paths lead to keeps the list of them past its first few
+// places: dropping one path, and then the crossing itself, leaves no path
+// pointing at it.
+TEST(WorldObjectMemory, ACrossingReachedByManyPathsIsLetGoByEachOfThem)
+{
+    auto* crossing = new CWorldObject("crossing");
+    std::vector<CWorldObject*> ways;
+    for (int i = 0; i < 11; ++i) {
+        ways.push_back(new CWorldObject);
+        ways.back()->AddConnection(crossing, false);
+        crossing->AddConnection(ways.back(), false);
+    }
+    ASSERT_EQ(crossing->incoming.size(), 11u);
+    ways[3]->RemoveConnection(crossing);
+    EXPECT_EQ(crossing->incoming.size(), 10u);
+    EXPECT_EQ(std::count(crossing->incoming.begin(), crossing->incoming.end(), ways[3]), 0);
+    EXPECT_EQ(std::count(crossing->incoming.begin(), crossing->incoming.end(), ways[10]), 1);
+    delete crossing;
+    for (CWorldObject* way : ways) {
+        EXPECT_TRUE(way->connections.empty());
+        EXPECT_TRUE(way->incoming.empty()) << "the crossing's own paths went with it";
+        delete way;
+    }
+}
+
 } // namespace

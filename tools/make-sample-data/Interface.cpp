@@ -893,6 +893,10 @@ enum EShape
     EMBLEM_RING,
     // The save slot's picture plate: a thin 4:3 board whose underside carries the slot's picture.
     PICTURE_PLATE,
+    // The burglary's emblem: a dark round badge with a bull's-eye in the colour and a light
+    // cross-hair. The screens show it from either face and turned by half a turn, so it looks
+    // the same from both faces and after a half turn.
+    TARGET,
 };
 
 struct SModelResource
@@ -904,7 +908,7 @@ struct SModelResource
 
 const SModelResource kModels[] = {
     {532, PICTURE_PLATE, 0.9f, 0.7f, 0.2f}, {566, INFO, 0.2f, 0.6f, 0.9f},
-    {536, ARROW, 0.9f, 0.8f, 0.2f},         {460, MARKER, 0.9f, 0.3f, 0.2f},
+    {536, ARROW, 0.9f, 0.8f, 0.2f},         {460, TARGET, 0.9f, 0.3f, 0.2f},
     {481, TOKEN, 0.3f, 0.5f, 0.9f},         {476, ARROW, 0.2f, 0.8f, 0.9f},
     {477, ARROW, 0.9f, 0.4f, 0.2f},         {478, ARROW, 0.6f, 0.9f, 0.3f},
     {483, MARKER, 0.9f, 0.9f, 0.9f},        {583, BEACON, 0.95f, 0.15f, 0.1f},
@@ -1027,6 +1031,65 @@ CRootNode* BuildShape(const SModelResource& s)
     case PICTURE_PLATE:
         b.Box(m, CVector(-0.08f, 0, -0.06f), CVector(0.08f, 0.006f, 0.06f));
         break;
+    case TARGET: {
+        SLook badgeLook, hairLook;
+        badgeLook.r = 0.16f;
+        badgeLook.g = 0.18f;
+        badgeLook.b = 0.24f;
+        hairLook.r = 0.95f;
+        hairLook.g = 0.92f;
+        hairLook.b = 0.82f;
+        badgeLook.tile = hairLook.tile = 10;
+        const int badge = b.Material(badgeLook), hair = b.Material(hairLook);
+        // A triangle whose normal points along `want` (the builder takes its normal from the
+        // winding).
+        auto face = [&](int material, const CVector& a, const CVector& p, const CVector& q,
+                        const CVector& want) {
+            const CVector u = p - a, v = q - a;
+            const CVector n(u.z * v.y - u.y * v.z, u.x * v.z - u.z * v.x, u.y * v.x - u.x * v.y);
+            if (n.x * want.x + n.y * want.y + n.z * want.z >= 0)
+                b.Triangle(material, a, p, q);
+            else
+                b.Triangle(material, a, q, p);
+        };
+        constexpr int sides = 32;
+        auto at = [](int side, float r, float y) {
+            const float a = float(side) * 2 * kPi / float(sides);
+            return CVector(std::sin(a) * r, y, std::cos(a) * r);
+        };
+        // A flat ring from r0 to r1 at height `top` on both faces, with its edges down to `base`.
+        auto ring = [&](int material, float r0, float r1, float base, float top) {
+            for (int side = 0; side < sides; ++side)
+                for (const float sign : {1.0f, -1.0f}) {
+                    const float y = top * sign, y0 = base * sign;
+                    const CVector up(0, sign, 0);
+                    face(material, at(side, r0, y), at(side, r1, y), at(side + 1, r1, y), up);
+                    if (r0 > 0)
+                        face(material, at(side, r0, y), at(side + 1, r1, y), at(side + 1, r0, y), up);
+                    const CVector out = at(side, 1, 0) + at(side + 1, 1, 0);
+                    face(material, at(side, r1, y0), at(side + 1, r1, y0), at(side + 1, r1, y), out);
+                    face(material, at(side, r1, y0), at(side + 1, r1, y), at(side, r1, y), out);
+                    if (r0 > 0) {
+                        face(material, at(side, r0, y0), at(side + 1, r0, y0), at(side + 1, r0, y),
+                             out * -1.0f);
+                        face(material, at(side, r0, y0), at(side + 1, r0, y), at(side, r0, y), out * -1.0f);
+                    }
+                }
+        };
+        ring(badge, 0, 0.1f, 0, 0.01f);
+        ring(m, 0.065f, 0.088f, 0.01f, 0.018f);
+        ring(m, 0.03f, 0.045f, 0.01f, 0.018f);
+        ring(m, 0, 0.012f, 0.01f, 0.018f);
+        // The cross-hair's four arms, from the bull's-eye's dot to past the badge's edge.
+        for (const float sign : {1.0f, -1.0f}) {
+            const float y0 = sign > 0 ? 0.01f : -0.022f, y1 = sign > 0 ? 0.022f : -0.01f;
+            b.Box(hair, CVector(0.02f, y0, -0.004f), CVector(0.108f, y1, 0.004f));
+            b.Box(hair, CVector(-0.108f, y0, -0.004f), CVector(-0.02f, y1, 0.004f));
+            b.Box(hair, CVector(-0.004f, y0, 0.02f), CVector(0.004f, y1, 0.108f));
+            b.Box(hair, CVector(-0.004f, y0, -0.108f), CVector(0.004f, y1, -0.02f));
+        }
+        break;
+    }
     case EMBLEM_RING:
         for (int i = 0; i < 24; ++i) {
             const float a0 = float(i) * kPi / 12, a1 = float(i + 1) * kPi / 12;

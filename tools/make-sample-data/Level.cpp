@@ -79,9 +79,14 @@ constexpr float kDoorWorkingTime = 12.0f, kWindowWorkingTime = 8.0f, kLockerWork
 // and the hero.
 const CVector kGangAt(-0.72f, 0.02f, 0.75f);
 const CVector kPicklockAt(-0.86f, 0.02f, 0.6f);
-// Where the watchman's round takes him: Haus_A's garden path, or the target's.
+// Where the watchman's round takes him: Haus_A's garden path; in the alert variant the road's near
+// lane beyond the gang's car, which he comes down from the road's far end (kGuardAlertStart),
+// facing the pavement the gang takes. The inset that shows him when he raises the alarm looks at
+// him from one unit off towards the street's start and the west: from there it sees him in the
+// street, where on the west pavement it would stand inside Haus_C.
 const CVector kGuardPost(-0.72f, 0.02f, -1.55f);
-const CVector kGuardAlertPost(-0.72f, 0.02f, 1.35f);
+const CVector kGuardAlertPost(-0.3f, 0.02f, 2.5f);
+const CVector kGuardAlertStart(-0.3f, 0.02f, 3.1f);
 constexpr int32_t kGuardSafeCheck = 240'000; // after the par time
 constexpr int32_t kLootNeeded = 50;          // percent of the loot
 constexpr int32_t kParTime = 120'000;
@@ -1178,10 +1183,10 @@ void CLevel::BuildBurglary(bool alert)
         PlaceObject(walkers, "Fussgaenger", defs_["Fussgaenger"], at);
 
     // The watchman's night: the placed watchman's own list, in game time. On his round he walks to
-    // Haus_A, tries its door, waits, and later looks at the safe; in the alert variant he stands
-    // on the pavement in front of the target, where the gang passes.
+    // Haus_A, tries its door, waits, and later looks at the safe; in the alert variant he keeps
+    // watch on the road beside the gang's way.
     CWorldObject* guard = PlaceObject(g_WorldRoot, "Wachmann", defs_["Wachmann"],
-                                      alert ? CVector(-0.72f, 0.02f, 1.9f) : CVector(-0.72f, 0.02f, -3.0f));
+                                      alert ? kGuardAlertStart : CVector(-0.72f, 0.02f, -3.0f));
     {
         CTaskList& round = OwnTaskList(guard);
         SetPosition(AddItem(round, "Guard", 0), 1, alert ? kGuardAlertPost : kGuardPost);

@@ -156,8 +156,14 @@ void DrawInterfaceModel(CRootNode* model, const CMatrix& world, bool highlight, 
             CMeshMaterial& mm = mesh->materials[k];
             if (highlight && mm.transparency != 0)
                 continue;
-            if (!highlight)
+            if (!highlight) {
                 SetBlendMode(opacity == 1.0f ? mm.transparency : 1);
+                // An unlit figure shows its textures as they are; a batch without a texture has
+                // no colour but its material's, which only the lights bring out (unlit it would
+                // come out as a white silhouette).
+                SetLighting(PassOptions.lighting &&
+                            (lit || !(PassOptions.textures && TextureSurfaceOf(mm) != nullptr)));
+            }
             SetZFunc(4); // less-or-equal
             if (highlight) {
                 SetMaterialCached(&glow.material);

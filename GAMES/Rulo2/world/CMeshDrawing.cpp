@@ -106,11 +106,11 @@ bool DrawBatch(const CMeshNode& mesh, const CMeshMaterial& m)
 bool DrawBatchEdges(const CMeshNode& mesh, const CMeshMaterial& m)
 {
     // The edge list holds two pairs per index of the whole triangles only.
-    if (!DX.device || !mesh.wireEdges || !BatchInRange(mesh, m) ||
+    if (!DX.device || !BatchInRange(mesh, m) || !mesh.WireEdges() ||
         2 * (int64_t(m.firstIndex) + m.indexCount) > 6 * int64_t(mesh.indexCount / 3))
         return false;
     DX.device->DrawIndexedPrimitive(D3DPT_LINELIST, FVF_MESH, mesh.vertices + m.firstVertex,
-                                    uint32_t(m.vertexCount), mesh.wireEdges + 2 * m.firstIndex,
+                                    uint32_t(m.vertexCount), mesh.WireEdges() + 2 * m.firstIndex,
                                     uint32_t(2 * m.indexCount), 0);
     return true;
 }
@@ -257,7 +257,7 @@ void CModelNode::DrawEditorMarkers()
                 SetLighting(LightingFlag != 0);
                 DrawBatch(mesh, mat);
             }
-            if (selected && mesh.wireEdges && BatchInRange(mesh, mat)) {
+            if (selected && BatchInRange(mesh, mat) && mesh.WireEdges()) {
                 SetSurface(&HighlightSurface());
                 SetLighting(true);
                 SetTextureCached(nullptr, 0);

@@ -215,7 +215,8 @@ void CMeshNode::SetIndices(const uint16_t* source, int32_t count)
         std::copy(source, source + indexCount, indices);
     }
     triangleCount = indexCount / 3;
-    BuildWireEdges();
+    delete[] wireEdges;
+    wireEdges = nullptr;
 }
 
 void CMeshNode::SetMaterialCount(int32_t count)
@@ -256,7 +257,7 @@ void CMeshNode::AddTrack(CVertexTrack* track)
     vertexTracks = track;
 }
 
-void CMeshNode::BuildWireEdges()
+void CMeshNode::BuildWireEdges() const
 {
     delete[] wireEdges;
     wireEdges = nullptr;
@@ -275,6 +276,13 @@ void CMeshNode::BuildWireEdges()
         e[4] = c;
         e[5] = a;
     }
+}
+
+const uint16_t* CMeshNode::WireEdges() const
+{
+    if (!wireEdges)
+        BuildWireEdges();
+    return wireEdges;
 }
 
 // Every load checks every index of every mesh. Blocks of a fixed width without an early way out
@@ -846,7 +854,8 @@ bool CMeshNode::ReadChunk(CChunkReader& r)
     }
     if (!r.Ok())
         return false;
-    BuildWireEdges();
+    delete[] wireEdges;
+    wireEdges = nullptr;
     const char* reason = nullptr;
     if (!IndicesValid(&reason)) {
         LogPrintf("WARNING: ILLEGAL INDICES WITHIN MESH!! '%s': %s", name ? name : "unnamed", reason);

@@ -113,7 +113,10 @@ public:
     // Prepends a track (the list runs newest first, as the reader builds it).
     void AddTrack(CVertexTrack* track);
 
-    void BuildWireEdges();
+    void BuildWireEdges() const;
+    // The edge list, built on first use: only the selection highlight draws it,
+    // so a world load need not build one for every mesh.
+    const uint16_t* WireEdges() const;
 
     // Texture coordinates of one material's vertex range: back to the base
     // coordinates; flips, quarter turns and scale; fitted into its page entry.
@@ -136,7 +139,7 @@ public:
     int32_t indexCount = 0;
     MeshVertex* vertices = nullptr;
     uint16_t* indices = nullptr;
-    uint16_t* wireEdges = nullptr;
+    mutable uint16_t* wireEdges = nullptr; // null until asked for or built
     float* baseTexCoords = nullptr;
     CMatrix worldMatrix = CMatrix::Identity;
     CVector* shapePoints = nullptr;

@@ -8,6 +8,7 @@
 
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/world/CNode.h"
+#include "GAMES/Rulo2/world/InlineList.h"
 #include "LIBS/System/CVector.h"
 #include "platform/d3d/D3DTypes.h"
 
@@ -163,7 +164,7 @@ public:
     std::vector<SConnection> connections;
     // Nodes whose connections point here, so that none is left pointing at a
     // destroyed node (connections need not be mutual).
-    std::vector<CWorldObject*> incoming;
+    CInlineList<CWorldObject*, 4> incoming;
     CVector boundsAMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     CVector boundsAMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     CVector boundsBMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
