@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "tests/app/FirstStartLog.h"
 #include "tests/behaviour/BehaviourFixture.h"
 
@@ -259,26 +260,24 @@ TEST_F(GameFlowTest, ANewPlansResetStartsTheChosenBurglaryWithTheGangAtItsStart)
     BurglaryParTime = 0;
 }
 
-// A reset takes the records marked for removal out of the inventory, with their objects, and
-// keeps the others in their order.
-TEST_F(GameFlowTest, AResetRemovesTheMarkedInventoryRecordsWithTheirObjects)
+// A reset takes the records that only a hand still held out of the gang's items, with their
+// copies, and keeps the others in their order.
+TEST_F(GameFlowTest, AResetRemovesTheHeldInstanceRecordsWithTheirCopies)
 {
-    CWorldObject* dropped = Place(g_WorldRoot, "Dropped", CWorldObject::KIND_OBJECT, nullptr);
-    CWorldObject* kept = Place(g_WorldRoot, "Kept", CWorldObject::KIND_OBJECT, nullptr);
-    auto record = [](CWorldObject* object, uint8_t removable) {
-        SInventoryRecord r;
-        r.object = object;
-        r.flags[1] = removable;
-        return r;
-    };
-    InventoryList = {record(kept, 0), record(dropped, 1), record(nullptr, 1), record(nullptr, 0)};
+    CObjectNode* loot = Item("Schmuck", 5, KIND_LOOT);
+    CObjectNode* tool = Item("Dietrich", 6, KIND_TOOL);
+    ClearObjectInstances();
+    for (CObjectNode* def : {loot, tool, tool, loot})
+        CreateObjectInstance(def, nullptr);
+    ObjectInstances[1].held = 1;
+    ObjectInstances[3].held = 1;
+    const CObjectNode* keptTool = ObjectInstances[2].object;
     ResetGame();
-    ASSERT_EQ(InventoryList.size(), 2u);
-    EXPECT_EQ(InventoryList[0].object, kept);
-    EXPECT_EQ(InventoryList[1].object, nullptr);
-    EXPECT_EQ(g_WorldRoot->FindByName("Dropped"), nullptr);
-    EXPECT_EQ(g_WorldRoot->FindByName("Kept"), kept);
-    InventoryList.clear();
+    ASSERT_EQ(ObjectInstances.size(), 2u);
+    EXPECT_EQ(TemplateOf(ObjectInstances[0].object), loot);
+    EXPECT_EQ(ObjectInstances[1].object, keptTool);
+    EXPECT_EQ(FindInstanceByIdAndType(2, 6), -1) << "the held picklock is gone";
+    ClearObjectInstances();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "tests/behaviour/BehaviourFixture.h"
 
 namespace fs = std::filesystem;
@@ -265,6 +266,107 @@ TEST_F(ScreenResultsTest, TheOptionsFromTheGameSaveTheTemporaryGameOnlyInRealtim
     EXPECT_EQ(OptionsMenuOpen, 0);
     EXPECT_EQ(MessageMenuOpen, 1);
     EXPECT_EQ(MessagePurpose, 0);
+}
+
+// The results screen's answer after a burglary in which the hero took the jewellery from its place
+// and wore a picklock out on the lock: OK goes on with the gang, try again starts over.
+TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAgainStartsOver)
+{
+    CObjectNode* jewelsDef = Item("Schmuck", 20, KIND_LOOT);
+    CObjectNode* picklockDef = Item("Dietrich", 21, KIND_TOOL);
+    CObjectNode* crowbarDef = Item("Brecheisen", 22, KIND_TOOL);
+    CWorldObject* jewels = Place(g_WorldRoot, "Schmuck", CWorldObject::KIND_OBJECT, jewelsDef);
+    auto pickLocks = [&] {
+        const auto* v = dynamic_cast<const CCharacterAState*>(hero->objectLogic->EffectiveConditions());
+        return v ? v->pickLocks : -1.0f;
+    };
+    auto wear = [](int32_t id, float condition) {
+        CObjectLogic* logic = ObjectInstances[size_t(FindInstanceByIdAndType(id, 21))].object->objectLogic;
+        logic->conditions = CKindState::Create(KIND_TOOL);
+        logic->SetKindValue(condition);
+    };
+    struct SCase
+    {
+        int32_t answer;
+        bool otherTargetBurgled;
+    };
+    for (const SCase c : {SCase{1, false}, SCase{0, false}, SCase{1, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "answer " << c.answer << ", other target " << c.otherTargetBurgled);
+        // The game the plan selection kept: 15 dollars, nothing taken yet.
+        auto values = std::make_unique<CCharacterAState>();
+        values->pickLocks = 0.5f;
+        hero->objectLogic->ownConditions = std::move(values);
+        hero->objectLogic->conditions.reset();
+        ClearObjectInstances();
+        ClearRuntimeFlags(g_WorldRoot);
+        Cash = 15;
+        SetBurglaryLevel(1);
+        LevelFlags[0] = 0;
+        LevelFlags[1] = c.otherTargetBurgled;
+        GamePhase = PHASE_REALTIME;
+        ASSERT_TRUE(SaveGame(TempGameFile, "TempGame")) << Log();
+
+        // The burglary of target 1: the jewellery taken (its place emptied), the picklock worn out
+        // on one lock, a crowbar with two uses left.
+        GamePhase = PHASE_BURGLARY;
+        PlanBurglaryNumber = 1;
+        PlanMemberArray.clear();
+        PlanMemberArray.at(PlanMemberArray.add(1))->member = hero;
+        PlanMemberArray[0].pickedLocks = 1;
+        wear(CreateObjectInstance(picklockDef, hero), 0.0f);
+        CreateObjectInstance(crowbarDef, hero);
+        CObjectLogic* crowbar = ObjectInstances.back().object->objectLogic;
+        crowbar->conditions = CKindState::Create(KIND_TOOL);
+        crowbar->SetKindValue(2.0f);
+        CloneObjectInstance(jewels, hero);
+        jewels->flags |= 0x02;
+        Cash = 40;
+
+        ResultsMenuOpen = 1;
+        InterfaceMode = 0;
+        ScreenRenderHooks.render[SCREEN_RESULTS] = [](int32_t) { return Results[SCREEN_RESULTS]; };
+        Results[SCREEN_RESULTS] = c.answer;
+        DrawModalScreens();
+        Results[SCREEN_RESULTS] = -1;
+        EXPECT_EQ(ResultsMenuOpen, 0);
+        EXPECT_EQ(GamePhase, PHASE_REALTIME);
+        EXPECT_EQ(InterfaceMode, 1);
+        EXPECT_EQ(HudBarMode, 3);
+        EXPECT_EQ(Cash, 15) << "the kept game's";
+        if (c.answer == 0) {
+            EXPECT_TRUE(ObjectInstances.empty()) << "the kept game's items";
+            EXPECT_EQ(jewels->flags & 0x02, 0) << "the jewellery back in its place";
+            EXPECT_EQ(LevelFlags[0], 0);
+            EXPECT_FLOAT_EQ(pickLocks(), 0.5f);
+            continue;
+        }
+        // The jewellery and the crowbar stay the gang's, no longer counted as taken in a burglary;
+        // the worn-out picklock is gone; the jewellery's place stays empty.
+        ASSERT_EQ(ObjectInstances.size(), 2u) << Log();
+        EXPECT_EQ(TemplateOf(ObjectInstances[0].object), crowbarDef);
+        EXPECT_EQ(TemplateOf(ObjectInstances[1].object), jewelsDef);
+        for (const ObjectInstance& item : ObjectInstances) {
+            EXPECT_EQ(item.active, 0);
+            EXPECT_EQ(item.owner, hero);
+        }
+        EXPECT_NE(jewels->flags & 0x02, 0);
+        // The gang's records came back: the picked lock raised the hero's skill once.
+        ASSERT_EQ(PlanMemberArray.size(), 1u);
+        EXPECT_EQ(PlanMemberArray[0].member, hero);
+        EXPECT_FLOAT_EQ(pickLocks(), 0.5f + 0.5f * 0.02f);
+        for (const SItemSlot& slot : PlanMemberArray[0].bag)
+            EXPECT_TRUE(!slot.item || FindInstanceByObject(slot.item) >= 0)
+                << "no slot names a thrown-away tool";
+        EXPECT_EQ(LevelFlags[0], 1) << "target 1 burgled";
+        // The level is done once both of its targets are burgled.
+        EXPECT_EQ(BurglaryLevel, c.otherTargetBurgled ? 2 : 1);
+    }
+    ClearObjectInstances();
+    PlanMemberArray.clear();
+    PlanBurglaryNumber = 0;
+    LevelFlags[0] = LevelFlags[1] = 0;
+    SetBurglaryLevel(1);
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/InsetView.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
@@ -151,6 +154,31 @@ std::string SaveAndCarryOut(int at, int results)
     return script + std::to_string(results) + " snapshot results.bmp\n" +
            ClickAt(results + 10, 384, 437, "the results' button") + std::to_string(results + 100) +
            " snapshot after.bmp\n";
+}
+
+// OK on the results screen went on with the gang: the autosave at the end has target 1 burgled,
+// the cash of the game kept before the plan (loot turns into money only when it is sold), the
+// jewellery worth 5,000 among the gang's items, no longer counted as taken in a burglary, and the
+// jewellery taken (the first child of `takenGroup`, or else the first jewellery) out of play.
+void ExpectTheGangKeptTheLoot(const fs::path& dir, const char* takenGroup)
+{
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
+    EXPECT_EQ(LevelFlags[0], 1) << "target 1 burgled";
+    EXPECT_EQ(Cash, 15);
+    const CWorldObject* taken = Placed("Schmuck");
+    if (takenGroup) {
+        const CNode* group = g_WorldRoot->FindByName(takenGroup);
+        taken = group ? static_cast<const CWorldObject*>(group->firstChild) : nullptr;
+    }
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken->flags & 0x02, 0) << "the jewellery is not back in its place";
+    float loot = 0.0f;
+    for (const ObjectInstance& item : ObjectInstances) {
+        EXPECT_EQ(item.active, 0) << "no longer counted as taken";
+        if (TemplateOf(item.object) == taken->Definition())
+            loot += item.object->objectLogic->EffectiveKindData()->Price();
+    }
+    EXPECT_FLOAT_EQ(loot, 5000.0f) << "the gang keeps the jewellery";
 }
 
 class BurglaryEnd : public BurglaryLevel
@@ -295,6 +323,7 @@ TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
+    ExpectTheGangKeptTheLoot(dir, "Fundstueck");
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }
@@ -330,6 +359,7 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
+    ExpectTheGangKeptTheLoot(dir, nullptr);
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }

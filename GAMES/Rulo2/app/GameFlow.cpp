@@ -60,7 +60,6 @@ int32_t SelectedGangRecord = 0;
 CWorldObject* ExtraInstance = nullptr;
 int32_t PlanBurglaryNumber = 0;
 CWorldObject* Hero = nullptr;
-std::vector<SInventoryRecord> InventoryList;
 
 namespace {
 
@@ -262,13 +261,9 @@ void ResetGame()
     LogPrintf("Resetting camera...");
     GameCamera.Reset();
 
+    // The gang's items are the instance table's records.
     LogPrintf("Resetting inventory...");
-    for (size_t i = InventoryList.size(); i-- > 0;) {
-        if (!InventoryList[i].flags[1])
-            continue;
-        DeleteRuntimeWorldObject(InventoryList[i].object);
-        InventoryList.erase(InventoryList.begin() + std::ptrdiff_t(i));
-    }
+    RemoveHeldInstances();
 
     if (!StartupInitFlag) {
         LogPrintf("Resetting object infos...");

@@ -13,6 +13,8 @@
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/behaviour/CKindState.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
@@ -23,7 +25,11 @@
 #include "GAMES/Rulo2/interface/OpenScreens.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/Files.h"
 
@@ -332,30 +338,82 @@ void HandleMessage(int32_t r)
     }
 }
 
+bool InTheWorld(const CWorldObject* object)
+{
+    return !WalkWorldTree(g_WorldRoot, [object](CWorldObject* n) { return n != object; });
+}
+
+// The gang goes on after a successful burglary with its members and what it brought: the kept
+// game comes back for the world, but neither the member records nor the instance table.
+void ContinueWithTheGang()
+{
+    const CPlanMemberArray members = PlanMemberArray;
+    // The things the gang took from their places; the reload puts them back, so they are taken
+    // out of play again below.
+    std::vector<CWorldObject*> takenFrom;
+    for (const ObjectInstance& item : ObjectInstances)
+        if (item.active && item.sourceNode)
+            takenFrom.push_back(item.sourceNode);
+    if (!LoadGame(TempGameFile, true))
+        LogPrintf("The temporary game could not be loaded");
+    PlanMemberArray = members;
+    // The reset before the load may have dropped items that only a hand still held.
+    for (SPlanMember& m : PlanMemberArray) {
+        for (SItemSlot& slot : m.hands)
+            if (slot.item && FindInstanceByObject(slot.item) < 0)
+                slot = SItemSlot();
+        for (SItemSlot& slot : m.bag)
+            if (slot.item && FindInstanceByObject(slot.item) < 0)
+                slot = SItemSlot();
+    }
+
+    const int32_t target = PlanBurglaryNumber - 1;
+    if (target >= 0 && target < LevelCount)
+        LevelFlags[target] = 1;
+    int32_t burgled = 0;
+    for (int32_t i = 0; i < LevelCount; ++i)
+        burgled += LevelFlags[i] != 0 && TargetMinimumLevel[i] == BurglaryLevel;
+    int32_t required = 0;
+    for (int32_t i = 0; i < LevelCount; ++i)
+        required += TargetMinimumLevel[i] == BurglaryLevel;
+    if (burgled < required) {
+        FadeFromWhite();
+    } else {
+        PauseAllSounds();
+        if (!PlayMovie(BurglaryLevel))
+            FadeToBlack(1, FADE_QUIT);
+        BurglaryLevel += 1;
+    }
+
+    // What was taken in this burglary is now simply the gang's; used-up tools are thrown away.
+    std::vector<const CObjectNode*> usedUp;
+    for (ObjectInstance& item : ObjectInstances) {
+        item.active = 0;
+        const CObjectLogic* logic = item.object ? item.object->objectLogic : nullptr;
+        const auto* tool = logic && logic->Kind() == KIND_TOOL
+                               ? dynamic_cast<const CToolState*>(logic->EffectiveConditions())
+                               : nullptr;
+        if (tool && tool->condition < 1.0f)
+            usedUp.push_back(item.object);
+    }
+    for (const CObjectNode* object : usedUp)
+        RemoveObjectInstance(object);
+    for (CWorldObject* object : takenFrom)
+        if (InTheWorld(object))
+            object->flags |= 0x02;
+    DriftGangValues();
+}
+
 void HandleResults(int32_t r)
 {
     ResultsMenuOpen = 0;
     ToRealtime();
     InterfaceMode = 1;
     ReleaseViewSurface();
-    LoadTempGame();
     if (r == 1) {
-        const int32_t target = PlanBurglaryNumber - 1;
-        if (target >= 0 && target < LevelCount)
-            LevelFlags[target] = 1;
-        int32_t burgled = 0;
-        for (int32_t i = 0; i < LevelCount; ++i)
-            burgled += LevelFlags[i] != 0;
-        if (burgled < LevelCount) {
-            FadeFromWhite();
-        } else {
-            PauseAllSounds();
-            if (!PlayMovie(BurglaryLevel))
-                FadeToBlack(1, FADE_QUIT);
-            BurglaryLevel += 1;
-        }
-        DriftGangValues();
+        ContinueWithTheGang();
     } else {
+        LoadTempGame();
         FadeFromBlack();
     }
     HudBarMode = 3;

@@ -297,6 +297,17 @@ void ClearObjectInstances()
     NextInstanceId = 1;
 }
 
+void RemoveHeldInstances()
+{
+    for (size_t i = ObjectInstances.size(); i-- > 0;) {
+        if (!ObjectInstances[i].held)
+            continue;
+        CObjectNode* copy = ObjectInstances[i].object;
+        ObjectInstances.erase(ObjectInstances.begin() + ptrdiff_t(i));
+        DeleteCopy(copy);
+    }
+}
+
 void LoadEffects(float load, float capacity, float* speedFactor, int32_t* bagVariant)
 {
     float speed = 1.0f;

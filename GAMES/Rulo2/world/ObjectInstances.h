@@ -32,6 +32,9 @@ int32_t FindBestInstanceOfType(int32_t objectType);
 void RemoveObjectInstance(const CObjectNode* object);
 void RemoveObjectInstanceAt(const CWorldObject* sourceNode, int32_t objectType);
 void ClearObjectInstances();
+// The game reset's part: the records that stayed listed only because a hand held them go, with
+// their copies; the others keep their order.
+void RemoveHeldInstances();
 void UpdateCarriedLoad();
 CWorldObject* SpawnInstanceNode(CObjectNode* definition, bool withTaskLists);
 void DeleteRuntimeWorldObject(CWorldObject* node);
