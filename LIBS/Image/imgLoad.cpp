@@ -9,18 +9,33 @@
 
 namespace {
 
-// The bytes of the stream from its position to its end.
-bool readRest(sStream& stream, std::vector<uint8_t>& out)
+struct imgSourceBytes
 {
-    out.clear();
+    const uint8_t* data;
+    size_t size;
+};
+
+// The bytes of the stream from its position to its end, leaving the stream at its end. A stream
+// that holds its bytes (attached memory, a buffered file) lends them; others are read into `scratch`.
+imgSourceBytes restOf(sStream& stream, std::vector<uint8_t>& scratch)
+{
+    scratch.clear();
+    if (stream.isOpen && (stream.kind == sStream::KindMemory || !stream.direct)) {
+        const uint8_t* held = stream.kind == sStream::KindMemory ? stream.memory : stream.buffer.begin();
+        const int32_t start = stream.position;
+        if (!held || start >= stream.size)
+            return {nullptr, 0};
+        stream.seek(0, 2);
+        return {held + start, size_t(stream.size - start)};
+    }
     uint8_t chunk[65536];
     for (;;) {
         const int32_t n = stream.read(chunk, int32_t(sizeof chunk));
         if (n <= 0)
             break;
-        out.insert(out.end(), chunk, chunk + n);
+        scratch.insert(scratch.end(), chunk, chunk + n);
     }
-    return true;
+    return {scratch.data(), scratch.size()};
 }
 
 const char* extensionOf(const char* name)
@@ -72,10 +87,10 @@ int ImageLoader::loadAny(imgImage& image, sStream& stream, const char* name)
         if (result == 1 || result == -2)
             return result;
     }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> scratch;
     stream.seek(start, 0);
-    readRest(stream, bytes);
-    imgSource src{&stream, start, bytes.data(), bytes.size()};
+    const imgSourceBytes bytes = restOf(stream, scratch);
+    imgSource src{&stream, start, bytes.data, bytes.size};
     for (int t : kProbeOrder) {
         imgHeader header;
         if (probe(src, t, header) == IMG_PROBE_ACCEPT) {
@@ -119,9 +134,9 @@ int imgImage::loadType(sStream& stream, int type)
     imgHeader header;
     const int32_t start = stream.position;
     loaderType = type;
-    std::vector<uint8_t> bytes;
-    readRest(stream, bytes);
-    imgSource src{&stream, start, bytes.data(), bytes.size()};
+    std::vector<uint8_t> scratch;
+    const imgSourceBytes bytes = restOf(stream, scratch);
+    imgSource src{&stream, start, bytes.data, bytes.size};
 
     int result = 0;
     if (ImageLoader::probe(src, type, header) == IMG_PROBE_ACCEPT) {
@@ -136,7 +151,7 @@ int imgImage::loadType(sStream& stream, int type)
                    size_t(header.zBufferSize) > IMG_MAX_BUFFER_BYTES) {
             SLOG_WARNING("image of %d x %d pixels is too large! loading cancelled", header.width,
                          header.height);
-        } else if (bytes.size() < ImageLoader::minimumData(type, header)) {
+        } else if (bytes.size < ImageLoader::minimumData(type, header)) {
             SLOG_WARNING("image file too short for its %d x %d header! loading cancelled", header.width,
                          header.height);
         } else if (allocate(header.width, header.height, header.format, header.origin,

@@ -1,6 +1,7 @@
 // The game on the sample street and on the town ten times its size, in one run:
 // frames per second over 600 fixed-step frames, a whole run of one frame (start,
-// first frame and exit) on the real clock with its peak memory, and the world
+// first frame and exit) on the real clock with its peak memory, the same run without
+// a frame (where start-up ends and the first frame begins), and the world
 // load beside a plain read of the same file. Run it on a
 // display (or under xvfb-run); `taskset -c 0,1` shows a two-core machine.
 #include <sys/resource.h>
@@ -153,12 +154,16 @@ int main()
             ++failures;
             continue;
         }
-        std::vector<double> first, firstFixed, whole, pairRatios, firstCpu, bareCpu, cpuRatios;
+        std::vector<double> first, firstFixed, whole, pairRatios, firstCpu, bareCpu, cpuRatios, startOnly;
         long peak = 0;
         for (int i = 0; i < 5; ++i) {
             // A bare window right before each first frame: the pair sees the same machine load.
             const SRun bareRun = RunGame(fs::temp_directory_path(), 1, BARE_WINDOW_PATH);
             const SRun one = RunGame(dir, 1, nullptr, false);
+            // Start-up and exit without a frame: the rest of `one` is the first frame's own cost.
+            const SRun none = RunGame(dir, 0, nullptr, false);
+            if (none.exitCode == 0)
+                startOnly.push_back(none.seconds);
             if (bareRun.exitCode == 0) {
                 pairRatios.push_back(one.seconds / std::max(1e-6, bareRun.seconds));
                 cpuRatios.push_back(one.cpuSeconds / std::max(1e-6, bareRun.cpuSeconds));
@@ -188,6 +193,9 @@ int main()
             variant, double(fs::file_size(dir / "Varek.wld")) / 1e6, fps, Median(first) * 1000,
             double(peak) / 1024, load, plain, load / std::max(1e-6, plain),
             pairRatios.empty() ? 0.0 : Median(pairRatios));
+        if (!startOnly.empty())
+            std::printf("%-8s start and exit without a frame %.0f ms, so the first frame itself %.0f ms\n",
+                        variant, Median(startOnly) * 1000, (Median(first) - Median(startOnly)) * 1000);
         if (!cpuRatios.empty())
             std::printf(
                 "%-8s first frame user+sys %.0f ms, bare window %.0f ms, ratio (median of pairs) %.2f\n",

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d/D3DTypes.h"
@@ -19,6 +22,44 @@ class Window;
 class IDirect3DDevice7;
 class IDirect3DVertexBuffer7;
 class IDirectDrawSurface7;
+
+// Surface memory comes zeroed from calloc, and sizing it writes nothing: a large block is fresh
+// pages that the system zeroes only when first touched, so a surface whose pixels live on the GPU
+// (the back buffer) costs no page faults for a CPU copy nobody reads.
+template <class T>
+struct D3DZeroedAllocator
+{
+    using value_type = T;
+    D3DZeroedAllocator() = default;
+    template <class U>
+    D3DZeroedAllocator(const D3DZeroedAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        void* p = std::calloc(n ? n : 1, sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    // Value-initialisation of new elements: the block is zero already.
+    template <class U>
+    void construct(U*) noexcept
+    {
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const D3DZeroedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+using D3DPixelBytes = std::vector<uint8_t, D3DZeroedAllocator<uint8_t>>;
 
 // Shared life-time counting: the last Release deletes the object.
 class D3DObject
@@ -90,7 +131,8 @@ public:
 
     // Implementation data, used by the device.
     DDSURFACEDESC2 desc;
-    std::vector<uint8_t> pixels;
+    // Sized once, when the surface is made (only then are new bytes zero).
+    D3DPixelBytes pixels;
     bool hasColorKey = false;
     DDCOLORKEY colorKey;
     bool locked = false;

@@ -942,7 +942,7 @@ HRESULT IDirectDrawSurface7::Blt(const RECT* destRect, IDirectDrawSurface7* src,
     int dbpp = bytesPerPixel(), sbpp = src->bytesPerPixel();
     bool sameFormat = desc.ddpfPixelFormat == src->desc.ddpfPixelFormat;
     int dwid = d.right - d.left, dhgt = d.bottom - d.top, swid = s.right - s.left, shgt = s.bottom - s.top;
-    std::vector<uint8_t> copy;
+    D3DPixelBytes copy;
     const uint8_t* sp = src->pixels.data();
     if (src == this) {
         copy = pixels;
@@ -1199,7 +1199,7 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* in, IDirectDrawSurface7** ou
     d.lpSurface = nullptr;
     s->desc = d;
     if (!(caps & DDSCAPS_PRIMARYSURFACE) && !zFormat)
-        s->pixels.assign(size_t(d.lPitch) * d.dwHeight, 0);
+        s->pixels.resize(size_t(d.lPitch) * d.dwHeight);
     if (d.dwFlags & DDSD_CKSRCBLT) {
         s->hasColorKey = true;
         s->colorKey = d.ddckCKSrcBlt;

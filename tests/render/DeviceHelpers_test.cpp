@@ -79,6 +79,45 @@ TEST_F(Helpers, InterfaceBitmapIsColourKeyedAndBlitsOnlyItsOpaquePart)
     bmp->Release();
 }
 
+// Every pixel in its place, whatever the file's depth: three columns (lines padded in the file),
+// two rows stored bottom row first, as bitmap files store them.
+TEST_F(Helpers, InterfaceBitmapsKeepEveryPixelInEachDepth)
+{
+    const uint32_t colours[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x123456, 0xFFFFFF}};
+    std::string draw;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            char point[64];
+            std::snprintf(point, sizeof point, " -fill '#%06X' -draw 'point %d,%d'", colours[y][x], x, y);
+            draw += point;
+        }
+    const struct
+    {
+        int id;
+        const char* type; // ImageMagick's type and file flavour: 24, 8 (palette) and 32 bits
+    } kinds[] = {{300, "TrueColor BMP3"}, {301, "Palette BMP3"}, {302, "TrueColorAlpha BMP"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.type);
+        const std::string type = kind.type;
+        const std::string file =
+            (folder / "resources" / "BITMAP" / (std::to_string(kind.id) + ".bmp")).string();
+        const std::string cmd = "convert -size 3x2 xc:black" + draw + " -type " +
+                                type.substr(0, type.find(' ')) + " " + type.substr(type.find(' ') + 1) + ":" +
+                                file + " 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0)
+            GTEST_SKIP() << "ImageMagick not available";
+        IDirectDrawSurface7* bmp = LoadInterfaceBitmap(uint16_t(kind.id), false);
+        ASSERT_NE(bmp, nullptr);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                uint32_t c = 0;
+                ASSERT_TRUE(bmp->ReadPixel(x, y, &c));
+                EXPECT_EQ(c & 0xFFFFFF, colours[y][x]) << x << "," << y;
+            }
+        bmp->Release();
+    }
+}
+
 TEST_F(Helpers, MissingOrDamagedBitmapGivesNullAndALogLine)
 {
     EXPECT_EQ(LoadInterfaceBitmap(999, true), nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/DirectXError.h"
@@ -17,6 +18,45 @@
 namespace {
 
 #define DX_FAIL(hr) LogDXError("DirectX", __LINE__, (hr))
+
+// The interface bitmaps are mostly 24-bit: their pixels are read straight into ARGB words, top row
+// first, instead of through a converted copy of the whole image. False for the other formats.
+bool ReadArgbDirectly(const imgImage& image, uint32_t* argb)
+{
+    // Byte offsets of red, green and blue in a pixel, and of alpha (-1 none).
+    int bpp = 0, r = 0, g = 0, b = 0, a = -1;
+    switch (image.format) {
+    case FMT_RGB_888:
+        bpp = 3, r = 0, g = 1, b = 2;
+        break;
+    case FMT_BGR_888:
+    case FMT_BGR_888_PADDED:
+        bpp = 3, r = 2, g = 1, b = 0;
+        break;
+    case FMT_BGRA_8888:
+        bpp = 4, r = 2, g = 1, b = 0, a = 3;
+        break;
+    case FMT_ARGB_8888:
+        bpp = 4, r = 1, g = 2, b = 3, a = 0;
+        break;
+    default:
+        return false;
+    }
+    if (!image.pixels || image.bytesPerLine < image.width * bpp)
+        return false;
+    const bool topFirst = (image.origin & ORIGIN_TOP_BIT) != 0;
+    const bool leftFirst = (image.origin & ORIGIN_LEFT_BIT) != 0;
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* line = image.pixels + size_t(topFirst ? y : image.height - 1 - y) * image.bytesPerLine;
+        uint32_t* out = argb + size_t(y) * size_t(image.width);
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = line + size_t(leftFirst ? x : image.width - 1 - x) * bpp;
+            out[x] = (a < 0 ? 0xFF000000u : uint32_t(p[a]) << 24) | uint32_t(p[r]) << 16 |
+                     uint32_t(p[g]) << 8 | p[b];
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -162,7 +202,8 @@ IDirectDrawSurface7* LoadInterfaceBitmap(uint16_t resourceId, bool colourKeyed)
         return nullptr;
     }
     std::vector<uint32_t> argb(size_t(image.width) * size_t(image.height));
-    if (image.convertInto(argb.data(), FMT_BGRA_8888, ORIGIN_TOP_LEFT, image.width * 4) == 0) {
+    if (!ReadArgbDirectly(image, argb.data()) &&
+        image.convertInto(argb.data(), FMT_BGRA_8888, ORIGIN_TOP_LEFT, image.width * 4) == 0) {
         LogPrintf("Couldn't load interface bitmap %d", resourceId);
         return nullptr;
     }
@@ -197,10 +238,23 @@ IDirectDrawSurface7* LoadInterfaceBitmap(uint16_t resourceId, bool colourKeyed)
         return nullptr;
     }
     const int bpp = int(pf.dwRGBBitCount / 8);
+    // A surface of ARGB words (the usual case) takes the words as they are, opaque.
+    const bool argbWords = bpp == 4 && pf.dwRBitMask == 0x00FF0000u && pf.dwGBitMask == 0x0000FF00u &&
+                           pf.dwBBitMask == 0x000000FFu &&
+                           (pf.dwRGBAlphaBitMask == 0 || pf.dwRGBAlphaBitMask == 0xFF000000u);
+    const uint32_t opaque = pf.dwRGBAlphaBitMask & 0xFF000000u;
     for (int y = 0; y < image.height; ++y) {
         auto* row = static_cast<uint8_t*>(locked.lpSurface) + size_t(y) * size_t(locked.lPitch);
+        const uint32_t* in = argb.data() + size_t(y) * size_t(image.width);
+        if (argbWords) {
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t word = (in[x] & 0x00FFFFFFu) | opaque;
+                std::memcpy(row + size_t(x) * 4, &word, 4);
+            }
+            continue;
+        }
         for (int x = 0; x < image.width; ++x)
-            D3DWriteARGB(pf, row + x * bpp, argb[size_t(y) * size_t(image.width) + size_t(x)] | 0xFF000000u);
+            D3DWriteARGB(pf, row + x * bpp, in[x] | 0xFF000000u);
     }
     s->Unlock(nullptr);
     return s;

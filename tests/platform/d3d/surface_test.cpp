@@ -1,6 +1,7 @@
 // Surfaces, blits, state blocks and the CPU-side device queries.
 #include "tests/platform/d3d/D3DTestRig.h"
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,35 @@ TEST_F(Surfaces, ColourKeyedBlitsSkipKeyPixelsOnCpuAndRenderTarget)
         EXPECT_EQ(rig.pixel(105 + 10 * x, 105) | 0xFF000000u, want[x]) << x;
     cpu->Release();
     src->Release();
+}
+
+// A new surface is black, whether its memory is fresh from the system or given back by an
+// earlier surface that was written and released; a blit of a surface onto itself still works.
+TEST_F(Surfaces, NewSurfacesAreBlackEvenInReusedMemory)
+{
+    for (const int side : {8, 64, 600}) {
+        SCOPED_TRACE(side);
+        for (int round = 0; round < 2; ++round) {
+            IDirectDrawSurface7* s =
+                MakeSurface(rig.dd, side, side, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, k565);
+            ASSERT_NE(s, nullptr);
+            DDSURFACEDESC2 d;
+            ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+            const auto* bytes = static_cast<const uint8_t*>(d.lpSurface);
+            size_t nonZero = 0;
+            for (size_t i = 0; i < size_t(d.lPitch) * size_t(side); ++i)
+                nonZero += bytes[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << "round " << round;
+            std::memset(d.lpSurface, 0xAB, size_t(d.lPitch) * size_t(side));
+            s->Unlock(nullptr);
+            RECT from{0, 0, side / 2, side / 2}, to{side / 2, side / 2, side, side};
+            ASSERT_EQ(s->Blt(&to, s, &from, DDBLT_WAIT, nullptr), DD_OK);
+            uint32_t c = 0;
+            ASSERT_TRUE(s->ReadPixel(side - 1, side - 1, &c));
+            EXPECT_NE(c, 0u);
+            s->Release();
+        }
+    }
 }
 
 TEST_F(Surfaces, BlitsClipAgainstTheDestination)
