@@ -209,6 +209,20 @@ protected:
         return log;
     }
 
+    // A copy of the sample's installation in a folder of its own, without what runs in the
+    // sample's folder left behind (games, settings, log).
+    static fs::path CopyOfTheSample(const std::string& name)
+    {
+        const fs::path dir = TempFolder(name);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::copy(Made("sample"), dir, fs::copy_options::recursive, ec);
+        EXPECT_FALSE(ec) << ec.message();
+        for (const char* left : {"Savegame", "config", "log.txt"})
+            fs::remove_all(dir / left, ec);
+        return dir;
+    }
+
     // The order of the run's stages in its log: the plan saved, loaded to be carried out, the
     // burglary's reset, the hero's recorded way carried out up to the car, and after the results
     // screen the game the plan selection kept loaded again.
@@ -298,13 +312,9 @@ void AddACasketBesideThePicklock(const fs::path& dir)
 // goes on with the gang: the game the plan selection kept is loaded again.
 TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
 {
-    const fs::path dir = TempFolder("burglary_loot");
+    const fs::path dir = CopyOfTheSample("burglary_loot");
+    ASSERT_FALSE(HasFailure());
     std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::copy(Made("sample"), dir, fs::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    for (const char* left : {"Savegame", "config", "log.txt"})
-        fs::remove_all(dir / left, ec);
     AddACasketBesideThePicklock(dir);
     ASSERT_FALSE(HasFailure());
     ClearObjectInstances();
@@ -334,13 +344,9 @@ TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
 // the burglary succeeds with the jewellery.
 TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSucceeds)
 {
-    const fs::path dir = TempFolder("burglary_door");
+    const fs::path dir = CopyOfTheSample("burglary_door");
+    ASSERT_FALSE(HasFailure());
     std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::copy(Made("sample"), dir, fs::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    for (const char* left : {"Savegame", "config", "log.txt"})
-        fs::remove_all(dir / left, ec);
 
     const std::string log = Run(dir,
                                 std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
