@@ -58,6 +58,15 @@ protected:
     {
         return record ? static_cast<CTask*>(Start<CHeroRecordTask>(hero)) : Start<CHeroTask>(hero);
     }
+    // The planned list's walk-and-do items, in order.
+    static std::vector<CTaskItem*> PlannedWalks(CTaskList* planned)
+    {
+        std::vector<CTaskItem*> walks;
+        for (auto& item : planned->tasks)
+            if (item->taskType == TASK_WALK_AND_DO)
+                walks.push_back(item.get());
+        return walks;
+    }
 
     CWorldObject* hero = nullptr;
 };
@@ -183,10 +192,7 @@ TEST_F(HeroOrders, PlanningJoinsAFollowUpChosenRightAfterItsObjectOrder)
         task->Update(*hero->objectLogic);
         RequestQueue.clear();
         RequestPending = 0;
-        std::vector<CTaskItem*> walks;
-        for (auto& item : planned->tasks)
-            if (item->taskType == TASK_WALK_AND_DO)
-                walks.push_back(item.get());
+        const std::vector<CTaskItem*> walks = PlannedWalks(planned);
         ASSERT_EQ(walks.size(), c.walkItems) << c.gap;
         auto* code = dynamic_cast<CActionParam*>(walks.back()->parameters[3].get());
         ASSERT_NE(code, nullptr);
@@ -227,10 +233,7 @@ TEST_F(HeroOrders, APlannedBreakInNamesItsToolByTheGangMembersSlot)
         task->Update(*hero->objectLogic);
         RequestQueue.clear();
         RequestPending = 0;
-        std::vector<CTaskItem*> walks;
-        for (auto& item : planned->tasks)
-            if (item->taskType == TASK_WALK_AND_DO)
-                walks.push_back(item.get());
+        const std::vector<CTaskItem*> walks = PlannedWalks(planned);
         ASSERT_EQ(walks.size(), 1u) << c.joined;
         CTaskItem* walk = walks.back();
         auto* code = dynamic_cast<CActionParam*>(walk->parameters[3].get());
