@@ -79,8 +79,16 @@ void releaseBitmap(IDirectDrawSurface7*& s)
     s = nullptr;
 }
 
+// Whether the last display set-up left the window as it was (windowed before and
+// after, same size). Only then may the device draw straight into the window: a
+// resized window gets new buffers when the window system gets round to it.
+bool windowKeptItsSize = false;
+bool lastSetupFullscreen = false;
+
 bool setupWindowMode(platform::Window* window, bool preferNoTnL)
 {
+    windowKeptItsSize = window && !lastSetupFullscreen;
+    lastSetupFullscreen = false;
     DX.screenWidth = Settings.mainWndW < 1 ? 1 : Settings.mainWndW;
     DX.screenHeight = Settings.mainWndH < 1 ? 1 : Settings.mainWndH;
     DX.screenDepth = D3DDesktopBitsPerPixel();
@@ -92,6 +100,7 @@ bool setupWindowMode(platform::Window* window, bool preferNoTnL)
         platform::RECT client;
         if (!window->IsIconic() && window->GetClientRect(client) &&
             (client.right != DX.screenWidth || client.bottom != DX.screenHeight)) {
+            windowKeptItsSize = false;
             window->MoveWindow(DX.windowX, DX.windowY, DX.screenWidth, DX.screenHeight);
             window->ShowWindow(platform::SW_SHOW);
         }
@@ -137,6 +146,8 @@ HRESULT findBackBuffer(IDirectDrawSurface7* s, DDSURFACEDESC2* d, void* ctx)
 
 bool setupFullscreenMode(platform::Window* window, bool preferNoTnL)
 {
+    windowKeptItsSize = false;
+    lastSetupFullscreen = true;
     if (window)
         window->SetPopup(true); // no menu, caption or system menu in full screen
     uint32_t freeMemory = 0;
@@ -373,6 +384,10 @@ bool CreateD3DDevice()
         }
         LogPrintf("Initialized '%d bit' z-buffer successfully", DX.zFormat->zDepth);
     }
+    // The game's pictures go straight into the window, so that showing one is a swap;
+    // the editor's tool windows are drawn over its pictures, which keep their own buffer.
+    if (GameModeFlag && WindowedFlag && windowKeptItsSize)
+        D3DDrawStraightToWindow(DX.backSurface);
     hr = DX.direct3D->CreateDevice(info->guid, DX.backSurface, &DX.device);
     if (FAILED(hr)) {
         DX_FAIL(hr);

@@ -55,9 +55,9 @@ namespace {
 void DrawLoadingFrames()
 {
     for (int frame = 0; frame < 2; ++frame) {
+        // Clearing needs no drawing pipeline of the GL driver yet.
         if (DX.device && DX.device->BeginScene() == D3D_OK) {
-            const CVector2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            DrawRect2D(corners, nullptr, CVector4(0, 0, 0, 1), 0.0f);
+            DX.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
             DX.device->EndScene();
         }
         PresentLoadingFrame();

@@ -142,6 +142,16 @@ public:
     uint32_t glTextureKeyed = 0; // key-as-alpha variant used by colour-keyed blits
     bool keyedDirty = true;
     uint32_t glFbo = 0, glColor = 0, glDepth = 0; // render targets only
+    // Drawn straight into the window's back buffer (no framebuffer object of its own), so that
+    // presenting it is a swap. GL stores the window bottom row first: draws, reads and
+    // writes of this surface flip y.
+    bool drawsToWindow = false;
+    int windowDepthBits = 0; // of the window's depth buffer, while drawsToWindow
+    // The depth bits of the buffer the surface gets of its own.
+    int ownDepthBits() const
+    {
+        return zBuffer && zBuffer->desc.ddpfPixelFormat.dwRGBBitCount == 16 ? 16 : 24;
+    }
     int fboWidth = 0, fboHeight = 0;
     bool fboHasDepth = false;
     IDirectDrawSurface7* zBuffer = nullptr;  // attached z-buffer (owned reference)
@@ -350,6 +360,7 @@ public:
     D3DMATERIAL7 appliedMaterial;           // valid unless materialDirty
     bool appliedDiffuseOverwritten = false; // by vertex colours (colour tracking)
     int appliedProjection = 0;              // 0 unknown, 1 the 3-D projection, 2 screen space
+    int appliedWindowFlip = -1;             // whether the applied projection and winding flip y; -1 unknown
     int appliedUnits = -1;                  // texture units enabled by the last draw; -1 unknown
     std::vector<uint32_t> appliedLights;
     uint32_t appliedCombine[D3D_MAX_STAGES][8] = {};
@@ -428,6 +439,11 @@ bool D3DAttachWindow(SDL_Window* window);
 SDL_Window* D3DGetWindow();
 // Drops the GL context (program exit, or before the window goes away).
 void D3DDetachWindow();
+// Lets a drawing surface of the window's size draw straight into the window's back
+// buffer, so that presenting it needs no copy (one surface at a time; it starts black).
+// False, and nothing changes, when the window cannot hold it: another size, a
+// shallower depth buffer, or pictures drawn over by the tool windows.
+bool D3DDrawStraightToWindow(IDirectDrawSurface7* surface);
 // Makes a window with an OpenGL context for tools and tests that have no main window.
 SDL_Window* D3DCreateTestWindow(int width, int height);
 void D3DDestroyTestWindow(SDL_Window* window);

@@ -260,6 +260,9 @@ GLint glAddress(uint32_t a)
 // D3D clip space has z in 0..1 and y up with the top row first in our back
 // buffer, which is stored top row first: flip y and remap z for GL.
 const float kClipFix[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+// A surface drawn straight into the window is stored bottom row first, as GL
+// stores windows: only z is remapped.
+const float kClipFixWindow[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
 
 // The device whose draws GL saw last: another device's record of GL is stale.
 const IDirect3DDevice7* gLastDrawingDevice = nullptr;
@@ -357,7 +360,9 @@ HRESULT IDirect3D7::CreateDevice(const GUID& guid, IDirectDrawSurface7* target, 
         t[D3DTSS_MIPFILTER] = D3DTFP_NONE;
     }
     d3dgl::BindFramebuffer(target->glFbo);
-    glFrontFace(GL_CCW);
+    // Direct3D's clockwise triangles turn counter-clockwise when y is flipped.
+    glFrontFace(target->drawsToWindow ? GL_CW : GL_CCW);
+    dev->appliedWindowFlip = target->drawsToWindow ? 1 : 0;
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
     glHint(GL_FOG_HINT, GL_NICEST);
@@ -527,7 +532,7 @@ HRESULT IDirect3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flag
         b = std::min(b, int(viewport.dwY + viewport.dwHeight));
         if (l >= r || t >= b)
             return;
-        glScissor(l, t, r - l, b - t);
+        glScissor(l, target->drawsToWindow ? int(target->desc.dwHeight) - b : t, r - l, b - t);
         glClear(mask);
     };
     if (count == 0 || !rects)
@@ -625,7 +630,10 @@ void IDirect3DDevice7::applyRenderState(uint32_t state, uint32_t v)
         if (v) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glEnable(GL_POLYGON_OFFSET_LINE);
-            glPolygonOffset(-0.5f * float(v), -2.0f * float(v));
+            // The bias is meant in steps of the depth buffer a surface gets; the window's
+            // may be finer.
+            const int finer = target->drawsToWindow ? target->windowDepthBits - target->ownDepthBits() : 0;
+            glPolygonOffset(-0.5f * float(v), std::ldexp(-2.0f * float(v), std::max(0, finer)));
         } else {
             glDisable(GL_POLYGON_OFFSET_FILL);
             glDisable(GL_POLYGON_OFFSET_LINE);
@@ -802,6 +810,7 @@ void IDirect3DDevice7::InvalidateGLState()
     appliedGL.Forget(d3dgl::GLEpoch());
     lightsDirty = materialDirty = true;
     appliedProjection = 0;
+    appliedWindowFlip = -1;
     appliedUnits = -1;
     appliedLights.clear();
     for (bool& v : combineValid)
@@ -1116,21 +1125,33 @@ void IDirect3DDevice7::applyTransforms(bool transformed, const uint8_t* v, uint3
                                        uint32_t stride)
 {
     const int projection = transformed ? 2 : 1;
+    const int flip = target->drawsToWindow ? 1 : 0;
+    if (appliedWindowFlip != flip) {
+        appliedWindowFlip = flip;
+        glFrontFace(flip ? GL_CW : GL_CCW);
+        applyRenderState(D3DRENDERSTATE_ZBIAS, rs[D3DRENDERSTATE_ZBIAS]);
+        appliedProjection = 0;
+    }
     if (appliedProjection != projection) {
         appliedProjection = projection;
-        glViewport(GLint(viewport.dwX), GLint(viewport.dwY), GLsizei(viewport.dwWidth),
-                   GLsizei(viewport.dwHeight));
+        const GLint y = flip ? GLint(target->desc.dwHeight) - GLint(viewport.dwY + viewport.dwHeight)
+                             : GLint(viewport.dwY);
+        glViewport(GLint(viewport.dwX), y, GLsizei(viewport.dwWidth), GLsizei(viewport.dwHeight));
         glDepthRange(viewport.dvMinZ, viewport.dvMaxZ);
         selectMatrix(GL_PROJECTION);
         if (transformed) {
             const float w = float(viewport.dwWidth), h = float(viewport.dwHeight);
             const float ox = float(viewport.dwX), oy = float(viewport.dwY);
             // Screen pixels to clip space; positions carry 1/rhw as w for perspective texturing.
-            const float px[16] = {2 / w,           0,  0, 0, 0, 2 / h, 0, 0, 0, 0, 2, 0, -1 - 2 * ox / w,
-                                  -1 - 2 * oy / h, -1, 1};
+            float px[16] = {2 / w,           0,  0, 0, 0, 2 / h, 0, 0, 0, 0, 2, 0, -1 - 2 * ox / w,
+                            -1 - 2 * oy / h, -1, 1};
+            if (flip) {
+                px[5] = -px[5];
+                px[13] = -px[13];
+            }
             glLoadMatrixf(px);
         } else {
-            glLoadMatrixf(kClipFix);
+            glLoadMatrixf(flip ? kClipFixWindow : kClipFix);
             glMultMatrixf(&proj.m[0][0]);
         }
     }

@@ -197,7 +197,13 @@ void present(IDirectDrawSurface7* src)
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(gWindow, &ww, &wh);
     GLuint prev = gBoundFbo;
-    if (src->isRenderTarget() && d3dgl::EnsureFramebuffer(src)) {
+    // A window of another size than the picture (resized, or another window) cannot hold
+    // it: the surface gets its own buffer again, and its next picture is scaled.
+    if (src->drawsToWindow && (int(src->desc.dwWidth) != ww || int(src->desc.dwHeight) != wh))
+        src->drawsToWindow = false;
+    if (src->drawsToWindow) {
+        // The picture is already in the window's back buffer.
+    } else if (src->isRenderTarget() && d3dgl::EnsureFramebuffer(src)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, src->glFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         // The back buffer is stored top row first; the window wants bottom row first.
@@ -260,6 +266,14 @@ bool EnsureFramebuffer(IDirectDrawSurface7* s)
 {
     if (!HaveContext())
         return false;
+    if (s->drawsToWindow) {
+        if (s->glFbo) {
+            DeleteLater(s->glColor, s->glFbo, s->glDepth);
+            s->glFbo = s->glColor = s->glDepth = 0;
+            s->fboWidth = s->fboHeight = 0;
+        }
+        return true;
+    }
     int w = int(s->desc.dwWidth), h = int(s->desc.dwHeight);
     bool wantDepth = s->zBuffer != nullptr;
     if (s->glFbo && s->fboWidth == w && s->fboHeight == h && s->fboHasDepth == wantDepth)
@@ -624,6 +638,46 @@ SDL_Window* D3DCreateTestWindow(int width, int height)
 void D3DSetPresentOverlay(D3DPresentOverlay overlay)
 {
     gOverlay = overlay;
+    // What is drawn over a picture must not stay in it: pictures get their own buffers again.
+    if (overlay) {
+        std::lock_guard<std::mutex> lock(gSurfaceLock);
+        for (IDirectDrawSurface7* s : gSurfaces)
+            s->drawsToWindow = false;
+    }
+}
+
+bool D3DDrawStraightToWindow(IDirectDrawSurface7* s)
+{
+    if (!s || !s->isRenderTarget() || !gWindow || !gContext || gOverlay || gFullscreen)
+        return false;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(gWindow, &ww, &wh);
+    if (int(s->desc.dwWidth) != ww || int(s->desc.dwHeight) != wh)
+        return false;
+    // The window's depth buffer must be at least as fine as the one the surface would get.
+    int depthBits = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) != 0 || depthBits < s->ownDepthBits())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(gSurfaceLock);
+        for (IDirectDrawSurface7* other : gSurfaces)
+            other->drawsToWindow = false;
+    }
+    s->drawsToWindow = true;
+    s->windowDepthBits = depthBits;
+    d3dgl::EnsureFramebuffer(s);
+    // A new buffer starts black and far, as a surface's own would.
+    d3dgl::BindFramebuffer(0);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPopAttrib();
+    d3dgl::GLChangedOutsideDraws();
+    return true;
 }
 
 bool D3DPresentAgain()
@@ -742,21 +796,35 @@ void IDirectDrawSurface7::syncFromGL()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     // 32-bit ARGB pixels are what GL gives: read straight into them, without a
     // zero-filled copy of the whole surface on every lock.
+    if (drawsToWindow)
+        glReadBuffer(GL_BACK);
     if (bpp == 4 && desc.ddpfPixelFormat.dwRBitMask == 0xFF0000 && desc.lPitch % 4 == 0) {
         glPixelStorei(GL_PACK_ROW_LENGTH, int(desc.lPitch / 4));
         glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        if (drawsToWindow) {
+            // The window came bottom row first.
+            std::vector<uint8_t> spare(size_t(w) * 4);
+            for (int y = 0; y < h / 2; ++y) {
+                uint8_t* top = pixels.data() + size_t(y) * desc.lPitch;
+                uint8_t* bottom = pixels.data() + size_t(h - 1 - y) * desc.lPitch;
+                std::memcpy(spare.data(), top, spare.size());
+                std::memcpy(top, bottom, spare.size());
+                std::memcpy(bottom, spare.data(), spare.size());
+            }
+        }
         return;
     }
     std::vector<uint32_t> argb(size_t(w) * h);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     for (int y = 0; y < h; ++y) {
         uint8_t* row = pixels.data() + size_t(y) * desc.lPitch;
+        const uint32_t* from = argb.data() + size_t(drawsToWindow ? h - 1 - y : y) * w;
         if (bpp == 4 && desc.ddpfPixelFormat.dwRBitMask == 0xFF0000) {
-            std::memcpy(row, argb.data() + size_t(y) * w, size_t(w) * 4);
+            std::memcpy(row, from, size_t(w) * 4);
         } else {
             for (int x = 0; x < w; ++x)
-                D3DWriteARGB(desc.ddpfPixelFormat, row + x * bpp, argb[size_t(y) * w + x]);
+                D3DWriteARGB(desc.ddpfPixelFormat, row + x * bpp, from[x]);
         }
     }
 }
@@ -770,10 +838,30 @@ void IDirectDrawSurface7::syncToGL()
     int bpp = bytesPerPixel();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            argb[size_t(y) * w + x] =
+            argb[size_t(drawsToWindow ? h - 1 - y : y) * w + x] =
                 D3DReadARGB(desc.ddpfPixelFormat, pixels.data() + size_t(y) * desc.lPitch + x * bpp);
-    GLint prevTex = 0;
     d3dgl::GLChangedOutsideDraws();
+    if (drawsToWindow) {
+        // The window's pixels are written as they are, through no texture or test.
+        d3dgl::BindFramebuffer(0);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_FOG);
+        glDisable(GL_LIGHTING);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPixelZoom(1, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glWindowPos2i(0, 0);
+        glDrawPixels(w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        glPopAttrib();
+        return;
+    }
+    GLint prevTex = 0;
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTex);
     glBindTexture(GL_TEXTURE_2D, glColor);
@@ -904,7 +992,7 @@ HRESULT IDirectDrawSurface7::Blt(const RECT* destRect, IDirectDrawSurface7* src,
             d3dgl::BindFramebuffer(glFbo);
             glPushAttrib(GL_ALL_ATTRIB_BITS);
             glEnable(GL_SCISSOR_TEST);
-            glScissor(d.left, d.top, d.right - d.left, d.bottom - d.top);
+            glScissor(d.left, drawsToWindow ? dh - d.bottom : d.top, d.right - d.left, d.bottom - d.top);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(((c >> 16) & 0xFF) / 255.f, ((c >> 8) & 0xFF) / 255.f, (c & 0xFF) / 255.f,
                          (c >> 24) / 255.f);
@@ -932,7 +1020,7 @@ HRESULT IDirectDrawSurface7::Blt(const RECT* destRect, IDirectDrawSurface7* src,
     if (isRenderTarget() && !src->isRenderTarget() && d3dgl::EnsureFramebuffer(this)) {
         GLuint tex = d3dgl::EnsureTexture(src, keyed);
         d3dgl::BindFramebuffer(glFbo);
-        drawTexturedQuad(tex, dw, dh, d, s, sw, sh, keyed, false);
+        drawTexturedQuad(tex, dw, dh, d, s, sw, sh, keyed, drawsToWindow);
         return DD_OK;
     }
     if (src->isRenderTarget())

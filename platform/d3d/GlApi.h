@@ -41,6 +41,7 @@
     X(glDisableClientState)                                                                                  \
     X(glDrawArrays)                                                                                          \
     X(glDrawElements)                                                                                        \
+    X(glDrawPixels)                                                                                          \
     X(glEnable)                                                                                              \
     X(glEnableClientState)                                                                                   \
     X(glEnd)                                                                                                 \
@@ -71,6 +72,7 @@
     X(glNormalPointer)                                                                                       \
     X(glOrtho)                                                                                               \
     X(glPixelStorei)                                                                                         \
+    X(glPixelZoom)                                                                                           \
     X(glPolygonMode)                                                                                         \
     X(glPolygonOffset)                                                                                       \
     X(glPopAttrib)                                                                                           \
@@ -79,6 +81,7 @@
     X(glPushAttrib)                                                                                          \
     X(glPushClientAttrib)                                                                                    \
     X(glPushMatrix)                                                                                          \
+    X(glReadBuffer)                                                                                          \
     X(glReadPixels)                                                                                          \
     X(glRenderbufferStorage)                                                                                 \
     X(glScissor)                                                                                             \
@@ -94,7 +97,8 @@
     X(glUseProgram)                                                                                          \
     X(glVertex2f)                                                                                            \
     X(glVertexPointer)                                                                                       \
-    X(glViewport)
+    X(glViewport)                                                                                            \
+    X(glWindowPos2i)
 
 VAREK_DYN_TABLE(GlApi, VAREK_GL_FUNCTIONS)
 
@@ -127,6 +131,7 @@ VAREK_DYN_TABLE(GlApi, VAREK_GL_FUNCTIONS)
 #define glDisableClientState (GlApi::Get().glDisableClientState)
 #define glDrawArrays (GlApi::Get().glDrawArrays)
 #define glDrawElements (GlApi::Get().glDrawElements)
+#define glDrawPixels (GlApi::Get().glDrawPixels)
 #define glEnable (GlApi::Get().glEnable)
 #define glEnableClientState (GlApi::Get().glEnableClientState)
 #define glEnd (GlApi::Get().glEnd)
@@ -157,6 +162,7 @@ VAREK_DYN_TABLE(GlApi, VAREK_GL_FUNCTIONS)
 #define glNormalPointer (GlApi::Get().glNormalPointer)
 #define glOrtho (GlApi::Get().glOrtho)
 #define glPixelStorei (GlApi::Get().glPixelStorei)
+#define glPixelZoom (GlApi::Get().glPixelZoom)
 #define glPolygonMode (GlApi::Get().glPolygonMode)
 #define glPolygonOffset (GlApi::Get().glPolygonOffset)
 #define glPopAttrib (GlApi::Get().glPopAttrib)
@@ -165,6 +171,7 @@ VAREK_DYN_TABLE(GlApi, VAREK_GL_FUNCTIONS)
 #define glPushAttrib (GlApi::Get().glPushAttrib)
 #define glPushClientAttrib (GlApi::Get().glPushClientAttrib)
 #define glPushMatrix (GlApi::Get().glPushMatrix)
+#define glReadBuffer (GlApi::Get().glReadBuffer)
 #define glReadPixels (GlApi::Get().glReadPixels)
 #define glRenderbufferStorage (GlApi::Get().glRenderbufferStorage)
 #define glScissor (GlApi::Get().glScissor)
@@ -181,4 +188,5 @@ VAREK_DYN_TABLE(GlApi, VAREK_GL_FUNCTIONS)
 #define glVertex2f (GlApi::Get().glVertex2f)
 #define glVertexPointer (GlApi::Get().glVertexPointer)
 #define glViewport (GlApi::Get().glViewport)
+#define glWindowPos2i (GlApi::Get().glWindowPos2i)
 #endif

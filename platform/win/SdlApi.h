@@ -18,6 +18,7 @@
     X(SDL_EventState)                                                                                        \
     X(SDL_GL_CreateContext)                                                                                  \
     X(SDL_GL_DeleteContext)                                                                                  \
+    X(SDL_GL_GetAttribute)                                                                                   \
     X(SDL_GL_GetDrawableSize)                                                                                \
     X(SDL_GL_MakeCurrent)                                                                                    \
     X(SDL_GL_SetAttribute)                                                                                   \
@@ -80,6 +81,7 @@ VAREK_DYN_TABLE(SdlApi, VAREK_SDL_FUNCTIONS)
 #define SDL_EventState (SdlApi::Get().SDL_EventState)
 #define SDL_GL_CreateContext (SdlApi::Get().SDL_GL_CreateContext)
 #define SDL_GL_DeleteContext (SdlApi::Get().SDL_GL_DeleteContext)
+#define SDL_GL_GetAttribute (SdlApi::Get().SDL_GL_GetAttribute)
 #define SDL_GL_GetDrawableSize (SdlApi::Get().SDL_GL_GetDrawableSize)
 #define SDL_GL_MakeCurrent (SdlApi::Get().SDL_GL_MakeCurrent)
 #define SDL_GL_SetAttribute (SdlApi::Get().SDL_GL_SetAttribute)

@@ -635,6 +635,9 @@ bool InitVideo()
         }
         if (cursorCount < 0)
             SDL_ShowCursor(SDL_DISABLE);
+        // A window's own depth buffer as fine as a drawing surface's, so that the
+        // device can draw straight into it.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         postEventType = SDL_RegisterEvents(1);
         ok = postEventType != uint32_t(-1);
         if (!ok)

@@ -208,6 +208,8 @@ TEST_F(DeviceSetup, AltEnterAndResizeReinitialiseAndKeepTextures)
         return c & 0xFFFFFF;
     };
     EXPECT_EQ(drawTextured(), 0x00FF00u);
+    // The game draws straight into a window it did not have to resize.
+    EXPECT_TRUE(DX.backSurface->drawsToWindow);
 
     WindowedFlag = 0; // Alt+Enter: full screen
     ASSERT_TRUE(InitDirectX());
@@ -216,9 +218,12 @@ TEST_F(DeviceSetup, AltEnterAndResizeReinitialiseAndKeepTextures)
     EXPECT_NE(logText().find("fullscreen-mode with"), std::string::npos);
     EXPECT_EQ(drawTextured(), 0x00FF00u);
 
+    EXPECT_FALSE(DX.backSurface->drawsToWindow);
+
     WindowedFlag = 1; // and back
     ASSERT_TRUE(InitDirectX());
     EXPECT_EQ(drawTextured(), 0x00FF00u);
+    EXPECT_FALSE(DX.backSurface->drawsToWindow); // the window was just resized
 
     Settings.mainWndW = 800; // the size handler
     Settings.mainWndH = 600;

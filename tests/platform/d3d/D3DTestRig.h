@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/d3d/D3D.h"
 
@@ -17,7 +18,8 @@ struct D3DTestRig
     IDirectDrawSurface7* zbuf = nullptr;
     IDirect3DDevice7* dev = nullptr;
 
-    bool open(int w = 640, int h = 480, bool withZ = true)
+    // straight: the back buffer is drawn straight into the window, as the game's is.
+    bool open(int w = 640, int h = 480, bool withZ = true, bool straight = false)
     {
         window = D3DCreateTestWindow(w, h);
         if (!window)
@@ -49,6 +51,8 @@ struct D3DTestRig
             if (FAILED(dd->CreateSurface(&zd, &zbuf, nullptr)) || FAILED(back->AddAttachedSurface(zbuf)))
                 return false;
         }
+        if (straight && !D3DDrawStraightToWindow(back))
+            return false;
         return SUCCEEDED(d3d->CreateDevice(IID_IDirect3DHALDevice, back, &dev));
     }
 
@@ -78,6 +82,12 @@ struct D3DTestRig
 
     void clear(D3DCOLOR c) { dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, c, 1.0f, 0); }
 };
+
+// Tests of drawing surfaces run on both kinds of back buffer.
+inline std::string BackBufferName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "StraightToWindow" : "OwnBuffer";
+}
 
 inline IDirectDrawSurface7* MakeSurface(IDirectDraw7* dd, int w, int h, uint32_t caps,
                                         const DDPIXELFORMAT& pf)

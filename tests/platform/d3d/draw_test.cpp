@@ -3,12 +3,12 @@
 
 namespace {
 
-class DeviceDraw : public ::testing::Test
+class DeviceDraw : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(rig.open()) << "no GL window (run under xvfb-run)";
+        ASSERT_TRUE(rig.open(640, 480, true, GetParam())) << "no GL window (run under xvfb-run)";
         rig.dev->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
         rig.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         // The game's usual stage set-up: texture times diffuse; a stage without texture reads white.
@@ -27,7 +27,9 @@ protected:
     D3DTestRig rig;
 };
 
-TEST_F(DeviceDraw, ScreenSpaceQuadCoversExactlyItsPixels)
+INSTANTIATE_TEST_SUITE_P(BackBuffers, DeviceDraw, ::testing::Bool(), BackBufferName);
+
+TEST_P(DeviceDraw, ScreenSpaceQuadCoversExactlyItsPixels)
 {
     rig.clear(0xFF000000);
     quad(0, 0, 320, 240, 0xFFFF0000);
@@ -39,7 +41,7 @@ TEST_F(DeviceDraw, ScreenSpaceQuadCoversExactlyItsPixels)
     EXPECT_EQ(rig.pixel(639, 479) & 0xFFFFFF, 0u);
 }
 
-TEST_F(DeviceDraw, TextureModulatedByDiffuseWithChosenCoordinateSet)
+TEST_P(DeviceDraw, TextureModulatedByDiffuseWithChosenCoordinateSet)
 {
     IDirectDrawSurface7* tex =
         MakeSurface(rig.dd, 2, 2, DDSCAPS_TEXTURE, D3DMakeRGBFormat(16, 0xF800, 0x07E0, 0x1F, 0));
@@ -77,7 +79,7 @@ TEST_F(DeviceDraw, TextureModulatedByDiffuseWithChosenCoordinateSet)
     tex->Release();
 }
 
-TEST_F(DeviceDraw, LitFoggedTriangleFollowsFixedFunctionFormulas)
+TEST_P(DeviceDraw, LitFoggedTriangleFollowsFixedFunctionFormulas)
 {
     D3DTestRig& r = rig;
     D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f);
@@ -120,7 +122,7 @@ TEST_F(DeviceDraw, LitFoggedTriangleFollowsFixedFunctionFormulas)
     EXPECT_RGB_NEAR(r.pixel(320, 240), 198, 38, 128, 4);
 }
 
-TEST_F(DeviceDraw, LightsStayInWorldSpaceUnderATurnedView)
+TEST_P(DeviceDraw, LightsStayInWorldSpaceUnderATurnedView)
 {
     // The camera looks along +x; the triangle faces it from x = 2; the light travels along +x.
     D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f), id = Identity(), view;
@@ -149,7 +151,7 @@ TEST_F(DeviceDraw, LightsStayInWorldSpaceUnderATurnedView)
     EXPECT_RGB_NEAR(rig.pixel(320, 240), 255, 255, 255, 2);
 }
 
-TEST_F(DeviceDraw, PointLightDoesNotReachObjectsBeyondItsRange)
+TEST_P(DeviceDraw, PointLightDoesNotReachObjectsBeyondItsRange)
 {
     D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f), id = Identity();
     rig.dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
@@ -176,7 +178,7 @@ TEST_F(DeviceDraw, PointLightDoesNotReachObjectsBeyondItsRange)
     }
 }
 
-TEST_F(DeviceDraw, CounterClockwiseCullingKeepsClockwiseTriangles)
+TEST_P(DeviceDraw, CounterClockwiseCullingKeepsClockwiseTriangles)
 {
     D3DMATRIX proj = Perspective(1.5707963f, 1.3333f, 0.5f, 10.0f), id = Identity();
     rig.dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
@@ -213,7 +215,7 @@ TEST_F(DeviceDraw, CounterClockwiseCullingKeepsClockwiseTriangles)
     EXPECT_NE(rig.pixel(320, 240) & 0xFF00, 0u);
 }
 
-TEST_F(DeviceDraw, DepthTestAndBlendStates)
+TEST_P(DeviceDraw, DepthTestAndBlendStates)
 {
     rig.dev->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
     rig.dev->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
@@ -240,7 +242,7 @@ TEST_F(DeviceDraw, DepthTestAndBlendStates)
     EXPECT_EQ(rig.pixel(150, 50) & 0xFFFFFF, 0xFF0000u);
 }
 
-TEST_F(DeviceDraw, StateChangesBetweenDrawsReachTheNextDraw)
+TEST_P(DeviceDraw, StateChangesBetweenDrawsReachTheNextDraw)
 {
     D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f), id = Identity();
     rig.dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
@@ -290,7 +292,7 @@ TEST_F(DeviceDraw, StateChangesBetweenDrawsReachTheNextDraw)
 // from what GL holds: draws under one transform, a moved object, vertex colours
 // between plain draws and a point light under a moved world must still come out
 // as if everything were sent each time.
-TEST_F(DeviceDraw, WhatADrawLeavesInGLDoesNotLeakIntoTheNext)
+TEST_P(DeviceDraw, WhatADrawLeavesInGLDoesNotLeakIntoTheNext)
 {
     D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f), id = Identity(), moved = id;
     moved.m[3][0] = 1.5f; // to the right
@@ -366,7 +368,7 @@ TEST_F(DeviceDraw, WhatADrawLeavesInGLDoesNotLeakIntoTheNext)
     }
 }
 
-TEST_F(DeviceDraw, DepthBiasPullsCoplanarGeometryForward)
+TEST_P(DeviceDraw, DepthBiasPullsCoplanarGeometryForward)
 {
     rig.dev->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
     rig.dev->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
@@ -379,7 +381,7 @@ TEST_F(DeviceDraw, DepthBiasPullsCoplanarGeometryForward)
     EXPECT_EQ(rig.pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
 }
 
-TEST_F(DeviceDraw, PresentingKeepsTheBackBuffer)
+TEST_P(DeviceDraw, PresentingKeepsTheBackBuffer)
 {
     rig.clear(0xFF123456);
     EXPECT_EQ(rig.primary->Blt(nullptr, rig.back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
@@ -388,7 +390,7 @@ TEST_F(DeviceDraw, PresentingKeepsTheBackBuffer)
     EXPECT_NE(rig.primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
 }
 
-TEST_F(DeviceDraw, BadDrawsAreRefusedWithoutReadingOutside)
+TEST_P(DeviceDraw, BadDrawsAreRefusedWithoutReadingOutside)
 {
     D3DLVertex v[3] = {};
     uint16_t bad[3] = {0, 1, 7};

@@ -1,6 +1,10 @@
 // Surfaces, blits, state blocks and the CPU-side device queries.
 #include "tests/platform/d3d/D3DTestRig.h"
 
+#include "platform/d3d/D3DOverlay.h"
+#include "platform/d3d/GlApi.h"
+#include "platform/win/SdlApi.h"
+
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -16,14 +20,16 @@ void Fill(IDirectDrawSurface7* s, uint32_t raw, const RECT* r = nullptr)
     ASSERT_EQ(s->Blt(r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
 }
 
-class Surfaces : public ::testing::Test
+class Surfaces : public ::testing::TestWithParam<bool>
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig.open()); }
+    void SetUp() override { ASSERT_TRUE(rig.open(640, 480, true, GetParam())); }
     D3DTestRig rig;
 };
 
-TEST_F(Surfaces, ColourKeyedBlitsSkipKeyPixelsOnCpuAndRenderTarget)
+INSTANTIATE_TEST_SUITE_P(BackBuffers, Surfaces, ::testing::Bool(), BackBufferName);
+
+TEST_P(Surfaces, ColourKeyedBlitsSkipKeyPixelsOnCpuAndRenderTarget)
 {
     // 4x1 source: magenta, red, magenta, green; key = magenta.
     IDirectDrawSurface7* src = MakeSurface(rig.dd, 4, 1, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, k565);
@@ -57,7 +63,7 @@ TEST_F(Surfaces, ColourKeyedBlitsSkipKeyPixelsOnCpuAndRenderTarget)
 
 // A new surface is black, whether its memory is fresh from the system or given back by an
 // earlier surface that was written and released; a blit of a surface onto itself still works.
-TEST_F(Surfaces, NewSurfacesAreBlackEvenInReusedMemory)
+TEST_P(Surfaces, NewSurfacesAreBlackEvenInReusedMemory)
 {
     for (const int side : {8, 64, 600}) {
         SCOPED_TRACE(side);
@@ -84,7 +90,7 @@ TEST_F(Surfaces, NewSurfacesAreBlackEvenInReusedMemory)
     }
 }
 
-TEST_F(Surfaces, BlitsClipAgainstTheDestination)
+TEST_P(Surfaces, BlitsClipAgainstTheDestination)
 {
     IDirectDrawSurface7* src = MakeSurface(rig.dd, 4, 4, DDSCAPS_OFFSCREENPLAIN, k565);
     Fill(src, 0xF800);
@@ -105,7 +111,7 @@ TEST_F(Surfaces, BlitsClipAgainstTheDestination)
     src->Release();
 }
 
-TEST_F(Surfaces, LockedRenderTargetReadsAndWritesThePicture)
+TEST_P(Surfaces, LockedRenderTargetReadsAndWritesThePicture)
 {
     rig.clear(0xFF102030);
     DDSURFACEDESC2 d;
@@ -119,7 +125,7 @@ TEST_F(Surfaces, LockedRenderTargetReadsAndWritesThePicture)
     EXPECT_EQ(rig.back->Unlock(nullptr), DDERR_NOTLOCKED);
 }
 
-TEST_F(Surfaces, TexturesMadeOnAWorkerThreadDrawOnTheMainThread)
+TEST_P(Surfaces, TexturesMadeOnAWorkerThreadDrawOnTheMainThread)
 {
     // The editor's shadow maps are made in a worker: it touches CPU copies only.
     IDirectDrawSurface7* made = nullptr;
@@ -150,7 +156,7 @@ TEST_F(Surfaces, TexturesMadeOnAWorkerThreadDrawOnTheMainThread)
     made->Release();
 }
 
-TEST_F(Surfaces, BadSurfaceRequestsFail)
+TEST_P(Surfaces, BadSurfaceRequestsFail)
 {
     IDirectDrawSurface7* s = nullptr;
     DDSURFACEDESC2 d;
@@ -169,7 +175,7 @@ TEST_F(Surfaces, BadSurfaceRequestsFail)
     EXPECT_EQ(rig.back->Lock(&outside, &l, 0, nullptr), DDERR_INVALIDRECT);
 }
 
-TEST_F(Surfaces, StateBlocksRecordWithoutApplyingAndApplyLater)
+TEST_P(Surfaces, StateBlocksRecordWithoutApplyingAndApplyLater)
 {
     IDirect3DDevice7* dev = rig.dev;
     dev->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
@@ -197,7 +203,7 @@ TEST_F(Surfaces, StateBlocksRecordWithoutApplyingAndApplyLater)
     EXPECT_NE(dev->ApplyStateBlock(block), D3D_OK);
 }
 
-TEST_F(Surfaces, SphereVisibilityAndProcessVerticesUseTheTransforms)
+TEST_P(Surfaces, SphereVisibilityAndProcessVerticesUseTheTransforms)
 {
     IDirect3DDevice7* dev = rig.dev;
     D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f), id = Identity();
@@ -241,7 +247,7 @@ TEST_F(Surfaces, SphereVisibilityAndProcessVerticesUseTheTransforms)
     out->Release();
 }
 
-TEST_F(Surfaces, FullScreenChainTakesTheModeSizeNotTheWindows)
+TEST_P(Surfaces, FullScreenChainTakesTheModeSizeNotTheWindows)
 {
     const std::vector<D3DDisplayMode> fake = {{800, 600, 16}};
     D3DSetFakeDisplayModes(&fake);
@@ -282,7 +288,7 @@ TEST_F(Surfaces, FullScreenChainTakesTheModeSizeNotTheWindows)
 
 // A mode of no size (the X server reports one while another client changes the screen)
 // is never offered nor taken: a full-screen chain of 0 x 0 has nothing to draw into.
-TEST_F(Surfaces, DisplayModesOfNoSizeAreNeitherOfferedNorTaken)
+TEST_P(Surfaces, DisplayModesOfNoSizeAreNeitherOfferedNorTaken)
 {
     EXPECT_EQ(rig.dd->SetDisplayMode(0, 480, 16, 0, 0), DDERR_INVALIDPARAMS);
     EXPECT_EQ(rig.dd->SetDisplayMode(640, 0, 16, 0, 0), DDERR_INVALIDPARAMS);
@@ -296,7 +302,7 @@ TEST_F(Surfaces, DisplayModesOfNoSizeAreNeitherOfferedNorTaken)
     EXPECT_GT(offered, 0);
 }
 
-TEST_F(Surfaces, EnumerationOffersOneHardwareDriverAndTheDocumentedFormats)
+TEST_P(Surfaces, EnumerationOffersOneHardwareDriverAndTheDocumentedFormats)
 {
     int drivers = 0;
     DirectDrawEnumerateEx(
@@ -328,3 +334,114 @@ TEST_F(Surfaces, EnumerationOffersOneHardwareDriverAndTheDocumentedFormats)
 }
 
 } // namespace
+
+namespace {
+
+// The window's back buffer as rows from the top, read after the last present.
+std::vector<uint32_t> WindowRowsFromTheTop(int w, int h)
+{
+    std::vector<uint32_t> bottomUp(size_t(w) * h), rows(size_t(w) * h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&rows[size_t(y) * w], &bottomUp[size_t(h - 1 - y) * w], size_t(w) * 4);
+    return rows;
+}
+
+} // namespace
+
+// Fills, a blit, a pixel written through a lock and a screen-space draw land where they
+// were put, in the surface and in the window once presented, on either kind of back buffer.
+TEST_P(Surfaces, ThePresentedPictureReachesTheWindowTheRightWayUp)
+{
+    rig.clear(0xFF000000);
+    RECT topLeft{0, 0, 100, 50};
+    Fill(rig.back, 0xFF0000, &topLeft);
+    IDirectDrawSurface7* blue = MakeSurface(rig.dd, 8, 8, DDSCAPS_TEXTURE, k565);
+    Fill(blue, 0x001F);
+    RECT bottomRight{600, 440, 640, 480};
+    ASSERT_EQ(rig.back->Blt(&bottomRight, blue, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    DDSURFACEDESC2 d;
+    ASSERT_EQ(rig.back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    static_cast<uint32_t*>(d.lpSurface)[size_t(1) * (d.lPitch / 4) + 300] = 0xFF00FF00; // x 300, row 1
+    ASSERT_EQ(rig.back->Unlock(nullptr), DD_OK);
+    rig.dev->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    rig.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    rig.dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    // Clockwise on the screen: kept by counter-clockwise culling.
+    D3DTLVertex v[3] = {{0, 400, 0.5f, 1, 0xFFFFFF00, 0, 0, 0},
+                        {40, 400, 0.5f, 1, 0xFFFFFF00, 0, 0, 0},
+                        {0, 480, 0.5f, 1, 0xFFFFFF00, 0, 0, 0}};
+    ASSERT_EQ(rig.dev->DrawPrimitive(D3DPT_TRIANGLELIST, FVF_TLVERTEX, v, 3, 0), D3D_OK);
+
+    struct Spot
+    {
+        int x, y;
+        uint32_t rgb;
+    };
+    const Spot spots[] = {{10, 10, 0xFF0000}, {99, 49, 0xFF0000},   {100, 10, 0},  {300, 1, 0x00FF00},
+                          {300, 2, 0},        {620, 460, 0x0000FF}, {620, 430, 0}, {5, 410, 0xFFFF00},
+                          {35, 470, 0},       {5, 390, 0},          {320, 240, 0}};
+    for (const Spot& s : spots)
+        EXPECT_EQ(rig.pixel(s.x, s.y) & 0xFFFFFF, s.rgb) << "surface " << s.x << "," << s.y;
+    ASSERT_EQ(rig.primary->Blt(nullptr, rig.back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    for (const Spot& s : spots)
+        EXPECT_EQ(rig.pixel(s.x, s.y) & 0xFFFFFF, s.rgb) << "after presenting " << s.x << "," << s.y;
+    const std::vector<uint32_t> window = WindowRowsFromTheTop(640, 480);
+    for (const Spot& s : spots)
+        EXPECT_EQ(window[size_t(s.y) * 640 + s.x] & 0xFFFFFF, s.rgb) << "window " << s.x << "," << s.y;
+    blue->Release();
+}
+
+TEST(StraightToWindow, OnlyASurfaceTheWindowCanHoldDrawsIntoIt)
+{
+    D3DTestRig rig;
+    ASSERT_TRUE(rig.open(640, 480, true, true));
+    EXPECT_TRUE(rig.back->drawsToWindow);
+    // Another size, or no drawing surface at all: refused, nothing changes.
+    IDirectDrawSurface7* small = MakeSurface(rig.dd, 320, 240, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE,
+                                             D3DMakeRGBFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
+    IDirectDrawSurface7* texture = MakeSurface(rig.dd, 640, 480, DDSCAPS_TEXTURE, k565);
+    EXPECT_FALSE(D3DDrawStraightToWindow(small));
+    EXPECT_FALSE(D3DDrawStraightToWindow(texture));
+    EXPECT_FALSE(D3DDrawStraightToWindow(nullptr));
+    EXPECT_TRUE(rig.back->drawsToWindow);
+    small->Release();
+    texture->Release();
+
+    // Pictures drawn over by the tool windows keep their own buffer from then on.
+    D3DSetPresentOverlay([](SDL_Window*) {});
+    EXPECT_FALSE(rig.back->drawsToWindow);
+    EXPECT_FALSE(D3DDrawStraightToWindow(rig.back));
+    rig.clear(0xFF405060);
+    EXPECT_EQ(rig.pixel(3, 3) & 0xFFFFFF, 0x405060u);
+    D3DSetPresentOverlay(nullptr);
+    EXPECT_TRUE(D3DDrawStraightToWindow(rig.back));
+    EXPECT_EQ(rig.pixel(3, 3) & 0xFFFFFF, 0u); // it starts black, as a new buffer does
+}
+
+TEST(StraightToWindow, AResizedWindowGivesThePictureItsOwnBufferAgain)
+{
+    D3DTestRig rig;
+    ASSERT_TRUE(rig.open(640, 480, true, true));
+    rig.clear(0xFF112233);
+    ASSERT_EQ(rig.primary->Blt(nullptr, rig.back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_TRUE(rig.back->drawsToWindow);
+    SDL_SetWindowSize(rig.window, 800, 600);
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(rig.window, &w, &h);
+    if (w != 800 || h != 600)
+        GTEST_SKIP() << "the window system kept the window's size";
+    ASSERT_EQ(rig.primary->Blt(nullptr, rig.back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_FALSE(rig.back->drawsToWindow);
+    // Drawing goes on in the surface's own buffer, the right way up.
+    rig.clear(0xFF000000);
+    RECT top{0, 0, 640, 10};
+    Fill(rig.back, 0x00FF00, &top);
+    EXPECT_EQ(rig.pixel(5, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(rig.pixel(5, 20) & 0xFFFFFF, 0u);
+    ASSERT_EQ(rig.primary->Blt(nullptr, rig.back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+}
