@@ -262,6 +262,19 @@ void BindFramebuffer(GLuint fbo)
     }
 }
 
+// A new buffer starts black and far (the bound one); the device's own states stay as they are.
+void ClearNewBuffer(bool depth)
+{
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+    glPopAttrib();
+}
+
 bool EnsureFramebuffer(IDirectDrawSurface7* s)
 {
     if (!HaveContext())
@@ -308,17 +321,8 @@ bool EnsureFramebuffer(IDirectDrawSurface7* s)
     s->fboHeight = h;
     s->fboHasDepth = wantDepth;
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (ok) {
-        // A new buffer starts black and far; the device's own states stay as they are.
-        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 0);
-        glClearDepth(1.0);
-        glDepthMask(GL_TRUE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | (wantDepth ? GL_DEPTH_BUFFER_BIT : 0));
-        glPopAttrib();
-    }
+    if (ok)
+        ClearNewBuffer(wantDepth);
     return ok;
 }
 
@@ -666,16 +670,8 @@ bool D3DDrawStraightToWindow(IDirectDrawSurface7* s)
     s->drawsToWindow = true;
     s->windowDepthBits = depthBits;
     d3dgl::EnsureFramebuffer(s);
-    // A new buffer starts black and far, as a surface's own would.
     d3dgl::BindFramebuffer(0);
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glPopAttrib();
+    d3dgl::ClearNewBuffer(true);
     d3dgl::GLChangedOutsideDraws();
     return true;
 }
