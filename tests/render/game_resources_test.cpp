@@ -4,7 +4,9 @@
 
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/render/GameResources.h"
+#include "GAMES/Rulo2/render/StartupImages.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
+#include "LIBS/Image/imgImage.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -152,6 +154,91 @@ TEST_F(GameResources, ATextureLoadedWhileTheListHoldsTexturesStaysInIt)
     delete loaded;
     EXPECT_EQ(LoadTextureResource(601, nullptr, false), nullptr);
     EXPECT_EQ(logCount("Resource IMAGES 601 not found"), 1);
+}
+
+// A colour of its own for each picture, kept apart in the 16-bit texture formats.
+uint32_t ColourOf(uint16_t id)
+{
+    return 0xFF000000u | ((id * 53u) & 0xF0u) << 16 | ((id * 97u) & 0xF0u) << 8 | ((id * 31u) & 0xF0u);
+}
+
+// Start-up decodes its pictures on a worker while the window is made: the device
+// set-up must take each of them, in the right place, and what the worker leaves
+// alone (missing, unreadable, TIFF) must load or be reported as before.
+TEST_F(GameResources, TheSetUpTakesEveryPictureDecodedAheadAndTheRestLoadAsBefore)
+{
+    const std::filesystem::path bitmaps = folder / "resources" / "BITMAP";
+    std::filesystem::create_directories(bitmaps);
+    for (uint16_t id : InterfaceBitmapIds())
+        ASSERT_TRUE(WritePicture(bitmaps / (std::to_string(id) + ".bmp"), 2, 2,
+                                 std::vector<uint32_t>(4, ColourOf(id))));
+    for (uint16_t id : GameResourceImageIds())
+        Image(id, ColourOf(id));
+    const std::filesystem::path images = folder / "resources" / "IMAGES";
+    std::filesystem::remove(images / "581.bmp");
+    std::ofstream(images / "582.bmp") << "BM not really";
+    std::filesystem::remove(images / "393.bmp");
+    ASSERT_TRUE(WritePicture(images / "393.tif", 8, 8, std::vector<uint32_t>(64, ColourOf(393))));
+    Model(460);
+    clearLog();
+
+    StartStartupImages();
+    // The worker decodes what it can read; a TIFF (its library is opened on the main
+    // thread only) and a missing file are left to the caller. Taken here, 336 and 582
+    // are read again by the set-up below.
+    std::unique_ptr<imgImage> image;
+    int decoded = 0;
+    ASSERT_TRUE(TakeStartupImage("IMAGES", 336, image, decoded));
+    EXPECT_EQ(decoded, 1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 8);
+    EXPECT_FALSE(TakeStartupImage("IMAGES", 336, image, decoded)) << "handed out once";
+    ASSERT_TRUE(TakeStartupImage("IMAGES", 582, image, decoded));
+    EXPECT_NE(decoded, 1);
+    EXPECT_FALSE(TakeStartupImage("IMAGES", 393, image, decoded));
+    EXPECT_FALSE(TakeStartupImage("IMAGES", 581, image, decoded));
+    ASSERT_TRUE(InitDirectX());
+    ASSERT_TRUE(LoadGameResources());
+    EXPECT_EQ(EndStartupImages(), 0) << "every picture read ahead was taken";
+
+    const struct
+    {
+        IDirectDrawSurface7* surface;
+        uint16_t id;
+    } bitmapsSeen[] = {{InterfaceBitmaps.bitmap216, 216},
+                       {InterfaceBitmaps.table11[0], 227},
+                       {InterfaceBitmaps.table20[19], 296},
+                       {InterfaceBitmaps.bitmap602, 602}};
+    for (const auto& b : bitmapsSeen) {
+        ASSERT_NE(b.surface, nullptr) << b.id;
+        uint32_t c = 0;
+        ASSERT_TRUE(b.surface->ReadPixel(1, 1, &c)) << b.id;
+        EXPECT_EQ(c & 0xFFFFFFu, ColourOf(b.id) & 0xFFFFFFu) << b.id;
+    }
+    for (uint16_t id : GameResourceImageIds()) {
+        if (id == 581 || id == 582)
+            continue;
+        CTexture* t = GameResourceTexture(id);
+        ASSERT_NE(t, nullptr) << id;
+        int32_t r = 0, g = 0, b = 0, a = 0;
+        ASSERT_TRUE(t->GetPixel(3, 3, &r, &g, &b, &a)) << id;
+        const uint32_t want = ColourOf(id);
+        EXPECT_NEAR(r, int32_t(want >> 16 & 0xFF), 16) << id;
+        EXPECT_NEAR(g, int32_t(want >> 8 & 0xFF), 16) << id;
+        EXPECT_NEAR(b, int32_t(want & 0xFF), 16) << id;
+    }
+    ASSERT_NE(GameResourceImage(), nullptr) << "569 is read twice: as image and as texture";
+    EXPECT_EQ(GameResourceImage()->format, 0x208);
+    EXPECT_EQ(GameResourceTexture(581), nullptr);
+    EXPECT_EQ(GameResourceTexture(582), nullptr);
+    EXPECT_EQ(logCount("Resource IMAGES 581 not found"), 1);
+    EXPECT_EQ(logCount("Resource IMAGES 582 is not a readable picture"), 1);
+    EXPECT_EQ(logCount("Resource IMAGES "), 2) << logText();
+    EXPECT_EQ(logCount("Couldn't load interface bitmap"), 0) << logText();
+
+    // Later loads (a device made again) read for themselves.
+    ASSERT_TRUE(InitDirectX());
+    EXPECT_NE(InterfaceBitmaps.bitmap216, nullptr);
 }
 
 } // namespace
