@@ -9,6 +9,9 @@
 #include "LIBS/Image/imgImage.h"
 #include "platform/resources/Resources.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 class GameResources : public DeviceFixture
@@ -156,29 +159,36 @@ TEST_F(GameResources, ATextureLoadedWhileTheListHoldsTexturesStaysInIt)
     EXPECT_EQ(logCount("Resource IMAGES 601 not found"), 1);
 }
 
-// A colour of its own for each picture, kept apart in the 16-bit texture formats.
-uint32_t ColourOf(uint16_t id)
+// Pixels of their own for each picture, a few of them with alpha.
+std::vector<uint32_t> PixelsOf(uint16_t id, bool alpha)
 {
-    return 0xFF000000u | ((id * 53u) & 0xF0u) << 16 | ((id * 97u) & 0xF0u) << 8 | ((id * 31u) & 0xF0u);
+    std::vector<uint32_t> words(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        words[i] = (alpha ? (i * 4) << 24 : 0xFF000000u) | ((id * 53u + i * 9) & 0xFFu) << 16 |
+                   ((id * 97u + i * 5) & 0xFFu) << 8 | ((id * 31u + i * 3) & 0xFFu);
+    return words;
 }
 
-// Start-up decodes its pictures on a worker while the window is made: the device
-// set-up must take each of them, in the right place, and what the worker leaves
-// alone (missing, unreadable, TIFF) must load or be reported as before.
-TEST_F(GameResources, TheSetUpTakesEveryPictureDecodedAheadAndTheRestLoadAsBefore)
+// Start-up decodes its pictures on a worker while the window is made: the set-up
+// must take each of them, in the right place, and make the very pixels and format a
+// load of its own makes; what the worker leaves alone (missing, unreadable, TIFF)
+// loads or is reported as before.
+TEST_F(GameResources, TheSetUpTakesEveryPictureReadAheadAndMakesWhatALoadOfItsOwnMakes)
 {
     const std::filesystem::path bitmaps = folder / "resources" / "BITMAP";
+    const std::filesystem::path images = folder / "resources" / "IMAGES";
     std::filesystem::create_directories(bitmaps);
     for (uint16_t id : InterfaceBitmapIds())
-        ASSERT_TRUE(WritePicture(bitmaps / (std::to_string(id) + ".bmp"), 2, 2,
-                                 std::vector<uint32_t>(4, ColourOf(id))));
-    for (uint16_t id : GameResourceImageIds())
-        Image(id, ColourOf(id));
-    const std::filesystem::path images = folder / "resources" / "IMAGES";
+        ASSERT_TRUE(WritePicture(bitmaps / (std::to_string(id) + ".bmp"), 8, 8, PixelsOf(id, false)));
+    for (uint16_t id : GameResourceImageIds()) {
+        const bool alpha = id == 430 || id == 567;
+        ASSERT_TRUE(WritePicture(images / (std::to_string(id) + (alpha ? ".tga" : ".bmp")), 8, 8,
+                                 PixelsOf(id, alpha)));
+    }
     std::filesystem::remove(images / "581.bmp");
     std::ofstream(images / "582.bmp") << "BM not really";
     std::filesystem::remove(images / "393.bmp");
-    ASSERT_TRUE(WritePicture(images / "393.tif", 8, 8, std::vector<uint32_t>(64, ColourOf(393))));
+    ASSERT_TRUE(WritePicture(images / "393.tif", 8, 8, PixelsOf(393, false)));
     Model(460);
     clearLog();
 
@@ -211,24 +221,39 @@ TEST_F(GameResources, TheSetUpTakesEveryPictureDecodedAheadAndTheRestLoadAsBefor
                        {InterfaceBitmaps.bitmap602, 602}};
     for (const auto& b : bitmapsSeen) {
         ASSERT_NE(b.surface, nullptr) << b.id;
-        uint32_t c = 0;
-        ASSERT_TRUE(b.surface->ReadPixel(1, 1, &c)) << b.id;
-        EXPECT_EQ(c & 0xFFFFFFu, ColourOf(b.id) & 0xFFFFFFu) << b.id;
+        const std::vector<uint32_t> want = PixelsOf(b.id, false);
+        for (int i : {0, 27, 63}) {
+            uint32_t c = 0;
+            ASSERT_TRUE(b.surface->ReadPixel(i % 8, i / 8, &c)) << b.id;
+            EXPECT_EQ(c & 0xFFFFFFu, want[size_t(i)] & 0xFFFFFFu) << b.id << " pixel " << i;
+        }
     }
+    // Each texture against the same picture loaded now, when nothing is read ahead.
     for (uint16_t id : GameResourceImageIds()) {
         if (id == 581 || id == 582)
             continue;
+        SCOPED_TRACE(id);
         CTexture* t = GameResourceTexture(id);
-        ASSERT_NE(t, nullptr) << id;
-        int32_t r = 0, g = 0, b = 0, a = 0;
-        ASSERT_TRUE(t->GetPixel(3, 3, &r, &g, &b, &a)) << id;
-        const uint32_t want = ColourOf(id);
-        EXPECT_NEAR(r, int32_t(want >> 16 & 0xFF), 16) << id;
-        EXPECT_NEAR(g, int32_t(want >> 8 & 0xFF), 16) << id;
-        EXPECT_NEAR(b, int32_t(want & 0xFF), 16) << id;
+        ASSERT_NE(t, nullptr);
+        std::unique_ptr<CTexture> own(LoadTextureResource(id, nullptr, false));
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(t->format, own->format);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int32_t p[4] = {}, q[4] = {};
+                ASSERT_TRUE(t->GetPixel(x, y, &p[0], &p[1], &p[2], &p[3]));
+                ASSERT_TRUE(own->GetPixel(x, y, &q[0], &q[1], &q[2], &q[3]));
+                ASSERT_TRUE(std::equal(p, p + 4, q)) << x << "," << y;
+            }
     }
-    ASSERT_NE(GameResourceImage(), nullptr) << "569 is read twice: as image and as texture";
+    EXPECT_NE(GameResourceTexture(430)->format, GameResourceTexture(336)->format) << "with and without alpha";
+    // 569 is read twice: as the interface image and as a texture.
+    ASSERT_NE(GameResourceImage(), nullptr);
+    std::unique_ptr<imgImage> own569(LoadImageResource(569));
+    ASSERT_NE(own569, nullptr);
+    own569->convertTo(0x208, 7);
     EXPECT_EQ(GameResourceImage()->format, 0x208);
+    EXPECT_EQ(std::memcmp(GameResourceImage()->pixels, own569->pixels, size_t(own569->bytesPerLine) * 8), 0);
     EXPECT_EQ(GameResourceTexture(581), nullptr);
     EXPECT_EQ(GameResourceTexture(582), nullptr);
     EXPECT_EQ(logCount("Resource IMAGES 581 not found"), 1);
