@@ -45,7 +45,8 @@ Prefetch& prefetch()
 
 bool isTiff(const std::vector<uint8_t>& bytes)
 {
-    return bytes.size() >= 2 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
+    return bytes.size() >= 2 &&
+           ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
 }
 
 void readPictures(std::vector<std::pair<const char*, uint16_t>> wanted, std::vector<Picture>& out)
