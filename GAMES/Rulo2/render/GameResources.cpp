@@ -45,6 +45,7 @@ CD3DLight* g_sun = nullptr;
 // While LoadGameResources runs, a missing resource is logged once however
 // often it is asked for.
 bool g_loggingOnce = false;
+std::set<std::pair<std::string, uint16_t>> g_loggedMissing;
 
 // The textures LoadGameResources makes, in its order; 336 comes first, image 569
 // and the models come between these.
@@ -94,7 +95,6 @@ const std::pair<uint16_t, const char*> kHudTextures[] = {{430, "rucksack"},
                                                          {570, nullptr},
                                                          {578, nullptr},
                                                          {579, nullptr}};
-std::set<std::pair<std::string, uint16_t>> g_loggedMissing;
 
 bool LoadBytes(const char* type, uint16_t id, std::vector<uint8_t>& bytes)
 {
