@@ -72,7 +72,8 @@ set(VAREK_THREAD_TESTS
   platform_sound_test
   platform_cdaudio_test
   app_SoundManager_test
-  editor_ShadowMapRun_test)
+  editor_ShadowMapRun_test
+  render_game_resources_test)
 # The slowest test programs (whole-program runs of the sample installation and
 # the floor-plan checks): their tests start first, so that a ctest run does not
 # end waiting on one of them while the other cores are idle.

@@ -29,6 +29,30 @@ namespace {
 
 const uint16_t kTable11[11] = {227, 217, 218, 219, 220, 221, 222, 223, 224, 225, 226};
 
+struct BitmapSlot
+{
+    IDirectDrawSurface7** slot;
+    uint16_t id;
+    bool colourKeyed;
+};
+
+// The interface bitmaps in the order InitDirectX loads them.
+std::vector<BitmapSlot> interfaceBitmapSlots()
+{
+    InterfaceBitmapSet& b = InterfaceBitmaps;
+    std::vector<BitmapSlot> slots{{&b.bitmap216, 216, true}};
+    for (int i = 0; i < 11; ++i)
+        slots.push_back({&b.table11[i], kTable11[i], true});
+    for (int i = 0; i < 20; ++i)
+        slots.push_back({&b.table20[i], uint16_t(277 + i), true});
+    slots.insert(slots.end(), {{&b.bitmap399, 399, true},
+                               {&b.bitmap398, 398, true},
+                               {&b.bitmap413, 413, true},
+                               {&b.bitmap545, 545, true},
+                               {&b.bitmap602, 602, false}});
+    return slots;
+}
+
 uint32_t depthFlag(int32_t depth)
 {
     switch (depth) {
@@ -603,18 +627,18 @@ bool InitDirectX()
     DX.initialised = true;
     LogPrintf("Initialized successfully");
 
-    InterfaceBitmaps.bitmap216 = LoadInterfaceBitmap(216, true);
-    for (int i = 0; i < 11; ++i)
-        InterfaceBitmaps.table11[i] = LoadInterfaceBitmap(kTable11[i], true);
-    for (int i = 0; i < 20; ++i)
-        InterfaceBitmaps.table20[i] = LoadInterfaceBitmap(uint16_t(277 + i), true);
-    InterfaceBitmaps.bitmap399 = LoadInterfaceBitmap(399, true);
-    InterfaceBitmaps.bitmap398 = LoadInterfaceBitmap(398, true);
-    InterfaceBitmaps.bitmap413 = LoadInterfaceBitmap(413, true);
-    InterfaceBitmaps.bitmap545 = LoadInterfaceBitmap(545, true);
-    InterfaceBitmaps.bitmap602 = LoadInterfaceBitmap(602, false);
+    for (const BitmapSlot& b : interfaceBitmapSlots())
+        *b.slot = LoadInterfaceBitmap(b.id, b.colourKeyed);
     waitCursor(false);
     return true;
+}
+
+std::vector<uint16_t> InterfaceBitmapIds()
+{
+    std::vector<uint16_t> ids;
+    for (const BitmapSlot& b : interfaceBitmapSlots())
+        ids.push_back(b.id);
+    return ids;
 }
 
 void ReleaseDevice()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "GAMES/Rulo2/Enumerate.h"
 #include "platform/d3d/D3D.h"
@@ -52,6 +53,8 @@ extern InterfaceBitmapSet InterfaceBitmaps;
 extern float DefaultFarDistance; // 12.0
 
 bool InitDirectX();
+// The "BITMAP" ids of the interface bitmaps, in the order InitDirectX loads them.
+std::vector<uint16_t> InterfaceBitmapIds();
 void ReleaseDirectX();
 bool ChooseDisplayDevice(bool primaryOnly, bool needWindowed);
 bool ChooseDevice(int32_t renderDepth, bool preferNoTnL);

@@ -31,6 +31,7 @@
 #include "GAMES/Rulo2/render/LoadingPictures.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/render/Screenshot.h"
+#include "GAMES/Rulo2/render/StartupImages.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
@@ -194,6 +195,13 @@ bool CGameApp::StartUp()
     }
     UseScriptedLoadingScreen();
 
+    // The pictures the device set-up needs are decoded while the window is made.
+    StartStartupImages();
+    struct StartupImagesEnd
+    {
+        ~StartupImagesEnd() { EndStartupImages(); }
+    } imagesEnd;
+
     // The sound device takes a while to open: it opens while the window is made.
     if (!NoSoundFlag)
         platform::PrepareSoundDevice();
@@ -214,6 +222,7 @@ bool CGameApp::StartUp()
     bool ok = InitDirectX();
     ok = ok && InitDirectInput();
     ok = ok && LoadGameResources();
+    EndStartupImages();
     if (!ok) {
         if (MainWindow->IsWindow())
             MainWindow->DestroyWindow();

@@ -4,8 +4,13 @@
 
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/render/GameResources.h"
+#include "GAMES/Rulo2/render/StartupImages.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
+#include "LIBS/Image/imgImage.h"
 #include "platform/resources/Resources.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -152,6 +157,113 @@ TEST_F(GameResources, ATextureLoadedWhileTheListHoldsTexturesStaysInIt)
     delete loaded;
     EXPECT_EQ(LoadTextureResource(601, nullptr, false), nullptr);
     EXPECT_EQ(logCount("Resource IMAGES 601 not found"), 1);
+}
+
+// Pixels of their own for each picture, a few of them with alpha.
+std::vector<uint32_t> PixelsOf(uint16_t id, bool alpha)
+{
+    std::vector<uint32_t> words(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        words[i] = (alpha ? (i * 4) << 24 : 0xFF000000u) | ((id * 53u + i * 9) & 0xFFu) << 16 |
+                   ((id * 97u + i * 5) & 0xFFu) << 8 | ((id * 31u + i * 3) & 0xFFu);
+    return words;
+}
+
+// Start-up decodes its pictures on a worker while the window is made: the set-up
+// must take each of them, in the right place, and make the very pixels and format a
+// load of its own makes; what the worker leaves alone (missing, unreadable, TIFF)
+// loads or is reported as before.
+TEST_F(GameResources, TheSetUpTakesEveryPictureReadAheadAndMakesWhatALoadOfItsOwnMakes)
+{
+    const std::filesystem::path bitmaps = folder / "resources" / "BITMAP";
+    const std::filesystem::path images = folder / "resources" / "IMAGES";
+    std::filesystem::create_directories(bitmaps);
+    for (uint16_t id : InterfaceBitmapIds())
+        ASSERT_TRUE(WritePicture(bitmaps / (std::to_string(id) + ".bmp"), 8, 8, PixelsOf(id, false)));
+    for (uint16_t id : GameResourceImageIds()) {
+        const bool alpha = id == 430 || id == 567;
+        ASSERT_TRUE(WritePicture(images / (std::to_string(id) + (alpha ? ".tga" : ".bmp")), 8, 8,
+                                 PixelsOf(id, alpha)));
+    }
+    std::filesystem::remove(images / "581.bmp");
+    std::ofstream(images / "582.bmp") << "BM not really";
+    std::filesystem::remove(images / "393.bmp");
+    ASSERT_TRUE(WritePicture(images / "393.tif", 8, 8, PixelsOf(393, false)));
+    Model(460);
+    clearLog();
+
+    StartStartupImages();
+    // The worker decodes what it can read; a TIFF (its library is opened on the main
+    // thread only) and a missing file are left to the caller. Taken here, 336 and 582
+    // are read again by the set-up below.
+    std::unique_ptr<imgImage> image;
+    int decoded = 0;
+    ASSERT_TRUE(TakeStartupImage("IMAGES", 336, image, decoded));
+    EXPECT_EQ(decoded, 1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 8);
+    EXPECT_FALSE(TakeStartupImage("IMAGES", 336, image, decoded)) << "handed out once";
+    ASSERT_TRUE(TakeStartupImage("IMAGES", 582, image, decoded));
+    EXPECT_NE(decoded, 1);
+    EXPECT_FALSE(TakeStartupImage("IMAGES", 393, image, decoded));
+    EXPECT_FALSE(TakeStartupImage("IMAGES", 581, image, decoded));
+    ASSERT_TRUE(InitDirectX());
+    ASSERT_TRUE(LoadGameResources());
+    EXPECT_EQ(EndStartupImages(), 0) << "every picture read ahead was taken";
+
+    const struct
+    {
+        IDirectDrawSurface7* surface;
+        uint16_t id;
+    } bitmapsSeen[] = {{InterfaceBitmaps.bitmap216, 216},
+                       {InterfaceBitmaps.table11[0], 227},
+                       {InterfaceBitmaps.table20[19], 296},
+                       {InterfaceBitmaps.bitmap602, 602}};
+    for (const auto& b : bitmapsSeen) {
+        ASSERT_NE(b.surface, nullptr) << b.id;
+        const std::vector<uint32_t> want = PixelsOf(b.id, false);
+        for (int i : {0, 27, 63}) {
+            uint32_t c = 0;
+            ASSERT_TRUE(b.surface->ReadPixel(i % 8, i / 8, &c)) << b.id;
+            EXPECT_EQ(c & 0xFFFFFFu, want[size_t(i)] & 0xFFFFFFu) << b.id << " pixel " << i;
+        }
+    }
+    // Each texture against the same picture loaded now, when nothing is read ahead.
+    for (uint16_t id : GameResourceImageIds()) {
+        if (id == 581 || id == 582)
+            continue;
+        SCOPED_TRACE(id);
+        CTexture* t = GameResourceTexture(id);
+        ASSERT_NE(t, nullptr);
+        std::unique_ptr<CTexture> own(LoadTextureResource(id, nullptr, false));
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(t->format, own->format);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int32_t p[4] = {}, q[4] = {};
+                ASSERT_TRUE(t->GetPixel(x, y, &p[0], &p[1], &p[2], &p[3]));
+                ASSERT_TRUE(own->GetPixel(x, y, &q[0], &q[1], &q[2], &q[3]));
+                ASSERT_TRUE(std::equal(p, p + 4, q)) << x << "," << y;
+            }
+    }
+    EXPECT_NE(GameResourceTexture(430)->format, GameResourceTexture(336)->format) << "with and without alpha";
+    // 569 is read twice: as the interface image and as a texture.
+    ASSERT_NE(GameResourceImage(), nullptr);
+    std::unique_ptr<imgImage> own569(LoadImageResource(569));
+    ASSERT_NE(own569, nullptr);
+    own569->convertTo(0x208, 7);
+    EXPECT_EQ(GameResourceImage()->format, 0x208);
+    EXPECT_EQ(std::memcmp(GameResourceImage()->pixels, own569->pixels, size_t(own569->bytesPerLine) * 8), 0);
+    EXPECT_EQ(GameResourceTexture(581), nullptr);
+    EXPECT_EQ(GameResourceTexture(582), nullptr);
+    EXPECT_EQ(logCount("Resource IMAGES 581 not found"), 1);
+    EXPECT_EQ(logCount("Resource IMAGES 582 is not a readable picture"), 1);
+    EXPECT_EQ(logCount("Resource IMAGES "), 2) << logText();
+    EXPECT_EQ(logCount("Couldn't load interface bitmap"), 0) << logText();
+
+    // Later loads (a device made again) read for themselves.
+    ASSERT_TRUE(InitDirectX());
+    EXPECT_NE(InterfaceBitmaps.bitmap216, nullptr);
 }
 
 } // namespace

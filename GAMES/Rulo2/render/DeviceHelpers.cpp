@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/DirectXError.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/render/StartupImages.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/VertexBufferModels.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -193,11 +195,17 @@ IDirectDrawSurface7* LoadInterfaceBitmap(uint16_t resourceId, bool colourKeyed)
 {
     if (!DX.directDraw)
         return nullptr;
-    std::vector<uint8_t> bytes;
-    imgImage image;
-    if (!platform::LoadResource("BITMAP", resourceId, bytes) ||
-        image.loadMemory(bytes.data(), bytes.size()) == 0 || image.empty() || image.width <= 0 ||
-        image.height <= 0) {
+    std::unique_ptr<imgImage> taken;
+    int decoded = 0;
+    if (!TakeStartupImage("BITMAP", resourceId, taken, decoded)) {
+        std::vector<uint8_t> bytes;
+        taken = std::make_unique<imgImage>();
+        decoded = platform::LoadResource("BITMAP", resourceId, bytes)
+                      ? taken->loadMemory(bytes.data(), bytes.size())
+                      : 0;
+    }
+    imgImage& image = *taken;
+    if (decoded == 0 || image.empty() || image.width <= 0 || image.height <= 0) {
         LogPrintf("Couldn't load interface bitmap %d", resourceId);
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
+#include "GAMES/Rulo2/render/StartupImages.h"
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
@@ -46,6 +47,55 @@ CD3DLight* g_sun = nullptr;
 bool g_loggingOnce = false;
 std::set<std::pair<std::string, uint16_t>> g_loggedMissing;
 
+// The textures LoadGameResources makes, in its order; 336 comes first, image 569
+// and the models come between these.
+const std::pair<uint16_t, const char*> kFirstTextures[] = {
+    {580, nullptr}, {581, nullptr}, {582, "gradient2"}};
+const std::pair<uint16_t, const char*> kMenuTextures[] = {{393, "Lightflare"},
+                                                          {571, nullptr},
+                                                          {572, nullptr},
+                                                          {573, nullptr},
+                                                          {577, nullptr},
+                                                          {576, nullptr},
+                                                          {575, nullptr},
+                                                          {574, nullptr},
+                                                          {609, nullptr},
+                                                          {592, nullptr},
+                                                          {591, nullptr},
+                                                          {600, nullptr},
+                                                          {584, nullptr},
+                                                          {585, nullptr},
+                                                          {587, nullptr},
+                                                          {586, nullptr},
+                                                          {569, "foto_hotel"},
+                                                          {465, "foto_hotel"},
+                                                          {467, "foto_hotel"},
+                                                          {537, "CounterCash"},
+                                                          {488, "MenuBackGround"},
+                                                          {552, "MenuRightPanel"},
+                                                          {489, "counter_zahlen00"},
+                                                          {531, "button_front00"},
+                                                          {530, "button_back"}};
+const std::pair<uint16_t, const char*> kHudTextures[] = {{430, "rucksack"},
+                                                         {547, "characterFont1"},
+                                                         {548, "characterFont2"},
+                                                         {549, "characterFont3"},
+                                                         {550, "characterFont4"},
+                                                         {539, "sliderbar"},
+                                                         {540, "sliderbutton"},
+                                                         {542, "sliderleft"},
+                                                         {543, "sliderright"},
+                                                         {541, "slidercenter"},
+                                                         {471, "uhr"},
+                                                         {472, "uhr_button1"},
+                                                         {473, "uhr_button2"},
+                                                         {474, "uhr_button3"},
+                                                         {482, "ClockTrans"},
+                                                         {567, "stadtplan"},
+                                                         {570, nullptr},
+                                                         {578, nullptr},
+                                                         {579, nullptr}};
+
 bool LoadBytes(const char* type, uint16_t id, std::vector<uint8_t>& bytes)
 {
     if (platform::LoadResource(type, id, bytes))
@@ -70,13 +120,31 @@ void HoldModel(uint16_t id, bool hideTextures)
 
 } // namespace
 
+std::vector<uint16_t> GameResourceImageIds()
+{
+    std::vector<uint16_t> ids{336};
+    for (const auto& t : kFirstTextures)
+        ids.push_back(t.first);
+    ids.push_back(569);
+    for (const auto& t : kMenuTextures)
+        ids.push_back(t.first);
+    for (const auto& t : kHudTextures)
+        ids.push_back(t.first);
+    return ids;
+}
+
 imgImage* LoadImageResource(uint16_t id)
 {
-    std::vector<uint8_t> bytes;
-    if (!LoadBytes("IMAGES", id, bytes))
-        return nullptr;
-    auto image = std::make_unique<imgImage>();
-    if (image->loadMemory(bytes.data(), bytes.size()) != 1) {
+    std::unique_ptr<imgImage> image;
+    int decoded = 0;
+    if (!TakeStartupImage("IMAGES", id, image, decoded)) {
+        std::vector<uint8_t> bytes;
+        if (!LoadBytes("IMAGES", id, bytes))
+            return nullptr;
+        image = std::make_unique<imgImage>();
+        decoded = image->loadMemory(bytes.data(), bytes.size());
+    }
+    if (decoded != 1) {
         LogPrintf("Resource IMAGES %u is not a readable picture", unsigned(id));
         return nullptr;
     }
@@ -118,47 +186,19 @@ bool LoadGameResources()
 
     HoldTexture(336, "Shadow");
     g_textures.push_back({336, g_textures.back().texture, false});
-    HoldTexture(580, nullptr);
-    HoldTexture(581, nullptr);
-    HoldTexture(582, "gradient2");
+    for (const auto& t : kFirstTextures)
+        HoldTexture(t.first, t.second);
 
     g_image569 = LoadImageResource(569);
     if (g_image569)
         g_image569->convertTo(0x208, 7);
 
-    HoldTexture(393, "Lightflare");
-    for (uint16_t id : {571, 572, 573, 577, 576, 575, 574, 609, 592, 591, 600, 584, 585, 587, 586})
-        HoldTexture(id, nullptr);
-    for (uint16_t id : {569, 465, 467})
-        HoldTexture(id, "foto_hotel");
-    const std::pair<uint16_t, const char*> menu[] = {{537, "CounterCash"},    {488, "MenuBackGround"},
-                                                     {552, "MenuRightPanel"}, {489, "counter_zahlen00"},
-                                                     {531, "button_front00"}, {530, "button_back"}};
-    for (const auto& t : menu)
+    for (const auto& t : kMenuTextures)
         HoldTexture(t.first, t.second);
 
     HoldModel(532, false);
 
-    const std::pair<uint16_t, const char*> hud[] = {{430, "rucksack"},
-                                                    {547, "characterFont1"},
-                                                    {548, "characterFont2"},
-                                                    {549, "characterFont3"},
-                                                    {550, "characterFont4"},
-                                                    {539, "sliderbar"},
-                                                    {540, "sliderbutton"},
-                                                    {542, "sliderleft"},
-                                                    {543, "sliderright"},
-                                                    {541, "slidercenter"},
-                                                    {471, "uhr"},
-                                                    {472, "uhr_button1"},
-                                                    {473, "uhr_button2"},
-                                                    {474, "uhr_button3"},
-                                                    {482, "ClockTrans"},
-                                                    {567, "stadtplan"},
-                                                    {570, nullptr},
-                                                    {578, nullptr},
-                                                    {579, nullptr}};
-    for (const auto& t : hud)
+    for (const auto& t : kHudTextures)
         HoldTexture(t.first, t.second);
 
     int copies460 = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CD3DLight;
 class CRootNode;
@@ -16,6 +17,8 @@ imgImage* LoadImageResource(uint16_t id);
 CTexture* LoadTextureResource(uint16_t id, const char* name, bool colourKeyed);
 CRootNode* LoadModelFromResource(uint16_t id);
 
+// The "IMAGES" ids LoadGameResources reads, in its order (569 twice).
+std::vector<uint16_t> GameResourceImageIds();
 // False at once when the device is not initialised; true otherwise, also when
 // resources are missing (their holders stay null).
 bool LoadGameResources();
