@@ -152,6 +152,11 @@ bool setupWindowMode(platform::Window* window, bool preferNoTnL)
         DX_FAIL(hr);
         return false;
     }
+    // The game's pictures go straight into the window, so that showing one is a swap
+    // (decided before the surface gets a buffer of its own); the editor's tool windows
+    // are drawn over its pictures, which keep their own buffer.
+    if (GameModeFlag && windowKeptItsSize)
+        D3DDrawStraightToWindow(DX.backSurface);
     colourFill(DX.backSurface);
     LogPrintf("Using '%dx%dx%d' window-mode", DX.screenWidth, DX.screenHeight, DX.screenDepth);
     return true;
@@ -408,10 +413,6 @@ bool CreateD3DDevice()
         }
         LogPrintf("Initialized '%d bit' z-buffer successfully", DX.zFormat->zDepth);
     }
-    // The game's pictures go straight into the window, so that showing one is a swap;
-    // the editor's tool windows are drawn over its pictures, which keep their own buffer.
-    if (GameModeFlag && WindowedFlag && windowKeptItsSize)
-        D3DDrawStraightToWindow(DX.backSurface);
     hr = DX.direct3D->CreateDevice(info->guid, DX.backSurface, &DX.device);
     if (FAILED(hr)) {
         DX_FAIL(hr);
