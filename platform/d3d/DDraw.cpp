@@ -619,6 +619,11 @@ bool EnsureContext()
         return true;
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    // Devices made before the program hands its main window over (driver enumeration)
+    // use the context the window will have anyway.
+    SDL_Window* main = platform::MainNativeWindow();
+    if (main && (SDL_GetWindowFlags(main) & SDL_WINDOW_OPENGL) && D3DAttachWindow(main))
+        return true;
     SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!w)
         return false;

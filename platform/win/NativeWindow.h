@@ -14,6 +14,8 @@ union SDL_Event;
 namespace platform {
 
 SDL_Window* NativeWindow(HWND hwnd);
+// The program's main window once it has one, else null.
+SDL_Window* MainNativeWindow();
 HWND WindowFromNative(uint32_t sdlWindowId);
 
 // Sees every SDL event before it is translated. Returning true consumes the event

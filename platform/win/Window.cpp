@@ -1375,6 +1375,13 @@ SDL_Window* NativeWindow(HWND hwnd)
     return hwnd && hwnd->impl() ? hwnd->impl()->sdl : nullptr;
 }
 
+SDL_Window* MainNativeWindow()
+{
+    if (!theApp || !theApp->m_pMainWnd || !theApp->m_pMainWnd->IsWindow())
+        return nullptr;
+    return NativeWindow(theApp->m_pMainWnd);
+}
+
 HWND WindowFromNative(uint32_t sdlWindowId)
 {
     return FindWindow(sdlWindowId);
