@@ -202,9 +202,6 @@ bool CGameApp::StartUp()
         ~StartupImagesEnd() { EndStartupImages(); }
     } imagesEnd;
 
-    // The sound device takes a while to open: it opens while the window is made.
-    if (!NoSoundFlag)
-        platform::PrepareSoundDevice();
     MainWindow = new CMainWindow();
     if (!MainWindow->CreateMainWindow()) {
         LogPrintf("Creating the main window failed");
@@ -212,6 +209,10 @@ bool CGameApp::StartUp()
         MainWindow = nullptr;
         return false;
     }
+    // The sound device takes a while to open: it opens while the device is set up
+    // (not beside the window, whose GL driver the loader is busy with).
+    if (!NoSoundFlag)
+        platform::PrepareSoundDevice();
     m_pMainWnd = MainWindow;
     DX.mainWindow = MainWindow;
     GameMenu = LoadMenuResource(197).release();
