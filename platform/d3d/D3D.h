@@ -442,7 +442,8 @@ void D3DDetachWindow();
 // Lets a drawing surface of the window's size draw straight into the window's back
 // buffer, so that presenting it needs no copy (one surface at a time; it starts black).
 // False, and nothing changes, when the window cannot hold it: another size, a
-// shallower depth buffer, or pictures drawn over by the tool windows.
+// shallower depth buffer, pictures drawn over by the tool windows, or a GL driver
+// whose back buffer may not survive a swap.
 bool D3DDrawStraightToWindow(IDirectDrawSurface7* surface);
 // Makes a window with an OpenGL context for tools and tests that have no main window.
 SDL_Window* D3DCreateTestWindow(int width, int height);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -666,9 +667,25 @@ void D3DSetPresentOverlay(D3DPresentOverlay overlay)
     }
 }
 
+namespace {
+
+// A software rasteriser shows a picture by copying the back buffer to the window and
+// keeps the buffer, and it pays for a copy into the window with a pipeline of its
+// own. Other drivers copy cheaply, and their back buffer may come back undefined
+// after a swap, while pictures are read after they are shown (snapshots).
+bool SwapKeepsTheBackBuffer()
+{
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") ||
+                 std::strstr(r, "Software Rasterizer"));
+}
+
+} // namespace
+
 bool D3DDrawStraightToWindow(IDirectDrawSurface7* s)
 {
-    if (!s || !s->isRenderTarget() || !gWindow || !gContext || gOverlay || gFullscreen)
+    if (!s || !s->isRenderTarget() || !gWindow || !gContext || gOverlay || gFullscreen ||
+        !SwapKeepsTheBackBuffer())
         return false;
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(gWindow, &ww, &wh);

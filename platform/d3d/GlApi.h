@@ -56,6 +56,7 @@
     X(glGenRenderbuffers)                                                                                    \
     X(glGenTextures)                                                                                         \
     X(glGetIntegerv)                                                                                         \
+    X(glGetString)                                                                                           \
     X(glHint)                                                                                                \
     X(glLightModelfv)                                                                                        \
     X(glLightModeli)                                                                                         \
@@ -146,6 +147,7 @@ VAREK_DYN_TABLE(GlApi, VAREK_GL_FUNCTIONS)
 #define glGenRenderbuffers (GlApi::Get().glGenRenderbuffers)
 #define glGenTextures (GlApi::Get().glGenTextures)
 #define glGetIntegerv (GlApi::Get().glGetIntegerv)
+#define glGetString (GlApi::Get().glGetString)
 #define glHint (GlApi::Get().glHint)
 #define glLightModelfv (GlApi::Get().glLightModelfv)
 #define glLightModeli (GlApi::Get().glLightModeli)
