@@ -579,17 +579,6 @@ bool D3DAttachWindow(SDL_Window* window)
     }
     SDL_Window* hidden = gHiddenWindow;
     gHiddenWindow = nullptr;
-    // The context that waited on the hidden window moves to the first real one when
-    // their pixel formats agree: what was made in it stays (a new context costs the
-    // GL driver its set-up again).
-    if (gContext && hidden && gWindow == hidden && SDL_GL_MakeCurrent(window, gContext) == 0) {
-        gWindow = window;
-        gBoundFbo = ~0u;
-        d3dgl::GLChangedOutsideDraws();
-        SDL_GL_SetSwapInterval(0);
-        SDL_DestroyWindow(hidden);
-        return true;
-    }
     // A new window needs its own context.
     if (gContext)
         DeleteContext();
