@@ -863,7 +863,10 @@ void IDirectDrawSurface7::syncToGL()
         // The window's pixels are written as they are, through no texture or test.
         d3dgl::BindFramebuffer(0);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glDisable(GL_TEXTURE_2D);
+        for (int u = 3; u >= 0; --u) {
+            glActiveTexture(GL_TEXTURE0 + u);
+            glDisable(GL_TEXTURE_2D);
+        }
         glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_DEPTH_TEST);
