@@ -36,6 +36,9 @@ function(varek_library name)
     if(VAREK_SANITIZE)
       target_compile_options(${name} PRIVATE -O1)
     endif()
+    if(VAREK_SANITIZE_FUZZ)
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   else()
@@ -45,11 +48,23 @@ function(varek_library name)
   endif()
 endfunction()
 
+# varek_test_compile_options(TARGET): test code needs neither full optimisation nor
+# full debug information; compiling two hundred test files is most of a build.
+function(varek_test_compile_options target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1>")
+endfunction()
+
 # Every test program shares one main (tests/support), which sets the environment
 # the tests run in: no person at the screen, no sound card, sanitizer options.
 if(VAREK_TESTS AND NOT TARGET varek_test_main)
   add_library(varek_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/VarekTestMain.cpp)
   target_link_libraries(varek_test_main PUBLIC GTest::gtest GTest::gmock)
+  varek_test_compile_options(varek_test_main)
+  # Its dlopen keeps the GL driver loaded for the leak checker: the libraries that load the
+  # driver must find it.
+  if(VAREK_SANITIZE)
+    target_link_options(varek_test_main INTERFACE -Wl,--export-dynamic-symbol=dlopen)
+  endif()
 endif()
 
 # Test programs that switch the shared virtual display to full screen: two
@@ -78,11 +93,13 @@ set(VAREK_THREAD_TESTS
 # the floor-plan checks): their tests start first, so that a ctest run does not
 # end waiting on one of them while the other cores are idle.
 set(VAREK_LONG_TESTS
-  sample_run_test
-  sample_editor_run_test
-  sample_content_test
-  sample_large_town_test
-  scripts_FloorPlan_test)
+  sample_tests
+  scripts_tests)
+
+# Test files that set up their process at start (the window system's driver) and so
+# keep a test program of their own.
+set(VAREK_OWN_PROCESS_TESTS
+  platform_win_input_script_test)
 
 if(VAREK_TESTS AND NOT TARGET varek_thread_tests)
   add_custom_target(varek_thread_tests)
@@ -95,6 +112,16 @@ function(varek_test name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} varek_test_main)
+  varek_test_compile_options(${name})
+  list(LENGTH A_SOURCES source_count)
+  if(source_count GREATER 1)
+    # A folder's test files compile as one unit: reading the test framework's, the
+    # standard library's and the game's headers once instead of once a file is most of
+    # what a build of the tests costs. Their file-local names must differ (the compiler
+    # says where two meet).
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   set(props)
   set(labels ${A_LABELS})
   if(name IN_LIST VAREK_THREAD_TESTS)
@@ -133,6 +160,8 @@ function(varek_bench name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  # Line tables are all a profile needs.
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1>")
 endfunction()
 
 # varek_fuzz(NAME SOURCES <files> [DEPS <targets>]): a libFuzzer target.
@@ -143,19 +172,45 @@ function(varek_fuzz name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(VAREK_SANITIZE_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   add_dependencies(fuzz_all ${name})
 endfunction()
 
-# varek_tests_per_file(PREFIX DEPS <targets> [LABELS ...]): one test program per
-# *_test.cpp file in the current folder, named <PREFIX>_<file stem>. Several
-# people can add test files to one folder without touching its CMakeLists.txt.
-function(varek_tests_per_file prefix)
-  cmake_parse_arguments(A "" "" "DEPS;LABELS" ${ARGN})
+# varek_tests_of_folder(PREFIX DEPS <targets> [FILES <more sources>] [LABELS ...]): the
+# *_test.cpp files of the current folder (and FILES) as one test program, <PREFIX>_tests.
+# A file whose own program, <PREFIX>_<file stem>, is named in VAREK_DISPLAY_MODE_TESTS,
+# VAREK_THREAD_TESTS or VAREK_OWN_PROCESS_TESTS keeps that program of its own: its tests
+# hold the display lock, the thread sanitizer build makes just them, or it sets up its
+# process in a way the others must not share. Several people can add test files to one
+# folder without touching its CMakeLists.txt.
+function(varek_tests_of_folder prefix)
+  cmake_parse_arguments(A "" "" "DEPS;FILES;LABELS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(together ${A_FILES})
   foreach(f ${files})
     get_filename_component(stem ${f} NAME_WE)
-    varek_test(${prefix}_${stem} SOURCES ${f} DEPS ${A_DEPS} LABELS ${A_LABELS})
+    set(own ${prefix}_${stem})
+    if(own IN_LIST VAREK_DISPLAY_MODE_TESTS OR own IN_LIST VAREK_THREAD_TESTS OR own IN_LIST VAREK_OWN_PROCESS_TESTS)
+      varek_test(${own} SOURCES ${f} DEPS ${A_DEPS} LABELS ${A_LABELS})
+    else()
+      list(APPEND together ${f})
+    endif()
   endforeach()
+  if(together)
+    varek_test(${prefix}_tests SOURCES ${together} DEPS ${A_DEPS} LABELS ${A_LABELS})
+  endif()
+endfunction()
+
+# varek_test_program_of(VAR PREFIX STEM): the test program that holds the file STEM.cpp
+# of a folder made by varek_tests_of_folder(PREFIX ...).
+function(varek_test_program_of var prefix stem)
+  if(TARGET ${prefix}_${stem})
+    set(${var} ${prefix}_${stem} PARENT_SCOPE)
+  else()
+    set(${var} ${prefix}_tests PARENT_SCOPE)
+  endif()
 endfunction()
 
 # varek_headers_of(TARGET LIB...): TARGET compiles against LIB's headers without

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer) and a short run of each fuzzer.
+# (AddressSanitizer + UndefinedBehaviorSanitizer, which also makes the fuzzers), the
+# thread tests under ThreadSanitizer and a short run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each phase says when it starts, so a slow CI run shows where its time went.
+phase() { echo "== $1 (at ${SECONDS} s)"; }
+phase "packages"
 bash scripts/deps.sh
 jobs=$(nproc)
+phase "format and floor plan"
 bash scripts/check-format.sh
 bash scripts/check-floor-plan.sh
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
@@ -16,8 +21,6 @@ export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
 xrun() { xvfb-run -a -s "-screen 0 1024x768x24" "$@"; }
 passed=0
 failed=0
-# Each phase says when it starts, so a slow CI run shows where its time went.
-phase() { echo "== $1 (at ${SECONDS} s)"; }
 # runtests DIR TIMEOUT [CTEST OPTIONS]: ctest in one build folder; its counts add to the totals.
 runtests() {
   local out rc total bad dir=$1 timeout=$2
@@ -40,10 +43,17 @@ runtests() {
 
 phase "normal build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-runtests build 600
+# The whole-program runs (label "program") run once, in the sanitizer build below.
+runtests build 600 -LE program
 
-phase "sanitizer build (ASan + UBSan)"
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -DVAREK_BENCH=OFF
+phase "sanitizer build (ASan + UBSan, with the fuzzers)"
+# clang builds the sanitizer tests and the fuzzers from one compile of the sources; a
+# folder configured with another compiler is made anew.
+if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
+  rm -rf build-asan
+fi
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -DVAREK_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 runtests build-asan 900
 
 phase "thread tests under ThreadSanitizer"
@@ -55,11 +65,6 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 runtests build-tsan 600 -L thread --no-tests=error
 
 phase "fuzzers (libFuzzer, a few seconds each)"
-if [ ! -f build-fuzz/CMakeCache.txt ]; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAREK_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-fi
-cmake --build build-fuzz -j "$jobs" --target fuzz_all
 # Each fuzzer keeps one core for its 5 s: they run side by side, one per core,
 # and their endings are shown in a fixed order once all have run.
 fuzzlogs=$(mktemp -d)
@@ -75,7 +80,7 @@ runfuzzer() {
   rm -rf "$work"
 }
 fuzzers=()
-for f in build-fuzz/fuzz/*/fuzz_* build-fuzz/fuzz/fuzz_*; do
+for f in build-asan/fuzz/*/fuzz_* build-asan/fuzz/fuzz_*; do
   [ -x "$f" ] && [ -f "$f" ] || continue
   fuzzers+=("$f")
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done

@@ -146,11 +146,12 @@ SCopy readCopy(const uint8_t* item)
 // A copy may overlap what it produces: then it goes byte by byte.
 void copyBack(uint8_t* to, SCopy c)
 {
+    const uint8_t* from = to - c.distance;
     if (c.distance >= c.length)
-        std::memcpy(to, to - c.distance, c.length);
+        std::memcpy(to, from, c.length);
     else
         for (size_t k = 0; k < c.length; ++k)
-            to[k] = to[k - c.distance];
+            to[k] = from[k];
 }
 
 constexpr const char* kReachesBefore = "copy item reaches before the start of the output (damaged)";

@@ -636,6 +636,10 @@ SDL_Window* D3DCreateTestWindow(int width, int height)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
+    // As the main window does: a back buffer drawn straight into the window needs a depth
+    // buffer as fine as its own. Left to the default, the window system may pick a
+    // 16-bit one for one window and a 24-bit one for the next.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_Window* w = SDL_CreateWindow("Varek", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (w && !D3DAttachWindow(w)) {
@@ -678,12 +682,19 @@ bool D3DDrawStraightToWindow(IDirectDrawSurface7* s)
         return false;
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(gWindow, &ww, &wh);
-    if (int(s->desc.dwWidth) != ww || int(s->desc.dwHeight) != wh)
+    if (int(s->desc.dwWidth) != ww || int(s->desc.dwHeight) != wh) {
+        std::fprintf(stderr, "d3d: a %ux%u picture keeps its own buffer: the window is %dx%d\n",
+                     s->desc.dwWidth, s->desc.dwHeight, ww, wh);
         return false;
+    }
     // The window's depth buffer must be at least as fine as the one the surface would get.
     int depthBits = 0;
-    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) != 0 || depthBits < s->ownDepthBits())
+    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) != 0 || depthBits < s->ownDepthBits()) {
+        std::fprintf(stderr,
+                     "d3d: the picture keeps its own buffer: the window's depth buffer has %d bits (%s)\n",
+                     depthBits, SDL_GetError());
         return false;
+    }
     {
         std::lock_guard<std::mutex> lock(gSurfaceLock);
         for (IDirectDrawSurface7* other : gSurfaces)

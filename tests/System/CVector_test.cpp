@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfCircle = 3.14159265f;
 
-void ExpectVec(const CVector& v, float x, float y, float z, float tol = 1e-6f)
+void ExpectVector(const CVector& v, float x, float y, float z, float tol = 1e-6f)
 {
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
@@ -20,16 +20,16 @@ TEST(CVector, NormalizeInPlaceAndCopying)
 {
     CVector zero(0, 0, 0);
     EXPECT_EQ(zero.normalize(), 0.0f);
-    ExpectVec(zero, 0, 0, 0, 0);
+    ExpectVector(zero, 0, 0, 0, 0);
     CVector out(9, 9, 9);
     EXPECT_EQ(CVector::normalized(out, CVector(0, 0, 0)), 0.0f);
-    ExpectVec(out, 0, 0, 1, 0);
+    ExpectVector(out, 0, 0, 1, 0);
 
     CVector v(3, 0, 4);
     EXPECT_FLOAT_EQ(v.normalize(), 5.0f);
-    ExpectVec(v, 0.6f, 0, 0.8f);
+    ExpectVector(v, 0.6f, 0, 0.8f);
     EXPECT_FLOAT_EQ(CVector::normalized(out, CVector(0, -2, 0)), 2.0f);
-    ExpectVec(out, 0, -1, 0, 0);
+    ExpectVector(out, 0, -1, 0, 0);
 
     // 0.6f and 0.8f square to about 1.00000005: inside the unit window, so
     // neither form touches the components.
@@ -57,7 +57,7 @@ TEST(CVector, NormalizeBySquaredLength)
 {
     CVector v(0, 3, 4);
     v.normalizeBySquaredLength(25.0f);
-    ExpectVec(v, 0, 0.6f, 0.8f);
+    ExpectVector(v, 0, 0.6f, 0.8f);
     for (float bad : {0.0f, -1.0f}) {
         CVector w(5, 5, 5);
         w.normalizeBySquaredLength(bad);
@@ -68,21 +68,21 @@ TEST(CVector, NormalizeBySquaredLength)
 TEST(CVector, ArithmeticHelpers)
 {
     CVector out;
-    ExpectVec(Vec3Add(out, CVector(1, 2, 3), CVector(10, 20, 30)), 11, 22, 33, 0);
-    ExpectVec(Vec3Div(out, CVector(2, 4, 8), 4.0f), 0.5f, 1, 2, 0);
-    ExpectVec(CVector::subtract(out, CVector(1, 2, 3), CVector(3, 2, 1)), -2, 0, 2, 0);
+    ExpectVector(Vec3Add(out, CVector(1, 2, 3), CVector(10, 20, 30)), 11, 22, 33, 0);
+    ExpectVector(Vec3Div(out, CVector(2, 4, 8), 4.0f), 0.5f, 1, 2, 0);
+    ExpectVector(CVector::subtract(out, CVector(1, 2, 3), CVector(3, 2, 1)), -2, 0, 2, 0);
     EXPECT_FLOAT_EQ(CVector::dot(CVector(1, 2, 3), CVector(4, -5, 6)), 12.0f);
     CVector v(1, 2, 3);
     v.add(CVector(1, 1, 1)).scale(2.0f);
-    ExpectVec(v, 4, 6, 8, 0);
+    ExpectVector(v, 4, 6, 8, 0);
     // Left-handed axes: x cross y is z.
-    ExpectVec(CVector::cross(CVector::UnitX, CVector::UnitY), 0, 0, 1, 0);
+    ExpectVector(CVector::cross(CVector::UnitX, CVector::UnitY), 0, 0, 1, 0);
 }
 
 TEST(CVector, TransformUsesRowVectorsAndIgnoresColumnThree)
 {
     CMatrix m;
-    m.rotationY(kPi / 2);
+    m.rotationY(kHalfCircle / 2);
     m[12] = 10;
     m[13] = 20;
     m[14] = 30;
@@ -94,7 +94,7 @@ TEST(CVector, TransformUsesRowVectorsAndIgnoresColumnThree)
     CVector p(1, 2, 3);
     p.transform(m);
     // Rotation first: x' = x cos + z sin = 3, z' = -x sin + z cos = -1.
-    ExpectVec(p, 13, 22, 29, 1e-5f);
+    ExpectVector(p, 13, 22, 29, 1e-5f);
 }
 
 TEST(CVector2, Normalize)
@@ -116,8 +116,14 @@ TEST(CVector2, AngleFromPlusYTowardsPlusX)
     {
         float x, y, angle;
     } cases[] = {
-        {0, 1, 0},       {1, 0, kPi / 2},      {0, -1, kPi}, {-1, 0, 3 * kPi / 2},
-        {1, 1, kPi / 4}, {-1, 1, 7 * kPi / 4}, {0, 5, 0},    {2, -2, 3 * kPi / 4},
+        {0, 1, 0},
+        {1, 0, kHalfCircle / 2},
+        {0, -1, kHalfCircle},
+        {-1, 0, 3 * kHalfCircle / 2},
+        {1, 1, kHalfCircle / 4},
+        {-1, 1, 7 * kHalfCircle / 4},
+        {0, 5, 0},
+        {2, -2, 3 * kHalfCircle / 4},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(CVector2(c.x, c.y).angle(), c.angle, 1e-5f) << c.x << "," << c.y;
@@ -139,7 +145,7 @@ TEST(Angles, AngleDiffTakesTheShorterWay)
     {
         float from, to, diff;
     } cases[] = {
-        {0.1f, 6.2f, -0.1831853f}, {6.2f, 0.1f, 0.1831853f},  {0.0f, kPi / 2, kPi / 2},
+        {0.1f, 6.2f, -0.1831853f}, {6.2f, 0.1f, 0.1831853f},  {0.0f, kHalfCircle / 2, kHalfCircle / 2},
         {-0.1f, 0.1f, 0.2f},       {7.0f, 0.5f, -0.2168147f}, {1.0f, 1.0f, 0.0f},
     };
     for (const auto& c : cases)

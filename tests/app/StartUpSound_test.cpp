@@ -31,7 +31,7 @@ std::string Tone(uint32_t ms)
     return platform::WaveFileBytes(1, 22050, 16, s.data(), s.size() * 2);
 }
 
-std::string ReadText(const fs::path& p)
+std::string ReadWholeFile(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -69,7 +69,7 @@ SStartUp StartUp(const fs::path& dir, const char* extra)
     }
     GameModeFlag = 1;
     NoSoundFlag = 0;
-    seen.log = ReadText(dir / "log.txt");
+    seen.log = ReadWholeFile(dir / "log.txt");
     return seen;
 }
 

@@ -18,7 +18,7 @@ protected:
     }
 };
 
-void ExpectNear(const CVector& a, const CVector& b, const char* what)
+void ExpectNearPoint(const CVector& a, const CVector& b, const char* what)
 {
     EXPECT_NEAR(a.x, b.x, 1e-5f) << what;
     EXPECT_NEAR(a.y, b.y, 1e-5f) << what;
@@ -46,16 +46,16 @@ TEST_F(Snapping, PointsSnapToTheNearestGridCandidateWithinTheSnapDistance)
     for (const auto& c : cases) {
         SnappingMode = c.mode;
         const CVector moved = c.point + ComputeSnapOffset(&c.point, 1, c.view);
-        ExpectNear(moved, c.snapped, c.what);
+        ExpectNearPoint(moved, c.snapped, c.what);
     }
     // Negative coordinates get the candidates of their truncation: -0.2 goes to 0,
     // not to the nearer -0.25.
     SnappingMode = 1;
     const CVector p(-0.2f, 0, 0);
-    ExpectNear(p + ComputeSnapOffset(&p, 1, VIEW_TOP), CVector(0, 0, 0), "not -0.25");
+    ExpectNearPoint(p + ComputeSnapOffset(&p, 1, VIEW_TOP), CVector(0, 0, 0), "not -0.25");
     // The nearest of several points decides the one move for all.
     const CVector two[] = {{0.2f, 0, 0.2f}, {1.01f, 0, 1.01f}};
-    ExpectNear(ComputeSnapOffset(two, 2, VIEW_TOP), CVector(-0.01f, 0, -0.01f), "nearest point");
+    ExpectNearPoint(ComputeSnapOffset(two, 2, VIEW_TOP), CVector(-0.01f, 0, -0.01f), "nearest point");
 }
 
 TEST_F(Snapping, ANearerLocatorOfAnUnselectedNodeBeatsTheGrid)
@@ -71,10 +71,10 @@ TEST_F(Snapping, ANearerLocatorOfAnUnselectedNodeBeatsTheGrid)
     VisibleObjects.push_back({&locator});
     VisibleObjects.push_back({&chosen});
     const CVector p(0.1f, 0, 0.1f);
-    ExpectNear(p + ComputeSnapOffset(&p, 1, VIEW_TOP), CVector(0.11f, 0, 0.13f), "locator");
+    ExpectNearPoint(p + ComputeSnapOffset(&p, 1, VIEW_TOP), CVector(0.11f, 0, 0.13f), "locator");
     // Mode 2 ignores locators.
     SnappingMode = 2;
-    ExpectNear(ComputeSnapOffset(&p, 1, VIEW_TOP), CVector(0, 0, 0), "grid level only");
+    ExpectNearPoint(ComputeSnapOffset(&p, 1, VIEW_TOP), CVector(0, 0, 0), "grid level only");
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST(InputScript, StepsRunAtTheirFrameInFileOrderAndVerbsPlugIn)
     EXPECT_EQ(error, "s.txt(1): note WORDS expected");
 }
 
-class RecordingWindow : public Window
+class ScriptRecordingWindow : public Window
 {
 public:
     std::vector<Message> got;
@@ -135,7 +135,7 @@ public:
 TEST(InputScript, QueuedInputArrivesAsTheMessagesAndMouseStateOfRealInput)
 {
     ASSERT_TRUE(kOffscreen);
-    RecordingWindow window;
+    ScriptRecordingWindow window;
     WindowDesc desc;
     desc.title = "script";
     desc.width = 320;

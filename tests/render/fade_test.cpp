@@ -30,7 +30,7 @@ protected:
     }
 };
 
-const float kWhite[4] = {1, 1, 1, 1};
+const float kWhiteRgba[4] = {1, 1, 1, 1};
 const float kClearWhite[4] = {1, 1, 1, 0};
 
 } // namespace
@@ -39,7 +39,7 @@ TEST_F(FadeOverFrame, WhiteFadesOutOverItsDurationAndFinishesOnTheSecondEndFrame
 {
     ScreenFade = CScreenFade();
     FrameTimeMs = 1000;
-    EXPECT_EQ(ScreenFade.Start(kWhite, kClearWhite, -1, true, 0), 0);
+    EXPECT_EQ(ScreenFade.Start(kWhiteRgba, kClearWhite, -1, true, 0), 0);
     ScreenFade.followUp = 4;
     EXPECT_EQ(ScreenFade.duration, 400);
 
@@ -74,7 +74,7 @@ TEST_F(FadeOverFrame, ZeroDurationArrivesAtOnceAndDelayHoldsTheStartColour)
 {
     ScreenFade = CScreenFade();
     FrameTimeMs = 0;
-    ScreenFade.Start(kClearWhite, kWhite, 0, false, 0);
+    ScreenFade.Start(kClearWhite, kWhiteRgba, 0, false, 0);
     Frame(0);
     EXPECT_EQ(ScreenFade.LastColour()[3], 1.0f);
     EXPECT_EQ(ScreenFade.framesAtEnd, 1);
@@ -85,7 +85,7 @@ TEST_F(FadeOverFrame, ZeroDurationArrivesAtOnceAndDelayHoldsTheStartColour)
     EXPECT_TRUE(ScreenFade.running);
     EXPECT_EQ(Centre(), 0xFFFFFFu);
 
-    ScreenFade.Start(kWhite, kClearWhite, 400, true, 3);
+    ScreenFade.Start(kWhiteRgba, kClearWhite, 400, true, 3);
     for (int frame = 0; frame < 3; ++frame) {
         Frame(100 * (frame + 1));
         EXPECT_EQ(ScreenFade.LastColour()[3], 1.0f) << frame;

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 std::vector<uint32_t> Checker(int w, int h, uint32_t a, uint32_t b)
 {
@@ -23,7 +23,7 @@ TEST(CTexture, ColourKeyedBitmapMakesMagentaTransparentAndTheRestOpaque)
 {
     TextureDeviceRig rig;
     const auto path = rig.folder / "keyed.bmp";
-    ASSERT_TRUE(WritePicture(path, 8, 8, Checker(8, 8, kMagenta, kWhite)));
+    ASSERT_TRUE(WritePicture(path, 8, 8, Checker(8, 8, kMagenta, kOpaqueWhite)));
 
     CTexture t("keyed");
     ASSERT_TRUE(t.Load(path.string().c_str(), true));
@@ -112,7 +112,7 @@ TEST(CTexture, OfTwoFormatsEquallyNearSixteenBitsTheEarlierWins)
             rig.info.textureFormats.add(other);
         }
         imgImage img;
-        FillImage(img, 4, 4, std::vector<uint32_t>(16, kWhite));
+        FillImage(img, 4, 4, std::vector<uint32_t>(16, kOpaqueWhite));
         ASSERT_EQ(img.convertTo(FMT_BGR_888, ORIGIN_TOP_LEFT), 1);
         CTexture t("t");
         ASSERT_TRUE(t.CreateFromImage(img, false));
@@ -125,7 +125,7 @@ TEST(CTexture, NoSuitableFormatClearsTheTexture)
 {
     TextureDeviceRig rig(FormatSet::Only565);
     imgImage img;
-    FillImage(img, 16, 16, std::vector<uint32_t>(256, kWhite));
+    FillImage(img, 16, 16, std::vector<uint32_t>(256, kOpaqueWhite));
     CTexture t("named");
     EXPECT_FALSE(t.CreateFromImage(img, true));
     EXPECT_EQ(t.surface, nullptr);
@@ -159,7 +159,7 @@ TEST(CTexture, SizeRules)
         DX.halveTextureWidths = c.halveW;
         DX.halveTextureHeights = c.halveH;
         imgImage img;
-        FillImage(img, c.w, c.h, std::vector<uint32_t>(size_t(c.w * c.h), kWhite));
+        FillImage(img, c.w, c.h, std::vector<uint32_t>(size_t(c.w * c.h), kOpaqueWhite));
         ASSERT_EQ(img.convertTo(FMT_BGR_888, ORIGIN_TOP_LEFT), 1);
         CTexture t("sized");
         ASSERT_TRUE(t.CreateFromImage(img, false)) << c.w << "x" << c.h;
@@ -181,7 +181,7 @@ TEST(CTexture, SizesOfZeroOrBeyondTheDeviceLimitAreRefused)
     rig.info.maxTextureWidth = 64;
     rig.info.maxTextureHeight = 64;
     imgImage big;
-    FillImage(big, 128, 32, std::vector<uint32_t>(128 * 32, kWhite));
+    FillImage(big, 128, 32, std::vector<uint32_t>(128 * 32, kOpaqueWhite));
     CTexture t("big");
     EXPECT_FALSE(t.CreateFromImage(big, false));
     EXPECT_EQ(t.surface, nullptr);
@@ -200,8 +200,10 @@ TEST(CTexture, SearchTriesOtherExtensionsThenTheTexturesFolder)
     const std::string savedCwd = platform::GetCurrentDirectory();
     std::filesystem::create_directories(rig.folder / "level");
     std::filesystem::create_directories(rig.folder / "textures");
-    ASSERT_TRUE(WritePicture(rig.folder / "level" / "wall.rif", 4, 4, std::vector<uint32_t>(16, kWhite)));
-    ASSERT_TRUE(WritePicture(rig.folder / "textures" / "floor.tga", 4, 4, std::vector<uint32_t>(16, kWhite)));
+    ASSERT_TRUE(
+        WritePicture(rig.folder / "level" / "wall.rif", 4, 4, std::vector<uint32_t>(16, kOpaqueWhite)));
+    ASSERT_TRUE(
+        WritePicture(rig.folder / "textures" / "floor.tga", 4, 4, std::vector<uint32_t>(16, kOpaqueWhite)));
     ASSERT_TRUE(platform::SetCurrentDirectory(rig.folder.string()));
 
     CTexture wall;
@@ -227,7 +229,7 @@ TEST(CTexture, NothingHappensWithoutTexturing)
     TextureDeviceRig rig;
     rig.info.texturing = false;
     imgImage img;
-    FillImage(img, 4, 4, std::vector<uint32_t>(16, kWhite));
+    FillImage(img, 4, 4, std::vector<uint32_t>(16, kOpaqueWhite));
     CTexture t("x");
     EXPECT_FALSE(t.CreateFromImage(img, false));
     EXPECT_FALSE(t.Load("x.bmp", false));
@@ -239,7 +241,7 @@ TEST(CTextureSurface, GetPixelExpandsSixteenBitChannelsAndChecksBounds)
 {
     TextureDeviceRig rig(FormatSet::Only565);
     imgImage img;
-    FillImage(img, 2, 1, {kWhite, 0xFF000000u});
+    FillImage(img, 2, 1, {kOpaqueWhite, 0xFF000000u});
     ASSERT_EQ(img.convertTo(FMT_BGR_888, ORIGIN_TOP_LEFT), 1);
     CTexture t;
     ASSERT_TRUE(t.CreateFromImage(img, false));
@@ -261,7 +263,7 @@ TEST(CTextureSurface, GetPixelNeverReadsPastAHalvedSurface)
     TextureDeviceRig rig;
     DX.halveTextureWidths = DX.halveTextureHeights = true;
     imgImage img;
-    FillImage(img, 16, 16, std::vector<uint32_t>(256, kWhite));
+    FillImage(img, 16, 16, std::vector<uint32_t>(256, kOpaqueWhite));
     CTexture t;
     ASSERT_TRUE(t.CreateFromImage(img, false));
     EXPECT_EQ(t.width, 16);
@@ -294,11 +296,11 @@ TEST(CTexture, RestoreKeepsAKnownFormatAndReloadsOtherwise)
 {
     TextureDeviceRig rig;
     const auto path = rig.folder / "r.bmp";
-    ASSERT_TRUE(WritePicture(path, 4, 4, std::vector<uint32_t>(16, kWhite)));
+    ASSERT_TRUE(WritePicture(path, 4, 4, std::vector<uint32_t>(16, kOpaqueWhite)));
     CTexture fromFile;
     ASSERT_TRUE(fromFile.Load(path.string().c_str(), false));
     imgImage img;
-    FillImage(img, 4, 4, std::vector<uint32_t>(16, kWhite));
+    FillImage(img, 4, 4, std::vector<uint32_t>(16, kOpaqueWhite));
     ASSERT_EQ(img.convertTo(FMT_BGR_888, ORIGIN_TOP_LEFT), 1);
     CTexture fromMemory("mem");
     ASSERT_TRUE(fromMemory.CreateFromImage(img, false));

@@ -18,7 +18,7 @@ HRESULT CrossingSpheres(const D3DVECTOR* centres, const float*, uint32_t count, 
         results[i] = centres[i].x > 1000.0f ? 0x1001u : 0x1u;
     return D3D_OK;
 }
-HRESULT InsideSpheres(const D3DVECTOR*, const float*, uint32_t count, uint32_t* results)
+HRESULT AllInsideSpheres(const D3DVECTOR*, const float*, uint32_t count, uint32_t* results)
 {
     for (uint32_t i = 0; i < count; ++i)
         results[i] = 0;
@@ -91,7 +91,7 @@ TEST_P(Visibility, OtherHousesShowOnlyTheirOutsideUnlessTheirInsideIsListed)
     EXPECT_FALSE(IsListed(w.slab1));
 }
 
-INSTANTIATE_TEST_SUITE_P(SphereResults, Visibility, ::testing::Values(&CrossingSpheres, &InsideSpheres),
+INSTANTIATE_TEST_SUITE_P(SphereResults, Visibility, ::testing::Values(&CrossingSpheres, &AllInsideSpheres),
                          [](const ::testing::TestParamInfo<SphereVisibilityFn>& info) {
                              return std::string(info.param == &CrossingSpheres ? "Crossing" : "Inside");
                          });
@@ -163,7 +163,7 @@ TEST(VisibilityBatches, EmptyGroupHidesNothingAndIsNeverListed)
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
     WorldWalk::ComputeBounds(g_WorldRoot, min, max);
     EXPECT_EQ(empty->angle2, 0.0f);
-    g_SphereVisibility = &InsideSpheres;
+    g_SphereVisibility = &AllInsideSpheres;
     ResetVisibleObjects();
     CollectVisible(g_WorldRoot, 0, true);
     g_SphereVisibility = nullptr;

@@ -573,10 +573,10 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_TRUE(ReadSaveInfo(save.string(), caption, nullptr));
     EXPECT_EQ(caption.rfind("Autosave\n(", 0), 0u) << caption;
     Cash = 0;
-    BurglaryLevel = 0;
+    ::BurglaryLevel = 0;
     ASSERT_TRUE(LoadWorldAndSave(dir, save));
     EXPECT_EQ(Cash, 15);
-    EXPECT_EQ(BurglaryLevel, 1);
+    EXPECT_EQ(::BurglaryLevel, 1);
     ClearWorld();
     auto tool = [&](const std::string& args, const char* output) {
         return RunCommand("cd " + Quote(dir) + " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH "' " +

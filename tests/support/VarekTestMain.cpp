@@ -4,7 +4,17 @@
 
 #include <cstdlib>
 
+// gcc names the address sanitizer with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define VAREK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VAREK_TEST_ASAN 1
+#endif
+#endif
+
+#if defined(VAREK_TEST_ASAN)
+#include <cstring>
 #include <dlfcn.h>
 #endif
 
@@ -39,24 +49,42 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VAREK_TEST_ASAN)
 // The GL driver is unloaded when the last context goes; its leaks are then
-// reported from an unknown module that no suppression can name. Keeping the
-// driver loaded until exit lets the suppressions above match them.
-static void KeepGraphicsDriversLoaded()
+// reported from an unknown module that no suppression can name. Its modules are
+// opened for good as they are opened, so that they stay loaded until exit and the
+// suppressions above match them. (Opening them up front in every test process
+// cost more than most tests take.)
+namespace {
+
+bool IsGraphicsDriver(const char* file)
 {
-    for (const char* lib :
-         {"libGLX_mesa.so.0", "libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-          "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
-        dlopen(lib, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!file)
+        return false;
+    const char* base = std::strrchr(file, '/');
+    base = base ? base + 1 : file;
+    return std::strncmp(base, "libGLX_mesa", 11) == 0 || std::strncmp(base, "libEGL_mesa", 11) == 0 ||
+           std::strstr(base, "_dri.so") != nullptr;
+}
+
+} // namespace
+
+extern "C" void* dlopen(const char* file, int flags)
+{
+    using Open = void* (*)(const char*, int);
+    // The sanitizer's own wrapper where there is one, so that it still sees every load.
+    static const Open next = [] {
+        void* wrapper = dlsym(RTLD_DEFAULT, "__interceptor_dlopen");
+        return reinterpret_cast<Open>(wrapper ? wrapper : dlsym(RTLD_NEXT, "dlopen"));
+    }();
+    if (IsGraphicsDriver(file))
+        flags |= RTLD_NODELETE;
+    return next(file, flags);
 }
 #endif
 
 int main(int argc, char** argv)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    KeepGraphicsDriversLoaded();
-#endif
     // Nobody at the screen, no sound card: message boxes answer by themselves.
     setenv("VAREK_NONINTERACTIVE", "1", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);

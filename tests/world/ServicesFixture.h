@@ -61,7 +61,7 @@ protected:
         DestroyWorldRoots();
         GamePhase = PHASE_REALTIME;
         RecordState = RECORD_NORMAL;
-        BurglaryLevel = 1;
+        ::BurglaryLevel = 1;
     }
     static void ResetLists()
     {

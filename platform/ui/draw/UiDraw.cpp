@@ -380,7 +380,11 @@ void DrawTree(Dialog& d, Control& c, float top)
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool hovered = ImGui::IsItemHovered();
     const bool active = ImGui::IsItemActive();
-    const int lx = int(io.MousePos.x - origin.x), ly = int(io.MousePos.y - origin.y);
+    // Without a pointer (none yet, or it left the window) its position is a huge
+    // negative marker that no int holds.
+    const bool pointer = ImGui::IsMousePosValid(&io.MousePos);
+    const int lx = pointer ? int(io.MousePos.x - origin.x) : -1;
+    const int ly = pointer ? int(io.MousePos.y - origin.y) : -1;
     for (int b = 0; b < 2; ++b) {
         if (hovered && ImGui::IsMouseClicked(b)) {
             const bool twice = b == 0 && ImGui::IsMouseDoubleClicked(0);

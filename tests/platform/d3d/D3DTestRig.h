@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/d3d/D3D.h"
+#include "platform/win/SdlApi.h"
 
 struct D3DTestRig
 {
@@ -21,25 +22,31 @@ struct D3DTestRig
     // straight: the back buffer is drawn straight into the window, as the game's is.
     bool open(int w = 640, int h = 480, bool withZ = true, bool straight = false)
     {
+        // Each step that fails says which it was: a set-up that fails only under load
+        // must name its step in the log.
+        auto failed = [](const char* step) {
+            ADD_FAILURE() << "test rig: " << step << " failed: " << SDL_GetError();
+            return false;
+        };
         window = D3DCreateTestWindow(w, h);
         if (!window)
-            return false;
+            return failed("window");
         if (FAILED(DirectDrawCreateEx(nullptr, &dd)))
-            return false;
+            return failed("DirectDrawCreateEx");
         dd->SetCooperativeLevel(window, DDSCL_NORMAL);
         dd->QueryDirect3D(&d3d);
         DDSURFACEDESC2 pd;
         pd.dwFlags = DDSD_CAPS;
         pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
         if (FAILED(dd->CreateSurface(&pd, &primary, nullptr)))
-            return false;
+            return failed("primary surface");
         DDSURFACEDESC2 bd;
         bd.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         bd.dwWidth = uint32_t(w);
         bd.dwHeight = uint32_t(h);
         bd.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
         if (FAILED(dd->CreateSurface(&bd, &back, nullptr)))
-            return false;
+            return failed("back buffer");
         if (withZ) {
             DDSURFACEDESC2 zd;
             zd.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
@@ -49,11 +56,13 @@ struct D3DTestRig
             zd.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
             zd.ddpfPixelFormat.dwRGBBitCount = 24;
             if (FAILED(dd->CreateSurface(&zd, &zbuf, nullptr)) || FAILED(back->AddAttachedSurface(zbuf)))
-                return false;
+                return failed("z-buffer");
         }
         if (straight && !D3DDrawStraightToWindow(back))
-            return false;
-        return SUCCEEDED(d3d->CreateDevice(IID_IDirect3DHALDevice, back, &dev));
+            return failed("drawing straight into the window");
+        if (FAILED(d3d->CreateDevice(IID_IDirect3DHALDevice, back, &dev)))
+            return failed("device");
+        return true;
     }
 
     ~D3DTestRig()
