@@ -12,6 +12,9 @@ work=$(mktemp -d "$(dirname "$repo")/varek-timing.XXXXXX")
 clone=$work/varek
 export CCACHE_DIR=$work/ccache
 mkdir -p "$CCACHE_DIR"
+if [ -d "$(dirname "$repo")/shared" ]; then
+  ln -s "$(dirname "$repo")/shared" "$work/shared"
+fi
 
 # run NAME: a fresh clone, the test command in it, its log and its phases' minutes.
 run() {
