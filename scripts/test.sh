@@ -42,7 +42,10 @@ runtests() {
 }
 
 phase "normal build"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables (-g1) are debug information enough for a test build's reports; full debug
+# information costs a quarter of the compile.
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # The whole-program runs (label "program") run once, in the sanitizer build below.
 runtests build 600 -LE program
 
@@ -57,8 +60,14 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -D
 runtests build-asan 900
 
 phase "thread tests under ThreadSanitizer"
+# clang at -O1, as the sanitizer's makers advise: a quarter quicker to compile than gcc.
+if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-tsan/CMakeCache.txt; then
+  rm -rf build-tsan
+fi
 if [ ! -f build-tsan/CMakeCache.txt ]; then
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAREK_TSAN=ON -DVAREK_BENCH=OFF
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAREK_TSAN=ON -DVAREK_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 fi
 cmake --build build-tsan -j "$jobs" --target varek_thread_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
