@@ -462,6 +462,36 @@ TEST_F(SampleRun, QuitFromTheOptionsScreenAsksFirstAndThenEndsTheProgram)
     EXPECT_LT(std::atoi(log.c_str() + ended + 25), 100) << log.substr(ended, 60);
 }
 
+// Esc in the street opens the options over the game and Esc on their main page closes them again:
+// the game's start leaves the options' first-start state, so "Resume game" is offered and the
+// street comes back; the options open and close once more later on.
+TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
+{
+    std::ofstream(dir / "input.txt") << "20 key ESCAPE press\n"
+                                        "40 snapshot open.bmp\n"
+                                        "42 key ESCAPE press\n"
+                                        "60 snapshot closed.bmp\n"
+                                        "70 key ESCAPE press\n"
+                                        "90 snapshot again.bmp\n"
+                                        "92 key ESCAPE press\n"
+                                        "110 snapshot street.bmp\n";
+    ASSERT_EQ(Start(112, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+    // The options' "Quit" and "New game" entries are amber; the street has none there.
+    for (const auto& [shot, open] : std::vector<std::pair<const char*, bool>>{
+             {"open.bmp", true}, {"closed.bmp", false}, {"again.bmp", true}, {"street.bmp", false}}) {
+        SCOPED_TRACE(shot);
+        const std::vector<uint8_t> picture = ReadBytes(dir / shot);
+        ASSERT_FALSE(picture.empty());
+        if (open) {
+            EXPECT_GT(AmberPixels(picture, 280, 370, 360, 400), 40) << "Quit";
+            EXPECT_GT(AmberPixels(picture, 240, 70, 400, 100), 40) << "New game";
+        } else {
+            EXPECT_EQ(AmberPixels(picture, 280, 370, 360, 400), 0) << "Quit";
+            EXPECT_EQ(AmberPixels(picture, 240, 70, 400, 100), 0) << "New game";
+        }
+    }
+}
+
 // The view tool draws the sample world lit, as the game's first frames do: the world's texture
 // pages on the game's device states, the sun and the ambient light over the walk fog's colour (the
 // tool drew it black before). A relative --snapshot lands in the folder the tool was started in,

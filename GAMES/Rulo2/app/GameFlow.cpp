@@ -389,6 +389,7 @@ void InitGame()
 
 void StartNewGame()
 {
+    OptionsFirstStart = 0;
     StopAllSounds();
     CdMusic.StopPlayback();
     ReleaseObjectLogicRuntime(g_WorldRoot);
