@@ -3,6 +3,7 @@
 #include "tests/behaviour/BehaviourFixture.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
@@ -310,6 +311,42 @@ TEST_F(ObjectLogicTest, TheStepControlsMoveToTheNextMultipleOf50)
         EXPECT_EQ(GameClock.gameClock, c.to) << c.from;
         EXPECT_EQ(GameClock.gameSpeed, 0);
     }
+}
+
+// A recording without an end event and with no recorded end (a plan saved before anything was
+// played), or with nothing at all: every control comes back, paused within the recording's span,
+// where the controls running to the end or the start went on for good.
+TEST_F(ObjectLogicTest, TheControlsStopAtTheEdgeOfARecordingWithoutEnd)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_FIXED);
+    hero->objectLogic->Init(hero);
+    CurrentCharacter = hero;
+    GamePhase = PHASE_PLANNING;
+    const struct
+    {
+        void (*control)();
+        const char* name;
+    } controls[] = {{ForwardToEnd, "forward to the end"},
+                    {RewindToStart, "back to the start"},
+                    {StepToNextAction, "next action"},
+                    {StepToPreviousAction, "previous action"}};
+    for (bool startMarker : {true, false})
+        for (const auto& c : controls) {
+            SCOPED_TRACE(std::string(c.name) + (startMarker ? " after a start marker" : " on nothing"));
+            ClearRecordingList();
+            MaxRecordedTime = 0;
+            GameClock.gameClock = 200;
+            if (startMarker)
+                AppendStartMarker();
+            RecordingList.cursor = RecordingList.count();
+            RecordState = RECORD_REPLAY;
+            GameClock.gameClock = 200;
+            c.control();
+            EXPECT_EQ(GameClock.gameSpeed, 0);
+            EXPECT_GE(GameClock.gameClock, 0);
+            EXPECT_LE(GameClock.gameClock, 250);
+            EXPECT_EQ(HudAbortFlag, 0) << "the next control starts afresh";
+        }
 }
 
 TEST_F(ObjectLogicTest, RecordingPastNoonClampsAndPauses)

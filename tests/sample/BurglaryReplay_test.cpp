@@ -227,4 +227,54 @@ TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorA
         fs::remove_all(dir, ec);
 }
 
+// A new plan saved without playing anything, opened with "Edit a plan" and sent forward to its end
+// from the HUD: its recording holds no end and its recorded end is 0, yet the forward run stops
+// (it ran on for good before) and the game goes on, paused where the recording ends.
+TEST_F(BurglaryLevel, ForwardToTheEndOfAPlanWithNothingRecordedStops)
+{
+    const fs::path dir = TempFolder("forward_empty");
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(Made("sample"))) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".bmp" || name == "Savegame" || name == "config" || name == "log.txt" ||
+            name == "Varek")
+            continue;
+        fs::copy(e.path(), dir / name, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // The plan selection up to the overview's OK, as at the phone; then straight to saving.
+    const std::string atThePhone = kPlanAtThePhone;
+    constexpr int kSave = 660, kEdit = kSave + 160, kForward = kEdit + 120, kEnd = kForward + 40;
+    std::string script = atThePhone.substr(0, atThePhone.find("660 move")) + SaveThePlan(kSave) +
+                         ClickAt(kEdit, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
+                         ClickAt(kEdit + 42, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                         ClickAt(kEdit + 82, 510, 435, "the overview's OK") +
+                         ClickAt(kForward, 266, 437, "forward to the end");
+    script += std::to_string(kForward + 10) + " where Hero\n" + std::to_string(kEnd - 4) + " where Hero\n";
+    std::ofstream(dir / "script.txt") << script;
+    // Bounded: a program that hangs is ended and fails.
+    const int rc =
+        RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
+                   std::to_string(kEnd) +
+                   " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt timeout -s KILL 240 ./Varek -window"
+                   " -logging > output.txt 2>&1");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const size_t saved = log.find("Saving Plan...\nfinished.");
+    ASSERT_NE(saved, std::string::npos) << log;
+    ASSERT_NE(log.find("Loading Plan...\nfinished.", saved), std::string::npos) << log;
+    EXPECT_NE(log.find("Scripted run ended after " + std::to_string(kEnd) + " frames"), std::string::npos)
+        << log;
+    // Paused at the recording's end: the clock stands still after the forward run.
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), size_t(2)) << log;
+    EXPECT_EQ(places[0].clock, places[1].clock) << log;
+    EXPECT_EQ(places[0].where, places[1].where) << log;
+    EXPECT_LE(places[1].clock, 100) << log;
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
 } // namespace
