@@ -337,6 +337,7 @@ int CGameApp::ExitInstance()
         platform::CoUninitialize();
         ShutdownDirectDraw();
         FreeDriverList();
+        CdMusic.Close();
         std::exit(startFailed_ ? 1 : 0);
     }
     if (!NoSoundFlag)
@@ -361,6 +362,7 @@ int CGameApp::ExitInstance()
     delete MainWindow;
     MainWindow = nullptr;
     DX.mainWindow = nullptr;
+    CdMusic.Close();
     LogPrintf("Good bye");
     sMemory::shutdown();
     int code = platform::Application::ExitInstance();

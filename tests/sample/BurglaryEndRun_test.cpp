@@ -55,6 +55,9 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     const size_t loaded = log.find("Loading Plan...\nfinished.", saved);
     ASSERT_NE(loaded, std::string::npos) << log;
     EXPECT_NE(log.find("Loading Game...", loaded), std::string::npos) << "try again\n" << log;
+    // The burglary's music starts although the plan selection loaded a game before it (the load
+    // used to close the music device for good): the configured track's file plays.
+    EXPECT_NE(log.find("CD audio: track 3 plays from 0 ms", loaded), std::string::npos) << log;
 
     // The plan names the burglary the overview chose, how far it was recorded, its car and the
     // hero's walk towards the picklock.

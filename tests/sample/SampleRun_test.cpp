@@ -476,6 +476,9 @@ TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
                                         "92 key ESCAPE press\n"
                                         "110 snapshot street.bmp\n";
     ASSERT_EQ(Start(112, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+    // The intro movie plays here: start-up raises no warning about movies.
+    EXPECT_EQ(ReadText(dir / "output.txt").find("ERROR_CANTPLAYBACKMOVIE"), std::string::npos);
+    EXPECT_EQ(ReadText(dir / "output.txt").find("Movies cannot be played"), std::string::npos);
     // The options' "Quit" and "New game" entries are amber; the street has none there.
     for (const auto& [shot, open] : std::vector<std::pair<const char*, bool>>{
              {"open.bmp", true}, {"closed.bmp", false}, {"again.bmp", true}, {"street.bmp", false}}) {
@@ -490,6 +493,21 @@ TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
             EXPECT_EQ(AmberPixels(picture, 240, 70, 400, 100), 0) << "New game";
         }
     }
+}
+
+// A damaged intro movie: start-up's movie check finds no video in it, warns once that movies
+// cannot be played, and the game starts all the same.
+TEST_F(SampleRun, ADamagedIntroMovieIsReportedAtStartAndTheGameGoesOn)
+{
+    std::ofstream(dir / "movies" / "movie0.mpg", std::ios::binary | std::ios::trunc) << "not a movie at all";
+    ASSERT_EQ(Start(12, ""), 0) << ReadText(dir / "output.txt");
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_NE(output.find("] Movies cannot be played on this computer. The game goes on without them. -> OK"),
+              std::string::npos)
+        << output;
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Movie: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Game initialization complete"), std::string::npos) << log;
 }
 
 // The view tool draws the sample world lit, as the game's first frames do: the world's texture
