@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -652,6 +653,13 @@ void RunFadeCommand()
         ResetGame();
         ResultsSwitch =
             (PlanBurglaryNumber == 11 || PlanBurglaryNumber == 16 || PlanBurglaryNumber == 17) ? 0 : 1;
+        // The car's capacity as the overview shows it: a plan carried out in a later start than
+        // the one it was planned in never passed the overview.
+        if (PlanCar) {
+            const CObjectLogic* car = ExtraInstance && ExtraInstance->objectLogic ? ExtraInstance->objectLogic
+                                                                                  : PlanCar->objectLogic;
+            PlanCarCapacity = GetTypeRatioPercent(car);
+        }
         ReleaseViewSurface();
         HudBarMode = 3;
         Fade(1, 1, 1, 1, 0, 1, 1, FADE_CLEAR);
