@@ -27,11 +27,22 @@ const std::string kSaveAndEdit =
     ClickAt(1072, 510, 435, "the overview's OK") + ClickAt(1110, 216, 437, "run forward") +
     ClickAt(1300, 143, 437, "back to the start") + ClickAt(1330, 216, 437, "run forward again");
 
+// Then three times back to the start and forward to the end (the HUD's first and last buttons),
+// each time over the picklock taken.
+std::string ThreeRewindsAndReplays(int at)
+{
+    std::string script;
+    for (int i = 0; i < 3; ++i)
+        script += ClickAt(at + 40 * i, 143, 437, "back to the start") +
+                  ClickAt(at + 40 * i + 20, 266, 437, "forward to the end");
+    return script;
+}
+
 // The recording from the record click on to the proceed click, and the two passes from their
 // run-forward click on.
 constexpr int kRecording = 676, kRecordingFrames = 832 - kRecording;
 constexpr int kFirstPass = 1114, kSecondPass = 1334, kPassFrames = 170,
-              kFrames = kSecondPass + kPassFrames + 6;
+              kCycles = kSecondPass + kPassFrames + 6, kFrames = kCycles + 3 * 40 + 10;
 // Pictures taken at these frames after each pass's start.
 constexpr int kPictureOffsets[] = {20, 60, 100, 150};
 
@@ -99,7 +110,7 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     std::error_code ec;
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::string script = std::string(kPlanAtThePhone) + kSaveAndEdit;
+    std::string script = std::string(kPlanAtThePhone) + kSaveAndEdit + ThreeRewindsAndReplays(kCycles);
     // The hero's place after every frame of the recording and of both passes, and the pictures.
     for (int i = 0; i < kRecordingFrames; ++i)
         script += std::to_string(kRecording + i) + " where Hero\n";
@@ -154,6 +165,18 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         EXPECT_EQ(DifferingPixels(one, two), 0) << a << " and " << b;
         fs::copy_file(dir / a, kept / a, fs::copy_options::overwrite_existing, ec);
     }
+
+    // After all the rewinds and replays over the picklock taken the hero carries it once: the
+    // game left behind has one copy of it (each pass added one more before).
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
+    const CWorldObject* picklock = Placed("Dietrich");
+    ASSERT_NE(picklock, nullptr);
+    const auto copies =
+        std::count_if(ObjectInstances.begin(), ObjectInstances.end(), [&](const ObjectInstance& r) {
+            return r.object && TemplateOf(r.object) == picklock->Definition();
+        });
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(picklock->flags & 2) << "the picklock still lies where it was";
 }
 
 // The picklock taken and the front door picked while recording, the plan saved, opened with "Edit

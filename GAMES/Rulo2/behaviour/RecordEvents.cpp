@@ -391,15 +391,39 @@ CWorldObject* Owner(const CRecordEvent& e)
 
 void RemoveItem(const CRecordEvent& e)
 {
-    const int32_t index = FindInstanceByIdAndType(e.words[0], e.words[1]);
-    if (index >= 0)
-        RemoveObjectInstance(ObjectInstances[size_t(index)].object);
+    DeleteObjectInstance(FindInstanceByIdAndType(e.words[0], e.words[1]));
 }
 
-void RecreateItem(const CRecordEvent& e)
+// The new instance takes the old one's place in the event and in every other item event that
+// names the old one, so that passing over them again finds and removes it (a fresh copy at every
+// pass otherwise).
+void RecreateItem(CRecordEvent& e)
 {
-    if (FindInstanceByIdAndType(e.words[0], e.words[1]) < 0 && e.node)
-        CloneObjectInstance(e.node, Owner(e));
+    if (FindInstanceByIdAndType(e.words[0], e.words[1]) >= 0 || !e.node)
+        return;
+    const int32_t id = CloneObjectInstance(e.node, Owner(e));
+    const int32_t index = id > 0 ? FindInstanceByIdAndType(id, e.words[1]) : -1;
+    if (index < 0)
+        return;
+    const int32_t old = e.words[0], type = e.words[1];
+    for (int32_t i = 0; i < RecordingList.count(); ++i) {
+        CRecordEvent& other = *RecordingList.at(i);
+        if ((other.kind == EVENT_ITEM_ADDED || other.kind == EVENT_ITEM_REMOVED) && other.words[0] == old &&
+            other.words[1] == type) {
+            other.words[0] = id;
+            other.instance = ObjectInstances[size_t(index)].object;
+        }
+    }
+}
+
+// An item that was in a hand when it was given away stays listed, marked.
+void MarkItem(const CRecordEvent& e, uint8_t held)
+{
+    const int32_t index = FindInstanceByIdAndType(e.words[0], e.words[1]);
+    if (index < 0)
+        return;
+    ObjectInstances[size_t(index)].held = held;
+    UpdateCarriedLoad();
 }
 
 // Forward over an event that keeps a back-link or a path: what it started.
@@ -520,11 +544,20 @@ bool ReplayEvent(CRecordEvent& e, int32_t index, bool forward)
         Stop(e);
         return true;
     }
-    if (e.kind == EVENT_ITEM_ADDED || e.kind == EVENT_ITEM_REMOVED) {
-        if ((e.kind == EVENT_ITEM_ADDED) == forward)
+    if (e.kind == EVENT_ITEM_ADDED) {
+        if (forward)
             RecreateItem(e);
         else
             RemoveItem(e);
+        return false;
+    }
+    if (e.kind == EVENT_ITEM_REMOVED) {
+        if (e.words[2])
+            MarkItem(e, forward ? 1 : 0);
+        else if (forward)
+            RemoveItem(e);
+        else
+            RecreateItem(e);
         return false;
     }
     CObjectLogic* logic = e.object;
