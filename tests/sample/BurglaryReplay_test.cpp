@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -223,6 +224,14 @@ TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorA
     ASSERT_NE(loaded, std::string::npos) << log;
     const size_t replayed = log.find("CRACK-ENDTIME", loaded);
     EXPECT_NE(replayed, std::string::npos) << "the door was not picked in the replay\n" << log;
+    // The plan ran on past its last order as a fake recording, which saves a picture of every
+    // frame only when asked (VAREK_SNAPSHOTS=fake): unasked it wrote none into the installation.
+    const std::string tag = "fake recording was on in ";
+    const size_t fake = log.find(tag);
+    ASSERT_NE(fake, std::string::npos) << log;
+    EXPECT_GT(std::atoi(log.c_str() + fake + tag.size()), 0) << log.substr(fake, 60);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().rfind("snapshot", 0), 0u) << e.path();
 
     // The replay ends where the recording did: in front of the picked door.
     const std::vector<SPlace> places = HeroPlaces(log);
