@@ -608,9 +608,10 @@ TEST_F(SampleRun, TheViewToolsInputScriptSteersItsCamera)
 }
 
 // The autosave the program writes as it ends goes through varek-tool: read and written again as it
-// stands it comes back byte for byte; loaded into the game on the same world and saved again it
-// differs only where the game recomputes positions and the camera. A plan naming a member the world
-// does not have is refused with exit code 2 and the reason.
+// stands it comes back byte for byte; loaded into the game on the same world and saved again, ten
+// times over, it differs only where the game recomputes the camera: every object, the characters
+// among them, stands where it stood (each load moved the characters by 0.02 in x and z before). A
+// plan naming a member the world does not have is refused with exit code 2 and the reason.
 TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused)
 {
     ASSERT_EQ(Start(14), 0) << ReadText(dir / "output.txt");
@@ -633,8 +634,12 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_EQ(tool("game roundtrip Savegame/game000.gam file.gam", "tool.txt"), 0)
         << ReadText(dir / "tool.txt");
     EXPECT_EQ(ReadBytes(dir / "file.gam"), ReadBytes(save));
-    ASSERT_EQ(tool("game roundtrip Savegame/game000.gam game.gam --world Varek.wld", "tool.txt"), 0)
-        << ReadText(dir / "tool.txt");
+    fs::copy_file(save, dir / "game.gam", fs::copy_options::overwrite_existing);
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        ASSERT_EQ(tool("game roundtrip game.gam next.gam --world Varek.wld", "tool.txt"), 0)
+            << cycle << ": " << ReadText(dir / "tool.txt");
+        fs::rename(dir / "next.gam", dir / "game.gam");
+    }
 
     ASSERT_EQ(tool("game dump Savegame/game000.gam --world Varek.wld", "before.txt"), 0)
         << ReadText(dir / "before.txt");
@@ -651,9 +656,9 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_EQ(a.size(), b.size()) << before;
     for (size_t i = 1; i < a.size(); ++i)
         if (a[i] != b[i]) {
-            const bool recomputed = a[i].rfind("  position ", 0) == 0 || a[i].rfind("  eye ", 0) == 0 ||
-                                    a[i].rfind("  look-at ", 0) == 0 || a[i].rfind("  view ", 0) == 0 ||
-                                    a[i].rfind("  eye offset ", 0) == 0 || a[i].rfind("  zoom ", 0) == 0;
+            const bool recomputed = a[i].rfind("  eye ", 0) == 0 || a[i].rfind("  look-at ", 0) == 0 ||
+                                    a[i].rfind("  view ", 0) == 0 || a[i].rfind("  eye offset ", 0) == 0 ||
+                                    a[i].rfind("  zoom ", 0) == 0;
             EXPECT_TRUE(recomputed) << a[i] << "\n" << b[i];
         }
     // The objects carry the world's names.
