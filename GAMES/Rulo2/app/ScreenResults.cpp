@@ -488,7 +488,26 @@ void HandleSelectList(int32_t r)
         return;
     }
     if (TradeListOpen == 1 && r == -2) {
-        TradeListOpen = 0;
+        // Marking credited the cash; what was marked leaves the gang now, or it would stay and
+        // could be sold again.
+        bool sold = false;
+        for (MenuSlot& slot : SelectMenu.entries) {
+            if (!slot.marked)
+                continue;
+            if (slot.instance)
+                RemoveObjectInstance(slot.instance);
+            else if (slot.worldObject)
+                DiscardInstance(slot.worldObject);
+            else
+                continue;
+            slot.instance = nullptr;
+            slot.marked = 0;
+            sold = true;
+        }
+        if (sold && SoundManager)
+            SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
+        // The seller answers a sale whether or not there is sound.
+        TradeListOpen = sold ? 0x82 : 0;
     } else if (TradeListOpen == 2) {
         if (r >= 0)
             Tutorial.Stop();
