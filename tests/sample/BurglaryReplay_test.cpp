@@ -178,6 +178,11 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         });
     EXPECT_EQ(copies, 1);
     EXPECT_TRUE(picklock->flags & 2) << "the picklock still lies where it was";
+    // Loaded, the carried picklock is the hero's (it belonged to nobody after a load before).
+    const CWorldObject* hero = Placed("Hero");
+    ASSERT_NE(hero, nullptr);
+    for (const ObjectInstance& r : ObjectInstances)
+        EXPECT_EQ(r.owner, hero);
 }
 
 // The picklock taken and the front door picked while recording, the plan saved, opened with "Edit

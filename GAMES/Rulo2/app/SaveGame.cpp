@@ -185,6 +185,9 @@ bool ReadInstance(CChunkReader& body)
     logic->instance = 1;
     logic->Init(nullptr);
     r.id = owner;
+    // The file keeps no member per item: what the gang carries is its leader's, as when the hero
+    // takes it in the street, so that his load and the planning inventory count it.
+    r.owner = Hero;
     const uint32_t wordA = body.ReadU32();
     r.active = uint8_t(wordA & 0xFF);
     r.held = uint8_t((wordA >> 8) & 0xFF);
