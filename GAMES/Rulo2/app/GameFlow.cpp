@@ -257,6 +257,11 @@ void ResetGame()
 
     LogPrintf("Unhiding world-objects...");
     ClearRuntimeFlags(g_WorldRoot);
+    // What the gang carries stays out of the world: without a reload after it, a reset showed
+    // the taken thing again in its old place.
+    for (const ObjectInstance& r : ObjectInstances)
+        if (r.sourceNode)
+            r.sourceNode->flags |= 0x02;
 
     LogPrintf("Resetting camera...");
     GameCamera.Reset();
