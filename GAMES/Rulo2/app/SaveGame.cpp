@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
+#include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgFormats.h"
 #include "LIBS/Image/imgImage.h"
@@ -335,6 +336,7 @@ bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
 
 bool SaveGame(const std::string& path, const std::string& caption)
 {
+    SWaitCursor wait;
     LogPrintf("Saving Game...");
     std::vector<uint8_t> bytes;
     if (!BuildGameFile(caption, bytes) || !WriteAtomically(path, bytes))
@@ -352,6 +354,7 @@ bool LoadGameWithPlans(const std::string& path)
 
 bool LoadGame(const std::string& path, bool headOnly)
 {
+    SWaitCursor wait;
     ResetGame();
     LogPrintf("Loading Game...");
     std::vector<uint8_t> bytes;
