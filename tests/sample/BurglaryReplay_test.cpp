@@ -54,10 +54,10 @@ struct SPlace
 };
 
 // The "Where Hero at N ms: x y z" lines of the log, in order.
-std::vector<SPlace> HeroPlaces(const std::string& log)
+std::vector<SPlace> HeroPlaces(const std::string& log, const std::string& who = "Hero")
 {
     std::vector<SPlace> places;
-    const std::string tag = "Where Hero at ";
+    const std::string tag = "Where " + who + " at ";
     for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
         SPlace p;
         char rest[128] = {};
@@ -117,7 +117,8 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         script += std::to_string(kRecording + i) + " where Hero\n";
     for (int pass : {kFirstPass, kSecondPass}) {
         for (int i = 0; i < kPassFrames; ++i)
-            script += std::to_string(pass + i) + " where Hero\n";
+            script +=
+                std::to_string(pass + i) + " where Hero\n" + std::to_string(pass + i) + " where Wachmann\n";
         for (int offset : kPictureOffsets)
             script += std::to_string(pass + offset) + " snapshot replay" + std::to_string(pass) + "_" +
                       std::to_string(offset) + ".bmp\n";
@@ -153,6 +154,31 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         distinct.insert(p.where);
     EXPECT_NE(second.front().where, second.back().where);
     EXPECT_GE(distinct.size(), size_t(5)) << log;
+    // The watchman on his round is part of the plan too: both passes show him walking, at the
+    // same places at the same times (a replay moved only the gang; he stood still in it).
+    const std::vector<SPlace> watchman = HeroPlaces(log, "Wachmann");
+    ASSERT_EQ(watchman.size(), size_t(2 * kPassFrames)) << log;
+    const std::vector<SPlace> watchFirst(watchman.begin(), watchman.begin() + kPassFrames),
+        watchSecond(watchman.begin() + kPassFrames, watchman.end());
+    std::set<std::string> rounds;
+    for (const SPlace& p : watchSecond)
+        rounds.insert(p.where);
+    EXPECT_GE(rounds.size(), size_t(5)) << "the watchman walks in the replay";
+    std::map<int, std::string> firstAt;
+    for (const SPlace& p : watchFirst)
+        firstAt.emplace(p.clock, p.where);
+    size_t compared = 0;
+    for (const SPlace& p : watchSecond) {
+        const auto same = firstAt.find(p.clock);
+        float a[3] = {}, b[3] = {};
+        if (same == firstAt.end() || std::sscanf(p.where.c_str(), "%f %f %f", &a[0], &a[1], &a[2]) != 3 ||
+            std::sscanf(same->second.c_str(), "%f %f %f", &b[0], &b[1], &b[2]) != 3)
+            continue;
+        ++compared;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-4) << "the watchman at " << p.clock << " ms";
+    }
+    EXPECT_GE(compared, size_t(kPassFrames / 2));
 
     // The pictures at the same offsets show the same game times and are the same.
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";

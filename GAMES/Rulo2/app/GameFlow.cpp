@@ -205,6 +205,14 @@ void MarkLogableObjects()
             logic->ResetPlannedTaskList();
         }
     }
+    // The others that act in the plan: the characters placed on their stands (a replay moves
+    // only what was recorded; the watchman stood still in it) and whatever rides in the cars.
+    for (CWorldObject* c : ActiveCharacters)
+        if (c && c->objectLogic)
+            c->objectLogic->recordable = 1;
+    for (CWorldObject* car : CarList)
+        if (car && car->firstChild)
+            FlagAllObjectLogic(static_cast<CWorldObject*>(car->firstChild));
     if (ExtraInstance && ExtraInstance->objectLogic)
         ExtraInstance->objectLogic->recordable = 1;
 }
