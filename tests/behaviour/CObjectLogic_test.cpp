@@ -553,6 +553,41 @@ TEST_F(ObjectLogicTest, AThreeLevelRunStateRoundTripsThroughTheObjectRecord)
     EXPECT_EQ(again.Data(), w.Data());
 }
 
+// A recorded task-list switch writes its action as the action code does: the verb, the target's
+// recorder id, then the acting character's (its source, not where a walk was headed), the slot.
+TEST_F(ObjectLogicTest, ATaskListSwitchWritesTheActionsSourceBesideItsTarget)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_FIXED);
+    CWorldObject* door = Running("door", 2, KIND_FIXED);
+    CWorldObject* elsewhere = Running("elsewhere", 3, KIND_FIXED);
+    hero->objectLogic->Init(hero);
+    hero->objectLogic->recorderId = 11;
+    door->objectLogic->recorderId = 12;
+    elsewhere->objectLogic->recorderId = 13;
+    CRecordEvent e(EVENT_TASK_LIST, hero->objectLogic);
+    e.entry = std::make_unique<CActionEntry>();
+    e.entry->action = 5;
+    e.entry->target = door;
+    e.entry->source = hero;
+    e.entry->walkTarget = elsewhere;
+    e.entry->slotCode = 2;
+    e.words[2] = -1;
+    CChunkWriter w;
+    ASSERT_TRUE(e.Write(w));
+    CChunkReader r(w.Data().data(), w.Data().size());
+    EXPECT_EQ(r.ReadI32(), EVENT_TASK_LIST);
+    EXPECT_EQ(r.ReadI32(), 11);
+    r.ReadI32(); // time
+    EXPECT_EQ(r.ReadI32(), -1) << "no sub-list";
+    EXPECT_EQ(r.ReadI32(), -1) << "no earlier switch";
+    EXPECT_EQ(r.ReadId(), ChunkId("ACOD"));
+    EXPECT_EQ(r.ReadI32(), 5);
+    EXPECT_EQ(r.ReadI32(), 12) << "the target";
+    EXPECT_EQ(r.ReadI32(), 11) << "the source";
+    EXPECT_EQ(r.ReadI32(), 2);
+    EXPECT_TRUE(r.Ok());
+}
+
 TEST_F(ObjectLogicTest, GangMembersEnteringAndLeavingAreasAndRadiiSendRequests)
 {
     CWorldObject* member = Place(g_WorldRoot, "member", CWorldObject::KIND_OBJECT, nullptr);

@@ -96,7 +96,7 @@ bool CRecordEvent::Write(CChunkWriter& w) const
         if (!entry || entry->action == -1)
             return w.WriteU32(0);
         return w.WriteId(ChunkId("ACOD")) && w.WriteI32(entry->action) &&
-               w.WriteI32(RecorderIdOf(entry->target)) && w.WriteI32(RecorderIdOf(entry->walkTarget)) &&
+               w.WriteI32(RecorderIdOf(entry->target)) && w.WriteI32(RecorderIdOf(entry->source)) &&
                w.WriteI32(entry->slotCode);
     }
     case EVENT_TASK_ITEM:
