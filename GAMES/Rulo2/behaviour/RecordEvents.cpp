@@ -561,6 +561,10 @@ bool ReplayEvent(CRecordEvent& e, int32_t index, bool forward)
         return false;
     }
     CObjectLogic* logic = e.object;
+    // A worn tool is the one in the gang slot it was worn in, as long as the slot holds one.
+    if (e.kind == EVENT_TOOL_VALUE && e.words[2] != -1)
+        if (CObjectNode* tool = ActionCode::SlotItem(e.words[2]); tool && tool->objectLogic)
+            logic = tool->objectLogic;
     if (!logic)
         return false;
     const int32_t value = forward ? e.words[0] : e.words[1];
