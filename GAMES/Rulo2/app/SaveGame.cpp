@@ -355,6 +355,10 @@ bool LoadGameWithPlans(const std::string& path)
 bool LoadGame(const std::string& path, bool headOnly)
 {
     SWaitCursor wait;
+    // The game's own items replace those carried now, which must not keep their old places
+    // hidden through the reset (a reset keeps what the gang carries out of the world).
+    if (!headOnly)
+        ClearObjectInstances();
     ResetGame();
     LogPrintf("Loading Game...");
     std::vector<uint8_t> bytes;
