@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
+#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
@@ -273,8 +274,11 @@ bool CGameApp::StartUp()
 
     if (ScriptedRun.fixedStep)
         FrameClockHooks.timeSource = FixedStepTime;
-    // The intro plays before the first game frame; the tutorial starts with the game.
+    // The intro plays before the first game frame; the tutorial starts with the game. A started
+    // game is there to go back to, so the options offer "Resume game" and Esc closes them.
+    CameraInputWord = 0;
     if (GameModeFlag) {
+        OptionsFirstStart = 0;
         PlayMovie(0);
         Tutorial.Start();
     }
@@ -333,6 +337,7 @@ int CGameApp::ExitInstance()
         platform::CoUninitialize();
         ShutdownDirectDraw();
         FreeDriverList();
+        CdMusic.Close();
         std::exit(startFailed_ ? 1 : 0);
     }
     if (!NoSoundFlag)
@@ -357,6 +362,7 @@ int CGameApp::ExitInstance()
     delete MainWindow;
     MainWindow = nullptr;
     DX.mainWindow = nullptr;
+    CdMusic.Close();
     LogPrintf("Good bye");
     sMemory::shutdown();
     int code = platform::Application::ExitInstance();

@@ -268,10 +268,13 @@ TEST_F(ProgramRun, ABadScriptLineOrSwitchEndsTheStartBeforeAnyWindowOpens)
         {"5 where\n", "", "script.txt(1): where PATH expected: a world object's path such as Hero"},
         {"", "VAREK_SNAPSHOTS=4,x",
          "VAREK_SNAPSHOTS: '4,x' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: "
-         "loading-screen frame 3)"},
+         "loading-screen frame 3, fake: the fake recording's pictures)"},
         {"", "VAREK_SNAPSHOTS=L2,LL3",
          "VAREK_SNAPSHOTS: 'L2,LL3' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: "
-         "loading-screen frame 3)"},
+         "loading-screen frame 3, fake: the fake recording's pictures)"},
+        {"", "VAREK_SNAPSHOTS=fakes",
+         "VAREK_SNAPSHOTS: 'fakes' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: "
+         "loading-screen frame 3, fake: the fake recording's pictures)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

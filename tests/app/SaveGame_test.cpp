@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/CTutorial.h"
 #include "tests/behaviour/BehaviourFixture.h"
 
 #include <algorithm>
@@ -324,6 +325,31 @@ TEST_F(SaveGameTest, APlanKeepsTheEndOfItsRecording)
     EXPECT_EQ(MaxRecordedTime, 6450);
     PlanBurglaryNumber = 0;
     MaxRecordedTime = 0;
+}
+
+// The tutorial's page on saving a plan (page 4) moves on once a plan has been saved; any other
+// page stays, and so does page 4 when the plan could not be written.
+TEST_F(SaveGameTest, SavingAPlanMovesTheTutorialOnFromItsSavingPage)
+{
+    PlanMemberArray.clear();
+    Member(hero);
+    PlanBurglaryNumber = 1;
+    struct SCase
+    {
+        int32_t page;
+        bool written;
+        int32_t after;
+    };
+    for (const SCase c : {SCase{4, true, 5}, SCase{3, true, 3}, SCase{4, false, 4}}) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << (c.written ? "" : ", not written"));
+        Tutorial.Start();
+        Tutorial.page = c.page;
+        const fs::path file = c.written ? Plans() / "plan000.pln" : folder / "no such folder" / "plan000.pln";
+        EXPECT_EQ(SavePlan(file.string(), "x"), c.written);
+        EXPECT_EQ(Tutorial.page, c.after);
+    }
+    Tutorial.Stop();
+    PlanBurglaryNumber = 0;
 }
 
 TEST_F(SaveGameTest, PlansThatCannotBeUsedGiveOneReason)

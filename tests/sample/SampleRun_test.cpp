@@ -462,6 +462,54 @@ TEST_F(SampleRun, QuitFromTheOptionsScreenAsksFirstAndThenEndsTheProgram)
     EXPECT_LT(std::atoi(log.c_str() + ended + 25), 100) << log.substr(ended, 60);
 }
 
+// Esc in the street opens the options over the game and Esc on their main page closes them again:
+// the game's start leaves the options' first-start state, so "Resume game" is offered and the
+// street comes back; the options open and close once more later on.
+TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
+{
+    std::ofstream(dir / "input.txt") << "20 key ESCAPE press\n"
+                                        "40 snapshot open.bmp\n"
+                                        "42 key ESCAPE press\n"
+                                        "60 snapshot closed.bmp\n"
+                                        "70 key ESCAPE press\n"
+                                        "90 snapshot again.bmp\n"
+                                        "92 key ESCAPE press\n"
+                                        "110 snapshot street.bmp\n";
+    ASSERT_EQ(Start(112, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+    // The intro movie plays here: start-up raises no warning about movies.
+    EXPECT_EQ(ReadText(dir / "output.txt").find("ERROR_CANTPLAYBACKMOVIE"), std::string::npos);
+    EXPECT_EQ(ReadText(dir / "output.txt").find("Movies cannot be played"), std::string::npos);
+    // The options' "Quit" and "New game" entries are amber; the street has none there.
+    for (const auto& [shot, open] : std::vector<std::pair<const char*, bool>>{
+             {"open.bmp", true}, {"closed.bmp", false}, {"again.bmp", true}, {"street.bmp", false}}) {
+        SCOPED_TRACE(shot);
+        const std::vector<uint8_t> picture = ReadBytes(dir / shot);
+        ASSERT_FALSE(picture.empty());
+        if (open) {
+            EXPECT_GT(AmberPixels(picture, 280, 370, 360, 400), 40) << "Quit";
+            EXPECT_GT(AmberPixels(picture, 240, 70, 400, 100), 40) << "New game";
+        } else {
+            EXPECT_EQ(AmberPixels(picture, 280, 370, 360, 400), 0) << "Quit";
+            EXPECT_EQ(AmberPixels(picture, 240, 70, 400, 100), 0) << "New game";
+        }
+    }
+}
+
+// A damaged intro movie: start-up's movie check finds no video in it, warns once that movies
+// cannot be played, and the game starts all the same.
+TEST_F(SampleRun, ADamagedIntroMovieIsReportedAtStartAndTheGameGoesOn)
+{
+    std::ofstream(dir / "movies" / "movie0.mpg", std::ios::binary | std::ios::trunc) << "not a movie at all";
+    ASSERT_EQ(Start(12, ""), 0) << ReadText(dir / "output.txt");
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_NE(output.find("] Movies cannot be played on this computer. The game goes on without them. -> OK"),
+              std::string::npos)
+        << output;
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Movie: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Game initialization complete"), std::string::npos) << log;
+}
+
 // The view tool draws the sample world lit, as the game's first frames do: the world's texture
 // pages on the game's device states, the sun and the ambient light over the walk fog's colour (the
 // tool drew it black before). A relative --snapshot lands in the folder the tool was started in,
@@ -560,9 +608,10 @@ TEST_F(SampleRun, TheViewToolsInputScriptSteersItsCamera)
 }
 
 // The autosave the program writes as it ends goes through varek-tool: read and written again as it
-// stands it comes back byte for byte; loaded into the game on the same world and saved again it
-// differs only where the game recomputes positions and the camera. A plan naming a member the world
-// does not have is refused with exit code 2 and the reason.
+// stands it comes back byte for byte; loaded into the game on the same world and saved again, ten
+// times over, it differs only where the game recomputes the camera: every object, the characters
+// among them, stands where it stood (each load moved the characters by 0.02 in x and z before). A
+// plan naming a member the world does not have is refused with exit code 2 and the reason.
 TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused)
 {
     ASSERT_EQ(Start(14), 0) << ReadText(dir / "output.txt");
@@ -585,8 +634,12 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_EQ(tool("game roundtrip Savegame/game000.gam file.gam", "tool.txt"), 0)
         << ReadText(dir / "tool.txt");
     EXPECT_EQ(ReadBytes(dir / "file.gam"), ReadBytes(save));
-    ASSERT_EQ(tool("game roundtrip Savegame/game000.gam game.gam --world Varek.wld", "tool.txt"), 0)
-        << ReadText(dir / "tool.txt");
+    fs::copy_file(save, dir / "game.gam", fs::copy_options::overwrite_existing);
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        ASSERT_EQ(tool("game roundtrip game.gam next.gam --world Varek.wld", "tool.txt"), 0)
+            << cycle << ": " << ReadText(dir / "tool.txt");
+        fs::rename(dir / "next.gam", dir / "game.gam");
+    }
 
     ASSERT_EQ(tool("game dump Savegame/game000.gam --world Varek.wld", "before.txt"), 0)
         << ReadText(dir / "before.txt");
@@ -603,9 +656,9 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_EQ(a.size(), b.size()) << before;
     for (size_t i = 1; i < a.size(); ++i)
         if (a[i] != b[i]) {
-            const bool recomputed = a[i].rfind("  position ", 0) == 0 || a[i].rfind("  eye ", 0) == 0 ||
-                                    a[i].rfind("  look-at ", 0) == 0 || a[i].rfind("  view ", 0) == 0 ||
-                                    a[i].rfind("  eye offset ", 0) == 0 || a[i].rfind("  zoom ", 0) == 0;
+            const bool recomputed = a[i].rfind("  eye ", 0) == 0 || a[i].rfind("  look-at ", 0) == 0 ||
+                                    a[i].rfind("  view ", 0) == 0 || a[i].rfind("  eye offset ", 0) == 0 ||
+                                    a[i].rfind("  zoom ", 0) == 0;
             EXPECT_TRUE(recomputed) << a[i] << "\n" << b[i];
         }
     // The objects carry the world's names.

@@ -205,6 +205,14 @@ void MarkLogableObjects()
             logic->ResetPlannedTaskList();
         }
     }
+    // The others that act in the plan: the characters placed on their stands (a replay moves
+    // only what was recorded; the watchman stood still in it) and whatever rides in the cars.
+    for (CWorldObject* c : ActiveCharacters)
+        if (c && c->objectLogic)
+            c->objectLogic->recordable = 1;
+    for (CWorldObject* car : CarList)
+        if (car && car->firstChild)
+            FlagAllObjectLogic(static_cast<CWorldObject*>(car->firstChild));
     if (ExtraInstance && ExtraInstance->objectLogic)
         ExtraInstance->objectLogic->recordable = 1;
 }
@@ -257,6 +265,11 @@ void ResetGame()
 
     LogPrintf("Unhiding world-objects...");
     ClearRuntimeFlags(g_WorldRoot);
+    // What the gang carries stays out of the world: without a reload after it, a reset showed
+    // the taken thing again in its old place.
+    for (const ObjectInstance& r : ObjectInstances)
+        if (r.sourceNode)
+            r.sourceNode->flags |= 0x02;
 
     LogPrintf("Resetting camera...");
     GameCamera.Reset();
@@ -389,6 +402,7 @@ void InitGame()
 
 void StartNewGame()
 {
+    OptionsFirstStart = 0;
     StopAllSounds();
     CdMusic.StopPlayback();
     ReleaseObjectLogicRuntime(g_WorldRoot);

@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/app/InstallApp.h"
+#include "GAMES/Rulo2/app/ScriptedRun.h"
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Rulo2.h"
@@ -149,7 +150,11 @@ void InstallApp()
     AppHooks.initGame = InitGame;
     FrameClockHooks.gameFrame = RunGameFrame;
     FrameClockHooks.clockHeld = GameClockHeld;
-    FrameClockHooks.saveSnapshot = [] { SaveSnapshot(); };
+    // The fake recording's picture of every frame only when asked: unasked it filled the disk.
+    FrameClockHooks.saveSnapshot = [] {
+        if (ScriptedRun.fakeRecordingSnapshots)
+            SaveSnapshot();
+    };
     FrameClockHooks.destroyMainWindow = [] {
         if (MainWindow && MainWindow->IsWindow())
             MainWindow->DestroyWindow();

@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
+#include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgFormats.h"
 #include "LIBS/Image/imgImage.h"
@@ -185,6 +186,9 @@ bool ReadInstance(CChunkReader& body)
     logic->instance = 1;
     logic->Init(nullptr);
     r.id = owner;
+    // The file keeps no member per item: what the gang carries is its leader's, as when the hero
+    // takes it in the street, so that his load and the planning inventory count it.
+    r.owner = Hero;
     const uint32_t wordA = body.ReadU32();
     r.active = uint8_t(wordA & 0xFF);
     r.held = uint8_t((wordA >> 8) & 0xFF);
@@ -332,6 +336,7 @@ bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
 
 bool SaveGame(const std::string& path, const std::string& caption)
 {
+    SWaitCursor wait;
     LogPrintf("Saving Game...");
     std::vector<uint8_t> bytes;
     if (!BuildGameFile(caption, bytes) || !WriteAtomically(path, bytes))
@@ -349,6 +354,11 @@ bool LoadGameWithPlans(const std::string& path)
 
 bool LoadGame(const std::string& path, bool headOnly)
 {
+    SWaitCursor wait;
+    // The game's own items replace those carried now, which must not keep their old places
+    // hidden through the reset (a reset keeps what the gang carries out of the world).
+    if (!headOnly)
+        ClearObjectInstances();
     ResetGame();
     LogPrintf("Loading Game...");
     std::vector<uint8_t> bytes;

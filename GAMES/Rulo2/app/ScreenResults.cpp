@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -487,7 +488,26 @@ void HandleSelectList(int32_t r)
         return;
     }
     if (TradeListOpen == 1 && r == -2) {
-        TradeListOpen = 0;
+        // Marking credited the cash; what was marked leaves the gang now, or it would stay and
+        // could be sold again.
+        bool sold = false;
+        for (MenuSlot& slot : SelectMenu.entries) {
+            if (!slot.marked)
+                continue;
+            if (slot.instance)
+                RemoveObjectInstance(slot.instance);
+            else if (slot.worldObject)
+                DiscardInstance(slot.worldObject);
+            else
+                continue;
+            slot.instance = nullptr;
+            slot.marked = 0;
+            sold = true;
+        }
+        if (sold && SoundManager)
+            SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
+        // The seller answers a sale whether or not there is sound.
+        TradeListOpen = sold ? 0x82 : 0;
     } else if (TradeListOpen == 2) {
         if (r >= 0)
             Tutorial.Stop();
@@ -652,6 +672,13 @@ void RunFadeCommand()
         ResetGame();
         ResultsSwitch =
             (PlanBurglaryNumber == 11 || PlanBurglaryNumber == 16 || PlanBurglaryNumber == 17) ? 0 : 1;
+        // The car's capacity as the overview shows it: a plan carried out in a later start than
+        // the one it was planned in never passed the overview.
+        if (PlanCar) {
+            const CObjectLogic* car = ExtraInstance && ExtraInstance->objectLogic ? ExtraInstance->objectLogic
+                                                                                  : PlanCar->objectLogic;
+            PlanCarCapacity = GetTypeRatioPercent(car);
+        }
         ReleaseViewSurface();
         HudBarMode = 3;
         Fade(1, 1, 1, 1, 0, 1, 1, FADE_CLEAR);

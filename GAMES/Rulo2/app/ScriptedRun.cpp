@@ -37,6 +37,7 @@ bool Switch(const char* name)
 bool ReadSnapshotFrames(const char* value, std::string& error)
 {
     ScriptedRun.snapshotAll = false;
+    ScriptedRun.fakeRecordingSnapshots = false;
     ScriptedRun.snapshotFrames.clear();
     ScriptedRun.loadingSnapshotFrames.clear();
     if (!value || !*value)
@@ -47,6 +48,11 @@ bool ReadSnapshotFrames(const char* value, std::string& error)
     }
     const char* p = value;
     while (*p) {
+        if (std::strncmp(p, "fake", 4) == 0 && (p[4] == ',' || !p[4])) {
+            ScriptedRun.fakeRecordingSnapshots = true;
+            p += p[4] ? 5 : 4;
+            continue;
+        }
         const bool loading = *p == 'L';
         if (loading)
             ++p;
@@ -56,7 +62,8 @@ bool ReadSnapshotFrames(const char* value, std::string& error)
             (*end && *end != ',')) {
             error =
                 std::string("VAREK_SNAPSHOTS: '") + value +
-                "' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: loading-screen frame 3)";
+                "' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: loading-screen frame 3, "
+                "fake: the fake recording's pictures)";
             return false;
         }
         (loading ? ScriptedRun.loadingSnapshotFrames : ScriptedRun.snapshotFrames).push_back(int32_t(n));
