@@ -59,6 +59,8 @@ protected:
         HeroControlSwitch = AlarmOverride = 0;
         PickMode = 0;
         ClearViewRects();
+        ClearScreenRect();
+        ClearSecondScreenRect();
         CurrentHouse = nullptr;
         CurrentFloor = 0;
         HoldState = 0;
@@ -117,6 +119,12 @@ TEST_F(PickingTest, TheGamesStateAndTheCursorsPlaceDecideWhatIsPicked)
              ViewRectTable[3] = {300, 200, 340, 260};
          },
          &PickingTest::door, 340, 240, true},
+        {"a screen claims the whole screen", [] { SetScreenRect(0, 0, W, H); }, &PickingTest::door, W / 2,
+         H / 2, false},
+        {"the overlay's requester claims it", [] { SetSecondScreenRect(0, 0, W, H); }, &PickingTest::door,
+         W / 2, H / 2, false},
+        {"beside a screen's claimed corner", [] { SetScreenRect(0, 0, 100, 100); }, &PickingTest::door, 100,
+         100, true},
         {"item choice open", [] { ItemChoiceOpen = 1; }, &PickingTest::door, W / 2, H / 2, false},
         {"trade list open", [] { TradeListOpen = 2; }, &PickingTest::door, W / 2, H / 2, false},
         {"after the last level", [] { BurglaryLevel = NumberOfLevels + 1; }, &PickingTest::door, W / 2, H / 2,

@@ -97,10 +97,7 @@ int32_t ItemActionCode(const CObjectNode* item)
 
 bool OverInterfaceRect(int32_t x, int32_t y)
 {
-    for (const SViewRect& r : ViewRectTable)
-        if (!r.IsEmpty() && r.Contains(x, y))
-            return true;
-    return false;
+    return InScreenRects(x, y);
 }
 
 void PickFromCandidate()

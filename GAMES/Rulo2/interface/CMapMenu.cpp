@@ -263,7 +263,7 @@ void CMapMenu::PlaceSmallWindow()
 
 void CMapMenu::UpdateHover(const MenuPoint* point)
 {
-    if (MenuInputBlocked)
+    if (MenuInputBlocked || OpenScreenWord != 0)
         return;
     ownHovered = hovered = -1;
     if (Tutorial.hovered || !point)
@@ -430,7 +430,9 @@ int32_t CMapMenu::Render(int32_t now)
     lastTime = now;
     time = now;
     SViewRect& covered = ViewRectTable[kMapViewRect];
-    if (GamePhase != PHASE_REALTIME || (!zoomed && MapMenuMode == 0) || ViewFreeze == 2 || MenuInputBlocked) {
+    // A full-screen screen over the map has the input and hides it.
+    if (GamePhase != PHASE_REALTIME || (!zoomed && MapMenuMode == 0) || ViewFreeze == 2 || MenuInputBlocked ||
+        OpenScreenWord != 0) {
         covered = SViewRect{};
         return -1;
     }

@@ -195,7 +195,7 @@ void CPPMenu::UpdateHover(const MenuPoint* point)
 
 void CPPMenu::HandleInput()
 {
-    if (MenuInputBlocked)
+    if (MenuInputBlocked || OpenScreenWord != 0)
         return;
     CMenu::HandleInput();
     const bool escape = Input.menuKey == 8;
@@ -296,6 +296,9 @@ void CPPMenu::DrawMeter(int32_t now)
 
 int32_t CPPMenu::Render(int32_t now)
 {
+    // A full-screen screen over the overlay has the input; the overlay waits unseen.
+    if (OpenScreenWord != 0)
+        return -1;
     time = now;
     // The overlay takes the mouse; the frame clears the flag after its 3-D drawing.
     MenuActive = 1;
@@ -344,6 +347,12 @@ int32_t CPPMenu::Render(int32_t now)
 
     if (!MenuInputBlocked && ScreenFade.IsFinished())
         DrawTooltip();
+    // While the requester asks, the game stands and no click reaches the world.
+    OverlayClockHold = requesterShown && !cancelled && !closed ? 1 : 0;
+    if (OverlayClockHold)
+        SetSecondScreenRect(0, 0, DX.screenWidth, DX.screenHeight);
+    else
+        ClearSecondScreenRect();
     if (cancelled) {
         ClearScreenRect();
         return -2;
@@ -352,7 +361,9 @@ int32_t CPPMenu::Render(int32_t now)
         ClearScreenRect();
         return 1;
     }
-    if (CMenuElement* strip = Element(stripBackdrop); strip && strip->shown)
+    // The member strip takes the whole screen; a button under the pointer takes the press, which
+    // must not also order the hero or open an object's bubble behind it.
+    if (CMenuElement* strip = Element(stripBackdrop); (strip && strip->shown) || underMouse >= 0)
         SetScreenRect(0, 0, DX.screenWidth, DX.screenHeight);
     else
         ClearScreenRect();

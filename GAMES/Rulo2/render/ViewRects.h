@@ -38,3 +38,11 @@ void ClearViewRect();
 extern SViewRect ScreenRect;
 void SetScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ClearScreenRect();
+// The main window's second screen rectangle: the recording overlay's requester claims the
+// screen with it, beside what the overlay itself claims in the first.
+extern SViewRect SecondScreenRect;
+void SetSecondScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void ClearSecondScreenRect();
+// The point lies in one of the non-empty rectangles the screens claimed: the view-rectangle
+// table and both screen rectangles. No click there reaches the world.
+bool InScreenRects(int32_t x, int32_t y);
