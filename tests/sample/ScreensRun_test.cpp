@@ -179,6 +179,34 @@ TEST(ScreensRun, UnderTheFullScreenScreensTheBarTakesNoClick)
         fs::remove_all(dir);
 }
 
+// Esc with the street inventory open is the list's cancel: it closes the list and neither opens
+// the options nor saves the game to the temporary file, as Esc on the street would.
+TEST(ScreensRun, EscWithTheStreetInventoryOpenClosesOnlyTheList)
+{
+    const fs::path dir = GameInstallation("inventory_escape");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::ofstream(dir / "script.txt") << "20 snapshot street.bmp\n"
+                                      << ClickAt(21, 597, 435, "the backpack") << "45 snapshot bag.bmp\n"
+                                      << "46 key ESCAPE press\n"
+                                         "70 snapshot after.bmp\n";
+    const int rc = RunScriptedGame(dir, 72);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const size_t end = log.find("Scripted run ended after ");
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_EQ(log.rfind("Saving Game...", end), std::string::npos) << "Esc saved the game\n" << log;
+    const std::vector<uint8_t> street = ReadBytes(dir / "street.bmp"), bag = ReadBytes(dir / "bag.bmp"),
+                               after = ReadBytes(dir / "after.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(street, 0, 0, &w, &h, &rgb));
+    EXPECT_GT(DifferingPixels(street, bag, 0, 0, w, h), w * h / 2) << "the inventory list";
+    // Back on the street (the passer-by walks on), no options screen over it.
+    EXPECT_LT(DifferingPixels(street, after, 0, 0, w, h), w * h / 4) << "Esc opened the options";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The pixels of two pictures' rectangle that differ, as `DifferingPixels` counts them, for a
 // rectangle given as {left, top, right, bottom}.
 int Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const int (&r)[4])

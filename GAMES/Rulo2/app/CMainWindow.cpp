@@ -144,12 +144,14 @@ void SetGameCameraMode(int32_t mode)
     GameCamera.SetMode(mode == 1);
 }
 
-// A screen that takes the keys is open, or the plan selection or planning overview is up.
+// A screen that takes the keys is open (the selection list as item choice or trade list
+// among them: Esc is its cancel), or the plan selection or planning overview is up.
 bool InterfaceBusy()
 {
     return ListMenuOpen || MessageMenuOpen || GameLoadListOpen || GameSaveListOpen || PlanLoadListOpen ||
            PlanSaveListOpen || OptionsMenuOpen || InterfaceMode == 0 ||
-           (InterfaceMode == 1 && GamePhase == PHASE_PLANNING) || TransitionWord != 0;
+           (InterfaceMode == 1 && GamePhase == PHASE_PLANNING) || TransitionWord != 0 ||
+           ItemChoiceOpen != 0 || TradeListOpen != 0;
 }
 
 // A click on speech bubbles removes them, the last first, and does nothing else.
