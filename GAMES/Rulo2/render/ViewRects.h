@@ -1,7 +1,8 @@
 #pragma once
 // The screen areas that the interface's screens claim from the 3-D view, in
 // pixels: 0 to 2 the HUD bar, 3 the map and the planning screen, 6 the whole
-// screen while the bar's speed knob is dragged. An empty entry claims nothing.
+// screen while the bar's speed knob is dragged, 7 the inset picture while it is
+// shown. An empty entry claims nothing.
 #include <cstdint>
 
 struct SViewRect
@@ -12,6 +13,7 @@ struct SViewRect
 };
 
 constexpr int32_t ViewRectCount = 8;
+constexpr int32_t InsetViewRectIndex = 7;
 extern SViewRect ViewRectTable[ViewRectCount];
 
 void ClearViewRects();
