@@ -223,8 +223,9 @@ std::string HeroWhere(const std::string& log, size_t from)
 
 // While a plan is recorded, a held press on the overlay's select icon (over the parked car) is
 // the icon's alone: no action bubble opens on the car behind it, the hero stays where he stands,
-// and letting go shows the gang's strip.
-TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindIt)
+// and letting go shows the gang's strip. Then the plan is saved from the overlay: the title typed
+// in one go (faster than a frame takes) and Return give the plan that title.
+TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindItAndThePlanTakesATypedTitle)
 {
     const fs::path dir = GameInstallation("overlay_press");
     ASSERT_FALSE(::testing::Test::HasFailure());
@@ -237,8 +238,14 @@ TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindIt)
            "720 snapshot held.bmp\n"
            "724 up left\n"
            "730 where Hero\n"
-           "745 snapshot strip.bmp\n";
-    const int rc = RunScriptedGame(dir, 747);
+           "745 snapshot strip.bmp\n"
+        << ClickAt(750, 480, 43, "the select icon: the strip goes")
+        << ClickAt(770, 384, 437, "proceed: save?") << ClickAt(800, 256, 264, "yes")
+        << ClickAt(838, 65, 70, "the empty slot")
+        << "880 char Bank job\n"
+           "890 snapshot title.bmp\n"
+           "891 key RETURN press\n";
+    const int rc = RunScriptedGame(dir, 932);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     const std::vector<uint8_t> before = ReadBytes(dir / "before.bmp"), held = ReadBytes(dir / "held.bmp"),
@@ -255,6 +262,9 @@ TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindIt)
     ASSERT_FALSE(start.empty() || end.empty()) << log;
     EXPECT_EQ(start.substr(start.find(':')), end.substr(end.find(':'))) << "the hero was sent walking";
     EXPECT_GT(Changed(held, strip, hero), 2000) << "the select button shows the gang's strip";
+    const std::string plan = ReadText(dir / "Savegame" / "CurrentPlans" / "plan000.pln");
+    EXPECT_FALSE(plan.empty()) << "no plan saved";
+    EXPECT_NE(plan.find("Bank job"), std::string::npos) << "the typed title";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

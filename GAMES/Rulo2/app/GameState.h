@@ -3,6 +3,7 @@
 // later subsystems (behaviour, interface, editor) read and write each frame.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CObjectNode;
@@ -143,6 +144,9 @@ extern int32_t CameraInputWord;
 struct InputState
 {
     int32_t menuKey = 0; // 1 Right, 2 Left, 3 Enter, 4 End, 5 Home, 6 Up, 7 Down, 8 Esc, or a character
+    // Characters typed into the in-game text entry while the key word was still taken: the field
+    // takes them one a frame, in order, so that fast typing loses none.
+    std::string typedAhead;
     uint8_t leftButton = 0, middleButton = 0, rightButton = 0;
     uint8_t leftClick = 0, rightClick = 0;
     uint8_t doubleClick = 0;
