@@ -342,4 +342,29 @@ TEST_F(PickingTest, TheEmblemIsHoveredWhereItWasDrawnWhileTheTutorialRuns)
     EXPECT_EQ(Tutorial.hovered, 0);
 }
 
+// The map's double click orders the current character only while an order may be given.
+TEST_F(PickingTest, TheCurrentCharacterTakesAnInterfaceOrderOnlyWhenOrdersMayBeGiven)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+        bool may;
+    };
+    const Case cases[] = {
+        {"in the street", [] {}, true},
+        {"no character", [] { CurrentCharacter = nullptr; }, false},
+        {"a transition forbids orders", [] { TransitionWord = 2; }, false},
+        {"after the last level", [] { BurglaryLevel = NumberOfLevels + 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        EXPECT_EQ(HeroMayBeCommanded(), c.may);
+        CurrentCharacter = hero;
+        TransitionWord = 0;
+        BurglaryLevel = 1;
+    }
+}
+
 } // namespace

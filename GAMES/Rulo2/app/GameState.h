@@ -83,6 +83,9 @@ extern uint8_t MovieSequenceFlag;
 // The frame loop's game clock stands still this frame: a screen takes the mouse, the step holds
 // an object (hold state 2 or 3), the trade list or the item choice is open, or the planning
 // overview is shown.
+// The current character takes an order from the interface (the map's double click): there is
+// one, no transition forbids orders, the levels are not over, and it is not in a dialog.
+bool HeroMayBeCommanded();
 // Set by the recording overlay while its requester asks: the game clock stands still.
 extern uint8_t OverlayClockHold;
 bool GameClockHeld();

@@ -95,6 +95,12 @@ int32_t ItemActionCode(const CObjectNode* item)
     }
 }
 
+bool HeroMayBeCommanded()
+{
+    const CWorldObject* hero = CurrentCharacter;
+    return hero && TransitionWord != 2 && BurglaryLevel <= NumberOfLevels && !RunsADialog(hero);
+}
+
 bool OverInterfaceRect(int32_t x, int32_t y)
 {
     return InScreenRects(x, y);
