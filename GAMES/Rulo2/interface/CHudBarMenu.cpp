@@ -354,7 +354,7 @@ void CHudBarMenu::OpenInventory()
     const int32_t now = int32_t(GameClock.frameTime);
     GetUiSurface(0);
     if (GamePhase == PHASE_REALTIME) {
-        OpenSelectMenu(now, 1, 0);
+        OpenSelectMenu(now, 1, 0, selected);
     } else {
         const SPlanMember* record = FindGangRecord(selected);
         if (!record)
