@@ -180,7 +180,8 @@ TEST(ScreensRun, UnderTheFullScreenScreensTheBarTakesNoClick)
 }
 
 // Esc with the street inventory open is the list's cancel: it closes the list and neither opens
-// the options nor saves the game to the temporary file, as Esc on the street would.
+// the options nor saves the game to the temporary file, as Esc on the street would. The list's
+// CANCEL wears the stop disc, as the CANCEL of the other screens does.
 TEST(ScreensRun, EscWithTheStreetInventoryOpenClosesOnlyTheList)
 {
     const fs::path dir = GameInstallation("inventory_escape");
@@ -201,6 +202,13 @@ TEST(ScreensRun, EscWithTheStreetInventoryOpenClosesOnlyTheList)
     uint32_t rgb = 0;
     ASSERT_TRUE(BmpPixel(street, 0, 0, &w, &h, &rgb));
     EXPECT_GT(DifferingPixels(street, bag, 0, 0, w, h), w * h / 2) << "the inventory list";
+    // Its CANCEL is the stop disc (yellow), not the go disc (blue) that OK buttons wear.
+    const auto yellow = [](uint32_t c) {
+        return (c >> 16) > 160 && ((c >> 8) & 0xFF) > 130 && (c & 0xFF) < 90;
+    };
+    const auto blue = [](uint32_t c) { return (c >> 16) < 120 && (c & 0xFF) > 180; };
+    EXPECT_GT(CountPixels(bag, 560, 421, 592, 453, yellow), 30) << "the stop disc";
+    EXPECT_LT(CountPixels(bag, 560, 421, 592, 453, blue), 10) << "the go disc";
     // Back on the street (the passer-by walks on), no options screen over it.
     EXPECT_LT(DifferingPixels(street, after, 0, 0, w, h), w * h / 4) << "Esc opened the options";
     if (!::testing::Test::HasFailure())
