@@ -231,8 +231,8 @@ std::string HeroWhere(const std::string& log, size_t from)
 
 // While a plan is recorded, a held press on the overlay's select icon (over the parked car) is
 // the icon's alone: no action bubble opens on the car behind it, the hero stays where he stands,
-// and letting go shows the gang's strip. Then the plan is saved from the overlay: the title typed
-// in one go (faster than a frame takes) and Return give the plan that title.
+// the icon wobbles while hovered, and letting go shows the gang's strip. Then the plan is saved from the
+// overlay: the title typed in one go (faster than a frame takes) and Return give the plan that title.
 TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindItAndThePlanTakesATypedTitle)
 {
     const fs::path dir = GameInstallation("overlay_press");
@@ -243,6 +243,7 @@ TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindItAndThePl
         << "696 snapshot before.bmp\n"
            "698 move 480 43          # the select icon, over the car\n"
            "700 down left\n"
+           "710 snapshot wobble.bmp\n"
            "720 snapshot held.bmp\n"
            "724 up left\n"
            "730 where Hero\n"
@@ -269,6 +270,9 @@ TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindItAndThePl
     const std::string start = HeroWhere(log, 0), end = HeroWhere(log, first + 1);
     ASSERT_FALSE(start.empty() || end.empty()) << log;
     EXPECT_EQ(start.substr(start.find(':')), end.substr(end.find(':'))) << "the hero was sent walking";
+    // The icon under the pointer breathes on its sheet: 400 ms apart it shows another part of it.
+    const int icon[4] = {455, 25, 505, 52};
+    EXPECT_GT(Changed(ReadBytes(dir / "wobble.bmp"), held, icon), 20) << "the hovered icon's wobble";
     EXPECT_GT(Changed(held, strip, hero), 2000) << "the select button shows the gang's strip";
     const std::string plan = ReadText(dir / "Savegame" / "CurrentPlans" / "plan000.pln");
     EXPECT_FALSE(plan.empty()) << "no plan saved";
