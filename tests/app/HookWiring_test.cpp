@@ -145,7 +145,6 @@ std::vector<Slot> AllSlots()
         LOOSE(RedrawGameFrame),
         LOOSE(g_ModelTreeSelectedItem),
         LOOSE(g_SphereVisibility),
-        LOOSE(ShowTextBubbleHook),
         LOOSE(KeepNarrowestWindow),
     };
 }

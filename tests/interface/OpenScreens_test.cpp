@@ -14,6 +14,8 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "tests/behaviour/BehaviourFixture.h"
 
 TEST(OpenScreens, MessageBoxKeepsTheLastPurposeAndRaisesItsFlag)
 {
@@ -115,4 +117,47 @@ TEST_F(SlotLists, LoadingPlansWithoutFilesGivesAnEmptyList)
     ShowPlanSlots(true);
     ASSERT_EQ(SelectMenu.entries.size(), 1u);
     EXPECT_EQ(SelectMenu.entries[0].fileName, SaveManager.plansFolder + "\\plan000.pln");
+}
+
+namespace {
+
+class StreetInventory : public BehaviourTest
+{
+protected:
+    void TearDown() override
+    {
+        SelectMenu.RemoveAllElements();
+        SelectMenu.ClearEntries();
+        ClearObjectInstances();
+        BehaviourTest::TearDown();
+    }
+};
+
+} // namespace
+
+// The street inventory of a character lists what it carries and the gang's common things, not
+// what another character carries.
+TEST_F(StreetInventory, ListsTheCarriersThingsAndTheCommonOnesOnly)
+{
+    CWorldObject* hero = Object("Hero", 1, 4);
+    CWorldObject* other = Object("Accomplice", 2, 4);
+    CreateObjectInstance(Item("Picklock", 1, 2), hero);
+    CreateObjectInstance(Item("Crowbar", 2, 2), other);
+    CreateObjectInstance(Item("Torch", 3, 0), nullptr);
+    ASSERT_EQ(ObjectInstances.size(), 3u);
+    const auto listed = [] {
+        std::vector<const CObjectNode*> objects;
+        for (const MenuSlot& slot : SelectMenu.entries)
+            objects.push_back(slot.instance);
+        return objects;
+    };
+    OpenSelectMenu(0, 1, 0, hero);
+    EXPECT_EQ(listed(),
+              (std::vector<const CObjectNode*>{ObjectInstances[0].object, ObjectInstances[2].object}));
+    OpenSelectMenu(0, 1, 0, other);
+    EXPECT_EQ(listed(),
+              (std::vector<const CObjectNode*>{ObjectInstances[1].object, ObjectInstances[2].object}));
+    // Without a carrier, every carried thing.
+    OpenSelectMenu(0, 1, 0);
+    EXPECT_EQ(listed().size(), 3u);
 }

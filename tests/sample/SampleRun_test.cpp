@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -786,17 +787,25 @@ int PixelsNear(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1, 
 } // namespace
 
 // The HUD bar lies along the bottom of the game view with its side panels and the cash; its map
-// button opens the town map in the top left corner and a second click closes it.
+// button opens the town map in the top left corner, its title bar drags the small window down
+// with its buttons, and a second click on the bar's button closes it.
 TEST_F(SampleRun, TheBarLiesAlongTheBottomAndItsMapButtonOpensAndClosesTheMap)
 {
     std::ofstream(dir / "input.txt") << "30 snapshot bar.bmp\n"
                                         "31 move 32 434\n"
                                         "33 click left 32 434\n"
                                         "50 snapshot map.bmp\n"
-                                        "51 move 32 434\n"
-                                        "53 click left 32 434\n"
-                                        "70 snapshot closed.bmp\n";
-    ASSERT_EQ(Start(72, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+                                        "53 move 120 22       # the map's title bar\n"
+                                        "55 down left\n"
+                                        "57 move 120 50\n"
+                                        "59 move 120 90\n"
+                                        "61 move 120 122\n"
+                                        "63 up left\n"
+                                        "75 snapshot dragged.bmp\n"
+                                        "81 move 32 434\n"
+                                        "83 click left 32 434\n"
+                                        "100 snapshot closed.bmp\n";
+    ASSERT_EQ(Start(102, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
     const std::vector<uint8_t> bar = ReadBytes(dir / "bar.bmp");
     const std::vector<uint8_t> map = ReadBytes(dir / "map.bmp");
     const std::vector<uint8_t> closed = ReadBytes(dir / "closed.bmp");
@@ -822,6 +831,24 @@ TEST_F(SampleRun, TheBarLiesAlongTheBottomAndItsMapButtonOpensAndClosesTheMap)
     // The zoom button's yellow figure stands on its plate, in front of the plate and the world.
     EXPECT_GT(AmberPixels(map, 12, 0, 46, 28), 15);
     EXPECT_EQ(AmberPixels(bar, 12, 0, 46, 28), 0);
+    // Dragged 100 pixels down, the window takes its land, its zoom button (plate and figure) and
+    // its close button's plate along: nothing of them stays at the top.
+    const std::vector<uint8_t> dragged = ReadBytes(dir / "dragged.bmp");
+    EXPECT_GT(PixelsNear(dragged, 30, 140, 210, 260, land, 12), 3000);
+    EXPECT_GT(AmberPixels(dragged, 12, 100, 46, 128), 15) << "the zoom button's figure moved along";
+    EXPECT_EQ(AmberPixels(dragged, 12, 0, 46, 28), 0) << "the zoom button's figure left behind";
+    // The zoom and close buttons' plates look 100 pixels lower as they looked at the top.
+    for (const auto& [x0, x1, what] : {std::tuple{12, 46, "zoom"}, std::tuple{192, 230, "close"}}) {
+        int w = 0, h = 0, moved = 0, area = 0;
+        uint32_t a = 0, b = 0;
+        for (int y = 2; y < 22; ++y)
+            for (int x = x0; x < x1; ++x, ++area)
+                if (BmpPixel(map, x, y, &w, &h, &a) && BmpPixel(dragged, x, y + 100, &w, &h, &b) &&
+                    std::abs(int(a >> 8 & 0xFF) - int(b >> 8 & 0xFF)) < 40 &&
+                    std::abs(int(a & 0xFF) - int(b & 0xFF)) < 40)
+                    ++moved;
+        EXPECT_GT(moved, area * 3 / 4) << "the " << what << " button's plate stayed behind";
+    }
     // The street beside it stays as it was.
     const SRegion before = Mean(bar, 450, 200, 630, 385), after = Mean(closed, 450, 200, 630, 385);
     EXPECT_NEAR(before.r, after.r, 3);

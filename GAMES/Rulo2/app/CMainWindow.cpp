@@ -144,12 +144,14 @@ void SetGameCameraMode(int32_t mode)
     GameCamera.SetMode(mode == 1);
 }
 
-// A screen that takes the keys is open, or the plan selection or planning overview is up.
+// A screen that takes the keys is open (the selection list as item choice or trade list
+// among them: Esc is its cancel), or the plan selection or planning overview is up.
 bool InterfaceBusy()
 {
     return ListMenuOpen || MessageMenuOpen || GameLoadListOpen || GameSaveListOpen || PlanLoadListOpen ||
            PlanSaveListOpen || OptionsMenuOpen || InterfaceMode == 0 ||
-           (InterfaceMode == 1 && GamePhase == PHASE_PLANNING) || TransitionWord != 0;
+           (InterfaceMode == 1 && GamePhase == PHASE_PLANNING) || TransitionWord != 0 ||
+           ItemChoiceOpen != 0 || TradeListOpen != 0;
 }
 
 // A click on speech bubbles removes them, the last first, and does nothing else.
@@ -456,37 +458,45 @@ void CMainWindow::OnKeyDown(int key)
             SkipMovie();
         return;
     }
-    Input.menuKey = 0;
+    int32_t code = 0;
     switch (key) {
     case VK_RETURN:
-        Input.menuKey = 3;
+        code = 3;
         break;
     case VK_ESCAPE:
-        Input.menuKey = 8;
+        code = 8;
         break;
     case VK_END:
-        Input.menuKey = 4;
+        code = 4;
         break;
     case VK_HOME:
-        Input.menuKey = 5;
+        code = 5;
         break;
     case VK_LEFT:
-        Input.menuKey = 2;
+        code = 2;
         break;
     case VK_UP:
-        Input.menuKey = 6;
+        code = 6;
         break;
     case VK_RIGHT:
-        Input.menuKey = 1;
+        code = 1;
         break;
     case VK_DOWN:
-        Input.menuKey = 7;
+        code = 7;
         break;
     default:
         break;
     }
-    if (TextEntryActive)
+    if (TextEntryActive) {
+        // The text entry takes typed characters and keys in the order they came: a key does not
+        // wipe out a character the field has not taken yet.
+        if (code != 0 && Input.menuKey == 0 && Input.typedAhead.empty())
+            Input.menuKey = code;
+        else if (code != 0)
+            Input.typedAhead.push_back(char(code));
         return;
+    }
+    Input.menuKey = code;
     if (IsGameView()) {
         GameViewKey(key);
         return;
@@ -648,9 +658,15 @@ void CMainWindow::OnKeyUp(int key)
 void CMainWindow::OnChar(int character)
 {
     // Typed characters (Windows-1252 bytes) reach the menu key word only through
-    // the in-game text entry, and never over a key not yet taken.
-    if (TextEntryActive && Input.menuKey == 0)
+    // the in-game text entry, and never over a key not yet taken: those wait their turn.
+    if (!TextEntryActive)
+        return;
+    if (character < 32 && character != 8)
+        return;
+    if (Input.menuKey == 0 && Input.typedAhead.empty())
         Input.menuKey = character & 0xFF;
+    else
+        Input.typedAhead.push_back(char(character & 0xFF));
 }
 
 LRESULT CMainWindow::OnSysKeyDown(const Message& msg)

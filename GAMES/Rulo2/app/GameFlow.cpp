@@ -249,6 +249,7 @@ void ResetGame()
     TransitionWord = 0;
     ControlModeWord = 0;
     ItemChoiceOpen = 0;
+    OverlayClockHold = 0;
     TradeListOpen = 0;
     PointedObject = nullptr;
     PickedObject = nullptr;

@@ -26,6 +26,7 @@
 #include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
+#include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
@@ -593,14 +594,30 @@ bool InterfaceModal()
            TradeListOpen;
 }
 
+void UpdateScreenWords()
+{
+    const bool fullScreen =
+        InterfaceMode == 0 || (GamePhase == PHASE_PLANNING && InterfaceMode == 1) || InterfaceModal();
+    // 2 while the list the bar's inventory button opened is up.
+    OpenScreenWord = !fullScreen ? 0 : ItemChoiceOpen == 2 ? 2 : 1;
+    ModalMenuFlag = MessageMenuOpen || TutorialBrowserOpen ? 1 : 0;
+    MenuInputBlocked = MessageMenuOpen ? 1 : 0;
+}
+
 void DrawScreens()
 {
+    // The screens claim the mouse anew each frame; what no screen claims is the world's.
+    ClearScreenRect();
+    ClearSecondScreenRect();
+    UpdateScreenWords();
     Render(SCREEN_HUD_BAR);
+    UpdateScreenWords();
     if (!ListMenuOpen && !SlotListOpen() && EffectiveMode() == 2) {
         ViewFreeze = 0;
         const int32_t r = Render(SCREEN_PP);
         if (r != -1)
             HandleInGameScreen(r);
+        UpdateScreenWords();
     }
     if (MapMenuOpen && Render(SCREEN_MAP) != -1) {
         MapMenuOpen = 0;
@@ -610,6 +627,7 @@ void DrawScreens()
 
 void DrawModalScreens()
 {
+    UpdateScreenWords();
     Render(SCREEN_HUD_BAR);
     MenuActive = 1;
     int32_t r = -1;

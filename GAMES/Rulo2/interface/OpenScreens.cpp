@@ -28,14 +28,14 @@
 #include "platform/crt/Crt.h"
 #include "platform/files/Files.h"
 
-void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode)
+void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode, const CWorldObject* carrier)
 {
     SelectMenu.RemoveAllElements();
     SelectMenu.ClearEntries();
     // One entry per carried object that is present.
     for (const ObjectInstance& record : ObjectInstances) {
         CObjectNode* object = record.object;
-        if (!object)
+        if (!object || (carrier && record.owner && record.owner != carrier))
             continue;
         MenuSlot slot;
         slot.instance = object;
