@@ -516,6 +516,104 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
         fs::remove_all(dir);
 }
 
+// `varek-tool world logic` of a world file of `dir`.
+std::string WorldLogic(const fs::path& dir, const char* file)
+{
+    const fs::path out = dir / (std::string(file) + ".logic");
+    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic " + file +
+                              " >" + Quote(out) + " 2>&1");
+    std::string text = ReadText(out);
+    EXPECT_EQ(rc, 0) << text;
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The safe, which ticks and which the burglary target, the guard's lockers check
+// and a window's alarm contact name, deleted and the world saved in the same
+// frame; then another world loaded over the running one. Nothing of the freed
+// objects is read (the sanitizer build fails on any read), the save says which
+// references it dropped, and only those became "undefined".
+TEST(EditorRun, DeletingATickingObjectAndLoadingAWorldLeaveNothingPointingAtFreedObjects)
+{
+    const fs::path dir = TempFolder("editor_delete_references");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    const std::string before = WorldLogic(dir, "Varek.wld");
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "5 command 32818                      # Delete\n"
+           "5 command 32825                      # Save World, in the same frame\n"
+           "9 dialog 1536 ok 1152=other.wld\n"
+           "10 command 32792                     # Load World...\n"
+           "14 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* line :
+         {"Save: task \"BurglaryTarget\" of \"Einbruch\" referred to the deleted object \"Tresor\"; the "
+          "reference "
+          "was dropped",
+          "Save: task \"Check Lockers\" of \"Wachmann\" referred to the deleted object \"Tresor\"",
+          "Save: task \"SetRemoteAlarmState\" of \"Window_Left\" referred to the deleted object \"Tresor\""})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 3u) << log;
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
+
+    const std::string after = WorldLogic(dir, "Varek.wld");
+    EXPECT_EQ(after.find("of \"Tresor\""), std::string::npos) << after;
+    // The three references, and nothing else, lost their object.
+    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 3) << after;
+    const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                                "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
+    EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The other removals of the editor on objects that tick and that tasks name:
+// Cut, Delete Group (answered OK), the Model List's "Remove All Except
+// Selection" and "New World". The save in between drops what the cut and the
+// deleted group took along.
+TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreedObjects)
+{
+    const fs::path dir = TempFolder("editor_removals");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "5 command 32907                      # Cut\n"
+           "7 tree 198 rclick unnamed\\Fussgaenger\n"
+           "8 answer ok\n"
+           "8 command 32898                      # Delete Group\n"
+           "10 command 32825                     # Save World\n"
+           "11 command 32784                     # View Model-List\n"
+           "12 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "13 command 33018                     # Remove All Except Selection\n"
+           "15 answer ok\n"
+           "15 command 32835                     # New World\n"
+           "18 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("delete this group? -> OK"), std::string::npos) << log;
+    EXPECT_NE(log.find("destroy your current data. Proceed anyway? -> OK"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "referred to the deleted object \"Tresor\""), 3u) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_EQ(dump.find("\"Fussgaenger\" at"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\"Tresor\" at"), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The attack points of a chair edited in Model View through their dialog, the view
 // held while it is open, the camera positioned with Ctrl+D, a shape point added in
 // Model Ground View, and the world saved; then F10 starts planning the burglary
