@@ -143,7 +143,6 @@ std::vector<Slot> AllSlots()
         LOOSE(CameraListener),
         LOOSE(OverlayWindowVisible),
         LOOSE(RedrawGameFrame),
-        LOOSE(g_ModelTreeSelectedItem),
         LOOSE(g_SphereVisibility),
         LOOSE(ShowTextBubbleHook),
         LOOSE(KeepNarrowestWindow),

@@ -9,6 +9,7 @@
 #include "LIBS/Image/imgImage.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -614,6 +615,57 @@ TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreed
         fs::remove_all(dir);
 }
 
+// The ground point a probe of pixel (320, 400) finds in the editor's start view (yaw pi,
+// pitch pi/4, target 0) with the eye `distance` away: the pixel's ray, tan(pi/8) x 2/3
+// below the middle of the picture, meets the ground at height `y`.
+float ProbedZ(float distance, float y)
+{
+    const float s = std::sqrt(0.5f), k = std::tan(3.14159265f / 8) * (2.0f * 400 / 480 - 1);
+    return -distance * s + (distance * s - y) * (1 - k) / (1 + k);
+}
+
+// The Perspective View is drawn from its camera record with the eye 1.3 to the power of
+// the zoom away, before and after the wheel zooms out; with "Fog" on, what lies beyond
+// the fog's end shows the fog colour.
+TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
+{
+    const fs::path dir = TempFolder("editor_camera");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "2 move 320 240\n"
+                                         "3 probe 320 400\n"
+                                         "3 wheel -10                          # zoom 4 + 4.8\n"
+                                         "5 probe 320 400\n"
+                                         "5 command 32983                      # Fog\n"
+                                         "7 snapshot fog.bmp\n"
+                                         "8 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    std::vector<float> z;
+    for (size_t at = log.find("Probe 320 400: ground "); at != std::string::npos;
+         at = log.find("Probe 320 400: ground ", at + 1)) {
+        float x = 0, y = 0, zz = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "Probe 320 400: ground %f %f %f", &x, &y, &zz), 3);
+        z.push_back(zz);
+        EXPECT_NEAR(y, 0.008f, 0.01f);
+    }
+    ASSERT_EQ(z.size(), 2u) << log;
+    EXPECT_NEAR(z[0], ProbedZ(std::pow(1.3f, 4.0f), 0.008f), 0.02f);
+    EXPECT_NEAR(z[1], ProbedZ(std::pow(1.3f, 8.8f), 0.008f), 0.02f);
+    // The start settings' walk fog colour, (88, 88, 80), above the town.
+    const std::vector<uint8_t> bmp = ReadBytes(dir / "fog.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{320, 20}, std::pair{600, 60}}) {
+        ASSERT_TRUE(BmpPixel(bmp, x, y, &w, &h, &rgb));
+        EXPECT_NEAR(int(rgb >> 16), 88, 8) << x << "," << y;
+        EXPECT_NEAR(int((rgb >> 8) & 0xFF), 88, 8) << x << "," << y;
+        EXPECT_NEAR(int(rgb & 0xFF), 80, 8) << x << "," << y;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The attack points of a chair edited in Model View through their dialog, the view
 // held while it is open, the camera positioned with Ctrl+D, a shape point added in
 // Model Ground View, and the world saved; then F10 starts planning the burglary
@@ -641,7 +693,7 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
            "16 command 32778                     # View Model-Tree\n"
            "17 tree 183 select Stuhl\\Stuhl\n"
            "17 snapshot shape_before.bmp\n"
-           "18 click left 309 214                # a vertex of the chair's back\n"
+           "18 click left 307 207                # a vertex of the chair's back\n"
            "18 snapshot shape_after.bmp\n"
            "19 command 32825                     # Save World\n"
            "20 dialog 434 ok 1164=2              # the burglary to plan\n"

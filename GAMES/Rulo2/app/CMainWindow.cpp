@@ -1055,8 +1055,10 @@ void CMainWindow::OnMouseMove(int x, int y)
         // Moves the target in the view plane so the point under the cursor stays there.
         const int32_t w = DX.screenWidth > 0 ? DX.screenWidth : 640;
         const int32_t h = DX.screenHeight > 0 ? DX.screenHeight : 480;
-        const float sx = dx * (640.0f / float(w)) * EditorDrag.zoom / 640.0f;
-        const float sy = dy * (480.0f / float(h)) * EditorDrag.zoom / 480.0f;
+        CCameraView start = v;
+        start.zoom = EditorDrag.zoom;
+        const float sx = dx * (640.0f / float(w)) * EyeDistance(start) / 640.0f;
+        const float sy = dy * (480.0f / float(h)) * EyeDistance(start) / 480.0f;
         const float right[3] = {-std::cos(v.yaw), 0.0f, std::sin(v.yaw)};
         const float up[3] = {-std::sin(v.pitch) * std::sin(v.yaw), std::cos(v.pitch),
                              -std::sin(v.pitch) * std::cos(v.yaw)};

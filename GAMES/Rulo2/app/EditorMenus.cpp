@@ -316,7 +316,7 @@ void ShowCamera()
     // The target lies the view's own distance ahead of the recorded eye, so that the
     // view's eye comes to stand on it.
     for (int i = 0; i < 3; ++i)
-        v.target[i] = c.vectorA[i] + c.vectorB[i] * v.zoom;
+        v.target[i] = c.vectorA[i] + c.vectorB[i] * EyeDistance(v);
 }
 
 void DeleteCamera()

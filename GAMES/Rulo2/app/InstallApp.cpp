@@ -155,6 +155,17 @@ void InstallApp()
             MainWindow->DestroyWindow();
     };
     StepHooks.readMouse = ReadMouse;
+    // An editor view's camera: its target's glide and its eye from the one view record.
+    StepHooks.updateEditorCamera = [] {
+        if (CurrentView)
+            UpdateOrbitCamera(*CurrentView, GameClock.gameClock);
+    };
+    DXHooks.setMenuForMode = [] {
+        if (MainWindow)
+            MainWindow->updateMenu();
+    };
+    // The editor camera sees as far as the fog ends.
+    DXHooks.editorCameraActive = [] { return !IsGameView(); };
     // Unanswered dialogs and the UI's other notes: standard error and the log.
     platform::ui::SetLog([](const char* line) {
         std::fprintf(stderr, "%s\n", line);

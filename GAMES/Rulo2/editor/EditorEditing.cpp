@@ -45,7 +45,7 @@ void HalfExtents(const CCameraView& v, float& halfW, float& halfH)
         halfW = halfH = v.zoom;
         return;
     }
-    halfH = v.zoom * HalfFieldTan;
+    halfH = EyeDistance(v) * HalfFieldTan;
     halfW = halfH / PerspectiveAspect;
 }
 
