@@ -7,6 +7,7 @@
 #include "tests/support/ToolLeakSuppressions.h"
 
 #include "LIBS/Image/imgImage.h"
+#include "LIBS/System/CVector.h"
 
 #include <cmath>
 #include <cstdio>
@@ -611,6 +612,92 @@ TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreed
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(dump.find("\"Fussgaenger\" at"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("\"Tresor\" at"), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// "Load World..." fills the Model List and the Texture List with the loaded world's items
+// (the old ones went with the old world); "New World" leaves both empty, no texture kept.
+TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
+{
+    const fs::path dir = TempFolder("editor_load_lists");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    std::ofstream(dir / "script.txt") << "2 command 32784                      # View Model-List\n"
+                                         "2 key F6 press                       # Model View\n"
+                                         "3 command 32796                      # View Texture-List\n"
+                                         "4 tree 190 select Models\\Street\\Baum\n"
+                                         "4 tree 193 select brick\n"
+                                         "5 dialog 1536 ok 1152=other.wld\n"
+                                         "6 command 32792                      # Load World...\n"
+                                         "8 tree 190 select Models\\Street\\Baum\n"
+                                         "8 tree 193 select brick\n"
+                                         "9 answer ok\n"
+                                         "9 command 32835                      # New World\n"
+                                         "11 tree 193 select brick\n"
+                                         "11 tree 190 select Models\\Street\\Baum\n"
+                                         "12 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
+    // Only the two selections after "New World" find nothing.
+    const size_t cleared = log.find("destroy your current data. Proceed anyway? -> OK");
+    ASSERT_NE(cleared, std::string::npos) << log;
+    EXPECT_EQ(log.find("Script:"), log.find("Script: no tree item 'brick' in window 193", cleared)) << log;
+    EXPECT_NE(log.find("Script: no tree item 'Models\\Street\\Baum' in window 190", cleared),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Occurrences(log, "Script:"), 2u) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The ground points "probe 320 240" logged, in order.
+std::vector<CVector> CentreProbes(const std::string& log)
+{
+    std::vector<CVector> points;
+    for (size_t at = log.find("Probe 320 240: ground "); at != std::string::npos;
+         at = log.find("Probe 320 240: ground ", at + 1)) {
+        CVector p;
+        if (std::sscanf(log.c_str() + at, "Probe 320 240: ground %f %f %f", &p.x, &p.y, &p.z) == 3)
+            points.push_back(p);
+    }
+    return points;
+}
+
+// A double click in the World Tree with Shift held glides the camera to the guard (3 units a
+// second of game clock, eased); without Shift the camera jumps to the hero at once.
+TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
+{
+    const fs::path dir = TempFolder("editor_glide");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string script = "2 move 320 240\n"
+                               "2 command 32837                      # View World-Tree\n"
+                               "3 probe 320 240\n"
+                               "3 key SHIFT down\n"
+                               "4 tree 198 select unnamed\\Wachmann\n"
+                               "4 tree 198 dblclick unnamed\\Wachmann\n"
+                               "5 key SHIFT up\n"
+                               "5 probe 320 240\n"
+                               "15 probe 320 240\n"
+                               "40 probe 320 240\n"
+                               "41 tree 198 select unnamed\\Hero\n"
+                               "41 tree 198 dblclick unnamed\\Hero\n"
+                               "42 probe 320 240\n"
+                               "43 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 44);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const std::vector<CVector> p = CentreProbes(log);
+    ASSERT_EQ(p.size(), 5u) << log;
+    // The view looks down at the guard (-0.72, 0.2575, -3.0025) from the start pose's side.
+    const CVector guard(-0.72f, 0.02f, -2.765f), hero(-0.72f, 0.02f, 0.335f);
+    EXPECT_LT((p[1] - p[0]).length(), 0.1f) << "the glide has only begun";
+    EXPECT_GT((p[2] - p[0]).length(), 0.3f) << "under way";
+    EXPECT_GT((p[2] - guard).length(), 0.3f) << "not there yet";
+    EXPECT_LT((p[3] - guard).length(), 0.02f) << "arrived";
+    EXPECT_LT((p[4] - hero).length(), 0.02f) << "a plain double click jumps";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

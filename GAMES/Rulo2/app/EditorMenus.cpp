@@ -337,8 +337,17 @@ void ImportTexture()
     if (path.empty())
         return;
     // As a dropped texture file: the texture object goes again when the file cannot be loaded.
-    if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str()))
+    if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str())) {
         LogPrintf("Importing texture '%s' failed", path.c_str());
+        return;
+    }
+    // The new texture is the last of the list: the Texture List selects it and the
+    // Texture Manager shows it.
+    CTexture* texture = CTexture::Last();
+    if (g_TextureListDlg)
+        CTexture::FillEditorTree(texture);
+    if (g_TextureManagerDlg)
+        g_TextureManagerDlg->Refresh();
 }
 
 // Every texture that has a file is copied as ".rif" into "Textures" beside the world file.
@@ -406,6 +415,7 @@ bool NewWorld()
         platform::GetApp()->EndWaitCursor();
     if (GameModeFlag)
         return true;
+    RefillToolWindowsAfterLoad();
     ChangeView(VIEW_PERSPECTIVE);
     return true;
 }
@@ -455,6 +465,9 @@ bool LoadWorldInEditor(const std::string& path, int mode)
     if (!loaded)
         LogPrintf("Loading '%s' failed: %s", path.c_str(), error.c_str());
     RecomputeWorldBounds();
+    // The world, model and texture trees and the texture and material managers show
+    // the world now loaded (or what is left of the old one), never the items of the one before.
+    RefillToolWindowsAfterLoad();
     if (platform::GetApp())
         platform::GetApp()->EndWaitCursor();
     EditorDrag.mode = DRAG_NONE;
