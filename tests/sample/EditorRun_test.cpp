@@ -653,6 +653,52 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
         fs::remove_all(dir);
 }
 
+// The y of the first placed model or object named `name` in a world dump ("... "name" at (x, y, z)").
+float PlacedY(const std::string& dump, const std::string& name, size_t from = 0)
+{
+    const size_t at = dump.find("\"" + name + "\" at (", from);
+    float x = 0, y = -1000;
+    if (at != std::string::npos)
+        std::sscanf(dump.c_str() + at + name.size() + 7, "%f, %f", &x, &y);
+    return y;
+}
+
+// A tree placed from the Model List and the car dragged over the street stand on the
+// ground as the sample's own trees and the car did, not sunk into it.
+TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
+{
+    const fs::path dir = TempFolder("editor_on_ground");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    std::ofstream(dir / "script.txt") << "2 command 32784                      # View Model-List\n"
+                                         "2 command 32837                      # View World-Tree\n"
+                                         "3 tree 190 select Models\\Street\\Baum\n"
+                                         "4 move 300 350\n"
+                                         "5 move 320 360\n"
+                                         "6 click left 320 360                 # the tree placed\n"
+                                         "7 tree 198 select unnamed\\Strasse\\*hero_car\n"
+                                         "8 down left 320 300                  # the car dragged\n"
+                                         "9 move 330 300\n"
+                                         "10 move 340 300\n"
+                                         "11 move 360 310\n"
+                                         "12 move 380 320\n"
+                                         "13 up left 380 320\n"
+                                         "14 command 32825                     # Save World\n"
+                                         "15 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    const std::string after = DumpAfterFirstLine(dir, "Varek.wld");
+    // The new tree comes first among the world's nodes; the sample's trees stand at 0.45.
+    const size_t tree = after.find("\n  model #9 \"Baum\" at (");
+    ASSERT_NE(tree, std::string::npos) << after;
+    EXPECT_NEAR(PlacedY(after, "Baum", tree), PlacedY(before, "Baum"), 0.01f) << after;
+    EXPECT_NEAR(PlacedY(before, "Baum"), 0.45f, 0.01f);
+    EXPECT_NE(after.find("\"*hero_car\" at ("), before.find("\"*hero_car\" at (")) << "the car moved";
+    EXPECT_NEAR(PlacedY(after, "*hero_car"), PlacedY(before, "*hero_car"), 0.01f) << after;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The ground points "probe 320 240" logged, in order.
 std::vector<CVector> CentreProbes(const std::string& log)
 {

@@ -1034,7 +1034,8 @@ void CMainWindow::OnMouseMove(int x, int y)
     if (IsGameView())
         return;
     if (EditorDrag.mode == DRAG_NONE && WorldViewWithSelectionEdits())
-        SnapSelection(CursorPoint(x, y));
+        SnapSelection(
+            LevelPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight(), GridLevels[1]));
     if (EditorDrag.mode == DRAG_NONE || GetCapture() != this)
         return;
     if (EditorDrag.delay > 1) {
@@ -1067,7 +1068,9 @@ void CMainWindow::OnMouseMove(int x, int y)
         break;
     }
     case DRAG_MOVE_SELECTION:
-        MoveSelectionBy(CursorOffsetInView(v, dx, dy, RenderWidth(), RenderHeight()));
+        // Over the ground in the views that look down, so that nothing sinks into it.
+        MoveSelectionBy(DragOffsetInView(v, float(EditorDrag.startX), float(EditorDrag.startY), float(x),
+                                         float(y), RenderWidth(), RenderHeight(), GridLevels[1]));
         return;
     case DRAG_ROTATE_SELECTION:
         TurnSelectionBy(0.01f * dx);
