@@ -459,6 +459,31 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
         fs::remove_all(dir);
 }
 
+// The shadow-map properties take digits only: negative tolerances (which would switch the
+// maps' reduction off) are refused with a message, and no run starts.
+TEST(EditorRun, TheShadowMapPropertiesRefuseAnythingButDigits)
+{
+    const fs::path dir = TempFolder("editor_shadow_digits");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select unnamed\\Haus_C\n"
+                                         "5 dialog 331 ok 1080=16 1085=-3 1091=-1\n"
+                                         "5 control 198 32921                  # Calc ShadowMaps...\n"
+                                         "7 command 32825                      # Save World\n"
+                                         "8 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_NE(output.find("Please enter a number (digits only). -> OK"), std::string::npos) << output;
+    EXPECT_NE(log.find("Dialog 331 \"ShadowMap Renderer Properties\" was not answered: Cancel"),
+              std::string::npos)
+        << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_EQ(dump.find(" shadow "), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A designer's behaviour edit: the front door of the first house gets a timed
 // task through the Task List and Edit Task and a dependency on its states, and
 // the saved world carries both in the door's own object data, which the game
