@@ -484,6 +484,27 @@ TEST(EditorRun, TheShadowMapPropertiesRefuseAnythingButDigits)
         fs::remove_all(dir);
 }
 
+// F9 without a chosen burglary (target, car and gang) says why no burglary can start and
+// stays in the editor, instead of starting one with nobody in it.
+TEST(EditorRun, F9WithoutAChosenBurglarySaysWhyItCannotStart)
+{
+    const fs::path dir = TempFolder("editor_f9");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 key F9 press\n"
+                                         "6 command 32771                      # Exit (the editor's menu)\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(
+        log.find("MessageBox [Varek] No burglary can start: its target, car and gang have not been chosen."),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Game initialization complete"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scripted run ended after 6 frames"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A designer's behaviour edit: the front door of the first house gets a timed
 // task through the Task List and Edit Task and a dependency on its states, and
 // the saved world carries both in the door's own object data, which the game

@@ -9,7 +9,9 @@
 #include "GAMES/Rulo2/app/DialogTextEncoder.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
@@ -478,6 +480,16 @@ bool LoadWorldInEditor(const std::string& path, int mode)
 
 void StartGameFromEditor(bool burglary)
 {
+    // A burglary needs what the game's burglary menu chooses: the target, the car and the
+    // gang. Without them it would start with none of them, so it does not start.
+    if (burglary && (PlanBurglaryNumber <= 0 || !PlanCar || PlanMemberArray.empty())) {
+        const char* why =
+            "No burglary can start: its target, car and gang have not been chosen. Choose them in "
+            "the game's burglary menu (F12 or F10) first.";
+        LogPrintf("%s", why);
+        MessageBoxWarning(why);
+        return;
+    }
     SetPlanMode(burglary ? PHASE_BURGLARY : PHASE_REALTIME);
     RecordState = RECORD_NORMAL;
     // The world's positions are stored before the game moves anything, as at start-up.
