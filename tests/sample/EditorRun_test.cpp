@@ -237,17 +237,10 @@ bool SavePicture(const fs::path& file, int width, int height,
     return image.save(file.string().c_str()) == 1;
 }
 
-// "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
-// given to Terrain Properties, Recalc and "Save World": the editor, the tool's view
-// and the game draw the textured terrain of the saved world.
-TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInToolAndGame)
+// A heightmap "map.tif" (a bowl: flat under the town, rising to the edges), a rule file
+// "rules.txt" and two small family textures under "tex", for a terrain made in `dir`.
+void WriteTerrainInputs(const fs::path& dir)
 {
-    const fs::path dir = TempFolder("editor_terrain");
-    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    ASSERT_EQ(ToolView(dir, "before.bmp"), 0) << ReadText(dir / "view.txt");
-    const int before = CountPixels(dir / "before.bmp", TerrainColour);
-
-    // A bowl: flat under the town, rising to the edges; two small family textures.
     fs::create_directories(dir / "tex");
     fs::create_directories(dir / "gen");
     ASSERT_TRUE(SavePicture(dir / "map.tif", 16, 16, [](int x, int y) {
@@ -265,6 +258,19 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
                                      << "family 0 low\nfamily 1 high\n"
                                         "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
+}
+
+// "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
+// given to Terrain Properties, Recalc and "Save World": the editor, the tool's view
+// and the game draw the textured terrain of the saved world.
+TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInToolAndGame)
+{
+    const fs::path dir = TempFolder("editor_terrain");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_EQ(ToolView(dir, "before.bmp"), 0) << ReadText(dir / "view.txt");
+    const int before = CountPixels(dir / "before.bmp", TerrainColour);
+
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              "3 command 32837                      # View World-Tree\n"
@@ -912,6 +918,99 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     EXPECT_EQ(count("shape_before.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_GT(count("shape_after.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_EQ(count("shape_after.bmp", 0x4000E0u, 240, 275), 0);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A designer's session of more than forty steps over the editor's removals, world
+// replacements, imports, terrain, shadow maps and behaviour edits, then the game on the
+// saved world for 200 frames. The sanitizer build runs it too: any read of freed memory
+// fails the programs.
+TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrips)
+{
+    const fs::path dir = TempFolder("editor_session");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    std::ofstream(dir / "box.obj") << "v -0.1 0 -0.1\nv 0.1 0 -0.1\nv 0.1 0.2 -0.1\nv -0.1 0.2 -0.1\n"
+                                      "v -0.1 0 0.1\nv 0.1 0 0.1\nv 0.1 0.2 0.1\nv -0.1 0.2 0.1\ng box\n"
+                                      "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 5 1 4 8\n";
+    ASSERT_TRUE(SavePicture(dir / "wall.bmp", 8, 8,
+                            [](int x, int y) { return (x + y) % 2 ? 0xC08040u : 0x804020u; }));
+    const std::string script =
+        "3 command 32837                      # View World-Tree\n"
+        "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+        "5 command 32818                      # Delete\n"
+        "6 tree 198 select unnamed\\Wachmann\n"
+        "7 command 32907                      # Cut\n"
+        "8 click left 320 300                 # Paste\n"
+        "9 tree 198 rclick unnamed\\Fussgaenger\n"
+        "10 answer ok\n"
+        "10 command 32898                     # Delete Group\n"
+        "11 command 32825                     # Save World\n"
+        "12 dialog 1536 ok 1152=other.wld\n"
+        "12 command 32792                     # Load World... another world\n"
+        "14 dialog 1536 ok 1152=Varek.wld\n"
+        "14 command 32792                     # Load World... the first again\n"
+        "16 dialog 1536 ok 1152=box.obj\n"
+        "16 command 32777                     # Import Model...\n"
+        "17 dialog 1536 ok 1152=wall.bmp\n"
+        "17 command 32797                     # Import Texture...\n"
+        "18 tree 198 select unnamed\n"
+        "19 dialog 370 ok 1174=Hill           # the terrain's name\n"
+        "19 control 198 33015                 # New Terrain...\n"
+        "20 tree 198 select unnamed\\Hill\\Hill\n"
+        "21 tree 198 dblclick unnamed\\Hill\\Hill\n"
+        "22 dialog 1536 ok 1152=map.tif\n"
+        "22 control 432 1324                  # Browse... the heightmap\n"
+        "23 dialog 1536 ok 1152=rules.txt\n"
+        "23 control 432 1325                  # Browse... the rule file\n"
+        "24 control 432 1327                  # Recalc\n"
+        "25 control 432 1327                  # Recalc again: the generated objects go first\n"
+        "26 tree 198 select unnamed\\Haus_C\n"
+        "27 dialog 331 ok 1080=16             # the shadow maps' properties\n"
+        "27 control 198 32921                 # Calc ShadowMaps...\n"
+        "29 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+        "30 command 32977                     # View Object-Properties\n"
+        "31 control 340 1110                  # Show Main-Task-List\n"
+        "32 dialog 344 ok 1119=#3 1128=1 1117=1 1118=2 1120=3.4\n"
+        "33 tree 339 rclick\n"
+        "34 command 32958                     # Add Task...\n"
+        "35 tree 343 rclick\n"
+        "36 command 32962                     # Add Dependency...\n"
+        "37 control 347 1295                  # States\n"
+        "37 control 347 1296                  # Open\n"
+        "38 control 347 1                     # OK\n"
+        "39 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+        "40 command 32818                     # Delete\n"
+        "41 command 32825                     # Save World\n"
+        "43 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 48);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Importing"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 3u) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" shadow "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"box\""), std::string::npos) << dump;
+    const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                                "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
+    EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
+
+    std::error_code ec;
+    JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::remove(dir / "log.txt");
+    const int game = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                                " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                                " VAREK_EXIT_AFTER_FRAMES=200 ./Varek -window -logging > game.txt 2>&1");
+    const std::string gameLog = ReadText(dir / "log.txt");
+    EXPECT_EQ(game, 0) << ReadText(dir / "game.txt") << gameLog;
+    EXPECT_NE(gameLog.find("World loaded successfuly"), std::string::npos) << gameLog;
+    EXPECT_NE(gameLog.find("after 200 frames"), std::string::npos) << gameLog;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
