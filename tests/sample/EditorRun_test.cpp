@@ -318,6 +318,48 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
         fs::remove_all(dir);
 }
 
+// A terrain whose rules scatter the sample's tree: Recalc shows the generated trees in the
+// World Tree under "generated", and a second Recalc takes their items away with them before
+// the new ones come.
+TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirItems)
+{
+    const fs::path dir = TempFolder("editor_generated");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(1)\n"
+                                                       "objectrule trees\nobject 0 1\nruleend\n";
+    const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
+    const int rc = RunEditor(dir,
+                             "3 command 32837                      # View World-Tree\n"
+                             "4 tree 198 select unnamed\n"
+                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 control 198 33015                  # New Terrain...\n"
+                             "6 tree 198 select unnamed\\Hill\\Hill\n"
+                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
+                             "8 dialog 1536 ok 1152=" +
+                                 map +
+                                 "\n"
+                                 "8 control 432 1324                   # Browse... the heightmap\n"
+                                 "9 dialog 1536 ok 1152=" +
+                                 rules +
+                                 "\n"
+                                 "9 control 432 1325                   # Browse... the rule file\n"
+                                 "10 control 432 1327                  # Recalc\n"
+                                 "11 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                 "12 control 432 1327                  # Recalc again\n"
+                                 "13 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                 "14 command 32825                     # Save World\n"
+                                 "15 command 32771                     # Exit\n",
+                             20);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("group \"generated\""), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // Pixels whose colour differs by more than `tolerance` in a channel between two pictures.
 int DifferentPixels(const fs::path& a, const fs::path& b, int tolerance = 8)
 {
