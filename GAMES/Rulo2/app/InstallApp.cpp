@@ -20,6 +20,7 @@
 #include "GAMES/Rulo2/behaviour/InstallBehaviour.h"
 #include "GAMES/Rulo2/editor/EditorInstall.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
+#include "GAMES/Rulo2/editor/WebBrowserDlg.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/InstallInterface.h"
 #include "GAMES/Rulo2/navigation/GroundMap.h"
@@ -164,6 +165,8 @@ void InstallApp()
         if (MainWindow)
             MainWindow->updateMenu();
     };
+    // The tutorial's page window over the full-screen view: the frame is copied, not flipped.
+    OverlayWindowVisible = [] { return BrowserDialog && BrowserDialog->IsWindowVisible(); };
     // The editor camera sees as far as the fog ends.
     DXHooks.editorCameraActive = [] { return !IsGameView(); };
     // Unanswered dialogs and the UI's other notes: standard error and the log.
