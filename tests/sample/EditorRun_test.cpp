@@ -842,6 +842,27 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
         fs::remove_all(dir);
 }
 
+// F6 with an object chosen in the Model List opens the object's model: the Model Tree,
+// shown afterwards, holds it.
+TEST(EditorRun, ModelViewOpensTheChosenObjectsModelInTheModelTree)
+{
+    const fs::path dir = TempFolder("editor_object_model");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "2 command 32784                      # View Model-List\n"
+           "3 tree 190 select Objects\\Burglary\\Tresor\n"
+           "4 key F6 press                       # Model View\n"
+           "5 command 32778                      # View Model-Tree\n"
+           "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
+           "7 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The ground point a probe of pixel (320, 400) finds in the editor's start view (yaw pi,
 // pitch pi/4, target 0) with the eye `distance` away: the pixel's ray, tan(pi/8) x 2/3
 // below the middle of the picture, meets the ground at height `y`.

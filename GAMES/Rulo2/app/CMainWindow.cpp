@@ -635,6 +635,8 @@ void CMainWindow::OnKeyDown(int key)
     if (view != VIEW_COUNT && !AttackPointDialogOpen()) {
         EditorDrag.mode = DRAG_NONE;
         SelectView(view);
+        if (view == VIEW_MODEL)
+            OpenEditedObjectsModel();
         switchMode();
     }
 }

@@ -28,6 +28,7 @@
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
@@ -144,6 +145,8 @@ void ChangeView(ViewIndex view)
 {
     EditorDrag.mode = DRAG_NONE;
     SelectView(view);
+    if (view == VIEW_MODEL)
+        OpenEditedObjectsModel();
     if (MainWindow)
         MainWindow->switchMode();
 }
@@ -381,6 +384,16 @@ void AccumulateTextures()
 
 } // namespace
 
+void OpenEditedObjectsModel()
+{
+    if (CurrentModel || !CurrentObject)
+        return;
+    // As a click on the model in the Model List: it becomes the open model, shown in the Model Tree.
+    const CObjectState* state = CurrentState ? CurrentState : CurrentObject->firstState;
+    if (state && state->modelEntry)
+        EditorSelectModel(state->modelEntry, false);
+}
+
 std::unique_ptr<Menu> LoadMenuResource(int id)
 {
     auto menu = std::make_unique<Menu>(id);
@@ -585,6 +598,9 @@ bool OnEditorCommand(uint32_t id)
         return true;
     case ID_VIEW_MODEL_TREE:
         ToggleToolWindow(g_ModelTreeDlg);
+        // Shown, it holds the open model.
+        if (g_ModelTreeDlg && g_ModelTreeDlg->IsWindowVisible() && CurrentModel && CurrentModel->model)
+            CurrentModel->model->InsertIntoTree(0, nullptr);
         return true;
     case ID_VIEW_TEXTURE_LIST:
         ToggleToolWindow(g_TextureListDlg);
