@@ -645,6 +645,8 @@ void CMainWindow::OnKeyDown(int key)
     if (view != VIEW_COUNT && !AttackPointDialogOpen()) {
         EditorDrag.mode = DRAG_NONE;
         SelectView(view);
+        if (view == VIEW_MODEL)
+            OpenEditedObjectsModel();
         switchMode();
     }
 }
@@ -1050,7 +1052,8 @@ void CMainWindow::OnMouseMove(int x, int y)
     if (IsGameView())
         return;
     if (EditorDrag.mode == DRAG_NONE && WorldViewWithSelectionEdits())
-        SnapSelection(CursorPoint(x, y));
+        SnapSelection(
+            LevelPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight(), GridLevels[1]));
     if (EditorDrag.mode == DRAG_NONE || GetCapture() != this)
         return;
     if (EditorDrag.delay > 1) {
@@ -1071,8 +1074,10 @@ void CMainWindow::OnMouseMove(int x, int y)
         // Moves the target in the view plane so the point under the cursor stays there.
         const int32_t w = DX.screenWidth > 0 ? DX.screenWidth : 640;
         const int32_t h = DX.screenHeight > 0 ? DX.screenHeight : 480;
-        const float sx = dx * (640.0f / float(w)) * EditorDrag.zoom / 640.0f;
-        const float sy = dy * (480.0f / float(h)) * EditorDrag.zoom / 480.0f;
+        CCameraView start = v;
+        start.zoom = EditorDrag.zoom;
+        const float sx = dx * (640.0f / float(w)) * EyeDistance(start) / 640.0f;
+        const float sy = dy * (480.0f / float(h)) * EyeDistance(start) / 480.0f;
         const float right[3] = {-std::cos(v.yaw), 0.0f, std::sin(v.yaw)};
         const float up[3] = {-std::sin(v.pitch) * std::sin(v.yaw), std::cos(v.pitch),
                              -std::sin(v.pitch) * std::cos(v.yaw)};
@@ -1081,7 +1086,9 @@ void CMainWindow::OnMouseMove(int x, int y)
         break;
     }
     case DRAG_MOVE_SELECTION:
-        MoveSelectionBy(CursorOffsetInView(v, dx, dy, RenderWidth(), RenderHeight()));
+        // Over the ground in the views that look down, so that nothing sinks into it.
+        MoveSelectionBy(DragOffsetInView(v, float(EditorDrag.startX), float(EditorDrag.startY), float(x),
+                                         float(y), RenderWidth(), RenderHeight(), GridLevels[1]));
         return;
     case DRAG_ROTATE_SELECTION:
         TurnSelectionBy(0.01f * dx);

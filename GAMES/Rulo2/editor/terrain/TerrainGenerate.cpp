@@ -219,6 +219,9 @@ void CTerrainRules::ScatterObjects()
         if (!generated) {
             generated = new CWorldObject("generated");
             parent->AddChild(generated);
+            // Shown in the World Tree after the parent's last item (a world being read has no items yet).
+            if (parent->id)
+                generated->InsertOwnItem(parent->id, false);
         }
     }
     const int32_t nx = gridColumns;
@@ -250,6 +253,8 @@ void CTerrainRules::ScatterObjects()
                 object->objectKind = CWorldObject::KIND_MODEL;
                 object->reference = model;
                 generated->AddChild(object);
+                if (generated->id)
+                    object->InsertOwnItem(generated->id, false);
             }
             float angle;
             if (definition->rotatePercentFlag)
