@@ -89,16 +89,6 @@ void KeepMovieWindowPlacement()
     }
 }
 
-int32_t EnvNumber(const char* name, int32_t fallback)
-{
-    const char* v = std::getenv(name);
-    if (!v || !*v)
-        return fallback;
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    return (end && *end == '\0') ? int32_t(n) : fallback;
-}
-
 } // namespace
 
 void RunGameFrame()
@@ -108,7 +98,9 @@ void RunGameFrame()
 
 CGameApp::CGameApp(int argc, const char* const* argv) : argc_(argc), argv_(argv)
 {
-    exitAfterFrames = EnvNumber("VAREK_EXIT_AFTER_FRAMES", -1);
+    // A bad value is refused by the start-up, which can say so.
+    std::string ignored;
+    ReadExitAfterFrames(exitAfterFrames, ignored);
 }
 
 bool CGameApp::InitDirectInput()
@@ -188,7 +180,7 @@ bool CGameApp::StartUp()
 
     // A run driven from outside learns of a bad switch or script line before any window opens.
     std::string runError;
-    if (!ReadScriptedRun(runError)) {
+    if (!ReadScriptedRun(runError) || !ReadExitAfterFrames(exitAfterFrames, runError)) {
         LogPrintf("%s", runError.c_str());
         std::fprintf(stderr, "%s\n", runError.c_str());
         return false;
@@ -255,9 +247,12 @@ bool CGameApp::StartUp()
     if (GameModeFlag)
         std::snprintf(WorldFileName, WorldFileNameSize, "%s", "Varek.wld");
     if (WorldFileName[0]) {
-        if (LoadWorld(WorldFileName, LOADWORLD_OPEN)) {
+        std::string loadError;
+        if (LoadWorld(WorldFileName, LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();
         } else {
+            if (GameModeFlag)
+                WorldNotLoaded(loadError);
             ImportModelFromProject(WorldFileName);
         }
     }
