@@ -38,13 +38,16 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 #include "LIBS/System/sMemory.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/input/Mouse.h"
 #include "platform/sound/Sound.h"
 #include "platform/win/Com.h"
+#include "platform/win/Registry.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 StartupHooks AppHooks;
@@ -154,6 +157,10 @@ bool CGameApp::StartUp()
     StartNavigation();
 
     LogPrintf("Initializing registry...");
+    // Writers of the settings that were killed left their temporary files behind.
+    if (const int stray =
+            platform::RemoveStrayTemporaryFiles(platform::RegistryFile(platform::HKEY_CURRENT_USER)))
+        LogPrintf("Removed %d temporary settings file(s) left by a save that did not finish", stray);
     ReadWindowPlacementSettings();
 
     LogPrintf("Retrieving device-caps...");
@@ -247,6 +254,13 @@ bool CGameApp::StartUp()
     if (GameModeFlag)
         std::snprintf(WorldFileName, WorldFileNameSize, "%s", "Varek.wld");
     if (WorldFileName[0]) {
+        // A save of the world cut off on its way is completed from what it left.
+        const std::filesystem::path world = platform::ResolvePath(WorldFileName);
+        std::filesystem::path backup = world;
+        backup.replace_extension(".bak");
+        const std::string recovered = platform::RecoverInterruptedWrite(world, &backup);
+        if (!recovered.empty())
+            LogPrintf("%s", recovered.c_str());
         std::string loadError;
         if (LoadWorld(WorldFileName, LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();

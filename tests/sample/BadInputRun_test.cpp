@@ -1,0 +1,154 @@
+// The game program on the sample installation with files that a crash, a kill or a damaged disk
+// left behind: it says what it could not use, keeps the player's saves and completes or removes
+// what a save cut off on its way left.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace sampletest;
+
+class BadInputRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string output;
+        ASSERT_TRUE(MakeSample(dir, &output)) << output;
+        std::error_code ec;
+        ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(dir);
+    }
+
+    int Start(int frames)
+    {
+        return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                          " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                          " VAREK_EXIT_AFTER_FRAMES=" +
+                          std::to_string(frames) + " ./Varek -window -logging > output.txt 2>&1");
+    }
+    bool Logged(const std::string& text) { return ReadText(dir / "log.txt").find(text) != std::string::npos; }
+
+    fs::path dir;
+};
+
+void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A world that cannot be loaded starts no game of the player's: the player is told which file
+// and where, and the exit writes no autosave over the one there is.
+TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
+{
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const fs::path autosave = dir / "Savegame" / "game000.gam";
+    const std::vector<uint8_t> saved = ReadBytes(autosave);
+    ASSERT_GT(saved.size(), 1000u);
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+
+    // One flipped bit makes the first object definition's "OBJ " a "GBJ ".
+    const std::string objs = "OBJS";
+    const auto section = std::search(world.begin(), world.end(), objs.begin(), objs.end());
+    const std::string obj = "OBJ ";
+    const auto first = std::search(section, world.end(), obj.begin(), obj.end());
+    ASSERT_NE(first, world.end());
+    const size_t flipped = size_t(first - world.begin());
+    std::vector<uint8_t> gbj = world;
+    gbj[flipped] ^= 0x08;
+    ASSERT_EQ(gbj[flipped], 'G');
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool remove;
+        std::string named;
+    } cases[] = {
+        {"cut to half", std::vector<uint8_t>(world.begin(), world.begin() + ptrdiff_t(world.size() / 2)),
+         false, "Varek.wld: section \""},
+        {"a flipped bit", gbj, false,
+         "Varek.wld: section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped) +
+             " (the file is damaged)"},
+        {"emptied", {}, false, "Varek.wld: not a world file"},
+        {"missing", {}, true, "Varek.wld: cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.remove)
+            fs::remove(dir / "Varek.wld");
+        else
+            WriteBytes(dir / "Varek.wld", c.bytes);
+        ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+        EXPECT_TRUE(Logged("The world could not be loaded: " + c.named)) << ReadText(dir / "log.txt");
+        EXPECT_TRUE(Logged("No autosave: the game did not start on its world"));
+        const std::string output = ReadText(dir / "output.txt");
+        EXPECT_NE(output.find("The world could not be loaded.\n\n" + c.named), std::string::npos) << output;
+        EXPECT_EQ(ReadBytes(autosave), saved) << "the previous autosave is untouched";
+    }
+
+    // The tool refuses the renumbered definitions too.
+    WriteBytes(dir / "Varek.wld", gbj);
+    const std::string dumped = (dir / "dump.txt").string();
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" VAREK_TOOL_PATH "' world dump Varek.wld > '" + dumped +
+                         "' 2>&1"),
+              1);
+    EXPECT_NE(
+        ReadText(dumped).find("section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped)),
+        std::string::npos)
+        << ReadText(dumped);
+}
+
+// The leftovers of saves killed on their way: the editor's Save World cut between its renames
+// (no world file, its backup and the whole new file beside it), an autosave cut after its plans
+// folder took its place (the new game file still inside it), and temporary files and folders of
+// other saves. The start completes the saves, the game runs on the world, and nothing stray stays.
+TEST_F(BadInputRun, TheStartCompletesSavesThatWereCutOffAndRemovesWhatTheyLeft)
+{
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    const fs::path saves = dir / "Savegame";
+    const std::vector<uint8_t> game = ReadBytes(saves / "game000.gam");
+
+    fs::rename(dir / "Varek.wld", dir / "Varek.bak");
+    WriteBytes(dir / "Varek.wld.tmp", world);
+    fs::rename(saves / "game000.gam", saves / "game000_plans" / "game000.gam");
+    WriteBytes(saves / "game000.gam", {'o', 'l', 'd'});
+    WriteBytes(saves / "game000.gam.tmp", {'c', 'u', 't'});
+    fs::create_directories(saves / "CurrentPlans.new");
+    fs::create_directories(saves / "game000_plans.new");
+    WriteBytes(saves / "game000_plans.new" / "game000.gam", {'c', 'u', 't'});
+    WriteBytes(dir / "config" / "varek" / "user.reg.Ab12Cd", {'c', 'u', 't'});
+
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("'Varek.wld' was missing: restored from 'Varek.wld.tmp'"), std::string::npos) << log;
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), world);
+    EXPECT_NE(log.find("game000.gam' completed from"), std::string::npos);
+    EXPECT_NE(log.find("Removed 1 temporary settings file(s)"), std::string::npos);
+    for (const fs::path& stray :
+         {dir / "Varek.wld.tmp", saves / "game000.gam.tmp", saves / "CurrentPlans.new",
+          saves / "game000_plans.new", dir / "config" / "varek" / "user.reg.Ab12Cd"})
+        EXPECT_FALSE(fs::exists(stray)) << stray;
+    EXPECT_TRUE(fs::exists(dir / "Varek.bak"));
+    // The run's own autosave then replaced the completed one as a pair.
+    EXPECT_NE(ReadBytes(saves / "game000.gam"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_GT(ReadBytes(saves / "game000.gam").size(), game.size() / 2);
+    std::vector<std::string> inside;
+    for (const auto& entry : fs::directory_iterator(saves))
+        inside.push_back(entry.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"CurrentPlans", "game000.gam", "game000_plans"}));
+    EXPECT_TRUE(fs::is_empty(saves / "game000_plans"));
+}
+
+} // namespace
