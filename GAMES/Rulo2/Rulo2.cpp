@@ -157,6 +157,9 @@ bool CGameApp::StartUp()
     StartNavigation();
 
     LogPrintf("Initializing registry...");
+    // The settings go to their file once, whole, at the exit: a kill on the way leaves the
+    // file of the last run as it was.
+    platform::RegDeferWrites(true);
     // Writers of the settings that were killed left their temporary files behind.
     if (const int stray =
             platform::RemoveStrayTemporaryFiles(platform::RegistryFile(platform::HKEY_CURRENT_USER)))
@@ -336,6 +339,7 @@ int CGameApp::ExitInstance()
         ViewFreeze = 0;
     }
     if (GameModeFlag) {
+        platform::RegDeferWrites(false);
         if (!NoSoundFlag)
             DestroySoundManager();
         ReleaseMouseDevice();
@@ -366,6 +370,7 @@ int CGameApp::ExitInstance()
     delete MainWindow;
     MainWindow = nullptr;
     DX.mainWindow = nullptr;
+    platform::RegDeferWrites(false);
     LogPrintf("Good bye");
     sMemory::shutdown();
     int code = platform::Application::ExitInstance();
