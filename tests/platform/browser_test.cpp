@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -313,3 +314,33 @@ TEST(BrowserTexture, UploadsOnlyANewPaint)
 }
 
 } // namespace
+
+// Each level of nested tables doubled the layout's work: 24 levels in 400 bytes froze the game.
+// The page is cut where its tables nest too deep, said in the log, and what comes before shows.
+TEST_F(BrowserTest, TablesNestedTooDeepCutThePageQuickly)
+{
+    std::string html = "<body bgcolor=#102030><p>before</p>";
+    for (int i = 0; i < 24; ++i)
+        html += "<table><tr><td>";
+    html += "deep";
+    for (int i = 0; i < 24; ++i)
+        html += "</td></tr></table>";
+    const auto start = std::chrono::steady_clock::now();
+    const Shot s = Render("deep.htm", html);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(s.at(5, 5), 0x102030u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("deep.htm: tables nested deeper than 8 levels; the page is cut there"),
+              std::string::npos)
+        << log[0];
+
+    // Eight levels are laid out whole.
+    log.clear();
+    std::string eight = "<body bgcolor=#102030>";
+    for (int i = 0; i < 8; ++i)
+        eight += "<table><tr><td>";
+    eight += "x";
+    Render("eight.htm", eight);
+    EXPECT_TRUE(log.empty());
+}
