@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 StartupHooks AppHooks;
 uint8_t StartupInitFlag = 0;
@@ -176,6 +177,17 @@ bool CGameApp::StartUp()
     InitGamePaths();
     // "c:\" in the game's paths is the folder the program started in.
     platform::SetProgramFolder(ProgramFolder);
+    // Paths named in the game's files lead only into the installation (with its saves), the
+    // settings and the folders it was installed from. The editor opens worlds from anywhere.
+    if (GameModeFlag) {
+        std::vector<std::filesystem::path> roots{
+            ProgramFolder,
+            std::filesystem::path(platform::RegistryFile(platform::HKEY_CURRENT_USER)).parent_path()};
+        for (const char* extra : {CdPath, InstallSourcePath})
+            if (extra[0])
+                roots.push_back(platform::ResolvePath(extra));
+        platform::SetFileRoots(std::move(roots));
+    }
 
     LogPrintf("Initializing dib and dc for CGround...");
     CGround::CreateScratchBitmap();
@@ -340,6 +352,7 @@ int CGameApp::ExitInstance()
     }
     if (GameModeFlag) {
         platform::RegDeferWrites(false);
+        platform::SetFileRoots({});
         if (!NoSoundFlag)
             DestroySoundManager();
         ReleaseMouseDevice();
@@ -371,6 +384,7 @@ int CGameApp::ExitInstance()
     MainWindow = nullptr;
     DX.mainWindow = nullptr;
     platform::RegDeferWrites(false);
+    platform::SetFileRoots({});
     LogPrintf("Good bye");
     sMemory::shutdown();
     int code = platform::Application::ExitInstance();

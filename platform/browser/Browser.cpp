@@ -72,6 +72,7 @@ Browser::Browser(LogFn log) : page_(std::make_unique<Page>()), log_(std::move(lo
         log_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     page_->context.load_master_stylesheet(browser::MasterStyleSheet());
     page_->container.onLink = [this](const std::filesystem::path& file) { pendingLink_ = file.string(); };
+    page_->container.log = [this](const std::string& line) { log_(line); };
 }
 
 Browser::~Browser()

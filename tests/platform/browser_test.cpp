@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/browser/Browser.h"
 #include "platform/browser/PageParts.h"
 #include "platform/d3d/D3D.h"
+#include "platform/files/WinPath.h"
 #include "tests/platform/TempDir.h"
 #include "tests/platform/d3d/D3DTestRig.h"
 
@@ -343,4 +345,31 @@ TEST_F(BrowserTest, TablesNestedTooDeepCutThePageQuickly)
     eight += "x";
     Render("eight.htm", eight);
     EXPECT_TRUE(log.empty());
+}
+
+// A page may link to any file: a link, a picture or a style sheet that leads out of the file roots
+// is refused with a log line, and the page stays.
+TEST_F(BrowserTest, LinksPicturesAndStyleSheetsOutsideTheRootsAreRefused)
+{
+    TempDir outside;
+    const std::string secret = (outside.path / "secret.htm").string();
+    std::ofstream(secret) << "<body bgcolor=#FF00FF>secret</body>";
+    std::ofstream(outside.path / "s.css") << "body { background-color: #00FF00 }";
+    platform::SetFileRoots({dir.path});
+    Render("p.htm", "<link rel=stylesheet href='" + (outside.path / "s.css").string() +
+                        "'><body style='margin:0' bgcolor=#102030><a href='file://" + secret +
+                        "'><img src='b.bmp' width=50 height=50></a>");
+    dir.Write("b.bmp", SolidBmp(2, 2, 0, 0, 0));
+    browser.SetHostRect({0, 0, 400, 300});
+    browser.SetControlRect({0, 0, 400, 300});
+    browser.Show(true);
+    EXPECT_FALSE(browser.Click(10, 10));
+    EXPECT_EQ(std::filesystem::path(browser.Location()).filename(), "p.htm");
+    browser.Update();
+    EXPECT_EQ(browser.Pixels()[size_t(200) * 400 + 200] & 0xFFFFFFu, 0x102030u) << "no outside style";
+    platform::SetFileRoots({});
+    int refused = 0;
+    for (const std::string& line : log)
+        refused += line.find("refused, it leads outside the installation folder") != std::string::npos;
+    EXPECT_EQ(refused, 2) << ::testing::PrintToString(log);
 }

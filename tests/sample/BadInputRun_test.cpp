@@ -151,4 +151,27 @@ TEST_F(BadInputRun, TheStartCompletesSavesThatWereCutOffAndRemovesWhatTheyLeft)
     EXPECT_TRUE(fs::is_empty(saves / "game000_plans"));
 }
 
+// A sound list may name any path: one that leads out of the installation is refused and named
+// in the log, as is a missing sound list.
+TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed)
+{
+    const fs::path outside = dir.string() + "_outside";
+    fs::create_directories(outside);
+    fs::copy_file(dir / "sounds" / "click.wav", outside / "x.wav", fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "data" / "sounds.txt", std::ios::app)
+        << "OUTSIDE = ..\\..\\" << outside.filename().string() << "\\x.wav, SFX, , 1\n";
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    std::string log = ReadText(dir / "log.txt");
+    const std::string refused = "x.wav' cannot be loaded: the path leads outside the installation folder";
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_EQ(log.find("click.wav' cannot be loaded"), std::string::npos)
+        << "the installation's own sounds load";
+    fs::remove_all(outside);
+
+    fs::remove(dir / "data" / "sounds.txt");
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("sounds.txt' cannot be read: the game plays no sounds"), std::string::npos) << log;
+}
+
 } // namespace

@@ -190,8 +190,10 @@ bool LoadSoundDefinitions()
     SoundFiles.clear();
     std::string text;
     const std::string path = std::string(ProgramFolder) + "\\data\\sounds.txt";
-    if (!platform::ReadTextFile(path, text))
+    if (!platform::ReadTextFile(path, text)) {
+        LogPrintf("'%s' cannot be read: the game plays no sounds", path.c_str());
         return false;
+    }
     SoundDefinitionSink sink;
     sink.name = [](const std::string& name) { SoundNames.push_back(name); };
     sink.file = [](const std::string& file) { SoundFiles.push_back(file); };

@@ -391,6 +391,12 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
 void CTerrainRules::Parse(const char* path)
 {
     std::string text;
+    // A world may name any rule file; only the installation's files are read.
+    if (path && std::strlen(path) >= 2 && !platform::InsideFileRoots(platform::ResolvePath(path))) {
+        LogPrintf("Rule file '%s' refused: it leads outside the installation folder", path);
+        valid = 0;
+        return;
+    }
     if (!path || std::strlen(path) < 2 || !platform::ReadTextFile(path, text)) {
         if (path && std::strlen(path) >= 2)
             LogPrintf("Rule file '%s' could not be opened", path);
