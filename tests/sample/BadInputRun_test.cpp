@@ -174,4 +174,19 @@ TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed
     EXPECT_NE(log.find("sounds.txt' cannot be read: the game plays no sounds"), std::string::npos) << log;
 }
 
+// An autosave that cannot be written (the save folder is a file) is told to the player, not only
+// logged; missing movies are named in the log.
+TEST_F(BadInputRun, AFailedAutosaveIsToldAndMissingMoviesAreNamed)
+{
+    std::ofstream(dir / "Savegame") << "not a folder";
+    fs::remove_all(dir / "movies");
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("The autosave could not be written"), std::string::npos) << log;
+    EXPECT_NE(ReadText(dir / "output.txt").find("The game could not be saved. -> OK"), std::string::npos)
+        << ReadText(dir / "output.txt");
+    EXPECT_NE(log.find("movie0.mpg' is missing: it is not played"), std::string::npos) << log;
+    EXPECT_EQ(ReadText(dir / "Savegame"), "not a folder");
+}
+
 } // namespace

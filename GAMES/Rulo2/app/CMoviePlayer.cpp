@@ -142,8 +142,12 @@ bool PlayMovie(int32_t index)
         std::snprintf(path, sizeof path, "%s\\movies\\%s", CdPath, MovieFiles[index]);
         file = platform::ResolvePath(path);
     }
-    if (!std::filesystem::exists(file, ec) || !GameModeFlag)
+    if (!GameModeFlag)
         return false;
+    if (!std::filesystem::exists(file, ec)) {
+        LogPrintf("Movie '%s' is missing: it is not played", file.string().c_str());
+        return false;
+    }
     if (!MoviePlayer.open(file.string().c_str(), DX.directDraw, DX.backSurface))
         return false;
     PauseAllSounds();

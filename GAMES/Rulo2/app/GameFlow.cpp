@@ -414,8 +414,11 @@ void AutoSave()
         return;
     if (WorldMissing)
         LogPrintf("No autosave: the game did not start on its world");
-    else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false))
+    else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false)) {
+        // The player would otherwise find the last game gone at the next start.
         LogPrintf("The autosave could not be written");
+        MessageBoxWarning(GetDisplayText("ERROR_SAVING_GAME"));
+    }
 
     ReleaseUiSurfaces();
     ReleaseInsetView();
