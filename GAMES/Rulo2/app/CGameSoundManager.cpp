@@ -112,8 +112,12 @@ void ParseSoundDefinitions(const std::string& text, const SoundDefinitionSink& s
         if (line.empty())
             continue;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string::npos) {
+            // Not a definition: a damaged or foreign file would otherwise read as one without sounds.
+            say(std::snprintf(message, sizeof message, "data\\sounds.txt line %d: no '=': line ignored",
+                              number));
             continue;
+        }
         SoundDefinition d;
         d.name = Upper(Trim(line.substr(0, eq)));
         if (sink.name)

@@ -283,7 +283,10 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         reader.textureOpen = true;
         return;
     }
-    if (line.find("RULEEND") != std::string::npos && (reader.textureOpen || reader.objectOpen)) {
+    if (line.find("RULEEND") != std::string::npos) {
+        // The end of a rule that was skipped closes nothing.
+        if (!reader.textureOpen && !reader.objectOpen)
+            return;
         if (reader.textureOpen)
             textureRules.append(reader.textureRule);
         else
@@ -385,7 +388,12 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         if (objectDefinitions[index].model)
             reader.objectRule.weightSum += entry.weight;
         reader.objectRule.objects.push_back(entry);
+        return;
     }
+    // A misspelt keyword ("texturepath_standrad") would otherwise lose its value without a word.
+    const std::string rest = TrimBlanks(line);
+    if (!rest.empty())
+        Problem(reader, "'%s' holds no keyword the rule file knows here; the line is ignored", rest.c_str());
 }
 
 void CTerrainRules::Parse(const char* path)
