@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -105,6 +106,78 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
         ReadText(dumped).find("section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped)),
         std::string::npos)
         << ReadText(dumped);
+}
+
+// Each file the game reads at its start, damaged in turn (cut short, a bit flipped where it
+// matters, emptied, grown by an endless line): the game starts and ends without a crash or a
+// sanitizer's report, names the file in its log or on its error stream, and the saved game it
+// leaves is whole. The world's own damage is checked above.
+TEST_F(BadInputRun, EachDamagedFileOfTheInstallationIsNamedAndTheSaveStaysWhole)
+{
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    ASSERT_TRUE(fs::exists(dir / "config" / "varek" / "user.reg"));
+    using Bytes = std::vector<uint8_t>;
+    auto cut = [](Bytes b) {
+        b.resize(b.size() / 2);
+        return b;
+    };
+    auto emptied = [](Bytes) { return Bytes(); };
+    auto endless = [](Bytes b) {
+        b.insert(b.end(), 2 << 20, uint8_t('x'));
+        return b;
+    };
+    // The first byte `from` becomes `to` (one bit or two).
+    auto flip = [](char from, char to, size_t after = 0) {
+        return [=](Bytes b) {
+            const auto at = std::find(b.begin() + ptrdiff_t(after), b.end(), uint8_t(from));
+            if (at != b.end())
+                *at = uint8_t(to);
+            return b;
+        };
+    };
+    auto sounds = ReadText(dir / "data" / "sounds.txt");
+    const size_t firstDefinition = sounds.find("MENUCLICK");
+    ASSERT_NE(firstDefinition, std::string::npos);
+    auto cutInDefinition = [&](Bytes b) {
+        b.resize(firstDefinition + std::strlen("MENUCLICK = click.wav"));
+        return b;
+    };
+    struct Case
+    {
+        const char* file;
+        const char* damage;
+        std::function<Bytes(Bytes)> change;
+        const char* named;
+    } cases[] = {
+        {"data/sounds.txt", "cut in a definition", cutInDefinition, "',' expected after the file field"},
+        {"data/sounds.txt", "'=' flipped", flip('=', '<', firstDefinition), "no '=': line ignored"},
+        {"data/sounds.txt", "emptied", emptied, "sounds.txt' holds no sound definitions"},
+        {"data/sounds.txt", "an endless line", endless, "characters, more than 1023; line skipped"},
+        {"data/dialogs_eng_demo.txt", "'=' flipped", flip('=', '<'), "dialogs_eng_demo.txt:"},
+        {"data/dialogs_eng_demo.txt", "emptied", emptied, "dialogs_eng_demo.txt: file is empty"},
+        {"data/dialogs_eng_demo.txt", "an endless line", endless, "line longer than 1023 characters"},
+        {"sounds/click.wav", "cut", cut, "click.wav' cannot be loaded"},
+        {"sounds/click.wav", "'RIFF' flipped", flip('R', 'S'), "click.wav' cannot be loaded"},
+        {"sounds/click.wav", "emptied", emptied, "click.wav' cannot be loaded"},
+        {"config/varek/user.reg", "its first line flipped", flip('R', 'S'), "user.reg: 1 unreadable line(s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + c.damage);
+        const fs::path file = dir / c.file;
+        const Bytes before = ReadBytes(file);
+        WriteBytes(file, c.change(before));
+        EXPECT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+        const std::string output = ReadText(dir / "output.txt");
+        for (const char* report : {"AddressSanitizer", "runtime error:", "LeakSanitizer", "ThreadSanitizer"})
+            EXPECT_EQ(output.find(report), std::string::npos) << output;
+        EXPECT_TRUE(Logged(c.named) || output.find(c.named) != std::string::npos)
+            << ReadText(dir / "log.txt") << output;
+        const Bytes game = ReadBytes(dir / "Savegame" / "game000.gam");
+        ASSERT_GT(game.size(), 1000u);
+        EXPECT_EQ(std::string(game.begin(), game.begin() + 4), "GAME");
+        EXPECT_EQ(std::string(game.end() - 8, game.end() - 4), "EOF ") << "a whole saved game";
+        WriteBytes(file, before);
+    }
 }
 
 // The leftovers of saves killed on their way: the editor's Save World cut between its renames

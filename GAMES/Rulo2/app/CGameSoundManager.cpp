@@ -210,6 +210,8 @@ bool LoadSoundDefinitions()
     };
     sink.message = [](const std::string& line) { LogPrintf("%s", line.c_str()); };
     ParseSoundDefinitions(text, sink);
+    if (SoundNames.empty())
+        LogPrintf("'%s' holds no sound definitions: the game plays no sounds", path.c_str());
     return true;
 }
 
