@@ -383,7 +383,9 @@ void RecoverSaveFolders()
         ec.clear();
         if (!fs::exists(target, ec) && whole && !fs::exists(old, ec)) {
             fs::rename(fresh, target, ec);
-            log("'" + target.string() + "' restored from '" + fresh.string() + "'");
+            log("'" + target.string() + "' " +
+                (ec ? "cannot be restored: " + ec.message() : "restored from '" + fresh.string() + "'"));
+            ec.clear();
         }
         log(platform::RecoverReplacedFolder(fresh, target));
         // A game file still in its plans folder: the pair was in place, the game file not yet.
