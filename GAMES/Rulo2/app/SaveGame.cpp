@@ -381,7 +381,12 @@ void RecoverSaveFolders()
         for (fs::directory_iterator it(fresh, ec), end; !ec && it != end; it.increment(ec))
             whole = whole || it->path().extension() == ".gam";
         ec.clear();
-        if (!fs::exists(target, ec) && whole && !fs::exists(old, ec)) {
+        if (!fs::exists(target, ec) && !whole && !fs::exists(old, ec) && fs::exists(fresh, ec)) {
+            // The first save of a slot, cut off before its game file was written: copies only.
+            fs::remove_all(fresh, ec);
+            log("Removed '" + fresh.string() + "', left by a save cut off before it was whole");
+            ec.clear();
+        } else if (!fs::exists(target, ec) && whole && !fs::exists(old, ec)) {
             fs::rename(fresh, target, ec);
             log("'" + target.string() + "' " +
                 (ec ? "cannot be restored: " + ec.message() : "restored from '" + fresh.string() + "'"));
