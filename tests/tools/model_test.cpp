@@ -1,6 +1,7 @@
 // varek-tool model: dump and roundtrip of model files, run as the built tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +152,23 @@ TEST_F(ModelTool, RoundtripOfADamagedMeshExitsWithLosses)
         << r.err;
     EXPECT_NE(r.err.find("loaded with losses"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(dir / "out.tmf"));
+}
+
+// A damaged index that leaves a vertex to no triangle loses that vertex when the mesh is prepared:
+// the copy is not whole, and the tool says so.
+TEST_F(ModelTool, RoundtripOfAMeshThatLosesAVertexExitsWithLosses)
+{
+    Bytes model = SampleModel();
+    const Bytes indices{0, 0, 1, 0, 2, 0, 0, 0};
+    const auto at = std::search(model.begin(), model.end(), indices.begin(), indices.end());
+    ASSERT_NE(at, model.end());
+    at[4] = 1; // the triangle 0, 1, 1 leaves vertex 2 unused
+    write("unused.tmf", model);
+    const ToolRun r = tool("model roundtrip unused.tmf out.tmf");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("Mesh 'Box': 1 vertex(es) no triangle uses are left out"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("loaded with losses"), std::string::npos) << r.err;
 }
 
 TEST_F(ModelTool, ErrorsNameTheFileAndTheReason)
