@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
+#include "LIBS/System/LogPrintf.h"
 
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
@@ -102,9 +104,18 @@ TEST_F(SlotLists, SavingOffersUsedSlotsAndTheLowestFreeOne)
     EXPECT_EQ(GameLoadListOpen, 1);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"autosave", "first", "second"}));
 
-    // A file whose information cannot be read is neither listed nor free.
+    // A file whose information cannot be read is neither listed nor free, and named in the log.
     std::ofstream(folder / "game003.gam") << "not a saved game";
+    const uint8_t logging = 1;
+    const std::string log = (folder / "log.txt").string();
+    LogPrintfSetTarget(&logging, log.c_str());
     ShowGameSlots(true);
+    LogPrintfSetTarget(nullptr, "");
+    std::ifstream logged(log);
+    const std::string text((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("game003.gam' is damaged: its caption cannot be read; the slot is not listed"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(Texts(), (std::vector<std::string>{"first", "second", GetDisplayText("EMPTY_SLOT")}));
     EXPECT_EQ(SelectMenu.entries[2].fileName, SaveManager.savegameFolder + "\\game004.gam");
 }

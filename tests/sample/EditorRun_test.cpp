@@ -312,8 +312,13 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     EXPECT_GT(CountPixels(dir / "snapshot00011.bmp", TerrainColour), 1000);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountPixels(dir / "after.bmp", TerrainColour), before + 1000);
+    // The game writes nothing when it loads a world: what the editor did not leave it blends
+    // for the run only.
+    for (const auto& entry : fs::directory_iterator(dir / "gen", ec))
+        fs::remove(entry.path(), ec);
     ASSERT_EQ(RunGame(dir, "game.bmp"), 0) << ReadText(dir / "game.txt");
     EXPECT_GT(CountPixels(dir / "game.bmp", TerrainColour), 1000);
+    EXPECT_TRUE(fs::is_empty(dir / "gen"));
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

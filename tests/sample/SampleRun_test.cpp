@@ -138,7 +138,9 @@ TEST_F(SampleRun, OutOfRangeWindowSettingsStartWithTheDefaultsAndAreMended)
     fs::create_directories(dir / "config" / "varek");
     const fs::path reg = dir / "config" / "varek" / "user.reg";
     std::ofstream(reg) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-                          "\"MainWnd-W\"=dword:7fffffff\n\"MainWnd-H\"=dword:fffffffb\n";
+                          "\"MainWnd-W\"=dword:7fffffff\n\"MainWnd-H\"=dword:fffffffb\n"
+                          // Absurd fog distances blanked the view; a volume out of its percent.
+                          "\"FogStart\"=\"1e38\"\n\"FogEnd\"=\"-inf\"\n\"SFXVolume\"=dword:00000384\n";
     ASSERT_EQ(Start(2), 0) << ReadText(dir / "output.txt");
     const std::vector<uint8_t> shot = ReadBytes(dir / "snapshot00001.bmp");
     int w = 0, h = 0;
@@ -155,6 +157,14 @@ TEST_F(SampleRun, OutOfRangeWindowSettingsStartWithTheDefaultsAndAreMended)
     EXPECT_EQ(stored.find("fffffffb"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"MainWnd-W\"=dword:00000280"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"MainWnd-H\"=dword:000001e0"), std::string::npos) << stored;
+    EXPECT_NE(
+        log.find(
+            "Stored settings out of range (FogStart 1e+38, FogEnd -inf, SFXVolume 900); using the defaults"),
+        std::string::npos)
+        << log;
+    for (const char* mended :
+         {"\"FogStart\"=\"2.500000\"", "\"FogEnd\"=\"5.000000\"", "\"SFXVolume\"=dword:00000064"})
+        EXPECT_NE(stored.find(mended), std::string::npos) << mended << "\n" << stored;
 }
 
 bool Asphalt(const std::vector<uint8_t>& bmp, int x, int y)

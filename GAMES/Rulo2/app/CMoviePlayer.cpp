@@ -158,9 +158,13 @@ bool PlayMovie(int32_t index)
 {
     if (index < 0 || index > 9)
         return false;
-    const std::filesystem::path file = MovieFile(index);
-    if (file.empty() || !GameModeFlag)
+    if (!GameModeFlag)
         return false;
+    const std::filesystem::path file = MovieFile(index);
+    if (file.empty()) {
+        LogPrintf("Movie '%s\\movies\\%s' is missing: it is not played", ProgramFolder, MovieFiles[index]);
+        return false;
+    }
     if (!MoviePlayer.open(file.string().c_str(), DX.directDraw, DX.backSurface))
         return false;
     PauseAllSounds();

@@ -65,6 +65,8 @@ namespace {
 
 // Set by InitGame, cleared by AutoSave: only a game that was started is saved at exit.
 bool GameRunning = false;
+// Set when the world could not be loaded at start: the game that runs is not the player's.
+bool WorldMissing = false;
 
 bool KeyHeld(int key)
 {
@@ -413,13 +415,25 @@ void StartNewGame()
     DeleteCurrentPlans();
 }
 
+void WorldNotLoaded(const std::string& why)
+{
+    WorldMissing = true;
+    LogPrintf("The world could not be loaded: %s", why.c_str());
+    MessageBoxWarning((std::string("The world could not be loaded.\n\n") + why).c_str());
+}
+
 void AutoSave()
 {
     DestroyBrowserDialog();
     if (!GameRunning)
         return;
-    if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false))
+    if (WorldMissing)
+        LogPrintf("No autosave: the game did not start on its world");
+    else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false)) {
+        // The player would otherwise find the last game gone at the next start.
         LogPrintf("The autosave could not be written");
+        MessageBoxWarning(GetDisplayText("ERROR_SAVING_GAME"));
+    }
 
     ReleaseUiSurfaces();
     ReleaseInsetView();

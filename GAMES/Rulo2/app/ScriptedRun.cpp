@@ -18,6 +18,7 @@
 #include "platform/win/Window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +256,24 @@ bool ReadScriptedRun(std::string& error)
         LogPrintf("Fixed step: %u ms a frame", unsigned(FakeRecordingStepMs));
     if (script && *script)
         LogPrintf("Input script '%s': %u events", script, unsigned(ScriptedRun.script.Size()));
+    return true;
+}
+
+bool ReadExitAfterFrames(int32_t& frames, std::string& error)
+{
+    const char* value = std::getenv("VAREK_EXIT_AFTER_FRAMES");
+    if (!value || !*value)
+        return true;
+    // A count that is not one would leave a run that never ends.
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end || errno == ERANGE || n < 0 || n > INT32_MAX || *value == '-' || *value == '+' ||
+        *value == ' ') {
+        error = std::string("VAREK_EXIT_AFTER_FRAMES: '") + value + "' is no number of frames (0 or more)";
+        return false;
+    }
+    frames = int32_t(n);
     return true;
 }
 

@@ -43,6 +43,11 @@ extern SScriptedRun ScriptedRun;
 // "VAREK_SNAPSHOTS: reason".
 bool ReadScriptedRun(std::string& error);
 
+// VAREK_EXIT_AFTER_FRAMES=N: the frames before the program leaves through its normal shut-down.
+// Unset leaves `frames` as it is; anything but a number 0 or more is refused with the reason
+// in `error` ("VAREK_EXIT_AFTER_FRAMES: reason").
+bool ReadExitAfterFrames(int32_t& frames, std::string& error);
+
 // Whether any switch is set.
 bool ScriptedRunActive();
 

@@ -198,7 +198,7 @@ bool ReadFolderSection(CChunkReader& data, CNode* root, std::string* error)
         data,
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("ENTR"))
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             body.ReadU32();
             const char* text = body.ReadPaddedString();
             const uint32_t parentNumber = body.ReadU32();
