@@ -25,12 +25,9 @@
 #include "platform/files/WinPath.h"
 
 SModelTreeView g_ModelTreeView;
-uint32_t (*g_ModelTreeSelectedItem)() = nullptr;
 
 static uint32_t SelectedModelTreeItem()
 {
-    if (g_ModelTreeSelectedItem)
-        return g_ModelTreeSelectedItem();
     return g_ModelTreeView.control ? g_ModelTreeView.control->GetSelectedItem() : 0;
 }
 

@@ -183,10 +183,8 @@ struct SModelTreeView
 };
 extern SModelTreeView g_ModelTreeView;
 
-// The item handle of the model tree's selected item, or 0; when not set, the
-// view's control is asked. Without a tree window nothing counts as selected.
-extern uint32_t (*g_ModelTreeSelectedItem)();
-// This node's tree item is the selected one.
+// This node's tree item is the selected one in the model tree window (without a
+// tree window nothing counts as selected).
 bool IsSelectedInModelTree(const CNode* node);
 
 // "~temp%d.tmp" in the program's folder, created here and empty: the file

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
+#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
@@ -38,14 +39,18 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 #include "LIBS/System/sMemory.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/input/Mouse.h"
 #include "platform/sound/Sound.h"
 #include "platform/win/Com.h"
+#include "platform/win/Registry.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 StartupHooks AppHooks;
 uint8_t StartupInitFlag = 0;
@@ -89,16 +94,6 @@ void KeepMovieWindowPlacement()
     }
 }
 
-int32_t EnvNumber(const char* name, int32_t fallback)
-{
-    const char* v = std::getenv(name);
-    if (!v || !*v)
-        return fallback;
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    return (end && *end == '\0') ? int32_t(n) : fallback;
-}
-
 } // namespace
 
 void RunGameFrame()
@@ -108,7 +103,9 @@ void RunGameFrame()
 
 CGameApp::CGameApp(int argc, const char* const* argv) : argc_(argc), argv_(argv)
 {
-    exitAfterFrames = EnvNumber("VAREK_EXIT_AFTER_FRAMES", -1);
+    // A bad value is refused by the start-up, which can say so.
+    std::string ignored;
+    ReadExitAfterFrames(exitAfterFrames, ignored);
 }
 
 bool CGameApp::InitDirectInput()
@@ -162,6 +159,13 @@ bool CGameApp::StartUp()
     StartNavigation();
 
     LogPrintf("Initializing registry...");
+    // The settings go to their file once, whole, at the exit: a kill on the way leaves the
+    // file of the last run as it was.
+    platform::RegDeferWrites(true);
+    // Writers of the settings that were killed left their temporary files behind.
+    if (const int stray =
+            platform::RemoveStrayTemporaryFiles(platform::RegistryFile(platform::HKEY_CURRENT_USER)))
+        LogPrintf("Removed %d temporary settings file(s) left by a save that did not finish", stray);
     ReadWindowPlacementSettings();
 
     LogPrintf("Retrieving device-caps...");
@@ -174,6 +178,17 @@ bool CGameApp::StartUp()
     InitGamePaths();
     // "c:\" in the game's paths is the folder the program started in.
     platform::SetProgramFolder(ProgramFolder);
+    // Paths named in the game's files lead only into the installation (with its saves), the
+    // settings and the folders it was installed from. The editor opens worlds from anywhere.
+    if (GameModeFlag) {
+        std::vector<std::filesystem::path> roots{
+            ProgramFolder,
+            std::filesystem::path(platform::RegistryFile(platform::HKEY_CURRENT_USER)).parent_path()};
+        for (const char* extra : {CdPath, InstallSourcePath})
+            if (extra[0])
+                roots.push_back(platform::ResolvePath(extra));
+        platform::SetFileRoots(std::move(roots));
+    }
 
     LogPrintf("Initializing dib and dc for CGround...");
     CGround::CreateScratchBitmap();
@@ -188,7 +203,7 @@ bool CGameApp::StartUp()
 
     // A run driven from outside learns of a bad switch or script line before any window opens.
     std::string runError;
-    if (!ReadScriptedRun(runError)) {
+    if (!ReadScriptedRun(runError) || !ReadExitAfterFrames(exitAfterFrames, runError)) {
         LogPrintf("%s", runError.c_str());
         std::fprintf(stderr, "%s\n", runError.c_str());
         return false;
@@ -255,9 +270,19 @@ bool CGameApp::StartUp()
     if (GameModeFlag)
         std::snprintf(WorldFileName, WorldFileNameSize, "%s", "Varek.wld");
     if (WorldFileName[0]) {
-        if (LoadWorld(WorldFileName, LOADWORLD_OPEN)) {
+        // A save of the world cut off on its way is completed from what it left.
+        const std::filesystem::path world = platform::ResolvePath(WorldFileName);
+        std::filesystem::path backup = world;
+        backup.replace_extension(".bak");
+        const std::string recovered = platform::RecoverInterruptedWrite(world, &backup);
+        if (!recovered.empty())
+            LogPrintf("%s", recovered.c_str());
+        std::string loadError;
+        if (LoadWorld(WorldFileName, LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();
         } else {
+            if (GameModeFlag)
+                WorldNotLoaded(loadError);
             ImportModelFromProject(WorldFileName);
         }
     }
@@ -273,8 +298,11 @@ bool CGameApp::StartUp()
 
     if (ScriptedRun.fixedStep)
         FrameClockHooks.timeSource = FixedStepTime;
-    // The intro plays before the first game frame; the tutorial starts with the game.
+    // The intro plays before the first game frame; the tutorial starts with the game. A started
+    // game is there to go back to, so the options offer "Resume game" and Esc closes them.
+    CameraInputWord = 0;
     if (GameModeFlag) {
+        OptionsFirstStart = 0;
         PlayMovie(0);
         Tutorial.Start();
     }
@@ -327,12 +355,15 @@ int CGameApp::ExitInstance()
         ViewFreeze = 0;
     }
     if (GameModeFlag) {
+        platform::RegDeferWrites(false);
+        platform::SetFileRoots({});
         if (!NoSoundFlag)
             DestroySoundManager();
         ReleaseMouseDevice();
         platform::CoUninitialize();
         ShutdownDirectDraw();
         FreeDriverList();
+        CdMusic.Close();
         std::exit(startFailed_ ? 1 : 0);
     }
     if (!NoSoundFlag)
@@ -357,6 +388,9 @@ int CGameApp::ExitInstance()
     delete MainWindow;
     MainWindow = nullptr;
     DX.mainWindow = nullptr;
+    CdMusic.Close();
+    platform::RegDeferWrites(false);
+    platform::SetFileRoots({});
     LogPrintf("Good bye");
     sMemory::shutdown();
     int code = platform::Application::ExitInstance();

@@ -353,7 +353,14 @@ bool CTexture::Load(const char* path, bool keyed)
     resolvedPath = candidate;
 
     imgImage image;
-    if (fileName.empty() || image.load(platform::ResolvePath(candidate).string().c_str()) != 1) {
+    // A world may name any path for a texture; only the installation's files are read.
+    const std::filesystem::path file = platform::ResolvePath(candidate);
+    if (!fileName.empty() && !platform::InsideFileRoots(file)) {
+        LogPrintf("Texture '%s' refused: it leads outside the installation folder", given.c_str());
+        TextureLoadFailed = true;
+        return false;
+    }
+    if (fileName.empty() || image.load(file.string().c_str()) != 1) {
         LogPrintf("Couldn't load '%s'", given.c_str());
         TextureLoadFailed = true;
         return false;

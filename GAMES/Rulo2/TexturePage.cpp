@@ -815,7 +815,7 @@ bool CTexturePage::LoadPages(CChunkReader& data, std::string* error)
         data,
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("PAGE"))
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             auto* page = new CTexturePage();
             page->number = ++position;
             if (!page->ReadPage(body)) {

@@ -1,5 +1,6 @@
 // The texture pages inside the world: the world file's "TEXP" section and the
 // models of the model list that refer to page entries.
+#include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/TexturePage.h"
 
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -74,7 +75,12 @@ void InstallTexturePageHooks()
             p->number = -1;
     };
     TexturePageHooks.deviceCanHoldPages = [] { return TextureDeviceCanTexture(); };
-    TexturePageHooks.clear = [] { CTexturePage::DeleteAll(); };
+    // A world cleared takes its textures with its pages: the next world loads its own.
+    TexturePageHooks.clear = [] {
+        CTexturePage::DeleteAll();
+        while (CTexture* texture = CTexture::First())
+            delete texture;
+    };
     TexturePageHooks.afterLoad = FinishTexturePagesAfterLoad;
     TexturePageHooks.texturesMissing = [] {
         for (CTexturePage* p = CTexturePage::First(); p; p = p->next)

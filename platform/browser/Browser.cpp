@@ -4,9 +4,12 @@
 #include "platform/files/Cp1252.h"
 #include "platform/files/WinPath.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <strings.h>
 
 namespace platform {
 
@@ -36,6 +39,31 @@ bool ReadFile(const std::filesystem::path& file, std::string& bytes)
     return !in.bad();
 }
 
+// The layout measures a table's cells more than once for each table around it: its work
+// doubles with every level (20 levels took over a minute). Tutorial pages need few.
+constexpr int kMaxTableDepth = 8;
+
+// Where a table would open deeper than the limit, or npos.
+size_t TooDeepTable(const std::string& html)
+{
+    int depth = 0;
+    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        const bool closing = at + 1 < html.size() && html[at + 1] == '/';
+        const size_t name = at + (closing ? 2 : 1);
+        if (html.size() - name < 5 || strncasecmp(html.c_str() + name, "table", 5) != 0)
+            continue;
+        const char after = name + 5 < html.size() ? html[name + 5] : '>';
+        if (std::isalnum(static_cast<unsigned char>(after)))
+            continue;
+        if (closing) {
+            depth = std::max(0, depth - 1);
+        } else if (++depth > kMaxTableDepth) {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 Browser::Browser(LogFn log) : page_(std::make_unique<Page>()), log_(std::move(log))
@@ -44,6 +72,7 @@ Browser::Browser(LogFn log) : page_(std::make_unique<Page>()), log_(std::move(lo
         log_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     page_->context.load_master_stylesheet(browser::MasterStyleSheet());
     page_->container.onLink = [this](const std::filesystem::path& file) { pendingLink_ = file.string(); };
+    page_->container.log = [this](const std::string& line) { log_(line); };
 }
 
 Browser::~Browser()
@@ -74,7 +103,14 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
     page_->document.reset();
     page_->container.SetPageFolder(folder);
     if (!utf8.empty()) {
-        const std::string html = browser::ConvertLegacyMarkup(utf8);
+        std::string html = browser::ConvertLegacyMarkup(utf8);
+        const size_t cut = TooDeepTable(html);
+        if (cut != std::string::npos) {
+            // The page is shown up to the table too deep to lay out.
+            html.resize(cut);
+            log_(location_ + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +
+                 " levels; the page is cut there");
+        }
         page_->document =
             litehtml::document::createFromUTF8(html.c_str(), &page_->container, &page_->context);
     }

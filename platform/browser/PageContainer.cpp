@@ -1,4 +1,5 @@
 #include "platform/browser/PageParts.h"
+#include "platform/files/WinPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,6 +158,16 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
     }
 }
 
+std::filesystem::path PageContainer::Resolve(std::string_view link)
+{
+    std::filesystem::path file = ResolvePageLink(folder_, link);
+    if (file.empty() || InsideFileRoots(file))
+        return file;
+    if (log)
+        log(std::string(link) + ": refused, it leads outside the installation folder");
+    return {};
+}
+
 const PageImage* PageContainer::Image(const litehtml::tchar_t* src)
 {
     if (!src || !*src)
@@ -164,7 +175,7 @@ const PageImage* PageContainer::Image(const litehtml::tchar_t* src)
     auto it = images_.find(src);
     if (it == images_.end()) {
         PageImage image;
-        const std::filesystem::path file = ResolvePageLink(folder_, src);
+        const std::filesystem::path file = Resolve(src);
         // A missing picture is left out; the rest of the page still shows.
         if (!file.empty())
             LoadPageImage(file, image);
@@ -277,7 +288,7 @@ void PageContainer::on_anchor_click(const litehtml::tchar_t* url, const litehtml
 {
     if (!url)
         return;
-    const std::filesystem::path file = ResolvePageLink(folder_, url);
+    const std::filesystem::path file = Resolve(url);
     if (!file.empty() && onLink)
         onLink(file);
 }
@@ -305,7 +316,7 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
                                litehtml::tstring& /*baseurl*/)
 {
     text.clear();
-    const std::filesystem::path file = ResolvePageLink(folder_, url);
+    const std::filesystem::path file = Resolve(url);
     if (file.empty())
         return;
     std::ifstream in(file, std::ios::binary);

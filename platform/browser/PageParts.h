@@ -65,6 +65,8 @@ public:
     }
     // Called for a click on a link to a local file.
     std::function<void(const std::filesystem::path&)> onLink;
+    // Told of a link, picture or style sheet refused because it leads outside the file roots.
+    std::function<void(const std::string&)> log;
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                    litehtml::font_style italic, unsigned int decoration,
@@ -106,6 +108,9 @@ public:
     void SetCanvas(Canvas* canvas) { canvas_ = canvas; }
 
 private:
+    // A link of the page as a local file inside the file roots; empty otherwise.
+    std::filesystem::path Resolve(std::string_view link);
+
     struct Font
     {
         platform::TextFont face;

@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -40,10 +44,18 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const v
     AtomicWriteResult result;
     fs::path temp = path;
     int fd = -1;
+    // A unique temporary file stays locked until it has its place, so that a start that
+    // cleans up the leftovers of killed writers passes over it (RemoveStrayTemporaryFiles).
+    int held = -1;
     if (tempName == TempName::Unique) {
         std::string pattern = path.string() + ".XXXXXX";
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         temp = pattern;
+        if (fd >= 0) {
+            held = ::dup(fd);
+            if (held >= 0)
+                ::flock(held, LOCK_EX);
+        }
     } else {
         temp += ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -71,25 +83,92 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const v
         ok = false;
         why = LastError();
     }
-    if (!ok)
+    if (!ok) {
+        if (held >= 0)
+            ::close(held);
         return failAndRemove(AtomicWriteResult::Write, why);
+    }
 
     std::error_code ec;
-    const bool moveOld = backup && fs::exists(path, ec);
-    if (moveOld) {
-        fs::rename(path, *backup, ec);
-        if (ec)
+    // The previous file gets its second name before the new one takes the first: the
+    // path names a whole file at every moment, so a kill anywhere leaves the old or the new.
+    if (backup && fs::exists(path, ec)) {
+        fs::remove(*backup, ec);
+        if (!ec && ::link(path.c_str(), backup->c_str()) != 0)
+            fs::copy_file(path, *backup, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            if (held >= 0)
+                ::close(held);
             return failAndRemove(AtomicWriteResult::Backup, ec);
+        }
     }
     fs::rename(temp, path, ec);
+    if (held >= 0)
+        ::close(held);
     if (ec) {
-        if (moveOld) {
+        if (backup) {
             std::error_code ignored;
-            fs::rename(*backup, path, ignored);
+            fs::remove(*backup, ignored);
         }
         return failAndRemove(AtomicWriteResult::Replace, ec);
     }
     return result;
+}
+
+std::string RecoverInterruptedWrite(const std::filesystem::path& path, const std::filesystem::path* backup)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path temp = path;
+    temp += ".tmp";
+    const bool haveTemp = fs::is_regular_file(temp, ec);
+    if (fs::exists(path, ec)) {
+        if (!haveTemp)
+            return {};
+        fs::remove(temp, ec);
+        return "Removed '" + temp.string() + "', left by a save that did not finish";
+    }
+    const bool haveBackup = backup && fs::is_regular_file(*backup, ec);
+    if (haveTemp && haveBackup) {
+        fs::rename(temp, path, ec);
+        if (!ec)
+            return "'" + path.string() + "' was missing: restored from '" + temp.string() +
+                   "', the save that was cut off between its renames";
+    } else if (haveBackup) {
+        fs::copy_file(*backup, path, ec);
+        if (!ec)
+            return "'" + path.string() + "' was missing: restored from its backup '" + backup->string() + "'";
+    } else {
+        return {};
+    }
+    return "'" + path.string() + "' is missing and cannot be restored: " + ec.message();
+}
+
+int RemoveStrayTemporaryFiles(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string stem = path.filename().string() + ".";
+    int removed = 0;
+    for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // mkostemp's six letters and digits.
+        if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0)
+            continue;
+        const std::string tail = name.substr(stem.size());
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum((unsigned char)c); }))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            removed += fs::remove(it->path(), ignored) ? 1 : 0;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace platform
@@ -101,11 +180,17 @@ bool ReplaceFolder(const std::filesystem::path& fresh, const std::filesystem::pa
 {
     namespace fs = std::filesystem;
     error.clear();
+    std::error_code ignored;
+    const bool hadOld = fs::exists(target, ignored);
+    // One step where the file system can swap two names: the target names the old folder or
+    // the new one at every moment, and the old one is left under the fresh one's name.
+    if (hadOld && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        fs::remove_all(fresh, ignored);
+        return true;
+    }
     fs::path old = target;
     old += ".old";
-    std::error_code ignored;
     fs::remove_all(old, ignored);
-    const bool hadOld = fs::exists(target, ignored);
     if (hadOld) {
         fs::rename(target, old, error);
         if (error)
@@ -119,6 +204,33 @@ bool ReplaceFolder(const std::filesystem::path& fresh, const std::filesystem::pa
     }
     fs::remove_all(old, ignored);
     return true;
+}
+
+std::string RecoverReplacedFolder(const std::filesystem::path& fresh, const std::filesystem::path& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path old = target;
+    old += ".old";
+    std::string done;
+    if (!fs::exists(target, ec)) {
+        const bool haveOld = fs::is_directory(old, ec);
+        const fs::path& from = haveOld && fs::is_directory(fresh, ec) ? fresh : old;
+        if (!haveOld)
+            return {};
+        fs::rename(from, target, ec);
+        done = "'" + target.string() + "' was missing: " +
+               (ec ? "cannot be restored: " + ec.message() : "restored from '" + from.string() + "'");
+    }
+    for (const fs::path& left : {fresh, old}) {
+        if (!fs::exists(left, ec) || !fs::exists(target, ec))
+            continue;
+        fs::remove_all(left, ec);
+        done += std::string(done.empty() ? "" : "; ") + "removed '" + left.string() + "'";
+    }
+    if (!done.empty() && done.front() == 'r')
+        done.front() = 'R';
+    return done;
 }
 
 } // namespace platform

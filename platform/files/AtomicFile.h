@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace platform {
@@ -50,6 +51,21 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const v
                                       const std::filesystem::path* backup = nullptr,
                                       TempName tempName = TempName::Fixed, Flush flush = Flush::ToDisk);
 
+// At start, what a write killed on its way left beside `path`:
+// - the file is there: a "<path>.tmp" was being written when the kill came, and goes;
+// - the file is missing (a writer of earlier versions killed between moving the old file
+//   to `backup` and the new one into place, or the file removed): with "<path>.tmp" and the
+//   backup both there, the temporary file is whole (it reached the disk before the old file
+//   was moved) and takes the file's place; with the backup alone, a copy of it does. A
+//   temporary file alone may be cut short and is left as it is.
+// Returns what was done, for the log; empty when there was nothing to do.
+std::string RecoverInterruptedWrite(const std::filesystem::path& path,
+                                    const std::filesystem::path* backup = nullptr);
+
+// Removes the unique temporary files ("<path>.XXXXXX") of writers that were killed; that of a
+// writer still at work is locked by it and stays. Returns how many went.
+int RemoveStrayTemporaryFiles(const std::filesystem::path& path);
+
 } // namespace platform
 
 namespace platform {
@@ -60,5 +76,11 @@ namespace platform {
 // on the same file system as `target`.
 bool ReplaceFolder(const std::filesystem::path& fresh, const std::filesystem::path& target,
                    std::error_code& error);
+
+// At start, what a ReplaceFolder killed on its way left: with `target` missing, the fresh
+// folder (when the old one had been moved aside to "<target>.old", the fresh one was whole)
+// or else the old one takes its place; then the fresh and the old folder beside a target go.
+// Returns what was done, for the log; empty when there was nothing to do.
+std::string RecoverReplacedFolder(const std::filesystem::path& fresh, const std::filesystem::path& target);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/files/WinPath.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -81,6 +82,44 @@ void SetProgramFolder(const fs::path& folder)
     std::lock_guard<std::mutex> lock(folderMutex);
     programFolder = folder;
     programFolderSet = true;
+}
+
+namespace {
+std::vector<fs::path> fileRoots;
+
+fs::path Canonical(const fs::path& path)
+{
+    std::error_code ec;
+    fs::path out = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::absolute(path, ec).lexically_normal() : out;
+}
+} // namespace
+
+void SetFileRoots(std::vector<fs::path> roots)
+{
+    for (fs::path& root : roots)
+        root = Canonical(root);
+    std::lock_guard<std::mutex> lock(folderMutex);
+    fileRoots = std::move(roots);
+}
+
+bool InsideFileRoots(const fs::path& path)
+{
+    std::vector<fs::path> roots;
+    {
+        std::lock_guard<std::mutex> lock(folderMutex);
+        roots = fileRoots;
+    }
+    if (roots.empty())
+        return true;
+    const fs::path full = Canonical(path);
+    for (const fs::path& root : roots) {
+        const auto [r, p] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+        // Every component of the root, and an empty last one of a root written with a '/'.
+        if (r == root.end() || (std::next(r) == root.end() && r->empty()))
+            return true;
+    }
+    return false;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

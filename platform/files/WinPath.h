@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +24,15 @@ std::filesystem::path ProgramFolder();
 void SetProgramFolder(const std::filesystem::path& folder);
 
 std::filesystem::path ResolvePath(std::string_view winPath);
+
+// The folders that paths taken from the game's own files (the world, "data\sounds.txt", rule
+// files, pages and their links) may lead into: the installation, the saves, the settings. A
+// file may name "..\..\etc\passwd"; such a path is refused. No roots (the default, as in
+// the tools) allow every path.
+void SetFileRoots(std::vector<std::filesystem::path> roots);
+// Whether the native path lies inside one of the roots, after the current folder, "." and
+// ".." and the symbolic links of its existing part are resolved.
+bool InsideFileRoots(const std::filesystem::path& path);
 
 // Compare and fold case on the ASCII letters only: names are Windows-1252 bytes.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string_view>
 
 namespace platform::ui {
 
@@ -191,12 +192,23 @@ void DDX_Text(DataExchange& dx, int id, int& value)
         return;
     }
     const char* s = c->text.c_str();
+    if (c->digitsOnly) {
+        // A sign or any other character than a digit was not typed into this edit.
+        const std::string_view text(c->text);
+        const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+        const std::string_view digits =
+            first == std::string_view::npos ? std::string_view() : text.substr(first, last - first + 1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            dx.Fail("Please enter a number (digits only).");
+            return;
+        }
+    }
     char* end = nullptr;
     long v = std::strtol(s, &end, 10);
     while (end && std::isspace(static_cast<unsigned char>(*end)))
         ++end;
     if (end == s || (end && *end) || v < INT32_MIN || v > INT32_MAX) {
-        dx.Fail("Please enter an integer.");
+        dx.Fail(c->digitsOnly ? "Please enter a number (digits only)." : "Please enter an integer.");
         return;
     }
     value = int(v);

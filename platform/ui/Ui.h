@@ -173,6 +173,9 @@ struct Control
     int rangeLow = 0, rangeHigh = 100, position = 0; // Progress, Slider, ScrollBar
     // An edit that tells its dialog of every change of its text (OnCommand with its id).
     bool notifyChange = false;
+    // An edit that takes digits only: other typed characters are refused, and a number
+    // read from it (DDX_Text) must be digits only.
+    bool digitsOnly = false;
     // A scroll bar that runs from `rangeLow` at the top to `rangeHigh` at the bottom.
     bool vertical = false;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Tree.h"
 #include "platform/win/InputScript.h"
+#include "platform/win/MessageBox.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,6 +143,21 @@ void RegisterScriptVerbs()
             answer.values.emplace_back(control, w.substr(eq + 1));
         }
         step.run = [answer] { QueueDialogAnswer(answer); };
+        return {};
+    });
+    RegisterScriptVerb("answer", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        std::string word = a.words.size() == 1 ? a.words[0] : "";
+        for (char& c : word)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        int answer = 0;
+        if (word == "yes")
+            answer = IDYES;
+        else if (word == "no")
+            answer = IDNO;
+        else if (word.empty() || !ButtonWord(word, answer))
+            return "answer needs ok, cancel, yes or no";
+        // Taken by the next message box instead of its safe default.
+        step.run = [answer] { QueueMessageBoxAnswer(answer); };
         return {};
     });
     RegisterScriptVerb("control", [](const ScriptArgs& a, ScriptStep& step) -> std::string {

@@ -11,7 +11,9 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +49,16 @@ std::string NormaliseKey(std::string_view subKey)
     }
     while (!out.empty() && out.back() == '\\')
         out.pop_back();
+    return out;
+}
+
+// Names compare ignoring ASCII case: their folded form is the key of the lookups.
+std::string FoldCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return out;
 }
 
@@ -154,14 +166,6 @@ bool ParseValueLine(const std::string& line, std::string& name, RegValue& value)
     return false;
 }
 
-RegKey* FindKey(RegFile& file, std::string_view path)
-{
-    for (RegKey& k : file.keys)
-        if (EqualsNoCase(k.path, path))
-            return &k;
-    return nullptr;
-}
-
 } // namespace
 
 void ParseRegistryText(HKEY root, std::string_view textView, RegFile& file)
@@ -169,7 +173,10 @@ void ParseRegistryText(HKEY root, std::string_view textView, RegFile& file)
     file = RegFile{};
     const std::string text(textView);
     std::string prefix = std::string(RootName(root)) + "\\";
-    RegKey* current = nullptr;
+    constexpr size_t kNone = size_t(-1);
+    size_t current = kNone;
+    std::unordered_map<std::string, size_t> keyIndex;
+    std::vector<std::unordered_map<std::string, size_t>> nameIndex;
     bool header = false;
     size_t pos = 0;
     std::string line;
@@ -205,7 +212,7 @@ void ParseRegistryText(HKEY root, std::string_view textView, RegFile& file)
             continue;
         }
         if (line[0] == '[') {
-            current = nullptr;
+            current = kNone;
             if (line.back() != ']' || line.size() < prefix.size() + 2 ||
                 !EqualsNoCase(std::string_view(line).substr(1, prefix.size()), prefix)) {
                 ++file.badLines;
@@ -213,50 +220,184 @@ void ParseRegistryText(HKEY root, std::string_view textView, RegFile& file)
             }
             std::string path = NormaliseKey(
                 std::string_view(line).substr(1 + prefix.size(), line.size() - prefix.size() - 2));
-            current = FindKey(file, path);
-            if (!current) {
+            const auto [at, added] = keyIndex.try_emplace(FoldCase(path), file.keys.size());
+            if (added) {
                 file.keys.push_back(RegKey{path, {}});
-                current = &file.keys.back();
+                nameIndex.emplace_back();
             }
+            current = at->second;
             continue;
         }
         std::string name;
         RegValue value;
-        if (!current || !ParseValueLine(line, name, value)) {
+        if (current == kNone || !ParseValueLine(line, name, value)) {
             ++file.badLines;
             continue;
         }
-        bool replaced = false;
-        for (auto& [n, v] : current->values)
-            if (EqualsNoCase(n, name)) {
-                v = value;
-                replaced = true;
-            }
-        if (!replaced)
-            current->values.emplace_back(name, value);
+        // Looked up by hash: a file of many values is read in one pass.
+        RegKey& key = file.keys[current];
+        const auto [at, added] = nameIndex[current].try_emplace(FoldCase(name), key.values.size());
+        if (added)
+            key.values.emplace_back(name, value);
+        else
+            key.values[at->second].second = value;
     }
 }
 
 namespace {
 
-bool Load(HKEY root, RegFile& file, bool& exists)
+bool IsKeyOrBelow(std::string_view key, std::string_view path);
+
+// The parsed file of a root, kept while the file on disk stays the same one (device, inode,
+// size and modification time: every save puts a new file in place), with its keys and values
+// looked up by hash. Every query used to read and parse the whole file again.
+struct Cached
 {
-    file = RegFile{};
-    fs::path p = RegistryFile(root);
-    std::error_code ec;
-    exists = fs::exists(p, ec);
-    if (!exists)
+    bool valid = false;
+    bool exists = false;
+    std::string path;
+    struct stat identity
+    {
+    };
+    RegFile file;
+    std::unordered_map<std::string, size_t> keys; // folded path -> index in file.keys
+    std::vector<std::unordered_map<std::string, size_t>> names;
+
+    void Index()
+    {
+        keys.clear();
+        names.assign(file.keys.size(), {});
+        for (size_t k = 0; k < file.keys.size(); ++k) {
+            keys.emplace(FoldCase(file.keys[k].path), k);
+            for (size_t v = 0; v < file.keys[k].values.size(); ++v)
+                names[k].emplace(FoldCase(file.keys[k].values[v].first), v);
+        }
+    }
+    size_t FindKey(std::string_view path) const
+    {
+        const auto at = keys.find(FoldCase(path));
+        return at == keys.end() ? size_t(-1) : at->second;
+    }
+    RegValue* FindValue(size_t key, std::string_view name)
+    {
+        const auto at = names[key].find(FoldCase(name));
+        return at == names[key].end() ? nullptr : &file.keys[key].values[at->second].second;
+    }
+};
+
+// A change made while the writes wait for the exit; made again on the file should another
+// program have replaced it meanwhile.
+struct PendingChange
+{
+    enum Kind
+    {
+        Set,
+        DeleteValue,
+        DeleteKey
+    } kind;
+    std::string path;
+    std::string name;
+    RegValue value;
+};
+
+struct RootState
+{
+    Cached cache;
+    std::vector<PendingChange> pending;
+};
+
+RootState rootStates[2];
+bool deferWrites = false;
+
+RootState& StateOf(HKEY root)
+{
+    return rootStates[root == HKEY_LOCAL_MACHINE ? 1 : 0];
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Makes the change in the parsed file; true when it changed anything.
+bool Apply(Cached& c, const PendingChange& change)
+{
+    size_t key = c.FindKey(change.path);
+    switch (change.kind) {
+    case PendingChange::Set: {
+        if (key == size_t(-1)) {
+            key = c.file.keys.size();
+            c.file.keys.push_back(RegKey{change.path, {}});
+            c.keys.emplace(FoldCase(change.path), key);
+            c.names.emplace_back();
+        }
+        if (RegValue* v = c.FindValue(key, change.name)) {
+            if (v->type == change.value.type && v->data == change.value.data)
+                return false;
+            *v = change.value;
+            return true;
+        }
+        c.names[key].emplace(FoldCase(change.name), c.file.keys[key].values.size());
+        c.file.keys[key].values.emplace_back(change.name, change.value);
         return true;
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ParseRegistryText(root, text, file);
-    // Every read loads the file again; the damage is told once per file, not once per value.
-    static std::set<std::string> reported;
-    if (file.badLines && reported.insert(p.string()).second)
-        std::fprintf(stderr, "%s: %d unreadable line(s) skipped\n", p.c_str(), file.badLines);
-    return true;
+    }
+    case PendingChange::DeleteValue: {
+        if (key == size_t(-1))
+            return false;
+        auto& values = c.file.keys[key].values;
+        const size_t before = values.size();
+        std::erase_if(values, [&](const auto& nv) { return EqualsNoCase(nv.first, change.name); });
+        if (values.size() == before)
+            return false;
+        c.Index();
+        return true;
+    }
+    case PendingChange::DeleteKey: {
+        const size_t before = c.file.keys.size();
+        std::erase_if(c.file.keys, [&](const RegKey& k) { return IsKeyOrBelow(k.path, change.path); });
+        if (c.file.keys.size() == before)
+            return false;
+        c.Index();
+        return true;
+    }
+    }
+    return false;
+}
+
+// The root's file as it now is on disk, with the changes still waiting made in it; parsed
+// again only when the file was replaced. Null when it exists but cannot be read.
+Cached* Load(HKEY root)
+{
+    RootState& state = StateOf(root);
+    Cached& c = state.cache;
+    const fs::path p = RegistryFile(root);
+    struct stat now
+    {
+    };
+    const bool exists = ::stat(p.c_str(), &now) == 0;
+    if (c.valid && c.path == p.string() && c.exists == exists && (!exists || SameFile(c.identity, now)))
+        return &c;
+    c = Cached{};
+    c.exists = exists;
+    c.path = p.string();
+    if (exists) {
+        std::ifstream in(p, std::ios::binary);
+        if (!in)
+            return nullptr;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ParseRegistryText(root, text, c.file);
+        c.identity = now;
+        // The damage is told once per file, not at every reading of it.
+        static std::set<std::string> reported;
+        if (c.file.badLines && reported.insert(p.string()).second)
+            std::fprintf(stderr, "%s: %d unreadable line(s) skipped\n", p.c_str(), c.file.badLines);
+    }
+    c.Index();
+    c.valid = true;
+    for (const PendingChange& change : state.pending)
+        Apply(c, change);
+    return &c;
 }
 
 void AppendQuoted(std::string& out, std::string_view text)
@@ -365,12 +506,11 @@ std::string RegistryFile(HKEY root)
 bool RegKeyExists(HKEY root, std::string_view subKey)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
-    RegFile file;
-    bool exists = false;
-    if (!Load(root, file, exists))
+    const Cached* c = Load(root);
+    if (!c)
         return false;
     std::string path = NormaliseKey(subKey);
-    for (const RegKey& k : file.keys)
+    for (const RegKey& k : c->file.keys)
         if (IsKeyOrBelow(k.path, path))
             return true;
     return false;
@@ -379,85 +519,106 @@ bool RegKeyExists(HKEY root, std::string_view subKey)
 bool RegQueryValue(HKEY root, std::string_view subKey, std::string_view name, RegValue& value)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
-    RegFile file;
-    bool exists = false;
-    if (!Load(root, file, exists))
+    Cached* c = Load(root);
+    if (!c)
         return false;
-    RegKey* key = FindKey(file, NormaliseKey(subKey));
-    if (!key)
+    const size_t key = c->FindKey(NormaliseKey(subKey));
+    if (key == size_t(-1))
         return false;
-    for (const auto& [n, v] : key->values)
-        if (EqualsNoCase(n, name)) {
-            value = v;
-            return true;
-        }
-    return false;
+    const RegValue* v = c->FindValue(key, name);
+    if (!v)
+        return false;
+    value = *v;
+    return true;
 }
+
+namespace {
+
+// One change: kept for the exit while writes wait, else the file is written at once (and
+// not at all when the change changes nothing stored).
+bool Change(HKEY root, PendingChange change)
+{
+    Cached* c = Load(root);
+    if (!c)
+        return false;
+    const bool changed = Apply(*c, change);
+    if (change.kind != PendingChange::Set && !changed)
+        return false;
+    if (deferWrites) {
+        if (changed)
+            StateOf(root).pending.push_back(std::move(change));
+        return true;
+    }
+    if (!changed && c->exists && c->file.badLines == 0)
+        return true;
+    const bool stored = Store(root, c->file, c->file.badLines > 0);
+    c->valid = false;
+    return stored;
+}
+
+bool FlushLocked()
+{
+    bool ok = true;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        RootState& state = StateOf(root);
+        if (state.pending.empty())
+            continue;
+        Cached* c = Load(root);
+        ok = c && Store(root, c->file, c->file.badLines > 0) && ok;
+        state.pending.clear();
+        state.cache.valid = false;
+    }
+    return ok;
+}
+
+void FlushAtExit()
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    FlushLocked();
+}
+
+} // namespace
 
 bool RegSetValue(HKEY root, std::string_view subKey, std::string_view name, const RegValue& value)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
-    RegFile file;
-    bool exists = false;
-    if (!Load(root, file, exists))
-        return false;
     std::string path = NormaliseKey(subKey);
     if (path.empty())
         return false;
-    RegKey* key = FindKey(file, path);
-    if (!key) {
-        file.keys.push_back(RegKey{path, {}});
-        key = &file.keys.back();
-    }
-    bool replaced = false;
-    bool changed = !exists || file.badLines > 0;
-    for (auto& [n, v] : key->values)
-        if (EqualsNoCase(n, name)) {
-            changed = changed || v.type != value.type || v.data != value.data;
-            v = value;
-            replaced = true;
-        }
-    if (!replaced)
-        key->values.emplace_back(std::string(name), value);
-    // The settings are written back whole at every exit: a value that is already
-    // stored costs no rewrite (and no flush to the disk).
-    if (replaced && !changed)
-        return true;
-    return Store(root, file, file.badLines > 0);
+    return Change(root, PendingChange{PendingChange::Set, path, std::string(name), value});
 }
 
 bool RegDeleteValue(HKEY root, std::string_view subKey, std::string_view name)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
-    RegFile file;
-    bool exists = false;
-    if (!Load(root, file, exists))
-        return false;
-    RegKey* key = FindKey(file, NormaliseKey(subKey));
-    if (!key)
-        return false;
-    size_t before = key->values.size();
-    std::erase_if(key->values, [&](const auto& nv) { return EqualsNoCase(nv.first, name); });
-    if (key->values.size() == before)
-        return false;
-    return Store(root, file, file.badLines > 0);
+    return Change(root,
+                  PendingChange{PendingChange::DeleteValue, NormaliseKey(subKey), std::string(name), {}});
 }
 
 bool RegDeleteKey(HKEY root, std::string_view subKey)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
-    RegFile file;
-    bool exists = false;
-    if (!Load(root, file, exists))
-        return false;
     std::string path = NormaliseKey(subKey);
     if (path.empty())
         return false;
-    size_t before = file.keys.size();
-    std::erase_if(file.keys, [&](const RegKey& k) { return IsKeyOrBelow(k.path, path); });
-    if (file.keys.size() == before)
-        return false;
-    return Store(root, file, file.badLines > 0);
+    return Change(root, PendingChange{PendingChange::DeleteKey, path, {}, {}});
+}
+
+void RegDeferWrites(bool on)
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    static bool atExit = false;
+    if (on && !atExit)
+        atExit = std::atexit(FlushAtExit) == 0;
+    if (!on)
+        FlushLocked();
+    deferWrites = on;
+}
+
+bool RegFlush()
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    return FlushLocked();
 }
 
 } // namespace platform

@@ -4,7 +4,8 @@
 // HKEY_CURRENT_USER, "system.reg" for HKEY_LOCAL_MACHINE. Key and value names keep
 // their case and are compared ignoring ASCII case. Reading never creates a key or
 // a file; every write replaces the file through a temporary file and a rename, so a
-// failed write leaves the old file as it was.
+// failed write leaves the old file as it was. A file is parsed once and read again only
+// when another write replaced it.
 
 #include <cstdint>
 #include <string>
@@ -40,5 +41,12 @@ bool RegSetValue(HKEY root, std::string_view subKey, std::string_view name, cons
 bool RegDeleteValue(HKEY root, std::string_view subKey, std::string_view name);
 // Deletes the key with its sub-keys.
 bool RegDeleteKey(HKEY root, std::string_view subKey);
+
+// While on, changes are kept in the process (and seen by its queries) and written once, whole,
+// by RegFlush, at the latest when the process ends: a program killed on its way leaves the
+// file as it was. Writing happens over the file as it then is, so values other programs
+// stored meanwhile stay. Turning it off writes what waits.
+void RegDeferWrites(bool on);
+bool RegFlush();
 
 } // namespace platform

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        CdMusic.Stop();
+        CdMusic.Close();
         if (window->IsWindow())
             window->DestroyWindow();
         delete window;

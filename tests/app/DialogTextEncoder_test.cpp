@@ -92,13 +92,18 @@ TEST_F(DialogTextEncoding, EncodedFileHasTheLayoutAndLoadsTheSameTexts)
     EXPECT_STREQ(fromEncoded.GetText("REPEATED_KEY_39"), "the same words again and again");
 }
 
-TEST_F(DialogTextEncoding, EmptyInputEncodesAndLoadsAsNoEntries)
+// An empty file would encode to a dialog file without texts, over the one there is: it is refused
+// and the encoded file kept. An encoded file of no text still loads as no entries.
+TEST_F(DialogTextEncoding, EmptyInputIsRefusedAndAnEncodedEmptyFileLoadsAsNoEntries)
 {
     Write("data/empty.txt", "");
-    ASSERT_TRUE(EncodeDialogTextFile((folder / "data/empty.txt").string(),
-                                     (folder / "data/empty_encoded.txt").string()));
-    std::string enc = Read("data/empty_encoded.txt");
-    EXPECT_EQ(enc, std::string("\0\0\x07\0\0\0\0\0\x04\0\0\0\x01\0\0\0", 16));
+    Write("data/empty_encoded.txt", "kept");
+    std::string error;
+    EXPECT_FALSE(EncodeDialogTextFile((folder / "data/empty.txt").string(),
+                                      (folder / "data/empty_encoded.txt").string(), &error));
+    EXPECT_NE(error.find("empty.txt: the file is empty: nothing to encode"), std::string::npos) << error;
+    EXPECT_EQ(Read("data/empty_encoded.txt"), "kept");
+    Write("data/empty_encoded.txt", std::string("\0\0\x07\0\0\0\0\0\x04\0\0\0\x01\0\0\0", 16));
     CTextTree tree;
     tree.Insert("OLD", "o");
     EXPECT_TRUE(LoadDialogTextsFrom((folder / "data/empty_encoded.txt").string(), tree, false));

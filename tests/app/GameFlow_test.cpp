@@ -280,4 +280,24 @@ TEST_F(GameFlowTest, AResetRemovesTheHeldInstanceRecordsWithTheirCopies)
     ClearObjectInstances();
 }
 
+// A reset without a reload (the start of planning after the hero took something in the street,
+// the start of a carried-out plan) shows every hidden object again, but not what the gang
+// carries: a picked-up thing stays out of its old place, another hidden one comes back.
+TEST_F(GameFlowTest, AResetKeepsWhatTheGangCarriesOutOfTheWorld)
+{
+    CObjectNode* tool = Item("Dietrich", 6, KIND_TOOL);
+    CWorldObject* picklock = Place(g_WorldRoot, "Dietrich", CWorldObject::KIND_OBJECT, tool);
+    CWorldObject* other = Place(g_WorldRoot, "Dietrich", CWorldObject::KIND_OBJECT, tool);
+    ClearObjectInstances();
+    CloneObjectInstance(picklock, nullptr);
+    picklock->flags |= 0x02;
+    other->flags |= 0x02 | 0x08;
+    ResetGame();
+    EXPECT_NE(picklock->flags & 0x02, 0) << "the carried picklock shows again";
+    EXPECT_EQ(other->flags & 0x0A, 0);
+    ClearObjectInstances();
+    ResetGame();
+    EXPECT_EQ(picklock->flags & 0x02, 0) << "given away, it may show again";
+}
+
 } // namespace

@@ -143,9 +143,7 @@ std::vector<Slot> AllSlots()
         LOOSE(CameraListener),
         LOOSE(OverlayWindowVisible),
         LOOSE(RedrawGameFrame),
-        LOOSE(g_ModelTreeSelectedItem),
         LOOSE(g_SphereVisibility),
-        LOOSE(ShowTextBubbleHook),
         LOOSE(KeepNarrowestWindow),
     };
 }
@@ -182,11 +180,22 @@ std::vector<std::string> Differences(const std::vector<Slot>& slots,
         if (s.filled && listed)
             out.push_back(s.name + " is filled now: take it off the list");
     }
+    // The subsystems whose install function InstallSubsystems() calls: a slot waiting for one
+    // of them waits for nothing, since that function is where it is filled.
+    const std::set<std::string> installed = {"world",     "render",     "editor",   "app",
+                                             "behaviour", "navigation", "interface"};
     for (const auto& [name, reason] : list) {
-        if (!known.count(name))
+        if (!known.count(name)) {
             out.push_back(name + " is on the list but is no slot");
-        else if (reason.rfind("waiting for ", 0) != 0 && reason.rfind("empty by default: ", 0) != 0)
+        } else if (reason.rfind("waiting for ", 0) != 0 && reason.rfind("empty by default: ", 0) != 0) {
             out.push_back(name + " does not say which subsystem it waits for");
+        } else if (reason.rfind("waiting for ", 0) == 0) {
+            const std::string rest = reason.substr(12);
+            const std::string subsystem = rest.substr(0, rest.find_first_of(": "));
+            if (installed.count(subsystem))
+                out.push_back(name + " waits for " + subsystem +
+                              ", which has an install function: fill it there");
+        }
     }
     return out;
 }
@@ -232,6 +241,10 @@ TEST(HookWiring, ANewEmptySlotOrAFilledListedOneFailsTheComparison)
          {{"FilledHooks.slot", "waiting for x"}},
          "take it off"},
         {"a name that is no slot", {}, {{"GoneHooks.slot", "waiting for x"}}, "is no slot"},
+        {"waiting for a subsystem that has its install function",
+         {{"WaitingHooks.slot", false}},
+         {{"WaitingHooks.slot", "waiting for editor: its window"}},
+         "has an install function"},
         {"no subsystem named",
          {{"LooseHooks.slot", false}},
          {{"LooseHooks.slot", "someday"}},

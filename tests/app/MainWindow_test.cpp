@@ -892,17 +892,25 @@ TEST_F(MainWindowTest, TypedCharactersReachTheMenuKeyOnlyDuringTextEntry)
     TextEntryActive = 1;
     type("\xC3\xA9");
     EXPECT_EQ(Input.menuKey, 0xE9);
-    type("x"); // a key not yet taken is kept
+    type("x"); // a key not yet taken is kept; the next one waits its turn
     EXPECT_EQ(Input.menuKey, 0xE9);
-    Input.menuKey = 0;
+    EXPECT_EQ(Input.typedAhead, "x");
+    Input.menuKey = 0; // the field took both
+    Input.typedAhead.clear();
     type("\xE2\x82\xAC"); // the euro sign is 0x80 in the code page
     EXPECT_EQ(Input.menuKey, 0x80);
 
-    // Keys still set the menu key word, but nothing else happens while typing.
+    // Keys still set the menu key word, but nothing else happens while typing; a key pressed
+    // before the field took the last character waits behind it.
     SelectView(VIEW_TOP);
     SnappingMode = 1;
     Send(WM_KEYDOWN, '3');
     EXPECT_EQ(SnappingMode, 1);
+    Send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(Input.menuKey, 0x80);
+    EXPECT_EQ(Input.typedAhead, "\x03");
+    Input.menuKey = 0;
+    Input.typedAhead.clear();
     Send(WM_KEYDOWN, VK_RETURN);
     EXPECT_EQ(Input.menuKey, 3);
     TextEntryActive = 0;

@@ -59,6 +59,8 @@ protected:
         HeroControlSwitch = AlarmOverride = 0;
         PickMode = 0;
         ClearViewRects();
+        ClearScreenRect();
+        ClearSecondScreenRect();
         CurrentHouse = nullptr;
         CurrentFloor = 0;
         HoldState = 0;
@@ -117,6 +119,12 @@ TEST_F(PickingTest, TheGamesStateAndTheCursorsPlaceDecideWhatIsPicked)
              ViewRectTable[3] = {300, 200, 340, 260};
          },
          &PickingTest::door, 340, 240, true},
+        {"a screen claims the whole screen", [] { SetScreenRect(0, 0, W, H); }, &PickingTest::door, W / 2,
+         H / 2, false},
+        {"the overlay's requester claims it", [] { SetSecondScreenRect(0, 0, W, H); }, &PickingTest::door,
+         W / 2, H / 2, false},
+        {"beside a screen's claimed corner", [] { SetScreenRect(0, 0, 100, 100); }, &PickingTest::door, 100,
+         100, true},
         {"item choice open", [] { ItemChoiceOpen = 1; }, &PickingTest::door, W / 2, H / 2, false},
         {"trade list open", [] { TradeListOpen = 2; }, &PickingTest::door, W / 2, H / 2, false},
         {"after the last level", [] { BurglaryLevel = NumberOfLevels + 1; }, &PickingTest::door, W / 2, H / 2,
@@ -332,6 +340,31 @@ TEST_F(PickingTest, TheEmblemIsHoveredWhereItWasDrawnWhileTheTutorialRuns)
     EXPECT_EQ(Tutorial.hovered, 1);
     Pick(nullptr, 590, 120);
     EXPECT_EQ(Tutorial.hovered, 0);
+}
+
+// The map's double click orders the current character only while an order may be given.
+TEST_F(PickingTest, TheCurrentCharacterTakesAnInterfaceOrderOnlyWhenOrdersMayBeGiven)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+        bool may;
+    };
+    const Case cases[] = {
+        {"in the street", [] {}, true},
+        {"no character", [] { CurrentCharacter = nullptr; }, false},
+        {"a transition forbids orders", [] { TransitionWord = 2; }, false},
+        {"after the last level", [] { BurglaryLevel = NumberOfLevels + 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        EXPECT_EQ(HeroMayBeCommanded(), c.may);
+        CurrentCharacter = hero;
+        TransitionWord = 0;
+        BurglaryLevel = 1;
+    }
 }
 
 } // namespace

@@ -268,10 +268,22 @@ TEST_F(ProgramRun, ABadScriptLineOrSwitchEndsTheStartBeforeAnyWindowOpens)
         {"5 where\n", "", "script.txt(1): where PATH expected: a world object's path such as Hero"},
         {"", "VAREK_SNAPSHOTS=4,x",
          "VAREK_SNAPSHOTS: '4,x' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: "
-         "loading-screen frame 3)"},
+         "loading-screen frame 3, fake: the fake recording's pictures)"},
         {"", "VAREK_SNAPSHOTS=L2,LL3",
          "VAREK_SNAPSHOTS: 'L2,LL3' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: "
-         "loading-screen frame 3)"},
+         "loading-screen frame 3, fake: the fake recording's pictures)"},
+        {"", "VAREK_SNAPSHOTS=fakes",
+         "VAREK_SNAPSHOTS: 'fakes' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: "
+         "loading-screen frame 3, fake: the fake recording's pictures)"},
+        // A frame count the run cannot count down would never end it.
+        {"", "VAREK_EXIT_AFTER_FRAMES=-5",
+         "VAREK_EXIT_AFTER_FRAMES: '-5' is no number of frames (0 or more)"},
+        {"", "VAREK_EXIT_AFTER_FRAMES=abc",
+         "VAREK_EXIT_AFTER_FRAMES: 'abc' is no number of frames (0 or more)"},
+        {"", "VAREK_EXIT_AFTER_FRAMES=3x",
+         "VAREK_EXIT_AFTER_FRAMES: '3x' is no number of frames (0 or more)"},
+        {"", "VAREK_EXIT_AFTER_FRAMES=99999999999",
+         "VAREK_EXIT_AFTER_FRAMES: '99999999999' is no number of frames (0 or more)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -14,13 +14,17 @@
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/CTutorial.h"
 #include "tests/behaviour/BehaviourFixture.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -260,6 +264,65 @@ TEST_F(SaveGameTest, ASaveThatFailsPartWayKeepsTheOldFileAndPlansAndASecondSaveR
     EXPECT_TRUE(HasSavedGames());
 }
 
+// A game file and its plans are one unit: a save killed at any moment leaves the old pair or
+// the new one, which the next start completes, and nothing else in the savegame folder.
+TEST_F(SaveGameTest, ASaveKilledAnywhereLeavesTheGameFileWithItsOwnPlans)
+{
+    // What a save of earlier versions left when killed between the renames of its plans folder:
+    // the game file was new, and so was the fresh folder.
+    std::ofstream(Saves() / "game001.gam") << "new game";
+    fs::create_directories(Saves() / "game001_plans.new");
+    std::ofstream(Saves() / "game001_plans.new" / "plan001.pln") << "new plan";
+    fs::create_directories(Saves() / "game001_plans.old");
+    std::ofstream(Saves() / "game001_plans.old" / "plan001.pln") << "old plan";
+    CreateSaveFolders(folder.string().c_str());
+    const std::vector<uint8_t> restored = FileBytes(Saves() / "game001_plans" / "plan001.pln");
+    EXPECT_EQ(std::string(restored.begin(), restored.end()), "new plan");
+    EXPECT_FALSE(fs::exists(Saves() / "game001_plans.new"));
+    EXPECT_FALSE(fs::exists(Saves() / "game001_plans.old"));
+    fs::remove_all(Saves() / "game001_plans");
+    fs::remove(Saves() / "game001.gam");
+
+    std::mt19937 random(55);
+    for (int kill = 0; kill < 30; ++kill) {
+        SCOPED_TRACE(kill);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int round = 0;; ++round) {
+                // Each round's plan and game file carry the round's number.
+                const std::string tag = std::to_string(kill * 100000 + round);
+                std::ofstream(Plans() / "plan001.pln") << tag;
+                std::vector<uint8_t> bytes(tag.begin(), tag.end());
+                bytes.resize(64 * 1024 + size_t(round % 7) * 1000, uint8_t(' '));
+                StoreGameWithPlans(SavePath("game000.gam"), bytes);
+            }
+        }
+        ASSERT_GT(child, 0);
+        ::usleep(useconds_t(random() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        CreateSaveFolders(folder.string().c_str());
+        const std::vector<uint8_t> game = FileBytes(Saves() / "game000.gam");
+        if (!fs::exists(Saves() / "game000.gam")) {
+            EXPECT_FALSE(fs::exists(Saves() / "game000_plans")) << "plans without their game";
+        } else {
+            const std::vector<uint8_t> plan = FileBytes(Saves() / "game000_plans" / "plan001.pln");
+            std::string tag(game.begin(), std::find(game.begin(), game.end(), uint8_t(' ')));
+            EXPECT_EQ(std::string(plan.begin(), plan.end()), tag);
+            std::vector<std::string> inside;
+            for (const auto& entry : fs::directory_iterator(Saves() / "game000_plans"))
+                inside.push_back(entry.path().filename().string());
+            EXPECT_EQ(inside, std::vector<std::string>{"plan001.pln"});
+        }
+        for (const auto& entry : fs::directory_iterator(Saves())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "CurrentPlans" || name == "game000.gam" || name == "game000_plans") << name;
+        }
+    }
+}
+
 // Every member carries its task list chunk, so a member without a plan does not
 // take the next member's list; older files without the chunk still read.
 TEST_F(SaveGameTest, AMemberWithoutAPlanDoesNotSpoilTheNext)
@@ -324,6 +387,31 @@ TEST_F(SaveGameTest, APlanKeepsTheEndOfItsRecording)
     EXPECT_EQ(MaxRecordedTime, 6450);
     PlanBurglaryNumber = 0;
     MaxRecordedTime = 0;
+}
+
+// The tutorial's page on saving a plan (page 4) moves on once a plan has been saved; any other
+// page stays, and so does page 4 when the plan could not be written.
+TEST_F(SaveGameTest, SavingAPlanMovesTheTutorialOnFromItsSavingPage)
+{
+    PlanMemberArray.clear();
+    Member(hero);
+    PlanBurglaryNumber = 1;
+    struct SCase
+    {
+        int32_t page;
+        bool written;
+        int32_t after;
+    };
+    for (const SCase c : {SCase{4, true, 5}, SCase{3, true, 3}, SCase{4, false, 4}}) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << (c.written ? "" : ", not written"));
+        Tutorial.Start();
+        Tutorial.page = c.page;
+        const fs::path file = c.written ? Plans() / "plan000.pln" : folder / "no such folder" / "plan000.pln";
+        EXPECT_EQ(SavePlan(file.string(), "x"), c.written);
+        EXPECT_EQ(Tutorial.page, c.after);
+    }
+    Tutorial.Stop();
+    PlanBurglaryNumber = 0;
 }
 
 TEST_F(SaveGameTest, PlansThatCannotBeUsedGiveOneReason)

@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/editor/WebBrowserDlg.h"
+#include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -370,3 +371,47 @@ TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAg
 }
 
 } // namespace
+
+// Selling at a fence: marking the jewellery credits its price once; leaving the list (-2) takes the
+// marked item from the gang and tells the seller a sale was made (0x82), where the item stayed
+// before and could be sold (and paid) again. Leaving with nothing marked sells nothing.
+TEST_F(ScreenResultsTest, LeavingTheSaleListTakesWhatWasSoldFromTheGang)
+{
+    CObjectNode* jewelsDef = Item("Schmuck", 20, KIND_LOOT);
+    CObjectNode* picklockDef = Item("Dietrich", 21, KIND_TOOL);
+    for (bool markJewels : {true, false}) {
+        SCOPED_TRACE(markJewels ? "the jewellery marked" : "nothing marked");
+        ClearObjectInstances();
+        CreateObjectInstance(jewelsDef, hero);
+        CreateObjectInstance(picklockDef, hero);
+        CObjectNode* jewels = ObjectInstances[0].object;
+        SelectMenu.entries.clear();
+        for (const ObjectInstance& record : ObjectInstances) {
+            MenuSlot slot;
+            slot.instance = record.object;
+            slot.gameData = record.object->objectLogic;
+            slot.price = 100;
+            SelectMenu.entries.push_back(slot);
+        }
+        Cash = 15;
+        if (markJewels) {
+            // As a click on the entry marks it: the price is credited at once.
+            SelectMenu.entries[0].marked = 1;
+            AddCash(jewels, 100);
+        }
+        const int32_t credited = Cash;
+        TradeListOpen = 1;
+        Results[SCREEN_SELECT] = -2;
+        DrawModalScreens();
+        Results[SCREEN_SELECT] = -1;
+        EXPECT_EQ(Cash, credited) << "paid once, when marked";
+        ASSERT_EQ(ObjectInstances.size(), markJewels ? 1u : 2u);
+        EXPECT_EQ(TemplateOf(ObjectInstances.back().object), picklockDef) << "the unmarked stays";
+        EXPECT_EQ(FindInstanceByObject(jewels) >= 0, !markJewels);
+        EXPECT_EQ(TradeListOpen, markJewels ? 0x82 : 0);
+        for (const MenuSlot& slot : SelectMenu.entries)
+            EXPECT_EQ(slot.marked, 0);
+    }
+    SelectMenu.entries.clear();
+    TradeListOpen = 0;
+}

@@ -124,7 +124,8 @@ TEST_F(SettingsTest, StoredValuesAndTheirConversions)
     EXPECT_EQ(Settings.dynamicLights, 4294967295u);
     EXPECT_EQ(Settings.playFogColor[0], 5);
     EXPECT_FLOAT_EQ(Settings.fogStart, 1.25f);
-    EXPECT_FLOAT_EQ(Settings.fogEnd, 0.0f) << "a text that is not a number gives 0";
+    // A text that is not a number gives 0, a fog end before the near plane: the default instead.
+    EXPECT_FLOAT_EQ(Settings.fogEnd, 5.0f);
     EXPECT_FLOAT_EQ(Settings.fov, 1.0471976f) << "empty gives the default";
     EXPECT_EQ(Settings.toolTipDelay, 500);
 }

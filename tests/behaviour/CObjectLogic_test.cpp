@@ -3,6 +3,7 @@
 #include "tests/behaviour/BehaviourFixture.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
@@ -312,6 +313,42 @@ TEST_F(ObjectLogicTest, TheStepControlsMoveToTheNextMultipleOf50)
     }
 }
 
+// A recording without an end event and with no recorded end (a plan saved before anything was
+// played), or with nothing at all: every control comes back, paused within the recording's span,
+// where the controls running to the end or the start went on for good.
+TEST_F(ObjectLogicTest, TheControlsStopAtTheEdgeOfARecordingWithoutEnd)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_FIXED);
+    hero->objectLogic->Init(hero);
+    CurrentCharacter = hero;
+    GamePhase = PHASE_PLANNING;
+    const struct
+    {
+        void (*control)();
+        const char* name;
+    } controls[] = {{ForwardToEnd, "forward to the end"},
+                    {RewindToStart, "back to the start"},
+                    {StepToNextAction, "next action"},
+                    {StepToPreviousAction, "previous action"}};
+    for (bool startMarker : {true, false})
+        for (const auto& c : controls) {
+            SCOPED_TRACE(std::string(c.name) + (startMarker ? " after a start marker" : " on nothing"));
+            ClearRecordingList();
+            MaxRecordedTime = 0;
+            GameClock.gameClock = 200;
+            if (startMarker)
+                AppendStartMarker();
+            RecordingList.cursor = RecordingList.count();
+            RecordState = RECORD_REPLAY;
+            GameClock.gameClock = 200;
+            c.control();
+            EXPECT_EQ(GameClock.gameSpeed, 0);
+            EXPECT_GE(GameClock.gameClock, 0);
+            EXPECT_LE(GameClock.gameClock, 250);
+            EXPECT_EQ(HudAbortFlag, 0) << "the next control starts afresh";
+        }
+}
+
 TEST_F(ObjectLogicTest, RecordingPastNoonClampsAndPauses)
 {
     GamePhase = PHASE_PLANNING;
@@ -514,6 +551,41 @@ TEST_F(ObjectLogicTest, AThreeLevelRunStateRoundTripsThroughTheObjectRecord)
     CChunkWriter again;
     ASSERT_TRUE(WriteObjectStates(o, again));
     EXPECT_EQ(again.Data(), w.Data());
+}
+
+// A recorded task-list switch writes its action as the action code does: the verb, the target's
+// recorder id, then the acting character's (its source, not where a walk was headed), the slot.
+TEST_F(ObjectLogicTest, ATaskListSwitchWritesTheActionsSourceBesideItsTarget)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_FIXED);
+    CWorldObject* door = Running("door", 2, KIND_FIXED);
+    CWorldObject* elsewhere = Running("elsewhere", 3, KIND_FIXED);
+    hero->objectLogic->Init(hero);
+    hero->objectLogic->recorderId = 11;
+    door->objectLogic->recorderId = 12;
+    elsewhere->objectLogic->recorderId = 13;
+    CRecordEvent e(EVENT_TASK_LIST, hero->objectLogic);
+    e.entry = std::make_unique<CActionEntry>();
+    e.entry->action = 5;
+    e.entry->target = door;
+    e.entry->source = hero;
+    e.entry->walkTarget = elsewhere;
+    e.entry->slotCode = 2;
+    e.words[2] = -1;
+    CChunkWriter w;
+    ASSERT_TRUE(e.Write(w));
+    CChunkReader r(w.Data().data(), w.Data().size());
+    EXPECT_EQ(r.ReadI32(), EVENT_TASK_LIST);
+    EXPECT_EQ(r.ReadI32(), 11);
+    r.ReadI32(); // time
+    EXPECT_EQ(r.ReadI32(), -1) << "no sub-list";
+    EXPECT_EQ(r.ReadI32(), -1) << "no earlier switch";
+    EXPECT_EQ(r.ReadId(), ChunkId("ACOD"));
+    EXPECT_EQ(r.ReadI32(), 5);
+    EXPECT_EQ(r.ReadI32(), 12) << "the target";
+    EXPECT_EQ(r.ReadI32(), 11) << "the source";
+    EXPECT_EQ(r.ReadI32(), 2);
+    EXPECT_TRUE(r.Ok());
 }
 
 TEST_F(ObjectLogicTest, GangMembersEnteringAndLeavingAreasAndRadiiSendRequests)

@@ -283,3 +283,39 @@ TEST_F(Crack, TheTableRunsTheCrackTaskOnAnyObject)
     const int32_t type = TaskTypeByName("Crack");
     EXPECT_NE(dynamic_cast<CCrackTask*>(CreateTaskForKind(type, KIND_DOOR).get()), nullptr);
 }
+
+// Recorded, the wear names the gang slot that holds the tool; a replay wears the tool found in
+// that slot then, also when it is another copy than the recorded one (made anew by a rewind over
+// its pick-up), and leaves the old copy alone.
+TEST_F(Crack, TheRecordedWearNamesTheToolsSlotAndItsReplayWearsWhatTheSlotHolds)
+{
+    ClearRecordingList();
+    RecordState = RECORD_RECORD;
+    Attempt();
+    RecordState = RECORD_NORMAL;
+    const CRecordEvent* wear = nullptr;
+    for (int32_t i = 0; i < RecordingList.count(); ++i)
+        if (RecordingList.at(i)->kind == EVENT_TOOL_VALUE)
+            wear = RecordingList.at(i);
+    ASSERT_NE(wear, nullptr);
+    EXPECT_EQ(wear->words[2], 0) << "the first member's first hand";
+    EXPECT_EQ(Condition(), 0.0f);
+
+    CObjectNode* copy = new CObjectNode("Handbohrer");
+    copy->objectLogic = new CObjectLogic;
+    copy->objectLogic->CopyDefinition(*tool->objectLogic);
+    copy->objectLogic->conditions = std::make_unique<CToolState>();
+    copy->objectLogic->SetKindValue(0.0f);
+    PlanMemberArray[0].hands[0].item = copy;
+    RecordState = RECORD_REPLAY;
+    GameClock.gameSpeed = -100;
+    GameClock.gameClock = 0;
+    ReplayEvents();
+    EXPECT_FLOAT_EQ(copy->objectLogic->GetKindValue(), 1.0f) << "back to before the wear";
+    EXPECT_FLOAT_EQ(Condition(), 0.0f) << "the recorded copy is no longer carried";
+    RecordState = RECORD_NORMAL;
+    GameClock.gameSpeed = 0;
+    PlanMemberArray[0].hands[0].item = tool;
+    delete copy;
+    ClearRecordingList();
+}

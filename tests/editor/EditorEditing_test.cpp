@@ -251,7 +251,8 @@ TEST_F(EditorEditing, TheCursorPointKeepsTheViewsPointUnderTheCursor)
     persp.zoom = 4;
     persp.yaw = 3.14159265f;
     persp.pitch = 0;
-    const float halfH = 4 * std::tan(3.14159265f / 8);
+    // The eye stands 1.3 to the power of the zoom from the target.
+    const float halfH = std::pow(1.3f, 4.0f) * std::tan(3.14159265f / 8);
     const struct
     {
         const char* what;

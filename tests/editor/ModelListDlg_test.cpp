@@ -103,6 +103,27 @@ TEST_F(ModelList, CopiesAreNamedAfterTheFamilyWithTheSuffixKept)
     EXPECT_EQ(TempFiles(), 0);
 }
 
+// The pointer over a model of the list brings up the model's description as its tip.
+TEST_F(ModelList, AModelsTipIsItsDescription)
+{
+    CModelEntry* chair = Entry("Chair");
+    Window().Refill();
+    platform::ui::TreeCtrl& tree = Window().tree;
+    ASSERT_NE(chair->id, 0u);
+    tree.EnsureVisible(chair->id);
+    const int y = (tree.RowOf(chair->id) - tree.TopRow()) * platform::ui::TreeCtrl::kRowHeight +
+                  platform::ui::TreeCtrl::kRowHeight / 2;
+    const int x = (tree.Depth(chair->id) + 1) * platform::ui::TreeCtrl::kIndent +
+                  (tree.ImageList() ? platform::ui::TreeCtrl::kImageSize : 0) + 2;
+    tree.MouseMove(x, y);
+    CIntelliTip* tip = Window().tree.tipWindow();
+    ASSERT_TRUE(tip);
+    char text[2048] = {};
+    chair->model->Describe(text, sizeof text);
+    EXPECT_FALSE(std::string(text).empty());
+    EXPECT_EQ(tip->text(), text);
+}
+
 TEST_F(ModelList, CopiesNeverTouchATemporaryFileTheProgramDidNotMake)
 {
     // Every name taken but one; then every name taken.

@@ -235,6 +235,39 @@ TEST_F(TextureWindows, ViewsDrawHalvedTexturesAtTheirOwnSize)
     Manager().ShowWindow(platform::SW_HIDE);
 }
 
+// The current entry of a page carries its eight handles as filled white 6 x 6 squares where a
+// click grabs them, in stretch and resize modes; freehand mode, which has no handles, shows none.
+TEST_F(TextureWindows, TheCurrentEntryShowsItsEightHandlesWhereAClickGrabsThem)
+{
+    CTexture* brick = Texture("Brick", 48);
+    CTexturePage* page = Page(brick, {RECT{8, 8, 40, 40}});
+    page->width = page->height = 64;
+    const RECT& r = page->entries[0].pageRect;
+    Manager().ShowWindow(platform::SW_SHOW);
+    for (const int mode : {int(TM::EDIT_STRETCH), int(TM::EDIT_RESIZE), int(TM::EDIT_FREEHAND)}) {
+        SCOPED_TRACE(mode);
+        Manager().editMode = mode;
+        Manager().Refresh(TM::SHOW_PAGES, 0, 0);
+        auto picture = Manager().GetDlgItem(TM::IDC_VIEW)->picture;
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, 64);
+        auto white = [&](int x, int y) {
+            return (picture->pixels[size_t(y) * size_t(picture->width) + size_t(x)] & 0xFFFFFFu) == 0xFFFFFFu;
+        };
+        for (int h = 1; h <= 8; ++h) {
+            int left = 0, top = 0;
+            TM::HandleSquare(r, h, left, top);
+            // The square's middle, off the dotted frame, is white exactly where the click finds handle h.
+            const int x = left + 3, y = top + 3;
+            EXPECT_EQ(TM::HandleAt(r, x, y), h);
+            EXPECT_EQ(white(x, y), mode != TM::EDIT_FREEHAND) << "handle " << h;
+        }
+        EXPECT_FALSE(white(24, 20)) << "inside the entry, away from its handles";
+    }
+    Manager().editMode = TM::EDIT_STRETCH;
+    Manager().ShowWindow(platform::SW_HIDE);
+}
+
 TEST_F(TextureWindows, SizeCommandsGrowAndShrinkTheCurrentEntryWhereItFits)
 {
     CTexture* brick = Texture("Brick", 48);

@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/interface/CMapMenu.h"
 #include "GAMES/Rulo2/interface/CMenuContainer.h"
@@ -160,16 +161,29 @@ TEST_F(Map, FullZoomDrawsOnlyPixelsOfThePicture)
     EXPECT_EQ(ViewRectTable[3].right, 640);
 }
 
+// Nor after the last level, nor under a full-screen screen, which has the input.
 TEST_F(Map, DrawsNothingOutsideTheRealTimePhaseOrWhileTheSmallWindowIsNotWanted)
 {
     map.Build(now);
-    for (const auto& [phase, mode] : {std::pair{PHASE_PLANNING, 3}, std::pair{PHASE_REALTIME, 0}}) {
-        SetPlanMode(phase);
-        MapMenuMode = mode;
+    const int32_t level = BurglaryLevel;
+    struct Case
+    {
+        int32_t phase, mode, level, openScreen;
+    };
+    for (const Case& c :
+         {Case{PHASE_PLANNING, 3, level, 0}, Case{PHASE_REALTIME, 0, level, 0},
+          Case{PHASE_REALTIME, 3, NumberOfLevels + 1, 0}, Case{PHASE_REALTIME, 3, level, 1}}) {
+        SCOPED_TRACE(c.phase * 1000 + c.mode * 100 + c.level * 10 + c.openScreen);
+        SetPlanMode(c.phase);
+        MapMenuMode = c.mode;
+        BurglaryLevel = c.level;
+        OpenScreenWord = c.openScreen;
         ViewRectTable[3] = SViewRect{0, 0, 10, 10};
         EXPECT_EQ(map.Render(now += 40), -1);
         EXPECT_TRUE(ViewRectTable[3].IsEmpty());
     }
+    BurglaryLevel = level;
+    OpenScreenWord = 0;
 }
 
 TEST_F(Map, DoubleClickPicksOnTheWindowsFrameModeOneOnlyOnTheLargeOne)

@@ -133,3 +133,25 @@ TEST_F(Screens, DescriptionEntryConfirmsWithReturnOrOkAndCancels)
     EXPECT_EQ(Click(list, list.promptIndex, now), -1);
     EXPECT_EQ(Click(list, list.backdropIndex, now), -1);
 }
+
+// The field takes the keys wherever the pointer is, one a frame, in the order they were typed:
+// characters typed faster than a frame wait behind the key word, Return after them confirms.
+TEST_F(Screens, DescriptionEntryTakesTypedTextWhereverThePointerIs)
+{
+    PointedList list;
+    list.pointAt = -1; // the pointer over nothing of the screen
+    list.Build(now, "Title?", "");
+    list.Render(now += 40);
+    now += 400;
+    list.Render(now += 40);
+    ASSERT_EQ(list.field->GetState(), 1);
+    Input.menuKey = 'B';
+    Input.typedAhead = std::string("ank job") + char(CMenuEditField::KEY_ENTER);
+    int32_t result = -1;
+    for (int frame = 0; frame < 20 && result == -1; ++frame)
+        result = list.Render(now += 40);
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(list.GetChoice(), "Bank job");
+    EXPECT_TRUE(Input.typedAhead.empty());
+    EXPECT_EQ(Input.menuKey, 0);
+}

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,13 @@
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
+#include "LIBS/System/LogPrintf.h"
 
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "tests/behaviour/BehaviourFixture.h"
 
 TEST(OpenScreens, MessageBoxKeepsTheLastPurposeAndRaisesItsFlag)
 {
@@ -100,9 +104,18 @@ TEST_F(SlotLists, SavingOffersUsedSlotsAndTheLowestFreeOne)
     EXPECT_EQ(GameLoadListOpen, 1);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"autosave", "first", "second"}));
 
-    // A file whose information cannot be read is neither listed nor free.
+    // A file whose information cannot be read is neither listed nor free, and named in the log.
     std::ofstream(folder / "game003.gam") << "not a saved game";
+    const uint8_t logging = 1;
+    const std::string log = (folder / "log.txt").string();
+    LogPrintfSetTarget(&logging, log.c_str());
     ShowGameSlots(true);
+    LogPrintfSetTarget(nullptr, "");
+    std::ifstream logged(log);
+    const std::string text((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("game003.gam' is damaged: its caption cannot be read; the slot is not listed"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(Texts(), (std::vector<std::string>{"first", "second", GetDisplayText("EMPTY_SLOT")}));
     EXPECT_EQ(SelectMenu.entries[2].fileName, SaveManager.savegameFolder + "\\game004.gam");
 }
@@ -115,4 +128,47 @@ TEST_F(SlotLists, LoadingPlansWithoutFilesGivesAnEmptyList)
     ShowPlanSlots(true);
     ASSERT_EQ(SelectMenu.entries.size(), 1u);
     EXPECT_EQ(SelectMenu.entries[0].fileName, SaveManager.plansFolder + "\\plan000.pln");
+}
+
+namespace {
+
+class StreetInventory : public BehaviourTest
+{
+protected:
+    void TearDown() override
+    {
+        SelectMenu.RemoveAllElements();
+        SelectMenu.ClearEntries();
+        ClearObjectInstances();
+        BehaviourTest::TearDown();
+    }
+};
+
+} // namespace
+
+// The street inventory of a character lists what it carries and the gang's common things, not
+// what another character carries.
+TEST_F(StreetInventory, ListsTheCarriersThingsAndTheCommonOnesOnly)
+{
+    CWorldObject* hero = Object("Hero", 1, 4);
+    CWorldObject* other = Object("Accomplice", 2, 4);
+    CreateObjectInstance(Item("Picklock", 1, 2), hero);
+    CreateObjectInstance(Item("Crowbar", 2, 2), other);
+    CreateObjectInstance(Item("Torch", 3, 0), nullptr);
+    ASSERT_EQ(ObjectInstances.size(), 3u);
+    const auto listed = [] {
+        std::vector<const CObjectNode*> objects;
+        for (const MenuSlot& slot : SelectMenu.entries)
+            objects.push_back(slot.instance);
+        return objects;
+    };
+    OpenSelectMenu(0, 1, 0, hero);
+    EXPECT_EQ(listed(),
+              (std::vector<const CObjectNode*>{ObjectInstances[0].object, ObjectInstances[2].object}));
+    OpenSelectMenu(0, 1, 0, other);
+    EXPECT_EQ(listed(),
+              (std::vector<const CObjectNode*>{ObjectInstances[1].object, ObjectInstances[2].object}));
+    // Without a carrier, every carried thing.
+    OpenSelectMenu(0, 1, 0);
+    EXPECT_EQ(listed().size(), 3u);
 }

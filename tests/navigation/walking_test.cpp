@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/behaviour/CKindState.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "tests/navigation/NavWorld.h"
 
@@ -202,4 +205,25 @@ TEST_F(Walking, PlaceAtAndReplayKeepTheHeightForGroundTooFarAway)
     character->position.y = 0.1f;
     walker->FollowRecordedPath();
     EXPECT_NEAR(0.15f, character->position.y, 1e-5f);
+}
+
+// A gang member whose door has opened but is still locked says so over his head and stops; a
+// character outside the gang only stops.
+TEST_F(Walking, AGangMemberAtAnOpenButLockedDoorSaysSoAndStops)
+{
+    Floor(-1, 3);
+    for (const bool inGang : {true, false}) {
+        SCOPED_TRACE(inGang);
+        WalkAlong({0, 0, 1}, {{0, 0, 1}, {2, 0, 1}});
+        CWorldObject* door = world->Door({1, 0, 1}, true);
+        static_cast<CPassageState*>(door->objectLogic->ownConditions.get())->locked = 1;
+        PlanMemberArray.clear();
+        if (inGang)
+            PlanMemberArray[size_t(PlanMemberArray.add(1))].member = character;
+        walker->door = door;
+        walker->PassOpenedDoor(false);
+        EXPECT_EQ(HasTextBubble(character), inGang);
+        RemoveAllTextBubbles();
+    }
+    PlanMemberArray.clear();
 }

@@ -1,11 +1,20 @@
 // Saving through a temporary file: the old file survives every failed step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/files/AtomicFile.h"
 #include "tests/platform/TempDir.h"
@@ -123,4 +132,145 @@ TEST(AtomicFile, UniqueTemporaryNamesLetTwoWritersSaveTheSameFileAtOnce)
     for (const auto& entry : fs::directory_iterator(dir.path))
         files += entry.path() != target;
     EXPECT_EQ(files, 0) << "no temporary file is left";
+}
+
+namespace {
+
+// Runs `work` over and over in a child process and kills it after `micros`; the child's
+// writes are cut wherever the kill lands.
+void KillWhileWorking(int micros, const std::function<void(int)>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (int round = 0;; ++round)
+            work(round);
+    }
+    ASSERT_GT(child, 0);
+    ::usleep(useconds_t(micros));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// The names in the folder.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A save killed at any moment leaves the path naming a whole file, the old or the new one, and
+// the next start removes what the kill left beside it. The world's save keeps a backup; the
+// settings' save uses unique temporary names; a folder is replaced in one step.
+TEST(AtomicFile, AKilledSaveLeavesTheOldOrTheNewFileWholeAndTheStartTidiesUp)
+{
+    std::mt19937 random(55);
+    const std::string a(300 * 1024, 'a'), b(200 * 1024, 'b');
+    for (int kill = 0; kill < 30; ++kill) {
+        SCOPED_TRACE(kill);
+        TempDir dir;
+        const fs::path world = dir.Write("w.wld", a);
+        const fs::path backup = dir.path / "w.bak";
+        const fs::path settings = dir.Write("user.reg", a);
+        const fs::path plans = dir.Write("plans/x.pln", a).parent_path();
+        const int micros = int(random() % 6000);
+        KillWhileWorking(micros, [&](int round) {
+            const std::string& bytes = round % 2 ? a : b;
+            platform::WriteFileAtomically(world, bytes.data(), bytes.size(), &backup);
+            platform::WriteFileAtomically(settings, bytes.data(), bytes.size(), nullptr,
+                                          platform::TempName::Unique);
+            fs::path fresh = plans;
+            fresh += ".new";
+            fs::create_directories(fresh);
+            std::ofstream(fresh / "x.pln", std::ios::binary) << bytes;
+            std::error_code ec;
+            platform::ReplaceFolder(fresh, plans, ec);
+        });
+        platform::RecoverInterruptedWrite(world, &backup);
+        platform::RemoveStrayTemporaryFiles(settings);
+        fs::path fresh = plans;
+        fresh += ".new";
+        platform::RecoverReplacedFolder(fresh, plans);
+        for (const fs::path& file : {world, settings, plans / "x.pln"}) {
+            const std::string now = Read(file);
+            EXPECT_TRUE(now == a || now == b) << file << " holds " << now.size() << " bytes";
+        }
+        const std::vector<std::string> names = Names(dir.path);
+        const std::vector<std::string> whole{"plans", "user.reg", "w.wld"};
+        const std::vector<std::string> withBackup{"plans", "user.reg", "w.bak", "w.wld"};
+        EXPECT_TRUE(names == whole || names == withBackup) << ::testing::PrintToString(names);
+        EXPECT_EQ(Names(plans), std::vector<std::string>{"x.pln"});
+    }
+}
+
+// What a writer of earlier versions, killed between its two renames, or a killed writer left:
+// the start restores the file from the whole one beside it, or removes the leftover.
+TEST(AtomicFile, TheStartRestoresAMissingFileFromItsWholeTemporaryFileOrBackup)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files; // name, content
+        const char* restored;                                   // content of w.wld after, or null
+        std::vector<std::string> after;
+        bool logged;
+    } cases[] = {
+        {"cut between the renames",
+         {{"w.bak", "old"}, {"w.wld.tmp", "new"}},
+         "new",
+         {"w.bak", "w.wld"},
+         true},
+        {"the backup alone", {{"w.bak", "old"}}, "old", {"w.bak", "w.wld"}, true},
+        {"cut while writing", {{"w.wld", "old"}, {"w.wld.tmp", "ne"}}, "old", {"w.wld"}, true},
+        {"a first save cut short", {{"w.wld.tmp", "ne"}}, nullptr, {"w.wld.tmp"}, false},
+        {"nothing to do", {{"w.wld", "old"}, {"w.bak", "older"}}, "old", {"w.bak", "w.wld"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto& [name, content] : c.files)
+            dir.Write(name, content);
+        const fs::path backup = dir.path / "w.bak";
+        const std::string note = platform::RecoverInterruptedWrite(dir.path / "w.wld", &backup);
+        EXPECT_EQ(!note.empty(), c.logged) << note;
+        if (c.restored)
+            EXPECT_EQ(Read(dir.path / "w.wld"), c.restored);
+        EXPECT_EQ(Names(dir.path), c.after);
+    }
+
+    // A folder whose replacement was cut between its renames: the fresh one was whole.
+    TempDir dir;
+    dir.Write("p.new/x.pln", "new");
+    dir.Write("p.old/x.pln", "old");
+    EXPECT_NE(platform::RecoverReplacedFolder(dir.path / "p.new", dir.path / "p"), "");
+    EXPECT_EQ(Read(dir.path / "p" / "x.pln"), "new");
+    EXPECT_EQ(Names(dir.path), std::vector<std::string>{"p"});
+}
+
+// The unique temporary file of a writer still at work is locked and stays; that of a killed one goes.
+TEST(AtomicFile, OnlyTheTemporaryFilesOfKilledWritersAreRemoved)
+{
+    TempDir dir;
+    const fs::path target = dir.Write("user.reg", "whole");
+    dir.Write("user.reg.Ab12Cd", "cut");
+    dir.Write("user.reg.bak", "kept");
+    const fs::path busy = dir.Write("user.reg.Zz99Yy", "busy");
+    const int fd = ::open(busy.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // The lock belongs to the open file: another process's, as the check is made through a
+    // descriptor of its own.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(platform::RemoveStrayTemporaryFiles(target));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fd);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"user.reg", "user.reg.Zz99Yy", "user.reg.bak"}));
 }

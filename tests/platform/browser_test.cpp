@@ -6,12 +6,15 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/browser/Browser.h"
 #include "platform/browser/PageParts.h"
 #include "platform/d3d/D3D.h"
+#include "platform/files/WinPath.h"
 #include "tests/platform/TempDir.h"
 #include "tests/platform/d3d/D3DTestRig.h"
 
@@ -313,3 +316,60 @@ TEST(BrowserTexture, UploadsOnlyANewPaint)
 }
 
 } // namespace
+
+// Each level of nested tables doubled the layout's work: 24 levels in 400 bytes froze the game.
+// The page is cut where its tables nest too deep, said in the log, and what comes before shows.
+TEST_F(BrowserTest, TablesNestedTooDeepCutThePageQuickly)
+{
+    std::string html = "<body bgcolor=#102030><p>before</p>";
+    for (int i = 0; i < 24; ++i)
+        html += "<table><tr><td>";
+    html += "deep";
+    for (int i = 0; i < 24; ++i)
+        html += "</td></tr></table>";
+    const auto start = std::chrono::steady_clock::now();
+    const Shot s = Render("deep.htm", html);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(s.at(5, 5), 0x102030u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("deep.htm: tables nested deeper than 8 levels; the page is cut there"),
+              std::string::npos)
+        << log[0];
+
+    // Eight levels are laid out whole.
+    log.clear();
+    std::string eight = "<body bgcolor=#102030>";
+    for (int i = 0; i < 8; ++i)
+        eight += "<table><tr><td>";
+    eight += "x";
+    Render("eight.htm", eight);
+    EXPECT_TRUE(log.empty());
+}
+
+// A page may link to any file: a link, a picture or a style sheet that leads out of the file roots
+// is refused with a log line, and the page stays.
+TEST_F(BrowserTest, LinksPicturesAndStyleSheetsOutsideTheRootsAreRefused)
+{
+    TempDir outside;
+    const std::string secret = (outside.path / "secret.htm").string();
+    std::ofstream(secret) << "<body bgcolor=#FF00FF>secret</body>";
+    std::ofstream(outside.path / "s.css") << "body { background-color: #00FF00 }";
+    platform::SetFileRoots({dir.path});
+    Render("p.htm", "<link rel=stylesheet href='" + (outside.path / "s.css").string() +
+                        "'><body style='margin:0' bgcolor=#102030><a href='file://" + secret +
+                        "'><img src='b.bmp' width=50 height=50></a>");
+    dir.Write("b.bmp", SolidBmp(2, 2, 0, 0, 0));
+    browser.SetHostRect({0, 0, 400, 300});
+    browser.SetControlRect({0, 0, 400, 300});
+    browser.Show(true);
+    EXPECT_FALSE(browser.Click(10, 10));
+    EXPECT_EQ(std::filesystem::path(browser.Location()).filename(), "p.htm");
+    browser.Update();
+    EXPECT_EQ(browser.Pixels()[size_t(200) * 400 + 200] & 0xFFFFFFu, 0x102030u) << "no outside style";
+    platform::SetFileRoots({});
+    int refused = 0;
+    for (const std::string& line : log)
+        refused += line.find("refused, it leads outside the installation folder") != std::string::npos;
+    EXPECT_EQ(refused, 2) << ::testing::PrintToString(log);
+}

@@ -223,3 +223,32 @@ TEST_F(FilesTest, WholeFileInMemoryReadOrMapped)
 }
 
 } // namespace
+
+// Paths taken from the game's files may lead only into the folders given as roots; "..", a
+// symbolic link or an absolute path out of them is caught. Without roots every path is allowed.
+TEST(FileRoots, OnlyPathsInsideTheRootsAreAllowed)
+{
+    TempDir install, settings, outside;
+    std::filesystem::create_directories(install.path / "sounds");
+    std::filesystem::create_symlink(outside.path, install.path / "link");
+    EXPECT_TRUE(platform::InsideFileRoots("/etc/passwd")) << "no roots yet";
+    platform::SetFileRoots({install.path, settings.path / ""});
+    struct Case
+    {
+        std::filesystem::path path;
+        bool inside;
+    } cases[] = {
+        {install.path / "sounds" / "x.wav", true},
+        {install.path / "sounds" / ".." / "data" / "new.txt", true},
+        {settings.path / "user.reg", true},
+        {install.path, true},
+        {install.path / "sounds" / ".." / ".." / "x.wav", false},
+        {install.path / "link" / "x.wav", false},
+        {"/etc/passwd", false},
+        {install.path.string() + "-other/x.wav", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::InsideFileRoots(c.path), c.inside) << c.path;
+    platform::SetFileRoots({});
+    EXPECT_TRUE(platform::InsideFileRoots("/etc/passwd"));
+}

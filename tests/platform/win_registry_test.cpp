@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -262,3 +263,67 @@ TEST(Com, StartsAndReportsVersion7)
 }
 
 } // namespace
+
+// A settings file of many values is read once: every query used to parse the whole file again,
+// each line scanning the values before it, so that 200,000 values never got through the start.
+TEST_F(RegistryTest, ALargeFileIsReadOnceAndItsValuesFoundAtOnce)
+{
+    constexpr int kValues = 200000;
+    fs::create_directories(Folder());
+    {
+        std::ofstream out(Folder() / "user.reg", std::ios::binary);
+        out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << key << "]\n";
+        for (int i = 0; i < kValues; ++i)
+            out << "\"Value" << i << "\"=dword:" << std::hex << i << std::dec << "\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    RegValue v;
+    auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < kValues; i += 97) {
+        ASSERT_TRUE(RegQueryValue(HKEY_CURRENT_USER, key, "value" + std::to_string(i), v)) << i;
+        ASSERT_EQ(v.data, Dword(uint32_t(i)).data);
+        ASSERT_LT(seconds(), 10.0) << "after " << i / 97 << " queries";
+    }
+    EXPECT_FALSE(RegQueryValue(HKEY_CURRENT_USER, key, "Value" + std::to_string(kValues), v));
+    ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, key, "Value7", Dword(77)));
+    ASSERT_TRUE(RegQueryValue(HKEY_CURRENT_USER, key, "Value7", v));
+    EXPECT_EQ(v.data, Dword(77).data);
+    EXPECT_LT(seconds(), 10.0);
+}
+
+// While writes wait for the exit, the file is written once, whole, with what other programs
+// stored meanwhile kept; the process's own queries see its changes at once.
+TEST_F(RegistryTest, DeferredWritesGoToTheFileOnceWholeAndKeepOtherWriters)
+{
+    ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, key, "Kept", Dword(1)));
+    const std::string before = Slurp(Folder() / "user.reg");
+    RegDeferWrites(true);
+    for (int i = 0; i < 33; ++i)
+        ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, key, "Value" + std::to_string(i), Dword(uint32_t(i))));
+    ASSERT_TRUE(RegDeleteValue(HKEY_CURRENT_USER, key, "Kept"));
+    RegValue v;
+    ASSERT_TRUE(RegQueryValue(HKEY_CURRENT_USER, key, "Value32", v));
+    EXPECT_EQ(v.data, Dword(32).data);
+    EXPECT_FALSE(RegQueryValue(HKEY_CURRENT_USER, key, "Kept", v));
+    EXPECT_EQ(Slurp(Folder() / "user.reg"), before) << "nothing written before the end";
+
+    // Another program stores a value meanwhile.
+    std::ofstream(Folder() / "user.reg.other", std::ios::binary)
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << key
+        << "]\n\"Kept\"=dword:00000001\n\"Other\"=dword:00000005\n";
+    fs::rename(Folder() / "user.reg.other", Folder() / "user.reg");
+    ASSERT_TRUE(RegQueryValue(HKEY_CURRENT_USER, key, "Other", v));
+    EXPECT_FALSE(RegQueryValue(HKEY_CURRENT_USER, key, "Kept", v)) << "the own deletion still holds";
+
+    RegDeferWrites(false);
+    const std::string after = Slurp(Folder() / "user.reg");
+    for (int i = 0; i < 33; ++i)
+        EXPECT_NE(after.find("\"Value" + std::to_string(i) + "\"="), std::string::npos) << i;
+    EXPECT_NE(after.find("\"Other\"=dword:00000005"), std::string::npos);
+    EXPECT_EQ(after.find("\"Kept\""), std::string::npos);
+    // Writes go straight to the file again.
+    ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, key, "Later", Dword(9)));
+    EXPECT_NE(Slurp(Folder() / "user.reg").find("\"Later\""), std::string::npos);
+}

@@ -320,22 +320,24 @@ TEST(GameCamera, MouseLookPitchLimitsAndFirstPersonRefusal)
 
 TEST(OrbitCamera, GlidesEasedAndPlacesTheEyeByZoom)
 {
-    SOrbitView view;
+    CCameraView view;
     view.zoom = 2.0f;
     view.yaw = 0.0f;
-    view.elevation = 0.0f;
+    view.pitch = 0.0f;
     view.glideStartTime = 1000;
-    view.glideFrom = CVector(0, 0, 0);
-    view.glideTo = CVector(6, 0, 0);
+    view.glideTo[0] = 6.0f;
+    auto target = [&] { return CVector(view.target[0], view.target[1], view.target[2]); };
     // Half the way (3 units at 3 units per second) lies at the middle of the ease.
     CVector eye = UpdateOrbitCamera(view, 2000);
-    EXPECT_NEAR(view.lookAt.x, 3.0f, 1e-4f);
-    EXPECT_NEAR((eye - view.lookAt).length(), 1.69f, 1e-4f);
-    EXPECT_NEAR(eye.z - view.lookAt.z, 1.69f, 1e-4f);
+    EXPECT_NEAR(view.target[0], 3.0f, 1e-4f);
+    EXPECT_NEAR((eye - target()).length(), 1.69f, 1e-4f);
+    EXPECT_NEAR(eye.z - target().z, 1.69f, 1e-4f);
+    // The eye is the one every other user of the view record computes.
+    EXPECT_NEAR((eye - ViewEye(view)).length(), 0.0f, 1e-5f);
     UpdateOrbitCamera(view, 2500);
-    EXPECT_GT(view.lookAt.x, 3.0f);
+    EXPECT_GT(view.target[0], 3.0f);
     UpdateOrbitCamera(view, 3000);
-    EXPECT_EQ(view.lookAt.x, 6.0f);
+    EXPECT_EQ(view.target[0], 6.0f);
     EXPECT_EQ(view.glideStartTime, 0);
     EXPECT_NEAR(ViewDirection.z, -1.0f, 1e-5f);
 }

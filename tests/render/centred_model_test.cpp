@@ -125,7 +125,7 @@ TEST_F(CentredModel, DrawnAroundItsPositionWhereVisibilityLooks)
         EXPECT_EQ(PixelAt(drawnCentre + CVector(0.3f, 0, 0.3f)), 0x00FF00u);
         // Beside it and where the geometry lies in the model's own frame nothing is drawn:
         // the frame's clear colour shows.
-        const uint32_t background = FrameClearColour(true) & 0xFFFFFFu;
+        const uint32_t background = FrameClearColour(true, false) & 0xFFFFFFu;
         EXPECT_EQ(PixelAt(drawnCentre + CVector(0.6f, 0, 0)), background);
         EXPECT_EQ(PixelAt(position + c.geometryCentre + c.rootShift), background);
         ASSERT_FALSE(g_TestedCentres.empty());

@@ -89,7 +89,7 @@ TEST_F(HouseFromAbove, TheViewRectangleFramesTheWorld)
     SetViewRect(160, 0, 320, 240);
     RenderWorldFrame(nullptr, 1040);
     ClearViewRect();
-    const uint32_t clear = FrameClearColour(true) & 0xFFFFFF;
+    const uint32_t clear = FrameClearColour(true, false) & 0xFFFFFF;
     uint32_t c = 0;
     ASSERT_TRUE(DX.backSurface->ReadPixel(cx, cy, &c));
     EXPECT_EQ(c & 0xFFFFFF, clear) << "nothing of the world left of the rectangle";

@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/world/CLocatorNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "tests/render/ScreenPoint.h"
+#include "tests/support/SelectedTree.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     {
         ASSERT_TRUE(OpenOffscreenView(320, 240));
         savedGameMode = GameModeFlag;
-        g_ModelTreeSelectedItem = [] { return g_Selected; };
+        g_ModelTreeView.control = &tree;
         // A snap point on the left, another locator on the right, each under a frame.
         auto* left = new CFrameNode("LeftFoot");
         left->localMatrix = MatrixTranslation(CVector(-0.3f, 0, 0));
@@ -45,7 +46,6 @@ protected:
     {
         GameModeFlag = savedGameMode;
         g_ModelTreeView = SModelTreeView{};
-        g_ModelTreeSelectedItem = nullptr;
         g_Selected = 0;
         CloseOffscreenView();
     }
@@ -77,6 +77,7 @@ protected:
     CLocatorNode* snapper = nullptr;
     CLocatorNode* other = nullptr;
     uint8_t savedGameMode = 1;
+    SelectedTree tree{&g_Selected};
 };
 
 } // namespace

@@ -104,7 +104,7 @@ TEST(ViewTool, DrawsTheSavedHouseIntoABmp)
         return r >= 0xF0 && g >= 0xF0 && b < 0xF0;
     };
     EXPECT_TRUE(roof(bmp.Pixel(320, 240))) << std::hex << bmp.Pixel(320, 240);
-    EXPECT_EQ(bmp.Pixel(5, 5), FrameClearColour(true) & 0xFFFFFFu);
+    EXPECT_EQ(bmp.Pixel(5, 5), FrameClearColour(true, false) & 0xFFFFFFu);
     int roofPixels = 0;
     for (int y = 0; y < 480; y += 4)
         for (int x = 0; x < 640; x += 4)

@@ -55,6 +55,9 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     const size_t loaded = log.find("Loading Plan...\nfinished.", saved);
     ASSERT_NE(loaded, std::string::npos) << log;
     EXPECT_NE(log.find("Loading Game...", loaded), std::string::npos) << "try again\n" << log;
+    // The burglary's music starts although the plan selection loaded a game before it (the load
+    // used to close the music device for good): the configured track's file plays.
+    EXPECT_NE(log.find("CD audio: track 3 plays from 0 ms", loaded), std::string::npos) << log;
 
     // The plan names the burglary the overview chose, how far it was recorded, its car and the
     // hero's walk towards the picklock.
@@ -307,10 +310,13 @@ void AddACasketBesideThePicklock(const fs::path& dir)
 }
 
 // With the loot needed: the same plan, but before the car the hero takes the casket lying on the
-// pavement (a held press on it and the bubble's hand). Carried out, he brings it to the car: the
-// results screen shows the burglary's success with the loot taken in green, and its button (OK)
-// goes on with the gang: the game the plan selection kept is loaded again.
-TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
+// pavement (a held press on it and the bubble's hand). The plan is saved and the program ends; a
+// second start calls the plan selection from the phone box and carries the saved plan out (the
+// car's capacity came only from the planning overview before, so every item was refused then). The
+// hero brings the casket to the car: the results screen shows the burglary's success with the
+// loot taken in green, and its button (OK) goes on with the gang: the game the plan selection kept
+// is loaded again.
+TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeeded)
 {
     const fs::path dir = CopyOfTheSample("burglary_loot");
     ASSERT_FALSE(HasFailure());
@@ -320,16 +326,38 @@ TEST_F(BurglaryEnd, BackInTheCarWithTheLootNeededTheBurglarySucceeds)
     ClearObjectInstances();
     ClearWorld();
 
-    const std::string log = Run(dir,
-                                std::string(kPlanAtThePhone) +
-                                    "770 point \\Fundstueck\\Schmuck  # the casket\n"
-                                    "771 down left\n"
-                                    "788 bubble middle\n"
-                                    "790 up left\n" +
-                                    IntoTheCar(900) + SaveAndCarryOut(1000, 1620),
-                                1760, "loot_");
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << std::string(kPlanAtThePhone) +
+                                             "770 point \\Fundstueck\\Schmuck  # the casket\n"
+                                             "771 down left\n"
+                                             "788 bubble middle\n"
+                                             "790 up left\n" +
+                                             IntoTheCar(900) + SaveThePlan(1000);
+    ASSERT_EQ(RunScriptedGame(dir, 1160), 0) << ReadText(dir / "output.txt");
+    const std::string planned = ReadText(dir / "log.txt");
+    ASSERT_NE(planned.find("Saving Plan...\nfinished."), std::string::npos) << planned;
+    ASSERT_TRUE(fs::exists(dir / "Savegame" / "CurrentPlans" / "plan000.pln")) << planned;
+
+    // The second start: up the pavement to the phone box, its bubble's hand, then "Carry out a
+    // plan" where the first start chose the new plan.
+    const std::string atThePhone = kPlanAtThePhone;
+    const std::string script = atThePhone.substr(0, atThePhone.find("420 move")) +
+                               ClickAt(420, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+                               ClickAt(462, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                               "512 snapshot burglary.bmp\n" + "900 snapshot results.bmp\n" +
+                               ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n";
+    fs::remove(dir / "Varek", ec);
+    const std::string log = Run(dir, script, 1030, "loot_");
     ASSERT_FALSE(HasFailure());
-    ExpectTheStages(log);
+    EXPECT_EQ(log.find("Saving Plan..."), std::string::npos) << "nothing planned in this start\n" << log;
+    const size_t loaded = log.find("Loading Plan...\nfinished.");
+    ASSERT_NE(loaded, std::string::npos) << log;
+    const size_t carried = log.find("\"Hero\" 00:00.00,00: DoNothing", loaded);
+    ASSERT_NE(carried, std::string::npos) << "the hero carries out his plan\n" << log;
+    const size_t car = log.rfind(": WalkAndDo");
+    ASSERT_NE(car, std::string::npos) << log;
+    EXPECT_GT(car, carried) << log;
+    EXPECT_NE(log.find("Loading Game...", car), std::string::npos) << "after the results\n" << log;
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);

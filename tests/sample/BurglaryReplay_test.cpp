@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -27,11 +28,22 @@ const std::string kSaveAndEdit =
     ClickAt(1072, 510, 435, "the overview's OK") + ClickAt(1110, 216, 437, "run forward") +
     ClickAt(1300, 143, 437, "back to the start") + ClickAt(1330, 216, 437, "run forward again");
 
+// Then three times back to the start and forward to the end (the HUD's first and last buttons),
+// each time over the picklock taken.
+std::string ThreeRewindsAndReplays(int at)
+{
+    std::string script;
+    for (int i = 0; i < 3; ++i)
+        script += ClickAt(at + 40 * i, 143, 437, "back to the start") +
+                  ClickAt(at + 40 * i + 20, 266, 437, "forward to the end");
+    return script;
+}
+
 // The recording from the record click on to the proceed click, and the two passes from their
 // run-forward click on.
 constexpr int kRecording = 676, kRecordingFrames = 832 - kRecording;
 constexpr int kFirstPass = 1114, kSecondPass = 1334, kPassFrames = 170,
-              kFrames = kSecondPass + kPassFrames + 6;
+              kCycles = kSecondPass + kPassFrames + 6, kFrames = kCycles + 3 * 40 + 10;
 // Pictures taken at these frames after each pass's start.
 constexpr int kPictureOffsets[] = {20, 60, 100, 150};
 
@@ -42,10 +54,10 @@ struct SPlace
 };
 
 // The "Where Hero at N ms: x y z" lines of the log, in order.
-std::vector<SPlace> HeroPlaces(const std::string& log)
+std::vector<SPlace> HeroPlaces(const std::string& log, const std::string& who = "Hero")
 {
     std::vector<SPlace> places;
-    const std::string tag = "Where Hero at ";
+    const std::string tag = "Where " + who + " at ";
     for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
         SPlace p;
         char rest[128] = {};
@@ -99,13 +111,14 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     std::error_code ec;
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::string script = std::string(kPlanAtThePhone) + kSaveAndEdit;
+    std::string script = std::string(kPlanAtThePhone) + kSaveAndEdit + ThreeRewindsAndReplays(kCycles);
     // The hero's place after every frame of the recording and of both passes, and the pictures.
     for (int i = 0; i < kRecordingFrames; ++i)
         script += std::to_string(kRecording + i) + " where Hero\n";
     for (int pass : {kFirstPass, kSecondPass}) {
         for (int i = 0; i < kPassFrames; ++i)
-            script += std::to_string(pass + i) + " where Hero\n";
+            script +=
+                std::to_string(pass + i) + " where Hero\n" + std::to_string(pass + i) + " where Wachmann\n";
         for (int offset : kPictureOffsets)
             script += std::to_string(pass + offset) + " snapshot replay" + std::to_string(pass) + "_" +
                       std::to_string(offset) + ".bmp\n";
@@ -141,6 +154,31 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         distinct.insert(p.where);
     EXPECT_NE(second.front().where, second.back().where);
     EXPECT_GE(distinct.size(), size_t(5)) << log;
+    // The watchman on his round is part of the plan too: both passes show him walking, at the
+    // same places at the same times (a replay moved only the gang; he stood still in it).
+    const std::vector<SPlace> watchman = HeroPlaces(log, "Wachmann");
+    ASSERT_EQ(watchman.size(), size_t(2 * kPassFrames)) << log;
+    const std::vector<SPlace> watchFirst(watchman.begin(), watchman.begin() + kPassFrames),
+        watchSecond(watchman.begin() + kPassFrames, watchman.end());
+    std::set<std::string> rounds;
+    for (const SPlace& p : watchSecond)
+        rounds.insert(p.where);
+    EXPECT_GE(rounds.size(), size_t(5)) << "the watchman walks in the replay";
+    std::map<int, std::string> firstAt;
+    for (const SPlace& p : watchFirst)
+        firstAt.emplace(p.clock, p.where);
+    size_t compared = 0;
+    for (const SPlace& p : watchSecond) {
+        const auto same = firstAt.find(p.clock);
+        float a[3] = {}, b[3] = {};
+        if (same == firstAt.end() || std::sscanf(p.where.c_str(), "%f %f %f", &a[0], &a[1], &a[2]) != 3 ||
+            std::sscanf(same->second.c_str(), "%f %f %f", &b[0], &b[1], &b[2]) != 3)
+            continue;
+        ++compared;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-4) << "the watchman at " << p.clock << " ms";
+    }
+    EXPECT_GE(compared, size_t(kPassFrames / 2));
 
     // The pictures at the same offsets show the same game times and are the same.
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
@@ -154,6 +192,23 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         EXPECT_EQ(DifferingPixels(one, two), 0) << a << " and " << b;
         fs::copy_file(dir / a, kept / a, fs::copy_options::overwrite_existing, ec);
     }
+
+    // After all the rewinds and replays over the picklock taken the hero carries it once: the
+    // game left behind has one copy of it (each pass added one more before).
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
+    const CWorldObject* picklock = Placed("Dietrich");
+    ASSERT_NE(picklock, nullptr);
+    const auto copies =
+        std::count_if(ObjectInstances.begin(), ObjectInstances.end(), [&](const ObjectInstance& r) {
+            return r.object && TemplateOf(r.object) == picklock->Definition();
+        });
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(picklock->flags & 2) << "the picklock still lies where it was";
+    // Loaded, the carried picklock is the hero's (it belonged to nobody after a load before).
+    const CWorldObject* hero = Placed("Hero");
+    ASSERT_NE(hero, nullptr);
+    for (const ObjectInstance& r : ObjectInstances)
+        EXPECT_EQ(r.owner, hero);
 }
 
 // The picklock taken and the front door picked while recording, the plan saved, opened with "Edit
@@ -200,6 +255,14 @@ TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorA
     ASSERT_NE(loaded, std::string::npos) << log;
     const size_t replayed = log.find("CRACK-ENDTIME", loaded);
     EXPECT_NE(replayed, std::string::npos) << "the door was not picked in the replay\n" << log;
+    // The plan ran on past its last order as a fake recording, which saves a picture of every
+    // frame only when asked (VAREK_SNAPSHOTS=fake): unasked it wrote none into the installation.
+    const std::string tag = "fake recording was on in ";
+    const size_t fake = log.find(tag);
+    ASSERT_NE(fake, std::string::npos) << log;
+    EXPECT_GT(std::atoi(log.c_str() + fake + tag.size()), 0) << log.substr(fake, 60);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().rfind("snapshot", 0), 0u) << e.path();
 
     // The replay ends where the recording did: in front of the picked door.
     const std::vector<SPlace> places = HeroPlaces(log);
@@ -223,6 +286,56 @@ TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorA
     fs::create_directories(kept, ec);
     fs::copy_file(dir / "replay_door.bmp", kept / "replay_door.bmp", fs::copy_options::overwrite_existing,
                   ec);
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
+// A new plan saved without playing anything, opened with "Edit a plan" and sent forward to its end
+// from the HUD: its recording holds no end and its recorded end is 0, yet the forward run stops
+// (it ran on for good before) and the game goes on, paused where the recording ends.
+TEST_F(BurglaryLevel, ForwardToTheEndOfAPlanWithNothingRecordedStops)
+{
+    const fs::path dir = TempFolder("forward_empty");
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(Made("sample"))) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".bmp" || name == "Savegame" || name == "config" || name == "log.txt" ||
+            name == "Varek")
+            continue;
+        fs::copy(e.path(), dir / name, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // The plan selection up to the overview's OK, as at the phone; then straight to saving.
+    const std::string atThePhone = kPlanAtThePhone;
+    constexpr int kSave = 660, kEdit = kSave + 160, kForward = kEdit + 120, kEnd = kForward + 40;
+    std::string script = atThePhone.substr(0, atThePhone.find("660 move")) + SaveThePlan(kSave) +
+                         ClickAt(kEdit, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
+                         ClickAt(kEdit + 42, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                         ClickAt(kEdit + 82, 510, 435, "the overview's OK") +
+                         ClickAt(kForward, 266, 437, "forward to the end");
+    script += std::to_string(kForward + 10) + " where Hero\n" + std::to_string(kEnd - 4) + " where Hero\n";
+    std::ofstream(dir / "script.txt") << script;
+    // Bounded: a program that hangs is ended and fails.
+    const int rc =
+        RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
+                   std::to_string(kEnd) +
+                   " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt timeout -s KILL 240 ./Varek -window"
+                   " -logging > output.txt 2>&1");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const size_t saved = log.find("Saving Plan...\nfinished.");
+    ASSERT_NE(saved, std::string::npos) << log;
+    ASSERT_NE(log.find("Loading Plan...\nfinished.", saved), std::string::npos) << log;
+    EXPECT_NE(log.find("Scripted run ended after " + std::to_string(kEnd) + " frames"), std::string::npos)
+        << log;
+    // Paused at the recording's end: the clock stands still after the forward run.
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), size_t(2)) << log;
+    EXPECT_EQ(places[0].clock, places[1].clock) << log;
+    EXPECT_EQ(places[0].where, places[1].where) << log;
+    EXPECT_LE(places[1].clock, 100) << log;
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }

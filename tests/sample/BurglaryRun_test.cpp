@@ -436,4 +436,52 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     EXPECT_TRUE(TheHeroSitsInTheCarWithTheJewellery());
 }
 
+// "Where Hero at N ms: x y z" lines of the log, their positions only, in order.
+std::vector<std::string> HeroPositions(const std::string& log)
+{
+    std::vector<std::string> found;
+    for (size_t at = log.find("Where Hero at "); at != std::string::npos;
+         at = log.find("Where Hero at ", at + 1)) {
+        const size_t colon = log.find(':', at), eol = log.find('\n', at);
+        found.push_back(log.substr(colon, eol - colon));
+    }
+    return found;
+}
+
+// With the picklock in hand and the pointer left on the house (where its entry in the backpack's
+// list was), the inset shows the window's picture in the top-left corner over the front door. A
+// click on that picture is the picture's: it orders no walk to what the view hides under it (the
+// window, whose work spot lies inside the locked house), and the hero stands still with the
+// picklock in hand; a click on the door beside it, once the picture is gone, breaks the door.
+TEST_F(BurglaryLevel, AClickOnTheShownInsetPictureOrdersNothingInTheWorld)
+{
+    const fs::path dir = Made("sample");
+    std::error_code ec;
+    fs::remove(dir / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    const std::string recording = kPlanAtThePhone, pick = kPickTheFrontDoor;
+    std::ofstream(dir / "script.txt") << recording << pick.substr(0, pick.find("900 move"))
+                                      << "894 where Hero\n"
+                                         "895 snapshot inset.bmp\n"
+                                      << ClickAt(896, 150, 60, "on the inset picture") << "930 where Hero\n"
+                                      << ClickAt(950, 196, 50, "the front door") << "1055 where Hero\n";
+    const int rc = RunScriptedGame(dir, 1057);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    // The picture was up where the click came: its label's box at the bottom of the corner.
+    const std::vector<uint8_t> inset = ReadBytes(dir / "inset.bmp");
+    EXPECT_GT(
+        CountPixels(inset, 80, 125, 140, 165,
+                    [](uint32_t c) { return (c >> 16) > 150 && ((c >> 8) & 0xFF) > 120 && (c & 0xFF) < 90; }),
+        60)
+        << "no inset shown";
+    const std::vector<std::string> at = HeroPositions(log);
+    ASSERT_EQ(at.size(), 3u) << log;
+    EXPECT_EQ(at[0], at[1]) << "a click on the picture sent the hero walking";
+    EXPECT_NE(at[1], at[2]) << "the door's click";
+    const size_t door = log.find("Where Hero at ", log.find("Where Hero at ") + 1);
+    EXPECT_EQ(log.rfind("CRACK-ENDTIME: ", door), std::string::npos) << "work began before the door's click";
+    EXPECT_NE(log.find("CRACK-ENDTIME: ", door), std::string::npos) << "the door broken open\n" << log;
+}
+
 } // namespace

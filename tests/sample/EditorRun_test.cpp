@@ -7,8 +7,10 @@
 #include "tests/support/ToolLeakSuppressions.h"
 
 #include "LIBS/Image/imgImage.h"
+#include "LIBS/System/CVector.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -137,7 +139,7 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
-    EXPECT_NE(dump.find("#55 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("#56 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
     // The chair made an object in the new folder picked last; the table's object was
     // deleted again without a question, as nothing used it.
     EXPECT_NE(dump.find("\"Stuhl\" states DUMMY(model #31) folder \"\\Objects\\Moebel\"\n"),
@@ -235,17 +237,10 @@ bool SavePicture(const fs::path& file, int width, int height,
     return image.save(file.string().c_str()) == 1;
 }
 
-// "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
-// given to Terrain Properties, Recalc and "Save World": the editor, the tool's view
-// and the game draw the textured terrain of the saved world.
-TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInToolAndGame)
+// A heightmap "map.tif" (a bowl: flat under the town, rising to the edges), a rule file
+// "rules.txt" and two small family textures under "tex", for a terrain made in `dir`.
+void WriteTerrainInputs(const fs::path& dir)
 {
-    const fs::path dir = TempFolder("editor_terrain");
-    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    ASSERT_EQ(ToolView(dir, "before.bmp"), 0) << ReadText(dir / "view.txt");
-    const int before = CountPixels(dir / "before.bmp", TerrainColour);
-
-    // A bowl: flat under the town, rising to the edges; two small family textures.
     fs::create_directories(dir / "tex");
     fs::create_directories(dir / "gen");
     ASSERT_TRUE(SavePicture(dir / "map.tif", 16, 16, [](int x, int y) {
@@ -263,6 +258,19 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
                                      << "family 0 low\nfamily 1 high\n"
                                         "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
+}
+
+// "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
+// given to Terrain Properties, Recalc and "Save World": the editor, the tool's view
+// and the game draw the textured terrain of the saved world.
+TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInToolAndGame)
+{
+    const fs::path dir = TempFolder("editor_terrain");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_EQ(ToolView(dir, "before.bmp"), 0) << ReadText(dir / "view.txt");
+    const int before = CountPixels(dir / "before.bmp", TerrainColour);
+
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              "3 command 32837                      # View World-Tree\n"
@@ -304,8 +312,55 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     EXPECT_GT(CountPixels(dir / "snapshot00011.bmp", TerrainColour), 1000);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountPixels(dir / "after.bmp", TerrainColour), before + 1000);
+    // The game writes nothing when it loads a world: what the editor did not leave it blends
+    // for the run only.
+    for (const auto& entry : fs::directory_iterator(dir / "gen", ec))
+        fs::remove(entry.path(), ec);
     ASSERT_EQ(RunGame(dir, "game.bmp"), 0) << ReadText(dir / "game.txt");
     EXPECT_GT(CountPixels(dir / "game.bmp", TerrainColour), 1000);
+    EXPECT_TRUE(fs::is_empty(dir / "gen"));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A terrain whose rules scatter the sample's tree: Recalc shows the generated trees in the
+// World Tree under "generated", and a second Recalc takes their items away with them before
+// the new ones come.
+TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirItems)
+{
+    const fs::path dir = TempFolder("editor_generated");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(1)\n"
+                                                       "objectrule trees\nobject 0 1\nruleend\n";
+    const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
+    const int rc = RunEditor(dir,
+                             "3 command 32837                      # View World-Tree\n"
+                             "4 tree 198 select unnamed\n"
+                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 control 198 33015                  # New Terrain...\n"
+                             "6 tree 198 select unnamed\\Hill\\Hill\n"
+                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
+                             "8 dialog 1536 ok 1152=" +
+                                 map +
+                                 "\n"
+                                 "8 control 432 1324                   # Browse... the heightmap\n"
+                                 "9 dialog 1536 ok 1152=" +
+                                 rules +
+                                 "\n"
+                                 "9 control 432 1325                   # Browse... the rule file\n"
+                                 "10 control 432 1327                  # Recalc\n"
+                                 "11 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                 "12 control 432 1327                  # Recalc again\n"
+                                 "13 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                 "14 command 32825                     # Save World\n"
+                                 "15 command 32771                     # Exit\n",
+                             20);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("group \"generated\""), std::string::npos) << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -457,6 +512,52 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
         fs::remove_all(dir);
 }
 
+// The shadow-map properties take digits only: negative tolerances (which would switch the
+// maps' reduction off) are refused with a message, and no run starts.
+TEST(EditorRun, TheShadowMapPropertiesRefuseAnythingButDigits)
+{
+    const fs::path dir = TempFolder("editor_shadow_digits");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select unnamed\\Haus_C\n"
+                                         "5 dialog 331 ok 1080=16 1085=-3 1091=-1\n"
+                                         "5 control 198 32921                  # Calc ShadowMaps...\n"
+                                         "7 command 32825                      # Save World\n"
+                                         "8 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_NE(output.find("Please enter a number (digits only). -> OK"), std::string::npos) << output;
+    EXPECT_NE(log.find("Dialog 331 \"ShadowMap Renderer Properties\" was not answered: Cancel"),
+              std::string::npos)
+        << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_EQ(dump.find(" shadow "), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// F9 without a chosen burglary (target, car and gang) says why no burglary can start and
+// stays in the editor, instead of starting one with nobody in it.
+TEST(EditorRun, F9WithoutAChosenBurglarySaysWhyItCannotStart)
+{
+    const fs::path dir = TempFolder("editor_f9");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 key F9 press\n"
+                                         "6 command 32771                      # Exit (the editor's menu)\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(
+        log.find("MessageBox [Varek] No burglary can start: its target, car and gang have not been chosen."),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Game initialization complete"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scripted run ended after 6 frames"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A designer's behaviour edit: the front door of the first house gets a timed
 // task through the Task List and Edit Task and a dependency on its states, and
 // the saved world carries both in the door's own object data, which the game
@@ -516,6 +617,308 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
         fs::remove_all(dir);
 }
 
+// `varek-tool world logic` of a world file of `dir`.
+std::string WorldLogic(const fs::path& dir, const char* file)
+{
+    const fs::path out = dir / (std::string(file) + ".logic");
+    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic " + file +
+                              " >" + Quote(out) + " 2>&1");
+    std::string text = ReadText(out);
+    EXPECT_EQ(rc, 0) << text;
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The safe, which ticks and which the burglary target, the guard's lockers check
+// and a window's alarm contact name, deleted and the world saved in the same
+// frame; then another world loaded over the running one. Nothing of the freed
+// objects is read (the sanitizer build fails on any read), the save says which
+// references it dropped, and only those became "undefined".
+TEST(EditorRun, DeletingATickingObjectAndLoadingAWorldLeaveNothingPointingAtFreedObjects)
+{
+    const fs::path dir = TempFolder("editor_delete_references");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    const std::string before = WorldLogic(dir, "Varek.wld");
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "5 command 32818                      # Delete\n"
+           "5 command 32825                      # Save World, in the same frame\n"
+           "9 dialog 1536 ok 1152=other.wld\n"
+           "10 command 32792                     # Load World...\n"
+           "14 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* line :
+         {"Save: task \"BurglaryTarget\" of \"Einbruch\" referred to the deleted object \"Tresor\"; the "
+          "reference "
+          "was dropped",
+          "Save: task \"Check Lockers\" of \"Wachmann\" referred to the deleted object \"Tresor\"",
+          "Save: task \"SetRemoteAlarmState\" of \"Window_Left\" referred to the deleted object \"Tresor\""})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 3u) << log;
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
+
+    const std::string after = WorldLogic(dir, "Varek.wld");
+    EXPECT_EQ(after.find("of \"Tresor\""), std::string::npos) << after;
+    // The three references, and nothing else, lost their object.
+    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 3) << after;
+    const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                                "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
+    EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The other removals of the editor on objects that tick and that tasks name:
+// Cut, Delete Group (answered OK), the Model List's "Remove All Except
+// Selection" and "New World". The save in between drops what the cut and the
+// deleted group took along.
+TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreedObjects)
+{
+    const fs::path dir = TempFolder("editor_removals");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "5 command 32907                      # Cut\n"
+           "7 tree 198 rclick unnamed\\Fussgaenger\n"
+           "8 answer ok\n"
+           "8 command 32898                      # Delete Group\n"
+           "10 command 32825                     # Save World\n"
+           "11 command 32784                     # View Model-List\n"
+           "12 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "13 command 33018                     # Remove All Except Selection\n"
+           "15 answer ok\n"
+           "15 command 32835                     # New World\n"
+           "18 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("delete this group? -> OK"), std::string::npos) << log;
+    EXPECT_NE(log.find("destroy your current data. Proceed anyway? -> OK"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "referred to the deleted object \"Tresor\""), 3u) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_EQ(dump.find("\"Fussgaenger\" at"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\"Tresor\" at"), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// "Load World..." fills the Model List and the Texture List with the loaded world's items
+// (the old ones went with the old world); "New World" leaves both empty, no texture kept.
+TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
+{
+    const fs::path dir = TempFolder("editor_load_lists");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    std::ofstream(dir / "script.txt") << "2 command 32784                      # View Model-List\n"
+                                         "2 key F6 press                       # Model View\n"
+                                         "3 command 32796                      # View Texture-List\n"
+                                         "4 tree 190 select Models\\Street\\Baum\n"
+                                         "4 tree 193 select brick\n"
+                                         "5 dialog 1536 ok 1152=other.wld\n"
+                                         "6 command 32792                      # Load World...\n"
+                                         "8 tree 190 select Models\\Street\\Baum\n"
+                                         "8 tree 193 select brick\n"
+                                         "9 answer ok\n"
+                                         "9 command 32835                      # New World\n"
+                                         "11 tree 193 select brick\n"
+                                         "11 tree 190 select Models\\Street\\Baum\n"
+                                         "12 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
+    // Only the two selections after "New World" find nothing.
+    const size_t cleared = log.find("destroy your current data. Proceed anyway? -> OK");
+    ASSERT_NE(cleared, std::string::npos) << log;
+    EXPECT_EQ(log.find("Script:"), log.find("Script: no tree item 'brick' in window 193", cleared)) << log;
+    EXPECT_NE(log.find("Script: no tree item 'Models\\Street\\Baum' in window 190", cleared),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Occurrences(log, "Script:"), 2u) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The y of the first placed model or object named `name` in a world dump ("... "name" at (x, y, z)").
+float PlacedY(const std::string& dump, const std::string& name, size_t from = 0)
+{
+    const size_t at = dump.find("\"" + name + "\" at (", from);
+    float x = 0, y = -1000;
+    if (at != std::string::npos)
+        std::sscanf(dump.c_str() + at + name.size() + 7, "%f, %f", &x, &y);
+    return y;
+}
+
+// A tree placed from the Model List and the car dragged over the street stand on the
+// ground as the sample's own trees and the car did, not sunk into it.
+TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
+{
+    const fs::path dir = TempFolder("editor_on_ground");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    std::ofstream(dir / "script.txt") << "2 command 32784                      # View Model-List\n"
+                                         "2 command 32837                      # View World-Tree\n"
+                                         "3 tree 190 select Models\\Street\\Baum\n"
+                                         "4 move 300 350\n"
+                                         "5 move 320 360\n"
+                                         "6 click left 320 360                 # the tree placed\n"
+                                         "7 tree 198 select unnamed\\Strasse\\*hero_car\n"
+                                         "8 down left 320 300                  # the car dragged\n"
+                                         "9 move 330 300\n"
+                                         "10 move 340 300\n"
+                                         "11 move 360 310\n"
+                                         "12 move 380 320\n"
+                                         "13 up left 380 320\n"
+                                         "14 command 32825                     # Save World\n"
+                                         "15 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    const std::string after = DumpAfterFirstLine(dir, "Varek.wld");
+    // The new tree comes first among the world's nodes; the sample's trees stand at 0.45.
+    const size_t tree = after.find("\n  model #9 \"Baum\" at (");
+    ASSERT_NE(tree, std::string::npos) << after;
+    EXPECT_NEAR(PlacedY(after, "Baum", tree), PlacedY(before, "Baum"), 0.01f) << after;
+    EXPECT_NEAR(PlacedY(before, "Baum"), 0.45f, 0.01f);
+    EXPECT_NE(after.find("\"*hero_car\" at ("), before.find("\"*hero_car\" at (")) << "the car moved";
+    EXPECT_NEAR(PlacedY(after, "*hero_car"), PlacedY(before, "*hero_car"), 0.01f) << after;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The ground points "probe 320 240" logged, in order.
+std::vector<CVector> CentreProbes(const std::string& log)
+{
+    std::vector<CVector> points;
+    for (size_t at = log.find("Probe 320 240: ground "); at != std::string::npos;
+         at = log.find("Probe 320 240: ground ", at + 1)) {
+        CVector p;
+        if (std::sscanf(log.c_str() + at, "Probe 320 240: ground %f %f %f", &p.x, &p.y, &p.z) == 3)
+            points.push_back(p);
+    }
+    return points;
+}
+
+// A double click in the World Tree with Shift held glides the camera to the guard (3 units a
+// second of game clock, eased); without Shift the camera jumps to the hero at once.
+TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
+{
+    const fs::path dir = TempFolder("editor_glide");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string script = "2 move 320 240\n"
+                               "2 command 32837                      # View World-Tree\n"
+                               "3 probe 320 240\n"
+                               "3 key SHIFT down\n"
+                               "4 tree 198 select unnamed\\Wachmann\n"
+                               "4 tree 198 dblclick unnamed\\Wachmann\n"
+                               "5 key SHIFT up\n"
+                               "5 probe 320 240\n"
+                               "15 probe 320 240\n"
+                               "40 probe 320 240\n"
+                               "41 tree 198 select unnamed\\Hero\n"
+                               "41 tree 198 dblclick unnamed\\Hero\n"
+                               "42 probe 320 240\n"
+                               "43 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 44);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const std::vector<CVector> p = CentreProbes(log);
+    ASSERT_EQ(p.size(), 5u) << log;
+    // The view looks down at the guard (-0.72, 0.2575, -3.0025) from the start pose's side.
+    const CVector guard(-0.72f, 0.02f, -2.765f), hero(-0.72f, 0.02f, 0.335f);
+    EXPECT_LT((p[1] - p[0]).length(), 0.1f) << "the glide has only begun";
+    EXPECT_GT((p[2] - p[0]).length(), 0.3f) << "under way";
+    EXPECT_GT((p[2] - guard).length(), 0.3f) << "not there yet";
+    EXPECT_LT((p[3] - guard).length(), 0.02f) << "arrived";
+    EXPECT_LT((p[4] - hero).length(), 0.02f) << "a plain double click jumps";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// F6 with an object chosen in the Model List opens the object's model: the Model Tree,
+// shown afterwards, holds it.
+TEST(EditorRun, ModelViewOpensTheChosenObjectsModelInTheModelTree)
+{
+    const fs::path dir = TempFolder("editor_object_model");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "2 command 32784                      # View Model-List\n"
+           "3 tree 190 select Objects\\Burglary\\Tresor\n"
+           "4 key F6 press                       # Model View\n"
+           "5 command 32778                      # View Model-Tree\n"
+           "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
+           "7 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The ground point a probe of pixel (320, 400) finds in the editor's start view (yaw pi,
+// pitch pi/4, target 0) with the eye `distance` away: the pixel's ray, tan(pi/8) x 2/3
+// below the middle of the picture, meets the ground at height `y`.
+float ProbedZ(float distance, float y)
+{
+    const float s = std::sqrt(0.5f), k = std::tan(3.14159265f / 8) * (2.0f * 400 / 480 - 1);
+    return -distance * s + (distance * s - y) * (1 - k) / (1 + k);
+}
+
+// The Perspective View is drawn from its camera record with the eye 1.3 to the power of
+// the zoom away, before and after the wheel zooms out; with "Fog" on, what lies beyond
+// the fog's end shows the fog colour.
+TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
+{
+    const fs::path dir = TempFolder("editor_camera");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "2 move 320 240\n"
+                                         "3 probe 320 400\n"
+                                         "3 wheel -10                          # zoom 4 + 4.8\n"
+                                         "5 probe 320 400\n"
+                                         "5 command 32983                      # Fog\n"
+                                         "7 snapshot fog.bmp\n"
+                                         "8 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    std::vector<float> z;
+    for (size_t at = log.find("Probe 320 400: ground "); at != std::string::npos;
+         at = log.find("Probe 320 400: ground ", at + 1)) {
+        float x = 0, y = 0, zz = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "Probe 320 400: ground %f %f %f", &x, &y, &zz), 3);
+        z.push_back(zz);
+        EXPECT_NEAR(y, 0.008f, 0.01f);
+    }
+    ASSERT_EQ(z.size(), 2u) << log;
+    EXPECT_NEAR(z[0], ProbedZ(std::pow(1.3f, 4.0f), 0.008f), 0.02f);
+    EXPECT_NEAR(z[1], ProbedZ(std::pow(1.3f, 8.8f), 0.008f), 0.02f);
+    // The start settings' walk fog colour, (88, 88, 80), above the town.
+    const std::vector<uint8_t> bmp = ReadBytes(dir / "fog.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{320, 20}, std::pair{600, 60}}) {
+        ASSERT_TRUE(BmpPixel(bmp, x, y, &w, &h, &rgb));
+        EXPECT_NEAR(int(rgb >> 16), 88, 8) << x << "," << y;
+        EXPECT_NEAR(int((rgb >> 8) & 0xFF), 88, 8) << x << "," << y;
+        EXPECT_NEAR(int(rgb & 0xFF), 80, 8) << x << "," << y;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The attack points of a chair edited in Model View through their dialog, the view
 // held while it is open, the camera positioned with Ctrl+D, a shape point added in
 // Model Ground View, and the world saved; then F10 starts planning the burglary
@@ -543,7 +946,7 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
            "16 command 32778                     # View Model-Tree\n"
            "17 tree 183 select Stuhl\\Stuhl\n"
            "17 snapshot shape_before.bmp\n"
-           "18 click left 309 214                # a vertex of the chair's back\n"
+           "18 click left 307 207                # a vertex of the chair's back\n"
            "18 snapshot shape_after.bmp\n"
            "19 command 32825                     # Save World\n"
            "20 dialog 434 ok 1164=2              # the burglary to plan\n"
@@ -583,6 +986,99 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     EXPECT_EQ(count("shape_before.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_GT(count("shape_after.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_EQ(count("shape_after.bmp", 0x4000E0u, 240, 275), 0);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A designer's session of more than forty steps over the editor's removals, world
+// replacements, imports, terrain, shadow maps and behaviour edits, then the game on the
+// saved world for 200 frames. The sanitizer build runs it too: any read of freed memory
+// fails the programs.
+TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrips)
+{
+    const fs::path dir = TempFolder("editor_session");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    std::ofstream(dir / "box.obj") << "v -0.1 0 -0.1\nv 0.1 0 -0.1\nv 0.1 0.2 -0.1\nv -0.1 0.2 -0.1\n"
+                                      "v -0.1 0 0.1\nv 0.1 0 0.1\nv 0.1 0.2 0.1\nv -0.1 0.2 0.1\ng box\n"
+                                      "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 5 1 4 8\n";
+    ASSERT_TRUE(SavePicture(dir / "wall.bmp", 8, 8,
+                            [](int x, int y) { return (x + y) % 2 ? 0xC08040u : 0x804020u; }));
+    const std::string script =
+        "3 command 32837                      # View World-Tree\n"
+        "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+        "5 command 32818                      # Delete\n"
+        "6 tree 198 select unnamed\\Wachmann\n"
+        "7 command 32907                      # Cut\n"
+        "8 click left 320 300                 # Paste\n"
+        "9 tree 198 rclick unnamed\\Fussgaenger\n"
+        "10 answer ok\n"
+        "10 command 32898                     # Delete Group\n"
+        "11 command 32825                     # Save World\n"
+        "12 dialog 1536 ok 1152=other.wld\n"
+        "12 command 32792                     # Load World... another world\n"
+        "14 dialog 1536 ok 1152=Varek.wld\n"
+        "14 command 32792                     # Load World... the first again\n"
+        "16 dialog 1536 ok 1152=box.obj\n"
+        "16 command 32777                     # Import Model...\n"
+        "17 dialog 1536 ok 1152=wall.bmp\n"
+        "17 command 32797                     # Import Texture...\n"
+        "18 tree 198 select unnamed\n"
+        "19 dialog 370 ok 1174=Hill           # the terrain's name\n"
+        "19 control 198 33015                 # New Terrain...\n"
+        "20 tree 198 select unnamed\\Hill\\Hill\n"
+        "21 tree 198 dblclick unnamed\\Hill\\Hill\n"
+        "22 dialog 1536 ok 1152=map.tif\n"
+        "22 control 432 1324                  # Browse... the heightmap\n"
+        "23 dialog 1536 ok 1152=rules.txt\n"
+        "23 control 432 1325                  # Browse... the rule file\n"
+        "24 control 432 1327                  # Recalc\n"
+        "25 control 432 1327                  # Recalc again: the generated objects go first\n"
+        "26 tree 198 select unnamed\\Haus_C\n"
+        "27 dialog 331 ok 1080=16             # the shadow maps' properties\n"
+        "27 control 198 32921                 # Calc ShadowMaps...\n"
+        "29 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+        "30 command 32977                     # View Object-Properties\n"
+        "31 control 340 1110                  # Show Main-Task-List\n"
+        "32 dialog 344 ok 1119=#3 1128=1 1117=1 1118=2 1120=3.4\n"
+        "33 tree 339 rclick\n"
+        "34 command 32958                     # Add Task...\n"
+        "35 tree 343 rclick\n"
+        "36 command 32962                     # Add Dependency...\n"
+        "37 control 347 1295                  # States\n"
+        "37 control 347 1296                  # Open\n"
+        "38 control 347 1                     # OK\n"
+        "39 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+        "40 command 32818                     # Delete\n"
+        "41 command 32825                     # Save World\n"
+        "43 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 48);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Importing"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 3u) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" shadow "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"box\""), std::string::npos) << dump;
+    const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                                "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
+    EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
+
+    std::error_code ec;
+    JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::remove(dir / "log.txt");
+    const int game = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                                " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                                " VAREK_EXIT_AFTER_FRAMES=200 ./Varek -window -logging > game.txt 2>&1");
+    const std::string gameLog = ReadText(dir / "log.txt");
+    EXPECT_EQ(game, 0) << ReadText(dir / "game.txt") << gameLog;
+    EXPECT_NE(gameLog.find("World loaded successfuly"), std::string::npos) << gameLog;
+    EXPECT_NE(gameLog.find("after 200 frames"), std::string::npos) << gameLog;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

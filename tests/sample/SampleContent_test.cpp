@@ -84,6 +84,16 @@ TEST_F(SampleContent, TheWorldDumpListsHousesFloorsStairsDoorsWindowsLightsAndTh
     // The road's eight street pieces, two pavements, four garden paths, and per house two floors
     // and the stairs.
     EXPECT_EQ(Count(dump, " connections "), 26) << dump;
+    // The hero and the passer-by stand on figures of their own: a character's label is the text of
+    // its figure's name, and the passer-by is no hero.
+    for (const std::string name : {"Hero", "Passant"}) {
+        const std::string states = "\"" + name + "\" states STAND(model #";
+        const size_t at = dump.find(states);
+        ASSERT_NE(at, std::string::npos) << states;
+        const std::string number = dump.substr(at + states.size(), dump.find(')', at) - at - states.size());
+        EXPECT_NE(dump.find("  #" + number + " \"" + name + "\" folder"), std::string::npos)
+            << name << " stands on model #" << number;
+    }
     // Doors and windows with the states their behaviour switches between.
     for (const char* definition : {"\"Door_Left\" states", "\"Door_Right\" states", "\"Window_Left\" states",
                                    "\"Window_Right\" states"}) {

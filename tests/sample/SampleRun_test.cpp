@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -137,7 +138,9 @@ TEST_F(SampleRun, OutOfRangeWindowSettingsStartWithTheDefaultsAndAreMended)
     fs::create_directories(dir / "config" / "varek");
     const fs::path reg = dir / "config" / "varek" / "user.reg";
     std::ofstream(reg) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-                          "\"MainWnd-W\"=dword:7fffffff\n\"MainWnd-H\"=dword:fffffffb\n";
+                          "\"MainWnd-W\"=dword:7fffffff\n\"MainWnd-H\"=dword:fffffffb\n"
+                          // Absurd fog distances blanked the view; a volume out of its percent.
+                          "\"FogStart\"=\"1e38\"\n\"FogEnd\"=\"-inf\"\n\"SFXVolume\"=dword:00000384\n";
     ASSERT_EQ(Start(2), 0) << ReadText(dir / "output.txt");
     const std::vector<uint8_t> shot = ReadBytes(dir / "snapshot00001.bmp");
     int w = 0, h = 0;
@@ -154,6 +157,14 @@ TEST_F(SampleRun, OutOfRangeWindowSettingsStartWithTheDefaultsAndAreMended)
     EXPECT_EQ(stored.find("fffffffb"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"MainWnd-W\"=dword:00000280"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"MainWnd-H\"=dword:000001e0"), std::string::npos) << stored;
+    EXPECT_NE(
+        log.find(
+            "Stored settings out of range (FogStart 1e+38, FogEnd -inf, SFXVolume 900); using the defaults"),
+        std::string::npos)
+        << log;
+    for (const char* mended :
+         {"\"FogStart\"=\"2.500000\"", "\"FogEnd\"=\"5.000000\"", "\"SFXVolume\"=dword:00000064"})
+        EXPECT_NE(stored.find(mended), std::string::npos) << mended << "\n" << stored;
 }
 
 bool Asphalt(const std::vector<uint8_t>& bmp, int x, int y)
@@ -462,6 +473,54 @@ TEST_F(SampleRun, QuitFromTheOptionsScreenAsksFirstAndThenEndsTheProgram)
     EXPECT_LT(std::atoi(log.c_str() + ended + 25), 100) << log.substr(ended, 60);
 }
 
+// Esc in the street opens the options over the game and Esc on their main page closes them again:
+// the game's start leaves the options' first-start state, so "Resume game" is offered and the
+// street comes back; the options open and close once more later on.
+TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
+{
+    std::ofstream(dir / "input.txt") << "20 key ESCAPE press\n"
+                                        "40 snapshot open.bmp\n"
+                                        "42 key ESCAPE press\n"
+                                        "60 snapshot closed.bmp\n"
+                                        "70 key ESCAPE press\n"
+                                        "90 snapshot again.bmp\n"
+                                        "92 key ESCAPE press\n"
+                                        "110 snapshot street.bmp\n";
+    ASSERT_EQ(Start(112, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+    // The intro movie plays here: start-up raises no warning about movies.
+    EXPECT_EQ(ReadText(dir / "output.txt").find("ERROR_CANTPLAYBACKMOVIE"), std::string::npos);
+    EXPECT_EQ(ReadText(dir / "output.txt").find("Movies cannot be played"), std::string::npos);
+    // The options' "Quit" and "New game" entries are amber; the street has none there.
+    for (const auto& [shot, open] : std::vector<std::pair<const char*, bool>>{
+             {"open.bmp", true}, {"closed.bmp", false}, {"again.bmp", true}, {"street.bmp", false}}) {
+        SCOPED_TRACE(shot);
+        const std::vector<uint8_t> picture = ReadBytes(dir / shot);
+        ASSERT_FALSE(picture.empty());
+        if (open) {
+            EXPECT_GT(AmberPixels(picture, 280, 370, 360, 400), 40) << "Quit";
+            EXPECT_GT(AmberPixels(picture, 240, 70, 400, 100), 40) << "New game";
+        } else {
+            EXPECT_EQ(AmberPixels(picture, 280, 370, 360, 400), 0) << "Quit";
+            EXPECT_EQ(AmberPixels(picture, 240, 70, 400, 100), 0) << "New game";
+        }
+    }
+}
+
+// A damaged intro movie: start-up's movie check finds no video in it, warns once that movies
+// cannot be played, and the game starts all the same.
+TEST_F(SampleRun, ADamagedIntroMovieIsReportedAtStartAndTheGameGoesOn)
+{
+    std::ofstream(dir / "movies" / "movie0.mpg", std::ios::binary | std::ios::trunc) << "not a movie at all";
+    ASSERT_EQ(Start(12, ""), 0) << ReadText(dir / "output.txt");
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_NE(output.find("] Movies cannot be played on this computer. The game goes on without them. -> OK"),
+              std::string::npos)
+        << output;
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Movie: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Game initialization complete"), std::string::npos) << log;
+}
+
 // The view tool draws the sample world lit, as the game's first frames do: the world's texture
 // pages on the game's device states, the sun and the ambient light over the walk fog's colour (the
 // tool drew it black before). A relative --snapshot lands in the folder the tool was started in,
@@ -560,9 +619,10 @@ TEST_F(SampleRun, TheViewToolsInputScriptSteersItsCamera)
 }
 
 // The autosave the program writes as it ends goes through varek-tool: read and written again as it
-// stands it comes back byte for byte; loaded into the game on the same world and saved again it
-// differs only where the game recomputes positions and the camera. A plan naming a member the world
-// does not have is refused with exit code 2 and the reason.
+// stands it comes back byte for byte; loaded into the game on the same world and saved again, ten
+// times over, it differs only where the game recomputes the camera: every object, the characters
+// among them, stands where it stood (each load moved the characters by 0.02 in x and z before). A
+// plan naming a member the world does not have is refused with exit code 2 and the reason.
 TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused)
 {
     ASSERT_EQ(Start(14), 0) << ReadText(dir / "output.txt");
@@ -585,8 +645,12 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_EQ(tool("game roundtrip Savegame/game000.gam file.gam", "tool.txt"), 0)
         << ReadText(dir / "tool.txt");
     EXPECT_EQ(ReadBytes(dir / "file.gam"), ReadBytes(save));
-    ASSERT_EQ(tool("game roundtrip Savegame/game000.gam game.gam --world Varek.wld", "tool.txt"), 0)
-        << ReadText(dir / "tool.txt");
+    fs::copy_file(save, dir / "game.gam", fs::copy_options::overwrite_existing);
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        ASSERT_EQ(tool("game roundtrip game.gam next.gam --world Varek.wld", "tool.txt"), 0)
+            << cycle << ": " << ReadText(dir / "tool.txt");
+        fs::rename(dir / "next.gam", dir / "game.gam");
+    }
 
     ASSERT_EQ(tool("game dump Savegame/game000.gam --world Varek.wld", "before.txt"), 0)
         << ReadText(dir / "before.txt");
@@ -603,9 +667,9 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_EQ(a.size(), b.size()) << before;
     for (size_t i = 1; i < a.size(); ++i)
         if (a[i] != b[i]) {
-            const bool recomputed = a[i].rfind("  position ", 0) == 0 || a[i].rfind("  eye ", 0) == 0 ||
-                                    a[i].rfind("  look-at ", 0) == 0 || a[i].rfind("  view ", 0) == 0 ||
-                                    a[i].rfind("  eye offset ", 0) == 0 || a[i].rfind("  zoom ", 0) == 0;
+            const bool recomputed = a[i].rfind("  eye ", 0) == 0 || a[i].rfind("  look-at ", 0) == 0 ||
+                                    a[i].rfind("  view ", 0) == 0 || a[i].rfind("  eye offset ", 0) == 0 ||
+                                    a[i].rfind("  zoom ", 0) == 0;
             EXPECT_TRUE(recomputed) << a[i] << "\n" << b[i];
         }
     // The objects carry the world's names.
@@ -733,17 +797,25 @@ int PixelsNear(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1, 
 } // namespace
 
 // The HUD bar lies along the bottom of the game view with its side panels and the cash; its map
-// button opens the town map in the top left corner and a second click closes it.
+// button opens the town map in the top left corner, its title bar drags the small window down
+// with its buttons, and a second click on the bar's button closes it.
 TEST_F(SampleRun, TheBarLiesAlongTheBottomAndItsMapButtonOpensAndClosesTheMap)
 {
     std::ofstream(dir / "input.txt") << "30 snapshot bar.bmp\n"
                                         "31 move 32 434\n"
                                         "33 click left 32 434\n"
                                         "50 snapshot map.bmp\n"
-                                        "51 move 32 434\n"
-                                        "53 click left 32 434\n"
-                                        "70 snapshot closed.bmp\n";
-    ASSERT_EQ(Start(72, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+                                        "53 move 120 22       # the map's title bar\n"
+                                        "55 down left\n"
+                                        "57 move 120 50\n"
+                                        "59 move 120 90\n"
+                                        "61 move 120 122\n"
+                                        "63 up left\n"
+                                        "75 snapshot dragged.bmp\n"
+                                        "81 move 32 434\n"
+                                        "83 click left 32 434\n"
+                                        "100 snapshot closed.bmp\n";
+    ASSERT_EQ(Start(102, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
     const std::vector<uint8_t> bar = ReadBytes(dir / "bar.bmp");
     const std::vector<uint8_t> map = ReadBytes(dir / "map.bmp");
     const std::vector<uint8_t> closed = ReadBytes(dir / "closed.bmp");
@@ -769,6 +841,24 @@ TEST_F(SampleRun, TheBarLiesAlongTheBottomAndItsMapButtonOpensAndClosesTheMap)
     // The zoom button's yellow figure stands on its plate, in front of the plate and the world.
     EXPECT_GT(AmberPixels(map, 12, 0, 46, 28), 15);
     EXPECT_EQ(AmberPixels(bar, 12, 0, 46, 28), 0);
+    // Dragged 100 pixels down, the window takes its land, its zoom button (plate and figure) and
+    // its close button's plate along: nothing of them stays at the top.
+    const std::vector<uint8_t> dragged = ReadBytes(dir / "dragged.bmp");
+    EXPECT_GT(PixelsNear(dragged, 30, 140, 210, 260, land, 12), 3000);
+    EXPECT_GT(AmberPixels(dragged, 12, 100, 46, 128), 15) << "the zoom button's figure moved along";
+    EXPECT_EQ(AmberPixels(dragged, 12, 0, 46, 28), 0) << "the zoom button's figure left behind";
+    // The zoom and close buttons' plates look 100 pixels lower as they looked at the top.
+    for (const auto& [x0, x1, what] : {std::tuple{12, 46, "zoom"}, std::tuple{192, 230, "close"}}) {
+        int w = 0, h = 0, moved = 0, area = 0;
+        uint32_t a = 0, b = 0;
+        for (int y = 2; y < 22; ++y)
+            for (int x = x0; x < x1; ++x, ++area)
+                if (BmpPixel(map, x, y, &w, &h, &a) && BmpPixel(dragged, x, y + 100, &w, &h, &b) &&
+                    std::abs(int(a >> 8 & 0xFF) - int(b >> 8 & 0xFF)) < 40 &&
+                    std::abs(int(a & 0xFF) - int(b & 0xFF)) < 40)
+                    ++moved;
+        EXPECT_GT(moved, area * 3 / 4) << "the " << what << " button's plate stayed behind";
+    }
     // The street beside it stays as it was.
     const SRegion before = Mean(bar, 450, 200, 630, 385), after = Mean(closed, 450, 200, 630, 385);
     EXPECT_NEAR(before.r, after.r, 3);

@@ -194,4 +194,21 @@ inline SRegion Mean(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int
     return s;
 }
 
+// Pixels of the rectangle whose colour differs by more than 24 in a channel between two pictures.
+inline int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x0, int y0,
+                           int x1, int y1)
+{
+    int w = 0, h = 0, count = 0;
+    uint32_t ca = 0, cb = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (BmpPixel(a, x, y, &w, &h, &ca) && BmpPixel(b, x, y, &w, &h, &cb))
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int((ca >> shift) & 0xFF) - int((cb >> shift) & 0xFF)) > 24) {
+                        ++count;
+                        break;
+                    }
+    return count;
+}
+
 } // namespace sampletest

@@ -54,6 +54,21 @@ TEST_F(DialogsTool, AMissingOrDamagedFileEndsWithItsName)
     EXPECT_EQ(enc.exitCode, 1);
     EXPECT_NE(enc.err.find("dialogs_ger_demo.txt"), std::string::npos) << enc.err;
 
+    // An empty or a binary file is no dialog text to encode.
+    WriteText("inst/data/dialogs_ger_demo.txt", "");
+    ToolRun refused = tool("encode-dialogs inst");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("dialogs_ger_demo.txt: the file is empty: nothing to encode"),
+              std::string::npos)
+        << refused.err;
+    WriteText("inst/data/dialogs_ger_demo.txt", std::string("A = b\n\0\x01\x02", 9));
+    refused = tool("encode-dialogs inst");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("dialogs_ger_demo.txt: a zero byte at offset 6: not a text file"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "inst/data/dialogs_ger_demo_encoded.txt"));
+
     const ToolRun missing = tool("dialogs dump nothing.txt");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("nothing.txt"), std::string::npos) << missing.err;

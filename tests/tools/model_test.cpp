@@ -1,6 +1,7 @@
 // varek-tool model: dump and roundtrip of model files, run as the built tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -153,6 +154,23 @@ TEST_F(ModelTool, RoundtripOfADamagedMeshExitsWithLosses)
     EXPECT_TRUE(fs::exists(dir / "out.tmf"));
 }
 
+// A damaged index that leaves a vertex to no triangle loses that vertex when the mesh is prepared:
+// the copy is not whole, and the tool says so.
+TEST_F(ModelTool, RoundtripOfAMeshThatLosesAVertexExitsWithLosses)
+{
+    Bytes model = SampleModel();
+    const Bytes indices{0, 0, 1, 0, 2, 0, 0, 0};
+    const auto at = std::search(model.begin(), model.end(), indices.begin(), indices.end());
+    ASSERT_NE(at, model.end());
+    at[4] = 1; // the triangle 0, 1, 1 leaves vertex 2 unused
+    write("unused.tmf", model);
+    const ToolRun r = tool("model roundtrip unused.tmf out.tmf");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("Mesh 'Box': 1 vertex(es) no triangle uses are left out"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("loaded with losses"), std::string::npos) << r.err;
+}
+
 TEST_F(ModelTool, ErrorsNameTheFileAndTheReason)
 {
     Bytes truncated = SampleModel();
@@ -198,21 +216,26 @@ TEST_F(ModelTool, ImportTakesObjXAndMayaFiles)
     const struct
     {
         const char* in;
+        int exitCode; // 2: the importer left parts out (the OBJ file's quad and its normal)
         const char* dump;
     } cases[] = {
-        {"crate.obj", "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
-                      "  MESH 'lid' vertices 3 faces 1 materials 1 tracks 0 keys 0\n"},
-        {"crate.x", "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
-                    "  FRAME 'Lid' keys 0\n"
-                    "    MESH 'Top' vertices 3 faces 1 materials 1 tracks 0 keys 0\n"},
-        {"crate.ma", "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
-                     "  FRAME 'lid' keys 0\n"
-                     "    MESH 'top' vertices 3 faces 1 materials 1 tracks 0 keys 0\n"},
+        {"crate.obj", 2,
+         "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
+         "  MESH 'lid' vertices 3 faces 1 materials 1 tracks 0 keys 0\n"},
+        {"crate.x", 0,
+         "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
+         "  FRAME 'Lid' keys 0\n"
+         "    MESH 'Top' vertices 3 faces 1 materials 1 tracks 0 keys 0\n"},
+        {"crate.ma", 0,
+         "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
+         "  FRAME 'lid' keys 0\n"
+         "    MESH 'top' vertices 3 faces 1 materials 1 tracks 0 keys 0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         ToolRun r = tool(std::string("model import ") + c.in + " out.tmf");
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.err.find("imported with losses") != std::string::npos, c.exitCode == 2) << r.err;
         r = tool("model dump out.tmf");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, c.dump);
@@ -241,4 +264,29 @@ TEST_F(ModelTool, ImportTakesObjXAndMayaFiles)
             EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
     }
     EXPECT_EQ(tool("model import crate.obj").exitCode, 1);
+
+    // A Maya file cut short loses its last nodes: the import says so and exits 2; cut before its
+    // first node it gives nothing to save (1).
+    const std::string maya = "//Maya ASCII 3.0 scene\ncreateNode transform -name \"lid\";\n"
+                             "createNode mesh -name \"top\" -parent \"lid\";\n"
+                             "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
+                             "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+                             "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2;\n"
+                             "createNode joint -name \"hinge\" -parent \"lid\";\n"
+                             "\tsetAttr \".t\" -type \"double3\" 1 2 3;\n";
+    write("cut.ma", text(maya.substr(0, maya.find("hinge") + 8)));
+    ToolRun cut = tool("model import cut.ma cut.tmf");
+    EXPECT_EQ(cut.exitCode, 2) << cut.err;
+    EXPECT_NE(
+        cut.err.find(
+            "cut.ma:7: the file ends inside this statement (it is cut short); the statement is dropped"),
+        std::string::npos)
+        << cut.err;
+    EXPECT_NE(cut.err.find("imported with losses"), std::string::npos) << cut.err;
+    EXPECT_TRUE(fs::exists(dir / "cut.tmf"));
+    write("stub.ma", text(maya.substr(0, 40)));
+    cut = tool("model import stub.ma stub.tmf");
+    EXPECT_EQ(cut.exitCode, 1) << cut.err;
+    EXPECT_NE(cut.err.find("holds no node the importer could read"), std::string::npos) << cut.err;
+    EXPECT_FALSE(fs::exists(dir / "stub.tmf"));
 }

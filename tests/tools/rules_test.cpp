@@ -37,6 +37,21 @@ TEST_F(RulesTool, ProblemsNameFileAndLineAndFail)
     EXPECT_EQ(1, r.exitCode);
     EXPECT_NE(std::string::npos, r.err.find("bad.txt(2): line of 5000 characters skipped")) << r.err;
 
+    // A misspelt keyword loses its value: it is named, not dropped without a word.
+    text("typo.txt", "texturepath_standrad D:\\Tex\nfamily 0 grass\n");
+    r = tool("rules typo.txt");
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_NE(
+        std::string::npos,
+        r.err.find("typo.txt(1): 'TEXTUREPATH_STANDRAD D:\\TEX' holds no keyword the rule file knows here; "
+                   "the line is ignored"))
+        << r.err;
+    // An empty file holds no rules.
+    text("empty.txt", "\n  \n");
+    r = tool("rules empty.txt");
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_NE(std::string::npos, r.err.find("empty.txt: the file is empty: it holds no rules")) << r.err;
+
     r = tool("rules missing.txt");
     EXPECT_EQ(1, r.exitCode);
     EXPECT_NE(std::string::npos, r.err.find("missing.txt: cannot read the file")) << r.err;

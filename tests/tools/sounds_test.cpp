@@ -62,6 +62,15 @@ TEST_F(SoundsTool, FailsOnBadLinesAndBadFiles)
     EXPECT_NE(r.out.find("MISSING: "), std::string::npos);
     EXPECT_NE(r.out.find("cannot open the file"), std::string::npos);
     EXPECT_NE(tool("sounds check nothing.txt").err.find("cannot read the file"), std::string::npos);
+
+    // Bytes that are no definition file are not "0 sound(s), 0 problem(s)".
+    std::string noise;
+    for (int i = 0; i < 400; ++i)
+        noise += char((i * 7919 + 13) % 251 + 1);
+    WriteText("inst/data/noise.txt", noise);
+    const ToolRun n = tool("sounds check inst/data/noise.txt");
+    EXPECT_EQ(n.exitCode, 1);
+    EXPECT_NE(n.out.find("data\\sounds.txt line 1: no '=': line ignored"), std::string::npos) << n.out;
     EXPECT_EQ(tool("sounds").exitCode, 1);
 }
 

@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
+#include "tests/support/SelectedTree.h"
 
 namespace {
 
@@ -372,10 +373,12 @@ TEST(CModelNode, TreeSelectionAndTemporaryNames)
     CLocatorNode a("a"), b("b");
     a.id = 7;
     EXPECT_FALSE(IsSelectedInModelTree(&a)); // no tree window: nothing selected
-    g_ModelTreeSelectedItem = [] { return uint32_t(7); };
+    const uint32_t selected = 7;
+    SelectedTree tree(&selected);
+    g_ModelTreeView.control = &tree;
     EXPECT_TRUE(IsSelectedInModelTree(&a));
     EXPECT_FALSE(IsSelectedInModelTree(&b)); // id 0 is never selected
-    g_ModelTreeSelectedItem = nullptr;
+    g_ModelTreeView.control = nullptr;
     const std::string name = MakeTempFileName();
     const std::string file = name.substr(name.find_last_of('/') + 1);
     ASSERT_EQ(file.substr(0, 5), "~temp");

@@ -61,8 +61,6 @@ TEST_F(WorldSectionsTest, NodesNamingNoEarlierParentAndDamagedNodesAreSkipped)
     w.Str("Short");
     w.F32(1);
     w.End();
-    w.Begin("XXXX", 0); // unknown chunks are passed over
-    w.End();
     Group(w, 3, "C"); // 8: below B
     w.Marker("END ");
     CChunkReader data(w.Bytes().data(), w.Bytes().size());
@@ -81,6 +79,49 @@ TEST_F(WorldSectionsTest, NodesNamingNoEarlierParentAndDamagedNodesAreSkipped)
     ASSERT_EQ(9u, g_NodeTable.size());
     EXPECT_EQ(nullptr, g_NodeTable[4]);
     EXPECT_EQ(b->FirstObject(), g_NodeTable[8]);
+}
+
+// Each list of numbered records knows its chunks: another id there is a damaged one (a flipped
+// bit makes "OBJ " "GBJ "), and passing over it would give every later record the number of the
+// one before, binding placed objects to the wrong definitions. The section fails, naming the chunk
+// and where it lies.
+TEST_F(WorldSectionsTest, AnUnknownChunkInAListOfRecordsFailsTheSection)
+{
+    struct Case
+    {
+        const char* section;
+        const char* good; // the list's own chunk id, one record of which comes first
+        const char* bad;
+        bool (*read)(CChunkReader&, std::string*);
+    } cases[] = {
+        {"OBJS", "OBJ ", "GBJ ", [](CChunkReader& d, std::string* e) { return ReadObjectSection(d, e); }},
+        {"LIST", "MODL", "MODM",
+         [](CChunkReader& d, std::string* e) { return ReadModelListSection(d, g_ModelListRoot, e); }},
+        {"MAKL", "MAKR", "MAKS",
+         [](CChunkReader& d, std::string* e) { return ReadMacroSection(d, g_MacroListRoot, e); }},
+        {"GROU", "ENTR", "ENTS",
+         [](CChunkReader& d, std::string* e) { return ReadFolderSection(d, g_ModelsTree, e); }},
+        {"TREE", "NODE", "NODF",
+         [](CChunkReader& d, std::string* e) { return ReadWorldNodes(d, g_WorldRoot, e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        ClearWorld();
+        LegacyWriter w;
+        // An empty record of the list's own kind: damaged, but it keeps its number.
+        w.Begin(*reinterpret_cast<const char(*)[5]>(c.good), 0);
+        w.End();
+        const size_t at = w.Bytes().size();
+        w.Begin(*reinterpret_cast<const char(*)[5]>(c.bad), 0);
+        w.U32(7);
+        w.End();
+        w.Marker("END ");
+        CChunkReader data(w.Bytes().data(), w.Bytes().size());
+        std::string error;
+        EXPECT_FALSE(c.read(data, &error));
+        EXPECT_EQ(error, std::string("unknown chunk '") + c.bad + "' at offset " + std::to_string(at) +
+                             " (the file is damaged)");
+    }
 }
 
 // Every walk of these trees recurses once per level: a file that chains its

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
 
 namespace {
@@ -253,4 +254,62 @@ TEST_F(InstanceTest, ClearingTheWorldClearsTheInstancesWithIt)
     CObjectNode* fresh = AddDefinition("Crowbar", nullptr, 2, 0.1f);
     EXPECT_EQ(CreateObjectInstance(fresh, nullptr), 1);
     EXPECT_EQ(TemplateOf(ObjectInstances[0].object), fresh);
+}
+
+// Back and forth over a recorded pick-up and a recorded hand-over: each pass leaves at most one
+// copy (the re-created copy is what the events name from then on), and a hand-over from a hand
+// only marks and unmarks the record that stays listed.
+TEST_F(InstanceTest, ReplayingBackAndForthOverAPickUpKeepsOneCopy)
+{
+    CObjectNode* vase = AddDefinition("Vase", nullptr, 2, 0.01f);
+    vase->index = 9;
+    CWorldObject* placed = Place(g_WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
+    for (bool fromHand : {false, true}) {
+        SCOPED_TRACE(fromHand ? "handed over from a hand" : "taken from the bag");
+        ClearObjectInstances();
+        ClearRecordingList();
+        RecordState = RECORD_RECORD;
+        GameClock.gameClock = 100;
+        CloneObjectInstance(placed, member);
+        ASSERT_EQ(ObjectInstances.size(), 1u);
+        if (fromHand) {
+            PlanMemberArray[0].hands[0].item = ObjectInstances[0].object;
+            PlanMemberArray[0].bag[0] = SItemSlot();
+        }
+        GameClock.gameClock = 200;
+        RemoveObjectInstance(ObjectInstances[0].object);
+        ASSERT_EQ(RecordingList.count(), 2);
+        ASSERT_EQ(RecordingList.at(1)->kind, EVENT_ITEM_REMOVED);
+        EXPECT_EQ(RecordingList.at(1)->words[2], fromHand ? 1 : 0);
+        RecordState = RECORD_REPLAY;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            // Back to the start: before the pick-up nothing is carried.
+            GameClock.gameSpeed = -100;
+            GameClock.gameClock = 0;
+            ReplayEvents();
+            EXPECT_TRUE(ObjectInstances.empty());
+            // Between the two: one copy, counted.
+            GameClock.gameSpeed = 100;
+            GameClock.gameClock = 150;
+            ReplayEvents();
+            ASSERT_EQ(ObjectInstances.size(), 1u);
+            EXPECT_EQ(ObjectInstances[0].held, 0);
+            // After the hand-over: gone from the bag, or still listed as held.
+            GameClock.gameClock = 250;
+            ReplayEvents();
+            ASSERT_EQ(ObjectInstances.size(), fromHand ? 1u : 0u);
+            if (fromHand)
+                EXPECT_EQ(ObjectInstances[0].held, 1);
+            // Back between the two once more.
+            GameClock.gameSpeed = -100;
+            GameClock.gameClock = 150;
+            ReplayEvents();
+            ASSERT_EQ(ObjectInstances.size(), 1u);
+            EXPECT_EQ(ObjectInstances[0].held, 0);
+        }
+        RecordState = RECORD_NORMAL;
+        GameClock.gameSpeed = 0;
+        PlanMemberArray[0].hands[0] = SItemSlot();
+    }
 }

@@ -1,4 +1,5 @@
 // The editor's pick test: what the renderer drew inside a screen rectangle.
+#include "tests/support/SelectedTree.h"
 #include "tests/world/ServicesFixture.h"
 
 #include <cstring>
@@ -179,7 +180,8 @@ TEST_F(PickTest, ShapePointsAreAddedRemovedAndJoinedAtTheCursor)
     root->AddChild(mesh);
     root->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
     mesh->id = 9;
-    g_ModelTreeSelectedItem = [] { return g_SelectedItem; };
+    SelectedTree tree(&g_SelectedItem);
+    g_ModelTreeView.control = &tree;
     g_ShapeEditCtrlDown = [] { return g_CtrlDown; };
 
     g_SelectedItem = 0;
@@ -199,7 +201,7 @@ TEST_F(PickTest, ShapePointsAreAddedRemovedAndJoinedAtTheCursor)
     EXPECT_EQ(mesh->shapePointCount, 0) << "without Ctrl a shape point is taken away";
     EXPECT_EQ(mesh->shapeEdgeCount, 0);
     EXPECT_FALSE(PickShapePoint(root.get(), 2, 60)) << "no vertex under this pixel";
-    g_ModelTreeSelectedItem = nullptr;
+    g_ModelTreeView.control = nullptr;
     g_ShapeEditCtrlDown = nullptr;
 }
 

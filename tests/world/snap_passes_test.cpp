@@ -270,6 +270,14 @@ TEST_F(SnapTest, StartResetAndSavePassesSetFlagsTransformsAndLightColours)
     EXPECT_EQ(safe->flags & 4, 4);
     SetBurglaryLevel(2);
     EXPECT_EQ(safe->flags & 4, 0);
+    // The object the player leads stays shown below its level.
+    def->objectLogic->ownKindData->minBurglaryLevel = 3;
+    CurrentCharacter = safe;
+    SetBurglaryLevel(2);
+    EXPECT_EQ(safe->flags & 4, 0);
+    CurrentCharacter = nullptr;
+    SetBurglaryLevel(2);
+    EXPECT_EQ(safe->flags & 4, 4);
 
     CChunkWriter writer;
     ASSERT_TRUE(WriteTreeSection(g_WorldRoot, writer));

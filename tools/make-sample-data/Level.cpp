@@ -923,8 +923,11 @@ void CLevel::MakeHero()
     conditions->fighting = 0.3f;
     conditions->coolness = 0.5f;
     logic->ownConditions = std::move(conditions);
-    // A passer-by in the hero's clothes that walks up the pavement and turns to the street.
-    Define("Passant", objects, {{"STAND", hero}});
+    // A passer-by in a grey coat of his own (his figure names him on his label) that walks up the
+    // pavement and turns to the street.
+    const SModel passerBy =
+        MakeFigure("Passant", Plain(0.42f, 0.4f, 0.36f), Plain(0.2f, 0.2f, 0.22f), folder);
+    Define("Passant", objects, {{"STAND", passerBy}});
     CObjectLogic* walker = GiveLogic(defs_["Passant"], KIND_CHARACTER_B, "Walk");
     SetPosition(walker->ownTaskList->tasks.front().get(), 0, kWalkerGoal);
     auto turn = std::make_unique<CTaskItem>(0, TaskTypeByName("Turn"));

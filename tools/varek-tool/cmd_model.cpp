@@ -94,10 +94,17 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
     LogPrintfSetTarget(&loggingOn, log.c_str());
     std::unique_ptr<CRootNode> root(ImportModelFile(in.c_str()));
     LogPrintfSetTarget(nullptr, nullptr);
+    int losses = 0;
     {
         std::ifstream lines(log);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
             std::fprintf(stderr, "%s\n", line.c_str());
+            // An importer that does not take the file says so before the next one is tried.
+            const std::string refused = ": not a model file";
+            if (line.size() < refused.size() ||
+                line.compare(line.size() - refused.size(), refused.size(), refused))
+                ++losses;
+        }
     }
     std::filesystem::remove(log);
     if (!root)
@@ -105,9 +112,18 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
                         platform::Access(in, 4) != 0
                             ? "cannot be read"
                             : "no importer takes it (.x, Maya ASCII, model file, OBJ)");
+    // A model without a node (a file cut short before its first one) is nothing to save.
+    if (!root->FirstModelChild())
+        return ToolFail("model", inArg, "holds no node the importer could read");
     std::string error;
     if (!root->Save(out.c_str(), &error))
         return ToolFail("model", outArg, error);
+    // Every other line the importers log names something they left out.
+    if (losses) {
+        std::fprintf(stderr, "varek-tool model: %s: imported with losses (%d line(s) above)\n", inArg,
+                     losses);
+        return 2;
+    }
     return 0;
 }
 

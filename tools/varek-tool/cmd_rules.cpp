@@ -29,6 +29,10 @@ int cmd_rules(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot read the file\n", argv[1]);
         return 1;
     }
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::fprintf(stderr, "%s: the file is empty: it holds no rules\n", argv[1]);
+        return 1;
+    }
     CTerrainRules rules;
     rules.Parse(argv[1]);
     const float degrees = 180.0f / 3.1415927f;

@@ -43,7 +43,8 @@ void CCdAudio::PlayRange(uint32_t fromMs)
 {
     if (!deviceId)
         return;
-    device.Play(CurrentTrack, fromMs, (openFlags & 1) ? notifyWindow : nullptr);
+    if (device.Play(CurrentTrack, fromMs, (openFlags & 1) ? notifyWindow : nullptr))
+        LogPrintf("CD audio: track %d plays from %u ms", CurrentTrack, fromMs);
     if (lineVolume == 0 && (pauseOptions & PauseAtZero)) {
         savedPositionMs = fromMs;
         if (pauseOptions & PauseByStopping)
@@ -117,9 +118,16 @@ void CCdAudio::SetVolume(int32_t percent)
 void CCdAudio::Stop()
 {
     CurrentTrack = -1;
+    paused = 0;
+    if (deviceId)
+        device.Stop();
+}
+
+void CCdAudio::Close()
+{
+    Stop();
     if (!deviceId)
         return;
-    device.Stop();
     device.SetVolume(float(volumeAtOpen) / float(controlMaximum));
     device.Close();
     deviceId = 0;

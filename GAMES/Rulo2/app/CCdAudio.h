@@ -23,8 +23,10 @@ public:
     // 0..100 percent of the CD line; with pause option 2, 0 pauses and coming
     // back from 0 goes on.
     void SetVolume(int32_t percent);
-    // At exit: stops, closes and puts the CD line volume back.
+    // Stops the music; the device stays open for the next track.
     void Stop();
+    // When the program ends: stops, closes and puts the CD line volume back.
+    void Close();
 
     uint16_t deviceId = 0;
     bool mixer = false;

@@ -112,8 +112,12 @@ void ParseSoundDefinitions(const std::string& text, const SoundDefinitionSink& s
         if (line.empty())
             continue;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string::npos) {
+            // Not a definition: a damaged or foreign file would otherwise read as one without sounds.
+            say(std::snprintf(message, sizeof message, "data\\sounds.txt line %d: no '=': line ignored",
+                              number));
             continue;
+        }
         SoundDefinition d;
         d.name = Upper(Trim(line.substr(0, eq)));
         if (sink.name)
@@ -190,8 +194,10 @@ bool LoadSoundDefinitions()
     SoundFiles.clear();
     std::string text;
     const std::string path = std::string(ProgramFolder) + "\\data\\sounds.txt";
-    if (!platform::ReadTextFile(path, text))
+    if (!platform::ReadTextFile(path, text)) {
+        LogPrintf("'%s' cannot be read: the game plays no sounds", path.c_str());
         return false;
+    }
     SoundDefinitionSink sink;
     sink.name = [](const std::string& name) { SoundNames.push_back(name); };
     sink.file = [](const std::string& file) { SoundFiles.push_back(file); };
@@ -204,6 +210,8 @@ bool LoadSoundDefinitions()
     };
     sink.message = [](const std::string& line) { LogPrintf("%s", line.c_str()); };
     ParseSoundDefinitions(text, sink);
+    if (SoundNames.empty())
+        LogPrintf("'%s' holds no sound definitions: the game plays no sounds", path.c_str());
     return true;
 }
 

@@ -144,12 +144,14 @@ void SetGameCameraMode(int32_t mode)
     GameCamera.SetMode(mode == 1);
 }
 
-// A screen that takes the keys is open, or the plan selection or planning overview is up.
+// A screen that takes the keys is open (the selection list as item choice or trade list
+// among them: Esc is its cancel), or the plan selection or planning overview is up.
 bool InterfaceBusy()
 {
     return ListMenuOpen || MessageMenuOpen || GameLoadListOpen || GameSaveListOpen || PlanLoadListOpen ||
            PlanSaveListOpen || OptionsMenuOpen || InterfaceMode == 0 ||
-           (InterfaceMode == 1 && GamePhase == PHASE_PLANNING) || TransitionWord != 0;
+           (InterfaceMode == 1 && GamePhase == PHASE_PLANNING) || TransitionWord != 0 ||
+           ItemChoiceOpen != 0 || TradeListOpen != 0;
 }
 
 // A click on speech bubbles removes them, the last first, and does nothing else.
@@ -456,37 +458,45 @@ void CMainWindow::OnKeyDown(int key)
             SkipMovie();
         return;
     }
-    Input.menuKey = 0;
+    int32_t code = 0;
     switch (key) {
     case VK_RETURN:
-        Input.menuKey = 3;
+        code = 3;
         break;
     case VK_ESCAPE:
-        Input.menuKey = 8;
+        code = 8;
         break;
     case VK_END:
-        Input.menuKey = 4;
+        code = 4;
         break;
     case VK_HOME:
-        Input.menuKey = 5;
+        code = 5;
         break;
     case VK_LEFT:
-        Input.menuKey = 2;
+        code = 2;
         break;
     case VK_UP:
-        Input.menuKey = 6;
+        code = 6;
         break;
     case VK_RIGHT:
-        Input.menuKey = 1;
+        code = 1;
         break;
     case VK_DOWN:
-        Input.menuKey = 7;
+        code = 7;
         break;
     default:
         break;
     }
-    if (TextEntryActive)
+    if (TextEntryActive) {
+        // The text entry takes typed characters and keys in the order they came: a key does not
+        // wipe out a character the field has not taken yet.
+        if (code != 0 && Input.menuKey == 0 && Input.typedAhead.empty())
+            Input.menuKey = code;
+        else if (code != 0)
+            Input.typedAhead.push_back(char(code));
         return;
+    }
+    Input.menuKey = code;
     if (IsGameView()) {
         GameViewKey(key);
         return;
@@ -635,6 +645,8 @@ void CMainWindow::OnKeyDown(int key)
     if (view != VIEW_COUNT && !AttackPointDialogOpen()) {
         EditorDrag.mode = DRAG_NONE;
         SelectView(view);
+        if (view == VIEW_MODEL)
+            OpenEditedObjectsModel();
         switchMode();
     }
 }
@@ -648,9 +660,15 @@ void CMainWindow::OnKeyUp(int key)
 void CMainWindow::OnChar(int character)
 {
     // Typed characters (Windows-1252 bytes) reach the menu key word only through
-    // the in-game text entry, and never over a key not yet taken.
-    if (TextEntryActive && Input.menuKey == 0)
+    // the in-game text entry, and never over a key not yet taken: those wait their turn.
+    if (!TextEntryActive)
+        return;
+    if (character < 32 && character != 8)
+        return;
+    if (Input.menuKey == 0 && Input.typedAhead.empty())
         Input.menuKey = character & 0xFF;
+    else
+        Input.typedAhead.push_back(char(character & 0xFF));
 }
 
 LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
@@ -1034,7 +1052,8 @@ void CMainWindow::OnMouseMove(int x, int y)
     if (IsGameView())
         return;
     if (EditorDrag.mode == DRAG_NONE && WorldViewWithSelectionEdits())
-        SnapSelection(CursorPoint(x, y));
+        SnapSelection(
+            LevelPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight(), GridLevels[1]));
     if (EditorDrag.mode == DRAG_NONE || GetCapture() != this)
         return;
     if (EditorDrag.delay > 1) {
@@ -1055,8 +1074,10 @@ void CMainWindow::OnMouseMove(int x, int y)
         // Moves the target in the view plane so the point under the cursor stays there.
         const int32_t w = DX.screenWidth > 0 ? DX.screenWidth : 640;
         const int32_t h = DX.screenHeight > 0 ? DX.screenHeight : 480;
-        const float sx = dx * (640.0f / float(w)) * EditorDrag.zoom / 640.0f;
-        const float sy = dy * (480.0f / float(h)) * EditorDrag.zoom / 480.0f;
+        CCameraView start = v;
+        start.zoom = EditorDrag.zoom;
+        const float sx = dx * (640.0f / float(w)) * EyeDistance(start) / 640.0f;
+        const float sy = dy * (480.0f / float(h)) * EyeDistance(start) / 480.0f;
         const float right[3] = {-std::cos(v.yaw), 0.0f, std::sin(v.yaw)};
         const float up[3] = {-std::sin(v.pitch) * std::sin(v.yaw), std::cos(v.pitch),
                              -std::sin(v.pitch) * std::cos(v.yaw)};
@@ -1065,7 +1086,9 @@ void CMainWindow::OnMouseMove(int x, int y)
         break;
     }
     case DRAG_MOVE_SELECTION:
-        MoveSelectionBy(CursorOffsetInView(v, dx, dy, RenderWidth(), RenderHeight()));
+        // Over the ground in the views that look down, so that nothing sinks into it.
+        MoveSelectionBy(DragOffsetInView(v, float(EditorDrag.startX), float(EditorDrag.startY), float(x),
+                                         float(y), RenderWidth(), RenderHeight(), GridLevels[1]));
         return;
     case DRAG_ROTATE_SELECTION:
         TurnSelectionBy(0.01f * dx);

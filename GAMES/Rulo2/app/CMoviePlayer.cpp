@@ -44,6 +44,20 @@ void StartWhiteFade(const float from[4], const float to[4])
     ScreenFade.followUp = FadeGreetNewGame;
 }
 
+// The movie's file in the installation, else on the CD; empty when neither has it.
+std::filesystem::path MovieFile(int32_t index)
+{
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s\\movies\\%s", ProgramFolder, MovieFiles[index]);
+    std::filesystem::path file = platform::ResolvePath(path);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && CdPath[0]) {
+        std::snprintf(path, sizeof path, "%s\\movies\\%s", CdPath, MovieFiles[index]);
+        file = platform::ResolvePath(path);
+    }
+    return std::filesystem::exists(file, ec) ? file : std::filesystem::path();
+}
+
 } // namespace
 
 CMoviePlayer::~CMoviePlayer()
@@ -53,7 +67,17 @@ CMoviePlayer::~CMoviePlayer()
 
 bool CMoviePlayer::probe(IDirectDraw7* directDraw)
 {
-    return directDraw != nullptr;
+    if (!directDraw)
+        return false;
+    const std::filesystem::path file = MovieFile(0);
+    if (file.empty())
+        return true;
+    platform::MovieStream test;
+    if (!test.Open(file.string())) {
+        LogPrintf("Movie: %s", test.Error().c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CMoviePlayer::open(const char* file, IDirectDraw7* directDraw, IDirectDrawSurface7* targetSurface)
@@ -134,16 +158,13 @@ bool PlayMovie(int32_t index)
 {
     if (index < 0 || index > 9)
         return false;
-    char path[1024];
-    std::snprintf(path, sizeof path, "%s\\movies\\%s", ProgramFolder, MovieFiles[index]);
-    std::filesystem::path file = platform::ResolvePath(path);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && CdPath[0]) {
-        std::snprintf(path, sizeof path, "%s\\movies\\%s", CdPath, MovieFiles[index]);
-        file = platform::ResolvePath(path);
-    }
-    if (!std::filesystem::exists(file, ec) || !GameModeFlag)
+    if (!GameModeFlag)
         return false;
+    const std::filesystem::path file = MovieFile(index);
+    if (file.empty()) {
+        LogPrintf("Movie '%s\\movies\\%s' is missing: it is not played", ProgramFolder, MovieFiles[index]);
+        return false;
+    }
     if (!MoviePlayer.open(file.string().c_str(), DX.directDraw, DX.backSurface))
         return false;
     PauseAllSounds();

@@ -18,7 +18,9 @@ public:
     };
     ~CMoviePlayer();
 
-    // True when movies can be played on that DirectDraw object.
+    // True when movies can be played on that DirectDraw object: a stream is set up for reading
+    // the intro movie and finds a video stream it can decode. Without any intro movie there is
+    // nothing to refuse.
     bool probe(IDirectDraw7* directDraw);
     bool open(const char* file, IDirectDraw7* directDraw, IDirectDrawSurface7* target);
     void play();

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/app/CSoundManager.h"
 
 #include "GAMES/Rulo2/app/CWaveFile.h"
+#include "LIBS/System/LogPrintf.h"
 #include "platform/files/Files.h"
 
 #include <algorithm>
@@ -192,6 +193,7 @@ bool CSound::load()
         return false;
     wave = new CWaveFile();
     if (!wave->open(file.c_str())) {
+        LogPrintf("Sound '%s' cannot be loaded: %s", file.c_str(), wave->lastError.c_str());
         delete wave;
         wave = nullptr;
         return false;

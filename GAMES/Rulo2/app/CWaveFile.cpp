@@ -9,7 +9,13 @@ bool CWaveFile::open(const char* path)
         lastError = "no file name";
         return false;
     }
-    if (!reader.Open(platform::ResolvePath(path).string())) {
+    const std::filesystem::path file = platform::ResolvePath(path);
+    // A sound list may name any path; only the installation's files are opened.
+    if (!platform::InsideFileRoots(file)) {
+        lastError = "the path leads outside the installation folder";
+        return false;
+    }
+    if (!reader.Open(file.string())) {
         lastError = reader.Error();
         return false;
     }

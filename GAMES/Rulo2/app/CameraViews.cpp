@@ -62,11 +62,21 @@ void SelectView(ViewIndex view)
     CurrentView = &v;
 }
 
+float EyeDistance(const CCameraView& v)
+{
+    return std::pow(1.3f, v.zoom);
+}
+
+float ZoomForDistance(float distance)
+{
+    return distance > 0.0f ? std::log(distance) / std::log(1.3f) : 0.0f;
+}
+
 CVector ViewEye(const CCameraView& v)
 {
     const float c = std::cos(v.pitch);
     return CVector(v.target[0], v.target[1], v.target[2]) +
-           CVector(std::sin(v.yaw) * c, std::sin(v.pitch), std::cos(v.yaw) * c) * v.zoom;
+           CVector(std::sin(v.yaw) * c, std::sin(v.pitch), std::cos(v.yaw) * c) * EyeDistance(v);
 }
 
 void PlaceGameViewAtStart(CWorldObject* hero)
@@ -87,7 +97,8 @@ void PlaceGameViewAtStart(CWorldObject* hero)
     // world shows whole, but near enough that a large world's middle lies within the far distance.
     CCameraView& v = CameraViews[VIEW_GAME];
     if (any)
-        v.zoom = std::min(std::max(v.zoom, 0.8f * (max - min).length()), 0.55f * DefaultFarDistance);
+        v.zoom = ZoomForDistance(
+            std::min(std::max(EyeDistance(v), 0.8f * (max - min).length()), 0.55f * DefaultFarDistance));
     v.target[0] = centre.x;
     v.target[1] = centre.y;
     v.target[2] = centre.z;

@@ -1,6 +1,7 @@
 #pragma once
 // The camera records of the nine views: the game view and the eight editor views.
-// The camera code turns zoom, yaw, pitch and target into the eye.
+// The camera code turns zoom, yaw, pitch and target into the eye, 1.3 to the power
+// of the zoom away from the target; an editor view's target may glide to a goal.
 
 #include <cstdint>
 
@@ -16,6 +17,10 @@ struct CCameraView
     float target[3] = {0, 0, 0};
     uint8_t orthographic = 0;
     uint8_t worldView = 1;
+    // A running glide of the target (start time 0: none), moved by the editor camera's step.
+    int32_t glideStartTime = 0;
+    float glideFrom[3] = {0, 0, 0};
+    float glideTo[3] = {0, 0, 0};
 };
 
 enum ViewIndex : int32_t
@@ -41,7 +46,11 @@ inline bool IsGameView()
     return CurrentView == &CameraViews[VIEW_GAME];
 }
 ViewIndex CurrentViewIndex();
-// The eye of a view's pose: zoom away from the target, turned by yaw and pitch.
+// How far a view's eye stands from its target: 1.3 to the power of the zoom.
+float EyeDistance(const CCameraView& view);
+// The zoom that puts the eye `distance` away.
+float ZoomForDistance(float distance);
+// The eye of a view's pose: EyeDistance away from the target, turned by yaw and pitch.
 CVector ViewEye(const CCameraView& view);
 
 // Makes a view current. Perspective View and World Ground View share one camera:

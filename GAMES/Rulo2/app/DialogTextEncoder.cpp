@@ -34,6 +34,18 @@ EncodeResult Encode(const std::string& inPath, const std::string& outPath, std::
             *error = inPath + ": cannot be opened";
         return EncodeResult::NoInput;
     }
+    // An empty or binary file encodes to a dialog file without texts; it is refused.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        if (error)
+            *error = inPath + ": the file is empty: nothing to encode";
+        return EncodeResult::Failed;
+    }
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        if (error)
+            *error = inPath + ": a zero byte at offset " + std::to_string(zero) + ": not a text file";
+        return EncodeResult::Failed;
+    }
     for (char& c : text)
         c = static_cast<char>(~static_cast<unsigned char>(c));
 

@@ -9,7 +9,9 @@
 #include "GAMES/Rulo2/app/DialogTextEncoder.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
@@ -26,6 +28,7 @@
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
@@ -142,6 +145,8 @@ void ChangeView(ViewIndex view)
 {
     EditorDrag.mode = DRAG_NONE;
     SelectView(view);
+    if (view == VIEW_MODEL)
+        OpenEditedObjectsModel();
     if (MainWindow)
         MainWindow->switchMode();
 }
@@ -316,7 +321,7 @@ void ShowCamera()
     // The target lies the view's own distance ahead of the recorded eye, so that the
     // view's eye comes to stand on it.
     for (int i = 0; i < 3; ++i)
-        v.target[i] = c.vectorA[i] + c.vectorB[i] * v.zoom;
+        v.target[i] = c.vectorA[i] + c.vectorB[i] * EyeDistance(v);
 }
 
 void DeleteCamera()
@@ -337,8 +342,17 @@ void ImportTexture()
     if (path.empty())
         return;
     // As a dropped texture file: the texture object goes again when the file cannot be loaded.
-    if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str()))
+    if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str())) {
         LogPrintf("Importing texture '%s' failed", path.c_str());
+        return;
+    }
+    // The new texture is the last of the list: the Texture List selects it and the
+    // Texture Manager shows it.
+    CTexture* texture = CTexture::Last();
+    if (g_TextureListDlg)
+        CTexture::FillEditorTree(texture);
+    if (g_TextureManagerDlg)
+        g_TextureManagerDlg->Refresh();
 }
 
 // Every texture that has a file is copied as ".rif" into "Textures" beside the world file.
@@ -369,6 +383,16 @@ void AccumulateTextures()
 }
 
 } // namespace
+
+void OpenEditedObjectsModel()
+{
+    if (CurrentModel || !CurrentObject)
+        return;
+    // As a click on the model in the Model List: it becomes the open model, shown in the Model Tree.
+    const CObjectState* state = CurrentState ? CurrentState : CurrentObject->firstState;
+    if (state && state->modelEntry)
+        EditorSelectModel(state->modelEntry, false);
+}
 
 std::unique_ptr<Menu> LoadMenuResource(int id)
 {
@@ -406,6 +430,7 @@ bool NewWorld()
         platform::GetApp()->EndWaitCursor();
     if (GameModeFlag)
         return true;
+    RefillToolWindowsAfterLoad();
     ChangeView(VIEW_PERSPECTIVE);
     return true;
 }
@@ -455,6 +480,9 @@ bool LoadWorldInEditor(const std::string& path, int mode)
     if (!loaded)
         LogPrintf("Loading '%s' failed: %s", path.c_str(), error.c_str());
     RecomputeWorldBounds();
+    // The world, model and texture trees and the texture and material managers show
+    // the world now loaded (or what is left of the old one), never the items of the one before.
+    RefillToolWindowsAfterLoad();
     if (platform::GetApp())
         platform::GetApp()->EndWaitCursor();
     EditorDrag.mode = DRAG_NONE;
@@ -465,6 +493,16 @@ bool LoadWorldInEditor(const std::string& path, int mode)
 
 void StartGameFromEditor(bool burglary)
 {
+    // A burglary needs what the game's burglary menu chooses: the target, the car and the
+    // gang. Without them it would start with none of them, so it does not start.
+    if (burglary && (PlanBurglaryNumber <= 0 || !PlanCar || PlanMemberArray.empty())) {
+        const char* why =
+            "No burglary can start: its target, car and gang have not been chosen. Choose them in "
+            "the game's burglary menu (F12 or F10) first.";
+        LogPrintf("%s", why);
+        MessageBoxWarning(why);
+        return;
+    }
     SetPlanMode(burglary ? PHASE_BURGLARY : PHASE_REALTIME);
     RecordState = RECORD_NORMAL;
     // The world's positions are stored before the game moves anything, as at start-up.
@@ -560,6 +598,9 @@ bool OnEditorCommand(uint32_t id)
         return true;
     case ID_VIEW_MODEL_TREE:
         ToggleToolWindow(g_ModelTreeDlg);
+        // Shown, it holds the open model.
+        if (g_ModelTreeDlg && g_ModelTreeDlg->IsWindowVisible() && CurrentModel && CurrentModel->model)
+            CurrentModel->model->InsertIntoTree(0, nullptr);
         return true;
     case ID_VIEW_TEXTURE_LIST:
         ToggleToolWindow(g_TextureListDlg);

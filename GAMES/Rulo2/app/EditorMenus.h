@@ -111,6 +111,9 @@ bool SaveWorldAs(const std::string& chosen);
 bool LoadWorldInEditor(const std::string& path, int mode);
 // F9 (burglary), F11/F12 and "Start Game": the game on the edited world.
 void StartGameFromEditor(bool burglary);
+// Model View chosen without an open model: the edited object's model (its current
+// state's, else its first state's) becomes the open model.
+void OpenEditedObjectsModel();
 // The "World" context menu for the selection (Light Properties greyed unless a
 // light is selected, one "Switch To" item per alternative, at most 60), shown at
 // the cursor; false without a selection.

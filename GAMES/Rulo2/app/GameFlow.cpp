@@ -65,6 +65,8 @@ namespace {
 
 // Set by InitGame, cleared by AutoSave: only a game that was started is saved at exit.
 bool GameRunning = false;
+// Set when the world could not be loaded at start: the game that runs is not the player's.
+bool WorldMissing = false;
 
 bool KeyHeld(int key)
 {
@@ -205,6 +207,14 @@ void MarkLogableObjects()
             logic->ResetPlannedTaskList();
         }
     }
+    // The others that act in the plan: the characters placed on their stands (a replay moves
+    // only what was recorded; the watchman stood still in it) and whatever rides in the cars.
+    for (CWorldObject* c : ActiveCharacters)
+        if (c && c->objectLogic)
+            c->objectLogic->recordable = 1;
+    for (CWorldObject* car : CarList)
+        if (car && car->firstChild)
+            FlagAllObjectLogic(static_cast<CWorldObject*>(car->firstChild));
     if (ExtraInstance && ExtraInstance->objectLogic)
         ExtraInstance->objectLogic->recordable = 1;
 }
@@ -241,6 +251,7 @@ void ResetGame()
     TransitionWord = 0;
     ControlModeWord = 0;
     ItemChoiceOpen = 0;
+    OverlayClockHold = 0;
     TradeListOpen = 0;
     PointedObject = nullptr;
     PickedObject = nullptr;
@@ -257,6 +268,11 @@ void ResetGame()
 
     LogPrintf("Unhiding world-objects...");
     ClearRuntimeFlags(g_WorldRoot);
+    // What the gang carries stays out of the world: without a reload after it, a reset showed
+    // the taken thing again in its old place.
+    for (const ObjectInstance& r : ObjectInstances)
+        if (r.sourceNode)
+            r.sourceNode->flags |= 0x02;
 
     LogPrintf("Resetting camera...");
     GameCamera.Reset();
@@ -389,6 +405,7 @@ void InitGame()
 
 void StartNewGame()
 {
+    OptionsFirstStart = 0;
     StopAllSounds();
     CdMusic.StopPlayback();
     ReleaseObjectLogicRuntime(g_WorldRoot);
@@ -398,13 +415,25 @@ void StartNewGame()
     DeleteCurrentPlans();
 }
 
+void WorldNotLoaded(const std::string& why)
+{
+    WorldMissing = true;
+    LogPrintf("The world could not be loaded: %s", why.c_str());
+    MessageBoxWarning((std::string("The world could not be loaded.\n\n") + why).c_str());
+}
+
 void AutoSave()
 {
     DestroyBrowserDialog();
     if (!GameRunning)
         return;
-    if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false))
+    if (WorldMissing)
+        LogPrintf("No autosave: the game did not start on its world");
+    else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false)) {
+        // The player would otherwise find the last game gone at the next start.
         LogPrintf("The autosave could not be written");
+        MessageBoxWarning(GetDisplayText("ERROR_SAVING_GAME"));
+    }
 
     ReleaseUiSurfaces();
     ReleaseInsetView();

@@ -4,6 +4,7 @@
 // the running world (StartNewGame), and the game is saved into slot 0 and ended
 // (AutoSave).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameState.h"
@@ -28,8 +29,12 @@ extern CWorldObject* Hero;
 void ResetGame();
 void InitGame();
 void StartNewGame();
-// Saves slot 0 titled "AUTOSAVE" and ends the running game.
+// Saves slot 0 titled "AUTOSAVE" and ends the running game; a game that did not start on
+// its world ends without the save.
 void AutoSave();
+// The world the game was to start on could not be loaded (`why` names the file and the place):
+// the player is told, and no autosave replaces a save with the empty game that runs instead.
+void WorldNotLoaded(const std::string& why);
 
 // The first available car named "*hero_ca..." (any case) joins the gang's cars.
 void TakeHeroCar();

@@ -158,7 +158,7 @@ bool GameFrame()
     }
 
     uint32_t clearFlags = D3DCLEAR_TARGET | (DX.zBuffer ? D3DCLEAR_ZBUFFER : 0u);
-    device->Clear(0, nullptr, clearFlags, FrameClearColour(gameView), 1.0f, 0);
+    device->Clear(0, nullptr, clearFlags, FrameClearColour(gameView, EditsWorld()), 1.0f, 0);
     D3DMATRIX identity;
     for (int i = 0; i < 4; ++i)
         identity.m[i][i] = 1.0f;

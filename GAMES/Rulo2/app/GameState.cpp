@@ -8,6 +8,7 @@ uint8_t MenuActive = 0;
 uint8_t ModalScreenOpen = 0;
 uint8_t MenuInputBlocked = 0;
 uint8_t ModalMenuFlag = 0;
+int32_t OpenScreenWord = 0;
 uint8_t TextEntryActive = 0;
 SDragRect MenuDragRect;
 int32_t ViewFreeze = 0;
@@ -48,10 +49,12 @@ uint8_t AlarmRaised = 0;
 uint8_t AlarmOverride = 0;
 InputState Input;
 
+uint8_t OverlayClockHold = 0;
+
 bool GameClockHeld()
 {
-    return MenuActive == 1 || HoldState == 2 || HoldState == 3 || TradeListOpen != 0 || ItemChoiceOpen != 0 ||
-           (GamePhase == PHASE_PLANNING && InterfaceMode == 1);
+    return MenuActive == 1 || OverlayClockHold != 0 || HoldState == 2 || HoldState == 3 ||
+           TradeListOpen != 0 || ItemChoiceOpen != 0 || (GamePhase == PHASE_PLANNING && InterfaceMode == 1);
 }
 
 void ApplyDeferredButtonReleases(InputState& input, int32_t frame)

@@ -3,6 +3,7 @@
 // later subsystems (behaviour, interface, editor) read and write each frame.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CObjectNode;
@@ -35,10 +36,14 @@ extern int32_t InterfaceMode;
 // Set while a screen that takes the mouse is rendered; the clock stands still.
 extern uint8_t MenuActive;
 extern uint8_t ModalScreenOpen;
-// While set, the screens' hover handling finds no element.
+// While set (the message box is up), the screens below it find no element and take no click.
 extern uint8_t MenuInputBlocked;
 // Set while a message box or tutorial page has the input.
 extern uint8_t ModalMenuFlag;
+// Not 0 while a full-screen screen (plan selection, results, planning overview, options, a list,
+// the item choice, the message box) is open: the bar takes no click and the map and the recording
+// overlay stand aside. 2 when the bar opened the inventory.
+extern int32_t OpenScreenWord;
 // The in-game text entry: typed characters reach the menu key word.
 extern uint8_t TextEntryActive;
 // The main window's drag rectangle in client pixels: the whole screen while a
@@ -78,6 +83,11 @@ extern uint8_t MovieSequenceFlag;
 // The frame loop's game clock stands still this frame: a screen takes the mouse, the step holds
 // an object (hold state 2 or 3), the trade list or the item choice is open, or the planning
 // overview is shown.
+// The current character takes an order from the interface (the map's double click): there is
+// one, no transition forbids orders, the levels are not over, and it is not in a dialog.
+bool HeroMayBeCommanded();
+// Set by the recording overlay while its requester asks: the game clock stands still.
+extern uint8_t OverlayClockHold;
 bool GameClockHeld();
 
 // The open flags of the screens the game step renders on demand; it clears a flag when the
@@ -137,6 +147,9 @@ extern int32_t CameraInputWord;
 struct InputState
 {
     int32_t menuKey = 0; // 1 Right, 2 Left, 3 Enter, 4 End, 5 Home, 6 Up, 7 Down, 8 Esc, or a character
+    // Characters typed into the in-game text entry while the key word was still taken: the field
+    // takes them one a frame, in order, so that fast typing loses none.
+    std::string typedAhead;
     uint8_t leftButton = 0, middleButton = 0, rightButton = 0;
     uint8_t leftClick = 0, rightClick = 0;
     uint8_t doubleClick = 0;

@@ -54,6 +54,7 @@ void DropInset()
     InsetObject = nullptr;
     InsetViewState = 0;
     ClearViewRect();
+    ViewRectTable[InsetViewRectIndex] = SViewRect{};
 }
 
 // The inset's objects while the picked object is hovered: a new picture whenever the cycle
@@ -101,10 +102,15 @@ void UpdateInsetView(int32_t now)
     }
     if (GamePhase != PHASE_PLANNING && !AlarmOverride)
         return;
-    if (PickedObject)
+    if (PickedObject) {
         FollowPickedObject(PickedObject, now);
-    else
-        ReleaseInsetView();
+        return;
+    }
+    // The pointer resting on the shown picture picks nothing there; the picture stays.
+    const SViewRect& claimed = ViewRectTable[InsetViewRectIndex];
+    if (InsetViewState == 2 && !claimed.IsEmpty() && claimed.Contains(Input.cursorX, Input.cursorY))
+        return;
+    ReleaseInsetView();
 }
 
 void ReleaseInsetView()
@@ -149,9 +155,14 @@ void DrawInsetInScene(int32_t now)
 
 void ShowInsetPicture(int32_t now)
 {
+    // The shown picture hides the world under it: a click there is on the picture, and must not
+    // order the hero to whatever the hidden view has at that point.
+    SViewRect& claimed = ViewRectTable[InsetViewRectIndex];
+    claimed = SViewRect{};
     if (!PictureShows(now) || !DX.backSurface)
         return;
     const SViewRect r = InsetPixels(DX.screenWidth, DX.screenHeight);
+    claimed = r;
     RECT to{r.left, r.top, r.right, r.bottom};
     DX.backSurface->Blt(&to, PreviewSurface, nullptr, DDBLT_WAIT, nullptr);
 }

@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/app/InstallApp.h"
+#include "GAMES/Rulo2/app/ScriptedRun.h"
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Rulo2.h"
@@ -20,6 +21,7 @@
 #include "GAMES/Rulo2/behaviour/InstallBehaviour.h"
 #include "GAMES/Rulo2/editor/EditorInstall.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
+#include "GAMES/Rulo2/editor/WebBrowserDlg.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/InstallInterface.h"
 #include "GAMES/Rulo2/navigation/GroundMap.h"
@@ -149,12 +151,29 @@ void InstallApp()
     AppHooks.initGame = InitGame;
     FrameClockHooks.gameFrame = RunGameFrame;
     FrameClockHooks.clockHeld = GameClockHeld;
-    FrameClockHooks.saveSnapshot = [] { SaveSnapshot(); };
+    // The fake recording's picture of every frame only when asked: unasked it filled the disk.
+    FrameClockHooks.saveSnapshot = [] {
+        if (ScriptedRun.fakeRecordingSnapshots)
+            SaveSnapshot();
+    };
     FrameClockHooks.destroyMainWindow = [] {
         if (MainWindow && MainWindow->IsWindow())
             MainWindow->DestroyWindow();
     };
     StepHooks.readMouse = ReadMouse;
+    // An editor view's camera: its target's glide and its eye from the one view record.
+    StepHooks.updateEditorCamera = [] {
+        if (CurrentView)
+            UpdateOrbitCamera(*CurrentView, GameClock.gameClock);
+    };
+    DXHooks.setMenuForMode = [] {
+        if (MainWindow)
+            MainWindow->updateMenu();
+    };
+    // The tutorial's page window over the full-screen view: the frame is copied, not flipped.
+    OverlayWindowVisible = [] { return BrowserDialog && BrowserDialog->IsWindowVisible(); };
+    // The editor camera sees as far as the fog ends.
+    DXHooks.editorCameraActive = [] { return !IsGameView(); };
     // Unanswered dialogs and the UI's other notes: standard error and the log.
     platform::ui::SetLog([](const char* line) {
         std::fprintf(stderr, "%s\n", line);

@@ -95,12 +95,15 @@ int32_t ItemActionCode(const CObjectNode* item)
     }
 }
 
+bool HeroMayBeCommanded()
+{
+    const CWorldObject* hero = CurrentCharacter;
+    return hero && TransitionWord != 2 && BurglaryLevel <= NumberOfLevels && !RunsADialog(hero);
+}
+
 bool OverInterfaceRect(int32_t x, int32_t y)
 {
-    for (const SViewRect& r : ViewRectTable)
-        if (!r.IsEmpty() && r.Contains(x, y))
-            return true;
-    return false;
+    return InScreenRects(x, y);
 }
 
 void PickFromCandidate()

@@ -11,11 +11,13 @@
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
@@ -151,6 +153,7 @@ bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes)
 
 bool SavePlan(const std::string& path, const std::string& caption)
 {
+    SWaitCursor wait;
     LogPrintf("Saving Plan...");
     StopRecording();
     // The head keeps how far the recording went, so that an edited plan's replay knows its end.
@@ -167,6 +170,8 @@ bool SavePlan(const std::string& path, const std::string& caption)
         return false;
     }
     LogPrintf("finished.");
+    // The tutorial's page on saving the plan is done.
+    Tutorial.NextPage(4);
     return true;
 }
 
@@ -231,6 +236,7 @@ bool ReadPlanHead(CChunkReader& body)
 
 int32_t LoadPlan(const std::string& path)
 {
+    SWaitCursor wait;
     LogPrintf("Loading Plan...");
     std::vector<uint8_t> bytes;
     std::error_code error;

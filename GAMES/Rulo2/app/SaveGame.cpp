@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
+#include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgFormats.h"
 #include "LIBS/Image/imgImage.h"
@@ -31,6 +32,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <ctime>
@@ -185,6 +187,9 @@ bool ReadInstance(CChunkReader& body)
     logic->instance = 1;
     logic->Init(nullptr);
     r.id = owner;
+    // The file keeps no member per item: what the gang carries is its leader's, as when the hero
+    // takes it in the street, so that his load and the planning inventory count it.
+    r.owner = Hero;
     const uint32_t wordA = body.ReadU32();
     r.active = uint8_t(wordA & 0xFF);
     r.held = uint8_t((wordA >> 8) & 0xFF);
@@ -260,6 +265,9 @@ void CreateSaveFolders(const char* base)
 {
     SaveManager.savegameFolder = std::string(base ? base : "") + "\\Savegame";
     SaveManager.plansFolder = SaveManager.savegameFolder + "\\CurrentPlans";
+    // What a save killed on its way left is completed or removed before the folders are used.
+    if (platform::Access(SaveManager.savegameFolder, 0) == 0)
+        RecoverSaveFolders();
     for (const std::string* folder : {&SaveManager.savegameFolder, &SaveManager.plansFolder})
         if (platform::Access(*folder, 0) != 0)
             platform::CreateDirectory(*folder);
@@ -301,21 +309,114 @@ bool SaveGameWithTitle(const std::string& file, const std::string& title, bool u
         LogPrintf("Saving '%s' failed: a chunk could not be written", path.c_str());
         return false;
     }
-    // The plans go into a fresh folder first; the game file and the folder are
-    // replaced only when both are complete.
-    const std::string plans = PlansFolderOf(file);
-    const std::filesystem::path fresh = CopyPlansBeside(SaveManager.plansFolder, plans);
+    if (!StoreGameWithPlans(path, bytes))
+        return false;
+    LogPrintf("finished.");
+    return true;
+}
+
+bool StoreGameWithPlans(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    namespace fs = std::filesystem;
+    // The game file and its plans are one unit. The fresh plans folder gets the new game file
+    // last (its presence says the folder is whole), takes the old folder's place in one step,
+    // and only then does the game file move out over the old one. A kill before the swap
+    // leaves the old pair, one after it the new folder holding the new game file, which the
+    // next start moves out (RecoverSaveFolders).
+    const std::string plans = PlansFolderOf(path);
+    const fs::path fresh = CopyPlansBeside(SaveManager.plansFolder, plans);
     if (fresh.empty())
         return false;
-    if (!WriteAtomically(path, bytes)) {
+    const fs::path target = platform::ResolvePath(path);
+    const fs::path pending = fresh / target.filename();
+    if (!WriteAtomically(pending.string(), bytes)) {
         std::error_code ec;
-        std::filesystem::remove_all(fresh, ec);
+        fs::remove_all(fresh, ec);
         return false;
     }
     if (!SwapInFolder(fresh, plans))
         return false;
-    LogPrintf("finished.");
+    std::error_code ec;
+    fs::rename(platform::ResolvePath(plans) / target.filename(), target, ec);
+    if (ec) {
+        LogPrintf("Writing '%s' failed: %s", path.c_str(), ec.message().c_str());
+        return false;
+    }
     return true;
+}
+
+void RecoverSaveFolders()
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = platform::ResolvePath(SaveManager.savegameFolder);
+    std::error_code ec;
+    std::vector<fs::path> targets{folder / "CurrentPlans"};
+    std::vector<fs::path> games;
+    auto addTarget = [&](const fs::path& t) {
+        if (std::find(targets.begin(), targets.end(), t) == targets.end())
+            targets.push_back(t);
+    };
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        auto endsWith = [&](const char* tail) {
+            const size_t n = std::strlen(tail);
+            return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+        };
+        if (endsWith("_plans"))
+            addTarget(it->path());
+        else if (endsWith("_plans.new") || endsWith("_plans.old") || endsWith("CurrentPlans.new") ||
+                 endsWith("CurrentPlans.old"))
+            addTarget(folder / name.substr(0, name.size() - 4));
+        else if (endsWith(".gam") || endsWith(".gam.tmp"))
+            games.push_back(folder / (endsWith(".tmp") ? name.substr(0, name.size() - 4) : name));
+    }
+    auto log = [](const std::string& text) {
+        if (!text.empty())
+            LogPrintf("%s", text.c_str());
+    };
+    for (const fs::path& target : targets) {
+        fs::path fresh = target;
+        fresh += ".new";
+        fs::path old = target;
+        old += ".old";
+        // A fresh folder holding its game file is a whole unit even with no old folder beside it
+        // (the first save of a slot, cut off before its swap).
+        bool whole = false;
+        for (fs::directory_iterator it(fresh, ec), end; !ec && it != end; it.increment(ec))
+            whole = whole || it->path().extension() == ".gam";
+        ec.clear();
+        if (!fs::exists(target, ec) && !whole && !fs::exists(old, ec) && fs::exists(fresh, ec)) {
+            // The first save of a slot, cut off before its game file was written: copies only.
+            fs::remove_all(fresh, ec);
+            log("Removed '" + fresh.string() + "', left by a save cut off before it was whole");
+            ec.clear();
+        } else if (!fs::exists(target, ec) && whole && !fs::exists(old, ec)) {
+            fs::rename(fresh, target, ec);
+            log("'" + target.string() + "' " +
+                (ec ? "cannot be restored: " + ec.message() : "restored from '" + fresh.string() + "'"));
+            ec.clear();
+        }
+        log(platform::RecoverReplacedFolder(fresh, target));
+        // A game file still in its plans folder: the pair was in place, the game file not yet.
+        std::vector<fs::path> moving;
+        for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".gam")
+                moving.push_back(it->path());
+        ec.clear();
+        for (const fs::path& game : moving) {
+            fs::rename(game, folder / game.filename(), ec);
+            log("'" + (folder / game.filename()).string() + "' " +
+                (ec ? "cannot be completed: " + ec.message() : "completed from '" + game.string() + "'"));
+            games.push_back(folder / game.filename());
+        }
+        // Copies of plans whose save was cut off.
+        for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".tmp")
+                log(platform::RecoverInterruptedWrite(it->path().parent_path() / it->path().stem()));
+        ec.clear();
+    }
+    for (const fs::path& game : games)
+        log(platform::RecoverInterruptedWrite(game));
 }
 
 bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
@@ -332,6 +433,7 @@ bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
 
 bool SaveGame(const std::string& path, const std::string& caption)
 {
+    SWaitCursor wait;
     LogPrintf("Saving Game...");
     std::vector<uint8_t> bytes;
     if (!BuildGameFile(caption, bytes) || !WriteAtomically(path, bytes))
@@ -349,6 +451,11 @@ bool LoadGameWithPlans(const std::string& path)
 
 bool LoadGame(const std::string& path, bool headOnly)
 {
+    SWaitCursor wait;
+    // The game's own items replace those carried now, which must not keep their old places
+    // hidden through the reset (a reset keeps what the gang carries out of the world).
+    if (!headOnly)
+        ClearObjectInstances();
     ResetGame();
     LogPrintf("Loading Game...");
     std::vector<uint8_t> bytes;

@@ -42,7 +42,8 @@ extern CObjectNode* PlanCar;
 extern float PlanCarCapacity;
 extern int32_t PlanRecordedEndTime;
 
-// "<base>\Savegame" and "<base>\Savegame\CurrentPlans", each made when missing.
+// "<base>\Savegame" and "<base>\Savegame\CurrentPlans", each made when missing, after
+// RecoverSaveFolders.
 void CreateSaveFolders(const char* base);
 // "%s\n(%02d/%02d/%4d  %02d:%02d)"; an empty title becomes the text of "MENU_OP_NOTITLE".
 std::string FormatSaveCaption(const std::string& title, int day, int month, int year, int hour, int minute);
@@ -52,6 +53,12 @@ std::string SavePath(const std::string& file);
 
 bool SaveGameWithTitle(const std::string& file, const std::string& title, bool usePreviewSurface);
 bool SaveGame(const std::string& path, const std::string& caption);
+// The game file `path` with a copy of the current plans in its plans folder ("<name>_plans"),
+// replaced as one unit: a kill at any point leaves the old pair or the new one.
+bool StoreGameWithPlans(const std::string& path, const std::vector<uint8_t>& bytes);
+// Completes or removes what a save killed on its way left in the savegame folder: a plans
+// folder and its game file, stray temporary files and folders. Each step is logged.
+void RecoverSaveFolders();
 // The whole file in memory; false when a chunk could not be written.
 bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes);
 bool LoadGameWithPlans(const std::string& path);

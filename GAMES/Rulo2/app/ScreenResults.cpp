@@ -23,8 +23,10 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
+#include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
@@ -487,7 +489,26 @@ void HandleSelectList(int32_t r)
         return;
     }
     if (TradeListOpen == 1 && r == -2) {
-        TradeListOpen = 0;
+        // Marking credited the cash; what was marked leaves the gang now, or it would stay and
+        // could be sold again.
+        bool sold = false;
+        for (MenuSlot& slot : SelectMenu.entries) {
+            if (!slot.marked)
+                continue;
+            if (slot.instance)
+                RemoveObjectInstance(slot.instance);
+            else if (slot.worldObject)
+                DiscardInstance(slot.worldObject);
+            else
+                continue;
+            slot.instance = nullptr;
+            slot.marked = 0;
+            sold = true;
+        }
+        if (sold && SoundManager)
+            SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
+        // The seller answers a sale whether or not there is sound.
+        TradeListOpen = sold ? 0x82 : 0;
     } else if (TradeListOpen == 2) {
         if (r >= 0)
             Tutorial.Stop();
@@ -573,14 +594,30 @@ bool InterfaceModal()
            TradeListOpen;
 }
 
+void UpdateScreenWords()
+{
+    const bool fullScreen =
+        InterfaceMode == 0 || (GamePhase == PHASE_PLANNING && InterfaceMode == 1) || InterfaceModal();
+    // 2 while the list the bar's inventory button opened is up.
+    OpenScreenWord = !fullScreen ? 0 : ItemChoiceOpen == 2 ? 2 : 1;
+    ModalMenuFlag = MessageMenuOpen || TutorialBrowserOpen ? 1 : 0;
+    MenuInputBlocked = MessageMenuOpen ? 1 : 0;
+}
+
 void DrawScreens()
 {
+    // The screens claim the mouse anew each frame; what no screen claims is the world's.
+    ClearScreenRect();
+    ClearSecondScreenRect();
+    UpdateScreenWords();
     Render(SCREEN_HUD_BAR);
+    UpdateScreenWords();
     if (!ListMenuOpen && !SlotListOpen() && EffectiveMode() == 2) {
         ViewFreeze = 0;
         const int32_t r = Render(SCREEN_PP);
         if (r != -1)
             HandleInGameScreen(r);
+        UpdateScreenWords();
     }
     if (MapMenuOpen && Render(SCREEN_MAP) != -1) {
         MapMenuOpen = 0;
@@ -590,6 +627,7 @@ void DrawScreens()
 
 void DrawModalScreens()
 {
+    UpdateScreenWords();
     Render(SCREEN_HUD_BAR);
     MenuActive = 1;
     int32_t r = -1;
@@ -652,6 +690,13 @@ void RunFadeCommand()
         ResetGame();
         ResultsSwitch =
             (PlanBurglaryNumber == 11 || PlanBurglaryNumber == 16 || PlanBurglaryNumber == 17) ? 0 : 1;
+        // The car's capacity as the overview shows it: a plan carried out in a later start than
+        // the one it was planned in never passed the overview.
+        if (PlanCar) {
+            const CObjectLogic* car = ExtraInstance && ExtraInstance->objectLogic ? ExtraInstance->objectLogic
+                                                                                  : PlanCar->objectLogic;
+            PlanCarCapacity = GetTypeRatioPercent(car);
+        }
         ReleaseViewSurface();
         HudBarMode = 3;
         Fade(1, 1, 1, 1, 0, 1, 1, FADE_CLEAR);

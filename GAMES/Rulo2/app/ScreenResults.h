@@ -32,6 +32,11 @@ void DrawScreens();
 void DrawModalScreens();
 // A screen other than those the step itself knows is open modally.
 bool InterfaceModal();
+// The screens' input words from the open flags: `OpenScreenWord` while a full-screen screen is
+// open, `ModalMenuFlag` while the message box or a tutorial page has the input,
+// `MenuInputBlocked` while the message box is up. Run before each pass of screens, so that a
+// screen opened or closed earlier in the frame counts at once.
+void UpdateScreenWords();
 // Step 15: the command of a finished fade.
 void RunFadeCommand();
 // Step 12: a requested return to the plan selection.

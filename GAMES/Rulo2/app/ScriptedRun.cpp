@@ -18,6 +18,7 @@
 #include "platform/win/Window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@ bool Switch(const char* name)
 bool ReadSnapshotFrames(const char* value, std::string& error)
 {
     ScriptedRun.snapshotAll = false;
+    ScriptedRun.fakeRecordingSnapshots = false;
     ScriptedRun.snapshotFrames.clear();
     ScriptedRun.loadingSnapshotFrames.clear();
     if (!value || !*value)
@@ -47,6 +49,11 @@ bool ReadSnapshotFrames(const char* value, std::string& error)
     }
     const char* p = value;
     while (*p) {
+        if (std::strncmp(p, "fake", 4) == 0 && (p[4] == ',' || !p[4])) {
+            ScriptedRun.fakeRecordingSnapshots = true;
+            p += p[4] ? 5 : 4;
+            continue;
+        }
         const bool loading = *p == 'L';
         if (loading)
             ++p;
@@ -56,7 +63,8 @@ bool ReadSnapshotFrames(const char* value, std::string& error)
             (*end && *end != ',')) {
             error =
                 std::string("VAREK_SNAPSHOTS: '") + value +
-                "' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: loading-screen frame 3)";
+                "' is neither \"all\" nor a list of frame numbers such as 7,20 (L3: loading-screen frame 3, "
+                "fake: the fake recording's pictures)";
             return false;
         }
         (loading ? ScriptedRun.loadingSnapshotFrames : ScriptedRun.snapshotFrames).push_back(int32_t(n));
@@ -248,6 +256,24 @@ bool ReadScriptedRun(std::string& error)
         LogPrintf("Fixed step: %u ms a frame", unsigned(FakeRecordingStepMs));
     if (script && *script)
         LogPrintf("Input script '%s': %u events", script, unsigned(ScriptedRun.script.Size()));
+    return true;
+}
+
+bool ReadExitAfterFrames(int32_t& frames, std::string& error)
+{
+    const char* value = std::getenv("VAREK_EXIT_AFTER_FRAMES");
+    if (!value || !*value)
+        return true;
+    // A count that is not one would leave a run that never ends.
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end || errno == ERANGE || n < 0 || n > INT32_MAX || *value == '-' || *value == '+' ||
+        *value == ' ') {
+        error = std::string("VAREK_EXIT_AFTER_FRAMES: '") + value + "' is no number of frames (0 or more)";
+        return false;
+    }
+    frames = int32_t(n);
     return true;
 }
 

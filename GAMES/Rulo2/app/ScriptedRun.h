@@ -3,7 +3,9 @@
 //   VAREK_FIXED_STEP=1         every frame takes 40 ms of frame time, whatever the real time
 //   VAREK_SNAPSHOTS=all|N,M,.. those frames are saved as "c:\snapshot%05d.bmp" with the
 //                              frame number; an entry LN names frame N of the loading
-//                              screen, saved as "c:\loading%05d.bmp" ("all" saves those too)
+//                              screen, saved as "c:\loading%05d.bmp" ("all" saves those too);
+//                              an entry "fake" lets the plan recorder's fake recording save
+//                              its pictures (none otherwise: one a frame fills a disk)
 //   VAREK_INPUT_SCRIPT=FILE    the script's input is queued before the frame it names
 // Frames count from 0. None of this touches the game's fake-recording flag, which
 // belongs to the plan recorder.
@@ -18,6 +20,7 @@ struct SScriptedRun
 {
     bool fixedStep = false;
     bool snapshotAll = false;
+    bool fakeRecordingSnapshots = false;
     std::vector<int32_t> snapshotFrames;
     std::vector<int32_t> loadingSnapshotFrames;
     int32_t loadingFrame = 0; // the loading screen's next frame
@@ -39,6 +42,11 @@ extern SScriptedRun ScriptedRun;
 // verbs). False with the reason in `error`: "FILE(LINE): reason" for a script line,
 // "VAREK_SNAPSHOTS: reason".
 bool ReadScriptedRun(std::string& error);
+
+// VAREK_EXIT_AFTER_FRAMES=N: the frames before the program leaves through its normal shut-down.
+// Unset leaves `frames` as it is; anything but a number 0 or more is refused with the reason
+// in `error` ("VAREK_EXIT_AFTER_FRAMES: reason").
+bool ReadExitAfterFrames(int32_t& frames, std::string& error);
 
 // Whether any switch is set.
 bool ScriptedRunActive();

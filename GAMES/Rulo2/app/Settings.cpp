@@ -11,6 +11,8 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/MessageBox.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -290,16 +292,45 @@ void ReadSettings()
     s.worldPath = RegReadString(HKEY_CURRENT_USER, SettingsKey, "WorldPath", "");
     s.fixedCamera = ReadFlag("FixedCamera", d.fixedCamera);
     s.shadowmaps = ReadFlag("Shadowmaps", d.shadowmaps);
-    s.fogStart = ReadFloat("FogStart", d.fogStart);
-    s.fogEnd = ReadFloat("FogEnd", d.fogEnd);
-    s.fov = ReadFloat("FOV", d.fov);
-    s.sfxVolume = ReadInt("SFXVolume", d.sfxVolume);
-    s.musicVolume = ReadInt("MusicVolume", d.musicVolume);
-    s.speechVolume = ReadInt("SpeechVolume", d.speechVolume);
+    // A value out of its range (a damaged or hand-edited file: a fog end of -inf or 1e38 blanks
+    // the view) is replaced by its default, so that the write-back at exit mends the file.
+    std::string rejected;
+    auto reject = [&](const char* name, double value) {
+        char part[96];
+        crt::snprintf(part, sizeof part, "%s%s %g", rejected.empty() ? "" : ", ", name, value);
+        rejected += part;
+    };
+    auto floatIn = [&](const char* name, float def, float low, float high) {
+        const float v = ReadFloat(name, def);
+        if (std::isfinite(v) && v >= low && v <= high)
+            return v;
+        reject(name, double(v));
+        return def;
+    };
+    auto intIn = [&](const char* name, int32_t def, int32_t low, int32_t high) {
+        const int32_t v = ReadInt(name, def);
+        if (v >= low && v <= high)
+            return v;
+        reject(name, double(v));
+        return def;
+    };
+    s.fogStart = floatIn("FogStart", d.fogStart, 0.0f, MaxFogDistance);
+    s.fogEnd = floatIn("FogEnd", d.fogEnd, MinFogEnd, MaxFogDistance);
+    if (s.fogStart > s.fogEnd) {
+        reject("FogStart", double(s.fogStart));
+        s.fogStart = std::min(d.fogStart, s.fogEnd / 2.0f);
+    }
+    s.fov = floatIn("FOV", d.fov, 0.01f, 3.14f);
+    s.sfxVolume = intIn("SFXVolume", d.sfxVolume, 0, 100);
+    s.musicVolume = intIn("MusicVolume", d.musicVolume, 0, 100);
+    s.speechVolume = intIn("SpeechVolume", d.speechVolume, 0, 100);
+    // Colours are kept in 16 bits as stored.
     ReadColor(walkNames, s.walkFogColor, d.walkFogColor);
     ReadColor(planNames, s.planFogColor, d.planFogColor);
     ReadColor(playNames, s.playFogColor, d.playFogColor);
-    s.toolTipDelay = ReadInt("ToolTipDelay", d.toolTipDelay);
+    s.toolTipDelay = intIn("ToolTipDelay", d.toolTipDelay, 0, 60000);
+    if (!rejected.empty())
+        LogPrintf("Stored settings out of range (%s); using the defaults", rejected.c_str());
     s.cameraIntersection = uint32_t(ReadInt("CameraIntersection", int32_t(d.cameraIntersection)));
     s.dynamicCharacters = uint32_t(ReadInt("DynamicCharacters", int32_t(d.dynamicCharacters)));
     s.dynamicLights = uint32_t(ReadInt("DynamicLights", int32_t(d.dynamicLights)));

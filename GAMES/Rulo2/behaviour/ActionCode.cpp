@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
@@ -135,15 +136,15 @@ std::string Describe(const CActionEntry& entry)
 bool Write(const CActionEntry& entry, CChunkWriter& writer)
 {
     return writer.BeginChunk(ChunkId("ACOD"), 0) && writer.WriteI32(entry.action) &&
-           writer.WriteI32(ObjectTableIndex(entry.target)) && writer.WriteI32(ItemTableIndex(entry.item)) &&
-           writer.EndChunk();
+           writer.WriteI32(SavedWorldHolds(entry.target) ? ObjectTableIndex(entry.target) : 0) &&
+           writer.WriteI32(ItemTableIndex(entry.item)) && writer.EndChunk();
 }
 
 bool WriteRecorded(const CActionEntry& entry, CChunkWriter& writer)
 {
     return writer.BeginChunk(ChunkId("ACOD"), 0) && writer.WriteI32(entry.action) &&
-           writer.WriteI32(RecorderIdOf(entry.target)) && writer.WriteI32(entry.slotCode) &&
-           writer.EndChunk();
+           writer.WriteI32(SavedWorldHolds(entry.target) ? RecorderIdOf(entry.target) : 0) &&
+           writer.WriteI32(entry.slotCode) && writer.EndChunk();
 }
 
 bool ReadBody(CChunkReader& body, SStoredAction& out)

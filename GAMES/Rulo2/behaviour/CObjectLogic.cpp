@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
@@ -76,6 +77,9 @@ CObjectLogic::~CObjectLogic()
     task.reset();
     // A video sensor's view cone outlives its task, but never its object.
     RemoveIdEntry(ViewConeList, this);
+    // The game step ticks the active list: a logic that goes leaves it.
+    if (active && worldNode)
+        std::erase(ActiveObjectList, worldNode);
 }
 
 // ------------------------------------------------------------------ accessors
@@ -194,6 +198,9 @@ bool CObjectLogic::SaveTaskLists(CChunkWriter& w) const
     // Without own kind data the effective kind is written (-1 without any), so
     // a placed object with only its own task list saves.
     const CKindData* data = ownKindData ? ownKindData.get() : EffectiveKindData();
+    SetReferenceOwner(worldNode                             ? ObjectDisplayName(worldNode)
+                      : objectNode && objectNode->GetName() ? objectNode->GetName()
+                                                            : "");
     bool ok = w.BeginChunk(ChunkId("INFO"), kInfoVersion);
     ok = ok && w.WriteI32(data ? data->kind : -1) && w.WriteI32(recorderId);
     if (ok && ownKindData)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
@@ -210,6 +211,7 @@ bool CTaskItem::Write(CChunkWriter& w) const
     if (!w.BeginChunk(ChunkId("TASK"), 0) || !w.WriteI32(startTime) || !w.WriteI32(taskType) ||
         !w.WriteBool(isDefault) || !w.WriteBool(critical) || !w.WriteU32(uint32_t(parameters.size())))
         return false;
+    SetReferenceTask(this);
     for (const auto& p : parameters)
         if (!p->Write(w))
             return false;
@@ -563,6 +565,7 @@ bool CDependency::ResolveReferences()
 
 bool CDependency::Write(CChunkWriter& w, const CTaskList& parent) const
 {
+    SetReferenceTask(nullptr);
     if (!w.BeginChunk(ChunkId("DPND"), kDependencyVersion) ||
         !WriteAction(w, action, storedAction, actionPending) || !w.WriteU32(flagMask) ||
         !w.WriteU32(flagValues) || !w.WriteI32(story) || !w.WriteBool(suppressAction) ||

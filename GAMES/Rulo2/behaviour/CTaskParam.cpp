@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
@@ -95,7 +96,9 @@ std::string CObjectRefParam::Print(const char* label) const
 
 bool CObjectRefParam::Write(CChunkWriter& w) const
 {
-    return w.WriteI32(typeId) && w.WriteI32(pending ? stored : ObjectTableIndex(object));
+    return w.WriteI32(typeId) && w.WriteI32(pending                   ? stored
+                                            : SavedWorldHolds(object) ? ObjectTableIndex(object)
+                                                                      : 0);
 }
 
 std::string CPositionParam::Print(const char* label) const
@@ -186,7 +189,7 @@ std::string CRecordedObjectParam::Print(const char* label) const
 
 bool CRecordedObjectParam::Write(CChunkWriter& w) const
 {
-    return w.WriteI32(typeId) && w.WriteI32(RecorderIdOf(object));
+    return w.WriteI32(typeId) && w.WriteI32(SavedWorldHolds(object) ? RecorderIdOf(object) : 0);
 }
 
 std::string CCameraParam::Print(const char* label) const

@@ -451,6 +451,20 @@ bool AbortLoop()
     return HudAbortFlag && !HudAbortBlockFlag;
 }
 
+// Whether a control running at `speed` has left the span the recording covers: backwards below
+// the clock's start, forwards past the last event and the latest recorded time (or the recording
+// limit). A plan saved before anything was played has neither an end event nor a recorded end, so
+// without this bound the run would go on for good.
+bool PastTheRecording(int32_t speed)
+{
+    if (speed < 0)
+        return Clock() <= 0;
+    int32_t end = MaxRecordedTime;
+    if (RecordingList.count() > 0)
+        end = std::max(end, RecordingList.at(RecordingList.count() - 1)->time);
+    return Clock() >= end || Clock() >= kMaxRecordingClock;
+}
+
 template <class Step, class Done>
 void RunControl(int32_t speed, Step step, Done done)
 {
@@ -460,12 +474,28 @@ void RunControl(int32_t speed, Step step, Done done)
     HudRecordByte = 0;
     if (SoundManager)
         SoundManager->enabled = 0;
+    HudAbortFlag = 0;
+    bool ranOut = false;
     for (;;) {
         Speed() = speed;
         step();
         const bool stopped = RecordCharacterActions();
-        if (stopped || done() || AbortLoop())
+        if (stopped || done())
             break;
+        // Nothing more to replay: the interface's abort ends the run, whatever holds it off.
+        if (PastTheRecording(speed)) {
+            HudAbortFlag = 1;
+            ranOut = true;
+            break;
+        }
+        if (AbortLoop())
+            break;
+    }
+    if (ranOut) {
+        // Stopped at the recording's edge as at its start or end event.
+        Clock() = std::clamp(Clock(), 0, kMaxRecordingClock);
+        Speed() = 0;
+        HudAbortFlag = 0;
     }
     if (SoundManager)
         SoundManager->enabled = 1;

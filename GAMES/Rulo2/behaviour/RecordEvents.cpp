@@ -96,7 +96,7 @@ bool CRecordEvent::Write(CChunkWriter& w) const
         if (!entry || entry->action == -1)
             return w.WriteU32(0);
         return w.WriteId(ChunkId("ACOD")) && w.WriteI32(entry->action) &&
-               w.WriteI32(RecorderIdOf(entry->target)) && w.WriteI32(RecorderIdOf(entry->walkTarget)) &&
+               w.WriteI32(RecorderIdOf(entry->target)) && w.WriteI32(RecorderIdOf(entry->source)) &&
                w.WriteI32(entry->slotCode);
     }
     case EVENT_TASK_ITEM:
@@ -391,15 +391,39 @@ CWorldObject* Owner(const CRecordEvent& e)
 
 void RemoveItem(const CRecordEvent& e)
 {
-    const int32_t index = FindInstanceByIdAndType(e.words[0], e.words[1]);
-    if (index >= 0)
-        RemoveObjectInstance(ObjectInstances[size_t(index)].object);
+    DeleteObjectInstance(FindInstanceByIdAndType(e.words[0], e.words[1]));
 }
 
-void RecreateItem(const CRecordEvent& e)
+// The new instance takes the old one's place in the event and in every other item event that
+// names the old one, so that passing over them again finds and removes it (a fresh copy at every
+// pass otherwise).
+void RecreateItem(CRecordEvent& e)
 {
-    if (FindInstanceByIdAndType(e.words[0], e.words[1]) < 0 && e.node)
-        CloneObjectInstance(e.node, Owner(e));
+    if (FindInstanceByIdAndType(e.words[0], e.words[1]) >= 0 || !e.node)
+        return;
+    const int32_t id = CloneObjectInstance(e.node, Owner(e));
+    const int32_t index = id > 0 ? FindInstanceByIdAndType(id, e.words[1]) : -1;
+    if (index < 0)
+        return;
+    const int32_t old = e.words[0], type = e.words[1];
+    for (int32_t i = 0; i < RecordingList.count(); ++i) {
+        CRecordEvent& other = *RecordingList.at(i);
+        if ((other.kind == EVENT_ITEM_ADDED || other.kind == EVENT_ITEM_REMOVED) && other.words[0] == old &&
+            other.words[1] == type) {
+            other.words[0] = id;
+            other.instance = ObjectInstances[size_t(index)].object;
+        }
+    }
+}
+
+// An item that was in a hand when it was given away stays listed, marked.
+void MarkItem(const CRecordEvent& e, uint8_t held)
+{
+    const int32_t index = FindInstanceByIdAndType(e.words[0], e.words[1]);
+    if (index < 0)
+        return;
+    ObjectInstances[size_t(index)].held = held;
+    UpdateCarriedLoad();
 }
 
 // Forward over an event that keeps a back-link or a path: what it started.
@@ -520,14 +544,27 @@ bool ReplayEvent(CRecordEvent& e, int32_t index, bool forward)
         Stop(e);
         return true;
     }
-    if (e.kind == EVENT_ITEM_ADDED || e.kind == EVENT_ITEM_REMOVED) {
-        if ((e.kind == EVENT_ITEM_ADDED) == forward)
+    if (e.kind == EVENT_ITEM_ADDED) {
+        if (forward)
             RecreateItem(e);
         else
             RemoveItem(e);
         return false;
     }
+    if (e.kind == EVENT_ITEM_REMOVED) {
+        if (e.words[2])
+            MarkItem(e, forward ? 1 : 0);
+        else if (forward)
+            RemoveItem(e);
+        else
+            RecreateItem(e);
+        return false;
+    }
     CObjectLogic* logic = e.object;
+    // A worn tool is the one in the gang slot it was worn in, as long as the slot holds one.
+    if (e.kind == EVENT_TOOL_VALUE && e.words[2] != -1)
+        if (CObjectNode* tool = ActionCode::SlotItem(e.words[2]); tool && tool->objectLogic)
+            logic = tool->objectLogic;
     if (!logic)
         return false;
     const int32_t value = forward ? e.words[0] : e.words[1];

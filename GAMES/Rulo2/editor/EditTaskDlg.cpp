@@ -620,7 +620,7 @@ public:
             CurrentView->yaw = yaw_;
             CurrentView->pitch = pitch_;
             if (distance_ > 0.0f)
-                CurrentView->zoom = std::log(distance_) / std::log(1.3f);
+                CurrentView->zoom = ZoomForDistance(distance_);
         }
         return true;
     }
@@ -630,15 +630,15 @@ public:
             return CParameterDlg::OnCommand(id);
         if (!CurrentView)
             return true;
+        // The eye the view is drawn from.
         const CCameraView& v = *CurrentView;
         std::copy(v.target, v.target + 3, target_);
-        const float d = std::pow(1.3f, v.zoom);
-        eye_[0] = std::sin(v.yaw) * std::cos(v.pitch) * d + target_[0];
-        eye_[1] = std::sin(v.pitch) * d + target_[1];
-        eye_[2] = std::cos(v.yaw) * std::cos(v.pitch) * d + target_[2];
+        const CVector eye = ViewEye(v);
+        for (int i = 0; i < 3; ++i)
+            eye_[i] = eye[i];
         yaw_ = v.yaw;
         pitch_ = v.pitch;
-        distance_ = d;
+        distance_ = EyeDistance(v);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -45,7 +46,7 @@ void HalfExtents(const CCameraView& v, float& halfW, float& halfH)
         halfW = halfH = v.zoom;
         return;
     }
-    halfH = v.zoom * HalfFieldTan;
+    halfH = EyeDistance(v) * HalfFieldTan;
     halfW = halfH / PerspectiveAspect;
 }
 
@@ -65,7 +66,7 @@ std::vector<CVector> PositionsOf(CWorldObject* first, bool onlySelected)
         CWorldObject* n = stack.back();
         stack.pop_back();
         if (n->objectKind != CWorldObject::KIND_GROUP && (!onlySelected || n->selected))
-            points.push_back(n->position);
+            points.push_back(FootOf(n));
         for (CWorldObject* c = n->FirstObject(); c; c = c->NextObject())
             stack.push_back(c);
     }
@@ -104,6 +105,60 @@ CVector CursorPointInView(const CCameraView& view, float x, float y, int width, 
 {
     CVector point(view.target[0], view.target[1], view.target[2]);
     return point + CursorOffsetInView(view, x - float(width) / 2, y - float(height) / 2, width, height);
+}
+
+namespace {
+
+// One of the views whose depth axis is y.
+bool LooksDown(const CCameraView& view)
+{
+    return &view >= CameraViews && &view < CameraViews + VIEW_COUNT &&
+           DepthAxis(ViewIndex(&view - CameraViews)) == 1;
+}
+
+} // namespace
+
+CVector FootOf(const CWorldObject* node)
+{
+    CVector foot = node->position;
+    const bool shaped =
+        (node->objectKind == CWorldObject::KIND_MODEL || node->objectKind == CWorldObject::KIND_OBJECT) &&
+        node->reference;
+    if (CRootNode* root = shaped ? const_cast<CWorldObject*>(node)->GetShapeRoot() : nullptr)
+        if (root->boundsMin.y <= root->boundsMax.y)
+            foot.y += root->boundsMin.y * node->scale;
+    return foot;
+}
+
+CVector LevelPointInView(const CCameraView& view, float x, float y, int width, int height, float level)
+{
+    CVector point = CursorPointInView(view, x, y, width, height);
+    if (!LooksDown(view))
+        return point;
+    if (view.orthographic) {
+        point.y = level;
+        return point;
+    }
+    // The cursor's ray runs from the eye through the target plane's point.
+    const CVector eye = ViewEye(view);
+    const CVector ray = point - eye;
+    if (ray.y >= -1e-6f)
+        return point;
+    const float t = (level - eye.y) / ray.y;
+    return t > 0 ? eye + ray * t : point;
+}
+
+CVector DragOffsetInView(const CCameraView& view, float x0, float y0, float x1, float y1, int width,
+                         int height, float level)
+{
+    if (width <= 0 || height <= 0)
+        return CVector(0, 0, 0);
+    if (!LooksDown(view))
+        return CursorOffsetInView(view, x1 - x0, y1 - y0, width, height);
+    CVector move = LevelPointInView(view, x1, y1, width, height, level) -
+                   LevelPointInView(view, x0, y0, width, height, level);
+    move.y = 0;
+    return move;
 }
 
 CVector CursorOffsetInView(const CCameraView& view, float dx, float dy, int width, int height)

@@ -19,6 +19,17 @@ class CWorldObject;
 CVector CursorPointInView(const CCameraView& view, float x, float y, int width, int height);
 // The move in the view's target plane that a cursor offset in pixels makes.
 CVector CursorOffsetInView(const CCameraView& view, float dx, float dy, int width, int height);
+// Views that look down on the world (depth axis y: Top, Perspective, the ground and
+// model views): the point under a client pixel on the level plane y = `level`; other
+// views: the point of the target plane (CursorPointInView).
+CVector LevelPointInView(const CCameraView& view, float x, float y, int width, int height, float level);
+// The move of a drag from pixel (x0, y0) to (x1, y1): in views that look down, along the
+// level plane through `level` (objects slide over the ground); else in the target plane.
+CVector DragOffsetInView(const CCameraView& view, float x0, float y0, float x1, float y1, int width,
+                         int height, float level);
+// Where a node stands: its position with y lowered to the bottom of its model
+// (objects and models keep their bounding sphere's centre in position).
+CVector FootOf(const CWorldObject* node);
 
 // ---- paste buffer (the spare world root g_PasteRoot)
 bool PasteBufferEmpty();

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorEditing.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -8,6 +9,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -73,10 +75,21 @@ void SnapSelection(const CVector& cursorPoint)
     // The preview root's own position is where its origin stands now.
     CVector move = cursorPoint - g_PreviewRoot->position;
     WorldWalk::Move(first, move.x, move.y, move.z, false);
+    // Snapped where the objects stand, not at their centres: in the views that look down
+    // the lowest of them stands on the cursor's point of the level plane.
     std::vector<CVector> points;
     for (CWorldObject* n = first; n; n = n->NextObject())
-        points.push_back(n->position);
-    const CVector snap = ComputeSnapOffset(points.data(), int32_t(points.size()));
+        points.push_back(FootOf(n));
+    CVector lift(0, 0, 0);
+    if (DepthAxis(CurrentViewIndex()) == 1 && !points.empty()) {
+        float lowest = points.front().y;
+        for (const CVector& p : points)
+            lowest = std::min(lowest, p.y);
+        lift.y = cursorPoint.y - lowest;
+        for (CVector& p : points)
+            p.y += lift.y;
+    }
+    const CVector snap = lift + ComputeSnapOffset(points.data(), int32_t(points.size()));
     WorldWalk::Move(first, snap.x, snap.y, snap.z, false);
     g_PreviewRoot->position = cursorPoint + snap;
 }

@@ -291,6 +291,15 @@ ModelListDlg::~ModelListDlg()
 bool ModelListDlg::OnInitDialog()
 {
     CToolWindow::OnInitDialog();
+    // A model's tip is its description.
+    tree.setTipCallback([](CIntelliTip& tip, HTREEITEM item) {
+        CModelEntry* entry = EntryOf(item);
+        if (!entry || !entry->model)
+            return false;
+        char text[2048] = {};
+        entry->model->Describe(text, sizeof text);
+        return tip.show(text);
+    });
     tree.setBeginDragCallback([this](HTREEITEM item) { return BeginDrag(item); });
     tree.setCanDropCallback([this](HTREEITEM d, HTREEITEM t) { return CanDrop(d, t); });
     tree.setDropCallback([this](HTREEITEM d, HTREEITEM t) { Drop(d, t); });

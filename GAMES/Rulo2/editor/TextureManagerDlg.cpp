@@ -333,6 +333,17 @@ void TextureManagerDlg::Redraw()
                     put(e.pageRect.left, y);
                     put(e.pageRect.right - 1, y);
                 }
+                // In stretch and resize modes its eight handles: filled white squares where a
+                // click grabs them.
+                if (editMode != EDIT_FREEHAND)
+                    for (int h = 1; h <= 8; ++h) {
+                        int left = 0, top = 0;
+                        HandleSquare(e.pageRect, h, left, top);
+                        for (int y = std::max(0, top); y < std::min(bitmap->height, top + kHandleSize); ++y)
+                            for (int x = std::max(0, left); x < std::min(bitmap->width, left + kHandleSize);
+                                 ++x)
+                                bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)] = 0xFFFFFFFFu;
+                    }
             }
         }
     } else if (CTexture* t = ShownTexture(); t && t->width > 0 && t->height > 0) {
@@ -352,15 +363,26 @@ void TextureManagerDlg::Redraw()
     }
 }
 
-int TextureManagerDlg::HandleAt(const RECT& r, int x, int y)
+void TextureManagerDlg::HandleSquare(const RECT& r, int handle, int& left, int& top)
 {
     const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     const int lefts[] = {r.left, cx - 2, r.right - 5, r.right - 5, r.right - 5, cx - 2, r.left, r.left};
     const int tops[] = {r.top, r.top, r.top, cy - 2, r.bottom - 5, r.bottom - 5, r.bottom - 5, cy - 2};
+    const int i = std::clamp(handle, 1, 8) - 1;
+    left = lefts[i];
+    top = tops[i];
+}
+
+int TextureManagerDlg::HandleAt(const RECT& r, int x, int y)
+{
+    // Where squares overlap the later number wins.
     int handle = 0;
-    for (int i = 0; i < 8; ++i)
-        if (InSquare(x, y, lefts[i], tops[i]))
-            handle = i + 1;
+    for (int h = 1; h <= 8; ++h) {
+        int left = 0, top = 0;
+        HandleSquare(r, h, left, top);
+        if (InSquare(x, y, left, top))
+            handle = h;
+    }
     return handle;
 }
 

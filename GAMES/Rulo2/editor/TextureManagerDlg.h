@@ -93,6 +93,8 @@ public:
     // top-left corner; 0 none) and the edges a handle drags.
     static int HandleAt(const RECT& r, int x, int y);
     static uint32_t EdgeMask(int handle, int editMode);
+    // The top-left corner of handle 1..8's square (kHandleSize wide) on an entry's rectangle.
+    static void HandleSquare(const RECT& r, int handle, int& left, int& top);
 
     // What the view shows now (null: no such thing in this mode).
     CTexturePage* ShownPage() const;

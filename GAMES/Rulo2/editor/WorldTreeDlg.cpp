@@ -2,6 +2,7 @@
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
+#include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -231,10 +232,22 @@ void WorldTreeDlg::OnDoubleClick()
     const bool terrain = node->Terrain() != nullptr;
     if (!focusable && !terrain)
         return;
-    // Objects keep their sphere's centre in position.
-    CurrentView->target[0] = node->position.x;
-    CurrentView->target[1] = node->position.y;
-    CurrentView->target[2] = node->position.z;
+    // Objects keep their sphere's centre in position. With Shift or Ctrl the camera glides
+    // there (the editor camera's step moves it), else it jumps.
+    CCameraView& v = *CurrentView;
+    if (!terrain && (EditorShiftHeld() || EditorCtrlHeld())) {
+        std::copy(v.target, v.target + 3, v.glideFrom);
+        v.glideTo[0] = node->position.x;
+        v.glideTo[1] = node->position.y;
+        v.glideTo[2] = node->position.z;
+        // A start time of 0 means no glide.
+        v.glideStartTime = std::max(GameClock.gameClock, 1);
+        return;
+    }
+    v.glideStartTime = 0;
+    v.target[0] = node->position.x;
+    v.target[1] = node->position.y;
+    v.target[2] = node->position.z;
     if (terrain)
         ShowTerrainProperties(node);
 }

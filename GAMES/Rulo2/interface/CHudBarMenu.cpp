@@ -316,9 +316,15 @@ void CHudBarMenu::PlaceHand(int32_t index, float angle, const float colour[4])
     }
 }
 
+// Under a full-screen screen the bar is only a picture: its buttons would open screens over it.
+static bool BarTakesNoInput()
+{
+    return ModalMenuFlag || OpenScreenWord != 0;
+}
+
 void CHudBarMenu::UpdateHover(const MenuPoint* point)
 {
-    if (ModalMenuFlag)
+    if (BarTakesNoInput())
         return;
     barHovered = -1;
     hovered = -1;
@@ -343,12 +349,12 @@ void CHudBarMenu::UpdateHover(const MenuPoint* point)
 void CHudBarMenu::OpenInventory()
 {
     CWorldObject* selected = HudReferenceCharacter();
-    if (ItemChoiceOpen != 0 || !selected)
+    if (OpenScreenWord != 0 || !selected)
         return;
     const int32_t now = int32_t(GameClock.frameTime);
     GetUiSurface(0);
     if (GamePhase == PHASE_REALTIME) {
-        OpenSelectMenu(now, 1, 0);
+        OpenSelectMenu(now, 1, 0, selected);
     } else {
         const SPlanMember* record = FindGangRecord(selected);
         if (!record)
@@ -369,13 +375,18 @@ void CHudBarMenu::OpenInventory()
     }
     HudBarMode = 0;
     ItemChoiceOpen = 2;
+    OpenScreenWord = 2;
     ViewFreeze = 0;
 }
 
 void CHudBarMenu::HandleInput()
 {
-    if (ModalMenuFlag)
+    if (BarTakesNoInput()) {
+        // What was under the pointer when the screen opened is not there when it closes.
+        if (OpenScreenWord != 0)
+            barHovered = hovered = -1;
         return;
+    }
     CMenu::HandleInput();
     if (leftReleased) {
         if (draggingKnob) {
@@ -658,7 +669,7 @@ int32_t CHudBarMenu::Render(int32_t now)
     SetZEnable(true);
     SetZWrite(true);
 
-    if (!ModalMenuFlag && ScreenFade.IsFinished())
+    if (!BarTakesNoInput() && ScreenFade.IsFinished())
         DrawTooltip();
     return -1;
 }

@@ -49,6 +49,9 @@ void CListMenu::Build(int32_t now, const char* prompt, const char* initialText)
     fieldIndex = AddElement(edit);
     field = edit;
     edit->Release();
+    // The screen's one field has the keys wherever the pointer is: it is drawn as pressed.
+    pressed = fieldIndex;
+    Input.typedAhead.clear();
 
     AddTextFadeTracks(*this, 300);
     AddTextFadeTracks(field, 300);
@@ -116,6 +119,7 @@ int32_t CListMenu::Render(int32_t now)
     SetScreenRect(0, 0, DX.screenWidth, DX.screenHeight);
     if (cancelled) {
         TextEntryActive = 0;
+        Input.typedAhead.clear();
         ClearScreenRect();
         return 0;
     }
@@ -124,6 +128,7 @@ int32_t CListMenu::Render(int32_t now)
         field->confirmed = 0;
     if (confirmedInField || clicked) {
         TextEntryActive = 0;
+        Input.typedAhead.clear();
         ClearScreenRect();
         return 1;
     }

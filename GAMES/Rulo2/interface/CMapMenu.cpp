@@ -204,16 +204,17 @@ void CMapMenu::Build(int32_t now)
     bar->Release();
 
     const float flat[3] = {0, 0, 0};
-    auto button = [&](uint16_t model, float x, int32_t& figure) {
-        const int32_t plate = AddButtonPlate(MenuPoint{x, -0.95f}, 0.08f);
+    auto button = [&](uint16_t model, float x, float y, int32_t& figure) {
+        const int32_t plate = AddButtonPlate(MenuPoint{x, y}, 0.08f);
         if (firstPlate < 0)
             firstPlate = plate;
-        figure = AddButton(GameResourceModel(model), MenuPoint{x, 0.95f}, flat, kFigureSize, false);
+        figure = AddButton(GameResourceModel(model), MenuPoint{x, -y}, flat, kFigureSize, false);
     };
     firstPlate = -2;
-    button(kCloseModel, smallBottomRight.x - 0.04f, smallClose);
-    button(kCloseModel, largeBottomRight.x - 0.04f, largeClose);
-    button(kZoomModel, smallTopLeft.x + 0.04f, zoomButton);
+    // The small window's buttons stand on its title bar wherever the window was left.
+    button(kCloseModel, smallBottomRight.x - 0.04f, ButtonRow(), smallClose);
+    button(kCloseModel, largeBottomRight.x - 0.04f, -0.95f, largeClose);
+    button(kZoomModel, ZoomButtonPlace().x, ZoomButtonPlace().y, zoomButton);
 
     smallSlider = AddSlider(*this, smallTopLeft, smallBottomRight);
     largeSlider = AddSlider(*this, largeTopLeft, largeBottomRight);
@@ -239,6 +240,31 @@ void CMapMenu::Build(int32_t now)
     ownHovered = -1;
 }
 
+float CMapMenu::ButtonRow() const
+{
+    // -0.95 for the window in its corner.
+    return smallTopLeft.y - 0.09f;
+}
+
+void CMapMenu::PlaceButton(int32_t figureIndex, float x, float y)
+{
+    // The figures' y axis points up.
+    if (auto* plate = static_cast<CMenuQuad*>(Element(figureIndex - 1)))
+        SetQuadRect(plate, MenuPoint{x, y}, 0.08f);
+    if (auto* figure = static_cast<CMenuFigure*>(Element(figureIndex))) {
+        figure->currentTrack = -1;
+        figure->state.position[0] = x;
+        figure->state.position[1] = -y;
+    }
+}
+
+MenuPoint CMapMenu::ZoomButtonPlace() const
+{
+    // On the visible window's title row: the large window's stays at the top of the screen.
+    return zoomed ? MenuPoint{largeTopLeft.x + 0.04f, -0.95f}
+                  : MenuPoint{smallTopLeft.x + 0.04f, ButtonRow()};
+}
+
 void CMapMenu::PlaceSmallWindow()
 {
     SetFrameRect(Element(smallFrame), MenuPoint{smallTopLeft.x, smallTopLeft.y - 0.09f},
@@ -246,16 +272,10 @@ void CMapMenu::PlaceSmallWindow()
     Element(smallFrame)->PlayTrack("none");
     if (auto* bar = static_cast<CMenuQuad*>(Element(titleBar)))
         SetTitleBar(bar, smallTopLeft, smallBottomRight);
-    auto place = [&](int32_t figureIndex, float x) {
-        if (auto* plate = static_cast<CMenuQuad*>(Element(figureIndex - 1)))
-            SetQuadRect(plate, MenuPoint{x, -0.95f}, 0.08f);
-        if (auto* figure = static_cast<CMenuFigure*>(Element(figureIndex))) {
-            figure->currentTrack = -1;
-            figure->state.position[0] = x;
-        }
-    };
-    place(smallClose, smallBottomRight.x - 0.04f);
-    place(zoomButton, smallTopLeft.x + 0.04f);
+    // The buttons ride on the title bar.
+    PlaceButton(smallClose, smallBottomRight.x - 0.04f, ButtonRow());
+    if (!zoomed)
+        PlaceButton(zoomButton, ZoomButtonPlace().x, ZoomButtonPlace().y);
     if (auto* slider = static_cast<CMenuContainer*>(Element(smallSlider)))
         slider->SetRect(MenuPoint{smallTopLeft.x + 0.01f, smallBottomRight.y},
                         MenuPoint{smallBottomRight.x - 0.01f, smallBottomRight.y + 0.05f});
@@ -263,7 +283,7 @@ void CMapMenu::PlaceSmallWindow()
 
 void CMapMenu::UpdateHover(const MenuPoint* point)
 {
-    if (MenuInputBlocked)
+    if (MenuInputBlocked || OpenScreenWord != 0)
         return;
     ownHovered = hovered = -1;
     if (Tutorial.hovered || !point)
@@ -316,6 +336,7 @@ void CMapMenu::HandleInput()
             } else if (ownHovered >= 0 && ownHovered == zoomButton && mode != 1) {
                 zoomed = zoomed ? 0 : 1;
                 MapMenuMode = zoomed ? 0 : 3;
+                PlaceButton(zoomButton, ZoomButtonPlace().x, ZoomButtonPlace().y);
             }
         } else {
             dragging = 0;
@@ -430,7 +451,11 @@ int32_t CMapMenu::Render(int32_t now)
     lastTime = now;
     time = now;
     SViewRect& covered = ViewRectTable[kMapViewRect];
-    if (GamePhase != PHASE_REALTIME || (!zoomed && MapMenuMode == 0) || ViewFreeze == 2 || MenuInputBlocked) {
+    // After the last level there is no town to show; under a full-screen screen (which has the
+    // input) the map draws nothing either.
+    const bool available = BurglaryLevel <= NumberOfLevels;
+    if (!available || GamePhase != PHASE_REALTIME || (!zoomed && MapMenuMode == 0) || ViewFreeze == 2 ||
+        MenuInputBlocked || OpenScreenWord != 0) {
         covered = SViewRect{};
         return -1;
     }
@@ -510,7 +535,7 @@ int32_t CMapMenu::Render(int32_t now)
     }
     if (pickPending) {
         pickPending = 0;
-        CWorldObject* walker = CurrentCharacter;
+        CWorldObject* walker = HeroMayBeCommanded() ? CurrentCharacter : nullptr;
         PATHFINDER* finder = walker && walker->objectLogic ? walker->objectLogic->GetPathfinder() : nullptr;
         if (finder && overMap) {
             const CVector target = spot >= 0 ? CVector(MapSpots[size_t(spot)].walkTarget[0],

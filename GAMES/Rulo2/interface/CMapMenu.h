@@ -73,6 +73,11 @@ public:
     float shownScreen[4] = {0, 0, 0, 0};
 
 private:
+    // The y of the small window's button row (its plates' centres).
+    float ButtonRow() const;
+    // A button's plate and figure to the centre (x, y) of the plate.
+    void PlaceButton(int32_t figureIndex, float x, float y);
+    MenuPoint ZoomButtonPlace() const;
     void PlaceSmallWindow();
     void DrawPicture();
     void DrawHeroMarker(int32_t now);

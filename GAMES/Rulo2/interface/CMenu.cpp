@@ -298,6 +298,13 @@ void SetQuadRect(CMenuQuad* quad, MenuPoint c, float s)
     quad->key.vertices[1] = MenuVertex{c.x + sx, c.y - s, 1, 0, 1, 1, 1, 1};
     quad->key.vertices[2] = MenuVertex{c.x + sx, c.y + s, 1, 1, 1, 1, 1, 1};
     quad->key.vertices[3] = MenuVertex{c.x - sx, c.y + s, 0, 1, 1, 1, 1, 1};
+    // A plate's "default" track holds its corners too; left alone it would put the plate back
+    // where it was built in the next frame.
+    for (CAnimTrack* track : quad->tracks)
+        if (auto* corners = dynamic_cast<CQuadTrack*>(track); corners && corners->name == "default")
+            for (QuadKey& key : corners->keys)
+                for (int32_t i = 0; i < 4; ++i)
+                    key.vertices[i] = quad->key.vertices[i];
 }
 
 int32_t CMenu::AddPlate(MenuPoint centre, float halfSize, int32_t blendMode, uint16_t image)

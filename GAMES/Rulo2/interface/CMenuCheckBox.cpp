@@ -180,6 +180,10 @@ void CMenuEditField::SetText(const char* newText)
 
 void CMenuEditField::ProcessKey()
 {
+    if (Input.menuKey == 0 && !Input.typedAhead.empty()) {
+        Input.menuKey = uint8_t(Input.typedAhead.front());
+        Input.typedAhead.erase(0, 1);
+    }
     const int32_t code = Input.menuKey;
     if (code == 0)
         return;

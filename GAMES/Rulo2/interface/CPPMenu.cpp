@@ -45,17 +45,26 @@ CMenuGlow* AddGlow(CMenu& menu, float left, float top, float right, float bottom
     return glow;
 }
 
+// The part of its picture sheet a quad shows.
+void SetSheetRect(CMenuQuad& quad, float u0, float v0, float u1, float v1)
+{
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) {
+        quad.key.vertices[i].u = us[i];
+        quad.key.vertices[i].v = vs[i];
+    }
+}
+
+// The icons' places on their sheets: u from the given left edge, v from 0.752, 0.116 square.
+constexpr float kIconV = 0.752f, kIconSide = 0.116f, kTakeOverU = 0.142f, kSelectU = 0.442f;
+
 int32_t AddImageQuad(CMenu& menu, uint16_t image, float left, float top, float right, float bottom, float u0,
                      float v0, float u1, float v1)
 {
     auto* quad = new CMenuQuad(&menu);
     quad->SetGeometry(CMenuQuad::Corner{left, top}, CMenuQuad::Corner{right, bottom},
                       CMenuQuad::Colour{1, 1, 1, 1});
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    for (int i = 0; i < 4; ++i) {
-        quad->key.vertices[i].u = us[i];
-        quad->key.vertices[i].v = vs[i];
-    }
+    SetSheetRect(*quad, u0, v0, u1, v1);
     quad->key.texture = GameResourceTexture(image);
     const int32_t index = menu.AddElement(quad);
     quad->Release();
@@ -69,7 +78,7 @@ int32_t AddIconGroup(CMenu& menu, uint16_t image, MenuPoint centre, float u0)
     const MenuPoint screen{centre.x, -centre.y};
     menu.AddButtonPlate(screen, half);
     const int32_t icon = AddImageQuad(menu, image, screen.x - half, screen.y - half, screen.x + half,
-                                      screen.y + half, u0, 0.752f, u0 + 0.116f, 0.868f);
+                                      screen.y + half, u0, kIconV, u0 + kIconSide, kIconV + kIconSide);
     menu.Element(icon)->selectable = 1;
     menu.AddButtonPlateFront(screen, half);
     return icon;
@@ -143,8 +152,8 @@ void CPPMenu::Build(int32_t now)
     noButton = AddButton(GameResourceModel(kStopModel), MenuPoint{0.2f, -0.1f}, flat, kButtonSize, true);
     lastButton = ElementCount() - 1;
 
-    takeOverButton = AddIconGroup(*this, 584, MenuPoint{0.2f, 0.82f}, 0.142f);
-    selectButton = AddIconGroup(*this, 585, MenuPoint{0.5f, 0.82f}, 0.442f);
+    takeOverButton = AddIconGroup(*this, 584, MenuPoint{0.2f, 0.82f}, kTakeOverU);
+    selectButton = AddIconGroup(*this, 585, MenuPoint{0.5f, 0.82f}, kSelectU);
 
     PlayAll();
     AddTextFadeTracks(*this, 300);
@@ -195,7 +204,7 @@ void CPPMenu::UpdateHover(const MenuPoint* point)
 
 void CPPMenu::HandleInput()
 {
-    if (MenuInputBlocked)
+    if (MenuInputBlocked || OpenScreenWord != 0)
         return;
     CMenu::HandleInput();
     const bool escape = Input.menuKey == 8;
@@ -296,6 +305,9 @@ void CPPMenu::DrawMeter(int32_t now)
 
 int32_t CPPMenu::Render(int32_t now)
 {
+    // A full-screen screen over the overlay has the input; the overlay waits unseen.
+    if (OpenScreenWord != 0)
+        return -1;
     time = now;
     // The overlay takes the mouse; the frame clears the flag after its 3-D drawing.
     MenuActive = 1;
@@ -327,6 +339,25 @@ int32_t CPPMenu::Render(int32_t now)
 
     HandleInput();
     lastTime = now;
+    // The hovered icon breathes on its sheet, by up to 0.005 once a second; the others rest.
+    const int32_t icons[2] = {takeOverButton, selectButton};
+    const float sheetU[2] = {kTakeOverU, kSelectU};
+    for (int32_t k = 0; k < 2; ++k) {
+        auto* quad = dynamic_cast<CMenuQuad*>(Element(icons[k]));
+        if (!quad)
+            continue;
+        float w = 0.0f;
+        if (underMouse >= 0 && underMouse == icons[k]) {
+            if (!wobbleOn[k]) {
+                wobbleOn[k] = 1;
+                wobbleStart[k] = now;
+            }
+            w = 0.005f * std::sin(2.0f * kPi * float((now - wobbleStart[k]) & 999) / 1000.0f);
+        } else {
+            wobbleOn[k] = 0;
+        }
+        SetSheetRect(*quad, sheetU[k] - w, kIconV - w, sheetU[k] + kIconSide + w, kIconV + kIconSide + w);
+    }
     CMenu::Render(now);
     DrawMeter(now);
 
@@ -344,6 +375,12 @@ int32_t CPPMenu::Render(int32_t now)
 
     if (!MenuInputBlocked && ScreenFade.IsFinished())
         DrawTooltip();
+    // While the requester asks, the game stands and no click reaches the world.
+    OverlayClockHold = requesterShown && !cancelled && !closed ? 1 : 0;
+    if (OverlayClockHold)
+        SetSecondScreenRect(0, 0, DX.screenWidth, DX.screenHeight);
+    else
+        ClearSecondScreenRect();
     if (cancelled) {
         ClearScreenRect();
         return -2;
@@ -352,7 +389,9 @@ int32_t CPPMenu::Render(int32_t now)
         ClearScreenRect();
         return 1;
     }
-    if (CMenuElement* strip = Element(stripBackdrop); strip && strip->shown)
+    // The member strip takes the whole screen; a button under the pointer takes the press, which
+    // must not also order the hero or open an object's bubble behind it.
+    if (CMenuElement* strip = Element(stripBackdrop); (strip && strip->shown) || underMouse >= 0)
         SetScreenRect(0, 0, DX.screenWidth, DX.screenHeight);
     else
         ClearScreenRect();

@@ -30,6 +30,9 @@ public:
     uint8_t fading = 0;
     uint8_t closed = 0, cancelled = 0;
     int32_t takeOverButton = -2, selectButton = -2;
+    // The hover wobble of the take-over and the select icon: running, and since when.
+    uint8_t wobbleOn[2] = {};
+    int32_t wobbleStart[2] = {};
     int32_t alarmFigure = -2, alarmQuadA = -2, alarmQuadB = -2;
     int32_t stripBackdrop = -2;
     int32_t firstButton = -2, lastButton = -2;

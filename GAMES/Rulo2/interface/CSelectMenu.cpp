@@ -35,8 +35,9 @@ CSelectMenu SelectMenu;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-// The interface models of the buttons.
-constexpr uint16_t kOkModel = 414, kCancelModel = 417, kArrowModel = 427, kZoomModel = 421;
+// The interface models of the buttons: OK is the go disc and CANCEL the stop disc, as on the
+// planning screen, the title entry and the recording overlay.
+constexpr uint16_t kOkModel = 417, kCancelModel = 414, kArrowModel = 427, kZoomModel = 421;
 constexpr int32_t kGridColumns = 6, kGridCells = 30;
 constexpr int32_t kSwingTime = 200;
 

@@ -25,17 +25,18 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldHelpers.h"
+#include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
 #include "platform/files/Files.h"
 
-void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode)
+void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode, const CWorldObject* carrier)
 {
     SelectMenu.RemoveAllElements();
     SelectMenu.ClearEntries();
     // One entry per carried object that is present.
     for (const ObjectInstance& record : ObjectInstances) {
         CObjectNode* object = record.object;
-        if (!object)
+        if (!object || (carrier && record.owner && record.owner != carrier))
             continue;
         MenuSlot slot;
         slot.instance = object;
@@ -167,8 +168,11 @@ void ListSlots(const std::string& folder, const char* pattern, int32_t firstSlot
         }
         MenuSlot slot = SlotEntry();
         slot.fileExists = 1;
-        if (!ReadSaveInfo(path, slot.text, nullptr))
+        if (!ReadSaveInfo(path, slot.text, nullptr)) {
+            // Not offered (nor overwritten as a free slot), but not hidden without a word.
+            LogPrintf("'%s' is damaged: its caption cannot be read; the slot is not listed", path.c_str());
             continue;
+        }
         slot.fileName = path;
         SelectMenu.entries.push_back(slot);
     }

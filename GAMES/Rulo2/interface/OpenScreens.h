@@ -6,7 +6,11 @@
 
 #include "GAMES/Rulo2/interface/CMenuElement.h"
 
-void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode);
+class CWorldObject;
+
+// With a carrier, the things another character owns are left out: the list is the carrier's
+// (and the gang's common things, which nobody owns).
+void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode, const CWorldObject* carrier = nullptr);
 // The HUD's planning screen and its bar.
 void OpenGameMenu(int32_t time);
 void OpenHudBarMenu(int32_t time);

@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
@@ -25,7 +26,6 @@
 
 std::vector<CWorldObject*> CarList;
 std::vector<SDoorRequest> DoorRequests;
-void (*ShowTextBubbleHook)(CWorldObject* character, const char* text) = nullptr;
 
 PATHFINDER::PATHFINDER() = default;
 
@@ -452,8 +452,7 @@ bool PATHFINDER::PassOpenedDoor(bool tick)
     bool open = false, locked = false;
     DoorState(door, &open, &locked);
     if (!SkipLockTest && locked && IsGangMember(owner)) {
-        if (ShowTextBubbleHook)
-            ShowTextBubbleHook(owner, GetDisplayText("CHAR_DOOROPENBUTLOCKED"));
+        ShowTextBubble(owner, GetDisplayText("CHAR_DOOROPENBUTLOCKED"), false);
         return EndWalk(tick);
     }
     if (Retarget())

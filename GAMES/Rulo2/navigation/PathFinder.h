@@ -205,8 +205,6 @@ struct SDoorRequest
 };
 // Door requests not yet taken by the object behaviour.
 extern std::vector<SDoorRequest> DoorRequests;
-// Shows a speech bubble over a character; the behaviour fills it (null: nothing shown).
-extern void (*ShowTextBubbleHook)(CWorldObject* character, const char* text);
 
 // Set to skip the lock test of doors.
 extern uint8_t SkipLockTest;

@@ -609,24 +609,26 @@ void UpdateCameraInput(SCameraInput& input)
     RefreshViewHelpers(input);
 }
 
-CVector UpdateOrbitCamera(SOrbitView& view, int32_t gameClock)
+CVector UpdateOrbitCamera(CCameraView& view, int32_t gameClock)
 {
     if (view.glideStartTime != 0) {
+        const CVector from(view.glideFrom[0], view.glideFrom[1], view.glideFrom[2]);
+        const CVector to(view.glideTo[0], view.glideTo[1], view.glideTo[2]);
         const float travelled = float(gameClock - view.glideStartTime) * 0.003f;
-        const CVector path = view.glideTo - view.glideFrom;
+        const CVector path = to - from;
         const float length = Length(path);
+        CVector at = to;
         if (length <= 0.0f || length <= travelled) {
-            view.lookAt = view.glideTo;
             view.glideStartTime = 0;
         } else {
             const float s = (1.0f + std::sin(kPi * travelled / length - kPi / 2)) / 2.0f;
-            view.lookAt = view.glideFrom + path * s;
+            at = from + path * s;
         }
+        view.target[0] = at.x;
+        view.target[1] = at.y;
+        view.target[2] = at.z;
     }
-    const float c = std::cos(view.elevation);
-    const CVector eyePoint =
-        view.lookAt + CVector(c * std::sin(view.yaw), std::sin(view.elevation), std::cos(view.yaw) * c) *
-                          std::pow(1.3f, view.zoom);
-    ApplyViewTransform(eyePoint, view.lookAt);
+    const CVector eyePoint = ViewEye(view);
+    ApplyViewTransform(eyePoint, CVector(view.target[0], view.target[1], view.target[2]));
     return eyePoint;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The screen areas that the interface's screens claim from the 3-D view, in
 // pixels: 0 to 2 the HUD bar, 3 the map and the planning screen, 6 the whole
-// screen while the bar's speed knob is dragged. An empty entry claims nothing.
+// screen while the bar's speed knob is dragged, 7 the inset picture while it is
+// shown. An empty entry claims nothing.
 #include <cstdint>
 
 struct SViewRect
@@ -12,6 +13,7 @@ struct SViewRect
 };
 
 constexpr int32_t ViewRectCount = 8;
+constexpr int32_t InsetViewRectIndex = 7;
 extern SViewRect ViewRectTable[ViewRectCount];
 
 void ClearViewRects();
@@ -38,3 +40,11 @@ void ClearViewRect();
 extern SViewRect ScreenRect;
 void SetScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ClearScreenRect();
+// The main window's second screen rectangle: the recording overlay's requester claims the
+// screen with it, beside what the overlay itself claims in the first.
+extern SViewRect SecondScreenRect;
+void SetSecondScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void ClearSecondScreenRect();
+// The point lies in one of the non-empty rectangles the screens claimed: the view-rectangle
+// table and both screen rectangles. No click there reaches the world.
+bool InScreenRects(int32_t x, int32_t y);

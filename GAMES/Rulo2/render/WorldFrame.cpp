@@ -68,9 +68,10 @@ private:
 
 } // namespace
 
-uint32_t FrameClearColour(bool gameView)
+uint32_t FrameClearColour(bool gameView, bool editsWorld)
 {
-    if (!gameView)
+    // An editor view of the world takes the fog colour while its fog is on.
+    if (!gameView && !(editsWorld && RenderCache.fog))
         return 0xFF000000u;
     auto c = [](int16_t v) { return uint32_t(std::clamp<int>(v, 0, 255)); };
     return 0xFF000000u | (c(CurrentFogColor[0]) << 16) | (c(CurrentFogColor[1]) << 8) | c(CurrentFogColor[2]);
@@ -184,7 +185,7 @@ void RenderWorldFrame(SWorldFrame& frame, SFrameTimes* times)
         return;
     using Clock = std::chrono::steady_clock;
     const uint32_t clearFlags = D3DCLEAR_TARGET | (DX.zBuffer ? D3DCLEAR_ZBUFFER : 0u);
-    DX.device->Clear(0, nullptr, clearFlags, FrameClearColour(frame.gameView), 1.0f, 0);
+    DX.device->Clear(0, nullptr, clearFlags, FrameClearColour(frame.gameView, frame.editRoots), 1.0f, 0);
     UpdateFrameView(frame);
     const auto t0 = Clock::now();
     CollectFrameVisibility(frame);

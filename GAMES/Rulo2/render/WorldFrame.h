@@ -40,8 +40,9 @@ struct SWorldFrame
     bool editRoots = false;
 };
 
-// The colour a frame starts from: the walk fog colour in the game view, black in the editor's.
-uint32_t FrameClearColour(bool gameView);
+// The colour a frame starts from: the fog colour in the game view and in an editor view of
+// the world (other than World Ground View) while its fog is on; else black.
+uint32_t FrameClearColour(bool gameView, bool editsWorld);
 // The camera step: the view transform of this frame.
 void UpdateFrameView(SWorldFrame& frame);
 // The visibility step from the world root (and the editor's preview and paste buffer).

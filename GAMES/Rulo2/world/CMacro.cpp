@@ -76,7 +76,7 @@ bool ReadMacroSection(CChunkReader& data, CMacro* root, std::string* error)
         data,
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("MAKR"))
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             auto* macro = new CMacro;
             std::string why;
             if (!macro->ReadChunk(body, &why)) {

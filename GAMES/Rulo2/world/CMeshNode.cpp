@@ -861,5 +861,16 @@ bool CMeshNode::ReadChunk(CChunkReader& r)
         LogPrintf("WARNING: ILLEGAL INDICES WITHIN MESH!! '%s': %s", name ? name : "unnamed", reason);
         return false;
     }
+    // The mesh keeps only the vertices its triangles use (WeldVertices when it is prepared): a
+    // damaged index that leaves one unused loses it, which a copy must not pass over.
+    if (vertices && indices && materialCount > 0 && !tracksShared) {
+        std::vector<bool> used(size_t(vertexCount), false);
+        for (int32_t m = 0; m < materialCount; ++m)
+            for (int32_t i = 0; i < materials[m].indexCount; ++i)
+                used[size_t(materials[m].firstVertex + indices[materials[m].firstIndex + i])] = true;
+        if (const auto unused = std::count(used.begin(), used.end(), false))
+            NoteLoadLoss("Mesh '%s': %td vertex(es) no triangle uses are left out", name ? name : "unnamed",
+                         unused);
+    }
     return true;
 }

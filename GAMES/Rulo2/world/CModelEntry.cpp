@@ -186,7 +186,7 @@ bool ReadModelListSectionForUpdate(CChunkReader& data, CModelEntry* root, std::s
         data,
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("MODL"))
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             auto* entry = new CModelEntry;
             std::string why;
             if (!entry->ReadChunkForUpdate(body, &why)) {
@@ -243,6 +243,8 @@ bool ReadModelListSection(CChunkReader& data, CModelEntry* root, std::string* er
                 }
                 macro->index = 0;
                 g_MacroListRoot->AddChild(macro);
+            } else {
+                return UnknownChunkInList(header, error);
             }
             return SECTION_CONTINUE;
         },

@@ -451,7 +451,7 @@ bool ReadObjectSectionForUpdate(CChunkReader& data, std::string* error)
         data,
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("OBJ "))
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             auto* def = new CObjectNode;
             if (!def->ParseHeader(body))
                 NoteLoadLoss("Damaged OBJ chunk at offset %zu", header.offset);
@@ -474,7 +474,7 @@ bool ReadObjectSection(CChunkReader& data, std::string* error)
         data,
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("OBJ "))
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             auto* def = new CObjectNode;
             std::string why;
             if (!def->Parse(body, &why)) {

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/render/CD3DLight.h"
@@ -105,6 +106,8 @@ CWorldObject::~CWorldObject()
 {
     // The Object Properties window may show this node and its logic.
     ObjectPropertiesForget(this);
+    // No run-time list and no other object's task keeps pointing here.
+    ForgetWorldObject(this);
     if (SWorldLight* light = Light()) {
         delete light->deviceLight;
         delete light;

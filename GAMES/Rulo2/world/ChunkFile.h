@@ -228,6 +228,17 @@ enum ESectionStep
     SECTION_FAIL,
 };
 
+// A chunk a list of numbered records does not know: a damaged id (one flipped bit makes
+// "OBJ " "GBJ ") that, passed over, would give every later record the number of the one
+// before it. The section fails with the chunk's id and offset.
+inline ESectionStep UnknownChunkInList(const SChunkHeader& header, std::string* error)
+{
+    if (error)
+        *error = "unknown chunk '" + ChunkIdText(header.id) + "' at offset " + std::to_string(header.offset) +
+                 " (the file is damaged)";
+    return SECTION_FAIL;
+}
+
 // The section loop shared by all section readers: reports progress once per
 // chunk, stops with success at "END ", fails on a short header, a body over
 // kMaxChunkBody or a short body. The handler sees every other chunk (unknown ids

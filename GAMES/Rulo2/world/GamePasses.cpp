@@ -264,6 +264,8 @@ void HideByBurglaryLevel(CWorldObject* first)
         if (!data)
             return;
         bool hide = false;
+        // The character the player leads always shows: a hero with a long record, or one whose
+        // level has not come yet, would otherwise vanish under the player's hand.
         if (n == CurrentCharacter || n == HudExemptObject)
             hide = false;
         else if (data->minBurglaryLevel > BurglaryLevel)

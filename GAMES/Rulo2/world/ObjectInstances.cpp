@@ -272,6 +272,16 @@ void RemoveObjectInstance(const CObjectNode* object)
     UpdateCarriedLoad();
 }
 
+void DeleteObjectInstance(int32_t index)
+{
+    if (index < 0 || size_t(index) >= ObjectInstances.size())
+        return;
+    CObjectNode* copy = ObjectInstances[size_t(index)].object;
+    ObjectInstances.erase(ObjectInstances.begin() + index);
+    DeleteCopy(copy);
+    UpdateCarriedLoad();
+}
+
 void RemoveObjectInstanceAt(const CWorldObject* sourceNode, int32_t objectType)
 {
     for (size_t i = 0; i < ObjectInstances.size(); ++i) {

@@ -31,6 +31,9 @@ int32_t FindInstanceByIdAndType(int32_t id, int32_t objectType);
 int32_t FindBestInstanceOfType(int32_t objectType);
 void RemoveObjectInstance(const CObjectNode* object);
 void RemoveObjectInstanceAt(const CWorldObject* sourceNode, int32_t objectType);
+// The record at `index` and its copy go, out of every hand and bag; nothing is recorded (a
+// replay undoing a pick-up).
+void DeleteObjectInstance(int32_t index);
 void ClearObjectInstances();
 // The game reset's part: the records that stayed listed only because a hand held them go, with
 // their copies; the others keep their order.

@@ -92,6 +92,10 @@ bool RestoreObjectState(CChunkReader& r)
             path->Init(node);
             path->speedFactor = 1.0f;
         }
+        // Binding the path finder nudges a character whose ground it misses at first (a point on
+        // a piece's edge) by 0.01 in x and z, once for the logic and once here: the saved place
+        // is where the character stood, so it stays, or every load moves it a little further.
+        node->position = position;
         logic->PlayAnimation("STAND");
     }
     if (logic->currentItem) {

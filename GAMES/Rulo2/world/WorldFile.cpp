@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -100,6 +101,12 @@ bool WriteWorld(CChunkWriter& w)
     if (g_WorldRoot)
         g_WorldRoot->ResolveObjectIds();
     NumberObjectLogicForSaving(g_WorldRoot);
+    // Task lists write numbers only for objects of this world.
+    BeginReferenceCheck(g_WorldRoot);
+    struct SEnd
+    {
+        ~SEnd() { EndReferenceCheck(); }
+    } endCheck;
     bool ok = w.WriteMarker(ChunkId("WRLD"));
     if (ok && TexturePageHooks.write)
         ok = TexturePageHooks.write(w);

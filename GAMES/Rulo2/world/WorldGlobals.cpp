@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CMacro.h"
@@ -11,6 +13,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/ParentTable.h"
@@ -91,8 +94,17 @@ void ClearWorld()
     for (SPlanMember& m : PlanMemberArray)
         m.member = nullptr;
     RemoveAllTextBubbles();
-    // The game step ticks the listed cars: none of them outlives the world.
+    // The game step ticks the listed cars and objects: none of them outlives the world.
     CarList.clear();
+    ActiveObjectList.clear();
+    ActiveCharacters.clear();
+    RequestQueue.clear();
+    VisibleObjects.clear();
+    // Every node goes: each still leaves the run-time lists, but none searches
+    // the task lists of the others, which go with it. What earlier deletes
+    // dropped belongs to the world that goes.
+    WorldClearing = true;
+    DroppedReferences.clear();
     // The editor's windows let go of what is about to go.
     ForgetCurrentEntry();
     if (WorldTreeControl)
@@ -122,6 +134,7 @@ void ClearWorld()
     // No placed object keeps an id now; ids start again, so that reloading
     // never runs the counter into the illegal range.
     g_ObjectIdCounter = 1;
+    WorldClearing = false;
     g_NodeTable.clear();
     g_ModelTable.clear();
     g_ObjectTable.clear();
@@ -185,7 +198,7 @@ bool ReadFolderSection(CChunkReader& data, CNode* root, std::string* error)
         data,
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("ENTR"))
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             body.ReadU32();
             const char* text = body.ReadPaddedString();
             const uint32_t parentNumber = body.ReadU32();

@@ -365,9 +365,7 @@ bool ReadNodeChunks(CChunkReader& data, CWorldObject* root, std::vector<CWorldOb
         [&](const SChunkHeader& header, CChunkReader& body) {
             if (header.id != ChunkId("NODE")) {
                 LogPrintf("Unknown chunkID!");
-                NoteLoadLoss("Unknown chunk '%s' at offset %zu skipped", ChunkIdText(header.id).c_str(),
-                             header.offset);
-                return SECTION_CONTINUE;
+                return UnknownChunkInList(header, error);
             }
             auto* node = new CWorldObject;
             if (!ParseWorldNode(node, body, extendBounds, &models)) {

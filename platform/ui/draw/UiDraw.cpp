@@ -485,7 +485,15 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         std::vector<char> buf(text.begin(), text.end());
         buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
         ImGui::SetNextItemWidth(size.x);
-        if (ImGui::InputText(label.c_str(), buf.data(), buf.size())) {
+        // A digits-only edit refuses every other character as it is typed.
+        const ImGuiInputTextCallback digitsOnly = [](ImGuiInputTextCallbackData* data) {
+            return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
+        };
+        const bool changed = c.digitsOnly
+                                 ? ImGui::InputText(label.c_str(), buf.data(), buf.size(),
+                                                    ImGuiInputTextFlags_CallbackCharFilter, digitsOnly)
+                                 : ImGui::InputText(label.c_str(), buf.data(), buf.size());
+        if (changed) {
             c.text = Utf8ToCp1252(buf.data());
             if (c.notifyChange)
                 Defer(click);

@@ -553,6 +553,8 @@ bool MayaStatements::MayaReadLine(std::string& statement, int& line)
         if (statement.back() == ';')
             return true;
     }
+    if (!statement.empty())
+        cutLine_ = line;
     statement.clear();
     return false;
 }
@@ -820,6 +822,10 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
             MayaConnect(im, statement);
         }
     }
+    // A file cut short loses what its last statements held: that is said, not passed over.
+    if (const int cut = im.statements.CutStatementLine())
+        LogPrintf("%s:%d: the file ends inside this statement (it is cut short); the statement is dropped",
+                  im.source, cut);
     ResolveMaterials(im);
     ResolveAnimation(im);
     if (!GameModeFlag)

@@ -24,9 +24,12 @@ public:
     explicit MayaStatements(std::string_view text) : text_(text) {}
     // False at the end of the text (also in the middle of a statement).
     bool MayaReadLine(std::string& statement, int& line);
+    // The line of a statement the text ended in before its ';' (a file cut short), or 0.
+    int CutStatementLine() const { return cutLine_; }
 
 private:
     std::string_view text_;
+    int cutLine_ = 0;
     size_t pos_ = 0;
     int lineNumber_ = 0;
 };

@@ -19,7 +19,8 @@ namespace {
 void LabelledEdit(platform::ui::Dialog& d, const char* label, int id, int x, int y, int labelWidth = 90)
 {
     d.AddControl(ControlKind::Static, 0, label, x, y + 3, labelWidth, 20);
-    d.AddControl(ControlKind::Edit, id, "", x + labelWidth, y, 60, 22);
+    // All edits of the shadow-map properties take digits only.
+    d.AddControl(ControlKind::Edit, id, "", x + labelWidth, y, 60, 22).digitsOnly = true;
 }
 
 } // namespace

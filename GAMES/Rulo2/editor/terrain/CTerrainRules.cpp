@@ -1,4 +1,6 @@
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
+#include "GAMES/Rulo2/world/TreeControl.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 #include <algorithm>
 #include <bit>
@@ -246,8 +248,15 @@ void CTerrainRules::ClearGenerated()
     crt::srand(seed);
     if (!owner || !owner->parent || !owner->parent->firstChild)
         return;
-    if (CNode* generated = owner->parent->firstChild->FindByName("generated"))
+    if (CNode* generated = owner->parent->firstChild->FindByName("generated")) {
+        // Their World Tree items go with them.
+        for (CNode* c = generated->firstChild; c; c = c->next)
+            if (c->id && WorldTreeControl) {
+                WorldTreeControl->DeleteItem(c->id);
+                c->id = 0;
+            }
         generated->DeleteChildren();
+    }
 }
 
 void CTerrainRules::FreeWorkData()

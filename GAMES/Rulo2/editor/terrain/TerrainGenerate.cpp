@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GAMES/Rulo2/Texture.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainTextures.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -70,7 +71,13 @@ TextureListHidden::~TextureListHidden()
 
 bool LoadTerrainImage(imgImage& image, const std::string& path)
 {
-    const std::string file = platform::ResolvePath(path).string();
+    const std::filesystem::path resolved = platform::ResolvePath(path);
+    // A rule file or world may name any path; only the installation's files are read.
+    if (!platform::InsideFileRoots(resolved)) {
+        LogPrintf("Terrain image '%s' refused: it leads outside the installation folder", path.c_str());
+        return false;
+    }
+    const std::string file = resolved.string();
     if (platform::Access(file, 4) != 0)
         return false;
     return image.load(file.c_str()) == 1;
@@ -219,6 +226,9 @@ void CTerrainRules::ScatterObjects()
         if (!generated) {
             generated = new CWorldObject("generated");
             parent->AddChild(generated);
+            // Shown in the World Tree after the parent's last item (a world being read has no items yet).
+            if (parent->id)
+                generated->InsertOwnItem(parent->id, false);
         }
     }
     const int32_t nx = gridColumns;
@@ -250,6 +260,8 @@ void CTerrainRules::ScatterObjects()
                 object->objectKind = CWorldObject::KIND_MODEL;
                 object->reference = model;
                 generated->AddChild(object);
+                if (generated->id)
+                    object->InsertOwnItem(generated->id, false);
             }
             float angle;
             if (definition->rotatePercentFlag)
@@ -444,8 +456,10 @@ void CTerrainRules::BuildTransitions()
             BlendCornerImages(imageOf(FP), imageOf(FQ), imageOf(FR), imageOf(FS), *entry->image);
             entry->image->name.set(names[0].c_str());
             if (!entry->image->empty()) {
+                // The editor keeps what it blends for the game; the game blends what the editor
+                // did not leave and writes nothing when it loads a world.
                 const std::string file = generatedPath + names[0];
-                if (entry->image->save(platform::ResolvePath(file).string().c_str()) != 1)
+                if (!GameModeFlag && entry->image->save(platform::ResolvePath(file).string().c_str()) != 1)
                     LogPrintf("Transition texture '%s' could not be saved", file.c_str());
                 entry->texture = MakeGeneratedTexture(*entry->image, names[0].c_str());
             }

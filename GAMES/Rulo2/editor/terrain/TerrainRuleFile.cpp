@@ -283,7 +283,10 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         reader.textureOpen = true;
         return;
     }
-    if (line.find("RULEEND") != std::string::npos && (reader.textureOpen || reader.objectOpen)) {
+    if (line.find("RULEEND") != std::string::npos) {
+        // The end of a rule that was skipped closes nothing.
+        if (!reader.textureOpen && !reader.objectOpen)
+            return;
         if (reader.textureOpen)
             textureRules.append(reader.textureRule);
         else
@@ -385,12 +388,23 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         if (objectDefinitions[index].model)
             reader.objectRule.weightSum += entry.weight;
         reader.objectRule.objects.push_back(entry);
+        return;
     }
+    // A misspelt keyword ("texturepath_standrad") would otherwise lose its value without a word.
+    const std::string rest = TrimBlanks(line);
+    if (!rest.empty())
+        Problem(reader, "'%s' holds no keyword the rule file knows here; the line is ignored", rest.c_str());
 }
 
 void CTerrainRules::Parse(const char* path)
 {
     std::string text;
+    // A world may name any rule file; only the installation's files are read.
+    if (path && std::strlen(path) >= 2 && !platform::InsideFileRoots(platform::ResolvePath(path))) {
+        LogPrintf("Rule file '%s' refused: it leads outside the installation folder", path);
+        valid = 0;
+        return;
+    }
     if (!path || std::strlen(path) < 2 || !platform::ReadTextFile(path, text)) {
         if (path && std::strlen(path) >= 2)
             LogPrintf("Rule file '%s' could not be opened", path);

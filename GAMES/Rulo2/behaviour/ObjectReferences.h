@@ -1,0 +1,46 @@
+#pragma once
+// What a world object leaves behind when it goes: the run-time lists that name
+// it and the task parameters, dependencies and actions of other objects that
+// point at it. A node forgets itself from its destructor, so that every way of
+// deleting one (the editor's deletes, a world replaced, generated objects
+// cleared, a game's extra copy) leaves no pointer to freed memory. The world
+// save reports the references a delete dropped and drops those to objects
+// that are not in the world it writes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CChunkWriter;
+class CTaskItem;
+class CWorldObject;
+
+// Takes `node` out of every run-time list and, unless the whole world is being
+// cleared, out of every task list, recording what it dropped there.
+void ForgetWorldObject(CWorldObject* node);
+
+// While set (the whole world goes at once), nodes skip the task list scan.
+extern bool WorldClearing;
+
+// A reference a delete took out of a task list: whose task, which task
+// (`task "Name"` or "a dependency"), and the name of the object it pointed at.
+struct SDroppedReference
+{
+    std::string owner;
+    std::string task;
+    std::string object;
+};
+extern std::vector<SDroppedReference> DroppedReferences;
+
+// The name an object goes by in the editor: its own, else its definition's.
+std::string ObjectDisplayName(const CWorldObject* node);
+
+// The save of a world: the objects it writes (after they are numbered), so that
+// a task that names any other object writes no number for it.
+void BeginReferenceCheck(CWorldObject* worldRoot);
+void EndReferenceCheck();
+// The owner of the task lists written next (for the log).
+void SetReferenceOwner(const std::string& owner);
+void SetReferenceTask(const CTaskItem* item);
+// False, with a log line naming the task, for an object that is not in the
+// world being saved: its task lists then write no number for it.
+bool SavedWorldHolds(const CWorldObject* object);

@@ -1,0 +1,265 @@
+// The game program on the sample installation with files that a crash, a kill or a damaged disk
+// left behind: it says what it could not use, keeps the player's saves and completes or removes
+// what a save cut off on its way left.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using namespace sampletest;
+
+class BadInputRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string output;
+        ASSERT_TRUE(MakeSample(dir, &output)) << output;
+        std::error_code ec;
+        ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(dir);
+    }
+
+    int Start(int frames)
+    {
+        return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                          " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                          " VAREK_EXIT_AFTER_FRAMES=" +
+                          std::to_string(frames) + " ./Varek -window -logging > output.txt 2>&1");
+    }
+    bool Logged(const std::string& text) { return ReadText(dir / "log.txt").find(text) != std::string::npos; }
+
+    fs::path dir;
+};
+
+void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A world that cannot be loaded starts no game of the player's: the player is told which file
+// and where, and the exit writes no autosave over the one there is.
+TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
+{
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const fs::path autosave = dir / "Savegame" / "game000.gam";
+    const std::vector<uint8_t> saved = ReadBytes(autosave);
+    ASSERT_GT(saved.size(), 1000u);
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+
+    // One flipped bit makes the first object definition's "OBJ " a "GBJ ".
+    const std::string objs = "OBJS";
+    const auto section = std::search(world.begin(), world.end(), objs.begin(), objs.end());
+    const std::string obj = "OBJ ";
+    const auto first = std::search(section, world.end(), obj.begin(), obj.end());
+    ASSERT_NE(first, world.end());
+    const size_t flipped = size_t(first - world.begin());
+    std::vector<uint8_t> gbj = world;
+    gbj[flipped] ^= 0x08;
+    ASSERT_EQ(gbj[flipped], 'G');
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool remove;
+        std::string named;
+    } cases[] = {
+        {"cut to half", std::vector<uint8_t>(world.begin(), world.begin() + ptrdiff_t(world.size() / 2)),
+         false, "Varek.wld: section \""},
+        {"a flipped bit", gbj, false,
+         "Varek.wld: section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped) +
+             " (the file is damaged)"},
+        {"emptied", {}, false, "Varek.wld: not a world file"},
+        {"missing", {}, true, "Varek.wld: cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.remove)
+            fs::remove(dir / "Varek.wld");
+        else
+            WriteBytes(dir / "Varek.wld", c.bytes);
+        ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+        EXPECT_TRUE(Logged("The world could not be loaded: " + c.named)) << ReadText(dir / "log.txt");
+        EXPECT_TRUE(Logged("No autosave: the game did not start on its world"));
+        const std::string output = ReadText(dir / "output.txt");
+        EXPECT_NE(output.find("The world could not be loaded.\n\n" + c.named), std::string::npos) << output;
+        EXPECT_EQ(ReadBytes(autosave), saved) << "the previous autosave is untouched";
+    }
+
+    // The tool refuses the renumbered definitions too.
+    WriteBytes(dir / "Varek.wld", gbj);
+    const std::string dumped = (dir / "dump.txt").string();
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" VAREK_TOOL_PATH "' world dump Varek.wld > '" + dumped +
+                         "' 2>&1"),
+              1);
+    EXPECT_NE(
+        ReadText(dumped).find("section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped)),
+        std::string::npos)
+        << ReadText(dumped);
+}
+
+// Each file the game reads at its start, damaged in turn (cut short, a bit flipped where it
+// matters, emptied, grown by an endless line): the game starts and ends without a crash or a
+// sanitizer's report, names the file in its log or on its error stream, and the saved game it
+// leaves is whole. The world's own damage is checked above.
+TEST_F(BadInputRun, EachDamagedFileOfTheInstallationIsNamedAndTheSaveStaysWhole)
+{
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    ASSERT_TRUE(fs::exists(dir / "config" / "varek" / "user.reg"));
+    using Bytes = std::vector<uint8_t>;
+    auto cut = [](Bytes b) {
+        b.resize(b.size() / 2);
+        return b;
+    };
+    auto emptied = [](Bytes) { return Bytes(); };
+    auto endless = [](Bytes b) {
+        b.insert(b.end(), 2 << 20, uint8_t('x'));
+        return b;
+    };
+    // The first byte `from` becomes `to` (one bit or two).
+    auto flip = [](char from, char to, size_t after = 0) {
+        return [=](Bytes b) {
+            const auto at = std::find(b.begin() + ptrdiff_t(after), b.end(), uint8_t(from));
+            if (at != b.end())
+                *at = uint8_t(to);
+            return b;
+        };
+    };
+    auto sounds = ReadText(dir / "data" / "sounds.txt");
+    const size_t firstDefinition = sounds.find("MENUCLICK");
+    ASSERT_NE(firstDefinition, std::string::npos);
+    auto cutInDefinition = [&](Bytes b) {
+        b.resize(firstDefinition + std::strlen("MENUCLICK = click.wav"));
+        return b;
+    };
+    struct Case
+    {
+        const char* file;
+        const char* damage;
+        std::function<Bytes(Bytes)> change;
+        const char* named;
+    } cases[] = {
+        {"data/sounds.txt", "cut in a definition", cutInDefinition, "',' expected after the file field"},
+        {"data/sounds.txt", "'=' flipped", flip('=', '<', firstDefinition), "no '=': line ignored"},
+        {"data/sounds.txt", "emptied", emptied, "sounds.txt' holds no sound definitions"},
+        {"data/sounds.txt", "an endless line", endless, "characters, more than 1023; line skipped"},
+        {"data/dialogs_eng_demo.txt", "'=' flipped", flip('=', '<'), "dialogs_eng_demo.txt:"},
+        {"data/dialogs_eng_demo.txt", "emptied", emptied, "dialogs_eng_demo.txt: file is empty"},
+        {"data/dialogs_eng_demo.txt", "an endless line", endless, "line longer than 1023 characters"},
+        {"sounds/click.wav", "cut", cut, "click.wav' cannot be loaded"},
+        {"sounds/click.wav", "'RIFF' flipped", flip('R', 'S'), "click.wav' cannot be loaded"},
+        {"sounds/click.wav", "emptied", emptied, "click.wav' cannot be loaded"},
+        {"config/varek/user.reg", "its first line flipped", flip('R', 'S'), "user.reg: 1 unreadable line(s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + c.damage);
+        const fs::path file = dir / c.file;
+        const Bytes before = ReadBytes(file);
+        WriteBytes(file, c.change(before));
+        EXPECT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+        const std::string output = ReadText(dir / "output.txt");
+        for (const char* report : {"AddressSanitizer", "runtime error:", "LeakSanitizer", "ThreadSanitizer"})
+            EXPECT_EQ(output.find(report), std::string::npos) << output;
+        EXPECT_TRUE(Logged(c.named) || output.find(c.named) != std::string::npos)
+            << ReadText(dir / "log.txt") << output;
+        const Bytes game = ReadBytes(dir / "Savegame" / "game000.gam");
+        ASSERT_GT(game.size(), 1000u);
+        EXPECT_EQ(std::string(game.begin(), game.begin() + 4), "GAME");
+        EXPECT_EQ(std::string(game.end() - 8, game.end() - 4), "EOF ") << "a whole saved game";
+        WriteBytes(file, before);
+    }
+}
+
+// The leftovers of saves killed on their way: the editor's Save World cut between its renames
+// (no world file, its backup and the whole new file beside it), an autosave cut after its plans
+// folder took its place (the new game file still inside it), and temporary files and folders of
+// other saves. The start completes the saves, the game runs on the world, and nothing stray stays.
+TEST_F(BadInputRun, TheStartCompletesSavesThatWereCutOffAndRemovesWhatTheyLeft)
+{
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    const fs::path saves = dir / "Savegame";
+    const std::vector<uint8_t> game = ReadBytes(saves / "game000.gam");
+
+    fs::rename(dir / "Varek.wld", dir / "Varek.bak");
+    WriteBytes(dir / "Varek.wld.tmp", world);
+    fs::rename(saves / "game000.gam", saves / "game000_plans" / "game000.gam");
+    WriteBytes(saves / "game000.gam", {'o', 'l', 'd'});
+    WriteBytes(saves / "game000.gam.tmp", {'c', 'u', 't'});
+    fs::create_directories(saves / "CurrentPlans.new");
+    fs::create_directories(saves / "game000_plans.new");
+    WriteBytes(saves / "game000_plans.new" / "game000.gam", {'c', 'u', 't'});
+    WriteBytes(dir / "config" / "varek" / "user.reg.Ab12Cd", {'c', 'u', 't'});
+
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("'Varek.wld' was missing: restored from 'Varek.wld.tmp'"), std::string::npos) << log;
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), world);
+    EXPECT_NE(log.find("game000.gam' completed from"), std::string::npos);
+    EXPECT_NE(log.find("Removed 1 temporary settings file(s)"), std::string::npos);
+    for (const fs::path& stray :
+         {dir / "Varek.wld.tmp", saves / "game000.gam.tmp", saves / "CurrentPlans.new",
+          saves / "game000_plans.new", dir / "config" / "varek" / "user.reg.Ab12Cd"})
+        EXPECT_FALSE(fs::exists(stray)) << stray;
+    EXPECT_TRUE(fs::exists(dir / "Varek.bak"));
+    // The run's own autosave then replaced the completed one as a pair.
+    EXPECT_NE(ReadBytes(saves / "game000.gam"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_GT(ReadBytes(saves / "game000.gam").size(), game.size() / 2);
+    std::vector<std::string> inside;
+    for (const auto& entry : fs::directory_iterator(saves))
+        inside.push_back(entry.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"CurrentPlans", "game000.gam", "game000_plans"}));
+    EXPECT_TRUE(fs::is_empty(saves / "game000_plans"));
+}
+
+// A sound list may name any path: one that leads out of the installation is refused and named
+// in the log, as is a missing sound list.
+TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed)
+{
+    const fs::path outside = dir.string() + "_outside";
+    fs::create_directories(outside);
+    fs::copy_file(dir / "sounds" / "click.wav", outside / "x.wav", fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "data" / "sounds.txt", std::ios::app)
+        << "OUTSIDE = ..\\..\\" << outside.filename().string() << "\\x.wav, SFX, , 1\n";
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    std::string log = ReadText(dir / "log.txt");
+    const std::string refused = "x.wav' cannot be loaded: the path leads outside the installation folder";
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_EQ(log.find("click.wav' cannot be loaded"), std::string::npos)
+        << "the installation's own sounds load";
+    fs::remove_all(outside);
+
+    fs::remove(dir / "data" / "sounds.txt");
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("sounds.txt' cannot be read: the game plays no sounds"), std::string::npos) << log;
+}
+
+// An autosave that cannot be written (the save folder is a file) is told to the player, not only
+// logged; missing movies are named in the log.
+TEST_F(BadInputRun, AFailedAutosaveIsToldAndMissingMoviesAreNamed)
+{
+    std::ofstream(dir / "Savegame") << "not a folder";
+    fs::remove_all(dir / "movies");
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("The autosave could not be written"), std::string::npos) << log;
+    EXPECT_NE(ReadText(dir / "output.txt").find("The game could not be saved. -> OK"), std::string::npos)
+        << ReadText(dir / "output.txt");
+    EXPECT_NE(log.find("movie0.mpg' is missing: it is not played"), std::string::npos) << log;
+    EXPECT_EQ(ReadText(dir / "Savegame"), "not a folder");
+}
+
+} // namespace
