@@ -297,9 +297,9 @@ TEST_F(UpdateModelListPages, ModelsTakeTheirTexturePagesIntoTheOtherWorld)
     green->number = 1;
     Painted("Lawn", green);
     ASSERT_TRUE(SaveWorld(other.c_str()));
-    CTexture* greenTexture = green->entries[0].texture;
+    // Clearing the world takes its textures with it.
     ClearWorld();
-    delete greenTexture;
+    EXPECT_EQ(CTexture::First(), nullptr);
     tile = shelltest::AddTileEntry(1.0f);
     CTexturePage* red = Page("red");
     CTexturePage* blue = Page("blue");

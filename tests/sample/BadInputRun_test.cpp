@@ -11,23 +11,9 @@ namespace {
 
 using namespace sampletest;
 
-class BadInputRun : public ::testing::Test
+class BadInputRun : public GameInstallation
 {
 protected:
-    void SetUp() override
-    {
-        dir = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string output;
-        ASSERT_TRUE(MakeSample(dir, &output)) << output;
-        std::error_code ec;
-        ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            fs::remove_all(dir);
-    }
-
     int Start(int frames)
     {
         return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
@@ -36,8 +22,6 @@ protected:
                           std::to_string(frames) + " ./Varek -window -logging > output.txt 2>&1");
     }
     bool Logged(const std::string& text) { return ReadText(dir / "log.txt").find(text) != std::string::npos; }
-
-    fs::path dir;
 };
 
 void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes)

@@ -90,7 +90,7 @@ size_t ExpectSamePlacesAtSameTimes(const std::vector<SPlace>& earlier, const std
 
 // The pixels in which two pictures of the same size differ, leaving out the tutorial's emblem at
 // the top right: it sways with the real time, which no replay rewinds.
-int DifferingPixels(const std::vector<uint8_t>& one, const std::vector<uint8_t>& two)
+int DifferingPixelsOfAll(const std::vector<uint8_t>& one, const std::vector<uint8_t>& two)
 {
     int w = 0, h = 0, w2 = 0, h2 = 0;
     uint32_t a = 0, b = 0;
@@ -189,7 +189,7 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         const std::string a = "replay" + std::to_string(kFirstPass) + "_" + std::to_string(offset) + ".bmp";
         const std::string b = "replay" + std::to_string(kSecondPass) + "_" + std::to_string(offset) + ".bmp";
         const std::vector<uint8_t> one = ReadBytes(dir / a), two = ReadBytes(dir / b);
-        EXPECT_EQ(DifferingPixels(one, two), 0) << a << " and " << b;
+        EXPECT_EQ(DifferingPixelsOfAll(one, two), 0) << a << " and " << b;
         fs::copy_file(dir / a, kept / a, fs::copy_options::overwrite_existing, ec);
     }
 

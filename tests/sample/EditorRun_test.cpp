@@ -198,7 +198,7 @@ int ToolView(const fs::path& dir, const std::string& shot)
 }
 
 // Pixels of a picture that pass `test` on their (r, g, b).
-int CountPixels(const fs::path& bmpFile, const std::function<bool(int r, int g, int b)>& test)
+int CountFilePixels(const fs::path& bmpFile, const std::function<bool(int r, int g, int b)>& test)
 {
     const std::vector<uint8_t> bmp = ReadBytes(bmpFile);
     int w = 0, h = 0, count = 0;
@@ -260,6 +260,26 @@ void WriteTerrainInputs(const fs::path& dir)
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
 }
 
+// The script lines that make the terrain "Hill" under the world's root and give it the
+// heightmap MAP and the rule file RULES, frames 3 to 9.
+std::string NewTerrainScript(const std::string& map, const std::string& rules)
+{
+    return "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\n"
+           "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+           "5 control 198 33015                  # New Terrain...\n"
+           "6 tree 198 select unnamed\\Hill\\Hill\n"
+           "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
+           "8 dialog 1536 ok 1152=" +
+           map +
+           "\n"
+           "8 control 432 1324                   # Browse... the heightmap\n"
+           "9 dialog 1536 ok 1152=" +
+           rules +
+           "\n"
+           "9 control 432 1325                   # Browse... the rule file\n";
+}
+
 // "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
 // given to Terrain Properties, Recalc and "Save World": the editor, the tool's view
 // and the game draw the textured terrain of the saved world.
@@ -268,25 +288,12 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     const fs::path dir = TempFolder("editor_terrain");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     ASSERT_EQ(ToolView(dir, "before.bmp"), 0) << ReadText(dir / "view.txt");
-    const int before = CountPixels(dir / "before.bmp", TerrainColour);
+    const int before = CountFilePixels(dir / "before.bmp", TerrainColour);
 
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
-                             "3 command 32837                      # View World-Tree\n"
-                             "4 tree 198 select unnamed\n"
-                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
-                             "5 control 198 33015                  # New Terrain...\n"
-                             "6 tree 198 select unnamed\\Hill\\Hill\n"
-                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
-                             "8 dialog 1536 ok 1152=" +
-                                 map +
-                                 "\n"
-                                 "8 control 432 1324                   # Browse... the heightmap\n"
-                                 "9 dialog 1536 ok 1152=" +
-                                 rules +
-                                 "\n"
-                                 "9 control 432 1325                   # Browse... the rule file\n"
+                             NewTerrainScript(map, rules) +
                                  "10 key ESCAPE press                  # no selection drawn over the view\n"
                                  "10 control 432 1327                  # Recalc\n"
                                  "12 command 32825                     # Save World\n"
@@ -308,16 +315,16 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     EXPECT_GT(transitions, 0);
 
     // Before the recalculation the terrain has no mesh; afterwards the editor draws it.
-    EXPECT_LT(CountPixels(dir / "snapshot00003.bmp", TerrainColour), 50);
-    EXPECT_GT(CountPixels(dir / "snapshot00011.bmp", TerrainColour), 1000);
+    EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour), 50);
+    EXPECT_GT(CountFilePixels(dir / "snapshot00011.bmp", TerrainColour), 1000);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
-    EXPECT_GT(CountPixels(dir / "after.bmp", TerrainColour), before + 1000);
+    EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     // The game writes nothing when it loads a world: what the editor did not leave it blends
     // for the run only.
     for (const auto& entry : fs::directory_iterator(dir / "gen", ec))
         fs::remove(entry.path(), ec);
     ASSERT_EQ(RunGame(dir, "game.bmp"), 0) << ReadText(dir / "game.txt");
-    EXPECT_GT(CountPixels(dir / "game.bmp", TerrainColour), 1000);
+    EXPECT_GT(CountFilePixels(dir / "game.bmp", TerrainColour), 1000);
     EXPECT_TRUE(fs::is_empty(dir / "gen"));
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
@@ -334,28 +341,15 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(1)\n"
                                                        "objectrule trees\nobject 0 1\nruleend\n";
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
-    const int rc = RunEditor(dir,
-                             "3 command 32837                      # View World-Tree\n"
-                             "4 tree 198 select unnamed\n"
-                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
-                             "5 control 198 33015                  # New Terrain...\n"
-                             "6 tree 198 select unnamed\\Hill\\Hill\n"
-                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
-                             "8 dialog 1536 ok 1152=" +
-                                 map +
-                                 "\n"
-                                 "8 control 432 1324                   # Browse... the heightmap\n"
-                                 "9 dialog 1536 ok 1152=" +
-                                 rules +
-                                 "\n"
-                                 "9 control 432 1325                   # Browse... the rule file\n"
-                                 "10 control 432 1327                  # Recalc\n"
-                                 "11 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                 "12 control 432 1327                  # Recalc again\n"
-                                 "13 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                 "14 command 32825                     # Save World\n"
-                                 "15 command 32771                     # Exit\n",
-                             20);
+    const int rc =
+        RunEditor(dir,
+                  NewTerrainScript(map, rules) + "10 control 432 1327                  # Recalc\n"
+                                                 "11 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "12 control 432 1327                  # Recalc again\n"
+                                                 "13 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "14 command 32825                     # Save World\n"
+                                                 "15 command 32771                     # Exit\n",
+                  20);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -437,8 +431,8 @@ TEST(EditorRun, ThePreviewThePasteBufferAndTheRubberBandAreDrawnInTheView)
     EXPECT_GT(DifferentPixelsIn(dir / "snapshot00003.bmp", dir / "snapshot00009.bmp", 200, 100, 300, 200), 50)
         << "the paste buffer at the cursor";
     // The band's dotted frame along its top edge.
-    const int dots = CountPixels(dir / "snapshot00014.bmp",
-                                 [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; });
+    const int dots = CountFilePixels(dir / "snapshot00014.bmp",
+                                     [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; });
     EXPECT_GT(dots, 250) << "the rubber band";
     EXPECT_EQ(PlacedCount(DumpAfterFirstLine(dir, "Varek.wld")), before + 1);
     if (!::testing::Test::HasFailure())

@@ -37,10 +37,11 @@ std::string Install(const fs::path& dir)
 }
 
 // The game ran to its end: it wrote the autosave as it left.
+// The game's exit writes its autosave, then its settings, last of all.
 bool WaitForTheGamesEnd(const fs::path& dir)
 {
-    const fs::path save = dir / "Savegame" / "game000.gam";
-    for (int i = 0; i < 3000 && !fs::exists(save); ++i)
+    const fs::path save = dir / "Savegame" / "game000.gam", settings = dir / "config" / "varek" / "user.reg";
+    for (int i = 0; i < 3000 && !(fs::exists(save) && fs::exists(settings)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return fs::exists(save);
 }

@@ -29,24 +29,9 @@ namespace {
 
 using namespace sampletest;
 
-class SampleRun : public ::testing::Test
+class SampleRun : public GameInstallation
 {
 protected:
-    void SetUp() override
-    {
-        dir = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string output;
-        ASSERT_TRUE(MakeSample(dir, &output)) << output;
-        // The program reads its resources beside itself: it joins the installation.
-        std::error_code ec;
-        ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            fs::remove_all(dir);
-    }
-
     int Start(int frames, const std::string& env = "VAREK_SNAPSHOTS=all", const std::string& switches = "")
     {
         // The program's own leak check belongs to its own tests.
@@ -55,8 +40,6 @@ protected:
                           " VAREK_FIXED_STEP=1 " + env + " ./Varek -window -logging " + switches +
                           " > output.txt 2>&1");
     }
-
-    fs::path dir;
 };
 
 // The pixels of the hero's blue clothes.

@@ -76,6 +76,28 @@ inline bool JoinInstallation(const fs::path& dir, const char* program, const cha
     return !ec;
 }
 
+// A test with a sample installation of its own, the game program joined to it; the folder
+// stays when the test fails, for a look.
+class GameInstallation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string output;
+        ASSERT_TRUE(MakeSample(dir, &output)) << output;
+        // The program reads its resources beside itself: it joins the installation.
+        std::error_code ec;
+        ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
 // A test suite sharing one sample installation, made once before its first test. `Suite` is the
 // deriving class, so that two suites in one program keep apart.
 template <class Suite>

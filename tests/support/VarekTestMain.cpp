@@ -89,6 +89,11 @@ int main(int argc, char** argv)
     setenv("VAREK_NONINTERACTIVE", "1", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+#if defined(VAREK_TEST_ASAN)
+    // The software GL driver draws on the calling thread: fewer threads at exit for the leak
+    // checker to walk, whose walk crashed at the exit of GL tests on a busy machine.
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
