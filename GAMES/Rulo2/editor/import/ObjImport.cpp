@@ -132,7 +132,8 @@ void ObjBuildMesh(CRootNode& root, ObjRun& run, const ObjLists& lists, const cha
     int32_t polygonCount = 0;
     bool allNormals = true;
     for (const ObjFace& face : run.faces) {
-        const ObjCorner* corners = &run.corners[face.firstCorner];
+        // A face may have no corners left (its list ends at the last corner).
+        const ObjCorner* corners = run.corners.data() + face.firstCorner;
         bool usable = true;
         for (int32_t c = 0; c < face.cornerCount && usable; ++c)
             if (!InList(corners[c].position, positionCount)) {
