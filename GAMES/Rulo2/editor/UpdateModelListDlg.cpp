@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 using platform::ui::ControlKind;
 
@@ -86,8 +87,9 @@ CModelEntry* FindModel(CModelEntry* root, const char* name, const std::string& p
 // Everything the installed globals hold, with their roots; the globals are empty afterwards.
 void ReleaseInstalledWorld()
 {
-    delete g_WorldRoot;
-    g_WorldRoot = nullptr;
+    // The global lets go first: each node that goes has the objects walked from the
+    // world's root forget it, and the root must not be among them half gone.
+    delete std::exchange(g_WorldRoot, nullptr);
     while (g_ObjectList)
         delete g_ObjectList;
     delete g_MacroListRoot;

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -145,12 +146,11 @@ void ClearWorld()
 void DestroyWorldRoots()
 {
     ClearWorld();
-    delete g_WorldRoot;
-    g_WorldRoot = nullptr;
-    delete g_PasteRoot;
-    g_PasteRoot = nullptr;
-    delete g_PreviewRoot;
-    g_PreviewRoot = nullptr;
+    // Each global lets go before its tree goes: a node that goes has the objects walked
+    // from these roots forget it.
+    delete std::exchange(g_WorldRoot, nullptr);
+    delete std::exchange(g_PasteRoot, nullptr);
+    delete std::exchange(g_PreviewRoot, nullptr);
     delete g_MacroListRoot;
     g_MacroListRoot = nullptr;
     delete g_ModelListRoot;
