@@ -1,6 +1,7 @@
 // Path connections between world objects.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
@@ -23,7 +24,9 @@ static int32_t Distance(const CWorldObject* a, const CWorldObject* b)
     const float dx = a->position.x - b->position.x;
     const float dy = a->position.y - b->position.y;
     const float dz = a->position.z - b->position.z;
-    return int32_t(std::sqrt(dx * dx + dy * dy + dz * dz) * 1000.0f);
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz) * 1000.0f;
+    // Positions read from a damaged file may be huge or no numbers at all: the farthest there is.
+    return d < 2147483520.0f ? int32_t(d) : INT32_MAX;
 }
 
 void CWorldObject::AddConnection(CWorldObject* target, bool flag)

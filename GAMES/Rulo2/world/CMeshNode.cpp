@@ -580,9 +580,14 @@ size_t CMeshNode::Describe(char* text, size_t size)
         else
             used = AppendText(text, size, used, "\nMaterial #%d (unnamed):", k + 1);
         const float* c = m.surface ? m.surface->colour : nullptr;
+        // A colour read from a damaged file may lie far out of range or be no number.
+        const auto level = [](float v) {
+            const float x = v * 255.0f;
+            return std::isnan(x) ? 0 : int(std::clamp(x, -2147483520.0f, 2147483520.0f));
+        };
         if (c)
-            used = AppendText(text, size, used, "\nR:%d G:%d B:%d A:%d", int(c[0] * 255), int(c[1] * 255),
-                              int(c[2] * 255), int(c[3] * 255));
+            used = AppendText(text, size, used, "\nR:%d G:%d B:%d A:%d", level(c[0]), level(c[1]),
+                              level(c[2]), level(c[3]));
     }
     CVector min(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
     CVector max(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
