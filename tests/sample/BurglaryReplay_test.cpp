@@ -105,6 +105,22 @@ int DifferingPixelsOfAll(const std::vector<uint8_t>& one, const std::vector<uint
     return differing;
 }
 
+// A copy of the sample installation FROM without what an earlier run in it left behind (its
+// pictures, games, log), with the game joined to it.
+void CopyCleanInstallation(const fs::path& from, const fs::path& dir)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".bmp" || name == "Savegame" || name == "config" || name == "log.txt" ||
+            name == "Varek")
+            continue;
+        fs::copy(e.path(), dir / name, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+}
+
 TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSamePictures)
 {
     const fs::path dir = Made("sample");
@@ -216,18 +232,9 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
 // take the picklock again and pick the door with it, as the recording did.
 TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorAsRecorded)
 {
-    // The installation without what an earlier run in it left behind (its pictures, games, log).
     const fs::path dir = TempFolder("replay_door");
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(Made("sample"))) {
-        const std::string name = e.path().filename().string();
-        if (e.path().extension() == ".bmp" || name == "Savegame" || name == "config" || name == "log.txt" ||
-            name == "Varek")
-            continue;
-        fs::copy(e.path(), dir / name, fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << name << ": " << ec.message();
-    }
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
     // Saved once the crack has ended (about frame 1050), back at the plan selection 158 frames
     // later; the replay runs from the run-forward click as long as the recording did.
     constexpr int kSave = 1080, kEdit = kSave + 160, kRunForward = kEdit + 120,
@@ -297,15 +304,7 @@ TEST_F(BurglaryLevel, ForwardToTheEndOfAPlanWithNothingRecordedStops)
 {
     const fs::path dir = TempFolder("forward_empty");
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(Made("sample"))) {
-        const std::string name = e.path().filename().string();
-        if (e.path().extension() == ".bmp" || name == "Savegame" || name == "config" || name == "log.txt" ||
-            name == "Varek")
-            continue;
-        fs::copy(e.path(), dir / name, fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << name << ": " << ec.message();
-    }
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
     // The plan selection up to the overview's OK, as at the phone; then straight to saving.
     const std::string atThePhone = kPlanAtThePhone;
     constexpr int kSave = 660, kEdit = kSave + 160, kForward = kEdit + 120, kEnd = kForward + 40;
