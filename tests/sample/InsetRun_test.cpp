@@ -14,17 +14,7 @@ using namespace sampletest;
 // Pixels of the rectangle whose colour differs by more than 24 in a channel between two pictures.
 int ChangedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const SViewRect& r)
 {
-    int w = 0, h = 0, count = 0;
-    uint32_t ca = 0, cb = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            if (BmpPixel(a, x, y, &w, &h, &ca) && BmpPixel(b, x, y, &w, &h, &cb))
-                for (int shift : {0, 8, 16})
-                    if (std::abs(int((ca >> shift) & 0xFF) - int((cb >> shift) & 0xFF)) > 24) {
-                        ++count;
-                        break;
-                    }
-    return count;
+    return DifferingPixels(a, b, r.left, r.top, r.right, r.bottom);
 }
 
 // Pixels of the rectangle in the yellow of the label's box and text (the house front is beige).
