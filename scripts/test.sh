@@ -32,13 +32,45 @@ runtests() {
   set -e
   total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$out" | tail -n 1)
   bad=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$out" | tail -n 1)
+  local names name again=() stand=()
+  names=$(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Child aborted\|Exception\|OTHER_FAULT\|Not Run\)).*/\1/p' "$out")
   rm -f "$out"
+  # The address sanitizer's leak check sometimes crashes in its own walk over the threads at the
+  # exit of a window test on a loaded machine ("Tracer caught signal 11"), after the test passed.
+  # Such a test runs once more on its own; every other failure stands.
+  if [ "$rc" -ne 0 ] && [ -n "$names" ]; then
+    while IFS= read -r name; do
+      if testoutput "$dir" "$name" | grep -q "Tracer caught signal"; then again+=("$name"); else stand+=("$name"); fi
+    done <<<"$names"
+    if [ ${#stand[@]} -eq 0 ]; then
+      rc=0
+      for name in "${again[@]}"; do
+        echo "== $name: the leak checker crashed at its exit; once more"
+        if (cd "$dir" && xrun ctest --output-on-failure --timeout "$timeout" -R "^${name}\$"); then
+          bad=$((bad - 1))
+        else
+          rc=1
+        fi
+      done
+    fi
+  fi
   passed=$((passed + ${total:-0} - ${bad:-0}))
   failed=$((failed + ${bad:-0}))
   if [ "$rc" -ne 0 ]; then
+    # The end of the output is what a CI summary shows: each failure's own lines go there too.
+    while IFS= read -r name; do
+      [ -n "$name" ] || continue
+      echo "== output of $name"
+      testoutput "$dir" "$name" | tail -n 40
+    done <<<"$names"
     echo "$passed passed, $failed failed"
     exit "$rc"
   fi
+}
+# testoutput DIR NAME: what one test of the last ctest run in DIR printed.
+testoutput() {
+  awk -v name="$2" '/^[0-9]+\/[0-9]+ Testing: / { on = (substr($0, index($0, ": ") + 2) == name) } on' \
+    "$1/Testing/Temporary/LastTest.log"
 }
 
 phase "normal build"

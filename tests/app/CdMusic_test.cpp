@@ -95,14 +95,20 @@ TEST_F(CdMusicTest, PlaysTheConfiguredTrackOnceAndAgainAfterAStop)
     EXPECT_EQ(CdMusic.GetTrack(), -1);
     CdMusic.PlayTrack(4); // the configured track plays, whatever is asked
     EXPECT_EQ(CdMusic.GetTrack(), 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(PumpUntil([&] { return CdMusic.device.PositionMs() >= 300; }));
     CdMusic.PlayTrack(4); // already current: it goes on
-    EXPECT_GE(CdMusic.device.PositionMs(), 150u);
+    EXPECT_GE(CdMusic.device.PositionMs(), 300u);
     CdMusic.StopPlayback();
     EXPECT_EQ(CdMusic.GetTrack(), -1);
     EXPECT_FALSE(CdMusic.device.IsPlaying());
+    const auto started = std::chrono::steady_clock::now();
     CdMusic.PlayTrack(4);
-    EXPECT_LT(CdMusic.device.PositionMs(), 100u); // from the start again
+    // From the start again: no more played than the time since.
+    const uint32_t position = CdMusic.device.PositionMs();
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    EXPECT_LT(position, uint32_t(since) + 100);
     EXPECT_TRUE(CdMusic.device.IsPlaying());
 }
 
@@ -113,18 +119,26 @@ TEST_F(CdMusicTest, VolumeZeroPausesAndFiftyGoesOnFromThere)
     CdMusic.SetVolume(150);
     EXPECT_EQ(CdMusic.lineVolume, 65535u);
     CdMusic.PlayTrack(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The track plays for a while first, however late a busy machine starts it.
+    ASSERT_TRUE(PumpUntil([&] { return CdMusic.device.PositionMs() >= 300; }));
     CdMusic.SetVolume(0);
     EXPECT_EQ(CdMusic.paused, 1);
     EXPECT_FALSE(CdMusic.device.IsPlaying());
     const uint32_t at = CdMusic.savedPositionMs;
-    EXPECT_GE(at, 200u);
+    EXPECT_GE(at, 300u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto resumed = std::chrono::steady_clock::now();
     CdMusic.SetVolume(50);
     EXPECT_EQ(CdMusic.paused, 0);
     EXPECT_TRUE(CdMusic.device.IsPlaying());
-    EXPECT_GE(CdMusic.device.PositionMs(), at);
-    EXPECT_LT(CdMusic.device.PositionMs(), at + 100);
+    // It goes on from where it stopped: the paused time is not played, only what
+    // has passed since the resume (and one mixing period).
+    const uint32_t position = CdMusic.device.PositionMs();
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - resumed)
+            .count();
+    EXPECT_GE(position, at);
+    EXPECT_LT(position, at + uint32_t(since) + 100);
     EXPECT_NEAR(CdMusic.device.Volume(), 0.5f, 0.001f);
     CdMusic.SetVolume(-5);
     EXPECT_EQ(CdMusic.lineVolume, 0u);

@@ -114,10 +114,11 @@ TEST_F(CdAudioTest, PauseAndPlayOnFromAPosition)
     install.Write("music/track03.wav", Track(6000));
     ASSERT_TRUE(cd.Open({install.path}));
     ASSERT_TRUE(cd.Play(3, 0, &window));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Some of it played, however late a busy machine starts it.
+    ASSERT_TRUE(PumpUntil([&] { return cd.PositionMs() >= 100; }));
     cd.Pause();
     const uint32_t at = cd.PositionMs();
-    EXPECT_GT(at, 0u);
+    EXPECT_GE(at, 100u);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(cd.PositionMs(), at);
     EXPECT_FALSE(cd.IsPlaying());
