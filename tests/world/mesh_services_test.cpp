@@ -5,7 +5,9 @@
 #include "GAMES/Rulo2/world/MeshShape.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,82 @@ TEST(MeshServices, BakingDropsStaticTracksAndWeldsEqualVertices)
     EXPECT_EQ(mesh->vertexCount, 3) << "the duplicate vertex is welded away";
     EXPECT_EQ(mesh->indices[5], mesh->indices[2]);
     EXPECT_EQ(mesh->vertices[1].x, 0.5f) << "the listed vertex is left at its base";
+}
+
+// Welding keeps, per material, the first vertex of each set with the same bytes that a
+// triangle uses, in vertex order; every corner keeps its vertex's bytes. Bytes, not values:
+// 0 and -0 stay apart, a NaN welds to the same NaN.
+TEST(MeshServices, WeldingKeepsTheFirstOfEqualBytesPerMaterialInVertexOrder)
+{
+    std::vector<MeshVertex> pool(7);
+    for (size_t i = 0; i < pool.size(); ++i) {
+        pool[i] = MeshVertex{};
+        pool[i].x = float(i);
+        pool[i].u = 0.25f * float(i);
+    }
+    pool[5].y = -0.0f;
+    pool[6].z = std::numeric_limits<float>::quiet_NaN();
+    const int32_t counts[2] = {300, 200};
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int m = 0; m < 2; ++m) {
+        for (int32_t i = 0; i < counts[m]; ++i)
+            vertices.push_back(pool[next() % pool.size()]);
+        for (int32_t i = 0; i < 3 * counts[m] / 4; ++i)
+            indices.push_back(uint16_t(next() % uint32_t(counts[m] - 1))); // the last one unused
+    }
+    auto* mesh = new CMeshNode("welded");
+    std::unique_ptr<CMeshNode> owner(mesh);
+    mesh->SetVertices(vertices.data(), int32_t(vertices.size()));
+    mesh->SetIndices(indices.data(), int32_t(indices.size()));
+    mesh->SetMaterialCount(2);
+    const int32_t indexCounts[2] = {3 * counts[0] / 4, 3 * counts[1] / 4};
+    mesh->materials[0].vertexCount = counts[0];
+    mesh->materials[0].indexCount = indexCounts[0];
+    mesh->materials[1].firstVertex = counts[0];
+    mesh->materials[1].vertexCount = counts[1];
+    mesh->materials[1].firstIndex = indexCounts[0];
+    mesh->materials[1].indexCount = indexCounts[1];
+
+    // What welding must give, from its definition.
+    auto same = [](const MeshVertex& a, const MeshVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<MeshVertex> expected;
+    std::vector<int32_t> expectedFirst, expectedCount;
+    for (int m = 0; m < 2; ++m) {
+        const int32_t firstVertex = m == 0 ? 0 : counts[0], firstIndex = m == 0 ? 0 : indexCounts[0];
+        std::vector<bool> used(size_t(counts[m]), false);
+        for (int32_t i = 0; i < indexCounts[m]; ++i) {
+            const MeshVertex& corner = vertices[size_t(firstVertex + indices[size_t(firstIndex + i)])];
+            int32_t first = 0;
+            while (!same(vertices[size_t(firstVertex + first)], corner))
+                ++first;
+            used[size_t(first)] = true;
+        }
+        expectedFirst.push_back(int32_t(expected.size()));
+        for (int32_t v = 0; v < counts[m]; ++v)
+            if (used[size_t(v)])
+                expected.push_back(vertices[size_t(firstVertex + v)]);
+        expectedCount.push_back(int32_t(expected.size()) - expectedFirst.back());
+    }
+
+    WeldVertices(*mesh);
+    ASSERT_EQ(mesh->vertexCount, int32_t(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(same(mesh->vertices[i], expected[i])) << i;
+    for (int m = 0; m < 2; ++m) {
+        const CMeshMaterial& mat = mesh->materials[m];
+        EXPECT_EQ(mat.firstVertex, expectedFirst[size_t(m)]);
+        EXPECT_EQ(mat.vertexCount, expectedCount[size_t(m)]);
+        const int32_t oldFirst = m == 0 ? 0 : counts[0];
+        for (int32_t i = 0; i < mat.indexCount; ++i) {
+            const int32_t at = mat.firstIndex + i;
+            EXPECT_TRUE(same(mesh->vertices[mat.firstVertex + mesh->indices[at]],
+                             vertices[size_t(oldFirst + indices[size_t(at)])]))
+                << "corner " << at;
+        }
+    }
 }
 
 TEST(MeshServices, WindingFlipSwapsCornersAndNegatesNormals)

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -304,6 +302,42 @@ void FlipFaceWinding(CMeshNode& mesh)
     FlipNormals(mesh);
 }
 
+namespace {
+
+uint64_t HashBytes(const MeshVertex& vertex)
+{
+    // FNV-1a over 64-bit words: the vertex is ten floats, compared as bytes.
+    uint64_t words[sizeof(MeshVertex) / 8];
+    std::memcpy(words, &vertex, sizeof words);
+    uint64_t h = 1469598103934665603ull;
+    for (uint64_t w : words)
+        h = (h ^ w) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+// first[i] = the lowest j with the same bytes as vertices[i], in one pass over an
+// open-addressed table (slots is the caller's, reused between calls).
+void FirstOfEqualBytes(const MeshVertex* vertices, int32_t count, std::vector<int32_t>& slots, int32_t* first)
+{
+    if (count <= 0)
+        return;
+    size_t size = 16;
+    while (size < 2 * size_t(count))
+        size *= 2;
+    slots.assign(size, -1);
+    const size_t mask = size - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        size_t at = size_t(HashBytes(vertices[i])) & mask;
+        while (slots[at] >= 0 && std::memcmp(&vertices[slots[at]], &vertices[i], sizeof(MeshVertex)) != 0)
+            at = (at + 1) & mask;
+        if (slots[at] < 0)
+            slots[at] = i;
+        first[i] = slots[at];
+    }
+}
+
+} // namespace
+
 void WeldVertices(CMeshNode& mesh)
 {
     // Broken ranges or indices are left for the checks to report, never renumbered.
@@ -315,15 +349,13 @@ void WeldVertices(CMeshNode& mesh)
     std::vector<bool> used(size_t(n), false);
     // Each vertex welds to the first of its material's range with the same bytes.
     std::vector<int32_t> firstEqual(size_t(n), -1);
-    std::unordered_map<std::string_view, int32_t> seen;
+    std::vector<int32_t> slots;
     for (int32_t m = 0; m < mesh.materialCount; ++m) {
         const CMeshMaterial& mat = mesh.materials[m];
-        seen.clear();
-        for (int32_t v = mat.firstVertex; v < mat.firstVertex + mat.vertexCount; ++v) {
-            const std::string_view bytes(reinterpret_cast<const char*>(&mesh.vertices[v]),
-                                         sizeof(MeshVertex));
-            firstEqual[size_t(v)] = seen.emplace(bytes, v).first->second;
-        }
+        FirstOfEqualBytes(mesh.vertices + mat.firstVertex, mat.vertexCount, slots,
+                          firstEqual.data() + mat.firstVertex);
+        for (int32_t v = mat.firstVertex; v < mat.firstVertex + mat.vertexCount; ++v)
+            firstEqual[size_t(v)] += mat.firstVertex;
         for (int32_t i = 0; i < mat.indexCount; ++i) {
             const int32_t at = mat.firstIndex + i;
             const int32_t v = mat.firstVertex + mesh.indices[at];
