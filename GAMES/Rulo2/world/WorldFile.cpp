@@ -224,6 +224,8 @@ struct SUpdateScope
     }
     void DestroyFresh()
     {
+        // Before the nodes go: each looks itself up in the table as it goes.
+        g_NodeTable.clear();
         delete fresh.world;
         for (CObjectNode* d = fresh.objects; d;) {
             CObjectNode* after = d->NextDefinition();
@@ -234,7 +236,6 @@ struct SUpdateScope
         delete fresh.modelsTree;
         delete fresh.objectsTree;
         fresh = {};
-        g_NodeTable.clear();
     }
     ~SUpdateScope()
     {

@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
@@ -106,6 +107,10 @@ void ClearWorld()
     // dropped belongs to the world that goes.
     WorldClearing = true;
     DroppedReferences.clear();
+    // Emptied first: each node that goes looks itself up in these tables, which
+    // with the whole tables still there costs the square of the world's size.
+    g_NodeTable.clear();
+    ObjectLogicTable.clear();
     // The editor's windows let go of what is about to go.
     ForgetCurrentEntry();
     if (WorldTreeControl)
@@ -136,7 +141,6 @@ void ClearWorld()
     // never runs the counter into the illegal range.
     g_ObjectIdCounter = 1;
     WorldClearing = false;
-    g_NodeTable.clear();
     g_ModelTable.clear();
     g_ObjectTable.clear();
     g_LightNodes.clear();
