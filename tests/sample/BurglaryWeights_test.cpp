@@ -95,6 +95,35 @@ protected:
 
 TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisLoadInPounds)
 {
+    // Every thing of the sample the gang can take names itself in the look bubble from the
+    // dialog texts, and shows the weight its bag check counts: the jewellery is "Jewellery
+    // (loot)" of 4 lbs.
+    std::string error;
+    ASSERT_TRUE(LoadDialogTextsFrom((Made("sample") / "data" / "dialogs_eng_demo.txt").string(), TextTree,
+                                    false, &error))
+        << error;
+    int items = 0;
+    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+        const int32_t kind = d->objectLogic ? d->objectLogic->Kind() : -1;
+        if (kind < KIND_ITEM || kind > KIND_TOOL)
+            continue;
+        ++items;
+        std::string text;
+        BuildItemInfo(d->objectLogic, text);
+        EXPECT_EQ(text.find("text not found"), std::string::npos) << d->GetName() << "\n" << text;
+        EXPECT_NE(text.find("." + FormatWeight(CarriedWeight(d), true) + "\n"), std::string::npos)
+            << d->GetName() << "\n"
+            << text;
+    }
+    EXPECT_GE(items, 2);
+    const CWorldObject* casket = Placed("Schmuck");
+    ASSERT_TRUE(casket && casket->objectLogic);
+    std::string look;
+    BuildItemInfo(casket->objectLogic, look);
+    TextTree.Clear();
+    EXPECT_EQ(look.rfind("Jewellery (loot)\n", 0), 0u) << look;
+    EXPECT_NE(look.find(".4lbs\n"), std::string::npos) << look;
+
     CWorldObject* hero = Placed("Hero");
     CWorldObject* picklock = Placed("Dietrich");
     CWorldObject* jewellery = Placed("Schmuck");
@@ -128,35 +157,4 @@ TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisL
     bar.Render(1040);
     EXPECT_EQ(bar.loadText, "44/50lbs");
     bar.RemoveAllElements();
-}
-
-// Every thing of the sample the gang can take names itself in the look bubble from the dialog
-// texts, and shows the weight its bag check counts: the jewellery is "Jewellery (loot)" of 4 lbs.
-TEST_F(BurglaryWeights, EveryItemOfTheSampleHasItsTextAndShowsTheWeightItIsCarriedWith)
-{
-    std::string error;
-    ASSERT_TRUE(LoadDialogTextsFrom((Made("sample") / "data" / "dialogs_eng_demo.txt").string(), TextTree,
-                                    false, &error))
-        << error;
-    int items = 0;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
-        const int32_t kind = d->objectLogic ? d->objectLogic->Kind() : -1;
-        if (kind < KIND_ITEM || kind > KIND_TOOL)
-            continue;
-        ++items;
-        std::string text;
-        BuildItemInfo(d->objectLogic, text);
-        EXPECT_EQ(text.find("text not found"), std::string::npos) << d->GetName() << "\n" << text;
-        EXPECT_NE(text.find("." + FormatWeight(CarriedWeight(d), true) + "\n"), std::string::npos)
-            << d->GetName() << "\n"
-            << text;
-    }
-    EXPECT_GE(items, 2);
-    const CWorldObject* jewellery = Placed("Schmuck");
-    ASSERT_TRUE(jewellery && jewellery->objectLogic);
-    std::string text;
-    BuildItemInfo(jewellery->objectLogic, text);
-    EXPECT_EQ(text.rfind("Jewellery (loot)\n", 0), 0u) << text;
-    EXPECT_NE(text.find(".4lbs\n"), std::string::npos) << text;
-    TextTree.Clear();
 }
