@@ -76,6 +76,24 @@ TEST_F(Birds, AScaredBirdRisesAndComesDownWhenTheDangerIsGone)
     EXPECT_TRUE(bird->objectLogic->IsCurrentAnimation("LAND"));
 }
 
+// While the danger lasts the bird flutters: FLY is its animation on every update, also when
+// something else set another one meanwhile, and it runs on rather than starting anew each tick.
+TEST_F(Birds, AScaredBirdFliesOnEveryUpdateWithoutStartingItAgain)
+{
+    CWorldObject* member = Character("Kumpel", {0.5f, 0, 0});
+    Gang({member});
+    auto* task = Start<CBirdEatingTask>(bird, List(Position({0, 0, 0}), Radius(0.01f)));
+    Tick(task);
+    ASSERT_TRUE(bird->objectLogic->IsCurrentAnimation("FLY"));
+    const int32_t started = bird->objectLogic->animationStart;
+    Tick(task);
+    EXPECT_EQ(bird->objectLogic->animationStart, started) << "FLY runs on";
+    bird->objectLogic->PlayAnimation("SIT");
+    Tick(task);
+    EXPECT_TRUE(bird->objectLogic->IsCurrentAnimation("FLY"));
+    EXPECT_EQ(task->state, 10);
+}
+
 TEST_F(Birds, HopsStayInsideTheCircle)
 {
     // Hops of up to 0.2 each way would mostly leave a circle this small.

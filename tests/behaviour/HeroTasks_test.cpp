@@ -83,6 +83,28 @@ TEST_F(HeroOrders, AClickOnTheGroundWalksTheHereThere)
     EXPECT_TRUE(RequestQueue.empty());
 }
 
+// While planning, a click the hero cannot walk to still answers: the feedback id is the time of
+// the order, so the recorder's highlight does not wait for a walk that never starts. A walk that
+// starts answers only when it ends.
+TEST_F(HeroOrders, APlanningClickOffTheGroundGivesItsFeedbackAtOnce)
+{
+    GamePhase = PHASE_PLANNING;
+    const struct
+    {
+        float x, z;
+        bool answered;
+    } cases[] = {{50.0f, 50.0f, true}, {1.0f, 0.5f, false}};
+    for (const auto& c : cases) {
+        HudFeedbackId = -1;
+        CTask* task = StartHero(true);
+        GameClock.gameClock += 1000;
+        const int32_t at = GameClock.gameClock + 50;
+        ClickGround(c.x, c.z);
+        Run(task, 50);
+        EXPECT_EQ(HudFeedbackId, c.answered ? at : -1) << c.x;
+    }
+}
+
 TEST_F(HeroOrders, TheLeashHoldsInTheBurglaryForBothAndWhilePlanningOnlyForHeroRecord)
 {
     struct Case

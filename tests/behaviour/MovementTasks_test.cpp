@@ -87,6 +87,27 @@ TEST_F(Movement, WalkAndDoWithoutARequestAsksForTheTargetOnlyAtItsAttackPoint)
     }
 }
 
+// A target that lies in or on another object (a locker's contents) is not walked to: the stored
+// request goes out at once as it stands, and without one no walk order for the target follows.
+TEST_F(Movement, WalkAndDoOnAnObjectInsideAnotherSendsItsStoredRequestAtOnce)
+{
+    for (const int32_t kind : {0, -1}) {
+        RequestQueue.clear();
+        RequestPending = 0;
+        CWorldObject* walker = Character("Kumpel", {0, 0, 0});
+        CWorldObject* locker = Object("Schrank", KIND_FIXED, {1.0f, 0, 0});
+        CWorldObject* content = Object("Schmuck", KIND_LOOT, {1.0f, 0.5f, 0}, {"STAND"}, locker);
+        auto* task = Start<CWalkAndDoTask>(walker, List(Number(PARAM_NUMBER, 1), Number(PARAM_TIME, 0),
+                                                        Recorded(content), Code(kind, content)));
+        ASSERT_EQ(RequestQueue.size(), 1u) << kind;
+        EXPECT_EQ(RequestQueue[0].action, kind);
+        EXPECT_EQ(RequestQueue[0].source, walker);
+        EXPECT_FALSE(walker->objectLogic->GetPathfinder()->walking);
+        EXPECT_FALSE(task->Update(*walker->objectLogic)) << "nothing left to walk";
+        EXPECT_EQ(RequestQueue.size(), 1u);
+    }
+}
+
 TEST_F(Movement, AnyNonZeroStateSetsTheRemoteState)
 {
     CWorldObject* switcher = Character("Hausmeister", {0, 0, 0}, 5);

@@ -3,7 +3,10 @@
 #include "GAMES/Rulo2/behaviour/tasks/PassageTasks.h"
 
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
+
 #include "tests/behaviour/TaskWorld.h"
+#include <cstring>
 
 namespace {
 
@@ -140,6 +143,57 @@ TEST_F(Passages, ASecondUserOfAWindowSomeoneClimbsIsBlocked)
     task->Update(*window->objectLogic);
     EXPECT_EQ(Bubble(second), "CHAR_WINBLOCKED");
     EXPECT_TRUE(window->objectLogic->IsCurrentAnimation("OPEN"));
+}
+
+// From the moment the climb through a window starts the climber takes no walk order (its path
+// finder refuses to plan) until it has come down on the other side and walks to its landing point.
+TEST_F(Passages, AClimberTakesNoWalkOrderUntilItIsThrough)
+{
+    CWorldObject* window = Passage(KIND_WINDOW);
+    window->objectLogic->SetOpenState(true);
+    auto* task = Run<CWindowTask>(window);
+    ASSERT_TRUE(window->objectLogic->IsCurrentAnimation("OPEN"));
+    // One attack point on either side of the sill.
+    AttackPoint(window, {0.2f, 0, 0});
+    SModelPoint far = world->entries.back()->points.front();
+    const float other[4] = {-0.2f, 0, 0, 0};
+    std::memcpy(far.words, other, sizeof other);
+    world->entries.back()->points.push_back(far);
+    CWorldObject* climber = Register(Character("Held", {0.2f, 0, 0}));
+    PATHFINDER* path = climber->objectLogic->GetPathfinder();
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(path->enabled);
+
+    Request(0, climber, window);
+    task->Update(*window->objectLogic);
+    ASSERT_TRUE(climber->objectLogic->IsCurrentAnimation("CLIMB_WIN"));
+    EXPECT_EQ(path->enabled, 0);
+    EXPECT_FALSE(path->WalkTo(CVector(1.0f, 0, 1.0f), nullptr)) << "no walk from the sill";
+
+    climber->objectLogic->busy = 0; // "CLIMB_WIN" has ended
+    GameClock.gameClock += 50;
+    task->Update(*window->objectLogic);
+    EXPECT_EQ(path->enabled, 1);
+    EXPECT_TRUE(climber->objectLogic->IsCurrentAnimation("STAND") ||
+                climber->objectLogic->IsCurrentAnimation("WALK"));
+    EXPECT_TRUE(path->WalkTo(CVector(1.0f, 0, 1.0f), nullptr));
+}
+
+// A window task that goes while somebody climbs (its object leaves the world, a replay restarts
+// it) gives the climber its walks back.
+TEST_F(Passages, AClimbCutShortLeavesTheClimberFreeToWalk)
+{
+    CWorldObject* window = Passage(KIND_WINDOW);
+    CWorldObject* climber = Register(Character("Held", {0.1f, 0, 0}));
+    window->objectLogic->SetOpenState(true);
+    window->objectLogic->recordedValues = {climber->objectLogic->recorderId, 0, 1, 0, 0, 0, 0, 0, 0};
+    climber->objectLogic->busy = 1;
+    auto task = std::make_unique<CWindowTask>();
+    TaskParamList none;
+    task->Start(*window->objectLogic, none);
+    climber->objectLogic->GetPathfinder()->enabled = 0;
+    task.reset();
+    EXPECT_EQ(climber->objectLogic->GetPathfinder()->enabled, 1);
 }
 
 TEST_F(Passages, ADoorOpenedWhileRecordingClosesAtTheSameMomentOnReplay)

@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/tasks/LightBarrierTasks.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
+#include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "tests/behaviour/TaskWorld.h"
 
 namespace {
@@ -89,6 +90,26 @@ TEST_F(SmallTasks, HideAndShowChooseTheSetterByTheRunningObject)
     EXPECT_EQ(door->flags, 0x00) << "an object's show clears it";
     Start<CHideTask>(lamp, List(ObjectRef(nullptr)));
     EXPECT_TRUE(tasks::IsHidden(lamp)) << "no object: the task's own";
+}
+
+// A hidden object is no longer what the interface acts on: the press held on it, the pick under
+// the cursor and the interaction offered on it let go of it; references to others stay.
+TEST_F(SmallTasks, HideLetsTheInterfaceGoOfTheHiddenObject)
+{
+    CWorldObject* guard = Character("Guard", {1, 0, 0});
+    CWorldObject* vase = Object("Vase", KIND_LOOT, {0, 0, 0});
+    CWorldObject* lamp = Object("Lamp", KIND_FIXED, {0, 0, 0});
+    for (CWorldObject** reference : {&HeldObject, &PickedObject, &PointedObject, &CurrentInteractionObject}) {
+        *reference = vase;
+        Start<CHideTask>(guard, List(ObjectRef(lamp)));
+        EXPECT_EQ(*reference, vase) << "another object hidden";
+        Start<CHideTask>(guard, List(ObjectRef(vase)));
+        EXPECT_EQ(*reference, nullptr);
+        *reference = lamp;
+        Start<CShowTask>(guard, List(ObjectRef(lamp)));
+        EXPECT_EQ(*reference, lamp) << "showing lets nothing go";
+        *reference = nullptr;
+    }
 }
 
 TEST_F(SmallTasks, AnInactiveLightBarrierShowsOffAndIgnoresCrossings)

@@ -183,6 +183,32 @@ TEST_F(Planning, BuildOfANewPlanLeavesEveryChoiceOpen)
     EXPECT_EQ(menu.mode, CGameMenu::MODE_OVERVIEW);
 }
 
+// The two special characters are the objects spawned as instances whose type names begin with
+// their prefixes (case aside; the later one wins); characters placed in the world do not count.
+TEST_F(Planning, SpecialCharactersAreFoundAmongTheSpawnedObjects)
+{
+    auto special = [this](const char* type) {
+        accomplices.push_back(Person(60.0f, 20.0f, {0.1f, 0.1f, 0.1f}));
+        accomplices.back()->world->objectLogic->ownKindData->name = type;
+        return accomplices.back()->world.get();
+    };
+    CWorldObject* placed = special("TessaGrund");
+    CWorldObject* first = special("tessagrund_2");
+    CWorldObject* later = special("TESSAGRUNDX");
+    CWorldObject* weaver = special("NimbleWeaver");
+    ActiveCharacters = {placed};
+    SpawnedObjects = {first, nullptr, weaver, later};
+    menu.Build(now);
+    EXPECT_EQ(menu.specialA, later);
+    EXPECT_EQ(menu.specialB, weaver);
+    menu.RemoveAllElements();
+    SpawnedObjects.clear();
+    menu.Build(now);
+    EXPECT_EQ(menu.specialA, nullptr) << "a placed character is no special one";
+    EXPECT_EQ(menu.specialB, nullptr);
+    ActiveCharacters.clear();
+}
+
 // Once the opening has played, the target, car and accomplice boxes take the pointer: without
 // that no plan could get its target or car.
 TEST_F(Planning, AfterTheOpeningTheChoicesTakeThePointer)

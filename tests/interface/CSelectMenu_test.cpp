@@ -9,8 +9,10 @@
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
+#include "GAMES/Rulo2/interface/CMenuFigure.h"
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
 #include <memory>
@@ -284,6 +286,38 @@ TEST_F(SelectList, SellingOnClickBuysTheEntryWhileTheCashLasts)
     }
     TradeSelectionState = 0;
     Cash = 0;
+}
+
+// A spinning tool turns by pi / 2000 x (5 / (w + 2) + 0.1) a millisecond, w being the weight its
+// bag counts and its text shows (100 times the kind record's value): the heavier, the slower.
+TEST_F(SelectList, AToolSpinsSlowerTheHeavierItsCountedWeight)
+{
+    CRootNode model("picklock");
+    model.boundsRadius = 1.0f;
+    for (const float value : {0.2f, 0.02f}) {
+        CObjectLogic tool;
+        tool.ownKindData = CKindData::Create(KIND_TOOL);
+        tool.ownKindData->Values()[0] = FloatAsWord(value);
+        menu.RemoveAllElements();
+        menu.ClearEntries();
+        MenuSlot slot;
+        slot.previewModel = &model;
+        slot.gameData = &tool;
+        slot.text = "Tool";
+        menu.entries.push_back(slot);
+        menu.Build(now, 0, 0);
+        Frame();
+        auto* figure = static_cast<CMenuFigure*>(menu.Element(menu.firstEntry));
+        ASSERT_NE(figure, nullptr);
+        const float before = figure->state.rotation[1];
+        Frame();
+        const float w = 100.0f * value;
+        EXPECT_NEAR(figure->state.rotation[1] - before,
+                    40.0f * 3.1415927f / 2000.0f * (5.0f / (w + 2.0f) + 0.1f), 1e-4f)
+            << value;
+        menu.entries.clear();
+    }
+    menu.RemoveAllElements();
 }
 
 TEST_F(SelectList, SaveSlotPicturesAreReadOnlyForEntriesOnScreenAndOnlyOnce)

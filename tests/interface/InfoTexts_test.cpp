@@ -82,7 +82,7 @@ TEST_F(InfoTexts, ToolLinesRoundFractionsToWholeNumbers)
     EXPECT_NE(text.find(std::string("(") + GetDisplayText("ATTR_TOOL") + ")"), std::string::npos);
     EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_PL")), "13%");
     EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_VA")), "0$");
-    EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_WE")), "1lbs");
+    EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_WE")), "100lbs");
     EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_DA")), GetDisplayText("YES"));
     // Every labelled line has the same width: the values line up on the right.
     EXPECT_EQ(LineOf(text, "ATTR_PL").size(), LineOf(text, "ATTR_NOI_ALARM").size());
@@ -105,6 +105,31 @@ TEST_F(InfoTexts, ToolLinesRoundFractionsToWholeNumbers)
     EXPECT_TRUE(text.empty());
     BuildItemInfo(nullptr, text);
     EXPECT_TRUE(text.empty());
+}
+
+// The weight shown is the one the bag and the car are checked with: a hundred times the kind
+// record's value (the sample's casket of jewellery holds 0.02 and weighs 4 lbs, its picklock 0.2).
+TEST_F(InfoTexts, ItemsShowTheWeightTheirBagCheckCounts)
+{
+    const struct
+    {
+        int32_t kind;
+        float value;
+        const char* shown;
+    } cases[] = {{KIND_LOOT, 0.02f, "4lbs"},
+                 {KIND_TOOL, 0.2f, "40lbs"},
+                 {KIND_ITEM, 0.00390625f, "12oz"},
+                 {KIND_LOOT, 0.0f, "0lbs"}};
+    for (const auto& c : cases) {
+        CObjectLogic item;
+        item.ownKindData = CKindData::Create(c.kind);
+        item.ownKindData->name = "Schmuck";
+        item.ownKindData->Values()[0] = FloatAsWord(c.value);
+        std::string text;
+        BuildItemInfo(&item, text);
+        EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_WE")), c.shown) << c.kind << " " << c.value << "\n" << text;
+        EXPECT_EQ(text.find(GetDisplayText("ITEM_Schmuck")), 0u) << text;
+    }
 }
 
 TEST_F(InfoTexts, MembersWithHalfACrimeRecordAreNotOffered)

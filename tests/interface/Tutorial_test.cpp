@@ -241,6 +241,8 @@ TEST_F(TutorialTest, WhileAnotherWindowIsListedTheCutOutIsEmptyAndInputIgnored)
 TEST_F(TutorialTest, ThePageIsPlacedByItsZoomAndOffsets)
 {
     CTutorialMenu frame;
+    EXPECT_EQ(frame.pageMode, 0) << "the frame opens small";
+    frame.pageMode = 1;
     frame.Build(1000);
     frame.Render(1000);
     // Fixed page mode: v = 0.444 and the fixed offsets; the frame counts as maximised.

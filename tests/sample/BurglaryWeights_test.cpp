@@ -15,7 +15,11 @@
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/tasks/InventoryTasks.h"
 #include "GAMES/Rulo2/interface/CHudBarMenu.h"
+#include "GAMES/Rulo2/interface/CMenu.h"
+#include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/DialogTexts.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InfoTexts.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -91,6 +95,35 @@ protected:
 
 TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisLoadInPounds)
 {
+    // Every thing of the sample the gang can take names itself in the look bubble from the
+    // dialog texts, and shows the weight its bag check counts: the jewellery is "Jewellery
+    // (loot)" of 4 lbs.
+    std::string error;
+    ASSERT_TRUE(LoadDialogTextsFrom((Made("sample") / "data" / "dialogs_eng_demo.txt").string(), TextTree,
+                                    false, &error))
+        << error;
+    int items = 0;
+    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+        const int32_t kind = d->objectLogic ? d->objectLogic->Kind() : -1;
+        if (kind < KIND_ITEM || kind > KIND_TOOL)
+            continue;
+        ++items;
+        std::string text;
+        BuildItemInfo(d->objectLogic, text);
+        EXPECT_EQ(text.find("text not found"), std::string::npos) << d->GetName() << "\n" << text;
+        EXPECT_NE(text.find("." + FormatWeight(CarriedWeight(d), true) + "\n"), std::string::npos)
+            << d->GetName() << "\n"
+            << text;
+    }
+    EXPECT_GE(items, 2);
+    const CWorldObject* casket = Placed("Schmuck");
+    ASSERT_TRUE(casket && casket->objectLogic);
+    std::string look;
+    BuildItemInfo(casket->objectLogic, look);
+    TextTree.Clear();
+    EXPECT_EQ(look.rfind("Jewellery (loot)\n", 0), 0u) << look;
+    EXPECT_NE(look.find(".4lbs\n"), std::string::npos) << look;
+
     CWorldObject* hero = Placed("Hero");
     CWorldObject* picklock = Placed("Dietrich");
     CWorldObject* jewellery = Placed("Schmuck");

@@ -373,42 +373,81 @@ int AmberPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
 } // namespace
 
 // The tutorial starts with the game: its emblem drops in at the right edge; a click on it slides
-// the panel open and the frame shows page 1 over the street; the close button hides the page.
+// the panel open and page 1 shows in the small frame over the right of the street, centred on
+// the hero; the frame is dragged by its title bar, maximised by its resize button, and its close
+// button hides the page. Before that the hero looks at the picklock on the pavement: the look
+// bubble names it from the dialog texts and gives the weight the bag counts.
 TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHidesIt)
 {
-    // 250 frames of 40 ms: the emblem has had its 8 seconds to drop in. The maximised frame's
-    // close button sits at the top right of the frame.
-    std::ofstream(dir / "input.txt") << "250 move 580 35\n"
+    // The picklock is in the start view; the bubble's right slice (the eye) orders the look and
+    // the hero walks there first. 250 frames of 40 ms: the emblem has had its 8 seconds to drop
+    // in. The small frame's title bar runs along the top of the right half, the resize button at
+    // its left end; the maximised frame's close button sits at the top right of the screen.
+    std::ofstream(dir / "input.txt") << "16 point Dietrich\n"
+                                        "17 down left\n"
+                                        "34 bubble right\n"
+                                        "35 up left\n"
+                                        "120 says Hero\n"
+                                        "250 move 580 35\n"
                                         "251 snapshot emblem.bmp\n"
                                         "252 click left 580 35\n"
                                         "300 snapshot open.bmp\n"
-                                        "310 move 611 12\n"
-                                        "312 click left 611 12\n"
-                                        "320 snapshot closed.bmp\n";
-    ASSERT_EQ(Start(322, "VAREK_SNAPSHOTS=5 VAREK_INPUT_SCRIPT=input.txt"), 0)
+                                        "302 move 450 21\n"
+                                        "303 down left 450 21\n"
+                                        "305 move 250 21\n"
+                                        "307 up left 250 21\n"
+                                        "310 snapshot moved.bmp\n"
+                                        "312 move 133 22\n"
+                                        "314 click left 133 22\n"
+                                        "320 snapshot max.bmp\n"
+                                        "322 move 611 12\n"
+                                        "324 click left 611 12\n"
+                                        "332 snapshot closed.bmp\n";
+    ASSERT_EQ(Start(334, "VAREK_SNAPSHOTS=5 VAREK_INPUT_SCRIPT=input.txt"), 0)
         << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("page cannot be read"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    const size_t says = log.find("Says Hero: ");
+    ASSERT_NE(says, std::string::npos) << log;
+    const std::string bubble = log.substr(says, log.find('\n', says) - says);
+    EXPECT_EQ(bubble.rfind("Says Hero: Picklock (tool) | ", 0), 0u) << bubble;
+    EXPECT_NE(bubble.find(".40lbs | "), std::string::npos) << "0.2 x 100, as the bag counts it\n" << bubble;
+    EXPECT_EQ(bubble.find("text not found"), std::string::npos) << bubble;
+
     const std::vector<uint8_t> early = ReadBytes(dir / "snapshot00005.bmp");
     const std::vector<uint8_t> emblem = ReadBytes(dir / "emblem.bmp");
     const std::vector<uint8_t> open = ReadBytes(dir / "open.bmp");
+    const std::vector<uint8_t> moved = ReadBytes(dir / "moved.bmp");
+    const std::vector<uint8_t> max = ReadBytes(dir / "max.bmp");
     const std::vector<uint8_t> closed = ReadBytes(dir / "closed.bmp");
-    ASSERT_FALSE(early.empty() || emblem.empty() || open.empty() || closed.empty());
+    ASSERT_FALSE(early.empty() || emblem.empty() || open.empty() || moved.empty() || max.empty() ||
+                 closed.empty());
 
     EXPECT_EQ(AmberPixels(early, 540, 0, 640, 100), 0) << "still above the screen";
     EXPECT_GT(AmberPixels(emblem, 540, 0, 640, 100), 30) << "hanging at the right edge";
 
-    // Page 1's background colour (#1C2A3A) below its table, inside the frame's page area.
-    const SRegion page = Mean(open, 30, 366, 200, 390);
-    EXPECT_EQ(page.distinct, 1);
-    EXPECT_NEAR(page.r, 0x1C, 2);
-    EXPECT_NEAR(page.g, 0x2A, 2);
-    EXPECT_NEAR(page.b, 0x3A, 2);
-    const SRegion heading = Mean(open, 180, 60, 380, 120);
-    EXPECT_GT(heading.distinct, 4) << "the heading's letters";
-
-    const SRegion after = Mean(closed, 30, 366, 200, 390);
-    EXPECT_GT(after.distinct, 4) << "the street again";
-    const std::string log = ReadText(dir / "log.txt");
-    EXPECT_EQ(log.find("page cannot be read"), std::string::npos) << log;
+    // Page 1's background colour (#1C2A3A) where the page lies in the frame, the street where
+    // it does not.
+    const auto pageAt = [](const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1) {
+        const SRegion r = Mean(shot, x0, y0, x1, y1);
+        return r.distinct == 1 && std::abs(r.r - 0x1C) <= 2 && std::abs(r.g - 0x2A) <= 2 &&
+               std::abs(r.b - 0x3A) <= 2;
+    };
+    const auto street = [](const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1) {
+        return Mean(shot, x0, y0, x1, y1).distinct > 4;
+    };
+    EXPECT_TRUE(pageAt(open, 390, 300, 460, 325)) << "the page in the small frame";
+    EXPECT_TRUE(street(open, 30, 366, 200, 390)) << "the left of the street stays in view";
+    // Dragged 200 pixels to the left by its title bar, page and all.
+    EXPECT_TRUE(pageAt(moved, 190, 300, 260, 325)) << "the page moved with the frame";
+    EXPECT_TRUE(street(moved, 450, 250, 620, 300)) << "the street where the frame was";
+    // Maximised: the frame covers the screen, the page keeps its place over the hero's spot.
+    EXPECT_TRUE(pageAt(max, 85, 300, 160, 325));
+    EXPECT_LT(Mean(max, 30, 366, 200, 390).r, Mean(closed, 30, 366, 200, 390).r - 50)
+        << "the maximised frame's panel darkens the street";
+    EXPECT_TRUE(street(closed, 30, 366, 200, 390)) << "the street again";
+    EXPECT_FALSE(pageAt(closed, 390, 300, 460, 325)) << "the page is gone";
 }
 
 // Esc after the intro opens the options screen over the game; its "Quit" asks in a message box

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
@@ -225,6 +226,29 @@ void AddGameVerbs()
             const CVector& p = object->position;
             LogPrintf("Where %s at %d ms: %.6f %.6f %.6f", path.c_str(), int(GameClock.gameClock),
                       double(p.x), double(p.y), double(p.z));
+        };
+        return std::string();
+    });
+    // The speech bubble over a world object named as `point` names it, once the frame has been
+    // drawn: its text on one line, the line breaks shown as " | ".
+    platform::RegisterScriptVerb("says", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (a.text.empty())
+            return std::string("says PATH expected: a world object's path such as Hero");
+        step.afterFrame = true;
+        step.run = [path = a.text] {
+            const CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+            const STextBubble* bubble = nullptr;
+            for (const STextBubble& b : TextBubbleList)
+                if (object && b.owner == object)
+                    bubble = &b;
+            if (!bubble || !bubble->text) {
+                LogPrintf("Says %s: nothing", path.c_str());
+                return;
+            }
+            std::string text;
+            for (const char* c = bubble->text; *c; ++c)
+                text += *c == '\n' ? std::string(" | ") : std::string(1, *c);
+            LogPrintf("Says %s: %s", path.c_str(), text.c_str());
         };
         return std::string();
     });

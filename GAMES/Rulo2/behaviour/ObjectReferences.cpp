@@ -24,6 +24,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
@@ -70,6 +71,7 @@ void ForgetInRunTimeLists(CWorldObject* node)
     std::erase(ActiveCharacters, node);
     std::erase(CarList, node);
     std::erase(OwnedCars, node);
+    std::replace(SpawnedObjects.begin(), SpawnedObjects.end(), node, static_cast<CWorldObject*>(nullptr));
     std::erase(BurglaryHouses, node);
     std::erase(BurglaryCharacters, node);
     std::erase(SoundSensorList, node);

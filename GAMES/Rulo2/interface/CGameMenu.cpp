@@ -461,7 +461,10 @@ void CGameMenu::BuildSlotFigures()
 void CGameMenu::FindSpecialCharacters()
 {
     specialA = specialB = nullptr;
-    for (CWorldObject* c : ActiveCharacters) {
+    // Over the objects spawned as instances: characters placed in the world never count.
+    for (CWorldObject* c : SpawnedObjects) {
+        if (!c)
+            continue;
         const std::string name = TypeName(c);
         if (name.empty())
             continue;

@@ -95,7 +95,8 @@ float SpinWeight(const MenuSlot& slot)
         return 1.0f;
     switch (data->kind) {
     case KIND_TOOL:
-        return data->Weight();
+        // The weight the bag counts, as the item's text shows it.
+        return 100.0f * data->Weight();
     case KIND_CHARACTER_A:
         if (auto* state = dynamic_cast<const CCharacterAState*>(slot.gameData->EffectiveConditions()))
             return std::max(state->weight * 0.1f, 5.0f);

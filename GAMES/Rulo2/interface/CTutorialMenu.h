@@ -25,7 +25,10 @@ public:
     float PageOffsetX() const { return pageOffset[0]; }
     float PageOffsetY() const { return pageOffset[1]; }
 
-    int32_t pageMode = 1; // 1: fixed page offsets, no maximise toggle
+    // 1: fixed page offsets, no maximise toggle. The game never asks for it: the frame opens
+    // small, over the page centred on the current character, and can be dragged, zoomed and
+    // maximised.
+    int32_t pageMode = 0;
     uint8_t closeChosen = 0, cancelChosen = 0, panning = 0, draggingFrame = 0;
     MenuPoint grab{0, 0};
     MenuPoint grabFramePos{0, 0};

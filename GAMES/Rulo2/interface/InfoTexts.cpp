@@ -185,7 +185,8 @@ const std::string& BuildItemInfo(const CObjectLogic* itemData, std::string& text
                           : kind->kind == KIND_LOOT ? "ATTR_LOOT"
                                                     : "ATTR_ITEM";
     CInfoText info(Title("ITEM_%s", kind->name) + " (" + GetDisplayText(kindKey) + ")");
-    info.Weight("ATTR_WE", kind->Weight(), true);
+    // The kind record holds a hundredth of the weight, as the bag check counts it.
+    info.Weight("ATTR_WE", 100.0f * kind->Weight(), true);
     if (kind->kind == KIND_TOOL) {
         info.Number("ATTR_CO", itemData->GetKindValue(), "x");
         info.Number("ATTR_PL", ValueOf(*kind, TOOL_LOCKS) * 100.0f, "%");

@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
 std::vector<ObjectInstance> ObjectInstances;
+std::vector<CWorldObject*> SpawnedObjects;
 int32_t NextInstanceId = 1;
 
 namespace {
@@ -418,6 +419,7 @@ CWorldObject* SpawnInstanceNode(CObjectNode* definition, bool withTaskLists)
     if (withTaskLists && definition && definition->objectLogic)
         CopyLogic(*node->objectLogic, *definition->objectLogic);
     node->objectLogic->Init(node);
+    SpawnedObjects.push_back(node);
     const int32_t kind = node->objectLogic->Kind();
     if (kind >= 4 && kind <= 6)
         ActiveCharacters.push_back(node);
@@ -449,6 +451,7 @@ void DeleteRuntimeWorldObject(CWorldObject* node)
     RemoveTextBubble(node);
     std::erase(ActiveCharacters, node);
     std::erase(CarList, node);
+    std::replace(SpawnedObjects.begin(), SpawnedObjects.end(), node, static_cast<CWorldObject*>(nullptr));
     if (node == CurrentCharacter)
         CurrentCharacter = nullptr;
     if (node->objectLogic)

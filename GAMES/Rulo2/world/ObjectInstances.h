@@ -22,6 +22,8 @@ struct ObjectInstance
 };
 
 extern std::vector<ObjectInstance> ObjectInstances;
+// The world objects spawned as instances, in spawn order; one that left the world is null.
+extern std::vector<CWorldObject*> SpawnedObjects;
 extern int32_t NextInstanceId;
 
 int32_t CreateObjectInstance(CObjectNode* definition, CWorldObject* owner);

@@ -100,6 +100,7 @@ void ClearWorld()
     CarList.clear();
     ActiveObjectList.clear();
     ActiveCharacters.clear();
+    SpawnedObjects.clear();
     RequestQueue.clear();
     VisibleObjects.clear();
     // Every node goes: each still leaves the run-time lists, but none searches

@@ -115,8 +115,10 @@ bool CBirdEatingTask::Update(CObjectLogic& logic)
     if (elapsed == 0)
         return true;
     m_scared = Scared() ? 1 : 0;
-    if (m_scared && state != 10) {
-        logic.PlayAnimation("FLY");
+    // FLY on every update while scared, but not started anew each tick: that would hold its
+    // first frame for as long as the danger lasts.
+    if (m_scared) {
+        logic.SwitchAnimation("FLY");
         state = 10;
     }
     switch (state) {

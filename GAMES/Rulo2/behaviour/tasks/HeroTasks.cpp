@@ -238,8 +238,12 @@ void CHeroRecordTask::WalkOrder(CObjectLogic& logic, PATHFINDER& path, const CAc
 {
     Clear();
     CVector hit;
-    if (!GroundHit(order, &hit))
+    if (!GroundHit(order, &hit)) {
+        // No ground under the click: the walk cannot start, and the planner hears so.
+        if (GamePhase == PHASE_PLANNING)
+            FeedbackNow();
         return;
+    }
     CTaskList* list = GamePhase == PHASE_PLANNING ? logic.GetPlannedTaskList() : nullptr;
     if (list) {
         CTaskItem* item = AddPlannedItem(logic, *list, TASK_WALK_TO);

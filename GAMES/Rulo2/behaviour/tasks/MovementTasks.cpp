@@ -91,10 +91,11 @@ void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     PATHFINDER* path = logic.GetPathfinder();
     auto* holder = static_cast<CWorldObject*>(m_target->parent);
     if (holder && holder->objectKind == CWorldObject::KIND_OBJECT) {
-        // The target lies in or on another object: the request goes out from here.
+        // The target lies in or on another object: the stored request goes out from here, as it
+        // stands (no walk order for the target: the character would only be sent there again).
         if (path)
             path->Stop();
-        PushRequest(m_request.action != -1 ? m_request : Request(9, logic.worldNode, m_target));
+        PushRequest(m_request);
         m_target = nullptr;
     } else if (path) {
         path->Step(m_target);

@@ -146,6 +146,10 @@ CWindowTask::~CWindowTask()
 {
     if (!m_window)
         return;
+    // A climb cut short must not leave the climber without walks for good.
+    if (m_climbing && m_opener && m_opener->objectLogic)
+        if (PATHFINDER* path = m_opener->objectLogic->GetPathfinder())
+            path->enabled = 1;
     if (m_looking) {
         if (m_opener && m_opener->objectLogic && m_opener->objectLogic->IsCurrentAnimation("WORK_MID"))
             m_opener->objectLogic->PlayAnimation("STAND");
@@ -230,8 +234,10 @@ void CWindowTask::FinishClimb(CObjectLogic& logic)
         logic.worldNode->FindFarthestAttackPoint(m_openerPosition, &point, &groundNode, nullptr) &&
         !LandingFree(landing, groundNode))
         landing = point;
-    if (PATHFINDER* path = m_opener->objectLogic->GetPathfinder())
+    if (PATHFINDER* path = m_opener->objectLogic->GetPathfinder()) {
         path->GoTo(landing, nullptr);
+        path->enabled = 1;
+    }
     m_climbing = false;
     Record(logic);
     Signal();
@@ -329,6 +335,9 @@ void CWindowTask::AnimationEnded(CObjectLogic& logic)
                 Say(m_opener, "CHAR_WINJUMP");
         } else if (LandingFree(point, groundNode)) {
             PlayBusy(m_opener, "CLIMB_WIN");
+            // No walk order takes the climber off the sill; the landing walk gives it back.
+            if (PATHFINDER* path = m_opener->objectLogic ? m_opener->objectLogic->GetPathfinder() : nullptr)
+                path->enabled = 0;
             m_climbing = true;
             Record(logic);
         } else if (IsHero(m_opener)) {

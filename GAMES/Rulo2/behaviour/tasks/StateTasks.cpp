@@ -1,11 +1,14 @@
 #include "GAMES/Rulo2/behaviour/tasks/StateTasks.h"
 
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 
@@ -48,7 +51,13 @@ CWorldObject* TargetOf(CObjectLogic& logic, TaskParamList& parameters)
 
 void CHideTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    SetHiddenBy(logic, TargetOf(logic, parameters), true);
+    CWorldObject* target = TargetOf(logic, parameters);
+    SetHiddenBy(logic, target, true);
+    // The interface lets go of a hidden object: no press held on it, no pick under the
+    // cursor, no interaction offered on it.
+    for (CWorldObject** reference : {&HeldObject, &PickedObject, &PointedObject, &CurrentInteractionObject})
+        if (*reference == target)
+            *reference = nullptr;
 }
 
 void CShowTask::Start(CObjectLogic& logic, TaskParamList& parameters)
