@@ -296,6 +296,20 @@ void ObjectPropertiesDlg::Forget(const CNode* node)
     Bind();
 }
 
+void ObjectPropertiesDlg::ForgetLogic(const CObjectLogic* logic, bool logicGoes)
+{
+    if (!logic || logic != logic_)
+        return;
+    if (logicGoes) {
+        node_ = nullptr;
+        model_ = nullptr;
+        logic_ = nullptr;
+        Bind();
+    } else {
+        ShowMainTaskList(nullptr);
+    }
+}
+
 void ObjectPropertiesDlg::SetObject(CObjectLogic* logic, CWorldObject* node, CObjectNode* model)
 {
     if (node_ && node_->objectLogic && node_ != node)
@@ -649,10 +663,4 @@ void ObjectPropertiesDlg::EditDialogs()
         return;
     state->entries = std::move(dialog.entries);
     MarkModified();
-}
-
-void ObjectPropertiesForget(const CNode* node)
-{
-    if (g_ObjectPropertiesDlg)
-        g_ObjectPropertiesDlg->Forget(node);
 }

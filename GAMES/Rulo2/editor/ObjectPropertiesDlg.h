@@ -58,6 +58,9 @@ public:
 
     // A node or definition that goes away: the window lets go of it first.
     void Forget(const CNode* node);
+    // The bound logic's task lists are released (the Task List shows none of them) or the
+    // logic itself goes (`logicGoes`: the window unbinds).
+    void ForgetLogic(const CObjectLogic* logic, bool logicGoes);
     // After an edit of the object's data (its tasks too): the data are its own.
     void MarkModified();
 
