@@ -231,11 +231,22 @@ TEST_F(DependencyListWindow, ASubTaskListIsShownUnderItsDescriptionAndLeftAgain)
     EXPECT_TRUE(List().dependencies.empty());
 }
 
-// The objects the dialog holds go while it is open: a picked receiver is dropped
-// (its OK stores none), and the object whose dependency it edits takes the dialog
-// along, so that nothing is written into the freed dependency.
+// The objects the dialog holds go while it is open: the bound object's own lists
+// released (a cut, the game started from the editor) cancel it and leave the Task
+// List showing none of them; a picked receiver is dropped (its OK stores none); and
+// the object whose dependency it edits takes the dialog along, so that nothing is
+// written into the freed dependency.
 TEST_F(DependencyListWindow, AnOpenEditorLetsGoOfWhatIsDestroyedUnderIt)
 {
+    Add();
+    ASSERT_TRUE(OpenElementEditor);
+    placedDoor->objectLogic->ReleaseTaskLists();
+    EXPECT_FALSE(OpenElementEditor);
+    EXPECT_FALSE(ObjectPropertiesLock);
+    EXPECT_EQ(g_TaskListDlg->TaskList(), nullptr);
+
+    Bind(placedLamp);
+    Bind(placedDoor);
     EditDependencyDlg& d = Add();
     d.Click(D::IDC_ACTION_ON);
     placedLamp->SetName("Lamp 1");
@@ -261,18 +272,6 @@ TEST_F(DependencyListWindow, AnOpenEditorLetsGoOfWhatIsDestroyedUnderIt)
     EXPECT_TRUE(g_TaskListDlg->IsWindowEnabled());
     EXPECT_TRUE(g_DependencyListDlg->IsWindowEnabled());
     EXPECT_TRUE(g_ObjectPropertiesDlg->IsWindowEnabled());
-    EXPECT_EQ(g_TaskListDlg->TaskList(), nullptr);
-}
-
-// The bound object's own lists released (a cut, the game started from the editor)
-// cancel an open editor and leave the Task List showing none of them.
-TEST_F(DependencyListWindow, ReleasedTaskListsTakeTheOpenEditorAndTheTaskListAlong)
-{
-    Add();
-    ASSERT_TRUE(OpenElementEditor);
-    placedDoor->objectLogic->ReleaseTaskLists();
-    EXPECT_FALSE(OpenElementEditor);
-    EXPECT_FALSE(ObjectPropertiesLock);
     EXPECT_EQ(g_TaskListDlg->TaskList(), nullptr);
 }
 
