@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -244,6 +245,42 @@ TEST_F(EditorMenus, DisplayTogglesFlipTheirFlagAndCarryACheckMark)
     SelectView(VIEW_PERSPECTIVE);
     OnEditorCommand(ID_VIEW_FOG);
     EXPECT_FALSE(RenderCache.fog);
+}
+
+// "Fog Properties..." takes finite distances only: infinity or NaN keeps the dialog
+// open with the framework's message and the fog as it was.
+TEST_F(EditorMenus, FogPropertiesRefuseDistancesThatAreNoFiniteNumbers)
+{
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    platform::SetMessageBoxLog([](const char* line) { boxes.emplace_back(line); });
+    const float start = Settings.fogStart, end = Settings.fogEnd;
+    Settings.fogStart = 10;
+    Settings.fogEnd = 100;
+    for (const auto& [control, typed] :
+         {std::pair{SelectColorDlg::kStart, "inf"}, std::pair{SelectColorDlg::kEnd, "nan"},
+          std::pair{SelectColorDlg::kEnd, "-INFINITY"}, std::pair{SelectColorDlg::kStart, "12 metres"}}) {
+        SCOPED_TRACE(typed);
+        boxes.clear();
+        platform::ui::QueueDialogAnswer({SelectColorDlg::IDD, {{control, typed}}, platform::ui::IDOK});
+        EXPECT_TRUE(OnEditorCommand(ID_VIEW_FOG_PROPERTIES));
+        EXPECT_EQ(Settings.fogStart, 10.0f);
+        EXPECT_EQ(Settings.fogEnd, 100.0f);
+        const bool said = std::any_of(boxes.begin(), boxes.end(), [](const std::string& b) {
+            return b.find("Please enter a number.") != std::string::npos;
+        });
+        EXPECT_TRUE(said);
+    }
+    platform::ui::QueueDialogAnswer({SelectColorDlg::IDD,
+                                     {{SelectColorDlg::kStart, "5"}, {SelectColorDlg::kEnd, "50.5"}},
+                                     platform::ui::IDOK});
+    EXPECT_TRUE(OnEditorCommand(ID_VIEW_FOG_PROPERTIES));
+    EXPECT_EQ(Settings.fogStart, 5.0f);
+    EXPECT_EQ(Settings.fogEnd, 50.5f);
+    platform::SetMessageBoxLog(nullptr);
+    platform::ui::ClearDialogAnswers();
+    Settings.fogStart = start;
+    Settings.fogEnd = end;
 }
 
 TEST_F(EditorMenus, CopyNeedsAWorldViewAndDeleteInWorldGroundViewKeepsTheObjects)

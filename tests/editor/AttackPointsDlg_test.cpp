@@ -218,3 +218,23 @@ TEST_F(AttackPoints, WithNoPointSelectedTheFrameOfTheMeshUnderTheCursorMoves)
 }
 
 } // namespace
+
+// The model entry goes while the dialog is open on it (a world loaded over it): the
+// dialog closes and the view reads no point of it any more.
+TEST_F(AttackPoints, TheDialogClosesWhenItsModelEntryGoes)
+{
+    AttackPointsDlg& d = Open();
+    d.Click(AttackPointsDlg::kAdd);
+    ASSERT_TRUE(SelectedAttackPointData());
+    tile->Delete();
+    tile = nullptr;
+    EXPECT_FALSE(AttackPointDialogOpen());
+    EXPECT_FALSE(d.IsWindow());
+    EXPECT_FALSE(AttackPointMode);
+    EXPECT_FALSE(SelectedAttackPointData());
+    EXPECT_TRUE(g_ModelListDlg->IsWindowEnabled());
+    EXPECT_TRUE(g_ModelTreeDlg->IsWindowEnabled());
+    // A click that still reaches the closed dialog touches nothing.
+    d.OnCommand(AttackPointsDlg::kAdd);
+    DrawAttackPointMarkers();
+}

@@ -231,4 +231,48 @@ TEST_F(DependencyListWindow, ASubTaskListIsShownUnderItsDescriptionAndLeftAgain)
     EXPECT_TRUE(List().dependencies.empty());
 }
 
+// The objects the dialog holds go while it is open: the bound object's own lists
+// released (a cut, the game started from the editor) cancel it and leave the Task
+// List showing none of them; a picked receiver is dropped (its OK stores none); and
+// the object whose dependency it edits takes the dialog along, so that nothing is
+// written into the freed dependency.
+TEST_F(DependencyListWindow, AnOpenEditorLetsGoOfWhatIsDestroyedUnderIt)
+{
+    Add();
+    ASSERT_TRUE(OpenElementEditor);
+    placedDoor->objectLogic->ReleaseTaskLists();
+    EXPECT_FALSE(OpenElementEditor);
+    EXPECT_FALSE(ObjectPropertiesLock);
+    EXPECT_EQ(g_TaskListDlg->TaskList(), nullptr);
+
+    Bind(placedLamp);
+    Bind(placedDoor);
+    EditDependencyDlg& d = Add();
+    d.Click(D::IDC_ACTION_ON);
+    placedLamp->SetName("Lamp 1");
+    placedLamp->selected = 1;
+    d.Click(ActionCodeControls::IDC_PICK_RECEIVER);
+    ASSERT_EQ(d.GetDlgItemText(ActionCodeControls::IDC_DESCRIPTION), "Hand auf 'Lamp 1'");
+    placedLamp->DeleteWithChildren();
+    placedLamp = nullptr;
+    EXPECT_EQ(OpenElementEditor, &d) << "the dialog goes on without the receiver";
+    EXPECT_EQ(d.GetDlgItemText(ActionCodeControls::IDC_DESCRIPTION), "Hand auf 'Mich'");
+    d.Click(platform::ui::IDOK);
+    ASSERT_EQ(List().dependencies.size(), 1u);
+    EXPECT_EQ(List().dependencies[0]->action.target, nullptr);
+
+    // Edit Dependency on the stored one; then its door is deleted.
+    Window().tree.platform::ui::TreeCtrl::SelectItem(List().dependencies[0]->treeItem);
+    Window().OnCommand(DependencyListDlg::ID_EDIT_DEPENDENCY);
+    ASSERT_TRUE(dynamic_cast<EditDependencyDlg*>(OpenElementEditor));
+    placedDoor->DeleteWithChildren();
+    placedDoor = nullptr;
+    EXPECT_FALSE(OpenElementEditor);
+    EXPECT_FALSE(ObjectPropertiesLock);
+    EXPECT_TRUE(g_TaskListDlg->IsWindowEnabled());
+    EXPECT_TRUE(g_DependencyListDlg->IsWindowEnabled());
+    EXPECT_TRUE(g_ObjectPropertiesDlg->IsWindowEnabled());
+    EXPECT_EQ(g_TaskListDlg->TaskList(), nullptr);
+}
+
 } // namespace

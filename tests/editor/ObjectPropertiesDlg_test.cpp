@@ -181,6 +181,65 @@ TEST_F(ObjectProperties, PanelFieldsReachTheirRecords)
     EXPECT_EQ(passage->locked, 1);
 }
 
+// A text that gives no value of its field is reported with the framework's message
+// and stores nothing; the edit shows the stored value again. Age is a signed 16-bit
+// value: 40000 would wrap.
+TEST_F(ObjectProperties, NumbersThatDoNotParseOrLieOutOfRangeAreReportedNotStored)
+{
+    BindPlaced(placedDoor);
+    ChooseKind(KIND_CHARACTER_A);
+    Type(1223, "42");   // age
+    Type(1243, "0.75"); // coolness
+    const auto* state = dynamic_cast<const CCharacterAState*>(placedDoor->objectLogic->ownConditions.get());
+    ASSERT_TRUE(state);
+    struct Case
+    {
+        int id;
+        const char* typed;
+        const char* message;
+    } refused[] = {
+        {1223, "40000", "Please enter an integer between -32768 and 32767."},
+        {1223, "-32769", "Please enter an integer between -32768 and 32767."},
+        {1223, "old", "Please enter an integer."},
+        {1243, "inf", "Please enter a number."},
+        {1243, "nan", "Please enter a number."},
+        {1243, "1e50", "Please enter a number."},
+        {1243, "", "Please enter a number."},
+        {ObjectPropertiesDlg::IDC_STORY, "101", "Please enter an integer between 0 and 100."},
+        {ObjectPropertiesDlg::IDC_STORY, "1x", "Please enter an integer."},
+    };
+    // The framework's messages, as its message boxes show them.
+    static std::vector<std::string> said;
+    said.clear();
+    platform::SetMessageBoxLog([](const char* line) { said.emplace_back(line); });
+    for (const Case& k : refused) {
+        SCOPED_TRACE(k.typed);
+        said.clear();
+        Type(k.id, k.typed);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(k.message), std::string::npos) << said[0];
+        EXPECT_EQ(state->age, 42);
+        EXPECT_FLOAT_EQ(state->coolness, 0.75f);
+        EXPECT_EQ(placedDoor->objectLogic->ownKindData->minBurglaryLevel, 0);
+        EXPECT_EQ(Item(k.id).text, k.id == 1223 ? "42" : k.id == 1243 ? "0.75" : "0");
+    }
+    // The ends of the ranges are taken, without a word.
+    said.clear();
+    Type(1223, "-32768");
+    EXPECT_EQ(state->age, -32768);
+    Type(ObjectPropertiesDlg::IDC_STORY, "100");
+    EXPECT_EQ(placedDoor->objectLogic->ownKindData->minBurglaryLevel, 100);
+    EXPECT_TRUE(said.empty());
+    platform::SetMessageBoxLog(nullptr);
+
+    // A text typed into an edit is taken when the edit is left.
+    Item(1225).text = "2.5"; // speed
+    Window().LeaveEdit(1225);
+    const auto* data = dynamic_cast<const CCharacterAKindData*>(placedDoor->objectLogic->ownKindData.get());
+    ASSERT_TRUE(data);
+    EXPECT_FLOAT_EQ(WordAsFloat(data->speed), 2.5f);
+}
+
 TEST_F(ObjectProperties, DestroyingTheShownObjectOrModelLeavesTheWindowUnbound)
 {
     BindPlaced(placedChair);

@@ -457,6 +457,42 @@ TEST_F(TaskListWindow, AnOpenActionCodeDialogLocksTheObjectWindowsAndListsItemsB
     EXPECT_NE(Tree().GetItemText(code->treeItem).find("aufbrechen mit 'Drill'"), std::string::npos);
 }
 
+// What an open parameter dialog holds goes under it: a picked receiver and a chosen
+// item are dropped (the item list no longer offers the item), and the object whose
+// task it edits takes the dialog along.
+TEST_F(TaskListWindow, AnOpenParameterDialogLetsGoOfWhatIsDestroyedUnderIt)
+{
+    CTaskItem* task = Push(-1, "GenerateActionCode");
+    task->SyncParameters(nullptr);
+    Window().FillTree();
+    ASSERT_TRUE(OpenParameterDialog(task->parameters[0].get(), nullptr));
+    platform::ui::Dialog* dialog = OpenElementEditor;
+    ASSERT_TRUE(dialog);
+    dialog->GetDlgItem(ActionCodeControls::IDC_CODE)->selection = 4;
+    dialog->OnCommand(ActionCodeControls::IDC_CODE);
+    dialog->GetDlgItem(ActionCodeControls::IDC_ITEM)->selection = 0;
+    dialog->OnCommand(ActionCodeControls::IDC_ITEM);
+    placedLamp->selected = 1;
+    dialog->Click(ActionCodeControls::IDC_PICK_RECEIVER);
+    ASSERT_NE(dialog->GetDlgItemText(ActionCodeControls::IDC_DESCRIPTION).find("aufbrechen mit 'Saw'"),
+              std::string::npos);
+    placedLamp->DeleteWithChildren();
+    placedLamp = nullptr;
+    delete saw;
+    saw = nullptr;
+    ASSERT_EQ(OpenElementEditor, dialog);
+    EXPECT_EQ(dialog->GetDlgItem(ActionCodeControls::IDC_ITEM)->list, std::vector<std::string>{"Drill"});
+    EXPECT_EQ(dialog->GetDlgItem(ActionCodeControls::IDC_ITEM)->selection, -1);
+    EXPECT_EQ(dialog->GetDlgItemText(ActionCodeControls::IDC_DESCRIPTION), "'Mich' aufbrechen");
+
+    placedDoor->DeleteWithChildren();
+    placedDoor = nullptr;
+    EXPECT_FALSE(OpenElementEditor);
+    EXPECT_FALSE(ObjectPropertiesLock);
+    EXPECT_TRUE(g_TaskListDlg->IsWindowEnabled());
+    EXPECT_TRUE(g_ObjectPropertiesDlg->IsWindowEnabled());
+}
+
 TEST_F(TaskListWindow, ACameraParameterOfZerosLeavesTheViewWhereItIs)
 {
     CurrentView = &CameraViews[VIEW_PERSPECTIVE];

@@ -630,42 +630,68 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// The safe, which ticks and which the burglary target, the guard's lockers check
-// and a window's alarm contact name, deleted and the world saved in the same
-// frame; then another world loaded over the running one. Nothing of the freed
-// objects is read (the sanitizer build fails on any read), the save says which
-// references it dropped, and only those became "undefined".
-TEST(EditorRun, DeletingATickingObjectAndLoadingAWorldLeaveNothingPointingAtFreedObjects)
+// The front door, which the guard checks, and the safe, which ticks and which the
+// burglary target, the guard's lockers check and a window's alarm contact name,
+// deleted, the safe and the world saved in the same frame; then another world
+// loaded over the running one. Nothing of the freed objects is read (the sanitizer
+// build fails on any read), the save says which references it dropped, and only
+// those became "undefined". Dialogs are open on what goes: the door's Edit
+// Dependency dialog while the door is deleted, and the attack points dialog of a
+// model while the other world is loaded. Each goes with what it edits, so the OK
+// and the "Add" that follow find no dialog.
+TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPointingAtFreedObjects)
 {
     const fs::path dir = TempFolder("editor_delete_references");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::copy_file(dir / "Varek.wld", dir / "other.wld");
     const std::string before = WorldLogic(dir, "Varek.wld");
     std::ofstream(dir / "script.txt")
-        << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-           "5 command 32818                      # Delete\n"
-           "5 command 32825                      # Save World, in the same frame\n"
-           "9 dialog 1536 ok 1152=other.wld\n"
-           "10 command 32792                     # Load World...\n"
-           "14 command 32771                     # Exit\n";
+        << "2 command 32837                      # View World-Tree\n"
+           "3 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "3 command 32977                      # View Object-Properties\n"
+           "4 control 340 1110                   # Show Main-Task-List\n"
+           "5 tree 343 rclick 'Mich' aufbrechen mit 'Dietrich'\n"
+           "6 command 32964                      # Edit Dependency...\n"
+           "7 control 347 1294                   # Timer: the dialog is open\n"
+           "8 command 32818                      # Delete: the door\n"
+           "9 control 347 1                      # OK\n"
+           "10 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "11 command 32818                     # Delete\n"
+           "11 command 32825                     # Save World, in the same frame\n"
+           "12 command 32809                     # Model View\n"
+           "12 command 32784                     # View Model-List\n"
+           "13 tree 190 select Models\\Furniture\\Stuhl\n"
+           "14 command 32996                     # Edit AttackPoints...\n"
+           "15 control 400 1271                  # Add: the chair gets a point\n"
+           "16 dialog 1536 ok 1152=other.wld\n"
+           "16 command 32792                     # Load World...\n"
+           "17 control 400 1271                  # Add\n"
+           "18 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
+    // The dialogs were open until their door and model went, and not after.
+    EXPECT_NE(log.find("Script: window 347 is not shown"), std::string::npos) << log;
+    EXPECT_NE(log.find("Script: window 400 is not shown"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "is not shown"), 2u) << log;
     for (const char* line :
          {"Save: task \"BurglaryTarget\" of \"Einbruch\" referred to the deleted object \"Tresor\"; the "
           "reference "
           "was dropped",
           "Save: task \"Check Lockers\" of \"Wachmann\" referred to the deleted object \"Tresor\"",
-          "Save: task \"SetRemoteAlarmState\" of \"Window_Left\" referred to the deleted object \"Tresor\""})
+          "Save: task \"SetRemoteAlarmState\" of \"Window_Left\" referred to the deleted object \"Tresor\"",
+          "Save: task \"Check doors and windows\" of \"Wachmann\" referred to the deleted object "
+          "\"Door_Left\""})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 3u) << log;
+    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 4u) << log;
     EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
 
     const std::string after = WorldLogic(dir, "Varek.wld");
     EXPECT_EQ(after.find("of \"Tresor\""), std::string::npos) << after;
-    // The three references, and nothing else, lost their object.
-    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 3) << after;
+    EXPECT_EQ(after.find("of \"Door_Left\""), std::string::npos) << after;
+    // The four references, and nothing else, lost their object.
+    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 4) << after;
     const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                 "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
     EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");

@@ -40,7 +40,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -735,12 +734,13 @@ bool OnEditorCommand(uint32_t id)
         CurrentFogColor[0] = int16_t(dialog.red);
         CurrentFogColor[1] = int16_t(dialog.green);
         CurrentFogColor[2] = int16_t(dialog.blue);
-        try {
-            Settings.fogStart = std::stof(dialog.start);
-            Settings.fogEnd = std::stof(dialog.end);
+        // The dialog takes only finite numbers for the distances.
+        float start = 0, end = 0;
+        if (SelectColorDlg::ParseDistance(dialog.start, start) &&
+            SelectColorDlg::ParseDistance(dialog.end, end)) {
+            Settings.fogStart = start;
+            Settings.fogEnd = end;
             SceneFogSet = 0;
-        } catch (const std::exception&) {
-            LogPrintf("Fog range '%s' to '%s' is no number", dialog.start.c_str(), dialog.end.c_str());
         }
         RefreshProjection();
         if (DX.initialised && DX.device && DX.deviceInfo)

@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
+#include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -74,6 +75,8 @@ CObjectLogic::CObjectLogic()
 
 CObjectLogic::~CObjectLogic()
 {
+    // An editor dialog may edit one of the task lists that go with the logic.
+    EditorForgetTaskLists(this, true);
     task.reset();
     // A video sensor's view cone outlives its task, but never its object.
     RemoveIdEntry(ViewConeList, this);
@@ -688,6 +691,7 @@ void CObjectLogic::ReleaseTaskLists()
 {
     if (ownDefinition)
         return;
+    EditorForgetTaskLists(this, false);
     if (kindData == ownKindData.get())
         kindData = nullptr;
     if (taskList == ownTaskList.get())

@@ -88,7 +88,7 @@ void AttackPointsDlg::Refill()
     platform::ui::Control* list = GetDlgItem(kList);
     list->list.clear();
     list->selection = -1;
-    for (size_t i = 0; i < model_->points.size(); ++i) {
+    for (size_t i = 0; model_ && i < model_->points.size(); ++i) {
         char text[32];
         std::snprintf(text, sizeof text, "AttackPoint #%d", int(i + 1));
         list->list.push_back(text);
@@ -97,6 +97,8 @@ void AttackPointsDlg::Refill()
 
 bool AttackPointsDlg::OnCommand(int id)
 {
+    if (!model_)
+        return Dialog::OnCommand(id);
     auto& points = model_->points;
     const int selection = GetDlgItem(kList)->selection;
     switch (id) {
@@ -138,6 +140,7 @@ bool AttackPointsDlg::OnCommand(int id)
 
 void AttackPointsDlg::OnDestroy()
 {
+    draggedNode = nullptr;
     EnableModelWindows(true);
     AttackPointMode = false;
     AttackPointModeView = false;
@@ -154,7 +157,16 @@ bool OpenAttackPointsDialog(CModelEntry* model, platform::HWND parent)
 
 bool AttackPointDialogOpen()
 {
-    return g_AttackPointsDlg && g_AttackPointsDlg->IsWindow();
+    return g_AttackPointsDlg && g_AttackPointsDlg->IsWindow() && g_AttackPointsDlg->Model();
+}
+
+void AttackPointsForget(const CNode* entry)
+{
+    if (!entry || !g_AttackPointsDlg || g_AttackPointsDlg->Model() != entry)
+        return;
+    g_AttackPointsDlg->ForgetModel();
+    if (g_AttackPointsDlg->IsWindow())
+        g_AttackPointsDlg->DestroyWindow();
 }
 
 SModelPoint* SelectedAttackPointData()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CModelEntry;
+class CNode;
 struct SModelPoint;
 
 // The point the view shows as selected (-1: none); it keeps its value after the dialog closed.
@@ -30,7 +31,9 @@ public:
     void Open(platform::HWND parent);
     // "AttackPoint #%d" per point; the list keeps no selection.
     void Refill();
+    // Null once the entry went.
     CModelEntry* Model() const { return model_; }
+    void ForgetModel() { model_ = nullptr; }
 
     bool OnCommand(int id) override;
     // Enter, Esc and the close box end the dialog.
@@ -49,6 +52,9 @@ extern std::unique_ptr<AttackPointsDlg> g_AttackPointsDlg;
 bool OpenAttackPointsDialog(CModelEntry* model, platform::HWND parent);
 // Whether the dialog is open now.
 bool AttackPointDialogOpen();
+// A model entry that is destroyed: the dialog open on its points closes (no point and
+// no node of it is touched any more).
+void AttackPointsForget(const CNode* entry);
 
 // The selected point of the open dialog's model, null when there is none.
 SModelPoint* SelectedAttackPointData();

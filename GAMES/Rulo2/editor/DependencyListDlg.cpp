@@ -6,6 +6,8 @@
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/TaskListDlg.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
 
 #include <algorithm>
 
@@ -490,6 +492,19 @@ void EditDependencyDlg::Finish()
 {
     DestroyWindow();
     delete this;
+}
+
+void EditDependencyDlg::ForgetNode(const CNode* node)
+{
+    if (receiver_ == node)
+        receiver_ = nullptr;
+    if (item_ == node)
+        item_ = nullptr;
+    if (!IsWindow())
+        return;
+    const Control* items = GetDlgItem(IDC_ITEM);
+    RefillItems(*this, code, item_, items && items->enabled);
+    Describe();
 }
 
 void EditDependencyDlg::OnDestroy()

@@ -4,6 +4,7 @@
 // dependency's own sub-task list), and the modeless Edit Dependency dialog that
 // edits one of them: an action code, a timer or the object's states, with local
 // flags, a story level and the tasks during which it applies.
+#include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 
 #include <memory>
@@ -56,7 +57,7 @@ private:
     void ShowSubTaskList();
 };
 
-class EditDependencyDlg : public platform::ui::Dialog
+class EditDependencyDlg : public platform::ui::Dialog, public CElementEditor
 {
 public:
     enum
@@ -95,6 +96,8 @@ public:
     void OnCancel() override;
     void OnClose() override { OnCancel(); }
     void OnDestroy() override;
+    // A receiver or item that goes is dropped; the item list is filled again.
+    void ForgetNode(const CNode* node) override;
 
     // The number of state boxes an object kind offers.
     static int StateCount(int32_t kind);

@@ -30,6 +30,11 @@ const char* const kActionCodeNames[8] = {"Hand",    "Mund",      "Auge",     "Te
 
 Dialog* OpenElementEditor = nullptr;
 
+namespace {
+// The logic whose task lists the open element editor edits.
+const CObjectLogic* s_elementEditorLogic = nullptr;
+} // namespace
+
 int32_t EditorTimeMs(int hours, int minutes, float seconds)
 {
     // Pinned to single precision: the product of 0.7f and 1000 rounds to 700.
@@ -59,6 +64,7 @@ std::vector<CObjectNode*> ActionCodeItems(int32_t code)
 void OpenElementEditorOver(Dialog& dialog, const Dialog* over)
 {
     OpenElementEditor = &dialog;
+    s_elementEditorLogic = g_ObjectPropertiesDlg ? g_ObjectPropertiesDlg->Logic() : nullptr;
     dialog.Create(over ? over->Owner() : nullptr);
     if (over) {
         const platform::RECT o = over->GetWindowRect(), r = dialog.GetWindowRect();
@@ -73,10 +79,24 @@ void OpenElementEditorOver(Dialog& dialog, const Dialog* over)
 void LockObjectWindows(bool open)
 {
     ObjectPropertiesLock = open;
+    if (!open)
+        s_elementEditorLogic = nullptr;
     for (Dialog* w : {static_cast<Dialog*>(g_TaskListDlg), static_cast<Dialog*>(g_DependencyListDlg),
                       static_cast<Dialog*>(g_ObjectPropertiesDlg)})
         if (w)
             w->EnableWindow(!open);
+}
+
+void ElementEditorForgetTaskLists(const CObjectLogic* logic)
+{
+    if (OpenElementEditor && logic && logic == s_elementEditorLogic)
+        OpenElementEditor->OnCancel();
+}
+
+void ElementEditorForgetNode(const CNode* node)
+{
+    if (auto* editor = dynamic_cast<CElementEditor*>(OpenElementEditor); editor && node)
+        editor->ForgetNode(node);
 }
 
 namespace {
@@ -482,6 +502,11 @@ public:
         return true;
     }
     CWorldObject* Value() const { return value_; }
+    void ForgetNode(const CNode* node) override
+    {
+        if (value_ == node)
+            value_ = nullptr;
+    }
 
 protected:
     void Store() override { static_cast<CObjectRefParam*>(Parameter())->Set(value_); }
@@ -562,6 +587,21 @@ public:
     {
         return ActionCodeControls::OnCommand(*this, id, code_, item_, receiver_, true) ||
                CParameterDlg::OnCommand(id);
+    }
+    void ForgetNode(const CNode* node) override
+    {
+        if (item_ == node)
+            item_ = nullptr;
+        if (receiver_ == node)
+            receiver_ = nullptr;
+        for (CWorldObject** p : {&record_.source, &record_.target, &record_.walkTarget})
+            if (*p == node)
+                *p = nullptr;
+        if (record_.item == node)
+            record_.item = nullptr;
+        // The item list names the items by their place: filled again without the one that went.
+        if (IsWindow())
+            Refill();
     }
 
 protected:

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CNode;
+class CObjectLogic;
 class CObjectNode;
 class CTaskItem;
 class CTaskList;
@@ -37,8 +39,25 @@ extern platform::ui::Dialog* OpenElementEditor;
 // windows disabled, the parameter-edit flag set. `open` false undoes it.
 void LockObjectWindows(bool open);
 // Opens such a dialog modeless: created, centred over `over`, shown without
-// taking the focus, the object windows locked.
+// taking the focus, the object windows locked. It edits the task lists of the
+// object Object Properties shows.
 void OpenElementEditorOver(platform::ui::Dialog& dialog, const platform::ui::Dialog* over);
+
+// What a dialog that edits one element of an object holds besides the element:
+// objects and definitions picked for it.
+class CElementEditor
+{
+public:
+    virtual ~CElementEditor() = default;
+    // A node or definition that goes: a pick naming it is dropped.
+    virtual void ForgetNode(const CNode* node) = 0;
+};
+// An object's task lists go (its logic destroyed, or its lists released): the open
+// element editor, which edits a task, a parameter or a dependency of them, is
+// cancelled.
+void ElementEditorForgetTaskLists(const CObjectLogic* logic);
+// A node or definition goes: the open element editor lets go of its picks of it.
+void ElementEditorForgetNode(const CNode* node);
 
 class EditTaskDlg : public platform::ui::Dialog
 {
@@ -93,7 +112,7 @@ private:
 
 // The base of the parameter dialogs: the parameter, its label for re-printing its
 // line, and whether the dialog is modeless.
-class CParameterDlg : public platform::ui::Dialog
+class CParameterDlg : public platform::ui::Dialog, public CElementEditor
 {
 public:
     CParameterDlg(int resourceId, CTaskParam* parameter, std::string label, bool modeless, int width,
@@ -108,6 +127,8 @@ public:
     void OnCancel() override;
     void OnClose() override { OnCancel(); }
     void OnDestroy() override;
+    // The dialogs that pick objects drop a pick that goes.
+    void ForgetNode(const CNode*) override {}
 
 protected:
     // The dialog's value into the parameter.

@@ -3,6 +3,8 @@
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/editor/AttackPointsDlg.h"
+#include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/render/WorldLights.h"
 #include "GAMES/Rulo2/world/CMacro.h"
@@ -204,4 +206,23 @@ void UnbindObjectPropertiesInside(CWorldObject* group)
     const CWorldObject* shown = g_ObjectPropertiesDlg->WorldNode();
     if (shown && shown->IsDescendantOf(group))
         g_ObjectPropertiesDlg->SetObject(nullptr, nullptr, nullptr);
+}
+
+void EditorForgetNode(const CNode* node)
+{
+    if (!node)
+        return;
+    ElementEditorForgetNode(node);
+    if (g_ObjectPropertiesDlg)
+        g_ObjectPropertiesDlg->Forget(node);
+    AttackPointsForget(node);
+}
+
+void EditorForgetTaskLists(const CObjectLogic* logic, bool logicGoes)
+{
+    if (!logic)
+        return;
+    ElementEditorForgetTaskLists(logic);
+    if (g_ObjectPropertiesDlg)
+        g_ObjectPropertiesDlg->ForgetLogic(logic, logicGoes);
 }

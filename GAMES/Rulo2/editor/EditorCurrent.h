@@ -7,6 +7,7 @@
 
 class CMacro;
 class CNode;
+class CObjectLogic;
 class CModelEntry;
 class CObjectNode;
 class CObjectState;
@@ -38,6 +39,12 @@ void ForgetCurrentEntry();
 void BindSelectionToObjectProperties(CWorldObject* node);
 // The Object Properties window unbound when it shows `group` or a node below it.
 void UnbindObjectPropertiesInside(CWorldObject* group);
-// Lets the Object Properties window go of a node or definition that is destroyed
-// (nothing without the window).
-void ObjectPropertiesForget(const CNode* node);
+// A world object, definition or model entry that is destroyed: every editor window
+// and open dialog that holds it lets go of it first (the Object Properties window
+// unbinds, an element editor drops its pick, the attack points dialog of a model
+// entry closes). Nothing in game mode.
+void EditorForgetNode(const CNode* node);
+// An object's task lists are released, or destroyed with its logic (`logicGoes`):
+// a dialog that edits a task, a parameter or a dependency of them is cancelled,
+// and the Task List stops showing them (Object Properties unbinds a logic that goes).
+void EditorForgetTaskLists(const CObjectLogic* logic, bool logicGoes);

@@ -7,6 +7,7 @@
 #include "LIBS/System/LogPrintf.h"
 #include "platform/ui/ColorDialog.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -318,6 +319,18 @@ bool SelectColorDlg::OnCommand(int id)
     return true;
 }
 
+bool SelectColorDlg::ParseDistance(const std::string& text, float& out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    while (end && std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    if (end == text.c_str() || (end && *end) || !std::isfinite(float(v)))
+        return false;
+    out = float(v);
+    return true;
+}
+
 void SelectColorDlg::DoDataExchange(DataExchange& dx)
 {
     DDX_Text(dx, kBlue, blue);
@@ -325,6 +338,11 @@ void SelectColorDlg::DoDataExchange(DataExchange& dx)
     DDX_Text(dx, kGreen, green);
     DDX_Text(dx, kRed, red);
     DDX_Text(dx, kEnd, end);
+    // The fog distances are read back as numbers: a text that is none, or an infinite
+    // one, keeps the dialog open.
+    float distance = 0;
+    if (dx.Saving() && !dx.Failed() && (!ParseDistance(start, distance) || !ParseDistance(end, distance)))
+        dx.Fail("Please enter a number.");
 }
 
 bool ChooseColour(int& red, int& green, int& blue)

@@ -160,6 +160,8 @@ public:
     std::string start;
     int green = 0, red = 0;
     std::string end;
+    // A fog distance as the dialog takes it: a finite number; false otherwise.
+    static bool ParseDistance(const std::string& text, float& out);
 };
 
 class LightPropertiesDlg : public platform::ui::Dialog

@@ -8,8 +8,10 @@
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
-#include "LIBS/System/LogPrintf.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -180,12 +182,13 @@ std::string FloatText(float v)
     return text;
 }
 
-// The text of an edit as a number; false when it does not parse.
+// The text of an edit as a number; false when it does not parse (infinities and
+// NaN are no values of an object either).
 bool ParseFloat(const std::string& text, float& out)
 {
     char* end = nullptr;
     const float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || (end && *end))
+    if (text.empty() || (end && *end) || !std::isfinite(v))
         return false;
     out = v;
     return true;
@@ -194,10 +197,34 @@ bool ParseFloat(const std::string& text, float& out)
 bool ParseInt(const std::string& text, long& out)
 {
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || (end && *end))
+    if (text.empty() || (end && *end) || errno == ERANGE)
         return false;
     out = v;
+    return true;
+}
+
+// The framework's messages for a number field that does not take the text.
+const char* const kNotANumber = "Please enter a number.";
+const char* const kNotAnInteger = "Please enter an integer.";
+
+std::string RangeMessage(long low, long high)
+{
+    return "Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
+}
+
+// An integer edit's value within [low, high]; otherwise the message that refuses it.
+bool ParseIntIn(const std::string& text, long low, long high, long& out, std::string& refusal)
+{
+    if (!ParseInt(text, out)) {
+        refusal = kNotAnInteger;
+        return false;
+    }
+    if (out < low || out > high) {
+        refusal = RangeMessage(low, high);
+        return false;
+    }
     return true;
 }
 
@@ -294,6 +321,20 @@ void ObjectPropertiesDlg::Forget(const CNode* node)
     model_ = nullptr;
     logic_ = nullptr;
     Bind();
+}
+
+void ObjectPropertiesDlg::ForgetLogic(const CObjectLogic* logic, bool logicGoes)
+{
+    if (!logic || logic != logic_)
+        return;
+    if (logicGoes) {
+        node_ = nullptr;
+        model_ = nullptr;
+        logic_ = nullptr;
+        Bind();
+    } else {
+        ShowMainTaskList(nullptr);
+    }
 }
 
 void ObjectPropertiesDlg::SetObject(CObjectLogic* logic, CWorldObject* node, CObjectNode* model)
@@ -502,9 +543,10 @@ void ObjectPropertiesDlg::CommonChanged(int id)
         break;
     case IDC_STORY: {
         long v = 0;
-        if (!ParseInt(c->text, v) || v < 0 || v > 100) {
-            LogPrintf("Please enter an integer between 0 and 100.");
+        std::string refusal;
+        if (!ParseIntIn(c->text, 0, 100, v, refusal)) {
             c->text = std::to_string(data->minBurglaryLevel);
+            Refuse(refusal);
             return;
         }
         if (v == data->minBurglaryLevel)
@@ -526,6 +568,20 @@ void ObjectPropertiesDlg::CommonChanged(int id)
     MarkModified();
 }
 
+void ObjectPropertiesDlg::Refuse(const std::string& message)
+{
+    platform::ui::DataExchange dx(*this, true);
+    dx.Fail(message);
+}
+
+void ObjectPropertiesDlg::OnEditDone(int id)
+{
+    // A typed text counts once the edit is left: while it is typed it may be no number yet.
+    const platform::ui::Control* c = GetDlgItem(id);
+    if (c && c->kind == ControlKind::Edit)
+        OnCommand(id);
+}
+
 void ObjectPropertiesDlg::FieldChanged(int id)
 {
     const SField* f = FindField(id);
@@ -534,11 +590,17 @@ void ObjectPropertiesDlg::FieldChanged(int id)
         return;
     const SFieldRef r = f->at(Data(), State());
     bool changed = false;
+    // A text that gives no value of the field is refused: the field keeps its value
+    // and shows it again.
+    auto refuse = [&](const std::string& message) {
+        ToControls();
+        Refuse(message);
+    };
     switch (f->type) {
     case FieldType::Float: {
         float v = 0;
         if (!ParseFloat(c->text, v))
-            return;
+            return refuse(kNotANumber);
         if (r.word && WordAsFloat(*r.word) != v) {
             *r.word = FloatAsWord(v);
             changed = true;
@@ -550,9 +612,13 @@ void ObjectPropertiesDlg::FieldChanged(int id)
     }
     case FieldType::Int:
     case FieldType::Short: {
+        // Volume is a 32-bit word, Age a signed 16-bit value.
+        const bool isShort = f->type == FieldType::Short;
         long v = 0;
-        if (!ParseInt(c->text, v))
-            return;
+        std::string refusal;
+        if (!ParseIntIn(c->text, isShort ? INT16_MIN : INT32_MIN, isShort ? INT16_MAX : INT32_MAX, v,
+                        refusal))
+            return refuse(refusal);
         if (r.word && int32_t(*r.word) != v) {
             *r.word = uint32_t(int32_t(v));
             changed = true;
@@ -649,10 +715,4 @@ void ObjectPropertiesDlg::EditDialogs()
         return;
     state->entries = std::move(dialog.entries);
     MarkModified();
-}
-
-void ObjectPropertiesForget(const CNode* node)
-{
-    if (g_ObjectPropertiesDlg)
-        g_ObjectPropertiesDlg->Forget(node);
 }

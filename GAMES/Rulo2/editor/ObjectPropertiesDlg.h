@@ -38,6 +38,8 @@ public:
 
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
+    // An edit that was left: its text is taken (or refused) as when it changed.
+    void OnEditDone(int id) override;
 
     // Binds an object: a placed one (`node`, whose definition is the model when
     // `model` is null) or a model's defaults (`node` null). All null: unbound.
@@ -58,6 +60,9 @@ public:
 
     // A node or definition that goes away: the window lets go of it first.
     void Forget(const CNode* node);
+    // The bound logic's task lists are released (the Task List shows none of them) or the
+    // logic itself goes (`logicGoes`: the window unbinds).
+    void ForgetLogic(const CObjectLogic* logic, bool logicGoes);
     // After an edit of the object's data (its tasks too): the data are its own.
     void MarkModified();
 
@@ -69,6 +74,8 @@ private:
     void ToControls();
     // A field's control changed: the value read back and stored when it differs.
     void FieldChanged(int id);
+    // A text the field does not take: the framework's message for it.
+    void Refuse(const std::string& message);
     void CommonChanged(int id);
     void KindChanged();
     void ResetToDefault();

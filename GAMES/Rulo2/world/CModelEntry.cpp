@@ -4,6 +4,7 @@
 
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -16,6 +17,8 @@ CModelEntry::CModelEntry() : CNode(nullptr) {}
 
 CModelEntry::~CModelEntry()
 {
+    // The attack points dialog may edit this entry's points.
+    EditorForgetNode(this);
     delete camera;
     camera = nullptr;
     delete model;

@@ -71,8 +71,6 @@ CObjectNode::CObjectNode(const char* text) : CNode(text)
 
 CObjectNode::~CObjectNode()
 {
-    // The Object Properties window may show this definition's defaults.
-    ObjectPropertiesForget(this);
     if (g_ObjectList == this) {
         g_ObjectList = NextDefinition();
     } else {
@@ -82,6 +80,9 @@ CObjectNode::~CObjectNode()
                 break;
             }
     }
+    // The editor's windows and dialogs may show this definition's defaults or offer it
+    // as an item; out of the list, it is no longer offered.
+    EditorForgetNode(this);
     while (firstState) {
         CObjectState* after = firstState->next;
         delete firstState;

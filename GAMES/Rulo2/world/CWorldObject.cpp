@@ -104,8 +104,8 @@ CWorldObject::CWorldObject(const char* text) : CNode(text) {}
 
 CWorldObject::~CWorldObject()
 {
-    // The Object Properties window may show this node and its logic.
-    ObjectPropertiesForget(this);
+    // The editor's windows and dialogs may show this node and its logic.
+    EditorForgetNode(this);
     // No run-time list and no other object's task keeps pointing here.
     ForgetWorldObject(this);
     if (SWorldLight* light = Light()) {
