@@ -283,6 +283,7 @@ bool CGameApp::StartUp()
         } else {
             if (GameModeFlag)
                 WorldNotLoaded(loadError);
+            NoteWorldLoad(WorldFileName, LOADWORLD_OPEN, false, loadError);
             ImportModelFromProject(WorldFileName);
         }
     }

@@ -9,6 +9,7 @@
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/CVector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -862,6 +863,56 @@ TEST(EditorRun, ModelViewOpensTheChosenObjectsModelInTheModelTree)
         fs::remove_all(dir);
 }
 
+// Model View shows the model chosen in the Model List alone, not the street around the
+// origin; a double click on it picks its mesh (outlined, selected in the Model Tree) and
+// Delete takes that node out of the model.
+TEST(EditorRun, ModelViewShowsTheChosenModelWhoseMeshIsPickedAndDeleted)
+{
+    const fs::path dir = TempFolder("editor_model_view");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string script = "3 command 32784                      # View Model-List\n"
+                               "4 tree 190 select Models\\Furniture\\Stuhl\n"
+                               "5 key F6 press                       # Model View\n"
+                               "6 command 32778                      # View Model-Tree\n"
+                               "7 snapshot model.bmp\n"
+                               "8 dblclick left 320 240              # the chair\n"
+                               "10 snapshot picked.bmp\n"
+                               "11 command 32818                     # Delete\n"
+                               "12 snapshot deleted.bmp\n"
+                               "13 tree 183 select Stuhl\\Stuhl\n"
+                               "14 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 16);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`.
+    auto count = [&](const char* shot, bool outside, const std::function<bool(int, int, int)>& test) {
+        const std::vector<uint8_t> bmp = ReadBytes(dir / shot);
+        int w = 0, h = 0, n = 0;
+        uint32_t rgb = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool inBox = x >= 290 && x < 350 && y >= 195 && y < 285;
+                if (inBox != outside && BmpPixel(bmp, x, y, &w, &h, &rgb) &&
+                    test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
+                    ++n;
+            }
+        return n;
+    };
+    const auto wood = [](int r, int g, int b) { return r > 80 && r > g + 20 && g > b; };
+    const auto coloured = [](int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 24; };
+    const auto outline = [](int r, int g, int b) { return g > 150 && g > r + 40 && g > b + 40; };
+    EXPECT_GT(count("model.bmp", false, wood), 200);
+    // Around it only the grid and the caption: no street, no houses.
+    EXPECT_EQ(count("model.bmp", true, coloured), 0);
+    EXPECT_EQ(count("model.bmp", false, outline), 0);
+    EXPECT_GT(count("picked.bmp", false, outline), 20);
+    EXPECT_EQ(count("deleted.bmp", false, wood), 0);
+    EXPECT_NE(log.find("Script: no tree item 'Stuhl\\Stuhl' in window 183"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The ground point a probe of pixel (320, 400) finds in the editor's start view (yaw pi,
 // pitch pi/4, target 0) with the eye `distance` away: the pixel's ray, tan(pi/8) x 2/3
 // below the middle of the picture, meets the ground at height `y`.
@@ -980,6 +1031,41 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     EXPECT_EQ(count("shape_before.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_GT(count("shape_after.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_EQ(count("shape_after.bmp", 0x4000E0u, 240, 275), 0);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A world file that cannot be read whole (cut to half) is shown as far as it was read and the
+// designer is told; Save World does not write that part over the file, at the start or after
+// "Load World...", and "Save World As..." keeps it under another name.
+TEST(EditorRun, AWorldLoadedInPartIsNotSavedOverItsFile)
+{
+    const fs::path dir = TempFolder("editor_partial_world");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::vector<uint8_t> cut = ReadBytes(dir / "Varek.wld");
+    cut.resize(cut.size() / 2);
+    std::ofstream(dir / "Varek.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+    fs::copy_file(dir / "Varek.wld", dir / "cut.wld");
+    const std::string script = "2 command 32825                      # Save World: refused\n"
+                               "3 dialog 1537 ok 1152=kept.wld\n"
+                               "3 command 32793                      # Save World As...\n"
+                               "4 dialog 1536 ok 1152=cut.wld\n"
+                               "4 command 32792                      # Load World...\n"
+                               "6 command 32825                      # Save World: refused\n"
+                               "7 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir, script, 9);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), cut);
+    EXPECT_EQ(ReadBytes(dir / "cut.wld"), cut);
+    EXPECT_EQ(Occurrences(log, "was loaded only in part: Save World will not write over the world file"), 2u)
+        << log;
+    EXPECT_EQ(Occurrences(log, "MessageBox [Varek] The world could not be loaded whole."), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "Save World refused: '"), 2u) << log;
+    // What was read, saved under the new name, is a world the tool reads whole.
+    ASSERT_TRUE(fs::exists(dir / "kept.wld")) << log;
+    EXPECT_NE(DumpAfterFirstLine(dir, "kept.wld").find("Model list:"), std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
