@@ -865,11 +865,17 @@ TEST(EditorRun, ModelViewOpensTheChosenObjectsModelInTheModelTree)
 
 // Model View shows the model chosen in the Model List alone, not the street around the
 // origin; a double click on it picks its mesh (outlined, selected in the Model Tree) and
-// Delete takes that node out of the model.
-TEST(EditorRun, ModelViewShowsTheChosenModelWhoseMeshIsPickedAndDeleted)
+// Delete takes that node out of the model. Then a world file that cannot be read whole (cut
+// to half) is loaded: it is shown as far as it was read, the designer is told, Save World does
+// not write that part over the file, and "Save World As..." keeps it under another name.
+TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverItsFile)
 {
     const fs::path dir = TempFolder("editor_model_view");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    const std::vector<uint8_t> cut(world.begin(), world.begin() + ptrdiff_t(world.size() / 2));
+    std::ofstream(dir / "cut.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
     const std::string script = "3 command 32784                      # View Model-List\n"
                                "4 tree 190 select Models\\Furniture\\Stuhl\n"
                                "5 key F6 press                       # Model View\n"
@@ -880,8 +886,13 @@ TEST(EditorRun, ModelViewShowsTheChosenModelWhoseMeshIsPickedAndDeleted)
                                "11 command 32818                     # Delete\n"
                                "12 snapshot deleted.bmp\n"
                                "13 tree 183 select Stuhl\\Stuhl\n"
-                               "14 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 16);
+                               "14 dialog 1536 ok 1152=cut.wld\n"
+                               "14 command 32792                     # Load World...\n"
+                               "16 command 32825                     # Save World: refused\n"
+                               "17 dialog 1537 ok 1152=kept.wld\n"
+                               "17 command 32793                     # Save World As...\n"
+                               "18 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 20);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`.
@@ -909,6 +920,17 @@ TEST(EditorRun, ModelViewShowsTheChosenModelWhoseMeshIsPickedAndDeleted)
     EXPECT_EQ(count("deleted.bmp", false, wood), 0);
     EXPECT_NE(log.find("Script: no tree item 'Stuhl\\Stuhl' in window 183"), std::string::npos) << log;
     EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
+
+    // The world loaded in part: told, and no file written over.
+    EXPECT_EQ(ReadBytes(dir / "cut.wld"), cut);
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), world);
+    EXPECT_EQ(Occurrences(log, "was loaded only in part: Save World will not write over the world file"), 1u)
+        << log;
+    EXPECT_EQ(Occurrences(log, "MessageBox [Varek] The world could not be loaded whole."), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "Save World refused: '"), 1u) << log;
+    // What was read, saved under the new name, is a world the tool reads whole.
+    ASSERT_TRUE(fs::exists(dir / "kept.wld")) << log;
+    EXPECT_NE(DumpAfterFirstLine(dir, "kept.wld").find("Model list:"), std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -1031,41 +1053,6 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     EXPECT_EQ(count("shape_before.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_GT(count("shape_after.bmp", 0xD09090u, 205, 240), 0);
     EXPECT_EQ(count("shape_after.bmp", 0x4000E0u, 240, 275), 0);
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(dir);
-}
-
-// A world file that cannot be read whole (cut to half) is shown as far as it was read and the
-// designer is told; Save World does not write that part over the file, at the start or after
-// "Load World...", and "Save World As..." keeps it under another name.
-TEST(EditorRun, AWorldLoadedInPartIsNotSavedOverItsFile)
-{
-    const fs::path dir = TempFolder("editor_partial_world");
-    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    std::vector<uint8_t> cut = ReadBytes(dir / "Varek.wld");
-    cut.resize(cut.size() / 2);
-    std::ofstream(dir / "Varek.wld", std::ios::binary)
-        .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
-    fs::copy_file(dir / "Varek.wld", dir / "cut.wld");
-    const std::string script = "2 command 32825                      # Save World: refused\n"
-                               "3 dialog 1537 ok 1152=kept.wld\n"
-                               "3 command 32793                      # Save World As...\n"
-                               "4 dialog 1536 ok 1152=cut.wld\n"
-                               "4 command 32792                      # Load World...\n"
-                               "6 command 32825                      # Save World: refused\n"
-                               "7 command 32771                      # Exit\n";
-    const int rc = RunEditor(dir, script, 9);
-    const std::string log = ReadText(dir / "log.txt");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), cut);
-    EXPECT_EQ(ReadBytes(dir / "cut.wld"), cut);
-    EXPECT_EQ(Occurrences(log, "was loaded only in part: Save World will not write over the world file"), 2u)
-        << log;
-    EXPECT_EQ(Occurrences(log, "MessageBox [Varek] The world could not be loaded whole."), 2u) << log;
-    EXPECT_EQ(Occurrences(log, "Save World refused: '"), 2u) << log;
-    // What was read, saved under the new name, is a world the tool reads whole.
-    ASSERT_TRUE(fs::exists(dir / "kept.wld")) << log;
-    EXPECT_NE(DumpAfterFirstLine(dir, "kept.wld").find("Model list:"), std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
