@@ -843,56 +843,39 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 }
 
 // F6 with an object chosen in the Model List opens the object's model: the Model Tree,
-// shown afterwards, holds it.
-TEST(EditorRun, ModelViewOpensTheChosenObjectsModelInTheModelTree)
-{
-    const fs::path dir = TempFolder("editor_object_model");
-    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    std::ofstream(dir / "script.txt")
-        << "2 command 32784                      # View Model-List\n"
-           "3 tree 190 select Objects\\Burglary\\Tresor\n"
-           "4 key F6 press                       # Model View\n"
-           "5 command 32778                      # View Model-Tree\n"
-           "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
-           "7 command 32771                      # Exit\n";
-    const int rc = RunEditor(dir);
-    const std::string log = ReadText(dir / "log.txt");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(dir);
-}
-
-// Model View shows the model chosen in the Model List alone, not the street around the
-// origin; a double click on it picks its mesh (outlined, selected in the Model Tree) and
-// Delete takes that node out of the model. Then a world file that cannot be read whole (cut
-// to half) is loaded: it is shown as far as it was read, the designer is told, Save World does
-// not write that part over the file, and "Save World As..." keeps it under another name.
+// shown afterwards, holds it. Model View shows the model chosen in the Model List alone, not
+// the street around the origin; a double click on it picks its mesh (outlined, selected in the
+// Model Tree) and Delete takes that node out of the model. Then a world file that cannot be
+// read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
+// Save World does not write that part over the file, and "Save World As..." keeps it under
+// another name.
 TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverItsFile)
 {
-    const fs::path dir = TempFolder("editor_model_view");
+    const fs::path dir = TempFolder("editor_object_model");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
     const std::vector<uint8_t> cut(world.begin(), world.begin() + ptrdiff_t(world.size() / 2));
     std::ofstream(dir / "cut.wld", std::ios::binary)
         .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
-    const std::string script = "3 command 32784                      # View Model-List\n"
-                               "4 tree 190 select Models\\Furniture\\Stuhl\n"
-                               "5 key F6 press                       # Model View\n"
-                               "6 command 32778                      # View Model-Tree\n"
-                               "7 snapshot model.bmp\n"
-                               "8 dblclick left 320 240              # the chair\n"
-                               "10 snapshot picked.bmp\n"
-                               "11 command 32818                     # Delete\n"
-                               "12 snapshot deleted.bmp\n"
-                               "13 tree 183 select Stuhl\\Stuhl\n"
-                               "14 dialog 1536 ok 1152=cut.wld\n"
-                               "14 command 32792                     # Load World...\n"
-                               "16 command 32825                     # Save World: refused\n"
-                               "17 dialog 1537 ok 1152=kept.wld\n"
-                               "17 command 32793                     # Save World As...\n"
-                               "18 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 20);
+    const std::string script = "2 command 32784                      # View Model-List\n"
+                               "3 tree 190 select Objects\\Burglary\\Tresor\n"
+                               "4 key F6 press                       # Model View\n"
+                               "5 command 32778                      # View Model-Tree\n"
+                               "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
+                               "7 tree 190 select Models\\Furniture\\Stuhl\n"
+                               "8 snapshot model.bmp\n"
+                               "9 dblclick left 320 240              # the chair\n"
+                               "11 snapshot picked.bmp\n"
+                               "12 command 32818                     # Delete\n"
+                               "13 snapshot deleted.bmp\n"
+                               "14 tree 183 select Stuhl\\Stuhl\n"
+                               "15 dialog 1536 ok 1152=cut.wld\n"
+                               "15 command 32792                     # Load World...\n"
+                               "17 command 32825                     # Save World: refused\n"
+                               "18 dialog 1537 ok 1152=kept.wld\n"
+                               "18 command 32793                     # Save World As...\n"
+                               "19 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 21);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`.
