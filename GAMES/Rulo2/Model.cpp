@@ -486,7 +486,8 @@ void CModelNode::InsertIntoTree(uint32_t parentItem, const char* inheritedName)
     if (!tree)
         return;
     auto decorate = [tree](CModelNode* n) {
-        const int image = std::max(n->modelKind - 2, 0) + (n->spareFlag || n->deleteMark ? 4 : 0);
+        const bool holed = n->modelKind == KIND_MESH && static_cast<CMeshNode*>(n)->hole;
+        const int image = std::max(n->modelKind - 2, 0) + (n->spareFlag || n->deleteMark || holed ? 4 : 0);
         tree->SetItemImage(n->id, image, image);
         tree->Expand(n->id);
     };

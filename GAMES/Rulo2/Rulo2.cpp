@@ -249,6 +249,10 @@ bool CGameApp::StartUp()
     // The tool windows and menus are drawn over the device's pictures.
     if (!GameModeFlag && !(AppHooks.attachUi && AppHooks.attachUi(MainWindow)))
         LogPrintf("The editor's windows cannot be drawn over the 3-D view");
+    // A scripted editor run's pictures show what the designer sees: the tool windows and
+    // the menu over the view.
+    if (!GameModeFlag && ScriptedRunActive())
+        D3DKeepWindowPictures(true);
 
     DrawLoadingFrames();
 
@@ -283,6 +287,7 @@ bool CGameApp::StartUp()
         } else {
             if (GameModeFlag)
                 WorldNotLoaded(loadError);
+            NoteWorldLoad(WorldFileName, LOADWORLD_OPEN, false, loadError);
             ImportModelFromProject(WorldFileName);
         }
     }
@@ -348,6 +353,7 @@ int CGameApp::ExitInstance()
 {
     CdMusic.Stop();
     EndScriptedRun();
+    D3DKeepWindowPictures(false);
     if (IsGameView()) {
         GameModeFlag = 1;
         AutoSave();

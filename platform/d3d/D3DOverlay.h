@@ -1,6 +1,9 @@
 #pragma once
 // What the tool-window layer (platform/ui) draws over the device's pictures.
 
+#include <cstdint>
+#include <vector>
+
 struct SDL_Window;
 
 // Drawn over each presented picture, after the back buffer reaches the window and
@@ -11,3 +14,10 @@ void D3DSetPresentOverlay(D3DPresentOverlay overlay);
 // Shows the last presented picture again with the overlay, so a modal loop keeps the
 // window drawn while no game frame runs. False when nothing was presented yet.
 bool D3DPresentAgain();
+
+// While on, every present also reads the window as shown (the picture with what the
+// overlay drew over it), so a snapshot can show what the user sees.
+void D3DKeepWindowPictures(bool on);
+// The window's pixels at the last present while kept: 0x00RRGGBB, top row first. False
+// when none was kept.
+bool D3DLastWindowPicture(std::vector<uint32_t>& rgb, int& width, int& height);

@@ -20,6 +20,9 @@ GLuint gBoundFbo = 0;
 GLuint gWhite = 0;
 D3DPresentOverlay gOverlay = nullptr;
 IDirectDrawSurface7* gLastPresented = nullptr;
+bool gKeepWindowPictures = false;
+std::vector<uint32_t> gWindowPicture;
+int gWindowPictureWidth = 0, gWindowPictureHeight = 0;
 // Surfaces may be made and released on a worker thread (CPU copies only). Objects of static
 // lifetime elsewhere (the screens' cached pictures) release their surfaces at exit, after this
 // file's statics would be gone: the registry, the garbage lists and their locks are never
@@ -228,6 +231,23 @@ void present(IDirectDrawSurface7* src)
         glUseProgram(GLuint(program));
         glPopClientAttrib();
         glPopAttrib();
+    }
+    if (gKeepWindowPictures && ww > 0 && wh > 0) {
+        // Read before the swap: the back buffer may be undefined after it.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        std::vector<uint32_t> rows(size_t(ww) * size_t(wh));
+        glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+        gWindowPicture.resize(rows.size());
+        // The window came bottom row first.
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x)
+                gWindowPicture[size_t(y) * size_t(ww) + size_t(x)] =
+                    rows[size_t(wh - 1 - y) * size_t(ww) + size_t(x)] & 0xFFFFFFu;
+        gWindowPictureWidth = ww;
+        gWindowPictureHeight = wh;
     }
     SDL_GL_SwapWindow(gWindow);
     gBoundFbo = ~0u;
@@ -706,6 +726,26 @@ bool D3DDrawStraightToWindow(IDirectDrawSurface7* s)
     d3dgl::BindFramebuffer(0);
     d3dgl::ClearNewBuffer(true);
     d3dgl::GLChangedOutsideDraws();
+    return true;
+}
+
+void D3DKeepWindowPictures(bool on)
+{
+    gKeepWindowPictures = on;
+    if (!on) {
+        gWindowPicture.clear();
+        gWindowPicture.shrink_to_fit();
+        gWindowPictureWidth = gWindowPictureHeight = 0;
+    }
+}
+
+bool D3DLastWindowPicture(std::vector<uint32_t>& rgb, int& width, int& height)
+{
+    if (gWindowPicture.empty())
+        return false;
+    rgb = gWindowPicture;
+    width = gWindowPictureWidth;
+    height = gWindowPictureHeight;
     return true;
 }
 

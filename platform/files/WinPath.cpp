@@ -110,10 +110,16 @@ bool InsideFileRoots(const fs::path& path)
         std::lock_guard<std::mutex> lock(folderMutex);
         roots = fileRoots;
     }
-    if (roots.empty())
-        return true;
+    return roots.empty() || InsideFolders(path, roots);
+}
+
+bool InsideFolders(const fs::path& path, const std::vector<fs::path>& folders)
+{
     const fs::path full = Canonical(path);
-    for (const fs::path& root : roots) {
+    for (const fs::path& folder : folders) {
+        if (folder.empty())
+            continue;
+        const fs::path root = Canonical(folder);
         const auto [r, p] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
         // Every component of the root, and an empty last one of a root written with a '/'.
         if (r == root.end() || (std::next(r) == root.end() && r->empty()))

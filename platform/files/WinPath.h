@@ -33,6 +33,9 @@ void SetFileRoots(std::vector<std::filesystem::path> roots);
 // Whether the native path lies inside one of the roots, after the current folder, "." and
 // ".." and the symbolic links of its existing part are resolved.
 bool InsideFileRoots(const std::filesystem::path& path);
+// Whether the native path lies inside one of the folders (resolved as above; empty folders
+// are skipped, so no folders allow nothing).
+bool InsideFolders(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders);
 
 // Compare and fold case on the ASCII letters only: names are Windows-1252 bytes.
 bool EqualsNoCase(std::string_view a, std::string_view b);

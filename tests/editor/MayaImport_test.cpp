@@ -268,6 +268,28 @@ TEST_F(MayaImportTest, APointWithTwoTexturePointsIsCopiedOnce)
     EXPECT_EQ(mesh->indices[6], 4);
 }
 
+// "h" marks a hole in the face before it: the mesh keeps the mark (the Model Tree shows
+// it), the face's triangles and the faces after it stay.
+TEST_F(MayaImportTest, AHoleInAFaceMarksTheMesh)
+{
+    const std::string scene = std::string(kHeader) +
+                              "createNode mesh -name \"holedShape\";\n"
+                              "\tsetAttr -size 4 \".vrts[0:3]\" 0 0 0 1 0 0 1 1 0 0 1 0;\n"
+                              "\tsetAttr -size 5 \".edge[0:4]\" 0 1 0 1 2 0 2 0 0 2 3 0 3 0 0;\n"
+                              "\tsetAttr -size 2 \".face[0:1]\" -type \"polyFaces\" f 3 0 1 2 h 3 0 1 2 "
+                              "f 3 -3 3 4;\n";
+    auto root = Import(scene);
+    ASSERT_TRUE(root);
+    CMeshNode* mesh = OnlyMesh(root.get());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->hole, 1);
+    EXPECT_EQ(mesh->triangleCount, 2);
+    auto plain = Import(std::string(kHeader) + Triangle(), "plain.ma");
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(OnlyMesh(plain.get()));
+    EXPECT_EQ(OnlyMesh(plain.get())->hole, 0);
+}
+
 TEST_F(MayaImportTest, JointsLocatorsAndPointAnimation)
 {
     const std::string scene = std::string(kHeader) + Triangle() +

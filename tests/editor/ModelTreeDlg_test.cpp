@@ -4,6 +4,8 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
+#include "GAMES/Rulo2/world/CLocatorNode.h"
+#include "GAMES/Rulo2/world/CMeshDrawing.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "tests/editor/EditorWindowsFixture.h"
@@ -34,6 +36,7 @@ protected:
     void TearDown() override
     {
         g_ModelTreeView.fullView = 0;
+        g_ModelTreeView.locatorDisplay = 0;
         EditorWindowsTest::TearDown();
     }
     static ModelTreeDlg& Window() { return *g_ModelTreeDlg; }
@@ -119,6 +122,52 @@ TEST_F(ModelTree, DeleteRemovesTheNodeAndItsShapeInTheModelViewOnly)
     EXPECT_EQ(other->next, nullptr);
     EXPECT_EQ(Window().tree.GetCount(), 2u);
     SelectView(VIEW_PERSPECTIVE);
+}
+
+// A delete and a rename change what the model's counts, bounds and draw list were taken
+// from: they are taken again, and the world's bounds follow. A deleted mesh left in the
+// draw list would be drawn from freed memory.
+TEST_F(ModelTree, DeleteAndRenameRefreshTheModelAndTheWorldsBounds)
+{
+    for (int i = 0; i < other->vertexCount; ++i)
+        other->vertices[i].x += 5.0f;
+    frame->AddChild(new CLocatorNode("Hook"));
+    CRootNode* model = entry->model;
+    model->Prepare();
+    Tile(g_WorldRoot)->reference = entry;
+    RecomputeWorldBounds();
+    g_ModelTreeView.fullView = 1;
+    g_ModelTreeView.locatorDisplay = 1;
+    Window().Rebuild();
+    ASSERT_EQ(model->triangleCount, 2u);
+    ASSERT_NEAR(g_WorldBounds.max.x - g_WorldBounds.min.x, 5.1f, 1e-3f);
+    const CVector centre = model->boundsCentre;
+
+    CLocatorNode* hook = static_cast<CLocatorNode*>(mesh->next);
+    ASSERT_TRUE(hook && hook->id);
+    SelectItem(hook->id);
+    EndEdit("snapperHook");
+    EXPECT_EQ(model->snapperCount, 1);
+    EXPECT_EQ(model->locatorCount, 1);
+
+    SelectView(VIEW_MODEL);
+    SelectItem(other->id);
+    platform::ui::TreeNotify del;
+    del.code = platform::ui::TreeCode::KeyDown;
+    del.key = 0x2E;
+    Window().OnTreeNotify(del);
+    SelectView(VIEW_PERSPECTIVE);
+    ASSERT_EQ(frame->next, nullptr);
+    EXPECT_EQ(model->triangleCount, 1u);
+    EXPECT_EQ(model->vertexCount, 3u);
+    EXPECT_NEAR(model->boundsMax.x - model->boundsMin.x, 0.1f, 1e-3f);
+    int32_t count = 0;
+    const SDrawListEntry* drawn = DrawListOf(*model, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(drawn[0].mesh, mesh);
+    EXPECT_NEAR(g_WorldBounds.max.x - g_WorldBounds.min.x, 0.1f, 1e-3f);
+    // The model keeps its place: what is left is where it was.
+    EXPECT_NEAR(model->boundsMin.x, centre.x - 2.55f, 1e-3f);
 }
 
 TEST_F(ModelTree, WithoutACurrentModelNothingHappens)

@@ -113,6 +113,32 @@ TEST_F(TerrainGenerate, GrassBesideRockMakesATransitionFileThatIsFoundAgain)
     EXPECT_TRUE(handMade) << "the grey _V1 file is used";
 }
 
+// A rule file (or the world that names it) may name any folder for the generated pictures:
+// the editor writes none outside the installation and the world's folder, and says so; the
+// terrain still gets its blended textures.
+TEST_F(TerrainGenerate, GeneratedPicturesAreNotWrittenOutsideTheInstallationOrTheWorldsFolder)
+{
+    const fs::path outside = dir.parent_path() / (dir.filename().string() + "-outside");
+    fs::create_directories(outside / "gen");
+    const std::string rules =
+        Write("outside.txt", "texturepath_standard " + Folder() + "tex\ntexturepath_generated " + Folder() +
+                                 "../" + outside.filename().string() +
+                                 "/gen\nfamily 0 grass\nfamily 1 rock\n"
+                                 "rule low\nfamily 0\ntexture V0 1\nruleend\n"
+                                 "rule high\nfamily 1\nheightstart 0.5\ntexture V0 1\nruleend\n");
+    CTerrainRules* t = NewTerrain();
+    t->width = t->depth = 8;
+    t->Rebuild(heightmap.c_str(), rules.c_str(), true);
+    ASSERT_EQ(1, t->valid) << Log();
+    const bool empty = fs::is_empty(outside / "gen");
+    fs::remove_all(outside);
+    EXPECT_TRUE(empty);
+    EXPECT_TRUE(
+        Logged("-OUTSIDE/GEN\\GRASS_GRASS_ROCK_ROCK_V0.tif' not saved: it leads outside the installation"))
+        << Log();
+    EXPECT_GT(t->textureCount, 4);
+}
+
 TEST_F(TerrainGenerate, BlendingImagesOfDifferentSizesGivesBlackAndALine)
 {
     imgImage a, b, out;

@@ -174,8 +174,13 @@ TEST_F(TerrainRuleFile, OutOfRangeNumbersAreIgnoredWithALine)
 
 TEST_F(TerrainRuleFile, DefinitionsStayWhenAFileNamesNoneAndMissingFilesInvalidate)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    CModelEntry* tree = worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    tree->model->translation = CVector(1, 2, 3);
     Read("object 0 tree scale (50%)\n");
+    // The generator places the copies: the model's own position is set to 0.
+    EXPECT_EQ(tree->model->translation.x, 0.0f);
+    EXPECT_EQ(tree->model->translation.y, 0.0f);
+    EXPECT_EQ(tree->model->translation.z, 0.0f);
     Read("rule a\nruleend\n");
     ASSERT_EQ(1, t.objectDefinitions.count());
     EXPECT_NE(nullptr, t.objectDefinitions[0].model);

@@ -8,6 +8,7 @@
 
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgImage.h"
 #include "tests/editor/ImportTestUtil.h"
@@ -19,6 +20,17 @@ namespace fs = importtest::fs;
 class TerrainTest : public importtest::ImportTest
 {
 protected:
+    // The edited world lies in the test's folder: the editor writes what it generates there.
+    void SetUp() override
+    {
+        importtest::ImportTest::SetUp();
+        CurrentWorldPath = (dir / "terrain.wld").string();
+    }
+    void TearDown() override
+    {
+        CurrentWorldPath.clear();
+        importtest::ImportTest::TearDown();
+    }
     // A grey picture saved as TIFF (three bytes a pixel, as the writer stores it).
     std::string Heightmap(const std::string& name, int width, int height,
                           const std::function<uint8_t(int x, int y)>& value) const

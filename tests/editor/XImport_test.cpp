@@ -266,6 +266,24 @@ TEST_F(XImportTest, DamagedDataLeavesOutWhatCannotBeRead)
             EXPECT_EQ(meshes[0]->materialCount, 1);
         }
     }
+    // A frame whose matrix cannot be read goes with what it holds; its siblings stay.
+    for (const char* matrix : {"1.0,0.0,0.0;;", "1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, "
+                                                "5.0,6.0,7.0,1.0, 2.0;;"}) {
+        SCOPED_TRACE(matrix);
+        ClearLog();
+        CRootNode root;
+        ASSERT_TRUE(LoadXFileBytes(std::string("xof 0302txt 0064\nFrame Bad {\n FrameTransformMatrix { ") +
+                                       matrix +
+                                       " }\n Mesh In { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; "
+                                       "3;0,1,2;; }\n}\nFrame Good { Mesh G { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, "
+                                       "0.0;1.0;0.0;; 1; 3;0,1,2;; } }\n",
+                                   root, "matrix.x"));
+        const auto top = Children(&root);
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_EQ(Name(top[0]), "Good");
+        EXPECT_TRUE(Logged("matrix.x:3:2: matrix of frame 'Bad' has")) << Log();
+        EXPECT_TRUE(Logged("not 16: frame left out")) << Log();
+    }
 }
 
 // Files cut anywhere, and broken syntax: no model or a model, never a read

@@ -247,8 +247,13 @@ TEST(FileRoots, OnlyPathsInsideTheRootsAreAllowed)
         {"/etc/passwd", false},
         {install.path.string() + "-other/x.wav", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(platform::InsideFileRoots(c.path), c.inside) << c.path;
+        // The same answer for folders given with the question, whatever roots are set.
+        EXPECT_EQ(platform::InsideFolders(c.path, {install.path, settings.path / ""}), c.inside) << c.path;
+    }
     platform::SetFileRoots({});
     EXPECT_TRUE(platform::InsideFileRoots("/etc/passwd"));
+    EXPECT_FALSE(platform::InsideFolders("/etc/passwd", {}));
+    EXPECT_FALSE(platform::InsideFolders("/etc/passwd", {std::filesystem::path()}));
 }

@@ -9,6 +9,7 @@
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/CVector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -197,8 +198,10 @@ int ToolView(const fs::path& dir, const std::string& shot)
                       VAREK_TOOL_PATH + "' world view Varek.wld --snapshot " + shot + " > view.txt 2>&1");
 }
 
-// Pixels of a picture that pass `test` on their (r, g, b).
-int CountFilePixels(const fs::path& bmpFile, const std::function<bool(int r, int g, int b)>& test)
+// Pixels of a picture that pass `test` on their (r, g, b); with `left`, only those from that
+// column on (the editor's pictures show its tool windows at the left).
+int CountFilePixels(const fs::path& bmpFile, const std::function<bool(int r, int g, int b)>& test,
+                    int left = 0)
 {
     const std::vector<uint8_t> bmp = ReadBytes(bmpFile);
     int w = 0, h = 0, count = 0;
@@ -206,7 +209,7 @@ int CountFilePixels(const fs::path& bmpFile, const std::function<bool(int r, int
     if (!BmpPixel(bmp, 0, 0, &w, &h, &rgb))
         return -1;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+        for (int x = left; x < w; ++x)
             if (BmpPixel(bmp, x, y, &w, &h, &rgb) &&
                 test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
                 ++count;
@@ -315,8 +318,9 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     EXPECT_GT(transitions, 0);
 
     // Before the recalculation the terrain has no mesh; afterwards the editor draws it.
-    EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour), 50);
-    EXPECT_GT(CountFilePixels(dir / "snapshot00011.bmp", TerrainColour), 1000);
+    // Beside the World Tree, whose folder icons share the terrain's yellow.
+    EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour, 160), 50);
+    EXPECT_GT(CountFilePixels(dir / "snapshot00011.bmp", TerrainColour, 160), 1000);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     // The game writes nothing when it loads a world: what the editor did not leave it blends
@@ -868,22 +872,82 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 }
 
 // F6 with an object chosen in the Model List opens the object's model: the Model Tree,
-// shown afterwards, holds it.
-TEST(EditorRun, ModelViewOpensTheChosenObjectsModelInTheModelTree)
+// shown afterwards, holds it. Model View shows the model chosen in the Model List alone, not
+// the street around the origin (the pictures show the tool windows beside it); a double click on it picks its
+// mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model. Then a world file
+// that cannot be read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
+// Save World does not write that part over the file, and "Save World As..." keeps it under
+// another name.
+TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverItsFile)
 {
     const fs::path dir = TempFolder("editor_object_model");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    std::ofstream(dir / "script.txt")
-        << "2 command 32784                      # View Model-List\n"
-           "3 tree 190 select Objects\\Burglary\\Tresor\n"
-           "4 key F6 press                       # Model View\n"
-           "5 command 32778                      # View Model-Tree\n"
-           "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
-           "7 command 32771                      # Exit\n";
-    const int rc = RunEditor(dir);
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    const std::vector<uint8_t> cut(world.begin(), world.begin() + ptrdiff_t(world.size() / 2));
+    std::ofstream(dir / "cut.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+    const std::string script = "2 command 32784                      # View Model-List\n"
+                               "3 tree 190 select Objects\\Burglary\\Tresor\n"
+                               "4 key F6 press                       # Model View\n"
+                               "5 command 32778                      # View Model-Tree\n"
+                               "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
+                               "7 tree 190 select Models\\Furniture\\Stuhl\n"
+                               "8 snapshot model.bmp\n"
+                               "9 dblclick left 320 240              # the chair\n"
+                               "11 snapshot picked.bmp\n"
+                               "12 command 32818                     # Delete\n"
+                               "13 snapshot deleted.bmp\n"
+                               "14 tree 183 select Stuhl\\Stuhl\n"
+                               "15 dialog 1536 ok 1152=cut.wld\n"
+                               "15 command 32792                     # Load World...\n"
+                               "17 command 32825                     # Save World: refused\n"
+                               "18 dialog 1537 ok 1152=kept.wld\n"
+                               "18 command 32793                     # Save World As...\n"
+                               "19 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 21);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`;
+    // outside, the menu bar and the tool windows at the left are left out.
+    auto count = [&](const char* shot, bool outside, const std::function<bool(int, int, int)>& test) {
+        const std::vector<uint8_t> bmp = ReadBytes(dir / shot);
+        int w = 0, h = 0, n = 0;
+        uint32_t rgb = 0;
+        for (int y = 24; y < 480; ++y)
+            for (int x = 160; x < 640; ++x) {
+                const bool inBox = x >= 290 && x < 350 && y >= 195 && y < 285;
+                if (inBox != outside && BmpPixel(bmp, x, y, &w, &h, &rgb) &&
+                    test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
+                    ++n;
+            }
+        return n;
+    };
+    const auto wood = [](int r, int g, int b) { return r > 80 && r > g + 20 && g > b; };
+    const auto coloured = [](int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 24; };
+    const auto outline = [](int r, int g, int b) { return g > 150 && g > r + 40 && g > b + 40; };
+    EXPECT_GT(count("model.bmp", false, wood), 200);
+    // The pictures show what the designer sees: beside the view, the Model Tree's white rows.
+    EXPECT_GT(
+        CountFilePixels(dir / "model.bmp", [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; }),
+        20000);
+    // Around it only the grid and the caption: no street, no houses.
+    EXPECT_EQ(count("model.bmp", true, coloured), 0);
+    EXPECT_EQ(count("model.bmp", false, outline), 0);
+    EXPECT_GT(count("picked.bmp", false, outline), 20);
+    EXPECT_EQ(count("deleted.bmp", false, wood), 0);
+    EXPECT_NE(log.find("Script: no tree item 'Stuhl\\Stuhl' in window 183"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
+
+    // The world loaded in part: told, and no file written over.
+    EXPECT_EQ(ReadBytes(dir / "cut.wld"), cut);
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), world);
+    EXPECT_EQ(Occurrences(log, "was loaded only in part: Save World will not write over the world file"), 1u)
+        << log;
+    EXPECT_EQ(Occurrences(log, "MessageBox [Varek] The world could not be loaded whole."), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "Save World refused: '"), 1u) << log;
+    // What was read, saved under the new name, is a world the tool reads whole.
+    ASSERT_TRUE(fs::exists(dir / "kept.wld")) << log;
+    EXPECT_NE(DumpAfterFirstLine(dir, "kept.wld").find("Model list:"), std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -925,11 +989,11 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
     ASSERT_EQ(z.size(), 2u) << log;
     EXPECT_NEAR(z[0], ProbedZ(std::pow(1.3f, 4.0f), 0.008f), 0.02f);
     EXPECT_NEAR(z[1], ProbedZ(std::pow(1.3f, 8.8f), 0.008f), 0.02f);
-    // The start settings' walk fog colour, (88, 88, 80), above the town.
+    // The start settings' walk fog colour, (88, 88, 80), above the town (below the menu bar).
     const std::vector<uint8_t> bmp = ReadBytes(dir / "fog.bmp");
     int w = 0, h = 0;
     uint32_t rgb = 0;
-    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{320, 20}, std::pair{600, 60}}) {
+    for (const auto& [x, y] : {std::pair{5, 30}, std::pair{320, 30}, std::pair{600, 60}}) {
         ASSERT_TRUE(BmpPixel(bmp, x, y, &w, &h, &rgb));
         EXPECT_NEAR(int(rgb >> 16), 88, 8) << x << "," << y;
         EXPECT_NEAR(int((rgb >> 8) & 0xFF), 88, 8) << x << "," << y;

@@ -25,6 +25,7 @@
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/editor/ObjectEditorKeys.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
@@ -262,6 +263,13 @@ bool SaveCurrentWorld()
 {
     if (CurrentWorldFile.empty())
         return false;
+    if (WorldIncomplete) {
+        // The file may hold more than was read; what was read must not take its place.
+        LogPrintf("Save World refused: '%s' was not loaded whole", CurrentWorldFile.c_str());
+        MessageBoxWarning("The world was not loaded whole: Save World would write over the world file "
+                          "with only what was read. Use Save World As... to keep it under another name.");
+        return false;
+    }
     if (GetApp())
         GetApp()->BeginWaitCursor();
     std::string error;
@@ -1004,6 +1012,11 @@ void CMainWindow::OnLButtonDblClk(int x, int y)
         return;
     }
     EditorDrag.mode = DRAG_NONE;
+    // Model View shows no world: the pick is a node of the open model.
+    if (CurrentViewIndex() == VIEW_MODEL) {
+        PickModelNodeAt(x, y);
+        return;
+    }
     CWorldObject* hit = SelectAtCursor(x, y, KeyHeld(VK_CONTROL) || KeyHeld(VK_MENU));
     if (hit && hit->objectKind == CWorldObject::KIND_OBJECT)
         BindSelectionToObjectProperties(hit);

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
 #include "GAMES/Rulo2/editor/ModelListDlg.h"
+#include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/editor/UpdateModelListDlg.h"
 #include "GAMES/Rulo2/render/CD3DLight.h"
@@ -412,6 +413,27 @@ std::unique_ptr<Menu> LoadMenuResource(int id)
     return menu;
 }
 
+bool WorldIncomplete = false;
+
+void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::string& error)
+{
+    if (GameModeFlag)
+        return;
+    if (loaded) {
+        if (mode == LOADWORLD_OPEN)
+            WorldIncomplete = false;
+        return;
+    }
+    if (!LastLoadChangedWorld)
+        return;
+    WorldIncomplete = true;
+    LogPrintf("'%s' was loaded only in part: Save World will not write over the world file", path.c_str());
+    MessageBoxWarning(("The world could not be loaded whole.\n\n" + error +
+                       "\n\nWhat was read is shown. Save World does not write it over the world file; "
+                       "Save World As... keeps it under another name.")
+                          .c_str());
+}
+
 bool NewWorld()
 {
     const bool hasContent = (g_WorldRoot && g_WorldRoot->firstChild) ||
@@ -425,6 +447,7 @@ bool NewWorld()
     ClearWorld();
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
+    WorldIncomplete = false;
     if (platform::GetApp())
         platform::GetApp()->EndWaitCursor();
     if (GameModeFlag)
@@ -445,7 +468,13 @@ bool SaveWorldAs(const std::string& chosen)
     CurrentWorldPath = std::filesystem::absolute(p, ec).string();
     if (MainWindow)
         MainWindow->switchMode();
-    return SaveCurrentWorld();
+    // A file of the designer's choosing holds the world whole once saved.
+    const bool incomplete = WorldIncomplete;
+    WorldIncomplete = false;
+    const bool saved = SaveCurrentWorld();
+    if (!saved)
+        WorldIncomplete = incomplete;
+    return saved;
 }
 
 void SwitchWorldLights(bool on)
@@ -478,6 +507,7 @@ bool LoadWorldInEditor(const std::string& path, int mode)
     }
     if (!loaded)
         LogPrintf("Loading '%s' failed: %s", path.c_str(), error.c_str());
+    NoteWorldLoad(path, mode, loaded, error);
     RecomputeWorldBounds();
     // The world, model and texture trees and the texture and material managers show
     // the world now loaded (or what is left of the old one), never the items of the one before.
@@ -690,6 +720,10 @@ bool OnEditorCommand(uint32_t id)
             CopySelection();
         return true;
     case ID_EDIT_DELETE:
+        if (CurrentViewIndex() == VIEW_MODEL) {
+            DeletePickedModelNode();
+            return true;
+        }
         if (CurrentView->worldView && !IsGameView() && DeleteSelection(CurrentViewIndex()) > 0)
             RefillWorldTree();
         return true;

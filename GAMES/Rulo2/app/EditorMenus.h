@@ -109,6 +109,12 @@ bool SaveWorldAs(const std::string& chosen);
 // "Load World..." (LOADWORLD_OPEN), "Import World..." (LOADWORLD_MERGE) and "Import
 // Updated World..." (LOADWORLD_UPDATE) of a chosen file; false when it failed.
 bool LoadWorldInEditor(const std::string& path, int mode);
+// Set when a load failed after it had changed the world: the world holds part of a file,
+// and "Save World" does not write it over the world file ("Save World As..." does write it).
+extern bool WorldIncomplete;
+// After a load of the editor's (menu, start, dropped file) in `mode`: a failed load that
+// changed the world marks it incomplete and tells the designer; a whole open clears the mark.
+void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::string& error);
 // F9 (burglary), F11/F12 and "Start Game": the game on the edited world.
 void StartGameFromEditor(bool burglary);
 // Model View chosen without an open model: the edited object's model (its current

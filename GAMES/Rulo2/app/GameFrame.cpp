@@ -133,6 +133,7 @@ SWorldFrame ShellWorldFrame(bool gameView)
         frame.camera.cursorY = Input.cursorY;
     } else {
         frame.editRoots = EditsWorld();
+        frame.modelView = !CurrentView->worldView;
     }
     return frame;
 }

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/app/CMoviePlayer.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/CharacterBars.h"
+#include "GAMES/Rulo2/app/EditorMenus.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
@@ -57,7 +58,10 @@ namespace {
 
 bool LoadStartWorld(const char* path)
 {
-    return LoadWorld(path, LOADWORLD_OPEN);
+    std::string error;
+    const bool loaded = LoadWorld(path, LOADWORLD_OPEN, &error);
+    NoteWorldLoad(path ? path : "", LOADWORLD_OPEN, loaded, error);
+    return loaded;
 }
 
 void UpdateFade()

@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
+#include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/render/Markers.h"
@@ -226,7 +227,7 @@ bool BeginModelNodeDrag(int x, int y)
         return false;
     uint32_t item = 0;
     CMeshNode* mesh = nullptr;
-    if (!g_AttackPointsDlg->Model()->model->Pick(item, x, y, x, y, &mesh) || !mesh)
+    if (!PickMeshAt(*g_AttackPointsDlg->Model()->model, x, y, item, &mesh) || !mesh)
         return false;
     // The mesh's own frame or joint is what places it.
     for (CNode* n = mesh->parent; n; n = n->parent) {

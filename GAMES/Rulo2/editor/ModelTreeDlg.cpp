@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 
+#include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
@@ -100,6 +101,15 @@ void ModelTreeDlg::Rename(const char* text)
         if (shape->id)
             tree.SetItemText(shape->id, node->id ? shape->GetName() : text);
     }
+    ModelChanged();
+}
+
+void ModelTreeDlg::ModelChanged()
+{
+    // The draw list, counts and bounds are taken from the nodes: they must not keep a
+    // removed mesh, and the world's bounds follow the model's.
+    if (CRootNode* model = Model())
+        model->Remeasure();
     if (g_WorldRoot)
         RecomputeWorldBounds();
 }
@@ -115,8 +125,7 @@ void ModelTreeDlg::DeleteSelected()
     if (shape)
         shape->Delete();
     node->Delete();
-    if (g_WorldRoot)
-        RecomputeWorldBounds();
+    ModelChanged();
     Rebuild();
 }
 
@@ -251,10 +260,64 @@ CRootNode* ModelAtOrigin()
 
 } // namespace
 
+bool PickMeshAt(CRootNode& model, int x, int y, uint32_t& item, CMeshNode** mesh)
+{
+    item = 0;
+    if (!DX.device)
+        return false;
+    // The meshes meet each other's depth only, not the shown frame's (which holds the model
+    // itself at the same depth): the nearest one drawn at the pixel is the hit.
+    if (DX.zBuffer)
+        DX.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    const bool began = DX.device->BeginScene() == D3D_OK;
+    const bool hit = model.Pick(item, x, y, x, y, mesh);
+    if (began)
+        DX.device->EndScene();
+    return hit;
+}
+
+bool PickModelNodeAt(int x, int y)
+{
+    if (CurrentViewIndex() != VIEW_MODEL || !g_ModelTreeDlg)
+        return false;
+    CRootNode* model = ModelAtOrigin();
+    uint32_t item = 0;
+    CMeshNode* mesh = nullptr;
+    if (!model || !PickMeshAt(*model, x, y, item, &mesh) || !item)
+        return false;
+    // The mesh's item (or its frame's, merged with it) becomes the Model Tree's selection, as
+    // a click there makes it: the managers follow, and Delete takes it.
+    g_ModelTreeDlg->tree.TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
+    return true;
+}
+
+bool DeletePickedModelNode()
+{
+    if (CurrentViewIndex() != VIEW_MODEL || !g_ModelTreeDlg || !ModelTreeDlg::Model() ||
+        !g_ModelTreeDlg->Selected(nullptr))
+        return false;
+    g_ModelTreeDlg->DeleteSelected();
+    if (g_TextureManagerDlg)
+        g_TextureManagerDlg->Refresh();
+    if (g_MaterialManagerDlg)
+        g_MaterialManagerDlg->Refresh(true);
+    return true;
+}
+
 bool EditShapeAt(int x, int y)
 {
     CRootNode* model = ModelAtOrigin();
     return model && PickShapePoint(model, x, y);
+}
+
+void DrawModelOfModelView()
+{
+    const ViewIndex view = CurrentViewIndex();
+    if (view != VIEW_MODEL && view != VIEW_OBJECT_EDITOR)
+        return;
+    // The model alone, its meshes selected in the Model Tree outlined.
+    if (CRootNode* model = ModelAtOrigin())
+        model->DrawEditorMarkers();
 }
 
 void DrawShapeOfSelectedMesh()

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CMeshNode;
 class CModelNode;
 class CRootNode;
 
@@ -46,13 +47,27 @@ public:
     void Rename(const char* text);
     // The selected node and its shape node removed; their children move up.
     void DeleteSelected();
+    // The current model's derived data and the world's bounds after a rename or delete.
+    void ModelChanged();
 
     CEditorTree tree;
     std::unique_ptr<platform::ui::Menu> contextMenu;
 };
 
+// The mesh of the model (posed as last drawn) under the pixel, and its tree item; false
+// without one.
+bool PickMeshAt(CRootNode& model, int x, int y, uint32_t& item, CMeshNode** mesh);
+// Model View: the mesh under the pixel becomes the Model Tree's selection; false when
+// there is none (or another view is current).
+bool PickModelNodeAt(int x, int y);
+// Model View's Delete: the node picked (selected in the Model Tree) and its shape node go;
+// the tree, the Texture and the Material Manager are refreshed. False when nothing went.
+bool DeletePickedModelNode();
 // Model Ground View: a click on a vertex of the mesh selected in the Model Tree
 // adds or removes a shape point there (with Ctrl: joins it to the edge list).
 bool EditShapeAt(int x, int y);
+// Model View's and the Object Editor's drawing: the open model at the origin in its rest
+// pose, in place of the world.
+void DrawModelOfModelView();
 // Model Ground View's drawing: the shape and the vertex markers of that mesh.
 void DrawShapeOfSelectedMesh();

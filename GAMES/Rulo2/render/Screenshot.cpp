@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "LIBS/Image/imgSave.h"
 #include "LIBS/System/LogPrintf.h"
+#include "platform/d3d/D3DOverlay.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/WinPath.h"
 
@@ -45,8 +46,40 @@ bool WriteSnapshot(int32_t number)
     return WriteBmpFile(SnapshotPath(number).c_str());
 }
 
+namespace {
+
+// The window as last shown, kept by the device when asked (the editor's scripted runs).
+bool WriteWindowPicture(const char* name)
+{
+    std::vector<uint32_t> rgb;
+    int width = 0, height = 0;
+    if (!D3DLastWindowPicture(rgb, width, height))
+        return false;
+    const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
+    std::vector<uint8_t> out(imgBmpHeaderSize + rowBytes * size_t(height), 0);
+    imgBmpHeader(out.data(), uint32_t(width), uint32_t(height), 24, 0);
+    // Bottom-up: the last screen row comes first.
+    for (int y = 0; y < height; ++y) {
+        uint8_t* dest = out.data() + imgBmpHeaderSize + size_t(y) * rowBytes;
+        const uint32_t* from = rgb.data() + size_t(height - 1 - y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            dest[size_t(x) * 3] = uint8_t(from[x]);
+            dest[size_t(x) * 3 + 1] = uint8_t(from[x] >> 8);
+            dest[size_t(x) * 3 + 2] = uint8_t(from[x] >> 16);
+        }
+    }
+    const auto r = platform::WriteFileAtomically(name, out.data(), out.size());
+    if (!r)
+        LogPrintf("Snapshot '%s' cannot be written: %s", name, r.error.message().c_str());
+    return bool(r);
+}
+
+} // namespace
+
 bool WriteBmpFile(const char* name)
 {
+    if (name && WriteWindowPicture(name))
+        return true;
     IDirectDrawSurface7* surface = DX.backSurface;
     const int32_t depth = BackBufferDepth();
     if (!name || (depth != 32 && depth != 16))

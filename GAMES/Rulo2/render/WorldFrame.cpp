@@ -127,7 +127,7 @@ void UpdateFrameView(SWorldFrame& frame)
 void CollectFrameVisibility(const SWorldFrame& frame)
 {
     if (g_WorldRoot)
-        CollectVisibleFrame(g_WorldRoot, frame.gameView);
+        CollectVisibleFrame(frame.modelView ? nullptr : g_WorldRoot, frame.gameView);
     if (!frame.editRoots)
         return;
     // The spare roots are drawn by the same passes; their positions are world positions.
@@ -150,6 +150,8 @@ void DrawWorldFrame(const SWorldFrame& frame)
     ObjectPassHooks.burglaryFlag = frame.burglaryFlag;
     UpdateVisibleObjects(frame.camera.hero);
     DrawVisibleObjects(false);
+    if (frame.modelView)
+        DrawModelOfModelView();
     if (ShadowDisplayFlag && DX.DeviceShadowFlag)
         DrawShadowMaps();
     DrawTransparentAndFaded();

@@ -38,6 +38,9 @@ struct SWorldFrame
     // An editor view that edits the world also draws the placement preview and the
     // paste buffer.
     bool editRoots = false;
+    // An editor view of one model (Model View, Model Ground View, Object Editor): the
+    // world is not drawn, the view shows its model.
+    bool modelView = false;
 };
 
 // The colour a frame starts from: the fog colour in the game view and in an editor view of

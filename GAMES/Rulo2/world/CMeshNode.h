@@ -153,6 +153,9 @@ public:
     uint8_t inside = 0;
     uint8_t smooth = 1;
     uint8_t lightFlare = 0;
+    // The importer met a hole in a face of the mesh; the triangles ignore it, the
+    // Model Tree shows the mesh with its second icon.
+    uint8_t hole = 0;
     CVertexTrack* vertexTracks = nullptr;
     uint8_t tracksShared = 0;
     uint16_t* sourceVertexNumbers = nullptr;

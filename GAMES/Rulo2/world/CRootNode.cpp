@@ -66,6 +66,28 @@ bool CRootNode::Refresh()
     return ok;
 }
 
+void CRootNode::CountContents()
+{
+    vertexCount = triangleCount = 0;
+    if (CModelNode* c = FirstModelChild())
+        c->CountGeometry(triangleCount, vertexCount);
+    if (CModelNode* n = NextModel())
+        n->CountGeometry(triangleCount, vertexCount);
+    locatorCount = snapperCount = 0;
+    CountLocators(locatorCount, snapperCount);
+    hasShape = HasShape() ? 1 : 0;
+}
+
+void CRootNode::Remeasure()
+{
+    CountContents();
+    // The bounds of the prepared model in its own place: no second re-centring, so the
+    // instances stay where they stand.
+    ComputeBounds();
+    if (!Refresh())
+        LogPrintf("ILLEGAL INDICES IN MESH '%s'!", name ? name : "unnamed");
+}
+
 void CRootNode::OnUpdateWorldMatrix(const CMatrix& parentWorld, float time)
 {
     CFrameNode::OnUpdateWorldMatrix(parentWorld, time);
@@ -104,14 +126,7 @@ void CRootNode::Prepare()
     fileMatrix = kept;
     prepared = 1;
     localMatrix = CMatrix::Identity;
-    vertexCount = triangleCount = 0;
-    if (CModelNode* c = FirstModelChild())
-        c->CountGeometry(triangleCount, vertexCount);
-    if (CModelNode* n = NextModel())
-        n->CountGeometry(triangleCount, vertexCount);
-    locatorCount = snapperCount = 0;
-    CountLocators(locatorCount, snapperCount);
-    hasShape = HasShape() ? 1 : 0;
+    CountContents();
     ComputeBounds();
     float start = 100000.0f, end = -100000.0f;
     GetAnimationStart(start);

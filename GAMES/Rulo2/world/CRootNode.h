@@ -18,6 +18,9 @@ public:
 
     void Prepare();
     void ComputeBounds();
+    // The counts, the shape flag, the bounds and the draw list again after nodes of a
+    // prepared model were removed or renamed; the model keeps its place.
+    void Remeasure();
     // The shared vertex buffer of the still model's meshes (none without a device).
     void CreateVertexBuffer();
     void ReleaseVertexBuffer();
@@ -57,6 +60,7 @@ public:
     uint8_t prepared = 0;
 
 protected:
+    void CountContents();
     void OnUpdateWorldMatrix(const CMatrix& parentWorld, float time) override;
     bool WriteOwnChunk(CChunkWriter& writer) override;
 };

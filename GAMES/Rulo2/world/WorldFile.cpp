@@ -31,6 +31,7 @@
 std::string CurrentWorldFile;
 std::string CurrentWorldPath;
 bool g_TextureLoadFailed = false;
+bool LastLoadChangedWorld = false;
 std::vector<uint8_t> g_KeptTexturePages;
 
 // ---------------------------------------------------------------- kept texture pages
@@ -311,6 +312,7 @@ static bool LoadWorldData(const uint8_t* data, size_t size, int mode, const char
                           const std::string* folder, std::string* error)
 {
     SLoad load{name ? name : "world", error};
+    LastLoadChangedWorld = false;
     if (size < 8 || std::memcmp(data, "WRLD", 4) != 0)
         return load.Fail(nullptr, "not a world file (it does not begin with \"WRLD\")");
     if (mode < LOADWORLD_OPEN || mode > LOADWORLD_ADD)
@@ -336,6 +338,8 @@ static bool LoadWorldData(const uint8_t* data, size_t size, int mode, const char
         CurrentWorldPath =
             folder && name ? std::filesystem::absolute(platform::ResolvePath(name), ec).string() : "";
     }
+    // From here on a failure leaves the world holding part of the file.
+    LastLoadChangedWorld = true;
     SUpdateScope update;
     if (mode == LOADWORLD_UPDATE)
         update.Begin();
@@ -444,6 +448,7 @@ bool LoadWorldFromMemory(const uint8_t* data, size_t size, int mode, const char*
 
 bool LoadWorld(const char* path, int mode, std::string* error)
 {
+    LastLoadChangedWorld = false;
     if (!path || !*path) {
         if (error)
             *error = "Load world: no file name";

@@ -35,6 +35,9 @@ extern std::string CurrentWorldPath;
 // Set by the texture code when a texture of the world could not be loaded; a
 // load clears it and, in the editor, says so at its end.
 extern bool g_TextureLoadFailed;
+// Whether the last load got as far as changing the world: a failed load that did holds part
+// of its file (and, but for mode 0, the world before it).
+extern bool LastLoadChangedWorld;
 
 // Texture pages ("TEXP"). Until the texture-page code takes these over, the
 // section is kept as its bytes and written back unchanged.

@@ -328,6 +328,7 @@ CMeshNode* BuildMesh(MayaImport& im, MeshBuild& b, const std::string& name, CNod
     auto* mesh = new CMeshNode(name.c_str(), int32_t(b.vertices.size()), b.vertices.data(), b.faceCount,
                                b.faces.data(), surfaces.data(), table.data(), numbers.data());
     mesh->spareFlag = b.hidden ? 1 : 0;
+    mesh->hole = b.hole ? 1 : 0;
 
     // The winding turns once for ".opposite" and once per mirrored axis of the parent.
     bool flip = b.opposite;

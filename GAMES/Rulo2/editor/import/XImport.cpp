@@ -254,13 +254,17 @@ bool XReadFrame(CModelNode& parent, const XObject& o, XReader& r)
         } else if (c->type == "Mesh") {
             XReadMesh(*frame, *c, r);
         } else if (c->type == "FrameTransformMatrix") {
-            // Taken as it stands: row vectors, translation in the last row.
-            if (c->numbers.size() == 16)
-                for (int i = 0; i < 16; ++i)
-                    frame->localMatrix[i] = float(c->numbers[size_t(i)]);
-            else
-                LogPrintf("%s: matrix of frame '%s' has %zu numbers, not 16: left out", r.Where(*c).c_str(),
-                          o.name.c_str(), c->numbers.size());
+            // Taken as it stands: row vectors, translation in the last row. Without a whole
+            // matrix the frame's children would stand anywhere: the frame goes with them.
+            if (c->numbers.size() != 16) {
+                LogPrintf("%s: matrix of frame '%s' has %zu numbers, not 16: frame left out",
+                          r.Where(*c).c_str(), o.name.c_str(), c->numbers.size());
+                r.open.erase(&o);
+                --r.depth;
+                return false;
+            }
+            for (int i = 0; i < 16; ++i)
+                frame->localMatrix[i] = float(c->numbers[size_t(i)]);
         }
     }
     r.open.erase(&o);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
@@ -14,6 +16,7 @@
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/CVector.h"
 #include "LIBS/System/LogPrintf.h"
@@ -67,6 +70,27 @@ TextureListHidden::~TextureListHidden()
 {
     CTexture::SetFirst(first_);
     CTexture::SetLast(last_);
+}
+
+bool SaveGeneratedImage(imgImage& image, const std::string& path)
+{
+    // The folder comes from a rule file or a world, which may name any path: the editor
+    // writes only into the installation and the edited world's folder.
+    const std::filesystem::path file = platform::ResolvePath(path);
+    std::vector<std::filesystem::path> folders{platform::ProgramFolder()};
+    if (!CurrentWorldPath.empty())
+        folders.push_back(std::filesystem::path(CurrentWorldPath).parent_path());
+    if (!platform::InsideFolders(file, folders)) {
+        LogPrintf(
+            "Transition texture '%s' not saved: it leads outside the installation and the world's folder",
+            path.c_str());
+        return false;
+    }
+    if (image.save(file.string().c_str()) != 1) {
+        LogPrintf("Transition texture '%s' could not be saved", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool LoadTerrainImage(imgImage& image, const std::string& path)
@@ -459,8 +483,8 @@ void CTerrainRules::BuildTransitions()
                 // The editor keeps what it blends for the game; the game blends what the editor
                 // did not leave and writes nothing when it loads a world.
                 const std::string file = generatedPath + names[0];
-                if (!GameModeFlag && entry->image->save(platform::ResolvePath(file).string().c_str()) != 1)
-                    LogPrintf("Transition texture '%s' could not be saved", file.c_str());
+                if (!GameModeFlag)
+                    SaveGeneratedImage(*entry->image, file);
                 entry->texture = MakeGeneratedTexture(*entry->image, names[0].c_str());
             }
             cell.orientation = 0;

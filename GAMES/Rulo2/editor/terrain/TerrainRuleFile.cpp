@@ -235,6 +235,10 @@ void CTerrainRules::ReadObjectDefinition(SRuleReader& reader, std::string value)
     }
     definition.modelName = name.c_str();
     definition.model = FindGeneratorModel(name);
+    // The generator places every copy itself; a rest position of the model's own would move
+    // them all by it.
+    if (definition.model && definition.model->model)
+        definition.model->model->translation = CVector(0, 0, 0);
     if (!definition.model)
         LogPrintf("%s(%d): model '%s' of object definition %d not found", reader.file.c_str(), reader.line,
                   name.c_str(), index);
