@@ -14,9 +14,9 @@ struct STextBubble
     unsigned lines = 0; // a permanent bubble's line count; 0 for a timed one
     // The questions a conversation offers in this bubble, one after the other in the text: where
     // each begins in it. Empty for a bubble that only says something.
-    std::vector<uint32_t> questionStarts;
+    std::vector<uint32_t> questionStarts{};
     // Filled by the drawing with the rectangle: the screen line at which each question ends.
-    std::vector<int> questionBottoms;
+    std::vector<int> questionBottoms{};
 };
 extern std::vector<STextBubble> TextBubbleList;
 
