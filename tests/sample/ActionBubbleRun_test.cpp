@@ -99,14 +99,14 @@ TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswer
     std::ofstream(d / "script.txt") << "16 point Nachbar\n"
                                        "18 down left\n"
                                        "35 bubble left\n"
-                                       "37 up left\n"
-                                       "64 bubbles\n"
-                                       "65 question 2\n"
-                                       "67 click left\n"
-                                       "68 bubbles\n"
-                                       "76 bubbles\n";
+                                       "36 up left\n"
+                                       "60 bubbles\n"
+                                       "61 question 2\n"
+                                       "62 click left\n"
+                                       "63 bubbles\n"
+                                       "71 bubbles\n";
     const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
-                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=77 VAREK_FIXED_STEP=1"
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=72 VAREK_FIXED_STEP=1"
                               " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
