@@ -170,7 +170,7 @@ TEST_F(Dialog, ActivateDialogSwitchesOneEntryAndIgnoresOtherNumbers)
     EXPECT_EQ(EntryAt(0).active, 0);
 }
 
-TEST_F(Dialog, TheBubbleMarksItsQuestionsAndAPickCountsThemAsShown)
+TEST_F(Dialog, TheQuestionsArePickedAsShownAndTheHerosOrdersStayHis)
 {
     Entry("", "A1");   // offered, but without a question it has no line
     Entry("Q2", "A2"); // the first line
@@ -188,12 +188,12 @@ TEST_F(Dialog, TheBubbleMarksItsQuestionsAndAPickCountsThemAsShown)
     EXPECT_TRUE(Tick(task, 300));
     EXPECT_EQ(Bubble(dealer), "A2") << "the first line shown is the one picked";
     EXPECT_TRUE(TextBubbleList.back().questionStarts.empty()) << "an answer offers nothing to pick";
-}
-
-TEST_F(Dialog, TheHerosOrdersStayHisAndHurryTheConversationOnce)
-{
+    // A second conversation, with one question.
+    for (auto& e : static_cast<CCharacterState*>(dealer->objectLogic->conditions.get())->entries)
+        e->active = 0;
     Entry("Q1", "A1");
-    CDialogTask* task = Talk();
+    RemoveAllTextBubbles();
+    task = Talk();
     // An order the hero has not taken yet: the conversation leaves it in the queue for him, takes
     // the questions away and offers them again 300 ms on.
     Request(8, hero, nullptr);

@@ -258,17 +258,12 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     EXPECT_GT(Count(r[0], r[1], r[2], r[3], Yellow), 20);
     std::free(TextBubbleList.back().text);
     TextBubbleList.clear();
-    delete entry;
-}
 
-// A conversation's questions each begin on a line of their own, however they wrap: a point on
-// any line of a question, the margins included, names that question, and the one under the
-// pointer is marked.
-TEST_F(InterfacePicture, QuestionBubblesKnowWhichQuestionEachLineBelongsTo)
-{
-    CModelEntry* entry = ModelOneHigh("Talker");
-    CWorldObject person("talker");
-    Place(person, entry);
+    // A conversation's questions each begin on a line of their own, however they wrap: a point on
+    // any line of a question, the margins included, names that question, and the one under the
+    // pointer is marked.
+    DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    DX.device->BeginScene();
     // The second question is longer than a line: it wraps onto a second one.
     const char* text = "Yes?\nWho lives in the house across the road?\nBye.";
     TextBubbleList.push_back(STextBubble{&person, strdup(text), -1, {0, 0, 0, 0}});
@@ -277,7 +272,7 @@ TEST_F(InterfacePicture, QuestionBubblesKnowWhichQuestionEachLineBelongsTo)
     QuestionMarker = 0;
     DrawTextBubbles();
     const STextBubble& b = TextBubbleList.back();
-    const int* r = b.rect;
+    r = b.rect;
     ASSERT_EQ(b.questionBottoms.size(), 3u);
     EXPECT_EQ(QuestionMarker, 0) << "the pointer is elsewhere";
     EXPECT_EQ(b.questionBottoms[2], r[3]);
