@@ -169,3 +169,45 @@ TEST_F(Dialog, ActivateDialogSwitchesOneEntryAndIgnoresOtherNumbers)
     Start<CActivateDialogTask<false>>(dealer, List(Number(PARAM_NUMBER, 0)));
     EXPECT_EQ(EntryAt(0).active, 0);
 }
+
+TEST_F(Dialog, TheQuestionsArePickedAsShownAndTheHerosOrdersStayHis)
+{
+    Entry("", "A1");   // offered, but without a question it has no line
+    Entry("Q2", "A2"); // the first line
+    Entry("Q3", "BLANK");
+    CDialogTask* task = Talk();
+    ASSERT_EQ(TextBubbleList.size(), 1u);
+    EXPECT_EQ(Bubble(hero), "Q2\nQ3");
+    EXPECT_EQ(TextBubbleList[0].questionStarts, (std::vector<uint32_t>{0, 3}));
+    // Each step of the conversation clears the marker of the question under the pointer.
+    QuestionMarker = 2;
+    EXPECT_TRUE(Tick(task));
+    EXPECT_EQ(QuestionMarker, 0);
+    Pick(0);
+    Tick(task);
+    EXPECT_TRUE(Tick(task, 300));
+    EXPECT_EQ(Bubble(dealer), "A2") << "the first line shown is the one picked";
+    EXPECT_TRUE(TextBubbleList.back().questionStarts.empty()) << "an answer offers nothing to pick";
+    // A second conversation, with one question.
+    for (auto& e : static_cast<CCharacterState*>(dealer->objectLogic->conditions.get())->entries)
+        e->active = 0;
+    Entry("Q1", "A1");
+    RemoveAllTextBubbles();
+    task = Talk();
+    // An order the hero has not taken yet: the conversation leaves it in the queue for him, takes
+    // the questions away and offers them again 300 ms on.
+    Request(8, hero, nullptr);
+    EXPECT_TRUE(Tick(task));
+    ASSERT_EQ(RequestQueue.size(), 1u);
+    EXPECT_EQ(RequestQueue.front().action, 8);
+    EXPECT_EQ(Bubble(hero), "");
+    EXPECT_TRUE(Tick(task, 200));
+    EXPECT_EQ(Bubble(hero), "") << "the same order does not put the next line off again";
+    EXPECT_TRUE(Tick(task, 100));
+    EXPECT_EQ(Bubble(hero), "Q1");
+    // The hero takes it and walks off: the conversation ends.
+    RequestQueue.front().handled = 1;
+    hero->position.z += 0.5f;
+    EXPECT_FALSE(Tick(task));
+    EXPECT_EQ(Bubble(hero), "");
+}

@@ -12,6 +12,8 @@
 #include "tests/editor/EditorWindowsFixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -352,3 +354,25 @@ TEST_F(WorldTreeWindow, ADoubleClickMovesTheViewToTheObject)
 }
 
 } // namespace
+
+TEST_F(WorldTreeWindow, RemoveInvalidPathsChecksTheWorldOnce)
+{
+    // Two tiles without ground outlines: no path joins them, so their connection goes both ways.
+    b->AddConnection(c, false);
+    c->AddConnection(b, false);
+    Select(g_WorldRoot);
+    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_REMOVE_INVALID_PATHS);
+    EXPECT_TRUE(b->connections.empty());
+    EXPECT_TRUE(c->connections.empty());
+    std::ifstream in(dir.path / "log.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto count = [&log](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Checking for crossed-over paths..."), 1u) << log;
+    EXPECT_EQ(count("Checking for invalid connections..."), 1u) << log;
+    EXPECT_EQ(count("Invalid path connection found (removed)"), 1u) << log;
+}

@@ -227,3 +227,44 @@ TEST_F(Walking, AGangMemberAtAnOpenButLockedDoorSaysSoAndStops)
     }
     PlanMemberArray.clear();
 }
+
+TEST_F(Walking, ACharacterAtAnAttackPointTurnsToTheObjectUnlessBusy)
+{
+    // A box at (1, 0, 0) turned by 0.5, with one point half a unit in front of it (turned with it).
+    CModelEntry* entry = ShapeEntry("box", Square(-0.1f, -0.1f, 0.1f, 0.1f), kClosedEdges);
+    SModelPoint point;
+    const float words[4] = {0.5f, 0.0f, 0.0f, 0.25f};
+    std::memcpy(point.words, words, sizeof words);
+    entry->points.push_back(point);
+    CWorldObject* box = world->Place(entry, {1, 0, 0});
+    box->angle = 0.5f;
+    const CVector at = CVector(1.0f + 0.5f * std::cos(0.5f), 0.0f, -0.5f * std::sin(0.5f));
+    const float facing = 0.25f + 0.5f + 1.5707964f;
+    struct Case
+    {
+        CVector offset;
+        uint8_t busy;
+        bool stands;
+        bool turns;
+    } cases[] = {
+        {{0.07f, 0.2f, 0.0f}, 0, true, true},
+        {{0.0f, 0.0f, -0.07f}, 1, true, false}, // busy: stays as its action turned it
+        {{0.075f, 0.0f, 0.0f}, 0, false, false},
+        {{0.0f, 0.25f, 0.0f}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        ClearRecordingList();
+        CWorldObject* worker = world->Character(at + c.offset);
+        worker->angle = 2.0f;
+        worker->objectLogic->busy = c.busy;
+        worker->objectLogic->recordable = 1;
+        RecordState = RECORD_RECORD;
+        EXPECT_EQ(box->IsCharacterAtAttackPoint(worker), c.stands) << int(c.busy) << " " << c.offset.x;
+        EXPECT_FLOAT_EQ(worker->angle, c.turns ? facing : 2.0f) << int(c.busy);
+        ASSERT_EQ(RecordingList.count(), c.turns ? 1 : 0) << "the turn is recorded, nothing else";
+        if (c.turns) {
+            EXPECT_EQ(RecordingList.at(0)->kind, EVENT_FLOAT);
+        }
+        RecordState = RECORD_NORMAL;
+    }
+}

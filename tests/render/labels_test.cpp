@@ -258,5 +258,66 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     EXPECT_GT(Count(r[0], r[1], r[2], r[3], Yellow), 20);
     std::free(TextBubbleList.back().text);
     TextBubbleList.clear();
+
+    // A conversation's questions each begin on a line of their own, however they wrap: a point on
+    // any line of a question, the margins included, names that question, and the one under the
+    // pointer is marked.
+    DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    DX.device->BeginScene();
+    // The second question is longer than a line: it wraps onto a second one.
+    const char* text = "Yes?\nWho lives in the house across the road?\nBye.";
+    TextBubbleList.push_back(STextBubble{&person, strdup(text), -1, {0, 0, 0, 0}});
+    TextBubbleList.back().questionStarts = {0, 5, 45};
+    Input.cursorX = Input.cursorY = -1;
+    QuestionMarker = 0;
+    DrawTextBubbles();
+    const STextBubble& b = TextBubbleList.back();
+    r = b.rect;
+    ASSERT_EQ(b.questionBottoms.size(), 3u);
+    EXPECT_EQ(QuestionMarker, 0) << "the pointer is elsewhere";
+    EXPECT_EQ(b.questionBottoms[2], r[3]);
+    // The first question's band holds one line and the top margin, the second's two lines, the
+    // third's one line and the bottom margin.
+    const int first = b.questionBottoms[0] - r[1], second = b.questionBottoms[1] - b.questionBottoms[0],
+              third = r[3] - b.questionBottoms[1];
+    EXPECT_GT(second, first);
+    EXPECT_GT(second, third);
+    EXPECT_NEAR(first, third, 2);
+    const int middle = (r[0] + r[2]) / 2;
+    const struct
+    {
+        int y;
+        int32_t question;
+    } points[] = {{r[1], 0},
+                  {b.questionBottoms[0] - 1, 0},
+                  {b.questionBottoms[0], 1},
+                  {b.questionBottoms[1] - 1, 1},
+                  {b.questionBottoms[1], 2},
+                  {r[3] - 1, 2},
+                  {r[3], -1}};
+    for (const auto& p : points)
+        EXPECT_EQ(QuestionAt(b, middle, p.y), p.question) << p.y;
+    EXPECT_EQ(QuestionAt(b, r[2], r[1]), -1);
+    int x = 0, y = 0;
+    ASSERT_TRUE(QuestionPoint(1, &x, &y));
+    EXPECT_EQ(QuestionAt(b, x, y), 1);
+    EXPECT_FALSE(QuestionPoint(3, &x, &y));
+    EXPECT_EQ(QuestionBubbleAt(x, y), &b);
+
+    // With the pointer on the second question's last line it is marked, and lit.
+    Finish();
+    const int lit = Count(r[0], b.questionBottoms[0], r[2], b.questionBottoms[1], Lit);
+    Input.cursorX = middle;
+    Input.cursorY = b.questionBottoms[1] - 2;
+    DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    DX.device->BeginScene();
+    DrawTextBubbles();
+    Finish();
+    EXPECT_EQ(QuestionMarker, 2);
+    EXPECT_GT(Count(r[0], b.questionBottoms[0], r[2], b.questionBottoms[1], Lit), lit);
+    Input.cursorX = Input.cursorY = 0;
+    QuestionMarker = 0;
+    std::free(TextBubbleList.back().text);
+    TextBubbleList.clear();
     delete entry;
 }

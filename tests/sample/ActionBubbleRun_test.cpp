@@ -1,7 +1,9 @@
 // The game program on the sample installation, driven by an input script: the hero walks up the
 // pavement to the picklock, from where the front door of Haus_C is in view; a press held on the
 // door opens the action bubble over it, the pointer goes onto the bubble's middle slice (lay a hand
-// on it) and the release orders the hero there.
+// on it) and the release orders the hero there. On the sample with a neighbour to talk to, the
+// bubble's left slice (talk) starts a conversation, and a click on one of its questions has it
+// answered.
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -82,6 +84,51 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
                                << door->position.x << " " << door->position.z;
     EXPECT_GT(startDistance, distance + 0.7f);
     ClearWorld();
+}
+
+TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswered)
+{
+    const fs::path d = TempFolder("ConversationRun");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output, "talk")) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // The neighbour stands a step up the pavement: a press held on him opens the bubble (in 17
+    // fixed steps), its left slice talks to him; the hero walks round to face him and he offers
+    // his questions on the hero. The second one is picked; 300 ms later he answers it.
+    std::ofstream(d / "script.txt") << "16 point Nachbar\n"
+                                       "18 down left\n"
+                                       "35 bubble left\n"
+                                       "36 up left\n"
+                                       "60 bubbles\n"
+                                       "61 question 2\n"
+                                       "62 click left\n"
+                                       "63 bubbles\n"
+                                       "71 bubbles\n";
+    const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=72 VAREK_FIXED_STEP=1"
+                              " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
+    const std::string log = ReadText(d / "log.txt");
+    auto lineAfter = [&log](const std::string& mark, size_t from) {
+        const size_t at = log.find(mark, from);
+        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    const size_t offered = log.find("Bubble over Hero (questions): ");
+    ASSERT_NE(offered, std::string::npos) << "the neighbour offers his questions on the hero\n" << log;
+    EXPECT_EQ(lineAfter("Bubble over Hero", 0),
+              "Bubble over Hero (questions): Nice evening, isn't it?|Who lives in the house across the road?|"
+              "Good night.");
+    const size_t pointed = log.find("Question 2 at ", offered);
+    ASSERT_NE(pointed, std::string::npos) << log;
+    // The pick takes the questions away at once; the answer to the second one follows.
+    EXPECT_EQ(lineAfter("Bubble", pointed + 1), "Bubbles: none") << log;
+    EXPECT_EQ(lineAfter("Bubble over", pointed),
+              "Bubble over Nachbar: The jeweller. He is away until Monday.")
+        << log;
+    EXPECT_EQ(log.find("Bubble over Hero", pointed), std::string::npos) << "no questions while he answers";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
 }
 
 } // namespace

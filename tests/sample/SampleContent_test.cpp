@@ -496,9 +496,9 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
         std::string message;
     };
     const Case cases[] = {
-        {"", "usage: make-sample-data [--variant sample|large|alert] OUTDIR"},
-        {"a b", "usage: make-sample-data [--variant sample|large|alert] OUTDIR"},
-        {"--variant huge x", "usage: make-sample-data [--variant sample|large|alert] OUTDIR"},
+        {"", "usage: make-sample-data [--variant sample|large|alert|talk] OUTDIR"},
+        {"a b", "usage: make-sample-data [--variant sample|large|alert|talk] OUTDIR"},
+        {"--variant huge x", "usage: make-sample-data [--variant sample|large|alert|talk] OUTDIR"},
         {Quote(file), file.string() + ": cannot create the folder"},
     };
     for (const Case& c : cases) {

@@ -309,9 +309,10 @@ TEST_F(WorldSectionsTest, EditorCheckRepairsAndRemovesConnections)
     CWorldObject::RepairConnections(g_WorldRoot);
     ASSERT_EQ(1u, a->connections.size());
     EXPECT_EQ(b, a->connections[0].target);
+    EXPECT_EQ(1, a->connections[0].flag) << "the one-way mark stays on its own direction";
     ASSERT_EQ(1u, b->connections.size());
     EXPECT_EQ(a, b->connections[0].target);
-    EXPECT_EQ(1, b->connections[0].flag);
+    EXPECT_EQ(0, b->connections[0].flag) << "the way back that the repair adds is an ordinary one";
     EXPECT_EQ(2000, b->connections[0].distance);
     EXPECT_TRUE(outside.incoming.empty());
 }

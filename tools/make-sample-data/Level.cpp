@@ -210,7 +210,7 @@ public:
     explicit CLevel(SContext& c) : c_(c) {}
 
     // The sample street with its burglary; `alert` is the variant whose watchman stands in the way.
-    bool Build(bool alert);
+    bool Build(bool alert, bool talk);
     // A town of ten street blocks: two parallel streets of five blocks each,
     // their houses, lamps and trees varied by the seed.
     bool BuildTown(uint32_t seed);
@@ -272,6 +272,8 @@ private:
     // A jointed figure about 0.45 high (1.8 m) in the given clothes.
     SModel MakeFigure(const char* name, const SLook& jacket, const SLook& trousers, CNode* folder);
     void MakeHero();
+    // The neighbour who talks with the hero when the hero speaks to him (the "talk" variant).
+    void MakeNeighbour();
     // The burglary's things: locker, loot, picklock, getaway car, guard, walkers, accomplice,
     // the phone that leads to the plans and the marker that holds the burglary target.
     void MakeBurglaryObjects();
@@ -949,6 +951,43 @@ void CLevel::MakeHero()
     static_cast<CRadiusParam*>(fog->parameters[2].get())->value = kFogEndDistances[1];
 }
 
+void CLevel::MakeNeighbour()
+{
+    CNode* folder = ModelFolder("Gespraech");
+    CNode* objects = g_ObjectsTree->AddChild(new CNode("Gespraech"));
+    const SModel neighbour =
+        MakeFigure("Nachbar", Plain(0.5f, 0.16f, 0.14f), Plain(0.2f, 0.2f, 0.24f), folder);
+    // Where the one he talks to stands: in front of him, on the ground he stands on (a character
+    // stands on its feet in the game, whatever the height of its model's centre).
+    const float point[4] = {-neighbour.centre.x, 0.0f, 0.2f - neighbour.centre.z, 0.0f};
+    SModelPoint at;
+    std::memcpy(at.words, point, sizeof point);
+    neighbour.entry->points.push_back(at);
+    Define("Nachbar", objects, {{"STAND", neighbour}});
+    CObjectLogic* logic = GiveLogic(defs_["Nachbar"], KIND_CHARACTER_B, "DoNothing");
+    AddItem(OnAction(*logic->ownTaskList, 1), "Dialog");
+    // Small talk, asked once; the question about the house across the road tells what the gang
+    // wants to know and ends the talk with its dialog event; good night ends it too.
+    auto conditions = std::make_unique<CCharacterState>(KIND_CHARACTER_B);
+    const struct
+    {
+        const char *question, *answer, *unavailable;
+        int32_t event;
+    } lines[] = {{"DLG_NACHBAR_FRAGE_1", "DLG_NACHBAR_ANTWORT_1", "1", 0},
+                 {"DLG_NACHBAR_FRAGE_2", "DLG_NACHBAR_ANTWORT_2", "2", 1},
+                 {"DLG_NACHBAR_FRAGE_3", "DLG_NACHBAR_ANTWORT_3", "1 2 3", 0}};
+    for (const auto& line : lines) {
+        auto e = std::make_unique<CDialogEntry>();
+        e->active = 1;
+        e->question = line.question;
+        e->answer = line.answer;
+        e->dlgMinus = line.unavailable;
+        e->dialogEvent = line.event;
+        conditions->entries.push_back(std::move(e));
+    }
+    logic->ownConditions = std::move(conditions);
+}
+
 void CLevel::MakeBurglaryObjects()
 {
     CNode* folder = ModelFolder("Burglary");
@@ -1339,7 +1378,7 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     floors[1]->AddConnection(stairs, false);
 }
 
-bool CLevel::Build(bool alert)
+bool CLevel::Build(bool alert, bool talk)
 {
     MakeStreetModels();
     MakeHouseModels();
@@ -1362,6 +1401,13 @@ bool CLevel::Build(bool alert)
     PlaceObject(g_WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
     PlaceObject(g_WorldRoot, "Passant", defs_["Passant"], kWalkerStart);
     PlaceObject(g_WorldRoot, "Regie", defs_["Regie"], CVector(-0.72f, 0.02f, -3.6f));
+    if (talk) {
+        // A step up the pavement from the hero, by the kerb, where the hero does not hide him from
+        // the camera; the one he talks to stands on his west side.
+        MakeNeighbour();
+        PlaceObject(g_WorldRoot, "Nachbar", defs_["Nachbar"], CVector(-0.55f, 0.02f, 0.45f))->angle =
+            -1.5707964f;
+    }
     // Task parameters, plans and recordings name objects by their recorder ids: the objects the
     // burglary names and the gang get theirs, in the order of the world tree.
     int32_t recorderId = 0;
@@ -1438,7 +1484,7 @@ bool SaveLevel(SContext& c, const std::function<bool(CLevel&)>& build)
 
 bool MakeLevel(SContext& c)
 {
-    return SaveLevel(c, [&c](CLevel& level) { return level.Build(c.alert); });
+    return SaveLevel(c, [&c](CLevel& level) { return level.Build(c.alert, c.talk); });
 }
 
 bool MakeLargeTown(SContext& c)

@@ -93,6 +93,8 @@ struct SContext
     std::string error;
     // The "alert" variant: the watchman's round crosses the gang's way.
     bool alert = false;
+    // The "talk" variant: a neighbour on the pavement beside the hero, who talks with him.
+    bool talk = false;
 
     const SSampleTexture& Texture(const std::string& name) const;
 };

@@ -155,6 +155,26 @@ bool InterfaceBusy()
            ItemChoiceOpen != 0 || TradeListOpen != 0;
 }
 
+// A click on a question that a conversation offers picks it: the order carries the marked
+// question to the conversation, which takes the bubble away. True when the click met one.
+bool PickQuestionAt(int x, int y)
+{
+    STextBubble* bubble = QuestionBubbleAt(x, y);
+    if (!bubble)
+        return false;
+    // The pointer may have come here since the bubbles were drawn: the click marks its question.
+    QuestionMarker = QuestionAt(*bubble, x, y) + 1;
+    if (CurrentCharacter) {
+        CActionEntry order;
+        order.action = 10;
+        order.source = CurrentCharacter;
+        order.target = dynamic_cast<CWorldObject*>(bubble->owner);
+        order.choice = QuestionMarker - 1;
+        PushRequest(order);
+    }
+    return true;
+}
+
 // A click on speech bubbles removes them, the last first, and does nothing else.
 bool RemoveTextBubblesAt(int x, int y)
 {
@@ -844,7 +864,7 @@ void CMainWindow::OnLButtonDown(int x, int y)
         return;
     if (OverInterfaceRect(x, y))
         return;
-    if (RemoveTextBubblesAt(x, y))
+    if (PickQuestionAt(x, y) || RemoveTextBubblesAt(x, y))
         return;
     if (GamePhase == PHASE_PLANNING && (RecordState != RECORD_RECORD || GameClock.gameSpeed == 0))
         return;

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/Screenshot.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/LoadingScreen.h"
@@ -210,6 +211,44 @@ void AddGameVerbs()
                 return std::string();
             }
         return std::string("bubble left|middle|right expected");
+    });
+    // The pointer onto a question of the conversation's question bubble as it was drawn last: 1
+    // for the first.
+    platform::RegisterScriptVerb("question", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        char* end = nullptr;
+        const long n = a.words.size() == 1 ? std::strtol(a.words[0].c_str(), &end, 10) : 0;
+        if (a.words.size() != 1 || !end || *end || n < 1 || n > 99)
+            return std::string("question N expected: 1 for the first question");
+        step.run = [n] {
+            int x = 0, y = 0;
+            if (!QuestionPoint(int32_t(n - 1), &x, &y)) {
+                LogPrintf("Question %ld: not shown", n);
+                return;
+            }
+            LogPrintf("Question %ld at %d %d", n, x, y);
+            platform::QueueMouseMove(nullptr, x, y);
+        };
+        return std::string();
+    });
+    // Every speech bubble once the frame has been drawn: whose it is and what it says.
+    platform::RegisterScriptVerb("bubbles", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (!a.words.empty())
+            return std::string("bubbles takes no arguments");
+        step.afterFrame = true;
+        step.run = [] {
+            if (TextBubbleList.empty())
+                LogPrintf("Bubbles: none");
+            for (const STextBubble& b : TextBubbleList) {
+                const char* owner = b.owner && b.owner->GetName() ? b.owner->GetName() : "";
+                if (auto* o = dynamic_cast<const CWorldObject*>(b.owner); o && !*owner && o->Definition())
+                    owner = o->Definition()->GetName();
+                std::string text = b.text ? b.text : "";
+                std::replace(text.begin(), text.end(), '\n', '|');
+                LogPrintf("Bubble over %s%s: %s", owner, b.questionStarts.empty() ? "" : " (questions)",
+                          text.c_str());
+            }
+        };
+        return std::string();
     });
     // Where a world object named as `point` names it stands once the frame has been drawn, with
     // the game clock: runs are compared at the same game times, whatever frame reached them.

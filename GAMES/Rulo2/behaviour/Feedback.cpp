@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
 #include "GAMES/Rulo2/app/GameClock.h"
@@ -67,7 +68,19 @@ int32_t ShowTextBubble(CNode* owner, const char* text, bool permanent)
     b.time = permanent ? -1 : int32_t(GameClock.frameTime) + duration;
     std::fill(std::begin(b.rect), std::end(b.rect), 0);
     b.lines = permanent ? unsigned(std::count(text, text + length, '\n') + 1) : 0;
+    b.questionStarts.clear();
+    b.questionBottoms.clear();
     return duration;
+}
+
+void SetTextBubbleQuestions(CNode* owner, std::vector<uint32_t> starts)
+{
+    const int32_t index = FindBubble(owner);
+    if (index < 0)
+        return;
+    STextBubble& b = TextBubbleList[size_t(index)];
+    b.questionStarts = std::move(starts);
+    b.questionBottoms.clear();
 }
 
 void RemoveTextBubbleAt(int32_t index)

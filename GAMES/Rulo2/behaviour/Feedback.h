@@ -29,6 +29,9 @@ extern int32_t AlarmSirenHandle;
 
 // Returns the shown time in ms (also for a permanent bubble).
 int32_t ShowTextBubble(CNode* owner, const char* text, bool permanent);
+// The owner's bubble offers the questions of a conversation, beginning at those places of its
+// text: a click on one picks it.
+void SetTextBubbleQuestions(CNode* owner, std::vector<uint32_t> starts);
 void RemoveTextBubble(CNode* owner);
 void RemoveTextBubbleAt(int32_t index);
 bool HasTextBubble(CNode* owner);

@@ -349,12 +349,8 @@ bool WorldTreeDlg::OnCommand(int id)
     case ID_REMOVE_INVALID_PATHS:
         if (IsGroup(node) && g_WorldRoot) {
             SWaitCursor wait;
-            LogPrintf("Checking for crossed-over paths...");
-            g_WorldRoot->FreeGroundMaps();
+            // The check frees the ground maps around itself and repairs what it leaves.
             CWorldObject::CheckConnections(g_WorldRoot);
-            g_WorldRoot->FreeGroundMaps();
-            LogPrintf("Checking for invalid connections...");
-            CWorldObject::RepairConnections(g_WorldRoot);
         }
         return true;
     case ID_RESET_OBJECT_IDS:

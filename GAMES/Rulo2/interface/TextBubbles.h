@@ -1,5 +1,6 @@
 #pragma once
 // The speech bubbles shown over world objects.
+#include <cstdint>
 #include <vector>
 
 class CNode;
@@ -11,5 +12,23 @@ struct STextBubble
     int time = 0;         // real-time expiry in ms, -1 stays until removed
     int rect[4] = {};
     unsigned lines = 0; // a permanent bubble's line count; 0 for a timed one
+    // The questions a conversation offers in this bubble, one after the other in the text: where
+    // each begins in it. Empty for a bubble that only says something.
+    std::vector<uint32_t> questionStarts{};
+    // Filled by the drawing with the rectangle: the screen line at which each question ends.
+    std::vector<int> questionBottoms{};
 };
 extern std::vector<STextBubble> TextBubbleList;
+
+// The question of a conversation under the pointer, 1 for the first, 0 for none. The bubbles'
+// drawing and a click on a question set it; the conversation clears it at each of its steps.
+extern int32_t QuestionMarker;
+
+// The question (0 for the first) of the bubble under the screen point as the bubble was drawn
+// last; -1 when the point is outside it or the bubble offers no questions.
+int32_t QuestionAt(const STextBubble& bubble, int x, int y);
+// The newest bubble offering questions that lies under the screen point, or null.
+STextBubble* QuestionBubbleAt(int x, int y);
+// The middle of question `question` (0 for the first) of the newest bubble offering questions, as
+// drawn last; false when there is none drawn or it has no such question.
+bool QuestionPoint(int32_t question, int* x, int* y);

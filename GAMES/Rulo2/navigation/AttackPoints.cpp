@@ -169,7 +169,9 @@ bool CWorldObject::IsCharacterAtAttackPoint(CWorldObject* character)
         if (!(std::fabs(c.x - p.world.x) < 0.075f && std::fabs(c.y - p.world.y) < 0.25f &&
               std::fabs(c.z - p.world.z) < 0.075f))
             continue;
-        SetRecordedFloat(character, p.angle + angle + 1.5707964f);
+        // A character busy with an action keeps the heading the action gave it.
+        if (!character->objectLogic || !character->objectLogic->busy)
+            SetRecordedFloat(character, p.angle + angle + 1.5707964f);
         return true;
     }
     return false;

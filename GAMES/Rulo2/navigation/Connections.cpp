@@ -134,7 +134,8 @@ static int CheckNode(CWorldObject* node, void* argument)
         }
         if (!HasConnectionTo(target, node)) {
             LogPrintf("Missing connection (repaired)");
-            target->AddConnection(node, node->connections[i].flag != 0);
+            // The way back is an ordinary one: a one-way mark belongs to its own direction.
+            target->AddConnection(node, false);
             ++s.repaired;
         }
         ++i;

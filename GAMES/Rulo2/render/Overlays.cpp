@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/interface/CMenu.h"
@@ -494,10 +495,11 @@ bool HeadPoint(const CWorldObject* object, float* x, float* y)
 
 } // namespace
 
-SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn)
+SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn, bool wrap)
 {
     sString wrapped(text);
-    wrapped.wordWrap(kLabelWrap);
+    if (wrap)
+        wrapped.wordWrap(kLabelWrap);
     CMenu menu;
     menu.time = MenuClock();
     CMenuText label(&menu);
@@ -592,18 +594,85 @@ void DrawCharacterLabels(const std::vector<CWorldObject*>& characters)
     }
 }
 
+namespace {
+
+// A conversation's questions, each wrapped on its own, so that each begins on a line of its own:
+// the text to draw and the number of lines each question ends after.
+std::string WrapQuestions(const STextBubble& bubble, std::vector<int32_t>& lineEnds)
+{
+    const std::string text = bubble.text;
+    std::string out;
+    int32_t lines = 0;
+    for (size_t i = 0; i < bubble.questionStarts.size(); ++i) {
+        const size_t from = std::min<size_t>(bubble.questionStarts[i], text.size());
+        size_t to = i + 1 < bubble.questionStarts.size() ? bubble.questionStarts[i + 1] : text.size();
+        to = std::clamp(to, from, text.size());
+        // The line feed between two questions belongs to neither.
+        if (to > from && i + 1 < bubble.questionStarts.size() && text[to - 1] == '\n')
+            --to;
+        sString question(text.substr(from, to - from).c_str());
+        question.wordWrap(kLabelWrap);
+        const std::string wrapped(question.c_str(), size_t(question.length));
+        if (i > 0)
+            out += '\n';
+        out += wrapped;
+        lines += int32_t(std::count(wrapped.begin(), wrapped.end(), '\n')) + 1;
+        lineEnds.push_back(lines);
+    }
+    return out;
+}
+
+// The hovered question lit up over its lines.
+void DrawQuestionMark(const SLabelBox& box, float top, float bottom)
+{
+    CMenu menu;
+    menu.time = MenuClock();
+    SetZEnable(false);
+    CMenuGlow glow(&menu);
+    glow.Setup({box.left, top}, {0.9f, 0.8f, 0.3f, 0.25f}, {box.right, bottom}, {0.9f, 0.8f, 0.3f, 0.25f});
+    glow.PlayTrack("none");
+    glow.DrawNormal(menu.time);
+    SetZEnable(true);
+}
+
+} // namespace
+
 void DrawTextBubbles()
 {
+    const int32_t halfW = DX.screenWidth / 2, halfH = DX.screenHeight / 2;
+    auto screenY = [halfH](float y) { return int32_t((y + 1.0f) * float(halfH)); };
     for (STextBubble& bubble : TextBubbleList) {
         auto* owner = dynamic_cast<CWorldObject*>(bubble.owner);
         float x = 0, y = 0;
         if (!owner || !bubble.text || !HeadPoint(owner, &x, &y))
             continue;
-        const SLabelBox box = DrawTextBox(bubble.text, x, y);
-        const int32_t halfW = DX.screenWidth / 2, halfH = DX.screenHeight / 2;
+        std::vector<int32_t> lineEnds;
+        const bool questions = !bubble.questionStarts.empty();
+        const std::string shown = questions ? WrapQuestions(bubble, lineEnds) : std::string();
+        const SLabelBox box =
+            questions ? DrawTextBox(shown.c_str(), x, y, nullptr, false) : DrawTextBox(bubble.text, x, y);
         bubble.rect[0] = int32_t((box.left + 1.0f) * float(halfW));
-        bubble.rect[1] = int32_t((box.top + 1.0f) * float(halfH));
+        bubble.rect[1] = screenY(box.top);
         bubble.rect[2] = int32_t((box.right + 1.0f) * float(halfW));
-        bubble.rect[3] = int32_t((box.bottom + 1.0f) * float(halfH));
+        bubble.rect[3] = screenY(box.bottom);
+        bubble.questionBottoms.clear();
+        if (!questions)
+            continue;
+        // Each question reaches down to the next one's first line; the last one to the bubble's end.
+        const float textTop = box.top + kLabelMargin;
+        for (size_t i = 0; i < lineEnds.size(); ++i)
+            bubble.questionBottoms.push_back(i + 1 < lineEnds.size()
+                                                 ? screenY(textTop + float(lineEnds[i]) * kLabelSpacing[1])
+                                                 : bubble.rect[3]);
+        const int32_t hovered = QuestionAt(bubble, Input.cursorX, Input.cursorY);
+        if (hovered < 0)
+            continue;
+        QuestionMarker = hovered + 1;
+        const float top =
+            hovered == 0 ? box.top : textTop + float(lineEnds[size_t(hovered) - 1]) * kLabelSpacing[1];
+        const float bottom = size_t(hovered) + 1 < lineEnds.size()
+                                 ? textTop + float(lineEnds[size_t(hovered)]) * kLabelSpacing[1]
+                                 : box.bottom;
+        DrawQuestionMark(box, top, bottom);
     }
 }

@@ -129,8 +129,10 @@ SLabelBox PlaceLabelBox(float headX, float headY, float width, float height);
 // there is no room below), still inside the screen. Unchanged when it meets none.
 SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn);
 // A framed box with the text inside, placed over the point as a label, drawn once; returns the box.
-// With `drawn` the box keeps clear of the boxes listed there and is added to them.
-SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn = nullptr);
+// With `drawn` the box keeps clear of the boxes listed there and is added to them; without `wrap`
+// the text breaks at its own line feeds only.
+SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn = nullptr,
+                      bool wrap = true);
 // The name label of each character: the text of "CHR_<model name>" in a framed
 // box above its head, kept inside the screen.
 void DrawCharacterLabels(const std::vector<CWorldObject*>& characters);

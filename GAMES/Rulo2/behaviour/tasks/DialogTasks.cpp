@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
 using namespace tasks;
@@ -70,23 +71,29 @@ void CDialogTask::SitOrStand()
         m_object->PlayAnimation("STAND");
 }
 
+bool CDialogTask::Shown(const CDialogEntry& e) const
+{
+    return Offered(e) && !Expand(e.question).empty();
+}
+
 bool CDialogTask::Offer()
 {
     auto* entries = EntriesOf(m_object);
     std::string text;
+    std::vector<uint32_t> starts;
     if (entries)
         for (const auto& e : *entries)
-            if (e && Offered(*e)) {
-                const std::string question = Expand(e->question);
-                if (question.empty())
-                    continue;
+            if (e && Shown(*e)) {
                 if (!text.empty())
                     text += '\n';
-                text += question;
+                starts.push_back(uint32_t(text.size()));
+                text += Expand(e->question);
             }
     if (text.empty())
         return false;
     ShowTextBubble(m_partner, text.c_str(), false);
+    // The player picks one by a click on it.
+    SetTextBubbleQuestions(m_partner, std::move(starts));
     m_chosen = -1;
     m_nextLine = -1;
     return true;
@@ -100,8 +107,10 @@ bool CDialogTask::Answer()
     const int32_t count = int32_t(entries->size());
     CDialogEntry* chosen = nullptr;
     int32_t ordinal = 0;
+    // The pick counts the questions as the bubble showed them: an entry without a question text
+    // had no line there.
     for (const auto& e : *entries)
-        if (e && Offered(*e) && ordinal++ == m_chosen) {
+        if (e && Shown(*e) && ordinal++ == m_chosen) {
             chosen = e.get();
             break;
         }
@@ -196,6 +205,9 @@ bool CDialogTask::Update(CObjectLogic& logic)
                     break;
         }
     }
+    // A question marked before this step belongs to the bubble as it was.
+    QuestionMarker = 0;
+    const uint32_t front = RequestsQueued - uint32_t(RequestQueue.size());
     if (RequestPending && !RequestQueue.empty() && !RequestQueue.front().handled) {
         CActionEntry& r = RequestQueue.front();
         if (r.action == 10 && r.target == m_partner) {
@@ -204,11 +216,12 @@ bool CDialogTask::Update(CObjectLogic& logic)
             m_nextLine = now + 300;
             if (m_chosen < 0)
                 m_chosen = r.choice;
-        } else if (r.source && IsHero(r.source)) {
-            const int32_t kind = r.action;
-            RequestQueue.erase(RequestQueue.begin());
-            RequestPending = RequestQueue.empty() ? 0 : 1;
-            if (kind != 1)
+        } else if (r.source && IsHero(r.source) && front != m_heardOrder) {
+            // The hero's order stays his: he may walk off, which ends the conversation. Taken off
+            // the queue here, it would keep him in the conversation for good once its bubbles
+            // have gone. It hurries the conversation on once, as long as it waits.
+            m_heardOrder = front;
+            if (r.action != 1)
                 for (CWorldObject* speaker : {m_partner, logic.worldNode}) {
                     const int32_t mode = GetTextBubbleLines(speaker);
                     if (mode != 0 && mode != 1)

@@ -24,6 +24,8 @@ private:
     bool Offer();
     bool Answer();
     bool Offered(const CDialogEntry& entry) const;
+    // Offered with a question text: it has a line of its own among the questions shown.
+    bool Shown(const CDialogEntry& entry) const;
     void SitOrStand();
 
     CWorldObject* m_partner = nullptr;
@@ -32,6 +34,8 @@ private:
     int32_t m_nextLine = -1;
     int32_t m_chosen = -1;
     CActionEntry m_followUp;
+    // The number of the hero's order this conversation has seen at the queue's front.
+    uint32_t m_heardOrder = uint32_t(-1);
 };
 
 // "Activate Dialog" (true) and "Deactivate Dialog" (false): one entry by its 0-based number.
