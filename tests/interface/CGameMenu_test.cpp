@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "GAMES/Rulo2/DirectX.h"
@@ -156,6 +157,44 @@ protected:
     int32_t now = 1000;
     int32_t result = -1;
 };
+
+// The person figures walk on the spot: a figure finds "WALK" among the character's animations
+// through its logic and draws that animation's model at the frame time (scaled by the figure's
+// speed); a character without a walk, or a figure without a character, shows its own model.
+TEST_F(Planning, PersonFiguresPlayTheWalkTheirCharacterKnowsByName)
+{
+    auto walk = std::make_unique<CModelEntry>();
+    walk->model = new CRootNode("walk");
+    CObjectState* state = hero->node->AddState("WALK");
+    state->modelEntry = walk.get();
+    state->animStart = 1.0f;
+    state->animEnd = 3.0f;
+    hero->world->objectLogic->worldNode = hero->world.get();
+    Gang({hero.get(), accomplices[0].get()});
+    menu.Build(now);
+    CMenuFigure* figure = FigureAt(menu.personFigures[0]);
+    EXPECT_EQ(figure->model, hero->Model());
+    EXPECT_EQ(figure->currentAnimation, "WALK");
+    EXPECT_EQ(figure->DrawnModel(), walk->model);
+    for (const auto& [frameTime, speed, expected] : std::vector<std::tuple<uint32_t, float, float>>{
+             {500, 1.0f, 1.5f}, {2500, 1.0f, 1.5f}, {500, 2.0f, 2.0f}}) {
+        GameClock.frameTime = frameTime;
+        figure->animationSpeed = speed;
+        EXPECT_FLOAT_EQ(figure->DrawnAnimationTime(), expected) << frameTime << " ms at " << speed;
+    }
+    // An animation of no length stays at its start.
+    state->animEnd = state->animStart;
+    EXPECT_FLOAT_EQ(figure->DrawnAnimationTime(), 1.0f);
+    // The accomplice has no walk: his own model plays.
+    accomplices[0]->world->objectLogic->worldNode = accomplices[0]->world.get();
+    CMenuFigure* other = FigureAt(menu.personFigures[1]);
+    EXPECT_EQ(other->DrawnModel(), accomplices[0]->Model());
+    EXPECT_FLOAT_EQ(other->DrawnAnimationTime(), other->AnimationTime());
+    // A name the character does not know plays the figure's own model too.
+    figure->PlayAnimation("LYING_BACK");
+    EXPECT_EQ(figure->DrawnModel(), hero->Model());
+    hero->node->RemoveState(state);
+}
 
 TEST_F(Planning, BuildOfANewPlanLeavesEveryChoiceOpen)
 {

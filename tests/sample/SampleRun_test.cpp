@@ -750,17 +750,17 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
          {"Warning: task skipped", "WARNING: Character could not be initialized correctly."})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
-    // The stage hand's "Fog" item starts a second into the game and closes the fog in to 2.5 over
-    // two seconds, turning it dark blue: the far end of the street, drawn in the first picture
-    // after the fade, is left to the cleared fog colour once the far plane has come in.
+    // The stage hand's "Fog" item starts a second into the game and closes the fog in to 4.5 over
+    // two seconds, turning it dark blue (the colour beyond the town's end: the top-screen run of
+    // the screens shows it). The far end of the street, drawn in the first picture after the fade,
+    // is still drawn once the far plane has come in.
     const SRegion far = Mean(ReadBytes(dir / "snapshot00013.bmp"), 380, 0, 620, 8);
     EXPECT_GT(far.r, 60) << "the grey street, not the fog";
     EXPECT_NEAR(far.r, far.b, 25);
     // Right of the accomplice, who stands on the pavement ahead by then.
     const SRegion closed = Mean(ReadBytes(dir / "snapshot00100.bmp"), 480, 0, 620, 8);
-    EXPECT_NEAR(closed.r, 16, 3);
-    EXPECT_NEAR(closed.g, 24, 3);
-    EXPECT_NEAR(closed.b, 96, 3);
+    EXPECT_GT(closed.r, 60) << "the grey street, not the fog";
+    EXPECT_NEAR(closed.r, closed.b, 25);
 
     const fs::path saved = dir / "Savegame" / "game000.gam";
     ASSERT_TRUE(fs::exists(saved)) << log;

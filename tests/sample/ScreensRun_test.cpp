@@ -7,6 +7,8 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <cstdlib>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -26,6 +28,17 @@ std::vector<std::string> MissingThings(const std::string& log)
                 break;
             }
     return found;
+}
+
+// The discs of the 3-D buttons: the stop disc is yellow, the go disc blue.
+bool IsStopDiscYellow(uint32_t c)
+{
+    return (c >> 16) > 160 && ((c >> 8) & 0xFF) > 130 && (c & 0xFF) < 90;
+}
+
+bool IsGoDiscBlue(uint32_t c)
+{
+    return (c >> 16) < 120 && (c & 0xFF) > 180;
 }
 
 TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
@@ -98,6 +111,16 @@ TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
     const SRegion title = Mean(ReadBytes(dir / "map.bmp"), 40, 16, 200, 28);
     EXPECT_GT(title.pixels, 0);
     EXPECT_LT(title.r + title.g + title.b, 3 * 200.0) << "the map's title bar";
+    // OK wears the go disc (blue) and Cancel the stop disc (yellow), as on every other screen: the
+    // option pages' OK and Cancel, the quit question's yes and no.
+    for (const auto& [shot, y] :
+         std::vector<std::pair<const char*, int>>{{"game.bmp", 413}, {"quit.bmp", 194}}) {
+        const std::vector<uint8_t> picture = ReadBytes(dir / shot);
+        EXPECT_GT(CountPixels(picture, 240, y - 16, 272, y + 16, IsGoDiscBlue), 30) << shot << ": OK";
+        EXPECT_LT(CountPixels(picture, 240, y - 16, 272, y + 16, IsStopDiscYellow), 10) << shot << ": OK";
+        EXPECT_GT(CountPixels(picture, 368, y - 16, 400, y + 16, IsStopDiscYellow), 30) << shot << ": Cancel";
+        EXPECT_LT(CountPixels(picture, 368, y - 16, 400, y + 16, IsGoDiscBlue), 10) << shot << ": Cancel";
+    }
     // Each screen shows something of its own: no two pictures alike.
     for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{{"bar.bmp", "map.bmp"},
                                                                                {"options.bmp", "video.bmp"},
@@ -222,41 +245,170 @@ int Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const 
     return DifferingPixels(a, b, r[0], r[1], r[2], r[3]);
 }
 
-// "Where Hero at N ms: x y z" of the log from `from` on: the line's text after "at".
-std::string HeroWhere(const std::string& log, size_t from)
+// The script with the frame of every line from frame `from` on moved `by` frames later.
+std::string LaterFrom(const std::string& script, int from, int by)
 {
-    const size_t at = log.find("Where Hero at ", from);
-    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    std::istringstream lines(script);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        const int frame = std::atoi(line.c_str());
+        if (frame >= from)
+            line = std::to_string(frame + by) + line.substr(line.find(' '));
+        out += line + "\n";
+    }
+    return out;
 }
 
+// A click at each point from `frame` on, five frames apart; the frame after the last.
+int ClickEach(std::string& script, int frame, const std::vector<std::pair<int, int>>& points)
+{
+    for (const auto& [x, y] : points) {
+        script += ClickAt(frame, x, y, "a button of a screen below");
+        frame += 5;
+    }
+    return frame;
+}
+
+// Where the buttons of each screen lie (pixels), as a player finds them.
+const std::vector<std::pair<int, int>> kBarButtons = {{32, 434},  {597, 435}, {143, 438}, {168, 438},
+                                                      {192, 438}, {217, 438}, {241, 438}, {266, 438}};
+const std::vector<std::pair<int, int>> kMapButtons = {{29, 12}, {211, 12}};
+const std::vector<std::pair<int, int>> kOverviewButtons = {{512, 437}, {576, 437}, {64, 437}, {128, 437},
+                                                           {110, 120}, {545, 110}, {270, 280}};
+const std::vector<std::pair<int, int>> kSelectionItems = {{320, 60}, {320, 108}, {320, 157}};
+const std::vector<std::pair<int, int>> kOverlayButtons = {{480, 40}, {384, 437}, {256, 264}, {384, 264}};
+
+// The "Where Hero" lines of the log: where each starts and its text.
+std::vector<std::pair<size_t, std::string>> HeroLines(const std::string& log)
+{
+    std::vector<std::pair<size_t, std::string>> lines;
+    for (size_t at = log.find("Where Hero at "); at != std::string::npos;
+         at = log.find("Where Hero at ", at + 1))
+        lines.emplace_back(at, log.substr(at, log.find('\n', at) - at));
+    return lines;
+}
+
+// The text of a "Where" line after its clock: the position.
+std::string PlaceOf(const std::string& where)
+{
+    return where.substr(where.find(':'));
+}
+
+// One run through the screens that cover the whole picture, each over the ones a player knows
+// from below it: the plan selection, the planning overview and the plan list the recording
+// overlay opens to save. While each is up, every button of the bar, the map, the plan selection,
+// the overview and the overlay that it does not cover itself is clicked: nothing below reacts (no
+// screen opens, the log shows the hero where he stood and the planning clock where it stood, the
+// pictures stay), and the top screen then takes its own click. On the way, zoomed out on the
+// street, the street beyond the hero shows instead of the fog's colour.
+//
 // While a plan is recorded, a held press on the overlay's select icon (over the parked car) is
 // the icon's alone: no action bubble opens on the car behind it, the hero stays where he stands,
 // the icon wobbles while hovered, and letting go shows the gang's strip. Then the plan is saved from the
-// overlay: the title typed in one go (faster than a frame takes) and Return give the plan that title.
-TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindItAndThePlanTakesATypedTitle)
+// overlay: the title typed in one go (faster than a frame takes) and Return give the plan that title;
+// Esc in between is no Backspace.
+TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
 {
-    const fs::path dir = GameInstallation("overlay_press");
+    const fs::path dir = GameInstallation("top_screen_clicks");
     ASSERT_FALSE(::testing::Test::HasFailure());
     const std::string recording = kPlanAtThePhone;
-    std::ofstream(dir / "script.txt")
-        << recording.substr(0, recording.find("690 click")) << "695 where Hero\n"
-        << "696 snapshot before.bmp\n"
-           "698 move 480 43          # the select icon, over the car\n"
-           "700 down left\n"
-           "710 snapshot wobble.bmp\n"
-           "720 snapshot held.bmp\n"
-           "724 up left\n"
-           "730 where Hero\n"
-           "745 snapshot strip.bmp\n"
-        << ClickAt(750, 480, 43, "the select icon: the strip goes")
-        << ClickAt(770, 384, 437, "proceed: save?") << ClickAt(800, 256, 264, "yes")
-        << ClickAt(838, 65, 70, "the empty slot")
-        << "880 char Bank job\n"
-           "890 snapshot title.bmp\n"
-           "891 key RETURN press\n";
-    const int rc = RunScriptedGame(dir, 932);
+    std::string script = recording.substr(0, recording.find("690 click")) + "695 where Hero\n" +
+                         "696 snapshot before.bmp\n"
+                         "698 move 480 43          # the select icon, over the car\n"
+                         "700 down left\n"
+                         "710 snapshot wobble.bmp\n"
+                         "720 snapshot held.bmp\n"
+                         "724 up left\n"
+                         "730 where Hero\n"
+                         "745 snapshot strip.bmp\n" +
+                         ClickAt(750, 480, 43, "the select icon: the strip goes") +
+                         ClickAt(770, 384, 437, "proceed: save?") + ClickAt(800, 256, 264, "yes") +
+                         ClickAt(838, 65, 70, "the empty slot") +
+                         "880 char Bank job\n"
+                         "884 key ESCAPE press     # no action on this screen: it takes no letter away\n"
+                         "890 snapshot title.bmp\n"
+                         "891 key RETURN press\n";
+    // Room for the clicks under the overview (from frame 440) and under the plan list (from 906).
+    constexpr int kOverviewRoom = 68, kPlanListRoom = 90;
+    script = LaterFrom(LaterFrom(script, 838, kPlanListRoom), 462, kOverviewRoom);
+    script += "100 snapshot street.bmp\n";
+    // Under the plan selection, on the street.
+    script += "286 move 600 240\n288 where Hero\n290 snapshot selection_before.bmp\n";
+    int frame = 292;
+    for (const auto* group : {&kBarButtons, &kMapButtons, &kOverviewButtons, &kOverlayButtons})
+        frame = ClickEach(script, frame, *group);
+    EXPECT_LE(frame, 402);
+    script += "402 move 600 240\n408 snapshot selection_after.bmp\n410 where Hero\n";
+    // Under the overview: the bar's buttons that its own do not cover, with its tools, info and
+    // the accomplices' boxes left alone.
+    script += "440 move 150 370\n442 where Hero\n444 snapshot overview_before.bmp\n";
+    frame = ClickEach(script, 446,
+                      {{25, 434}, {615, 440}, {168, 438}, {192, 438}, {217, 438}, {241, 438}, {266, 438}});
+    for (const auto* group : {&kMapButtons, &kSelectionItems})
+        frame = ClickEach(script, frame, *group);
+    frame = ClickEach(script, frame, {{480, 38}, {384, 437}});
+    EXPECT_LE(frame, 517);
+    script += "517 move 150 370\n522 snapshot overview_after.bmp\n524 where Hero\n";
+    // Under the plan list, over the overlay: the bar's backpack aside from the list's cancel.
+    const int list = 906;
+    script += std::to_string(list) + " move 440 420\n" + std::to_string(list + 2) + " where Hero\n" +
+              std::to_string(list + 4) + " snapshot list_before.bmp\n";
+    frame = ClickEach(script, list + 6, kOverlayButtons);
+    frame = ClickEach(
+        script, frame,
+        {{32, 434}, {615, 450}, {143, 438}, {168, 438}, {192, 438}, {217, 438}, {241, 438}, {266, 438}});
+    frame = ClickEach(script, frame, kMapButtons);
+    EXPECT_LE(frame, list + 77);
+    script += std::to_string(list + 77) + " move 440 420\n" + std::to_string(list + 82) +
+              " snapshot list_after.bmp\n" + std::to_string(list + 84) + " where Hero\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunScriptedGame(dir, 932 + kOverviewRoom + kPlanListRoom);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+
+    // Zoomed out, the pavement and the road ahead of the hero are drawn up to the town's end: the
+    // fog's dark blue (the clear colour beyond the far plane) shows only above it.
+    const std::vector<uint8_t> street = ReadBytes(dir / "street.bmp");
+    const auto fogBlue = [](uint32_t c) {
+        return std::abs(int(c >> 16) - 16) < 12 && std::abs(int((c >> 8) & 0xFF) - 24) < 12 &&
+               std::abs(int(c & 0xFF) - 96) < 20;
+    };
+    EXPECT_LT(CountPixels(street, 0, 60, 640, 380, fogBlue), 640 * 320 / 100) << "the fog closes the view";
+    // The stage hand's fog has turned dark blue a second after the start.
+    EXPECT_GT(CountPixels(street, 0, 0, 640, 30, fogBlue), 640 * 30 / 2) << "the fog's colour";
+
+    // Under each full-picture screen nothing took a click: no screen opened, the hero stayed, and
+    // under the overview the planning clock stood still. The log's "Where Hero" lines come before
+    // and after each screen's clicks, the held press on the overlay between the second and third.
+    const std::vector<std::pair<size_t, std::string>> where = HeroLines(log);
+    ASSERT_EQ(where.size(), 8u) << log;
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    const std::pair<const char*, size_t> screens[] = {{"selection", 0}, {"overview", 2}, {"list", 6}};
+    for (const auto& [screen, i] : screens) {
+        const std::string between = log.substr(where[i].first, where[i + 1].first - where[i].first);
+        EXPECT_EQ(between.find("Screen opened: "), std::string::npos) << screen << "\n" << between;
+        EXPECT_EQ(PlaceOf(where[i].second), PlaceOf(where[i + 1].second))
+            << screen << ": the hero was sent walking";
+        if (std::string(screen) == "overview") {
+            EXPECT_EQ(where[i].second, where[i + 1].second) << "the bar's play ran the planning clock";
+        }
+        const std::vector<uint8_t> before = ReadBytes(dir / (std::string(screen) + "_before.bmp")),
+                                   after = ReadBytes(dir / (std::string(screen) + "_after.bmp"));
+        ASSERT_TRUE(BmpPixel(before, 0, 0, &w, &h, &rgb)) << screen;
+        EXPECT_LT(DifferingPixels(before, after, 0, 0, w, h), w * h / 50)
+            << screen << ": a screen below reacted";
+        // The map's corner and the bar's buttons show no tooltip or opened screen.
+        EXPECT_LT(DifferingPixels(before, after, 0, 0, 280, 190), 300) << screen << ": the map's corner";
+        EXPECT_LT(DifferingPixels(before, after, 0, 395, w, h), 300) << screen << ": the bar";
+    }
+    // The top screens took their own clicks: the overview after the selection's "New plan", the
+    // title entry after the plan list's slot.
+    EXPECT_NE(log.find("Screen opened: planning", where[1].first), std::string::npos);
+    EXPECT_NE(log.find("Screen opened: description entry", where[7].first), std::string::npos)
+        << log.substr(where[7].first);
+
+    // The overlay's held press.
     const std::vector<uint8_t> before = ReadBytes(dir / "before.bmp"), held = ReadBytes(dir / "held.bmp"),
                                strip = ReadBytes(dir / "strip.bmp");
     // The bubble's dark discs would stand over the car's roof, right of the hero; the car itself
@@ -266,17 +418,28 @@ TEST(ScreensRun, APressOnTheRecordingOverlaysButtonOrdersNothingBehindItAndThePl
               CountPixels(before, 465, 150, 595, 205, dark) + 100)
         << "the car's action bubble opened";
     const int hero[4] = {260, 120, 380, 340};
-    const size_t first = log.find("Where Hero at ");
-    const std::string start = HeroWhere(log, 0), end = HeroWhere(log, first + 1);
-    ASSERT_FALSE(start.empty() || end.empty()) << log;
-    EXPECT_EQ(start.substr(start.find(':')), end.substr(end.find(':'))) << "the hero was sent walking";
+    EXPECT_EQ(PlaceOf(where[4].second), PlaceOf(where[5].second)) << "the hero was sent walking";
+    // The icon's plate is laid over it a second time, added: it lights the icon up and gives it
+    // no rim of the 3-D buttons' orange.
+    const auto orange = [](uint32_t c) {
+        return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 130 && ((c >> 8) & 0xFF) < 210 && (c & 0xFF) < 110;
+    };
+    EXPECT_LT(CountPixels(before, 445, 10, 515, 76, orange), 10) << "the select icon's rim";
     // The icon under the pointer breathes on its sheet: 400 ms apart it shows another part of it.
     const int icon[4] = {455, 25, 505, 52};
     EXPECT_GT(Changed(ReadBytes(dir / "wobble.bmp"), held, icon), 20) << "the hovered icon's wobble";
     EXPECT_GT(Changed(held, strip, hero), 2000) << "the select button shows the gang's strip";
     const std::string plan = ReadText(dir / "Savegame" / "CurrentPlans" / "plan000.pln");
     EXPECT_FALSE(plan.empty()) << "no plan saved";
-    EXPECT_NE(plan.find("Bank job"), std::string::npos) << "the typed title";
+    EXPECT_NE(plan.find("Bank job"), std::string::npos) << "the typed title, Esc taking nothing away";
+
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "top-screen";
+    std::error_code ec;
+    fs::create_directories(kept, ec);
+    for (const char* shot :
+         {"street.bmp", "selection_before.bmp", "selection_after.bmp", "overview_before.bmp",
+          "overview_after.bmp", "list_before.bmp", "list_after.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -63,7 +63,9 @@ const CVector kWalkerGoal(-0.66f, 0.02f, 1.3f);
 // The fog change of the level's stage hand: when it starts (game time) and the colour it ends at.
 constexpr int32_t kFogChangeStart = 1000;
 constexpr int32_t kFogEndColour[3] = {16, 24, 96};
-constexpr float kFogEndDistances[2] = {1.0f, 2.5f};
+// The fog's end is also the far plane: with the camera zoomed all the way out (3 units behind
+// the hero) the street still shows a unit and a half beyond him.
+constexpr float kFogEndDistances[2] = {1.5f, 4.5f};
 constexpr float kPieceLength = (kStreetZ1 - kStreetZ0) / float(kRoadPieces);
 constexpr float kStairX0 = 0.06f, kStairX1 = 0.36f, kStairZ0 = 0.7f, kStairZ1 = 1.5f;
 // Where the stairs come within a step of the upper floor.
@@ -936,8 +938,8 @@ void CLevel::MakeHero()
     turn->AddParameter(PARAM_NUMBER);
     static_cast<CIntParam*>(turn->parameters.back().get())->value = 90;
     walker->ownTaskList->AddTask(std::move(turn));
-    // A stage hand out of sight who, a second after the start, closes the walk fog in to the
-    // pavement ahead and turns it dark blue over two seconds: beyond its end nothing is drawn.
+    // A stage hand out of sight who, a second after the start, closes the walk fog in and turns
+    // it dark blue over two seconds: beyond its end nothing is drawn.
     Define("Regie", objects, {{"STAND", hero}});
     CObjectLogic* director = GiveLogic(defs_["Regie"], KIND_CHARACTER_B, "Fog");
     CTaskItem* fog = director->ownTaskList->tasks.front().get();

@@ -517,7 +517,10 @@ void CMainWindow::OnKeyDown(int key)
     }
     if (TextEntryActive) {
         // The text entry takes typed characters and keys in the order they came: a key does not
-        // wipe out a character the field has not taken yet.
+        // wipe out a character the field has not taken yet. Its Backspace comes as a typed
+        // character; Esc, which shares that code elsewhere, has no action there.
+        if (key == VK_ESCAPE)
+            return;
         if (code != 0 && Input.menuKey == 0 && Input.typedAhead.empty())
             Input.menuKey = code;
         else if (code != 0)

@@ -398,6 +398,9 @@ void CGameMenu::BuildPersonFigures()
         figure->Setup(StateModel(character), {centres[p], -0.15f}, 0.2f, 0, 0, true);
         AddFigureZoomTracks(figure, centres[p]);
         figure->walkName = figure->idleName = figure->lyingName = "WALK";
+        // The person walks on the spot while the figure turns.
+        figure->objectLogic = character ? character->objectLogic : nullptr;
+        figure->PlayAnimation(figure->walkName);
         figure->SetState(0);
         personFigures[p] = AddElement(figure, GROUP_PEOPLE);
         figure->Release();

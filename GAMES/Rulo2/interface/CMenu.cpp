@@ -332,7 +332,9 @@ int32_t CMenu::AddButtonPlate(MenuPoint centre, float halfSize)
 
 int32_t CMenu::AddButtonPlateFront(MenuPoint centre, float halfSize)
 {
-    return AddPlate(centre, halfSize, 2, kButtonFront);
+    // The same plate laid over what it carries: added, it lights that up (the rim image belongs to
+    // the 3-D buttons only).
+    return AddPlate(centre, halfSize, 2, kButtonBack);
 }
 
 int32_t CMenu::AddButton(CRootNode* model, MenuPoint position, const float angles[3], float size,

@@ -68,8 +68,8 @@ public:
     int32_t AddContainer(MenuPoint topLeft, MenuPoint bottomRight, float minimum, float maximum,
                          int32_t steps, uint8_t arrows, int32_t orientation);
     int32_t AddCheckBox(MenuPoint topLeft, MenuPoint bottomRight);
-    // The square plate behind a button (alpha-tested); the second form is the
-    // additive plate in front of it.
+    // The square plate behind a button (alpha-tested); the second form lays the same
+    // plate additively in front of what it carries.
     int32_t AddButtonPlate(MenuPoint centre, float halfSize);
     int32_t AddButtonPlateFront(MenuPoint centre, float halfSize);
 

@@ -7,8 +7,12 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/render/Markers.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
 
 namespace {
 
@@ -155,14 +159,41 @@ MenuPoint CMenuFigure::ScreenPoint() const
 
 float CMenuFigure::AnimationTime() const
 {
-    // Models carry one animation range of their own; named animations are not
-    // kept with interface models.
+    // The model's own animation range (named animations come through the object logic).
     if (!model || !model->animated)
         return 0.0f;
     const float length = model->animationEnd - model->animationStart;
     if (length < 1e-20f)
         return model->animationStart;
     return model->animationStart + std::fmod(float(GameClock.frameTime) * 0.001f, length);
+}
+
+const CObjectState* CMenuFigure::NamedAnimation() const
+{
+    if (!objectLogic || currentAnimation.empty())
+        return nullptr;
+    const CObjectNode* definition = objectLogic->objectNode;
+    if (!definition && objectLogic->worldNode)
+        definition = objectLogic->worldNode->Definition();
+    const CObjectState* state = FindAnimationByName(definition, currentAnimation.c_str());
+    return state && state->GetModelRoot() ? state : nullptr;
+}
+
+CRootNode* CMenuFigure::DrawnModel() const
+{
+    const CObjectState* named = NamedAnimation();
+    return named ? named->GetModelRoot() : model;
+}
+
+float CMenuFigure::DrawnAnimationTime() const
+{
+    const CObjectState* named = NamedAnimation();
+    if (!named)
+        return AnimationTime();
+    const float length = named->animEnd - named->animStart;
+    if (length < 1e-20f)
+        return named->animStart;
+    return named->animStart + std::fmod(float(GameClock.frameTime) * animationSpeed * 0.001f, length);
 }
 
 void CMenuFigure::Draw(int32_t time, float alphaFactor, bool highlighted)
@@ -176,8 +207,8 @@ void CMenuFigure::Draw(int32_t time, float alphaFactor, bool highlighted)
     if (CAnimTrack* track = CurrentTrack())
         track->Evaluate(time, &state);
     const MenuPoint at = ScreenPoint();
-    DrawInterfaceModelAt(at.x, at.y, model, Transform(), false, state.alpha * alphaFactor, AnimationTime(),
-                         figureFlag != 0, CVector4(0, 0, 0, 0));
+    DrawInterfaceModelAt(at.x, at.y, DrawnModel(), Transform(), false, state.alpha * alphaFactor,
+                         DrawnAnimationTime(), figureFlag != 0, CVector4(0, 0, 0, 0));
 }
 
 void CMenuFigure::DrawNormal(int32_t time)
@@ -201,8 +232,8 @@ void CMenuFigure::DrawOverlay(int32_t time, const float colour[3])
     if (!model || !shown)
         return;
     const MenuPoint at = ScreenPoint();
-    DrawInterfaceModelAt(at.x, at.y, model, Transform(), true, state.alpha, AnimationTime(), figureFlag != 0,
-                         CVector4(colour[0], colour[1], colour[2], 1.0f));
+    DrawInterfaceModelAt(at.x, at.y, DrawnModel(), Transform(), true, state.alpha, DrawnAnimationTime(),
+                         figureFlag != 0, CVector4(colour[0], colour[1], colour[2], 1.0f));
 }
 
 bool InterfaceModelScreenBox(const CRootNode* model, const CMatrix& world, float box[4])

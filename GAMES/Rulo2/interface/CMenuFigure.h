@@ -10,6 +10,8 @@
 #include "GAMES/Rulo2/interface/CMenu.h"
 #include "LIBS/System/CMatrix.h"
 
+class CObjectLogic;
+class CObjectState;
 class CRootNode;
 
 struct FigureState
@@ -69,8 +71,18 @@ public:
     // The screen point the model is drawn at (y up).
     MenuPoint ScreenPoint() const;
     float AnimationTime() const;
+    // The animation the figure plays by name: the state of that name of its object logic's
+    // definition, when it has a model; null otherwise (the figure's own model plays).
+    const CObjectState* NamedAnimation() const;
+    // The model drawn and its animation time: the named animation's, else the figure's own.
+    CRootNode* DrawnModel() const;
+    float DrawnAnimationTime() const;
+    // Plays the animation of that name (empty: none); the figure finds it through its object logic.
+    void PlayAnimation(const std::string& name) { currentAnimation = name; }
 
     CRootNode* model = nullptr; // not owned
+    // The character whose animations the figure finds by name (not owned; may be null).
+    const CObjectLogic* objectLogic = nullptr;
     std::string currentAnimation;
     float animationSpeed = 1.0f;
     FigureState state;

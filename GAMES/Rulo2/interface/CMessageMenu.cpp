@@ -13,7 +13,8 @@
 CMessageMenu MessageMenu;
 
 namespace {
-constexpr uint16_t kConfirmModel = 414, kCancelModel = 417;
+// The confirm button wears the go disc and the cancel button the stop disc, as on every other screen.
+constexpr uint16_t kConfirmModel = 417, kCancelModel = 414;
 constexpr float kButtonSize = 0.06f;
 } // namespace
 

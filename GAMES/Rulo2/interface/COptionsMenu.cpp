@@ -33,7 +33,8 @@ COptionsMenu OptionsMenu;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr uint16_t kOkModel = 414, kCancelModel = 417;
+// OK wears the go disc and Cancel the stop disc, as on every other screen.
+constexpr uint16_t kOkModel = 417, kCancelModel = 414;
 constexpr float kButtonSize = 0.06f;
 constexpr float kEntrySizes[4] = {0.07f, 0.09f, 0.05f, 0.07f};
 constexpr float kLabelSizes[4] = {0.035f, 0.05f, 0.028f, 0.05f};

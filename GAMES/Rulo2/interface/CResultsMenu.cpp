@@ -157,7 +157,9 @@ void CResultsMenu::Build(int32_t now)
             member->GetShapeRoot(), MenuPoint{kMemberFigureX, -panelHeights[i] - 0.15f}, flat, 0.12f, false);
         auto* figure = static_cast<CMenuFigure*>(Element(memberFigures[i].index));
         figure->PlaceOnSnapper(0);
-        figure->idleName = "RELAX";
+        figure->walkName = figure->idleName = figure->lyingName = "RELAX";
+        figure->objectLogic = member->objectLogic;
+        figure->PlayAnimation(figure->idleName);
         figure->SetState(1);
     }
 

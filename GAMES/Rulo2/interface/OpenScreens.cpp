@@ -29,8 +29,19 @@
 #include "platform/crt/Crt.h"
 #include "platform/files/Files.h"
 
+namespace {
+
+// Which screen a click or key opened, for the log of a scripted run.
+void LogScreenOpened(const char* screen)
+{
+    LogPrintf("Screen opened: %s", screen);
+}
+
+} // namespace
+
 void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode, const CWorldObject* carrier)
 {
+    LogScreenOpened("selection list");
     SelectMenu.RemoveAllElements();
     SelectMenu.ClearEntries();
     // One entry per carried object that is present.
@@ -53,6 +64,7 @@ void OpenSelectMenu(int32_t time, uint8_t startInGrid, int32_t okMode, const CWo
 
 void OpenGameMenu(int32_t time)
 {
+    LogScreenOpened("planning");
     PlanningScreen.RemoveAllElements();
     PlanningScreen.started = 0;
     PlanningScreen.Build(time);
@@ -70,16 +82,19 @@ void OpenHudBarMenu(int32_t time)
 
 void OpenMapMenu(int32_t time)
 {
+    LogScreenOpened("map");
     MapMenu.Clear();
     MapMenu.Build(time);
 }
 void OpenTutorialMenu(int32_t time)
 {
+    LogScreenOpened("tutorial");
     TutorialMenu.Build(time);
 }
 
 void OpenPlanSelectMenu(int32_t time)
 {
+    LogScreenOpened("plan selection");
     ShowMouseCursor(true);
     PlanSelectMenu.RemoveAllElements();
     PlanSelectMenu.Build(time);
@@ -89,11 +104,13 @@ void OpenPlanSelectMenu(int32_t time)
 
 void OpenPPMenu(int32_t time)
 {
+    LogScreenOpened("recording overlay");
     PPMenu.RemoveAllElements();
     PPMenu.Build(time);
 }
 void OpenOptionsMenu(int32_t time)
 {
+    LogScreenOpened("options");
     ShowMouseCursor(true);
     OptionsMenu.RemoveAllElements();
     OptionsMenu.Build(time);
@@ -103,6 +120,7 @@ void OpenOptionsMenu(int32_t time)
 
 void OpenResultsMenu(int32_t time)
 {
+    LogScreenOpened("results");
     ShowMouseCursor(true);
     ResultsMenu.RemoveAllElements();
     ResultsMenu.Build(time);
@@ -111,6 +129,7 @@ void OpenResultsMenu(int32_t time)
 
 void OpenListMenu(int32_t time, const char* prompt, const char* initialText)
 {
+    LogScreenOpened("description entry");
     ListMenu.RemoveAllElements();
     ListMenu.Build(time, prompt, initialText);
     ListMenuOpen = 1;
@@ -118,6 +137,7 @@ void OpenListMenu(int32_t time, const char* prompt, const char* initialText)
 
 void OpenPictureMenu(int32_t time, CMenuElement::Point topLeft, CMenuElement::Point bottomRight)
 {
+    LogScreenOpened("picture");
     PictureMenu.RemoveAllElements();
     PictureMenu.Build(time, topLeft, bottomRight);
     PictureMenuOpen = 1;
@@ -125,6 +145,7 @@ void OpenPictureMenu(int32_t time, CMenuElement::Point topLeft, CMenuElement::Po
 
 void OpenMessageMenu(int32_t time, const char* text, int32_t purpose, uint8_t confirmStyle)
 {
+    LogScreenOpened("message box");
     MessagePurpose = purpose;
     MessageMenu.RemoveAllElements();
     MessageMenu.Build(time, text, confirmStyle);
@@ -188,6 +209,7 @@ void ListSlots(const std::string& folder, const char* pattern, int32_t firstSlot
 
 void ShowGameSlots(bool saving)
 {
+    LogScreenOpened("game slots");
     if (!FilePresent(SaveManager.savegameFolder))
         platform::CreateDirectory(SaveManager.savegameFolder);
     ListSlots(SaveManager.savegameFolder, "\\game%03d.gam", saving ? 1 : 0, saving);
@@ -201,6 +223,7 @@ void ShowGameSlots(bool saving)
 
 void ShowPlanSlots(bool saving)
 {
+    LogScreenOpened("plan slots");
     ListSlots(SaveManager.plansFolder, "\\plan%03d.pln", 0, saving);
     if (saving)
         PlanSaveListOpen = 1;
