@@ -242,7 +242,7 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     CModelEntry* entry = ModelOneHigh("Talker");
     CWorldObject person("talker");
     Place(person, entry);
-    TextBubbleList.push_back(STextBubble{&person, strdup("Who goes there?"), -1, {0, 0, 0, 0}});
+    TextBubbleList.push_back(STextBubble{&person, "Who goes there?", -1, {0, 0, 0, 0}});
     DrawTextBubbles();
     Finish();
     DX.device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
@@ -256,7 +256,6 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     EXPECT_LE(r[3], head[1]);
     EXPECT_GT(r[2] - r[0], 40); // the whole sentence on one line
     EXPECT_GT(Count(r[0], r[1], r[2], r[3], Yellow), 20);
-    std::free(TextBubbleList.back().text);
     TextBubbleList.clear();
     delete entry;
 }

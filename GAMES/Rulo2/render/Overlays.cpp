@@ -597,9 +597,9 @@ void DrawTextBubbles()
     for (STextBubble& bubble : TextBubbleList) {
         auto* owner = dynamic_cast<CWorldObject*>(bubble.owner);
         float x = 0, y = 0;
-        if (!owner || !bubble.text || !HeadPoint(owner, &x, &y))
+        if (!owner || !HeadPoint(owner, &x, &y))
             continue;
-        const SLabelBox box = DrawTextBox(bubble.text, x, y);
+        const SLabelBox box = DrawTextBox(bubble.text.c_str(), x, y);
         const int32_t halfW = DX.screenWidth / 2, halfH = DX.screenHeight / 2;
         bubble.rect[0] = int32_t((box.left + 1.0f) * float(halfW));
         bubble.rect[1] = int32_t((box.top + 1.0f) * float(halfH));
