@@ -20,6 +20,9 @@ struct MovieStream::Impl
     AVCodecContext* audio = nullptr;
     int videoStream = -1;
     int audioStream = -1;
+    // The picture size when the movie opened: callers size their surfaces by it, and a
+    // stream that changes size later is scaled to it.
+    int width = 0, height = 0;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     AVFrame* audioFrame = nullptr;
@@ -53,6 +56,7 @@ struct MovieStream::Impl
             avformat_close_input(&format);
         }
         videoStream = audioStream = -1;
+        width = height = 0;
         draining = ended = haveFrame = playing = false;
         played = {};
     }
@@ -150,6 +154,13 @@ bool MovieStream::Open(const std::string& path)
         m.Close();
         return false;
     }
+    if (m.video->width <= 0 || m.video->height <= 0) {
+        m.error = path + ": the video has no picture size";
+        m.Close();
+        return false;
+    }
+    m.width = m.video->width;
+    m.height = m.video->height;
     m.audioStream = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoStream, nullptr, 0);
     if (m.audioStream >= 0)
         m.audio = Impl::OpenDecoder(m.format, m.audioStream);
@@ -181,12 +192,12 @@ const std::string& MovieStream::Error() const
 
 int MovieStream::Width() const
 {
-    return impl_->video ? impl_->video->width : 0;
+    return impl_->width;
 }
 
 int MovieStream::Height() const
 {
-    return impl_->video ? impl_->video->height : 0;
+    return impl_->height;
 }
 
 bool MovieStream::DecodeFrame()
@@ -205,9 +216,9 @@ bool MovieStream::CopyFrame(void* pixels, int pitch, int bitsPerPixel)
     if (!m.haveFrame || !pixels || (bitsPerPixel != 16 && bitsPerPixel != 32))
         return false;
     const AVPixelFormat target = bitsPerPixel == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB565LE;
-    m.scaler =
-        sws_getCachedContext(m.scaler, m.frame->width, m.frame->height, AVPixelFormat(m.frame->format),
-                             m.frame->width, m.frame->height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // Every frame fills the size the movie opened with, whatever size the stream has now.
+    m.scaler = sws_getCachedContext(m.scaler, m.frame->width, m.frame->height, AVPixelFormat(m.frame->format),
+                                    m.width, m.height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m.scaler)
         return false;
     uint8_t* planes[4] = {static_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
