@@ -83,7 +83,10 @@ runfuzzer() {
   work=$(mktemp -d)
   if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
   set +e
-  "$f" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" >"$fuzzlogs/$name.log" 2>&1
+  # An input that takes over 10 s is a hang (the default of 20 minutes hides every one);
+  # memory still held at the end of a run is a leak.
+  "$f" -max_total_time=5 -timeout=10 -detect_leaks=1 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
+    >"$fuzzlogs/$name.log" 2>&1
   echo $? >"$fuzzlogs/$name.rc"
   set -e
   rm -rf "$work"
