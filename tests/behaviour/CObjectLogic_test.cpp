@@ -134,6 +134,25 @@ TEST_F(ObjectLogicTest, AnItemOfAnotherKindRunsAsAPlainTaskAndTheListGoesOn)
     EXPECT_FALSE(logic.PopTaskList());
 }
 
+// A run state may hold any start for the running list: one at the far end of the clock's range
+// has the next timed item due at once (the time since the start does not wrap).
+TEST_F(ObjectLogicTest, AListStartedAtTheEndOfTheClocksRangeRunsItsNextTimedItem)
+{
+    for (const int32_t start : {0, INT32_MIN}) {
+        CWorldObject* window = Running("window", 1, KIND_WINDOW);
+        List(window).AddTask(FlagItem(0, 0));
+        List(window).AddTask(FlagItem(1, 100));
+        CObjectLogic& logic = *window->objectLogic;
+        logic.Init(window);
+        ASSERT_TRUE(logic.NextTask());
+        logic.listStart = start;
+        for (int i = 0; i < 3; ++i)
+            logic.Tick();
+        EXPECT_EQ(logic.flags, start == 0 ? 0x1u : 0x3u) << start;
+        window->Delete();
+    }
+}
+
 TEST_F(ObjectLogicTest, AFinishingWalkIsSkippedHalfASecondAfterItsFinishingTime)
 {
     const struct

@@ -734,7 +734,8 @@ void CObjectLogic::Tick()
             const int32_t i = currentItem ? taskList->IndexOf(currentItem) : -1;
             CTaskItem* next =
                 size_t(i + 1) < taskList->tasks.size() ? taskList->tasks[size_t(i + 1)].get() : nullptr;
-            if (next && next->startTime > clock - listStart) {
+            // A start read from a run state may lie anywhere: the time since it does not wrap.
+            if (next && next->startTime > int64_t(clock) - listStart) {
                 StartTask(nullptr, next->startTime);
             } else {
                 currentItem = next;
