@@ -877,13 +877,15 @@ void CObjectLogic::ScheduleTimedDependency()
     }
     if (winner == scheduledDependency)
         return;
-    const int32_t delay = winner->timer + (crt::rand() & 1023) * winner->tolerance / 1024;
+    // A world may hold any timer and tolerance: the sums are taken wide and kept in the clock's range.
+    auto inRange = [](int64_t t) { return int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); };
+    const int64_t delay = int64_t(winner->timer) + int64_t(crt::rand() & 1023) * winner->tolerance / 1024;
     if (winner->reoccurring) {
         scheduledDependency = winner;
-        dependencyTime = Clock() + delay;
+        dependencyTime = inRange(Clock() + delay);
     } else if (delay > Clock()) {
         scheduledDependency = winner;
-        dependencyTime = delay;
+        dependencyTime = inRange(delay);
     }
 }
 
