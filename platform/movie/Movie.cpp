@@ -6,6 +6,7 @@
 #include "platform/media/AvApi.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct MovieStream::Impl
     std::string error;
     PcmStream sound;
     std::vector<int16_t> samples;
+    // The scaled picture: the scaler writes whole blocks of pixels, past the end of a row
+    // whose width is not a multiple of them, so it writes here and rows are copied out.
+    std::vector<uint8_t> scaled;
     // The movie clock: time played before the last start, and that start.
     bool playing = false;
     Clock::duration played{};
@@ -221,9 +225,17 @@ bool MovieStream::CopyFrame(void* pixels, int pitch, int bitsPerPixel)
                                     m.width, m.height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m.scaler)
         return false;
-    uint8_t* planes[4] = {static_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
-    int pitches[4] = {pitch, 0, 0, 0};
-    return sws_scale(m.scaler, m.frame->data, m.frame->linesize, 0, m.frame->height, planes, pitches) > 0;
+    const size_t rowBytes = size_t(m.width) * size_t(bitsPerPixel / 8);
+    const size_t stride = (rowBytes + 63) / 64 * 64 + 64;
+    m.scaled.resize(stride * size_t(m.height));
+    uint8_t* planes[4] = {m.scaled.data(), nullptr, nullptr, nullptr};
+    int pitches[4] = {int(stride), 0, 0, 0};
+    if (sws_scale(m.scaler, m.frame->data, m.frame->linesize, 0, m.frame->height, planes, pitches) <= 0)
+        return false;
+    for (int y = 0; y < m.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
+                    m.scaled.data() + size_t(y) * stride, rowBytes);
+    return true;
 }
 
 void MovieStream::Play()
