@@ -106,7 +106,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 runtests build-tsan 600 -L thread --no-tests=error
 
 phase "fuzzers (libFuzzer, a few seconds each)"
-# Each fuzzer keeps one core for its 5 s: they run side by side, one per core,
+# Each fuzzer keeps one core for its 4 s: they run side by side, one per core,
 # and their endings are shown in a fixed order once all have run.
 fuzzlogs=$(mktemp -d)
 runfuzzer() {
@@ -115,7 +115,10 @@ runfuzzer() {
   work=$(mktemp -d)
   if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
   set +e
-  "$f" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" >"$fuzzlogs/$name.log" 2>&1
+  # An input that takes over 10 s is a hang (the default of 20 minutes hides every one);
+  # memory still held at the end of a run is a leak.
+  "$f" -max_total_time=4 -timeout=10 -detect_leaks=1 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
+    >"$fuzzlogs/$name.log" 2>&1
   echo $? >"$fuzzlogs/$name.rc"
   set -e
   rm -rf "$work"

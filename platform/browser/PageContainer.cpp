@@ -317,7 +317,9 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
 {
     text.clear();
     const std::filesystem::path file = Resolve(url);
-    if (file.empty())
+    std::error_code ec;
+    // A folder opens as a stream whose first read throws: it is no style sheet.
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec))
         return;
     std::ifstream in(file, std::ios::binary);
     if (in)

@@ -30,6 +30,10 @@ constexpr int kMaxImageSide = 8192;
 bool LoadPageImage(const std::filesystem::path& file, PageImage& out)
 {
     out = PageImage();
+    std::error_code ec;
+    // A folder opens as a stream whose first read throws: it is no picture.
+    if (!std::filesystem::is_regular_file(file, ec))
+        return false;
     if (HasExtension(file, {".png", ".jpg", ".jpeg"})) {
         std::ifstream in(file, std::ios::binary);
         if (!in)

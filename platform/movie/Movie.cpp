@@ -6,6 +6,7 @@
 #include "platform/media/AvApi.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct MovieStream::Impl
     AVCodecContext* audio = nullptr;
     int videoStream = -1;
     int audioStream = -1;
+    // The picture size when the movie opened: callers size their surfaces by it, and a
+    // stream that changes size later is scaled to it.
+    int width = 0, height = 0;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     AVFrame* audioFrame = nullptr;
@@ -31,6 +35,9 @@ struct MovieStream::Impl
     std::string error;
     PcmStream sound;
     std::vector<int16_t> samples;
+    // The scaled picture: the scaler writes whole blocks of pixels, past the end of a row
+    // whose width is not a multiple of them, so it writes here and rows are copied out.
+    std::vector<uint8_t> scaled;
     // The movie clock: time played before the last start, and that start.
     bool playing = false;
     Clock::duration played{};
@@ -53,6 +60,7 @@ struct MovieStream::Impl
             avformat_close_input(&format);
         }
         videoStream = audioStream = -1;
+        width = height = 0;
         draining = ended = haveFrame = playing = false;
         played = {};
     }
@@ -150,6 +158,13 @@ bool MovieStream::Open(const std::string& path)
         m.Close();
         return false;
     }
+    if (m.video->width <= 0 || m.video->height <= 0) {
+        m.error = path + ": the video has no picture size";
+        m.Close();
+        return false;
+    }
+    m.width = m.video->width;
+    m.height = m.video->height;
     m.audioStream = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoStream, nullptr, 0);
     if (m.audioStream >= 0)
         m.audio = Impl::OpenDecoder(m.format, m.audioStream);
@@ -181,12 +196,12 @@ const std::string& MovieStream::Error() const
 
 int MovieStream::Width() const
 {
-    return impl_->video ? impl_->video->width : 0;
+    return impl_->width;
 }
 
 int MovieStream::Height() const
 {
-    return impl_->video ? impl_->video->height : 0;
+    return impl_->height;
 }
 
 bool MovieStream::DecodeFrame()
@@ -205,14 +220,22 @@ bool MovieStream::CopyFrame(void* pixels, int pitch, int bitsPerPixel)
     if (!m.haveFrame || !pixels || (bitsPerPixel != 16 && bitsPerPixel != 32))
         return false;
     const AVPixelFormat target = bitsPerPixel == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB565LE;
-    m.scaler =
-        sws_getCachedContext(m.scaler, m.frame->width, m.frame->height, AVPixelFormat(m.frame->format),
-                             m.frame->width, m.frame->height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // Every frame fills the size the movie opened with, whatever size the stream has now.
+    m.scaler = sws_getCachedContext(m.scaler, m.frame->width, m.frame->height, AVPixelFormat(m.frame->format),
+                                    m.width, m.height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m.scaler)
         return false;
-    uint8_t* planes[4] = {static_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
-    int pitches[4] = {pitch, 0, 0, 0};
-    return sws_scale(m.scaler, m.frame->data, m.frame->linesize, 0, m.frame->height, planes, pitches) > 0;
+    const size_t rowBytes = size_t(m.width) * size_t(bitsPerPixel / 8);
+    const size_t stride = (rowBytes + 63) / 64 * 64 + 64;
+    m.scaled.resize(stride * size_t(m.height));
+    uint8_t* planes[4] = {m.scaled.data(), nullptr, nullptr, nullptr};
+    int pitches[4] = {int(stride), 0, 0, 0};
+    if (sws_scale(m.scaler, m.frame->data, m.frame->linesize, 0, m.frame->height, planes, pitches) <= 0)
+        return false;
+    for (int y = 0; y < m.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
+                    m.scaled.data() + size_t(y) * stride, rowBytes);
+    return true;
 }
 
 void MovieStream::Play()

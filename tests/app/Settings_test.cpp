@@ -304,6 +304,17 @@ TEST_F(SettingsTest, GamePathsAndDemoIni)
     EXPECT_TRUE(RegReadMachineValue(MachineKey, "InstallSourcePath", buf, &size));
     EXPECT_STREQ(buf, "install");
     EXPECT_EQ(size, 8u);
+
+    // Values that are not text fill the buffers without an end: they are not folders.
+    const std::vector<uint8_t> full(sizeof CdPath, 'A');
+    ASSERT_TRUE(platform::RegSetValue(HKEY_LOCAL_MACHINE, MachineKey, "CdPath",
+                                      platform::RegValue{platform::REG_BINARY, full}));
+    ASSERT_TRUE(platform::RegSetValue(HKEY_LOCAL_MACHINE, MachineKey, "InstallSourcePath",
+                                      platform::RegValue{platform::REG_DWORD, {'i', 'n', 's', 't'}}));
+    InitGamePaths();
+    EXPECT_STREQ(CdPath, "");
+    EXPECT_STREQ(InstallSourcePath, "");
+    EXPECT_EQ(DemoIniFile, "\\VarekDemo.ini");
 }
 
 TEST_F(SettingsTest, MessageBoxesAnswerWithoutAPerson)

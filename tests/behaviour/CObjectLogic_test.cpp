@@ -134,6 +134,25 @@ TEST_F(ObjectLogicTest, AnItemOfAnotherKindRunsAsAPlainTaskAndTheListGoesOn)
     EXPECT_FALSE(logic.PopTaskList());
 }
 
+// A run state may hold any start for the running list: one at the far end of the clock's range
+// has the next timed item due at once (the time since the start does not wrap).
+TEST_F(ObjectLogicTest, AListStartedAtTheEndOfTheClocksRangeRunsItsNextTimedItem)
+{
+    for (const int32_t start : {0, INT32_MIN}) {
+        CWorldObject* window = Running("window", 1, KIND_WINDOW);
+        List(window).AddTask(FlagItem(0, 0));
+        List(window).AddTask(FlagItem(1, 100));
+        CObjectLogic& logic = *window->objectLogic;
+        logic.Init(window);
+        ASSERT_TRUE(logic.NextTask());
+        logic.listStart = start;
+        for (int i = 0; i < 3; ++i)
+            logic.Tick();
+        EXPECT_EQ(logic.flags, start == 0 ? 0x1u : 0x3u) << start;
+        window->Delete();
+    }
+}
+
 TEST_F(ObjectLogicTest, AFinishingWalkIsSkippedHalfASecondAfterItsFinishingTime)
 {
     const struct
@@ -164,13 +183,21 @@ TEST_F(ObjectLogicTest, TimedDependenciesAreScheduledOnlyAhead)
         int32_t clock;
         bool scheduled;
         int32_t at;
-    } cases[] = {{0, 500, true, 1000}, {0, 5000, false, 0}, {1, 5000, true, 6000}};
+        // A world may hold any timer and tolerance: the time they give stays in the clock's range.
+        int32_t timer = 1000, tolerance = 0;
+    } cases[] = {{0, 500, true, 1000},
+                 {0, 5000, false, 0},
+                 {1, 5000, true, 6000},
+                 {0, 500, true, INT32_MAX, INT32_MAX, INT32_MAX},
+                 {1, 5000, true, INT32_MAX, INT32_MAX, INT32_MAX},
+                 {0, 500, false, 0, INT32_MIN, INT32_MIN}};
     for (const auto& c : cases) {
         CWorldObject* o = Running("timer", 1, KIND_FIXED);
         List(o).AddTask(NewItem("DoNothing", 0));
         auto d = std::make_unique<CDependency>();
         d->useTimer = 1;
-        d->timer = 1000;
+        d->timer = c.timer;
+        d->tolerance = c.tolerance;
         d->reoccurring = c.reoccurring;
         d->childList = std::make_unique<CTaskList>();
         List(o).AddDependency(std::move(d));

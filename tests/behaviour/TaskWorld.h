@@ -233,7 +233,7 @@ protected:
     {
         for (const STextBubble& b : TextBubbleList)
             if (b.owner == owner)
-                return b.text ? b.text : "";
+                return b.text;
         return "";
     }
 

@@ -349,6 +349,18 @@ TEST_F(BrowserTest, TablesNestedTooDeepCutThePageQuickly)
 
 // A page may link to any file: a link, a picture or a style sheet that leads out of the file roots
 // is refused with a log line, and the page stays.
+// A style sheet or picture a page names may be a folder: it is left out and the page shows.
+TEST_F(BrowserTest, AStyleSheetOrPictureThatIsAFolderIsLeftOut)
+{
+    for (const char* folder : {"sheets", "pic.png", "pic.bmp"})
+        std::filesystem::create_directories(dir.path / folder);
+    const Shot s = Render("p.htm", "<link rel=stylesheet href='sheets'><style>@import 'sheets';</style>"
+                                   "<body style='margin:0' bgcolor=#102030><img src='pic.png' width=20 "
+                                   "height=20><img src='pic.bmp'><p>text</p>");
+    ASSERT_EQ(s.w, 400);
+    EXPECT_EQ(s.at(200, 200), 0x102030u);
+}
+
 TEST_F(BrowserTest, LinksPicturesAndStyleSheetsOutsideTheRootsAreRefused)
 {
     TempDir outside;

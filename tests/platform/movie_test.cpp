@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,38 @@ TEST(MovieStream, PlaybackIsPacedByPresentationTime)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(395));
     m.Stop();
     EXPECT_FALSE(m.IsPlaying());
+}
+
+// A stream whose pictures grow midway (two MPEG-1 video streams one after the other), at first
+// of a width that is no multiple of the scaler's blocks: every frame fills the size the movie
+// opened with, which the game's surface has, and not a byte beyond it.
+TEST(MovieStream, AStreamThatChangesItsSizeFillsTheSizeItOpenedWith)
+{
+    TempDir dir;
+    const std::string file = (dir.path / "grow.m1v").string();
+    const std::string cmd =
+        "cd '" + dir.path.string() +
+        "' && for s in 30x22 64x48; do ffmpeg -nostdin -y -loglevel error -f lavfi -i "
+        "testsrc=size=$s:rate=25:duration=0.2 -c:v mpeg1video -f mpeg1video $s.m1v || exit 1; "
+        "done && cat 30x22.m1v 64x48.m1v > grow.m1v";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    MovieStream m;
+    ASSERT_TRUE(m.Open(file)) << m.Error();
+    ASSERT_EQ(m.Width(), 30);
+    ASSERT_EQ(m.Height(), 22);
+    constexpr uint32_t kGuard = 0xA5A5A5A5u;
+    std::vector<uint32_t> pixels(30 * 22 + 64 * 48, kGuard);
+    int frames = 0;
+    while (m.DecodeFrame()) {
+        ASSERT_TRUE(m.CopyFrame(pixels.data(), 30 * 4, 32)) << frames;
+        ASSERT_TRUE(m.CopyFrame(pixels.data(), 30 * 2, 16)) << frames;
+        ++frames;
+    }
+    EXPECT_GT(frames, 5) << "the larger frames after the first five came too";
+    EXPECT_EQ(m.Width(), 30);
+    EXPECT_EQ(m.Height(), 22);
+    EXPECT_EQ(std::count(pixels.begin() + 30 * 22, pixels.end(), kGuard), 64 * 48)
+        << "written past the picture";
 }
 
 } // namespace

@@ -242,7 +242,7 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     CModelEntry* entry = ModelOneHigh("Talker");
     CWorldObject person("talker");
     Place(person, entry);
-    TextBubbleList.push_back(STextBubble{&person, strdup("Who goes there?"), -1, {0, 0, 0, 0}});
+    TextBubbleList.push_back(STextBubble{&person, "Who goes there?", -1, {0, 0, 0, 0}});
     DrawTextBubbles();
     Finish();
     DX.device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
@@ -256,7 +256,6 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     EXPECT_LE(r[3], head[1]);
     EXPECT_GT(r[2] - r[0], 40); // the whole sentence on one line
     EXPECT_GT(Count(r[0], r[1], r[2], r[3], Yellow), 20);
-    std::free(TextBubbleList.back().text);
     TextBubbleList.clear();
 
     // A conversation's questions each begin on a line of their own, however they wrap: a point on
@@ -266,7 +265,7 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     DX.device->BeginScene();
     // The second question is longer than a line: it wraps onto a second one.
     const char* text = "Yes?\nWho lives in the house across the road?\nBye.";
-    TextBubbleList.push_back(STextBubble{&person, strdup(text), -1, {0, 0, 0, 0}});
+    TextBubbleList.push_back(STextBubble{&person, text, -1, {0, 0, 0, 0}});
     TextBubbleList.back().questionStarts = {0, 5, 45};
     Input.cursorX = Input.cursorY = -1;
     QuestionMarker = 0;
@@ -317,7 +316,6 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     EXPECT_GT(Count(r[0], b.questionBottoms[0], r[2], b.questionBottoms[1], Lit), lit);
     Input.cursorX = Input.cursorY = 0;
     QuestionMarker = 0;
-    std::free(TextBubbleList.back().text);
     TextBubbleList.clear();
     delete entry;
 }

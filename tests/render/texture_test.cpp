@@ -2,6 +2,7 @@
 #include "tests/render/TextureTestRig.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/WinPath.h"
 
 #include <thread>
 
@@ -221,6 +222,37 @@ TEST(CTexture, SearchTriesOtherExtensionsThenTheTexturesFolder)
     EXPECT_FALSE(missing.Load("level\\none.bmp", false));
     EXPECT_TRUE(TextureLoadFailed);
     EXPECT_EQ(rig.logCount("Couldn't load 'level\\none.bmp'"), 1);
+    platform::SetCurrentDirectory(savedCwd);
+}
+
+// The game lets the files it reads name textures only inside its installation (its file
+// roots): a name leading out of it is refused and logged, though a picture lies there.
+TEST(CTexture, ANameLeadingOutOfTheInstallationIsRefused)
+{
+    TextureDeviceRig rig;
+    const std::string savedCwd = platform::GetCurrentDirectory();
+    const std::filesystem::path install = rig.folder / "install";
+    std::filesystem::create_directories(install / "textures");
+    std::filesystem::create_directories(rig.folder / "outside");
+    const std::vector<uint32_t> white(16, kOpaqueWhite);
+    ASSERT_TRUE(WritePicture(install / "textures" / "kerb.bmp", 4, 4, white));
+    ASSERT_TRUE(WritePicture(rig.folder / "outside" / "kerb.bmp", 4, 4, white));
+    ASSERT_TRUE(WritePicture(rig.folder / "outside" / "far.bmp", 4, 4, white));
+    ASSERT_TRUE(platform::SetCurrentDirectory(install.string()));
+    platform::SetFileRoots({install});
+
+    CTexture inside;
+    EXPECT_TRUE(inside.Load("textures\\kerb.bmp", false));
+    const std::string absolute = (rig.folder / "outside" / "far.bmp").string();
+    for (const std::string& name : {std::string("..\\outside\\kerb.bmp"), absolute}) {
+        TextureLoadFailed = false;
+        CTexture away;
+        EXPECT_FALSE(away.Load(name.c_str(), false)) << name;
+        EXPECT_TRUE(TextureLoadFailed) << name;
+        EXPECT_EQ(rig.logCount("Texture '" + name + "' refused: it leads outside the installation folder"), 1)
+            << rig.log();
+    }
+    platform::SetFileRoots({});
     platform::SetCurrentDirectory(savedCwd);
 }
 

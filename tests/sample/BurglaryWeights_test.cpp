@@ -40,7 +40,7 @@ std::string BubbleOn(const CNode* owner)
 {
     for (const STextBubble& b : TextBubbleList)
         if (b.owner == owner)
-            return b.text ? b.text : "";
+            return b.text;
     return "";
 }
 

@@ -242,7 +242,7 @@ void AddGameVerbs()
                 const char* owner = b.owner && b.owner->GetName() ? b.owner->GetName() : "";
                 if (auto* o = dynamic_cast<const CWorldObject*>(b.owner); o && !*owner && o->Definition())
                     owner = o->Definition()->GetName();
-                std::string text = b.text ? b.text : "";
+                std::string text = b.text;
                 std::replace(text.begin(), text.end(), '\n', '|');
                 LogPrintf("Bubble over %s%s: %s", owner, b.questionStarts.empty() ? "" : " (questions)",
                           text.c_str());
@@ -280,13 +280,13 @@ void AddGameVerbs()
             for (const STextBubble& b : TextBubbleList)
                 if (object && b.owner == object)
                     bubble = &b;
-            if (!bubble || !bubble->text) {
+            if (!bubble || bubble->text.empty()) {
                 LogPrintf("Says %s: nothing", path.c_str());
                 return;
             }
             std::string text;
-            for (const char* c = bubble->text; *c; ++c)
-                text += *c == '\n' ? std::string(" | ") : std::string(1, *c);
+            for (const char c : bubble->text)
+                text += c == '\n' ? std::string(" | ") : std::string(1, c);
             LogPrintf("Says %s: %s", path.c_str(), text.c_str());
         };
         return std::string();

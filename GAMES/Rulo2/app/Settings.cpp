@@ -367,12 +367,17 @@ void InitGamePaths()
     std::strncpy(ProgramFolder, cwd.c_str(), ProgramFolderSize - 1);
     ProgramFolder[ProgramFolderSize - 1] = '\0';
 
-    uint32_t size = sizeof CdPath;
-    if (!RegReadMachineValue(MachineKey, "CdPath", CdPath, &size))
-        CdPath[0] = '\0';
-    size = sizeof InstallSourcePath;
-    if (!RegReadMachineValue(MachineKey, "InstallSourcePath", InstallSourcePath, &size))
-        InstallSourcePath[0] = '\0';
+    // Both name folders: a value that is not text is no path (its bytes carry no end).
+    auto readFolder = [](const char* name, char* buffer, uint32_t capacity) {
+        platform::RegValue v;
+        uint32_t size = capacity;
+        if (platform::RegQueryValue(HKEY_LOCAL_MACHINE, MachineKey, name, v) && v.type == platform::REG_SZ &&
+            RegReadMachineValue(MachineKey, name, buffer, &size))
+            return;
+        buffer[0] = '\0';
+    };
+    readFolder("CdPath", CdPath, sizeof CdPath);
+    readFolder("InstallSourcePath", InstallSourcePath, sizeof InstallSourcePath);
 
     DemoIniFile = std::string(InstallSourcePath) + "\\" + "VarekDemo.ini";
     AudioTrack = platform::GetPrivateProfileInt("DemoSettings", "AudioTrack", 3, DemoIniFile);

@@ -738,7 +738,8 @@ void CObjectLogic::Tick()
             const int32_t i = currentItem ? taskList->IndexOf(currentItem) : -1;
             CTaskItem* next =
                 size_t(i + 1) < taskList->tasks.size() ? taskList->tasks[size_t(i + 1)].get() : nullptr;
-            if (next && next->startTime > clock - listStart) {
+            // A start read from a run state may lie anywhere: the time since it does not wrap.
+            if (next && next->startTime > int64_t(clock) - listStart) {
                 StartTask(nullptr, next->startTime);
             } else {
                 currentItem = next;
@@ -880,13 +881,15 @@ void CObjectLogic::ScheduleTimedDependency()
     }
     if (winner == scheduledDependency)
         return;
-    const int32_t delay = winner->timer + (crt::rand() & 1023) * winner->tolerance / 1024;
+    // A world may hold any timer and tolerance: the sums are taken wide and kept in the clock's range.
+    auto inRange = [](int64_t t) { return int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); };
+    const int64_t delay = int64_t(winner->timer) + int64_t(crt::rand() & 1023) * winner->tolerance / 1024;
     if (winner->reoccurring) {
         scheduledDependency = winner;
-        dependencyTime = Clock() + delay;
+        dependencyTime = inRange(Clock() + delay);
     } else if (delay > Clock()) {
         scheduledDependency = winner;
-        dependencyTime = delay;
+        dependencyTime = inRange(delay);
     }
 }
 

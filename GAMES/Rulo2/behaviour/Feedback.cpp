@@ -59,10 +59,7 @@ int32_t ShowTextBubble(CNode* owner, const char* text, bool permanent)
         index = int32_t(TextBubbleList.size()) - 1;
     }
     STextBubble& b = TextBubbleList[size_t(index)];
-    std::free(b.text);
-    b.text = static_cast<char*>(std::calloc(length + 256, 1));
-    if (b.text && text)
-        std::memcpy(b.text, text, length);
+    b.text.assign(text ? text : "", length);
     const int32_t duration = std::max<int32_t>(2000, int32_t(100 * length));
     b.owner = owner;
     b.time = permanent ? -1 : int32_t(GameClock.frameTime) + duration;
@@ -87,7 +84,6 @@ void RemoveTextBubbleAt(int32_t index)
 {
     if (index < 0 || size_t(index) >= TextBubbleList.size())
         return;
-    std::free(TextBubbleList[size_t(index)].text);
     TextBubbleList.erase(TextBubbleList.begin() + index);
 }
 

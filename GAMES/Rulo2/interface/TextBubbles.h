@@ -1,6 +1,7 @@
 #pragma once
 // The speech bubbles shown over world objects.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CNode;
@@ -8,8 +9,9 @@ class CNode;
 struct STextBubble
 {
     CNode* owner = nullptr;
-    char* text = nullptr; // malloc'd
-    int time = 0;         // real-time expiry in ms, -1 stays until removed
+    // Owned here, so a bubble still shown when the program ends frees its text too.
+    std::string text;
+    int time = 0; // real-time expiry in ms, -1 stays until removed
     int rect[4] = {};
     unsigned lines = 0; // a permanent bubble's line count; 0 for a timed one
     // The questions a conversation offers in this bubble, one after the other in the text: where

@@ -644,13 +644,13 @@ void DrawTextBubbles()
     for (STextBubble& bubble : TextBubbleList) {
         auto* owner = dynamic_cast<CWorldObject*>(bubble.owner);
         float x = 0, y = 0;
-        if (!owner || !bubble.text || !HeadPoint(owner, &x, &y))
+        if (!owner || !HeadPoint(owner, &x, &y))
             continue;
         std::vector<int32_t> lineEnds;
         const bool questions = !bubble.questionStarts.empty();
         const std::string shown = questions ? WrapQuestions(bubble, lineEnds) : std::string();
-        const SLabelBox box =
-            questions ? DrawTextBox(shown.c_str(), x, y, nullptr, false) : DrawTextBox(bubble.text, x, y);
+        const SLabelBox box = questions ? DrawTextBox(shown.c_str(), x, y, nullptr, false)
+                                        : DrawTextBox(bubble.text.c_str(), x, y);
         bubble.rect[0] = int32_t((box.left + 1.0f) * float(halfW));
         bubble.rect[1] = screenY(box.top);
         bubble.rect[2] = int32_t((box.right + 1.0f) * float(halfW));

@@ -1,0 +1,145 @@
+// Plan files as the plan screens read them: the caption the slot list shows, then the
+// whole plan, against a small world where the hero owns one crowbar of two and the gang
+// owns a van. A plan that loads is written again; that file must load and write the
+// same bytes once more.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "GAMES/Rulo2/app/GameFlow.h"
+#include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/CKindData.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+
+namespace {
+
+CWorldObject* PlanPerson(const char* name, int32_t number)
+{
+    auto* node = new CWorldObject(name);
+    node->objectKind = CWorldObject::KIND_OBJECT;
+    node->objectLogic = new CObjectLogic;
+    node->objectLogic->ownKindData = CKindData::Create(KIND_CHARACTER_A);
+    node->objectLogic->recorderId = number;
+    g_WorldRoot->AddChild(node);
+    return node;
+}
+
+CObjectNode* PlanDefinition(const char* name, uint32_t number, int32_t kind)
+{
+    auto* def = new CObjectNode(name);
+    def->AddState("STAND");
+    def->index = number;
+    def->objectLogic = new CObjectLogic;
+    def->objectLogic->ownKindData = CKindData::Create(kind);
+    return def;
+}
+
+CObjectNode* g_Crowbar = nullptr;
+CWorldObject* g_Friend = nullptr;
+
+void SetUpPlanWorld()
+{
+    CreateWorldRoots();
+    Hero = PlanPerson("Hero", 1);
+    g_Friend = PlanPerson("Friend", 2);
+    PlanPerson("Stranger", 3);
+    g_Crowbar = PlanDefinition("Crowbar", 1, KIND_TOOL);
+    Possessions = {PlanDefinition("*van", 2, KIND_CAR)};
+    CObjectNode::BuildIndexTable();
+}
+
+std::string PlanTempFile()
+{
+    std::string name = (std::filesystem::temp_directory_path() / "varek-plan-fuzz-XXXXXX").string();
+    const int fd = mkstemp(name.data());
+    if (fd >= 0)
+        close(fd);
+    return name;
+}
+
+// Loads a plan from bytes; on success the plan written again. The world's state goes back
+// to what SetUpPlanWorld left, so inputs do not depend on each other.
+int32_t LoadAndWrite(const uint8_t* data, size_t size, std::vector<uint8_t>& again)
+{
+    ClearObjectInstances();
+    KnownPeople = {g_Friend};
+    CreateObjectInstance(g_Crowbar, Hero);
+    CreateObjectInstance(g_Crowbar, g_Friend);
+    again.clear();
+    const int32_t result = LoadPlanFromMemory(data, size);
+    if (result == 0 && !BuildPlanFile("again", again))
+        __builtin_trap();
+    PlanMemberArray.clear();
+    if (ExtraInstance) {
+        DeleteRuntimeWorldObject(ExtraInstance);
+        ExtraInstance = nullptr;
+    }
+    g_SpecialObject = nullptr;
+    PlanCar = nullptr;
+    return result;
+}
+
+// The seed step: with VAREK_FUZZ_SEED_OUT set, the plan of this world (the hero leads with
+// his crowbar, the friend follows with hers, the van drives) is written there, and nothing else runs.
+void WritePlanSeed(const char* path)
+{
+    ClearObjectInstances();
+    KnownPeople = {g_Friend};
+    CWorldObject* members[2] = {Hero, g_Friend};
+    for (int i = 0; i < 2; ++i) {
+        SPlanMember& m = *PlanMemberArray.at(PlanMemberArray.add(1));
+        m.member = members[i];
+        m.leader = i == 0;
+        m.memberFactor = 0.5f;
+        CreateObjectInstance(g_Crowbar, members[i]);
+        m.hands[0].item = ObjectInstances.back().object;
+    }
+    PlanCar = Possessions.front();
+    std::vector<uint8_t> bytes;
+    if (!BuildPlanFile("Two of us", bytes))
+        std::abort();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::_Exit(0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        SetUpPlanWorld();
+        if (const char* seed = std::getenv("VAREK_FUZZ_SEED_OUT"))
+            WritePlanSeed(seed);
+        return true;
+    }();
+    static const std::string file = PlanTempFile();
+    (void)ready;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    std::string caption;
+    ReadSaveInfo(file, caption, nullptr);
+
+    std::vector<uint8_t> first, second, third;
+    if (LoadAndWrite(data, size, first) != 0)
+        return 0;
+    if (LoadAndWrite(first.data(), first.size(), second) != 0 ||
+        LoadAndWrite(second.data(), second.size(), third) != 0 || second != third)
+        __builtin_trap();
+    return 0;
+}
