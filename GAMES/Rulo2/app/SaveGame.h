@@ -13,7 +13,7 @@ class CChunkWriter;
 class CObjectNode;
 class CTexture;
 class CWorldObject;
-struct IDirectDrawSurface7;
+class IDirectDrawSurface7;
 
 // Chunk bodies above this fail a game or plan file.
 constexpr uint32_t kMaxSaveChunk = 1000000;
