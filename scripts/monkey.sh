@@ -83,7 +83,9 @@ mkdir -p "$out/runs" "$out/findings"
 
 # One pristine sample installation; each run copies it.
 pristine=${sample:-$out/sample}
-if [ -z "$sample" ] && [ ! -f "$pristine/.made" ]; then
+# Made again when the sample maker is newer than the copy.
+if [ -z "$sample" ] && { [ ! -f "$pristine/.made" ] ||
+  [ "$build/tools/make-sample-data/make-sample-data" -nt "$pristine/.made" ]; }; then
   rm -rf "$pristine"
   if ! "$build/tools/make-sample-data/make-sample-data" "$pristine" >"$out/sample.log" 2>&1; then
     echo "monkey: the sample installation could not be made:" >&2
@@ -311,8 +313,8 @@ if [ -n "$replay_program" ]; then
     fi
     exit 1
   fi
-  echo "no finding"
-  rm -rf "$dir"
+  # Kept for a look at its log, as a failing one is.
+  echo "no finding (the run is kept in $dir)"
   exit 0
 fi
 

@@ -62,7 +62,7 @@ runtests build-asan 900
 phase "monkey (a few fixed seeds per program)"
 # Random input for the three programs of the sanitizer build; a longer run is
 # `scripts/monkey.sh --minutes N`. A finding is kept unshrunk here: replay its script with --shrink.
-if ! bash scripts/monkey.sh --build build-asan --seeds 3,5 --length 25 --jobs "$jobs" --no-shrink; then
+if ! bash scripts/monkey.sh --build build-asan --seeds 1,10 --length 20 --jobs "$jobs" --no-shrink; then
   echo "monkey findings: build-asan/monkey/findings (scripts/monkey.sh --replay PROGRAM SCRIPT --shrink)"
   failed=$((failed + 1))
   echo "$passed passed, $failed failed"

@@ -74,8 +74,9 @@ private:
 // What a program offers a script, gathered from the program's own code.
 struct SMonkeyIds
 {
-    std::vector<uint32_t> commands;     // every menu command
-    std::vector<uint32_t> viewCommands; // the View menu: windows and views, weighted up
+    std::vector<uint32_t> commands;       // every menu command
+    std::vector<uint32_t> viewCommands;   // the View menu: windows and views, weighted up
+    std::vector<uint32_t> windowCommands; // the View menu's first group: the tool windows
     struct SWindow
     {
         int id = 0;
@@ -229,8 +230,15 @@ bool CollectGameIds(SMonkeyIds& ids, const std::string& world, bool editor, std:
             if (m)
                 CollectMenu(*m, ids.commands);
             if (m && menu == 1202)
-                if (platform::ui::Menu* view = m->FindSubMenu("&View"))
+                if (platform::ui::Menu* view = m->FindSubMenu("&View")) {
                     CollectMenu(*view, ids.viewCommands);
+                    for (const platform::ui::Menu::Item& item : view->Items()) {
+                        if (item.separator)
+                            break;
+                        if (item.id)
+                            ids.windowCommands.push_back(item.id);
+                    }
+                }
         }
         CollectEditorDialogs(ids);
     }
@@ -419,6 +427,12 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
         }
     }
     const bool editor = program == EProgram::Editor;
+    // The editor's tool windows start hidden: most runs show some of them first, so that
+    // their controls and trees take the clicks.
+    if (editor)
+        for (uint32_t id : ids.windowCommands)
+            if (r.Chance(55))
+                script.Add(frame, "command " + std::to_string(id));
     while (events < length) {
         frame += r.Chance(30) ? 0 : r.Range(1, program == EProgram::Launcher ? 3 : 8);
         // Weights: what every program takes, then the editor's own.
@@ -435,7 +449,7 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
             else
                 script.Add(frame, "move " + Point(r, ids, program));
             script.Add(frame + 1, "down left");
-            if (r.Chance(80))
+            if (r.Chance(editor ? 15 : 80))
                 script.Add(frame + hold, std::string("bubble ") + (r.Chance(50)   ? "middle"
                                                                    : r.Chance(50) ? "left"
                                                                                   : "right"));
