@@ -178,7 +178,9 @@ judge() {
 # run PROGRAM SCRIPT DIR: one run in a fresh installation in DIR; its signature on stdout,
 # its frame count in DIR/frames.
 run() {
-  local program=$1 script=$2 dir=$3 exe pid rc start beat now stamp args=""
+  local program=$1 script=$2 dir=$3 exe pid session rc start beat now stamp args="" display
+  # Where the search for a free X display number starts: apart for runs side by side.
+  display=$((600 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 200 * 4))
   prepare "$program" "$dir" || { echo "exit: the installation could not be prepared"; return; }
   cp "$script" "$dir/script.txt"
   exe=$(exe_of "$program")
@@ -193,12 +195,28 @@ run() {
     export XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir PATH=$dir/bin:$PATH
     export VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_EXIT_AFTER_FRAMES=$frames
     export VAREK_HEARTBEAT=$dir/heartbeat
-    # A session of its own: the run and whatever it started end together.
-    exec setsid "./$exe" $args >output.txt 2>&1 </dev/null
+    # A session of its own: the run and whatever it started end together. Each run has an X
+    # server of its own, so that no run waits on another's requests (the stand-in of the
+    # tests needs none).
+    if [ -n "$program_path" ] || ! command -v xvfb-run >/dev/null; then
+      exec setsid "./$exe" $args >output.txt 2>&1 </dev/null
+    fi
+    exec setsid xvfb-run -a -n "$display" -s "-screen 0 1024x768x24" "./$exe" $args >output.txt 2>&1 </dev/null
   ) &
-  pid=$!
+  session=$!
+  # The program itself: the session's leader, or the X server's client.
+  pid=$session
+  if [ -z "$program_path" ] && command -v xvfb-run >/dev/null; then
+    for _ in $(seq 1 100); do
+      pid=$(pgrep -s "$session" -x "$exe" | head -n 1)
+      [ -n "$pid" ] && break
+      kill -0 "$session" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$pid" ] || pid=$session
+  fi
   start=$(date +%s)
-  while kill -0 "$pid" 2>/dev/null; do
+  while kill -0 "$session" 2>/dev/null; do
     sleep 0.2
     now=$(date +%s)
     beat=$start
@@ -218,14 +236,14 @@ run() {
           echo "(neither gdb nor eu-stack is installed: no stack)"
         fi
       } >"$dir/stack.txt"
-      kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null
+      kill -KILL -- "-$session" 2>/dev/null || kill -KILL "$session" 2>/dev/null
       break
     fi
   done
-  wait "$pid"
+  wait "$session"
   rc=$?
   # What the launcher started (the game) belongs to its session: it ends with it.
-  kill -KILL -- "-$pid" 2>/dev/null
+  kill -KILL -- "-$session" 2>/dev/null
   [ -f "$dir/heartbeat" ] && echo $(($(tr -d ' \n' <"$dir/heartbeat") + 1)) >"$dir/frames" || echo 0 >"$dir/frames"
   judge "$dir" "$rc"
 }
