@@ -149,13 +149,13 @@ judge() {
     echo "hang"
     return
   fi
-  line=$(grep -m1 -E 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:' \
+  line=$(grep -a -m1 -E 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:' \
     "$dir/output.txt" 2>/dev/null)
   if [ -n "$line" ]; then
     # The kind of report and the first frame of ours in its stack: where the fault is.
     local kind where
     kind=$(echo "$line" | sed -E 's/.*(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer): ([a-zA-Z-]+).*/\2/; s/.*(runtime error: [a-z ]+).*/\1/')
-    where=$(grep -m1 -E '^ *#[0-9]+ .* in .*(GAMES|LIBS|platform|launcher)/' "$dir/output.txt" |
+    where=$(grep -a -m1 -E '^ *#[0-9]+ .* in .*(GAMES|LIBS|platform|launcher)/' "$dir/output.txt" |
       sed -E 's/.* in ([^ ]+) .*\/((GAMES|LIBS|platform|launcher)\/[^:]+).*/\1 \2/')
     [ -n "$where" ] || where=$(echo "$line" | sed -E 's/.*(GAMES|LIBS|platform|launcher)\/([^: ]+).*/\1\/\2/')
     echo "sanitizer: $kind at $where"
@@ -169,7 +169,7 @@ judge() {
     echo "exit: code $rc"
     return
   fi
-  line=$(cat "$dir/log.txt" "$dir/output.txt" 2>/dev/null | grep -m1 -E "$internal_error")
+  line=$(cat "$dir/log.txt" "$dir/output.txt" 2>/dev/null | grep -a -m1 -E "$internal_error")
   if [ -n "$line" ]; then
     echo "internal: $(echo "$line" | cut -c1-120)"
   fi
@@ -253,7 +253,7 @@ run() {
 shrink() {
   local program=$1 script=$2 signature=$3 dir=$4 tries=0 l
   local -a lines keep candidate
-  mapfile -t lines < <(grep -E '^[[:space:]]*[0-9]+' "$script")
+  mapfile -t lines < <(grep -a -E '^[[:space:]]*[0-9]+' "$script")
   fails() { # fails LINES...: whether a script of these lines fails alike
     printf '%s\n' "$@" >"$dir/candidate.txt"
     tries=$((tries + 1))
@@ -293,7 +293,7 @@ shrink() {
     fi
   done
   {
-    echo "# shrunk from $(grep -cE '^[[:space:]]*[0-9]+' "$script") lines in $tries runs: $signature"
+    echo "# shrunk from $(grep -acE '^[[:space:]]*[0-9]+' "$script") lines in $tries runs: $signature"
     [ ${#lines[@]} -eq 0 ] || printf '%s\n' "${lines[@]}"
   } >"$dir/shrunk.txt"
   rm -rf "$dir/shrink" "$dir/candidate.txt"
