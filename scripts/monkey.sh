@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The monkey: the game, the editor and the launcher of the sanitizer build driven by random
-# input scripts (varek-tool monkey) on fresh copies of the sample installation, headless and
-# in fixed steps, and each run judged. A sanitizer report, a crash, a hang (no frame for
+# input scripts (varek-tool monkey) on fresh copies of the sample installation, headless (each
+# run on a virtual X server of its own) and in fixed steps, and each run judged. A sanitizer report, a crash, a hang (no frame for
 # --hang-seconds of wall time: the program's stack is kept and it is ended), an exit code other
 # than 0 or a log line that names an internal error is a finding: its seed, script, output, log
 # and stack are kept, and its script is shrunk to the fewest lines that still fail alike.
@@ -59,20 +59,6 @@ fi
 for n in "$length" "$jobs" "$hang" "$shrink_runs" ${minutes:+"$minutes"} ${first_seed:+"$first_seed"}; do
   [[ $n =~ ^[0-9]+$ ]] || usage
 done
-
-# The programs open windows: without a display the script runs itself on a virtual one.
-if [ -z "${DISPLAY:-}" ] && [ -z "${MONKEY_UNDER_XVFB:-}" ]; then
-  export MONKEY_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@" \
-    $( [ -n "$minutes" ] && echo --minutes "$minutes") $( [ -n "$seeds" ] && echo --seeds "$seeds") \
-    --programs "$programs" --length "$length" --jobs "$jobs" --build "$build" --out "$out" \
-    --hang-seconds "$hang" --shrink-runs "$shrink_runs" $( [ $shrink = 0 ] && echo --no-shrink) \
-    $( [ -n "$first_seed" ] && echo --first-seed "$first_seed") \
-    $( [ -n "$program_path" ] && echo --program-path "$program_path") \
-    $( [ -n "$sample" ] && echo --sample "$sample") \
-    $( [ -n "$replay_program" ] && echo --replay "$replay_program" "$replay_script") \
-    $( [ $replay_shrink = 1 ] && echo --shrink)
-fi
 
 tool=$build/tools/varek-tool/varek-tool
 for f in "$tool" "$build/tools/make-sample-data/make-sample-data" "$build/GAMES/Rulo2/Varek" "$build/GAMES/Rulo2/VarekEdit" \
@@ -136,6 +122,15 @@ exe_of() {
   case $1 in game) echo Varek ;; editor) echo VarekEdit ;; launcher) echo launcher ;; esac
 }
 
+# games_of DIR: the games running in the installation DIR (the launcher's Play starts one there).
+games_of() {
+  local p
+  for p in $(pgrep -x Varek); do
+    [ "$(readlink "/proc/$p/cwd" 2>/dev/null)" = "$1" ] && echo "$p"
+  done
+  return 0
+}
+
 # The last frame a script names.
 last_frame() {
   awk '$1 ~ /^[0-9]+$/ { if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
@@ -157,7 +152,8 @@ judge() {
     kind=$(echo "$line" | sed -E 's/.*(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer): ([a-zA-Z-]+).*/\2/; s/.*(runtime error: [a-z ]+).*/\1/')
     where=$(grep -a -m1 -E '^ *#[0-9]+ .* in .*(GAMES|LIBS|platform|launcher)/' "$dir/output.txt" |
       sed -E 's/.* in ([^ ]+) .*\/((GAMES|LIBS|platform|launcher)\/[^:]+).*/\1 \2/')
-    [ -n "$where" ] || where=$(echo "$line" | sed -E 's/.*(GAMES|LIBS|platform|launcher)\/([^: ]+).*/\1\/\2/')
+    # Else the library of the top frame; never an address or a process id, which differ by run.
+    [ -n "$where" ] || where=$(grep -a -m1 -E '^ *#0 ' "$dir/output.txt" | sed -E 's/.*[ (]\/[^ ]*\/([^/ +]+)\+0x.*/\1/; s/.* in ([^ ]+).*/\1/')
     echo "sanitizer: $kind at $where"
     return
   fi
@@ -188,6 +184,15 @@ run() {
   game) args="-window -logging" ;;
   editor) args="-window -logging Varek.wld" ;;
   esac
+  # The launcher's Play starts the game in a session of its own, in the installation's folder:
+  # the run (and its X server) lasts until that game has ended too.
+  local command=("./$exe" $args)
+  if [ "$program" = launcher ]; then
+    command=(bash -c './launcher; rc=$?
+      running() { for p in $(pgrep -x Varek); do [ "$(readlink /proc/$p/cwd)" = "$PWD" ] && return 0; done; return 1; }
+      while running; do sleep 0.2; done
+      exit $rc')
+  fi
   # Past the script's last event the run goes on a little, to see what it left behind.
   local frames=$(($(last_frame "$script") + 40))
   (
@@ -199,9 +204,9 @@ run() {
     # server of its own, so that no run waits on another's requests (the stand-in of the
     # tests needs none).
     if [ -n "$program_path" ] || ! command -v xvfb-run >/dev/null; then
-      exec setsid "./$exe" $args >output.txt 2>&1 </dev/null
+      exec setsid "${command[@]}" >output.txt 2>&1 </dev/null
     fi
-    exec setsid xvfb-run -a -n "$display" -s "-screen 0 1024x768x24" "./$exe" $args >output.txt 2>&1 </dev/null
+    exec setsid xvfb-run -a -n "$display" -s "-screen 0 1024x768x24" "${command[@]}" >output.txt 2>&1 </dev/null
   ) &
   session=$!
   # The program itself: the session's leader, or the X server's client.
@@ -226,6 +231,8 @@ run() {
     fi
     if [ $((now - beat)) -ge "$hang" ]; then
       touch "$dir/hung"
+      # The launcher may have gone, the game it started not.
+      kill -0 "$pid" 2>/dev/null || pid=$(games_of "$dir" | head -n 1)
       {
         echo "no frame for $((now - beat)) s after frame $(tr -d ' \n' <"$dir/heartbeat" 2>/dev/null)"
         if command -v gdb >/dev/null; then
@@ -237,13 +244,15 @@ run() {
         fi
       } >"$dir/stack.txt"
       kill -KILL -- "-$session" 2>/dev/null || kill -KILL "$session" 2>/dev/null
+      games_of "$dir" | xargs -r kill -KILL 2>/dev/null
       break
     fi
   done
   wait "$session"
   rc=$?
-  # What the launcher started (the game) belongs to its session: it ends with it.
+  # Whatever the run started ends with it.
   kill -KILL -- "-$session" 2>/dev/null
+  games_of "$dir" | xargs -r kill -KILL 2>/dev/null
   [ -f "$dir/heartbeat" ] && echo $(($(tr -d ' \n' <"$dir/heartbeat") + 1)) >"$dir/frames" || echo 0 >"$dir/frames"
   judge "$dir" "$rc"
 }
