@@ -134,3 +134,36 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
 }
 
 } // namespace
+
+namespace {
+
+using namespace sampletest;
+
+// The monkey's findings, each with its shrunk script.
+
+// editor seed 1015, a hang: a drag begun in the World Tree paused the editor's frames, and the
+// paused frames counted for nothing, so the script never came to the button's release and
+// VAREK_EXIT_AFTER_FRAMES never ended the run. The run now goes on with the drag held.
+TEST(MonkeyFinding, ADragHeldInTheWorldTreeLetsTheScriptedRunGoOnAndEnd)
+{
+    const fs::path dir = TempFolder("monkey_tree_drag");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32837   # View World-Tree\n"
+                                         "6 move 40 45\n"
+                                         "7 down left       # on an item of the tree\n"
+                                         "9 move 45 120     # the drag begins\n";
+    // Bounded, as the fault hung the run.
+    const int rc =
+        RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                   " VAREK_EXIT_AFTER_FRAMES=16 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                   " timeout -s KILL 240 ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("Scripted run ended after 16 frames"), std::string::npos) << log;
+    EXPECT_EQ(ReadText(dir / "beat.txt"), "        15\n");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
