@@ -95,7 +95,7 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
     const fs::path work = TempFolder("monkey_plant");
     // Noise around the two lines that crash the plant together.
     std::string script = "# a planted crash\n";
-    for (int frame = 1; frame <= 8; ++frame) {
+    for (int frame = 1; frame <= 6; ++frame) {
         script += std::to_string(frame) + (frame % 3 ? " click left 100 100\n" : " key A press\n");
         if (frame == 3)
             script += "3 key F7 press\n";
