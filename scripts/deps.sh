@@ -9,6 +9,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   liblitehtml-dev libgumbo-dev libtiff-dev libtiff-tools libfreetype-dev fonts-dejavu-core
   zlib1g-dev clang clang-format lld libfuzzer-14-dev imagemagick
+  # the monkey keeps a hung program's stack
+  gdb
   # models made by other programs, read by the importer tests
   assimp-testmodels libirrlicht-doc assimp-utils
 )

@@ -91,6 +91,16 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -D
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 runtests build-asan 900
 
+phase "monkey (a few fixed seeds per program)"
+# Random input for the three programs of the sanitizer build; a longer run is
+# `scripts/monkey.sh --minutes N`. A finding is kept unshrunk here: replay its script with --shrink.
+if ! bash scripts/monkey.sh --build build-asan --seeds 1,10 --length 20 --jobs "$jobs" --no-shrink; then
+  echo "monkey findings: build-asan/monkey/findings (scripts/monkey.sh --replay PROGRAM SCRIPT --shrink)"
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+
 phase "thread tests under ThreadSanitizer"
 # clang at -O1, as the sanitizer's makers advise: a quarter quicker to compile than gcc.
 if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-tsan/CMakeCache.txt; then

@@ -322,12 +322,6 @@ bool CGameApp::OnIdle(long count)
         return true;
     Input.mouseMoveHandled = 0;
     platform::Application::OnIdle(count);
-    if (EditorFramePause) {
-        D3DPresentAgain();
-        return true;
-    }
-    if (GameModeFlag && GameClock.movieState == MoviePlaying && WindowedFlag && MainWindow)
-        KeepMovieWindowPlacement();
     if (exitAfterFrames == 0 || ScriptedRun.quit) {
         exitAfterFrames = -1;
         ScriptedRun.quit = false;
@@ -335,6 +329,17 @@ bool CGameApp::OnIdle(long count)
             MainWindow->DestroyWindow();
         return false;
     }
+    if (EditorFramePause) {
+        D3DPresentAgain();
+        // A tree drag holds the 3-D view still, not the run: a script's next input (the button
+        // let go that ends the drag) and the frames of VAREK_EXIT_AFTER_FRAMES go on.
+        ScriptedRunAfterFrame();
+        if (exitAfterFrames > 0)
+            --exitAfterFrames;
+        return true;
+    }
+    if (GameModeFlag && GameClock.movieState == MoviePlaying && WindowedFlag && MainWindow)
+        KeepMovieWindowPlacement();
     const bool paused = GameClock.appPaused != 0;
     // A movie's frames are not the game's: a run of N frames sees N game frames.
     const bool movieFrame = GameModeFlag && GameClock.movieState == MoviePlaying;

@@ -7,10 +7,15 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -302,6 +307,20 @@ int ScriptKeyCode(std::string_view nameOrCode)
         vk = KeyNameCode(name);
     }
     return vk > 0 && HasKeyForVirtualKey(vk) ? vk : -1;
+}
+
+void NoteFrameDone(int32_t frame)
+{
+    static const int fd = [] {
+        const char* path = std::getenv("VAREK_HEARTBEAT");
+        return path && *path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    }();
+    if (fd < 0)
+        return;
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%10d\n", int(frame));
+    if (n > 0 && ::pwrite(fd, text, size_t(n), 0) < 0)
+        return; // a watcher that cannot be told is no reason to stop
 }
 
 bool InputScript::Load(const std::string& path, std::string& error)

@@ -71,4 +71,8 @@ private:
 // Codes no key gives are refused: -1.
 int ScriptKeyCode(std::string_view nameOrCode);
 
+// VAREK_HEARTBEAT=FILE: each finished frame's number is written over the file's text, so that
+// a watcher tells a slow run from a stuck one (and sees how far a run came). Nothing without it.
+void NoteFrameDone(int32_t frame);
+
 } // namespace platform

@@ -1156,13 +1156,16 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
     JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
     ASSERT_FALSE(ec) << ec.message();
     fs::remove(dir / "log.txt");
-    const int game = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                                " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
-                                " VAREK_EXIT_AFTER_FRAMES=200 ./Varek -window -logging > game.txt 2>&1");
+    const int game = RunCommand(
+        "cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+        " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+        " VAREK_EXIT_AFTER_FRAMES=200 VAREK_HEARTBEAT=beat.txt ./Varek -window -logging > game.txt 2>&1");
     const std::string gameLog = ReadText(dir / "log.txt");
     EXPECT_EQ(game, 0) << ReadText(dir / "game.txt") << gameLog;
     EXPECT_NE(gameLog.find("World loaded successfuly"), std::string::npos) << gameLog;
     EXPECT_NE(gameLog.find("after 200 frames"), std::string::npos) << gameLog;
+    // The heartbeat a watcher reads: the last frame finished.
+    EXPECT_EQ(ReadText(dir / "beat.txt"), "       199\n");
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

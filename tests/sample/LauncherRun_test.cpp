@@ -55,8 +55,13 @@ TEST(LauncherRun, ShowsThePictureAndButtonsAndPlayStartsTheGame)
     // The picture first, in a run of its own: the game a Play starts reads the same switches
     // and script as the launcher, and would take its snapshots too.
     std::ofstream(dir / "look.txt") << "2 snapshot picture.bmp\n3 quit\n";
-    ASSERT_EQ(RunCommand(env + "VAREK_SNAPSHOTS=1 VAREK_INPUT_SCRIPT=look.txt ./launcher > look.out 2>&1"), 0)
+    ASSERT_EQ(RunCommand(
+                  env + "VAREK_SNAPSHOTS=1 VAREK_HEARTBEAT=beat.txt VAREK_INPUT_SCRIPT=look.txt ./launcher > "
+                        "look.out 2>&1"),
+              0)
         << ReadText(dir / "look.out");
+    // The heartbeat a watcher reads: the last frame finished before the quit.
+    EXPECT_EQ(ReadText(dir / "beat.txt"), "         2\n");
 
     // Play: dialog units (7, 128), 259 x 14 wide; its middle in pixels. The game runs 60 fixed
     // steps and leaves.

@@ -23,6 +23,7 @@ int cmd_rules(int argc, char** argv);
 int cmd_page(int argc, char** argv);
 int cmd_game(int argc, char** argv);
 int cmd_plan(int argc, char** argv);
+int cmd_monkey(int argc, char** argv);
 
 namespace {
 
@@ -57,6 +58,9 @@ const Group kGroups[] = {
      "plan dump FILE [--world WORLD] | plan roundtrip IN OUT [--world WORLD [--game GAME]]   show or re-save "
      "a "
      "plan"},
+    {"monkey", cmd_monkey,
+     "monkey game|editor|launcher SEED LENGTH [--world WORLD]   write a random input script for the program, "
+     "the same for the same seed"},
     {"view", cmd_view,
      "view FILE [--frames N] [--snapshot OUT.bmp] [--input SCRIPT] | world view ...   draw N frames "
      "(1 unless given, or to the script's last frame) off-screen; the script's mouse and Space steer the "

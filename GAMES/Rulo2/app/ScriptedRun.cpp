@@ -87,6 +87,8 @@ void FixedLoadingStep()
 {
     s_loadingTime += FakeRecordingStepMs;
     platform::PumpOneMessage();
+    // A long load is progress too: the watcher sees the last frame again.
+    platform::NoteFrameDone(ScriptedRun.frame - 1);
 }
 
 void DrawAndSaveLoadingScreen(int picture, int placement, float fraction)
@@ -370,6 +372,7 @@ void ScriptedRunAfterFrame()
     if (ScriptedRun.snapshotAll || std::find(frames.begin(), frames.end(), frame) != frames.end())
         WriteSnapshot(frame);
     ScriptedRun.script.RunAfterFrame(frame);
+    platform::NoteFrameDone(frame);
 }
 
 void EndScriptedRun()

@@ -156,6 +156,7 @@ void RunWindowLoop(Dialog& dialog)
             SaveWindowPicture(r.startFolder / name);
         }
         SDL_GL_SwapWindow(r.sdl);
+        platform::NoteFrameDone(r.frame);
         ++r.frame;
         if (NonInteractive()) {
             // Nobody is there: once the script has run out (and its last click

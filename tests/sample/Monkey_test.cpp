@@ -1,0 +1,169 @@
+// The monkey's own tests: `varek-tool monkey` writes the same script for the same seed, and
+// scripts the program's parser takes, made of the ids the programs have; scripts/monkey.sh
+// finds faults planted in a stand-in program (tests/sample/monkey/plant.sh, never shipped):
+// a crash that takes two lines of the script, shrunk to just those two, a hang, whose stack
+// it keeps, and a log line naming an internal error.
+#include "tests/sample/SampleTestUtil.h"
+
+#include "GAMES/Rulo2/app/ScriptedRun.h"
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+using namespace sampletest;
+
+class MonkeyRun : public SampleSuite<MonkeyRun>
+{
+protected:
+    // The generator's script for PROGRAM SEED with `length` events; empty when it failed.
+    static std::string Generate(const std::string& program, int seed, int length)
+    {
+        const fs::path out = *dir / ("monkey_" + program + "_" + std::to_string(seed) + ".txt");
+        const int rc =
+            RunCommand("LSAN_OPTIONS=detect_leaks=0 '" + std::string(VAREK_TOOL_PATH) + "' monkey " +
+                       program + " " + std::to_string(seed) + " " + std::to_string(length) + " --world " +
+                       Quote(*dir / "Varek.wld") + " >" + Quote(out) + " 2>&1");
+        const std::string text = ReadText(out);
+        EXPECT_EQ(rc, 0) << text;
+        return rc == 0 ? text : std::string();
+    }
+    // The runner on `script` for the game's place, the plant standing in for the game.
+    static int Replay(const fs::path& work, const std::string& script, const std::string& options,
+                      std::string& output)
+    {
+        std::ofstream(work / "script.txt") << script;
+        const fs::path build = fs::path(VAREK_PROGRAM).parent_path().parent_path().parent_path();
+        const int rc =
+            RunCommand("cd " + Quote(work) + " && bash '" VAREK_SOURCE_DIR "/scripts/monkey.sh' --build " +
+                       Quote(build) + " --out " + Quote(work / "out") + " --sample " + Quote(*dir) +
+                       " --program-path '" VAREK_SOURCE_DIR "/tests/sample/monkey/plant.sh' " + options +
+                       " --replay game script.txt > monkey.txt 2>&1");
+        output = ReadText(work / "monkey.txt");
+        return rc;
+    }
+};
+
+size_t EventLines(const std::string& script)
+{
+    size_t n = 0;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            ++n;
+    return n;
+}
+
+TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserTakesIt)
+{
+    // What each program's scripts must hold across two seeds: the editor's commands, tool
+    // windows, trees and dialogs, the game's held presses on the world's objects, the
+    // launcher's buttons.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"game", {"clickobject ", "point ", "bubble ", "wheel ", "key ESCAPE press", "char "}},
+        {"editor",
+         {"command 32837", "control 202 ", "tree 198 ", "tree 190 ", "dialog 1536 ", "dialog 370 ",
+          "answer "}},
+        {"launcher", {"control 111 210", "click left "}},
+    };
+    for (const auto& [program, words] : expected) {
+        const std::string first = Generate(program, 7, 400);
+        ASSERT_FALSE(first.empty()) << program;
+        EXPECT_EQ(Generate(program, 7, 400), first) << program << ": the same seed, another script";
+        const std::string second = Generate(program, 8, 400);
+        EXPECT_NE(second, first) << program;
+        for (const std::string& word : words)
+            EXPECT_NE((first + second).find(word), std::string::npos) << program << " lacks '" << word << "'";
+        // The program's own parser (the game's verbs are a superset of the launcher's) takes
+        // every line.
+        for (const std::string* script : {&first, &second}) {
+            const fs::path file = *dir / ("parse_" + program + ".txt");
+            std::ofstream(file) << *script;
+            ::setenv("VAREK_INPUT_SCRIPT", file.c_str(), 1);
+            std::string error;
+            EXPECT_TRUE(ReadScriptedRun(error)) << program << ": " << error;
+            EXPECT_EQ(ScriptedRun.script.Size(), EventLines(*script)) << program;
+            ::unsetenv("VAREK_INPUT_SCRIPT");
+        }
+    }
+    ScriptedRun = SScriptedRun();
+}
+
+TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
+{
+    const fs::path work = TempFolder("monkey_plant");
+    // Noise around the two lines that crash the plant together.
+    std::string script = "# a planted crash\n";
+    for (int frame = 1; frame <= 6; ++frame) {
+        script += std::to_string(frame) + (frame % 3 ? " click left 100 100\n" : " key A press\n");
+        if (frame == 3)
+            script += "3 key F7 press\n";
+        if (frame == 6)
+            script += "6 wheel 3\n";
+    }
+    std::string output;
+    EXPECT_EQ(Replay(work, script, "--shrink", output), 1) << output;
+    EXPECT_NE(output.find("finding: crash: signal 11"), std::string::npos) << output;
+    const std::string shrunk = ReadText(work / "out" / "runs" / "replay" / "shrunk.txt");
+    EXPECT_NE(shrunk.find("\n3 key F7 press\n6 wheel 3\n"), std::string::npos) << shrunk;
+    EXPECT_EQ(EventLines(shrunk), 2u) << shrunk;
+
+    // Each of the other kinds, judged alike; the hung plant's stack is kept.
+    const struct
+    {
+        const char* script;
+        const char* options;
+        const char* finding;
+    } kinds[] = {
+        {"3 key F3 press\n", "--hang-seconds 2", "finding: hang"},
+        {"2 char Oops\n", "", "finding: internal: Internal error: the plant's planted fault"},
+        {"2 key F7 press\n", "", "no finding"},
+    };
+    for (const auto& kind : kinds) {
+        EXPECT_EQ(Replay(work, kind.script, kind.options, output),
+                  std::string(kind.finding) == "no finding" ? 0 : 1)
+            << output;
+        EXPECT_NE(output.find(kind.finding), std::string::npos) << output;
+        if (std::string(kind.finding) == "finding: hang")
+            EXPECT_NE(ReadText(work / "out" / "runs" / "replay" / "stack.txt").find("no frame for"),
+                      std::string::npos);
+    }
+    if (!HasFailure())
+        fs::remove_all(work);
+}
+
+} // namespace
+
+namespace {
+
+using namespace sampletest;
+
+// The monkey's findings, each with its shrunk script.
+
+// editor seed 1015, a hang: a drag begun in the World Tree paused the editor's frames, and the
+// paused frames counted for nothing, so the script never came to the button's release and
+// VAREK_EXIT_AFTER_FRAMES never ended the run. The run now goes on with the drag held.
+TEST(MonkeyFinding, ADragHeldInTheWorldTreeLetsTheScriptedRunGoOnAndEnd)
+{
+    const fs::path dir = TempFolder("monkey_tree_drag");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32837   # View World-Tree\n"
+                                         "6 move 40 45\n"
+                                         "7 down left       # on an item of the tree\n"
+                                         "9 move 45 120     # the drag begins\n";
+    // Bounded, as the fault hung the run.
+    const int rc =
+        RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                   " VAREK_EXIT_AFTER_FRAMES=16 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                   " timeout -s KILL 240 ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("Scripted run ended after 16 frames"), std::string::npos) << log;
+    EXPECT_EQ(ReadText(dir / "beat.txt"), "        15\n");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Stands in for a program in the monkey's own tests, with faults planted on purpose: it
+# reads its input script as the programs do and fails on certain lines of it, so the runner's
+# judging and shrinking can be seen to find exactly those lines.
+#   a "key F7 press" line together with a "wheel" line: a crash (SIGSEGV)
+#   a "key F3 press" line: a hang (no frame any more)
+#   a "char Oops" line: a log line naming an internal error
+# Anything else: as many frames as VAREK_EXIT_AFTER_FRAMES asks for, exit code 0.
+script=${VAREK_INPUT_SCRIPT:?}
+beat() { [ -n "${VAREK_HEARTBEAT:-}" ] && printf '%10d\n' "$1" >"$VAREK_HEARTBEAT"; }
+beat 0
+if grep -q ' key F3 press' "$script"; then
+  exec sleep 100000
+fi
+if grep -q ' key F7 press' "$script" && grep -q ' wheel ' "$script"; then
+  # The frames up to the later of the two lines ran.
+  beat "$(grep -E ' (key F7 press|wheel )' "$script" | awk '{ if ($1 > m) m = $1 } END { print m }')"
+  kill -SEGV $$
+fi
+if grep -q ' char Oops' "$script"; then
+  echo "Internal error: the plant's planted fault" >log.txt
+fi
+beat "${VAREK_EXIT_AFTER_FRAMES:-1}"
+exit 0

@@ -1,0 +1,607 @@
+// varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD]
+//
+// Writes a random input script (the headless harness's format) to standard output: the
+// same seed and length give the same script, byte for byte. Its events are what a person
+// gives (clicks, held presses with the action bubble's slices, drags, the wheel, keys and
+// typed text) and, for the editor, menu commands, clicks on tool-window controls, tree
+// actions, dialog answers and message-box answers. The ids are the program's own: the
+// editor's menus as it builds them, the tool windows as it creates them (their trees
+// filled from WORLD), the dialogs as they make their controls, the launcher's buttons.
+// With WORLD the objects of the world are clicked and pointed at by name.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/app/EditorMenus.h"
+#include "GAMES/Rulo2/app/InstallApp.h"
+#include "GAMES/Rulo2/editor/AttackPointsDlg.h"
+#include "GAMES/Rulo2/editor/ContextMenus.h"
+#include "GAMES/Rulo2/editor/EditDialogsDlg.h"
+#include "GAMES/Rulo2/editor/EditTaskDlg.h"
+#include "GAMES/Rulo2/editor/EditorDialogs.h"
+#include "GAMES/Rulo2/editor/ToolWindows.h"
+#include "GAMES/Rulo2/editor/UpdateModelListDlg.h"
+#include "GAMES/Rulo2/editor/shadowmap/ShadowMapDialogs.h"
+#include "GAMES/Rulo2/editor/terrain/TerrainRulesDlg.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "launcher/Launcher.h"
+#include "launcher/LauncherWindow.h"
+#include "platform/ui/Tree.h"
+#include "platform/ui/Ui.h"
+#include "tools/varek-tool/ToolFiles.h"
+
+namespace {
+
+using platform::ui::ControlKind;
+
+// splitmix64: the same numbers on every machine and library, unlike the standard
+// distributions.
+class CMonkeyRandom
+{
+public:
+    explicit CMonkeyRandom(uint64_t seed) : state_(seed) {}
+    uint64_t Next()
+    {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // In [low, high].
+    int Range(int low, int high) { return low + int(Next() % uint64_t(high - low + 1)); }
+    bool Chance(int percent) { return Range(1, 100) <= percent; }
+    template <class T>
+    const T& Pick(const std::vector<T>& from)
+    {
+        return from[size_t(Next() % from.size())];
+    }
+
+private:
+    uint64_t state_;
+};
+
+// What a program offers a script, gathered from the program's own code.
+struct SMonkeyIds
+{
+    std::vector<uint32_t> commands;       // every menu command
+    std::vector<uint32_t> viewCommands;   // the View menu: windows and views, weighted up
+    std::vector<uint32_t> windowCommands; // the View menu's first group: the tool windows
+    struct SWindow
+    {
+        int id = 0;
+        std::vector<int> controls; // buttons and check boxes
+        std::vector<std::string> treePaths;
+    };
+    std::vector<SWindow> windows;
+    struct SDialog
+    {
+        int id = 0;
+        std::vector<int> buttons;
+        std::vector<int> edits;
+        std::vector<int> checks;
+    };
+    std::vector<SDialog> dialogs;
+    std::vector<std::string> objects; // names to point at
+    std::vector<std::string> files;   // names for the file dialogs
+    int width = 640, height = 480;
+};
+
+void CollectMenu(const platform::ui::Menu& menu, std::vector<uint32_t>& into)
+{
+    for (const platform::ui::Menu::Item& item : menu.Items()) {
+        if (item.popup)
+            CollectMenu(*item.popup, into);
+        else if (!item.separator && item.id)
+            into.push_back(item.id);
+    }
+}
+
+SMonkeyIds::SDialog DialogIds(const platform::ui::Dialog& d)
+{
+    SMonkeyIds::SDialog out;
+    out.id = d.ResourceId();
+    for (const platform::ui::Control& c : d.Controls()) {
+        if (c.id <= 0)
+            continue;
+        if (c.kind == ControlKind::Button)
+            out.buttons.push_back(c.id);
+        else if (c.kind == ControlKind::Edit || c.kind == ControlKind::ComboBox)
+            out.edits.push_back(c.id);
+        else if (c.kind == ControlKind::CheckBox)
+            out.checks.push_back(c.id);
+    }
+    if (std::find(out.buttons.begin(), out.buttons.end(), platform::ui::IDOK) == out.buttons.end())
+        out.buttons.push_back(platform::ui::IDOK);
+    if (std::find(out.buttons.begin(), out.buttons.end(), platform::ui::IDCANCEL) == out.buttons.end())
+        out.buttons.push_back(platform::ui::IDCANCEL);
+    return out;
+}
+
+void CollectTree(const platform::ui::TreeCtrl& tree, platform::ui::HTREEITEM item, const std::string& above,
+                 std::vector<std::string>& into)
+{
+    for (; item; item = tree.GetNextSiblingItem(item)) {
+        const std::string text = tree.GetItemText(item);
+        // A path word may not be empty, and the script's parser cuts a comment at " #".
+        if (text.empty() || text.find('\\') != std::string::npos || text.find('#') != std::string::npos ||
+            text.find("->") != std::string::npos)
+            continue;
+        const std::string path = above.empty() ? text : above + "\\" + text;
+        into.push_back(path);
+        CollectTree(tree, tree.GetChildItem(item), path, into);
+    }
+}
+
+// The editor's dialogs that can be made without an object to edit, with their controls;
+// the others by their id alone (OK or Cancel).
+void CollectEditorDialogs(SMonkeyIds& ids)
+{
+    {
+        YesAllNoAllDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    for (int kind = 0; kind <= int(NameDlg::ApplyActions); ++kind) {
+        NameDlg d{NameDlg::Kind(kind)};
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        StartPlanningModeDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        AddSoundFxDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        PositionCameraDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        AboutDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        ClippingPlaneDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        CameraRangeDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        SelectColorDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        LightPropertiesDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    {
+        ShadowMapRendererPropertiesDlg d;
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    for (bool open : {true, false}) {
+        platform::ui::FileDialog d(open, "All Files|*.*|");
+        ids.dialogs.push_back(DialogIds(d));
+    }
+    for (int id : {int(CTexturePageSizeDlg::IDD), int(CTextureSizeDlg::IDD), int(EditDependencyDlg::IDD),
+                   int(EditTaskDlg::IDD), int(AttackPointsDlg::IDD), int(UpdateModelListDlg::IDD),
+                   int(TerrainRulesDlg::IDD), int(ShadowMapRendererDlg::IDD), int(EditDialogsDlg::IDD)}) {
+        SMonkeyIds::SDialog d;
+        d.id = id;
+        d.buttons = {platform::ui::IDOK, platform::ui::IDCANCEL};
+        ids.dialogs.push_back(d);
+    }
+}
+
+// The names of the world's objects a `point` or `clickobject` finds: a node's own
+// name, an unnamed object's that of its definition.
+void CollectObjects(SMonkeyIds& ids)
+{
+    std::set<std::string> seen;
+    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+        const char* name = node->GetName();
+        if ((!name || !*name) && node->Definition())
+            name = node->Definition()->GetName();
+        if (name && *name && !std::strchr(name, ' ') && !std::strchr(name, '#') && seen.insert(name).second)
+            ids.objects.push_back(name);
+    });
+}
+
+bool CollectGameIds(SMonkeyIds& ids, const std::string& world, bool editor, std::string& error)
+{
+    GameModeFlag = editor ? 0 : 1;
+    InstallSubsystems();
+    CreateWorldRoots();
+    if (editor) {
+        for (int menu : {1202, 186}) {
+            std::unique_ptr<platform::ui::Menu> m = LoadMenuResource(menu);
+            if (m)
+                CollectMenu(*m, ids.commands);
+            if (m && menu == 1202)
+                if (platform::ui::Menu* view = m->FindSubMenu("&View")) {
+                    CollectMenu(*view, ids.viewCommands);
+                    for (const platform::ui::Menu::Item& item : view->Items()) {
+                        if (item.separator)
+                            break;
+                        if (item.id)
+                            ids.windowCommands.push_back(item.id);
+                    }
+                }
+        }
+        CollectEditorDialogs(ids);
+    }
+    if (!world.empty()) {
+        const std::filesystem::path folder = std::filesystem::absolute(world).parent_path();
+        if (!LoadWorld(std::filesystem::absolute(world).string().c_str(), LOADWORLD_OPEN, &error))
+            return false;
+        CollectObjects(ids);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.is_regular_file() && entry.path().filename().string().find(' ') == std::string::npos)
+                ids.files.push_back(entry.path().filename().string());
+        std::sort(ids.files.begin(), ids.files.end());
+    }
+    ids.files.push_back("monkey.wld");
+    ids.files.push_back("missing.wld");
+    if (editor) {
+        // The tool windows as the editor makes them, filled from the world.
+        CreateToolWindows(nullptr);
+        if (!world.empty())
+            RefillToolWindowsAfterLoad();
+        for (platform::ui::Dialog* d : platform::ui::Dialogs()) {
+            if (!d->ResourceId())
+                continue;
+            SMonkeyIds::SWindow w;
+            w.id = d->ResourceId();
+            for (const platform::ui::Control& c : d->Controls()) {
+                if (c.id > 0 && (c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox))
+                    w.controls.push_back(c.id);
+                if (c.kind == ControlKind::Tree && c.tree)
+                    CollectTree(*c.tree, c.tree->GetRootItem(), "", w.treePaths);
+            }
+            // A window's own menu bar reaches it as clicks on the items' ids.
+            if (d->MenuBar()) {
+                std::vector<uint32_t> items;
+                CollectMenu(*d->MenuBar(), items);
+                w.controls.insert(w.controls.end(), items.begin(), items.end());
+            }
+            ids.windows.push_back(std::move(w));
+        }
+    }
+    return true;
+}
+
+void CollectLauncherIds(SMonkeyIds& ids)
+{
+    launcher::CLauncherDialog dialog;
+    for (const launcher::Button& b : dialog.buttons)
+        ids.dialogs.push_back({b.id, {}, {}, {}});
+    ids.width = launcher::DluToPixelsX(launcher::kDialogWidthDlu);
+    ids.height = launcher::DluToPixelsY(launcher::kDialogHeightDlu);
+}
+
+// The script: lines kept with their frames, written in frame order.
+class CMonkeyScript
+{
+public:
+    void Add(int frame, std::string line) { lines_.push_back({frame, int(lines_.size()), std::move(line)}); }
+    void Write(std::FILE* out)
+    {
+        std::stable_sort(lines_.begin(), lines_.end(),
+                         [](const SLine& a, const SLine& b) { return a.frame < b.frame; });
+        for (const SLine& l : lines_)
+            std::fprintf(out, "%d %s\n", l.frame, l.text.c_str());
+    }
+
+private:
+    struct SLine
+    {
+        int frame, order;
+        std::string text;
+    };
+    std::vector<SLine> lines_;
+};
+
+// The way from the street to the plan's recording, as the README tells it: the gang's
+// call at the phone box, the plan selection, the burglary and the car chosen, play and
+// record. A run takes a random part of it, so that runs go on from every screen on the way.
+struct SRouteStep
+{
+    int frame;
+    const char* line;
+};
+const SRouteStep kRouteToRecording[] = {
+    {5, "wheel -6"},        {31, "click left 300 95"}, {180, "move 318 45"},  {181, "down left"},
+    {200, "bubble middle"}, {202, "up left"},          {420, "move 320 60"},  {422, "down left"},
+    {425, "up left"},       {462, "move 110 120"},     {464, "down left"},    {466, "up left"},
+    {492, "move 192 145"},  {494, "down left"},        {496, "up left"},      {532, "move 545 110"},
+    {534, "down left"},     {536, "up left"},          {566, "move 192 210"}, {568, "down left"},
+    {570, "up left"},       {602, "move 510 435"},     {604, "down left"},    {606, "up left"},
+    {660, "move 193 437"},  {662, "down left"},        {664, "up left"},      {670, "move 216 437"},
+    {672, "down left"},     {674, "up left"},
+};
+
+const char* const kKeys[] = {"ESCAPE", "RETURN", "SPACE",   "TAB",  "BACK", "LEFT",     "RIGHT",
+                             "UP",     "DOWN",   "PRIOR",   "NEXT", "HOME", "END",      "DELETE",
+                             "INSERT", "SHIFT",  "CONTROL", "MENU", "ADD",  "SUBTRACT", "PAUSE"};
+const char* const kTexts[] = {
+    "a", "Hallo", "0", "-1", "12345678901234567890", "x y", "%s%n", "\xC3\xA4\xC3\xB6", "..\\..", "*"};
+const char* const kValues[] = {
+    "",
+    "0",
+    "1",
+    "-1",
+    "2",
+    "42",
+    "3.5",
+    "-0.5",
+    "1e9",
+    "99999999999",
+    "Test",
+    "a.wld",
+    "%s",
+    "nan",
+    "inf",
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"};
+
+template <size_t N>
+const char* PickOf(CMonkeyRandom& r, const char* const (&from)[N])
+{
+    return from[size_t(r.Range(0, int(N) - 1))];
+}
+
+std::string Key(CMonkeyRandom& r)
+{
+    const int kind = r.Range(0, 9);
+    if (kind < 3)
+        return "F" + std::to_string(r.Range(1, 12));
+    if (kind < 5)
+        return std::string(1, char('A' + r.Range(0, 25)));
+    if (kind < 6)
+        return std::string(1, char('0' + r.Range(0, 9)));
+    return PickOf(r, kKeys);
+}
+
+enum class EProgram
+{
+    Game,
+    Editor,
+    Launcher
+};
+
+// A point of the picture; the game's bar along the bottom and the launcher's buttons
+// are hit more often than the rest.
+std::string Point(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program)
+{
+    int x = r.Range(0, ids.width - 1), y = r.Range(0, ids.height - 1);
+    if (program == EProgram::Game && r.Chance(35))
+        y = r.Range(ids.height - 60, ids.height - 1);
+    if (program == EProgram::Launcher && r.Chance(60))
+        y = r.Range(ids.height * 128 / 244, ids.height - 1);
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+std::string DialogAnswer(CMonkeyRandom& r, const SMonkeyIds& ids, const SMonkeyIds::SDialog& d)
+{
+    std::string line = "dialog " + std::to_string(d.id) + " ";
+    const int button = r.Chance(60) ? platform::ui::IDOK : r.Pick(d.buttons);
+    line += button == platform::ui::IDOK       ? "ok"
+            : button == platform::ui::IDCANCEL ? "cancel"
+                                               : std::to_string(button);
+    for (int edit : d.edits)
+        if (r.Chance(70)) {
+            const bool file = d.id == platform::ui::kFileOpenDialog || d.id == platform::ui::kFileSaveDialog;
+            line += " " + std::to_string(edit) + "=" +
+                    (file && !ids.files.empty() && r.Chance(80) ? r.Pick(ids.files) : PickOf(r, kValues));
+        }
+    for (int check : d.checks)
+        if (r.Chance(50))
+            line += " " + std::to_string(check) + "=" + std::to_string(r.Range(0, 2));
+    return line;
+}
+
+void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int length, CMonkeyScript& script)
+{
+    int frame = r.Range(1, 4);
+    int events = 0;
+    // Most game runs follow part of the way to the planning first.
+    if (program == EProgram::Game && r.Chance(70)) {
+        const int steps = r.Range(1, int(std::size(kRouteToRecording)));
+        for (int i = 0; i < steps && events < length; ++i, ++events) {
+            script.Add(kRouteToRecording[i].frame, kRouteToRecording[i].line);
+            frame = kRouteToRecording[i].frame + 2;
+        }
+    }
+    const bool editor = program == EProgram::Editor;
+    // The editor's tool windows start hidden: most runs show some of them first, so that
+    // their controls and trees take the clicks.
+    if (editor)
+        for (uint32_t id : ids.windowCommands)
+            if (r.Chance(55))
+                script.Add(frame, "command " + std::to_string(id));
+    while (events < length) {
+        frame += r.Chance(30) ? 0 : r.Range(1, program == EProgram::Launcher ? 3 : 8);
+        // Weights: what every program takes, then the editor's own.
+        const int roll = r.Range(0, editor ? 139 : 99);
+        ++events;
+        if (roll < 16) {
+            script.Add(frame, std::string(r.Chance(85) ? "click " : "dblclick ") +
+                                  (r.Chance(80) ? "left " : "right ") + Point(r, ids, program));
+        } else if (roll < 28 && program != EProgram::Launcher) {
+            // A held press: on an object when the world is known, the bubble's slice, let go.
+            const int hold = r.Range(10, 24);
+            if (!ids.objects.empty() && r.Chance(60))
+                script.Add(frame, "point " + r.Pick(ids.objects));
+            else
+                script.Add(frame, "move " + Point(r, ids, program));
+            script.Add(frame + 1, "down left");
+            if (r.Chance(editor ? 15 : 80))
+                script.Add(frame + hold, std::string("bubble ") + (r.Chance(50)   ? "middle"
+                                                                   : r.Chance(50) ? "left"
+                                                                                  : "right"));
+            script.Add(frame + hold + 2, "up left");
+            frame += hold + 2;
+        } else if (roll < 34 && program != EProgram::Launcher) {
+            // A drag: the right button turns the camera, both zoom, the left moves in the editor.
+            const char* button = r.Chance(60) ? "right" : r.Chance(50) ? "left" : "middle";
+            script.Add(frame, "move " + Point(r, ids, program));
+            script.Add(frame, std::string("down ") + button);
+            const bool both = r.Chance(20);
+            if (both)
+                script.Add(frame, "down left");
+            const int moves = r.Range(1, 4);
+            for (int i = 1; i <= moves; ++i)
+                script.Add(frame + i, "move " + Point(r, ids, program));
+            script.Add(frame + moves + 1, std::string("up ") + button);
+            if (both)
+                script.Add(frame + moves + 1, "up left");
+            frame += moves + 1;
+        } else if (roll < 40 && program != EProgram::Launcher) {
+            const int notches = r.Range(1, 6);
+            script.Add(frame, "wheel " + std::to_string(r.Chance(50) ? notches : -notches));
+        } else if (roll < 62) {
+            // Esc is the way back from every screen: it comes most often.
+            // (The launcher's Esc ends it: there it comes seldom.)
+            std::string key = r.Chance(program == EProgram::Launcher ? 2 : 25) ? "ESCAPE" : Key(r);
+            if (program == EProgram::Launcher && key == "ESCAPE" && !r.Chance(10))
+                key = "TAB";
+            if (r.Chance(85)) {
+                script.Add(frame, "key " + key + " press");
+            } else {
+                script.Add(frame, "key " + key + " down");
+                script.Add(frame + r.Range(1, 12), "key " + key + " up");
+            }
+        } else if (roll < 67) {
+            script.Add(frame, std::string("char ") + PickOf(r, kTexts));
+        } else if (roll < 74 && !ids.objects.empty()) {
+            script.Add(frame, "clickobject " + r.Pick(ids.objects));
+        } else if (roll < 80 && program == EProgram::Launcher && !ids.dialogs.empty()) {
+            // Exit and Cancel end the launcher: seldom.
+            int id = r.Pick(ids.dialogs).id;
+            if ((id == launcher::IDC_EXIT || id == launcher::IDCANCEL) && !r.Chance(10))
+                id = launcher::IDC_RESET;
+            script.Add(frame,
+                       "control " + std::to_string(launcher::kDialogResource) + " " + std::to_string(id));
+        } else if (roll < 84) {
+            script.Add(frame, "move " + Point(r, ids, program));
+        } else if (roll < 87 && !editor) {
+            script.Add(frame, std::string("answer ") + (r.Chance(50) ? "ok" : r.Chance(50) ? "yes" : "no"));
+        } else if (roll < 100) {
+            script.Add(frame,
+                       std::string(r.Chance(50) ? "down " : "up ") + (r.Chance(70) ? "left" : "right"));
+        } else if (roll < 116 && !ids.commands.empty()) {
+            // Editor: a command; the View menu's windows and views a third of the time.
+            const std::vector<uint32_t>& from =
+                r.Chance(33) && !ids.viewCommands.empty() ? ids.viewCommands : ids.commands;
+            const uint32_t id = r.Pick(from);
+            // Exit ends the run: rarely.
+            if (id == ID_APP_EXIT && !r.Chance(10))
+                continue;
+            script.Add(frame, "command " + std::to_string(id));
+        } else if (roll < 122 && !ids.windows.empty()) {
+            std::vector<const SMonkeyIds::SWindow*> withControls;
+            for (const SMonkeyIds::SWindow& w : ids.windows)
+                if (!w.controls.empty())
+                    withControls.push_back(&w);
+            if (!withControls.empty() && r.Chance(85)) {
+                const SMonkeyIds::SWindow& w = *r.Pick(withControls);
+                script.Add(frame,
+                           "control " + std::to_string(w.id) + " " + std::to_string(r.Pick(w.controls)));
+            } else {
+                script.Add(frame, "close " + std::to_string(r.Pick(ids.windows).id));
+            }
+        } else if (roll < 132 && !ids.windows.empty()) {
+            std::vector<const SMonkeyIds::SWindow*> trees;
+            for (const SMonkeyIds::SWindow& w : ids.windows)
+                if (!w.treePaths.empty())
+                    trees.push_back(&w);
+            if (trees.empty())
+                continue;
+            const SMonkeyIds::SWindow& w = *r.Pick(trees);
+            const std::string head = "tree " + std::to_string(w.id) + " ";
+            const int action = r.Range(0, 9);
+            if (action < 4)
+                script.Add(frame, head + "select " + r.Pick(w.treePaths));
+            else if (action < 7)
+                script.Add(frame, head + "rclick " + (r.Chance(85) ? r.Pick(w.treePaths) : std::string()));
+            else if (action < 9)
+                script.Add(frame, head + "dblclick " + r.Pick(w.treePaths));
+            else
+                script.Add(frame, head + "drag " + r.Pick(w.treePaths) + " -> " + r.Pick(w.treePaths));
+        } else if (roll < 138 && !ids.dialogs.empty()) {
+            script.Add(frame, DialogAnswer(r, ids, r.Pick(ids.dialogs)));
+        } else {
+            script.Add(frame, std::string("answer ") + (r.Chance(40)   ? "yes"
+                                                        : r.Chance(40) ? "no"
+                                                        : r.Chance(50) ? "ok"
+                                                                       : "cancel"));
+        }
+    }
+}
+
+int MonkeyUsage()
+{
+    std::fprintf(stderr, "usage: varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD]\n");
+    return 1;
+}
+
+} // namespace
+
+int cmd_monkey(int argc, char** argv)
+{
+    if (argc != 4 && argc != 6)
+        return MonkeyUsage();
+    EProgram program;
+    if (std::strcmp(argv[1], "game") == 0)
+        program = EProgram::Game;
+    else if (std::strcmp(argv[1], "editor") == 0)
+        program = EProgram::Editor;
+    else if (std::strcmp(argv[1], "launcher") == 0)
+        program = EProgram::Launcher;
+    else
+        return MonkeyUsage();
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(argv[2], &end, 10);
+    if (!*argv[2] || *end)
+        return ToolFail("monkey", argv[2], "the seed is no number");
+    const long length = std::strtol(argv[3], &end, 10);
+    if (!*argv[3] || *end || length < 1 || length > 100000)
+        return ToolFail("monkey", argv[3], "the length is no number from 1 to 100000");
+    std::string world;
+    if (argc == 6) {
+        if (std::strcmp(argv[4], "--world") != 0)
+            return MonkeyUsage();
+        world = argv[5];
+    }
+    SMonkeyIds ids;
+    if (program == EProgram::Launcher) {
+        CollectLauncherIds(ids);
+    } else {
+        std::string error;
+        CToolLog quiet;
+        if (!CollectGameIds(ids, world, program == EProgram::Editor, error))
+            return ToolFail("monkey", world, error.empty() ? "the world cannot be loaded" : error);
+    }
+    CMonkeyRandom random(seed);
+    CMonkeyScript script;
+    Generate(random, ids, program, int(length), script);
+    std::printf("# varek-tool monkey %s %llu %ld\n", argv[1], seed, length);
+    script.Write(stdout);
+    // The tool windows stay: their destruction would write their placement to the registry.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
