@@ -23,29 +23,9 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "fuzz/app/GameFileWorld.h"
 
 namespace {
-
-CWorldObject* PlanPerson(const char* name, int32_t number)
-{
-    auto* node = new CWorldObject(name);
-    node->objectKind = CWorldObject::KIND_OBJECT;
-    node->objectLogic = new CObjectLogic;
-    node->objectLogic->ownKindData = CKindData::Create(KIND_CHARACTER_A);
-    node->objectLogic->recorderId = number;
-    g_WorldRoot->AddChild(node);
-    return node;
-}
-
-CObjectNode* PlanDefinition(const char* name, uint32_t number, int32_t kind)
-{
-    auto* def = new CObjectNode(name);
-    def->AddState("STAND");
-    def->index = number;
-    def->objectLogic = new CObjectLogic;
-    def->objectLogic->ownKindData = CKindData::Create(kind);
-    return def;
-}
 
 CObjectNode* g_Crowbar = nullptr;
 CWorldObject* g_Friend = nullptr;
@@ -53,11 +33,11 @@ CWorldObject* g_Friend = nullptr;
 void SetUpPlanWorld()
 {
     CreateWorldRoots();
-    Hero = PlanPerson("Hero", 1);
-    g_Friend = PlanPerson("Friend", 2);
-    PlanPerson("Stranger", 3);
-    g_Crowbar = PlanDefinition("Crowbar", 1, KIND_TOOL);
-    Possessions = {PlanDefinition("*van", 2, KIND_CAR)};
+    Hero = FuzzPerson("Hero", 1);
+    g_Friend = FuzzPerson("Friend", 2);
+    FuzzPerson("Stranger", 3);
+    g_Crowbar = FuzzDefinition("Crowbar", 1, KIND_TOOL);
+    Possessions = {FuzzDefinition("*van", 2, KIND_CAR)};
     CObjectNode::BuildIndexTable();
 }
 

@@ -20,38 +20,18 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "fuzz/app/GameFileWorld.h"
 #include "tools/varek-tool/SaveFiles.h"
 
 namespace {
 
-CWorldObject* Person(const char* name, int32_t number)
-{
-    auto* node = new CWorldObject(name);
-    node->objectKind = CWorldObject::KIND_OBJECT;
-    node->objectLogic = new CObjectLogic;
-    node->objectLogic->ownKindData = CKindData::Create(KIND_CHARACTER_A);
-    node->objectLogic->recorderId = number;
-    g_WorldRoot->AddChild(node);
-    return node;
-}
-
-CObjectNode* Definition(const char* name, uint32_t number, int32_t kind)
-{
-    auto* def = new CObjectNode(name);
-    def->AddState("STAND");
-    def->index = number;
-    def->objectLogic = new CObjectLogic;
-    def->objectLogic->ownKindData = CKindData::Create(kind);
-    return def;
-}
-
 void SetUpWorld()
 {
     CreateWorldRoots();
-    Hero = Person("Hero", 1);
-    Person("Friend", 2);
-    Definition("Crowbar", 7, KIND_TOOL);
-    Possessions = {Definition("*van", 8, KIND_CAR)};
+    Hero = FuzzPerson("Hero", 1);
+    FuzzPerson("Friend", 2);
+    FuzzDefinition("Crowbar", 7, KIND_TOOL);
+    Possessions = {FuzzDefinition("*van", 8, KIND_CAR)};
     CObjectNode::BuildIndexTable();
 }
 
