@@ -127,8 +127,10 @@ runfuzzer() {
   set +e
   # An input that takes over 10 s is a hang (the default of 20 minutes hides every one);
   # memory still held at the end of a run is a leak.
-  "$f" -max_total_time=4 -timeout=10 -detect_leaks=1 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
-    >"$fuzzlogs/$name.log" 2>&1
+  # What a fuzzer finds is kept in the build folder, not in the checkout.
+  mkdir -p build-asan/fuzz-findings
+  "$f" -max_total_time=4 -timeout=10 -detect_leaks=1 -rss_limit_mb=4096 -print_final_stats=0 \
+    "-artifact_prefix=build-asan/fuzz-findings/$name-" "$work" >"$fuzzlogs/$name.log" 2>&1
   echo $? >"$fuzzlogs/$name.rc"
   set -e
   rm -rf "$work"
