@@ -143,54 +143,31 @@ void CollectTree(const platform::ui::TreeCtrl& tree, platform::ui::HTREEITEM ite
     }
 }
 
+// One of each dialog, made as the editor makes it, for its control ids.
+template <class Dialog>
+void AddDialog(SMonkeyIds& ids)
+{
+    Dialog d;
+    ids.dialogs.push_back(DialogIds(d));
+}
+
+template <class... Dialogs>
+void AddDialogs(SMonkeyIds& ids)
+{
+    (AddDialog<Dialogs>(ids), ...);
+}
+
 // The editor's dialogs that can be made without an object to edit, with their controls;
 // the others by their id alone (OK or Cancel).
 void CollectEditorDialogs(SMonkeyIds& ids)
 {
-    {
-        YesAllNoAllDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
+    AddDialogs<YesAllNoAllDlg>(ids);
     for (int kind = 0; kind <= int(NameDlg::ApplyActions); ++kind) {
         NameDlg d{NameDlg::Kind(kind)};
         ids.dialogs.push_back(DialogIds(d));
     }
-    {
-        StartPlanningModeDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        AddSoundFxDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        PositionCameraDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        AboutDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        ClippingPlaneDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        CameraRangeDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        SelectColorDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        LightPropertiesDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
-    {
-        ShadowMapRendererPropertiesDlg d;
-        ids.dialogs.push_back(DialogIds(d));
-    }
+    AddDialogs<StartPlanningModeDlg, AddSoundFxDlg, PositionCameraDlg, AboutDlg, ClippingPlaneDlg,
+               CameraRangeDlg, SelectColorDlg, LightPropertiesDlg, ShadowMapRendererPropertiesDlg>(ids);
     for (bool open : {true, false}) {
         platform::ui::FileDialog d(open, "All Files|*.*|");
         ids.dialogs.push_back(DialogIds(d));
