@@ -238,8 +238,9 @@ TEST(AtomicFile, TheStartRestoresAMissingFileFromItsWholeTemporaryFileOrBackup)
         const fs::path backup = dir.path / "w.bak";
         const std::string note = platform::RecoverInterruptedWrite(dir.path / "w.wld", &backup);
         EXPECT_EQ(!note.empty(), c.logged) << note;
-        if (c.restored)
+        if (c.restored) {
             EXPECT_EQ(Read(dir.path / "w.wld"), c.restored);
+        }
         EXPECT_EQ(Names(dir.path), c.after);
     }
 

@@ -22,6 +22,7 @@ public:
     std::vector<Message> got;
     bool closeDestroys = true;
     bool sealed = false; // the marker came: later messages are the window system's
+    int latePaints = 0;  // paints after the marker
 
     LRESULT WindowProc(const Message& msg) override
     {
@@ -29,8 +30,10 @@ public:
             sealed = true;
             return 0;
         }
-        if (sealed)
+        if (sealed) {
+            latePaints += msg.message == WM_PAINT;
             return DefWindowProc(msg);
+        }
         got.push_back(msg);
         if (msg.message == WM_CLOSE && !closeDestroys)
             return 0;
@@ -374,7 +377,14 @@ TEST_F(WindowTest, SizeActivationPaintAndClose)
     EXPECT_EQ(LOWORD(uintptr_t(sizes[0].lParam)), 400);
     EXPECT_EQ(HIWORD(uintptr_t(sizes[0].lParam)), 300);
     EXPECT_EQ(sizes[1].wParam, SIZE_MINIMIZED);
-    EXPECT_EQ(window.got.back().message, WM_PAINT);
+    // The exposure paints after the sizes. When the window system exposes the
+    // window at the same time, the queue keeps only its later exposure, which
+    // then comes behind the marker.
+    for (int i = 0; i < 100 && window.got.back().message != WM_PAINT && window.latePaints == 0; ++i) {
+        SDL_Delay(10);
+        PumpMessages();
+    }
+    EXPECT_TRUE(window.got.back().message == WM_PAINT || window.latePaints > 0);
 
     window.got.clear();
     SetFollowSystemFocus(true);
