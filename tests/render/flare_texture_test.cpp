@@ -64,7 +64,8 @@ TEST_F(FlareTexture, GameStepDrawsFlaresWithTheStartUpFlarePicture)
     CurrentView = &CameraViews[VIEW_GAME];
     LightingFlag = 1;
     LightFlaresFlag = 1;
-    GameViewRecord.eye = CVector(0, 0, -6);
+    // Nearer than the fog's start, so that the game view's fog leaves the flare's colour alone.
+    GameViewRecord.eye = CVector(0, 0, -2);
     GameViewRecord.position = CVector(0, 0, 0);
     RenderWorldFrame(nullptr, 1000); // places the camera
 

@@ -96,7 +96,7 @@ TEST(ViewTool, DrawsTheSavedHouseIntoABmp)
     ASSERT_EQ(bmp.width, 640);
     ASSERT_EQ(bmp.height, 480);
     // The camera looks at the world's centre from above and behind: the roof
-    // fills the middle, the game's clear colour (the walk fog's) the top corners. The
+    // fills the middle. The
     // game's ambient light lifts the roof's blue, so the roof is a saturated yellow
     // rather than exact.
     const auto roof = [](uint32_t p) {
@@ -104,7 +104,20 @@ TEST(ViewTool, DrawsTheSavedHouseIntoABmp)
         return r >= 0xF0 && g >= 0xF0 && b < 0xF0;
     };
     EXPECT_TRUE(roof(bmp.Pixel(320, 240))) << std::hex << bmp.Pixel(320, 240);
-    EXPECT_EQ(bmp.Pixel(5, 5), FrameClearColour(true, false) & 0xFFFFFFu);
+    // The roof's far edge, at the top of the picture, lies in the walk fog: its yellow is mixed
+    // with the game's clear colour (the walk fog's), by more the farther it lies.
+    const uint32_t fog = FrameClearColour(true, false) & 0xFFFFFFu;
+    const auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    const auto fogWeight = [&](uint32_t p, int shift) {
+        return float(255 - channel(p, shift)) / float(255 - channel(fog, shift));
+    };
+    const uint32_t top = bmp.Pixel(5, 5), upper = bmp.Pixel(5, 60);
+    for (int shift : {16, 8}) {
+        EXPECT_GT(fogWeight(top, shift), 0.3f) << std::hex << top;
+        EXPECT_GT(fogWeight(top, shift), fogWeight(upper, shift) + 0.05f) << std::hex << top << " " << upper;
+        EXPECT_LT(fogWeight(top, shift), 1.0f) << std::hex << top;
+    }
+    EXPECT_EQ(channel(top, 16), channel(top, 8)) << "yellow and the grey fog mix to a yellowish grey";
     int roofPixels = 0;
     for (int y = 0; y < 480; y += 4)
         for (int x = 0; x < 640; x += 4)

@@ -35,6 +35,7 @@
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
+#include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -339,7 +340,7 @@ void CMainWindow::switchMode()
         bool game = IsGameView();
         if (!v.orthographic) {
             // While fog is on, its end is the far plane (always in the game view).
-            const bool fogged = game || RenderCache.fog;
+            const bool fogged = FogInView(game);
             float nearPlane = fogged ? 0.1f : EditorNearPlane;
             float farPlane = fogged ? FogEndInUse() : EditorFarPlane;
             proj.perspective(Pi / 4, 0.75f, nearPlane, farPlane);

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -94,11 +95,12 @@ void PlaceGameViewAtStart(CWorldObject* hero)
     const bool any = min.x <= max.x;
     const CVector centre = any ? (min + max) * 0.5f : CVector(0, 0, 0);
     // The game view keeps its angles; it stands back 0.8 of the world's size, so that a larger
-    // world shows whole, but near enough that a large world's middle lies within the far distance.
+    // world shows whole, but near enough that a large world's middle lies halfway into the fog at
+    // most (the game view's far plane is the fog's end).
     CCameraView& v = CameraViews[VIEW_GAME];
+    const float clear = std::min(0.55f * DefaultFarDistance, 0.5f * (FogStartInUse() + FogEndInUse()));
     if (any)
-        v.zoom = ZoomForDistance(
-            std::min(std::max(EyeDistance(v), 0.8f * (max - min).length()), 0.55f * DefaultFarDistance));
+        v.zoom = ZoomForDistance(std::min(std::max(EyeDistance(v), 0.8f * (max - min).length()), clear));
     v.target[0] = centre.x;
     v.target[1] = centre.y;
     v.target[2] = centre.z;

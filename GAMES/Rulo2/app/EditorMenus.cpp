@@ -751,7 +751,8 @@ bool OnEditorCommand(uint32_t id)
     case ID_VIEW_FOG:
         if (!WorldViewButGround())
             return true;
-        RenderCache.fog = !RenderCache.fog;
+        EditorFogFlag = !EditorFogFlag;
+        SetFog(FogInView(IsGameView()));
         if (DX.initialised && DX.device && DX.deviceInfo)
             SetFogStates(*DX.deviceInfo);
         RefreshProjection();
@@ -912,7 +913,7 @@ void OnEditorInitMenuPopup(Menu& popup, int position)
             {ID_VIEW_TEXTURES, TexturesFlag != 0},
             {ID_VIEW_LIGHTING, LightingFlag != 0},
             {ID_VIEW_SHADOW_MAPS, ShadowDisplayFlag != 0},
-            {ID_VIEW_FOG, RenderCache.fog},
+            {ID_VIEW_FOG, EditorFogFlag != 0},
             {ID_VIEW_RENDER_INNER_GROUPS, RenderInnerGroupsFlag != 0},
             {ID_VIEW_SUN, SunLightFlag != 0},
             {ID_VIEW_LIGHTS, EditorLightsFlag != 0},

@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/Overlays.h"
+#include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -224,9 +225,11 @@ bool GameFrame()
             CaptureBackground();
         if (gameView) {
             // The screens' 3-D figures stand in front of the world: drawn against the world's
-            // depth they would hide behind whatever lies nearer than them in the scene.
+            // depth they would hide behind whatever lies nearer than them in the scene. Nor are
+            // they in the street's fog.
             if (DX.zBuffer)
                 device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            SetFog(false);
             Call(StepHooks.drawScreens);
         }
         if (!ModalScreenOpen)
@@ -245,6 +248,7 @@ bool GameFrame()
         if (DX.zBuffer)
             device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         if (device->BeginScene() == D3D_OK) {
+            SetFog(false);
             Call(StepHooks.drawModalScreens);
             Call(StepHooks.updateTutorialAndFade);
             device->EndScene();

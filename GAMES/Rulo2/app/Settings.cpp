@@ -44,6 +44,7 @@ uint8_t CullingFlag = 0;
 uint8_t LightingFlag = 1;
 uint8_t TexturesFlag = 1;
 uint8_t LightFlaresFlag = 0;
+uint8_t EditorFogFlag = 0;
 uint8_t UseVertexBuffersFlag = 1;
 uint8_t FarViewFlag = 0;
 uint8_t HeroPointableFlag = 0;

@@ -68,6 +68,7 @@ extern uint8_t TexturesFlag;        // on
 extern uint8_t LightFlaresFlag;
 extern uint8_t UseVertexBuffersFlag; // on
 extern uint8_t FarViewFlag;
+extern uint8_t EditorFogFlag; // the editor's "Fog" toggle for its own views (off); the game view always fogs
 extern uint8_t HeroPointableFlag;
 extern uint8_t AnimationStopFlag;
 extern uint8_t StatisticsFlag; // off

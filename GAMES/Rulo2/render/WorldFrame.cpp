@@ -71,11 +71,25 @@ private:
 uint32_t FrameClearColour(bool gameView, bool editsWorld)
 {
     // An editor view of the world takes the fog colour while its fog is on.
-    if (!gameView && !(editsWorld && RenderCache.fog))
+    if (!gameView && !(editsWorld && EditorFogFlag))
         return 0xFF000000u;
     auto c = [](int16_t v) { return uint32_t(std::clamp<int>(v, 0, 255)); };
     return 0xFF000000u | (c(CurrentFogColor[0]) << 16) | (c(CurrentFogColor[1]) << 8) | c(CurrentFogColor[2]);
 }
+
+namespace {
+
+// The colour and range last given to the device, so that a frame sends them only after a change
+// (the phase's colour, a scene's fog, the options or the editor's dialog).
+struct SSentFog
+{
+    bool valid = false;
+    int16_t colour[3] = {};
+    float start = 0, end = 0;
+};
+SSentFog SentFog;
+
+} // namespace
 
 void SetFogStates(const D3DDeviceInfo& info)
 {
@@ -99,6 +113,25 @@ void SetFogStates(const D3DDeviceInfo& info)
         DX.device->SetRenderState(D3DRENDERSTATE_FOGEND, FloatBits(FogEndInUse()));
         DX.device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, info.rangeFog);
     }
+    SentFog.valid = true;
+    std::copy(CurrentFogColor, CurrentFogColor + 3, SentFog.colour);
+    SentFog.start = FogStartInUse();
+    SentFog.end = FogEndInUse();
+}
+
+bool FogInView(bool gameView)
+{
+    return gameView || EditorFogFlag != 0;
+}
+
+void ApplyViewFog(bool gameView)
+{
+    SetFog(FogInView(gameView));
+    if (!RenderCache.fog || !DX.deviceInfo)
+        return;
+    if (!SentFog.valid || !std::equal(CurrentFogColor, CurrentFogColor + 3, SentFog.colour) ||
+        SentFog.start != FogStartInUse() || SentFog.end != FogEndInUse())
+        SetFogStates(*DX.deviceInfo);
 }
 
 void SetWorldLightingStates()
@@ -149,6 +182,7 @@ void DrawWorldFrame(const SWorldFrame& frame)
     ObjectPassHooks.gameSpeed = frame.gameSpeed;
     ObjectPassHooks.burglaryFlag = frame.burglaryFlag;
     UpdateVisibleObjects(frame.camera.hero);
+    ApplyViewFog(frame.gameView);
     DrawVisibleObjects(false);
     if (frame.modelView)
         DrawModelOfModelView();

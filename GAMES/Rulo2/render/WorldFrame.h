@@ -17,6 +17,12 @@ struct SStatisticsInput;
 // render cache's fog flag), then the shell's culling and lighting switches and the
 // ambient light.
 void SetFogStates(const D3DDeviceInfo& info);
+// Whether a view draws the world in fog: the game view always (its far plane is the fog's end),
+// an editor view while the editor's fog toggle is on.
+bool FogInView(bool gameView);
+// Fog on or off for the view's world passes, and the current colour and range given to the device
+// when they changed since they were last sent.
+void ApplyViewFog(bool gameView);
 void SetWorldLightingStates();
 
 struct SWorldFrame
