@@ -331,7 +331,7 @@ TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
     // Room for the clicks under the overview (from frame 440) and under the plan list (from 906).
     constexpr int kOverviewRoom = 68, kPlanListRoom = 90;
     script = LaterFrom(LaterFrom(script, 838, kPlanListRoom), 462, kOverviewRoom);
-    script += "100 snapshot street.bmp\n";
+    script += "24 snapshot walkfog.bmp\n100 snapshot street.bmp\n";
     // Under the plan selection, on the street.
     script += "286 move 600 240\n288 where Hero\n290 snapshot selection_before.bmp\n";
     int frame = 292;
@@ -362,6 +362,12 @@ TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
     script += std::to_string(list + 77) + " move 440 420\n" + std::to_string(list + 82) +
               " snapshot list_after.bmp\n" + std::to_string(list + 84) + " where Hero\n";
     std::ofstream(dir / "script.txt") << script;
+    // The player's own fog, nearer and of another colour than the defaults.
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"FogStart\"=\"0.5\"\n\"FogEnd\"=\"3.0\"\n\"WalkFogColorRed\"=dword:000000c8\n"
+           "\"WalkFogColorGreen\"=dword:00000028\n\"WalkFogColorBlue\"=dword:000000a0\n";
     const int rc = RunScriptedGame(dir, 932 + kOverviewRoom + kPlanListRoom);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -376,6 +382,34 @@ TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
     EXPECT_LT(CountPixels(street, 0, 60, 640, 380, fogBlue), 640 * 320 / 100) << "the fog closes the view";
     // The stage hand's fog has turned dark blue a second after the start.
     EXPECT_GT(CountPixels(street, 0, 0, 640, 30, fogBlue), 640 * 30 / 2) << "the fog's colour";
+    // Far ground fades into the fog: where the far plane (the fog's end) cuts the road and the
+    // pavement, the first rows under the bare clear colour are already nearly of the fog's colour,
+    // with no edge between.
+    for (int x : {380, 450, 600}) {
+        int y = 0, w = 0, h = 0;
+        uint32_t c = 0;
+        while (y < 200 && BmpPixel(street, x, y, &w, &h, &c) && c == 0x101860u)
+            ++y;
+        ASSERT_TRUE(BmpPixel(street, x, y, &w, &h, &c));
+        EXPECT_GT(y, 0) << x << ": the clear colour above the far plane";
+        const int off =
+            std::abs(int(c >> 16) - 16) + std::abs(int((c >> 8) & 0xFF) - 24) + std::abs(int(c & 0xFF) - 96);
+        EXPECT_LT(off, 70) << x << ", " << y << ": an edge between the ground and the fog, " << std::hex << c;
+    }
+    // Before the stage hand's fog begins, the player's own from the settings (0.5 to 3.0, magenta)
+    // lies over the street. The pavement is grey, so how far its red and its blue stand above its
+    // green tells how much of the fog's colour (200, 40, 160) is mixed in: some by the hero, about a
+    // unit from the eye (the default fog begins at 2.5), and more on the road far ahead.
+    const std::vector<uint8_t> walk = ReadBytes(dir / "walkfog.bmp");
+    const auto fogShare = [](const SRegion& m) {
+        return std::pair<double, double>((m.r - m.g) / 160.0, (m.b - m.g) / 120.0);
+    };
+    const auto [nearRed, nearBlue] = fogShare(Mean(walk, 255, 250, 290, 300));
+    const auto [farRed, farBlue] = fogShare(Mean(walk, 560, 0, 640, 40));
+    EXPECT_GT(nearRed, 0.1) << "the pavement by the hero is in the player's fog";
+    EXPECT_GT(nearBlue, 0.1) << "the pavement by the hero is in the player's fog";
+    EXPECT_GT(farBlue, nearBlue + 0.3) << "the road far ahead lies deeper in the fog";
+    EXPECT_GT(farRed, nearRed + 0.15) << "the road far ahead lies deeper in the fog";
 
     // Under each full-picture screen nothing took a click: no screen opened, the hero stayed, and
     // under the overview the planning clock stood still. The log's "Where Hero" lines come before
@@ -437,7 +471,7 @@ TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
     std::error_code ec;
     fs::create_directories(kept, ec);
     for (const char* shot :
-         {"street.bmp", "selection_before.bmp", "selection_after.bmp", "overview_before.bmp",
+         {"walkfog.bmp", "street.bmp", "selection_before.bmp", "selection_after.bmp", "overview_before.bmp",
           "overview_after.bmp", "list_before.bmp", "list_after.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
