@@ -1,9 +1,12 @@
 // Whole frames of the house world drawn from above through the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/Enumerate.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -73,6 +76,63 @@ TEST_F(HouseFromAbove, UpperFloorAndStairsAreCutAwayInThePicture)
     EXPECT_TRUE(IsListed(w.slab1));
     EXPECT_EQ(PixelAt(CVector(1.0f, 0.1f, 1.0f)), 0xFF0000u);
     EXPECT_EQ(PixelAt(slabPoint), 0xFF0000u);
+}
+
+// The game view draws the world in the fog of the moment: the upper slab, about 7.3 from the eye,
+// lies halfway between a fog start of 5 and end of 9.5 and mixes its blue with the fog's colour,
+// and a new colour (as the phase changes it) is in the next frame. An editor view is in fog only
+// while its own toggle is on.
+TEST_F(HouseFromAbove, TheGameViewIsInTheFogOfTheMomentAnEditorViewOnlyWithItsToggle)
+{
+    HouseWorld w;
+    D3DDEVICEDESC7 caps;
+    ASSERT_EQ(DX.device->GetCaps(&caps), D3D_OK);
+    FillDeviceCaps(*DX.deviceInfo, caps);
+    const GameSettings savedSettings = Settings;
+    int16_t savedColour[3];
+    std::copy(CurrentFogColor, CurrentFogColor + 3, savedColour);
+    const uint8_t savedToggle = EditorFogFlag, savedScene = SceneFogSet;
+    Settings.fogStart = 5.0f;
+    Settings.fogEnd = 9.5f;
+    SceneFogSet = 0;
+    const CVector upperSlab(-1.0f, 1.7f, -1.0f);
+    const auto channels = [&](uint32_t c) {
+        return std::array<int, 3>{int(c >> 16), int((c >> 8) & 0xFF), int(c & 0xFF)};
+    };
+
+    const int16_t red[3] = {255, 0, 0}, green[3] = {0, 255, 0};
+    std::copy(red, red + 3, CurrentFogColor);
+    RenderWorldFrame(nullptr, 1000);
+    auto c = channels(PixelAt(upperSlab));
+    EXPECT_GT(c[0], 60);
+    EXPECT_LT(c[0], 200);
+    EXPECT_GT(c[2], 60);
+    EXPECT_LT(c[2], 200);
+    EXPECT_NEAR(c[0] + c[2], 255, 12) << "blue and the fog's red mixed";
+
+    std::copy(green, green + 3, CurrentFogColor);
+    RenderWorldFrame(nullptr, 1040);
+    c = channels(PixelAt(upperSlab));
+    EXPECT_LT(c[0], 10) << "the old fog colour";
+    EXPECT_NEAR(c[1] + c[2], 255, 12) << "blue and the fog's new green mixed";
+    EXPECT_GT(c[1], 60);
+
+    SWorldFrame editor;
+    editor.gameView = false;
+    editor.eye = GameViewRecord.eye;
+    editor.target = GameViewRecord.position;
+    EditorFogFlag = 0;
+    RenderWorldFrame(editor, nullptr);
+    EXPECT_EQ(PixelAt(upperSlab), 0x0000FFu) << "no fog in the editor's view";
+    EditorFogFlag = 1;
+    RenderWorldFrame(editor, nullptr);
+    c = channels(PixelAt(upperSlab));
+    EXPECT_GT(c[1], 60) << "the editor's fog";
+
+    Settings = savedSettings;
+    std::copy(savedColour, savedColour + 3, CurrentFogColor);
+    EditorFogFlag = savedToggle;
+    SceneFogSet = savedScene;
 }
 
 // While a screen sets the view rectangle the world is drawn into it alone; the rest of the picture
