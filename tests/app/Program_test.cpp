@@ -82,9 +82,10 @@ protected:
         ASSERT_TRUE(SaveWorld((dir / "Varek.wld").string().c_str()));
         ClearWorld();
         fs::create_directories(dir / "config" / "varek");
+        // The fog begins beyond the tiles, so that it lifts none of their shades.
         std::ofstream(dir / "config" / "varek" / "user.reg")
             << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-               "\"Shadowmaps\"=dword:00000001\n";
+               "\"Shadowmaps\"=dword:00000001\n\"FogStart\"=\"8.0\"\n\"FogEnd\"=\"12.0\"\n";
 
         const std::string env = "VAREK_EXIT_AFTER_FRAMES=3 VAREK_FIXED_STEP=1 VAREK_SNAPSHOTS=2";
         for (const char* args : {"-window -logging", "-window -logging -NOSHADOWS"}) {

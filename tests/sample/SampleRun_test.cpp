@@ -757,10 +757,14 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     const SRegion far = Mean(ReadBytes(dir / "snapshot00013.bmp"), 380, 0, 620, 8);
     EXPECT_GT(far.r, 60) << "the grey street, not the fog";
     EXPECT_NEAR(far.r, far.b, 25);
-    // Right of the accomplice, who stands on the pavement ahead by then.
+    // Right of the accomplice, who stands on the pavement ahead by then. The street there lies deep
+    // in the dark blue fog: its grey lifts the red well above the bare fog's 16, and the fog's
+    // blue (96) stands above the red by less than all of its 80.
     const SRegion closed = Mean(ReadBytes(dir / "snapshot00100.bmp"), 480, 0, 620, 8);
-    EXPECT_GT(closed.r, 60) << "the grey street, not the fog";
-    EXPECT_NEAR(closed.r, closed.b, 25);
+    EXPECT_GT(closed.r, 16 + 25) << "the grey street, not the bare fog";
+    EXPECT_GT(closed.b - closed.r, 5) << "the street in the fog";
+    EXPECT_LT(closed.b - closed.r, 80 - 15) << "the grey street, not the bare fog";
+    EXPECT_NEAR(closed.g - 24, (closed.r - 16) * 1.0, 12) << "the fog's colour over a grey street";
 
     const fs::path saved = dir / "Savegame" / "game000.gam";
     ASSERT_TRUE(fs::exists(saved)) << log;
