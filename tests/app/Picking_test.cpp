@@ -330,6 +330,32 @@ TEST_F(PickingTest, ARecordedWalkPastItsStopTimeSettlesOrPausesTheRecording)
     GameClock.gameClock = 0;
 }
 
+// Feedback on the led character's last order (its id is the highlighted one) asks for the stop;
+// feedback on an older order does not. Once the stop time has passed and he stands, the recording
+// pauses.
+TEST_F(PickingTest, FeedbackOnTheLastOrderPausesTheRecordingOnceTheCharacterStands)
+{
+    Restore();
+    GamePhase = PHASE_PLANNING;
+    RecordState = RECORD_RECORD;
+    GameClock.gameClock = 1000;
+    HudFeedbackId = 950;
+    RefreshRecordHighlight(900);
+    EXPECT_EQ(PendingStopCharacter, nullptr) << "an older order's feedback";
+    RefreshRecordHighlight(950);
+    EXPECT_EQ(PendingStopCharacter, HudReferenceCharacter());
+    EXPECT_EQ(PendingStopTime, 1400);
+    hero->objectLogic->GetPathfinder()->walking = 0;
+    GameClock.gameClock = 1350;
+    PickFromCandidate();
+    EXPECT_EQ(GameClock.gameSpeed, 100) << "before the stop time";
+    GameClock.gameClock = 1450;
+    PickFromCandidate();
+    EXPECT_EQ(GameClock.gameSpeed, 0) << "he stands: the recording waits";
+    HudFeedbackId = -1;
+    GameClock.gameClock = 0;
+}
+
 TEST_F(PickingTest, TheEmblemIsHoveredWhereItWasDrawnWhileTheTutorialRuns)
 {
     Tutorial.emblemArea = {600, 100, 640, 180};

@@ -191,6 +191,33 @@ TEST_F(HeroOrders, AnOrderOnAnObjectWalksThereAndPassesTheFollowUpOn)
     EXPECT_NEAR(hero->position.x, 1.0f, 0.075f);
 }
 
+// The feedback on the hero's last order asks for a stop; when his task starts again while he
+// still walks (a new order ended the list that order began), the walk ends where he is and the
+// plan holds it as "StopWalking".
+TEST_F(HeroOrders, AStopAskedForWhileTheHeroWalksIsPlannedWhenHisTaskStartsAgain)
+{
+    GamePhase = PHASE_PLANNING;
+    CTaskList* planned = hero->objectLogic->ResetPlannedTaskList();
+    CTask* task = StartHero(true);
+    ClickGround(1.0f, 0.5f);
+    Run(task, 200);
+    ASSERT_TRUE(hero->objectLogic->IsCurrentAnimation("WALK"));
+    HudFeedbackId = GameClock.gameClock;
+    RefreshRecordHighlight(HudFeedbackId);
+    ASSERT_EQ(PendingStopCharacter, hero);
+    StartHero(true);
+    EXPECT_TRUE(hero->objectLogic->IsCurrentAnimation("STAND"));
+    EXPECT_EQ(PendingStopCharacter, nullptr);
+    const CTaskItem* stop = nullptr;
+    for (auto& item : planned->tasks)
+        if (item->taskType == TaskTypeByName("StopWalking"))
+            stop = item.get();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->startTime, GameClock.gameClock);
+    EXPECT_EQ(hero->objectLogic->currentItem, stop);
+    HudFeedbackId = -1;
+}
+
 TEST_F(HeroOrders, PlanningJoinsAFollowUpChosenRightAfterItsObjectOrder)
 {
     GamePhase = PHASE_PLANNING;

@@ -252,8 +252,10 @@ protected:
 TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
 {
     const fs::path dir = Made("sample");
-    const std::string log =
-        Run(dir, std::string(kPlanAtThePhone) + IntoTheCar(800) + SaveAndCarryOut(900, 1300), 1420, "");
+    const std::string log = Run(dir,
+                                std::string(kPlanAtThePhone) + ClickAt(786, 216, 437, "record again") +
+                                    IntoTheCar(800) + SaveAndCarryOut(900, 1300),
+                                1420, "");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
 
@@ -327,12 +329,21 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     ClearWorld();
 
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::ofstream(dir / "script.txt") << std::string(kPlanAtThePhone) +
-                                             "770 point \\Fundstueck\\Schmuck  # the casket\n"
-                                             "771 down left\n"
-                                             "788 bubble middle\n"
-                                             "790 up left\n" +
-                                             IntoTheCar(900) + SaveThePlan(1000);
+    // The picklock and the casket are taken eight frames later than the other runs take the
+    // picklock: the time the recording waited for the first order is made up, so that the
+    // watchman's round meets the gang as it did when the recording never waited.
+    const std::string phone = kPlanAtThePhone;
+    std::ofstream(dir / "script.txt") << phone.substr(0, phone.find("740 point")) +
+                                             "748 point Dietrich\n"
+                                             "749 down left\n"
+                                             "766 bubble middle\n"
+                                             "768 up left\n"
+                                             "778 point \\Fundstueck\\Schmuck  # the casket\n"
+                                             "779 down left\n"
+                                             "796 bubble middle\n"
+                                             "798 up left\n" +
+                                             ClickAt(846, 216, 437, "record again") + IntoTheCar(900) +
+                                             SaveThePlan(1000);
     ASSERT_EQ(RunScriptedGame(dir, 1160), 0) << ReadText(dir / "output.txt");
     const std::string planned = ReadText(dir / "log.txt");
     ASSERT_NE(planned.find("Saving Plan...\nfinished."), std::string::npos) << planned;

@@ -149,6 +149,9 @@ inline const char* const kPlanAtThePhone =
     "672 down left\n"
     "674 up left\n"
     "690 click left 180 330  # aside: by the car the hero hides the picklock\n"
+    "704 move 216 437        # record again: the recording waits once he stands\n"
+    "706 down left\n"
+    "708 up left\n"
     "740 point Dietrich\n"
     "741 down left\n"
     "758 bubble middle\n"
@@ -179,7 +182,10 @@ constexpr int kCarryOutAPlan[2] = {320, 157}, kEditAPlan[2] = {320, 108}, kFirst
 // Frames from the picklock taken on: the backpack's button, the picklock's entry in its list, the
 // front door's upper part (its origin lies under the window's picking sphere); the Crack task
 // ends at about frame 1050.
-inline const char* const kPickTheFrontDoor = "840 move 597 435        # the backpack\n"
+inline const char* const kPickTheFrontDoor = "820 move 216 437        # record again\n"
+                                             "822 down left\n"
+                                             "824 up left\n"
+                                             "840 move 597 435        # the backpack\n"
                                              "842 down left\n"
                                              "844 up left\n"
                                              "870 move 62 72          # the picklock's entry\n"
@@ -196,6 +202,9 @@ inline const char* const kPickTheFrontDoor = "840 move 597 435        # the back
 // gang's car (the hero gets in).
 inline const char* const kFromTheDoorToTheCar =
     "1060 wheel 3\n"
+    "1090 move 216 437         # record again\n"
+    "1092 down left\n"
+    "1094 up left\n"
     "1100 move 240 200         # the front door's leaf\n"
     "1101 down left\n"
     "1118 bubble middle\n"
@@ -217,7 +226,13 @@ inline const char* const kFromTheDoorToTheCar =
     "1411 move 300 240\n"
     "1413 move 350 240\n"
     "1415 up right 350 240\n"
+    "1417 move 216 437         # record again\n"
+    "1419 down left\n"
+    "1421 up left\n"
     "1425 click left 615 320   # the garden path\n"
+    "1580 move 216 437         # record again\n"
+    "1582 down left\n"
+    "1584 up left\n"
     "1590 move 505 110         # the gang's car\n"
     "1591 down left\n"
     "1608 bubble middle\n"

@@ -127,7 +127,9 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     std::error_code ec;
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::string script = std::string(kPlanAtThePhone) + kSaveAndEdit + ThreeRewindsAndReplays(kCycles);
+    // Recording again once the picklock is taken (it paused there) runs the plan on to the proceed.
+    std::string script = std::string(kPlanAtThePhone) + ClickAt(800, 216, 437, "record again") +
+                         kSaveAndEdit + ThreeRewindsAndReplays(kCycles);
     // The hero's place after every frame of the recording and of both passes, and the pictures.
     for (int i = 0; i < kRecordingFrames; ++i)
         script += std::to_string(kRecording + i) + " where Hero\n";

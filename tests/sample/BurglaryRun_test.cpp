@@ -340,7 +340,8 @@ using namespace sampletest;
 // phone box and calls (held press, the bubble's hand), the plan selection opens; a new plan; the
 // planning overview takes the burglary and the getaway car and starts the planning HUD with the
 // hero at the gang's place by the car; play and record start the recording, and the hero's order
-// to take the picklock walks him to it (he takes it: planning.bmp shows the load on the HUD); the
+// to take the picklock walks him to it (he takes it: planning.bmp shows the load on the HUD; the
+// recording then waits, still, until record is pressed again, as after each order done); the
 // backpack's list puts the picklock into his hand (bag.bmp), and a click on the front door breaks
 // its lock open with it (crack.bmp shows the progress bar over the hero at work); when the work
 // is done he opens the door, walks in to the safe and opens it (safe.bmp), takes the jewellery
@@ -359,6 +360,11 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                       << "400 snapshot planselect.bmp\n"
                                          "460 snapshot overview.bmp\n"
                                          "600 snapshot chosen.bmp\n"
+                                         "800 where Hero          # the recording waits\n"
+                                         "815 where Hero\n"
+                                         "820 move 216 437        # record again\n"
+                                         "822 down left\n"
+                                         "824 up left\n"
                                          "830 snapshot planning.bmp\n"
                                          "840 move 597 435        # the backpack\n"
                                          "842 down left\n"
@@ -391,6 +397,17 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     EXPECT_NE(picklock, std::string::npos) << "the picklock's bubble\n" << log;
     EXPECT_NE(log.find("CRACK-ENDTIME: ", picklock == std::string::npos ? 0 : picklock), std::string::npos)
         << "the door broken open with the picklock in hand\n"
+        << log;
+    // Once the picklock was taken and the hero stood, the recording waited for the next order: the
+    // clock and the hero stood still until record was pressed again.
+    const size_t paused = log.find("Recording paused at ", picklock == std::string::npos ? 0 : picklock);
+    EXPECT_NE(paused, std::string::npos) << log;
+    const size_t waiting = log.find("Where Hero at ", paused == std::string::npos ? 0 : paused);
+    ASSERT_NE(waiting, std::string::npos) << log;
+    const size_t waited = log.find("Where Hero at ", waiting + 1);
+    ASSERT_NE(waited, std::string::npos) << log;
+    EXPECT_EQ(log.substr(waiting, log.find('\n', waiting) - waiting),
+              log.substr(waited, log.find('\n', waited) - waited))
         << log;
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";

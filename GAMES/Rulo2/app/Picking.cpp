@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
+#include "LIBS/System/LogPrintf.h"
 
 #include <cmath>
 
@@ -120,6 +121,8 @@ void PickFromCandidate()
         if (!path || !path->SettleAnimation()) {
             GameClock.gameSpeed = 0;
             PendingStopCharacter = nullptr;
+            LogPrintf("Recording paused at %d ms, frame %d: the character stands", GameClock.gameClock,
+                      GameStepFrame);
         }
         PendingStopTime = 0;
     }

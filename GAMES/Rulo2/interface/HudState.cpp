@@ -2,6 +2,7 @@
 
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/RecordControl.h"
 
 CWorldObject* HudSelectedCharacter = nullptr;
 std::vector<CWorldObject*> HudGangCharacters;
@@ -21,8 +22,12 @@ CWorldObject* HudReferenceCharacter()
 
 void RefreshRecordHighlight(int32_t feedbackId)
 {
-    if (feedbackId != -1 && feedbackId == HudFeedbackId)
+    if (feedbackId != -1 && feedbackId == HudFeedbackId) {
         HudFeedbackTime = GameClock.gameClock;
+        // The led character has done what it was last told: once it stands, the recording waits
+        // for the next order instead of filling the plan with idle time.
+        SetRecordHighlight(HudReferenceCharacter());
+    }
 }
 
 int32_t VehicleMode = 0;

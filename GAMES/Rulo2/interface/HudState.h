@@ -32,7 +32,8 @@ extern CWorldObject* HudFocusObject;
 
 // The selected character, else the hero.
 CWorldObject* HudReferenceCharacter();
-// Feedback for a request: refreshes the highlight when the id is the highlighted one.
+// Feedback for a request: refreshes the highlight when the id is the highlighted one, which asks
+// the recording to pause once the led character no longer walks.
 void RefreshRecordHighlight(int32_t feedbackId);
 
 // How the hero travels: 0 on foot, 1 in a taxi, 2 in the getaway car, 3 hidden in a locker.
