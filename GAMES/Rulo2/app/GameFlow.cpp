@@ -53,8 +53,6 @@
 #include <strings.h>
 
 CVector StoredStartPosition{0, 0, 0};
-std::vector<CObjectNode*> AvailableCars;
-std::vector<CObjectNode*> GangCars;
 uint8_t LevelFlags[LevelCount] = {};
 int32_t SelectedGangRecord = 0;
 CWorldObject* ExtraInstance = nullptr;

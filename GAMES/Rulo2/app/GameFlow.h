@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameState.h"
+// The car catalogue (AvailableCars) and the gang's cars (GangCars) stand with the cash.
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "LIBS/System/CVector.h"
 
 class CObjectNode;
@@ -15,10 +17,6 @@ class CWorldObject;
 
 // Written by AutoSave from the controlled character; InitGame clears it unless Shift is held.
 extern CVector StoredStartPosition;
-// Definitions of kind 9 whose name begins with "*", in definition-list order.
-extern std::vector<CObjectNode*> AvailableCars;
-// The cars the gang starts with.
-extern std::vector<CObjectNode*> GangCars;
 // The gang record the HUD has selected (cleared with every new game).
 extern int32_t SelectedGangRecord;
 // The object instance kept outside the instance table (the saved-game reader and a task make it).

@@ -70,7 +70,6 @@ void ForgetInRunTimeLists(CWorldObject* node)
     std::erase(ActiveObjectList, node);
     std::erase(ActiveCharacters, node);
     std::erase(CarList, node);
-    std::erase(OwnedCars, node);
     std::replace(SpawnedObjects.begin(), SpawnedObjects.end(), node, static_cast<CWorldObject*>(nullptr));
     std::erase(BurglaryHouses, node);
     std::erase(BurglaryCharacters, node);
