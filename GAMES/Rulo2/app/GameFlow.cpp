@@ -57,7 +57,6 @@ uint8_t LevelFlags[LevelCount] = {};
 int32_t SelectedGangRecord = 0;
 CWorldObject* ExtraInstance = nullptr;
 int32_t PlanBurglaryNumber = 0;
-CWorldObject* Hero = nullptr;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "GAMES/Rulo2/app/GameState.h"
 // The car catalogue (AvailableCars) and the gang's cars (GangCars) stand with the cash.
 #include "GAMES/Rulo2/behaviour/Feedback.h"
+// The hero (Hero) stands with the controlled character.
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "LIBS/System/CVector.h"
 
 class CObjectNode;
@@ -21,8 +23,6 @@ extern CVector StoredStartPosition;
 extern int32_t SelectedGangRecord;
 // The object instance kept outside the instance table (the saved-game reader and a task make it).
 extern CWorldObject* ExtraInstance;
-// The hero: the character with the "Hero" task, found when the object logic is created.
-extern CWorldObject* Hero;
 
 void ResetGame();
 void InitGame();
