@@ -148,13 +148,13 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
                                        "18 down left\n"
                                        "35 bubble left\n"
                                        "36 up left\n"
-                                       "87 snapshot shop.bmp\n"
-                                       "88 move 190 215\n"
-                                       "90 down left\n"
-                                       "92 up left\n"
-                                       "94 key ESCAPE press\n";
+                                       "69 snapshot shop.bmp\n"
+                                       "70 move 190 215\n"
+                                       "72 down left\n"
+                                       "74 up left\n"
+                                       "76 key ESCAPE press\n";
     const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
-                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=96 VAREK_FIXED_STEP=1"
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=78 VAREK_FIXED_STEP=1"
                               " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
