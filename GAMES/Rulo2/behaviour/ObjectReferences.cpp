@@ -102,7 +102,7 @@ void ForgetInRunTimeLists(CWorldObject* node)
         Null(entry, node);
     RemoveTextBubble(node);
     for (CWorldObject** single :
-         {&CurrentCharacter, &HeroCar, &PendingStopCharacter, &g_SpecialObject, &CurrentHouse,
+         {&CurrentCharacter, &Hero, &HeroCar, &PendingStopCharacter, &g_SpecialObject, &CurrentHouse,
           &HudSelectedCharacter, &HudExemptObject, &HudFocusObject, &StoredCharacter, &HidingLocker,
           &CurrentInteractionObject, &HeldObject, &PickedObject, &PointedObject, &CurrentLocationFloor,
           &GameCamera.focusObject, &GameCamera.thumbnailObject})
