@@ -88,6 +88,16 @@ TEST_F(ObjectReferences, ADeletedObjectLeavesTheListsAndTheOthersTasksWhichRecor
     EXPECT_EQ(DroppedReferences[1].task, "a dependency");
 }
 
+// The hero found at the game's start is kept while the player controls another: a hero deleted
+// in the editor must not stay behind for the next game's camera and planning screen.
+TEST_F(ObjectReferences, ADeletedHeroIsNoLongerTheHeroNorControlled)
+{
+    Hero = CurrentCharacter = guard;
+    guard->Delete();
+    EXPECT_EQ(Hero, nullptr);
+    EXPECT_EQ(CurrentCharacter, nullptr);
+}
+
 TEST_F(ObjectReferences, ALogicThatGoesLeavesTheActiveList)
 {
     safe->objectLogic->Activate();

@@ -27,7 +27,9 @@ protected:
         SelectMenu.ClearEntries();
         TradeListOpen = 0;
         SellMode = 0;
-        OwnedCars.clear();
+        AvailableCars.clear();
+        GangCars.clear();
+        Cash = 0;
         TaskWorldTest::TearDown();
     }
     static std::unique_ptr<CTaskParam> Text(const char* key)
@@ -61,6 +63,24 @@ protected:
         return Start<CBuyTask>(dealer, List(Number(PARAM_NUMBER, mask), Number(PARAM_NUMBER, from),
                                             Number(PARAM_NUMBER, to), Text("BUY_EMPTY"),
                                             Text("BUY_EXPENSIVE"), Text("BUY_DONE")));
+    }
+
+    // A car of the catalogue worth `value`, due from the burglary level on.
+    CObjectNode* CatalogueCar(const char* name, float value, int32_t level = 0)
+    {
+        // The model list's entry keeps the model.
+        CObjectNode* car = AddDefinition(name, AddEntry(name, new CRootNode(name)), KIND_CAR);
+        car->objectLogic->ownKindData->Values()[3] = FloatAsWord(value);
+        car->objectLogic->ownKindData->minBurglaryLevel = level;
+        AvailableCars.push_back(car);
+        return car;
+    }
+    static std::vector<CObjectNode*> CarsOffered()
+    {
+        std::vector<CObjectNode*> cars;
+        for (const MenuSlot& slot : SelectMenu.entries)
+            cars.push_back(slot.car);
+        return cars;
     }
 
     CWorldObject* hero = nullptr;
@@ -150,4 +170,50 @@ TEST_F(Trade, TheHerosNextOrderEndsTheAnswer)
     EXPECT_FALSE(sell->Update(*dealer->objectLogic));
     EXPECT_TRUE(RequestQueue.empty());
     EXPECT_EQ(Bubble(hero), "");
+}
+
+TEST_F(Trade, ADealerSellsTheCatalogueCarsTheGangHasNotGotAndABoughtCarIsTheGangs)
+{
+    CObjectNode* heroCar = CatalogueCar("*hero_car", 2000.0f);
+    CObjectNode* van = CatalogueCar("*van", 3000.7f, 1);
+    CObjectNode* limousine = CatalogueCar("*limousine", 9000.0f, 2);
+    CatalogueCar("*wreck", 0.0f);
+    GangCars = {heroCar};
+    // A taxi standing in the street is no dealer's goods.
+    CWorldObject* taxi = Object("Taxi", KIND_CAR, {3, 0, 0}, {"OPEN"});
+    taxi->objectLogic->ownKindData->Values()[3] = FloatAsWord(500.0f);
+    CarList.push_back(taxi);
+    BurglaryLevel = 1;
+
+    Buy(2, 0, 3);
+    EXPECT_EQ(CarsOffered(), std::vector<CObjectNode*>{van}) << "not owned, due, worth something";
+    ASSERT_EQ(SelectMenu.entries.size(), 1u);
+    EXPECT_EQ(SelectMenu.entries[0].price, 3000);
+    EXPECT_EQ(SelectMenu.entries[0].worldObject, nullptr);
+    ASSERT_EQ(TradeListOpen, 2);
+
+    // The screen buys the entry's car: the gang owns it, as a saved game and a plan see it.
+    Cash = 5000;
+    ASSERT_TRUE(BuyCar(SelectMenu.entries[0].car));
+    EXPECT_EQ(Cash, 2000);
+    EXPECT_EQ(GangCars, (std::vector<CObjectNode*>{heroCar, van}));
+    EXPECT_EQ(Possessions, GangCars);
+
+    // Then it is offered no more; at level 2 the limousine is due.
+    SelectMenu.RemoveAllElements();
+    Buy(2, 0, 3);
+    EXPECT_TRUE(SelectMenu.entries.empty());
+    EXPECT_EQ(Bubble(dealer), "BUY_EMPTY");
+    BurglaryLevel = 2;
+    Buy(2, 0, 3);
+    EXPECT_EQ(CarsOffered(), std::vector<CObjectNode*>{limousine});
+
+    // The gang can sell what it owns, the hero's car among them.
+    SelectMenu.RemoveAllElements();
+    Sell(2, 50);
+    EXPECT_EQ(CarsOffered(), (std::vector<CObjectNode*>{heroCar, van}));
+    ASSERT_EQ(SelectMenu.entries.size(), 2u);
+    EXPECT_EQ(SelectMenu.entries[1].price, 1500);
+    DiscardCar(van);
+    EXPECT_EQ(GangCars, std::vector<CObjectNode*>{heroCar});
 }

@@ -66,7 +66,7 @@ protected:
         PlanMemberArray.clear();
 
         hero = Person(80.0f, 30.0f, {0.2f, 0.1f, 0.1f});
-        CurrentCharacter = hero->world.get();
+        CurrentCharacter = Hero = hero->world.get();
         for (int i = 0; i < 3; ++i) {
             accomplices.push_back(Person(60.0f, 20.0f, {0.1f, 0.1f, 0.1f * float(i)}));
             HudGangCharacters.push_back(accomplices.back()->world.get());
@@ -90,7 +90,7 @@ protected:
         CarList.clear();
         HudGangCharacters.clear();
         PlanMemberArray.clear();
-        CurrentCharacter = nullptr;
+        CurrentCharacter = Hero = nullptr;
         PlanBurglaryNumber = 0;
         PlanCar = nullptr;
         PlanCarCapacity = 0;
@@ -194,6 +194,60 @@ TEST_F(Planning, PersonFiguresPlayTheWalkTheirCharacterKnowsByName)
     figure->PlayAnimation("LYING_BACK");
     EXPECT_EQ(figure->DrawnModel(), hero->Model());
     hero->node->RemoveState(state);
+}
+
+// Each person figure walks as its own person: the hero's figure as the hero, also while the
+// player controls someone else (whose model it shows), and an accomplice's figure as whoever
+// was last chosen for the place, not as the one removed from it.
+TEST_F(Planning, EveryPersonFigureWalksAsItsOwnPerson)
+{
+    std::vector<std::unique_ptr<CModelEntry>> walks;
+    auto giveWalk = [&walks](SThing& person) {
+        walks.push_back(std::make_unique<CModelEntry>());
+        walks.back()->model = new CRootNode("walk");
+        person.node->AddState("WALK")->modelEntry = walks.back().get();
+        person.world->objectLogic->worldNode = person.world.get();
+        return walks.back()->model;
+    };
+    CRootNode* heroWalk = giveWalk(*hero);
+    CRootNode* firstWalk = giveWalk(*accomplices[0]);
+    CRootNode* secondWalk = giveWalk(*accomplices[1]);
+
+    // The player controls the first accomplice for a while.
+    CurrentCharacter = accomplices[0]->world.get();
+    Gang({hero.get(), accomplices[0].get()});
+    menu.Build(now);
+    const CMenuFigure* heroFigure = FigureAt(menu.personFigures[0]);
+    EXPECT_EQ(heroFigure->model, accomplices[0]->Model());
+    EXPECT_EQ(heroFigure->objectLogic, hero->world->objectLogic);
+    EXPECT_EQ(heroFigure->DrawnModel(), heroWalk);
+    CMenuFigure* place = FigureAt(menu.personFigures[1]);
+    EXPECT_EQ(place->DrawnModel(), firstWalk);
+
+    // The first accomplice leaves the place and the second is chosen for it.
+    menu.Release(menu.removeButtons[0]);
+    EXPECT_EQ(place->objectLogic, nullptr);
+    menu.Release(menu.memberButtons[0]);
+    ASSERT_EQ(menu.pendingChoice, 3);
+    int32_t second = -1;
+    for (int32_t i = 0; i < menu.chooser.EntryCount(); ++i)
+        if (menu.chooser.entries[size_t(i)].worldObject == accomplices[1]->world.get())
+            second = i;
+    ASSERT_GE(second, 0);
+    // The carousel's centre is the entry chosen.
+    menu.chooser.top = menu.chooser.firstEntry + second - 1;
+    menu.chooser.finished = 1;
+    Frame();
+    EXPECT_EQ(menu.members[0], accomplices[1]->world.get());
+    EXPECT_EQ(place->model, accomplices[1]->Model());
+    EXPECT_EQ(place->DrawnModel(), secondWalk);
+
+    // Without a hero the hero's figure has no walk of its own: its model plays.
+    Hero = nullptr;
+    menu.RemoveAllElements();
+    menu.Build(now);
+    EXPECT_EQ(FigureAt(menu.personFigures[0])->objectLogic, nullptr);
+    EXPECT_EQ(FigureAt(menu.personFigures[0])->DrawnModel(), accomplices[0]->Model());
 }
 
 TEST_F(Planning, BuildOfANewPlanLeavesEveryChoiceOpen)

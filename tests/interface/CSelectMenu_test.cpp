@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/interface/CMenuFigure.h"
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
@@ -285,6 +286,33 @@ TEST_F(SelectList, SellingOnClickBuysTheEntryWhileTheCashLasts)
         EXPECT_EQ(Cash, cash);
     }
     TradeSelectionState = 0;
+    Cash = 0;
+}
+
+// A car entry stands for a car of the catalogue: the click makes it the gang's, once.
+TEST_F(SelectList, ACarBoughtOnClickJoinsTheGangsCars)
+{
+    SellMode = 2;
+    Cash = 5000;
+    auto van = std::make_unique<CObjectNode>("*van");
+    van->objectLogic = new CObjectLogic();
+    van->objectLogic->ownKindData = CKindData::Create(KIND_CAR);
+    van->objectLogic->ownKindData->Values()[3] = FloatAsWord(3000.0f);
+    menu.RemoveAllElements();
+    menu.ClearEntries();
+    menu.entries.resize(1);
+    menu.entries[0].car = van.get();
+    menu.entries[0].price = 3000;
+    menu.Build(now, 0, 0);
+    Frame();
+    now += 400;
+    Frame();
+    for (const int32_t cash : {2000, 2000}) {
+        EXPECT_EQ(Click(menu.top + 1), -1);
+        EXPECT_EQ(Cash, cash) << "the second click finds the cash short";
+    }
+    EXPECT_EQ(GangCars, std::vector<CObjectNode*>{van.get()});
+    GangCars.clear();
     Cash = 0;
 }
 

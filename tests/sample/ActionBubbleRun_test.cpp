@@ -3,7 +3,8 @@
 // door opens the action bubble over it, the pointer goes onto the bubble's middle slice (lay a hand
 // on it) and the release orders the hero there. On the sample with a neighbour to talk to, the
 // bubble's left slice (talk) starts a conversation, and a click on one of its questions has it
-// answered.
+// answered. On the sample with a car dealer, talking to him offers the cars the gang has not got,
+// and the one clicked is the gang's.
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -127,6 +128,53 @@ TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswer
               "Bubble over Nachbar: The jeweller. He is away until Monday.")
         << log;
     EXPECT_EQ(log.find("Bubble over Hero", pointed), std::string::npos) << "no questions while he answers";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
+// The dealer stands where the neighbour stands in the talk variant. He offers the catalogue's
+// cars the gang has not got: the van alone, the getaway car being the gang's from the start. A
+// click on it buys it (10 of the 15 dollars a new game has), and the autosave keeps it among the
+// gang's cars, as plans find them.
+TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
+{
+    const fs::path d = TempFolder("TradeRun");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output, "trade")) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // The screen opens once the hero faces him; its middle entry is the one bought.
+    std::ofstream(d / "script.txt") << "16 point Haendler\n"
+                                       "18 down left\n"
+                                       "35 bubble left\n"
+                                       "36 up left\n"
+                                       "69 snapshot shop.bmp\n"
+                                       "70 move 190 215\n"
+                                       "72 down left\n"
+                                       "74 up left\n"
+                                       "76 key ESCAPE press\n";
+    const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=78 VAREK_FIXED_STEP=1"
+                              " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
+    const std::string log = ReadText(d / "log.txt");
+    EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "trade";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "shop.bmp", kept / "shop.bmp", fs::copy_options::overwrite_existing, ec);
+
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                         Quote(d / "Savegame" / "game000.gam") + " --world " + Quote(d / "Varek.wld") +
+                         " > " + Quote(d / "dump.txt") + " 2>&1"),
+              0)
+        << ReadText(d / "dump.txt");
+    const std::string dump = ReadText(d / "dump.txt");
+    EXPECT_NE(dump.find("  cash 5\n"), std::string::npos) << dump;
+    const size_t owned = dump.find("  possessions 2\n");
+    ASSERT_NE(owned, std::string::npos) << dump;
+    const std::string cars = dump.substr(owned, dump.find("  instances", owned) - owned);
+    EXPECT_NE(cars.find("\"*hero_car\""), std::string::npos) << cars;
+    EXPECT_NE(cars.find("\"*van\""), std::string::npos) << cars;
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);
 }

@@ -212,7 +212,7 @@ public:
     explicit CLevel(SContext& c) : c_(c) {}
 
     // The sample street with its burglary; `alert` is the variant whose watchman stands in the way.
-    bool Build(bool alert, bool talk);
+    bool Build(bool alert, bool talk, bool trade);
     // A town of ten street blocks: two parallel streets of five blocks each,
     // their houses, lamps and trees varied by the seed.
     bool BuildTown(uint32_t seed);
@@ -276,6 +276,9 @@ private:
     void MakeHero();
     // The neighbour who talks with the hero when the hero speaks to him (the "talk" variant).
     void MakeNeighbour();
+    // The car dealer who offers the gang the cars it has not got when the hero speaks to him, and
+    // the van he has for sale (the "trade" variant).
+    void MakeDealer();
     // The burglary's things: locker, loot, picklock, getaway car, guard, walkers, accomplice,
     // the phone that leads to the plans and the marker that holds the burglary target.
     void MakeBurglaryObjects();
@@ -990,6 +993,40 @@ void CLevel::MakeNeighbour()
     logic->ownConditions = std::move(conditions);
 }
 
+void CLevel::MakeDealer()
+{
+    CNode* folder = ModelFolder("Handel");
+    CNode* objects = g_ObjectsTree->AddChild(new CNode("Handel"));
+    const SModel dealer =
+        MakeFigure("Haendler", Plain(0.16f, 0.3f, 0.5f), Plain(0.15f, 0.15f, 0.15f), folder);
+    // The customer stands in front of him, as before the neighbour.
+    const float point[4] = {-dealer.centre.x, 0.0f, 0.2f - dealer.centre.z, 0.0f};
+    SModelPoint at;
+    std::memcpy(at.words, point, sizeof point);
+    dealer.entry->points.push_back(at);
+    Define("Haendler", objects, {{"STAND", dealer}});
+    CObjectLogic* logic = GiveLogic(defs_["Haendler"], KIND_CHARACTER_B, "DoNothing");
+    // Cars of every story level the sample has.
+    CTaskItem* buy = AddItem(OnAction(*logic->ownTaskList, 1), "Buy");
+    SetNumber(buy, 0, 2);
+    SetNumber(buy, 1, 0);
+    SetNumber(buy, 2, 3);
+    const char* const texts[] = {"TRADE_NOTHING", "TRADE_TOO_EXPENSIVE", "TRADE_BOUGHT"};
+    for (size_t i = 0; i < 3; ++i)
+        static_cast<CTextParam*>(buy->parameters[3 + i].get())->text = texts[i];
+
+    // A cheap van of the catalogue, shaped like the getaway car.
+    const SDefinition& getaway = defs_["*hero_car"];
+    SModel van;
+    van.entry = getaway.definition->firstState->modelEntry;
+    van.centre = getaway.centre;
+    Define("*van", objects, {{"STAND", van}});
+    CObjectLogic* vanLogic = GiveLogic(defs_["*van"], KIND_CAR, "DoNothing");
+    // Transport space (100 lbs), top speed, acceleration, value (within the starting cash), driving.
+    SetValues(vanLogic->ownKindData.get(), {1.0f, 1.0f, 1.2f, 10.0f, 4.0f});
+    vanLogic->ownConditions = std::make_unique<CCarState>();
+}
+
 void CLevel::MakeBurglaryObjects()
 {
     CNode* folder = ModelFolder("Burglary");
@@ -1380,7 +1417,7 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     floors[1]->AddConnection(stairs, false);
 }
 
-bool CLevel::Build(bool alert, bool talk)
+bool CLevel::Build(bool alert, bool talk, bool trade)
 {
     MakeStreetModels();
     MakeHouseModels();
@@ -1408,6 +1445,12 @@ bool CLevel::Build(bool alert, bool talk)
         // the camera; the one he talks to stands on his west side.
         MakeNeighbour();
         PlaceObject(g_WorldRoot, "Nachbar", defs_["Nachbar"], CVector(-0.55f, 0.02f, 0.45f))->angle =
+            -1.5707964f;
+    }
+    if (trade) {
+        // Where the neighbour stands in the talk variant.
+        MakeDealer();
+        PlaceObject(g_WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f))->angle =
             -1.5707964f;
     }
     // Task parameters, plans and recordings name objects by their recorder ids: the objects the
@@ -1486,7 +1529,7 @@ bool SaveLevel(SContext& c, const std::function<bool(CLevel&)>& build)
 
 bool MakeLevel(SContext& c)
 {
-    return SaveLevel(c, [&c](CLevel& level) { return level.Build(c.alert, c.talk); });
+    return SaveLevel(c, [&c](CLevel& level) { return level.Build(c.alert, c.talk, c.trade); });
 }
 
 bool MakeLargeTown(SContext& c)

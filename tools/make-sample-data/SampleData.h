@@ -95,6 +95,8 @@ struct SContext
     bool alert = false;
     // The "talk" variant: a neighbour on the pavement beside the hero, who talks with him.
     bool talk = false;
+    // The "trade" variant: a car dealer on the pavement beside the hero, and a van he sells.
+    bool trade = false;
 
     const SSampleTexture& Texture(const std::string& name) const;
 };

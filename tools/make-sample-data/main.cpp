@@ -26,7 +26,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: make-sample-data [--variant sample|large|alert|talk] OUTDIR\n");
+    std::fprintf(stderr, "usage: make-sample-data [--variant sample|large|alert|talk|trade] OUTDIR\n");
     return 1;
 }
 
@@ -35,8 +35,9 @@ int Usage()
 int main(int argc, char** argv)
 {
     // "large": the town of ten street blocks in place of the sample street; "alert": the sample
-    // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to.
-    bool large = false, alert = false, talk = false;
+    // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to;
+    // "trade": the sample with a car dealer.
+    bool large = false, alert = false, talk = false, trade = false;
     if (argc == 4 && std::strcmp(argv[1], "--variant") == 0) {
         if (std::strcmp(argv[2], "large") == 0)
             large = true;
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
             alert = true;
         else if (std::strcmp(argv[2], "talk") == 0)
             talk = true;
+        else if (std::strcmp(argv[2], "trade") == 0)
+            trade = true;
         else if (std::strcmp(argv[2], "sample") != 0)
             return Usage();
         argv += 2;
@@ -56,6 +59,7 @@ int main(int argc, char** argv)
     sample::SContext c;
     c.alert = alert;
     c.talk = talk;
+    c.trade = trade;
     std::error_code ec;
     c.out = sample::fs::absolute(argv[1], ec);
     sample::fs::create_directories(c.out, ec);

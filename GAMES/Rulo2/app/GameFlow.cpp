@@ -53,13 +53,10 @@
 #include <strings.h>
 
 CVector StoredStartPosition{0, 0, 0};
-std::vector<CObjectNode*> AvailableCars;
-std::vector<CObjectNode*> GangCars;
 uint8_t LevelFlags[LevelCount] = {};
 int32_t SelectedGangRecord = 0;
 CWorldObject* ExtraInstance = nullptr;
 int32_t PlanBurglaryNumber = 0;
-CWorldObject* Hero = nullptr;
 
 namespace {
 

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameState.h"
+// The car catalogue (AvailableCars) and the gang's cars (GangCars) stand with the cash.
+#include "GAMES/Rulo2/behaviour/Feedback.h"
+// The hero (Hero) stands with the controlled character.
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "LIBS/System/CVector.h"
 
 class CObjectNode;
@@ -15,16 +19,10 @@ class CWorldObject;
 
 // Written by AutoSave from the controlled character; InitGame clears it unless Shift is held.
 extern CVector StoredStartPosition;
-// Definitions of kind 9 whose name begins with "*", in definition-list order.
-extern std::vector<CObjectNode*> AvailableCars;
-// The cars the gang starts with.
-extern std::vector<CObjectNode*> GangCars;
 // The gang record the HUD has selected (cleared with every new game).
 extern int32_t SelectedGangRecord;
 // The object instance kept outside the instance table (the saved-game reader and a task make it).
 extern CWorldObject* ExtraInstance;
-// The hero: the character with the "Hero" task, found when the object logic is created.
-extern CWorldObject* Hero;
 
 void ResetGame();
 void InitGame();

@@ -497,11 +497,14 @@ void HandleSelectList(int32_t r)
                 continue;
             if (slot.instance)
                 RemoveObjectInstance(slot.instance);
+            else if (slot.car)
+                DiscardCar(slot.car);
             else if (slot.worldObject)
                 DiscardInstance(slot.worldObject);
             else
                 continue;
             slot.instance = nullptr;
+            slot.car = nullptr;
             slot.marked = 0;
             sold = true;
         }

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 
@@ -18,7 +19,8 @@ std::string AlarmText;
 int32_t AlarmSource = 0;
 int32_t AlarmSirenHandle = -1;
 int32_t Cash = 0;
-std::vector<CWorldObject*> OwnedCars;
+std::vector<CObjectNode*> AvailableCars;
+std::vector<CObjectNode*> GangCars;
 int32_t TradeSelectionState = 0;
 
 void TriggerAlarm(const char* text, int32_t source)
@@ -128,20 +130,11 @@ void AddCash(const CObjectNode* item, int32_t amount)
     Cash += amount;
 }
 
-void DiscardInstance(CWorldObject* object)
-{
-    if (!object)
-        return;
-    if (object->objectLogic && object->objectLogic->Kind() == KIND_CAR) {
-        std::erase(OwnedCars, object);
-        return;
-    }
-    RemoveObjectInstance(object->Definition());
-}
+namespace {
 
-bool BuyItem(CWorldObject* object)
+// Takes the price of a car or an item off the cash; false when the cash does not reach it.
+bool PayFor(const CObjectLogic* logic)
 {
-    const CObjectLogic* logic = object ? object->objectLogic : nullptr;
     const int32_t kind = logic ? logic->Kind() : -1;
     if (kind == KIND_LOOT || kind == KIND_TOOL || kind == KIND_CAR) {
         const float price = logic->EffectiveKindData()->Price();
@@ -150,11 +143,52 @@ bool BuyItem(CWorldObject* object)
         // The price is truncated before it is taken off, so 500 - 120.7 leaves 380.
         Cash -= int32_t(price);
     }
+    return true;
+}
+
+void OwnCar(CObjectNode* car)
+{
+    if (car && std::find(GangCars.begin(), GangCars.end(), car) == GangCars.end())
+        GangCars.push_back(car);
+}
+
+} // namespace
+
+void DiscardInstance(CWorldObject* object)
+{
+    if (!object)
+        return;
+    if (object->objectLogic && object->objectLogic->Kind() == KIND_CAR) {
+        DiscardCar(object->Definition());
+        return;
+    }
+    RemoveObjectInstance(object->Definition());
+}
+
+void DiscardCar(CObjectNode* car)
+{
+    std::erase(GangCars, car);
+}
+
+bool BuyItem(CWorldObject* object)
+{
+    const CObjectLogic* logic = object ? object->objectLogic : nullptr;
+    if (!PayFor(logic))
+        return false;
     if (TradeSelectionState != 131) {
-        if (kind == KIND_CAR)
-            OwnedCars.push_back(object);
+        if (logic && logic->Kind() == KIND_CAR)
+            OwnCar(object->Definition());
         else if (object)
             CloneObjectInstance(object, CurrentCharacter);
     }
+    return true;
+}
+
+bool BuyCar(CObjectNode* car)
+{
+    if (!car || !PayFor(car->objectLogic))
+        return false;
+    if (TradeSelectionState != 131)
+        OwnCar(car);
     return true;
 }

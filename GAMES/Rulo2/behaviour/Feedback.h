@@ -42,9 +42,17 @@ void RemoveAllTextBubbles();
 void DropExpiredTextBubbles(uint32_t now);
 
 extern int32_t Cash;
-extern std::vector<CWorldObject*> OwnedCars;
+// The dealers' car catalogue: definitions of kind 9 whose name begins with "*", in
+// definition-list order.
+extern std::vector<CObjectNode*> AvailableCars;
+// The cars the gang owns, as definitions: the hero's car from the start and those bought,
+// less those sold. Saved with the game; a plan's car must be one of them.
+extern std::vector<CObjectNode*> GangCars;
 // The trade screens' selection state; 131 buys without handing the item over.
 extern int32_t TradeSelectionState;
 void AddCash(const CObjectNode* item, int32_t amount);
 void DiscardInstance(CWorldObject* object);
 bool BuyItem(CWorldObject* object);
+// The same for a car of the catalogue, which the trade lists hold as its definition.
+void DiscardCar(CObjectNode* car);
+bool BuyCar(CObjectNode* car);

@@ -10,6 +10,7 @@ float RequiredLootShare = 0.0f;
 int32_t BurglaryParTime = 0;
 float GatheredLoot = 0.0f;
 CWorldObject* CurrentCharacter = nullptr;
+CWorldObject* Hero = nullptr;
 int32_t HeroTravelMode = 0;
 CWorldObject* HeroCar = nullptr;
 

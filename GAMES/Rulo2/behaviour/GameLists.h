@@ -83,6 +83,9 @@ extern float GatheredLoot;
 extern int32_t BurglaryLevel;
 // The character the player controls; null until the game sets one.
 extern CWorldObject* CurrentCharacter;
+// The hero: the character with the "Hero" task, found when the object logic is created. The
+// player may control another character or a car for a while; the hero stays.
+extern CWorldObject* Hero;
 // How the hero travels: 0 on foot, 1 in a car (HeroCar), 2 and 3 taxi states.
 extern int32_t HeroTravelMode;
 extern CWorldObject* HeroCar;

@@ -70,7 +70,6 @@ void ForgetInRunTimeLists(CWorldObject* node)
     std::erase(ActiveObjectList, node);
     std::erase(ActiveCharacters, node);
     std::erase(CarList, node);
-    std::erase(OwnedCars, node);
     std::replace(SpawnedObjects.begin(), SpawnedObjects.end(), node, static_cast<CWorldObject*>(nullptr));
     std::erase(BurglaryHouses, node);
     std::erase(BurglaryCharacters, node);
@@ -103,7 +102,7 @@ void ForgetInRunTimeLists(CWorldObject* node)
         Null(entry, node);
     RemoveTextBubble(node);
     for (CWorldObject** single :
-         {&CurrentCharacter, &HeroCar, &PendingStopCharacter, &g_SpecialObject, &CurrentHouse,
+         {&CurrentCharacter, &Hero, &HeroCar, &PendingStopCharacter, &g_SpecialObject, &CurrentHouse,
           &HudSelectedCharacter, &HudExemptObject, &HudFocusObject, &StoredCharacter, &HidingLocker,
           &CurrentInteractionObject, &HeldObject, &PickedObject, &PointedObject, &CurrentLocationFloor,
           &GameCamera.focusObject, &GameCamera.thumbnailObject})

@@ -398,8 +398,10 @@ void CGameMenu::BuildPersonFigures()
         figure->Setup(StateModel(character), {centres[p], -0.15f}, 0.2f, 0, 0, true);
         AddFigureZoomTracks(figure, centres[p]);
         figure->walkName = figure->idleName = figure->lyingName = "WALK";
-        // The person walks on the spot while the figure turns.
-        figure->objectLogic = character ? character->objectLogic : nullptr;
+        // The person walks on the spot while the figure turns. The hero's figure shows whom the
+        // player controls, and walks as the hero does even while that is another character.
+        figure->objectLogic =
+            p == 0 ? (Hero ? Hero->objectLogic : nullptr) : (character ? character->objectLogic : nullptr);
         figure->PlayAnimation(figure->walkName);
         figure->SetState(0);
         personFigures[p] = AddElement(figure, GROUP_PEOPLE);
@@ -593,9 +595,7 @@ void CGameMenu::TakeChoice(int32_t r)
             Show(carFigure, true);
         } else if (pendingChoice >= 3 && pendingChoice <= 5 && entry.worldObject) {
             const int32_t k = pendingChoice - 2;
-            members[k - 1] = entry.worldObject;
-            SetFigureModel(personFigures[k], entry.worldObject->GetShapeRoot());
-            Show(personFigures[k], true);
+            SetPerson(k, entry.worldObject);
         }
     }
     if (r != -1)
@@ -826,6 +826,9 @@ void CGameMenu::SetPerson(int32_t k, CWorldObject* character)
 {
     members[k - 1] = character;
     SetFigureModel(personFigures[k], character ? character->GetShapeRoot() : nullptr);
+    // The figure walks as its new person does, not as the one who stood there before.
+    if (CMenuFigure* figure = Figure(personFigures[k]))
+        figure->objectLogic = character ? character->objectLogic : nullptr;
     Show(personFigures[k], character != nullptr);
 }
 
@@ -1454,11 +1457,9 @@ void CGameMenu::Click(int32_t h)
         if (mode != MODE_OVERVIEW)
             return;
         const int32_t member = int32_t(r - std::begin(removeButtons)) + 1;
-        SetFigureModel(personFigures[member], nullptr);
-        Show(personFigures[member], false);
+        SetPerson(member, nullptr);
         if (leader == member)
             leader = 0;
-        members[member - 1] = nullptr;
         ReturnMemberItems(member);
     } else if (h == scrollRightButton) {
         if (poolScroll <= poolLast - POOL_PAGE)

@@ -355,8 +355,9 @@ void CSelectMenu::ActOnEntry(int32_t element)
     } else if (SellMode == 1) {
         ToggleForSale(*slot);
     } else if (SellMode == 2) {
-        // Bought at once: the entry stands for the dealer's object in the world.
-        if (!BuyItem(slot->worldObject))
+        // Bought at once: the entry stands for the dealer's object in the world or for a car of
+        // the catalogue.
+        if (!(slot->car ? BuyCar(slot->car) : BuyItem(slot->worldObject)))
             return;
         if (Tutorial.active)
             Tutorial.SetProgress(7, 1);

@@ -21,7 +21,8 @@ struct MenuSlot
     CObjectNode* instance = nullptr; // the carried object the entry stands for (selling: the one sold)
     CRootNode* previewModel = nullptr;
     CObjectLogic* gameData = nullptr;
-    CWorldObject* worldObject = nullptr; // gang members
+    CWorldObject* worldObject = nullptr; // gang members; a dealer's goods
+    CObjectNode* car = nullptr;          // trade lists: the car (its definition) bought or sold
     std::string text;                    // first line the title, the rest the body
     std::string fileName;                // save and plan slots
     int32_t price = 0;                   // dollars offered when selling; 0: not to be sold

@@ -14,10 +14,10 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/InfoTexts.h"
-#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 using namespace tasks;
 
@@ -47,21 +47,35 @@ void OpenSelection(int32_t state)
     SelectMenu.Build(MenuClock(), 0, 0);
 }
 
-float CarValue(const CWorldObject* car)
+float CarValue(const CObjectNode* car)
 {
     const CKindData* data = car && car->objectLogic ? car->objectLogic->EffectiveKindData() : nullptr;
     return data ? data->Price() : 0.0f;
 }
 
-void AddCar(CWorldObject* car, int32_t price)
+// The car as the trade lists show it: the model of its open state (else its first).
+CRootNode* CarModel(const CObjectNode* car)
+{
+    const CObjectState* state = car->FindState("OPEN");
+    if (!state)
+        state = car->firstState;
+    return state ? state->GetModelRoot() : g_EmptyModel;
+}
+
+void AddCar(CObjectNode* car, int32_t price)
 {
     const size_t before = SelectMenu.entries.size();
-    BuildCarInfo(&SelectMenu, car->GetShapeRoot(), car->objectLogic);
+    BuildCarInfo(&SelectMenu, CarModel(car), car->objectLogic);
     if (SelectMenu.entries.size() == before)
         return;
     MenuSlot& slot = SelectMenu.entries.back();
-    slot.worldObject = car;
+    slot.car = car;
     slot.price = price;
+}
+
+bool GangOwnsCar(const CObjectNode* car)
+{
+    return std::find(GangCars.begin(), GangCars.end(), car) != GangCars.end();
 }
 
 void AddItem(CObjectNode* instance, CWorldObject* worldObject, CObjectLogic* data, int32_t price)
@@ -147,7 +161,7 @@ void CSellTask::Start(CObjectLogic&, TaskParamList& parameters)
     m_textDone = TextAt(parameters, 4);
     EmptySelection();
     if (m_typeMask & kCarBit)
-        for (CWorldObject* car : OwnedCars)
+        for (CObjectNode* car : GangCars)
             if (car)
                 AddCar(car, SalePrice(CarValue(car), m_usury));
     for (const ObjectInstance& record : ObjectInstances) {
@@ -204,10 +218,9 @@ void CBuyTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     m_textDone = TextAt(parameters, 5);
     EmptySelection();
     if (m_typeMask & kCarBit)
-        for (CWorldObject* car : CarList) {
+        for (CObjectNode* car : AvailableCars) {
             const CKindData* data = car && car->objectLogic ? car->objectLogic->EffectiveKindData() : nullptr;
-            if (!data || data->kind != KIND_CAR ||
-                std::find(OwnedCars.begin(), OwnedCars.end(), car) != OwnedCars.end())
+            if (!data || data->kind != KIND_CAR || GangOwnsCar(car))
                 continue;
             if (InLevels(*data, m_levelFrom, m_levelTo) && data->Price() >= 1e-20f)
                 AddCar(car, int32_t(data->Price()));
