@@ -283,6 +283,31 @@ void RegisterScriptVerbs()
         };
         return {};
     });
+    RegisterScriptVerb("menu", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        if (!a.words.empty())
+            return "menu takes no arguments";
+        step.afterFrame = true;
+        step.run = [] {
+            Menu* menu = TrackedMenu();
+            if (!menu) {
+                LogLine("Menu: none open");
+                return;
+            }
+            std::string line = "Menu:";
+            for (const Menu::Item& item : menu->Items()) {
+                if (item.separator)
+                    continue;
+                line += " " + std::to_string(item.id) + " \"" + item.caption + "\"";
+                if (item.checked)
+                    line += " checked";
+                if (!item.enabled)
+                    line += " greyed";
+                line += ";";
+            }
+            LogLine(line.c_str());
+        };
+        return {};
+    });
     RegisterScriptVerb("resize", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
         int width = 0, height = 0;
         if (a.words.size() != 2 || !Number(a.words[0], width) || !Number(a.words[1], height) || width < 1 ||

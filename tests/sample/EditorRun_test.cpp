@@ -875,7 +875,8 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 // F6 with an object chosen in the Model List opens the object's model: the Model Tree,
 // shown afterwards, holds it. Model View shows the model chosen in the Model List alone, not
 // the street around the origin (the pictures show the tool windows beside it); a double click on it picks its
-// mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model. Then a world file
+// mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model; the right
+// button on it opens its "Mesh" menu, whose commands switch its flags. Then a world file
 // that cannot be read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
 // Save World does not write that part over the file, and "Save World As..." keeps it under
 // another name.
@@ -893,19 +894,28 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "5 command 32778                      # View Model-Tree\n"
                                "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
                                "7 tree 190 select Models\\Furniture\\Stuhl\n"
-                               "8 snapshot model.bmp\n"
-                               "9 dblclick left 320 240              # the chair\n"
-                               "11 snapshot picked.bmp\n"
-                               "12 command 32818                     # Delete\n"
-                               "13 snapshot deleted.bmp\n"
-                               "14 tree 183 select Stuhl\\Stuhl\n"
-                               "15 dialog 1536 ok 1152=cut.wld\n"
-                               "15 command 32792                     # Load World...\n"
-                               "17 command 32825                     # Save World: refused\n"
-                               "18 dialog 1537 ok 1152=kept.wld\n"
-                               "18 command 32793                     # Save World As...\n"
-                               "19 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 21);
+                               "8 click right 560 100                # beside the chair: no menu\n"
+                               "8 menu\n"
+                               "9 click right 320 240                # on the chair: its mesh's menu\n"
+                               "9 menu\n"
+                               "10 command 32951                     # Smooth\n"
+                               "11 click right 320 240\n"
+                               "11 menu\n"
+                               "12 command 32951                     # Smooth again\n"
+                               "12 key ESCAPE press                  # the mesh no longer selected\n"
+                               "13 snapshot model.bmp\n"
+                               "14 dblclick left 320 240             # the chair\n"
+                               "16 snapshot picked.bmp\n"
+                               "17 command 32818                     # Delete\n"
+                               "18 snapshot deleted.bmp\n"
+                               "19 tree 183 select Stuhl\\Stuhl\n"
+                               "20 dialog 1536 ok 1152=cut.wld\n"
+                               "20 command 32792                     # Load World...\n"
+                               "22 command 32825                     # Save World: refused\n"
+                               "23 dialog 1537 ok 1152=kept.wld\n"
+                               "23 command 32793                     # Save World As...\n"
+                               "24 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 26);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`;
@@ -938,6 +948,28 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
     EXPECT_EQ(count("deleted.bmp", false, wood), 0);
     EXPECT_NE(log.find("Script: no tree item 'Stuhl\\Stuhl' in window 183"), std::string::npos) << log;
     EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
+    // The right button on the chair's mesh opens the menu "Mesh" with the mesh's flags
+    // checked; "Smooth" switches the flag, as the menu shows the next time.
+    std::vector<std::string> menus;
+    for (size_t at = log.find("Menu: "); at != std::string::npos; at = log.find("Menu: ", at + 1))
+        menus.push_back(log.substr(at, log.find('\n', at) - at));
+    ASSERT_EQ(menus.size(), 3u) << log;
+    EXPECT_EQ(menus[0], "Menu: none open");
+    const std::string smooth = "32951 \"Smooth\" checked;";
+    EXPECT_NE(
+        menus[1].find("32780 \"Inverse Culling\"; 32890 \"Inverse Normals\"; 32781 \"Backface Culling On\""),
+        std::string::npos)
+        << menus[1];
+    EXPECT_NE(menus[1].find(smooth), std::string::npos) << menus[1];
+    EXPECT_EQ(menus[2].find(smooth), std::string::npos) << menus[2];
+    EXPECT_NE(menus[2].find("32951 \"Smooth\";"), std::string::npos) << menus[2];
+    // All else as it was.
+    const auto apartFromSmooth = [](const std::string& menu) {
+        const size_t at = menu.find(" 32951"), next = menu.find(" 32886");
+        return at == std::string::npos || next == std::string::npos ? menu
+                                                                    : menu.substr(0, at) + menu.substr(next);
+    };
+    EXPECT_EQ(apartFromSmooth(menus[1]), apartFromSmooth(menus[2]));
 
     // The world loaded in part: told, and no file written over.
     EXPECT_EQ(ReadBytes(dir / "cut.wld"), cut);
