@@ -22,16 +22,76 @@ using namespace sampletest;
 // The two-argument form comes from the shared helpers, beside this file's own.
 using sampletest::RunEditor;
 
-TEST(EditorRun, SavesTheWorldAsTogglesTheWorldTreeAndExits)
+// A tool window as the script's `windows` verb logged it.
+struct LoggedWindow
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    bool shown = false;
+    std::vector<std::string> cut; // names its tree showed cut
+};
+
+// Each `windows` report of the log: the windows by dialog resource id.
+std::vector<std::map<int, LoggedWindow>> WindowReports(const std::string& log)
+{
+    std::vector<std::map<int, LoggedWindow>> reports;
+    std::istringstream lines(log);
+    int last = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int id = 0;
+        if (std::sscanf(line.c_str(), "Window %d", &id) != 1)
+            continue;
+        if (const size_t cuts = line.find(" cuts \""); cuts != std::string::npos) {
+            if (!reports.empty() && id == last)
+                reports.back()[id].cut.push_back(line.substr(cuts + 7, line.size() - cuts - 8));
+            continue;
+        }
+        const size_t at = line.rfind("\" at ");
+        LoggedWindow w;
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at, "\" at %d %d size %d x %d", &w.x, &w.y, &w.w, &w.h) != 4)
+            continue;
+        w.shown = line.size() >= 6 && line.compare(line.size() - 6, 6, " shown") == 0;
+        if (reports.empty() || reports.back().count(id))
+            reports.emplace_back();
+        reports.back()[id] = w;
+        last = id;
+    }
+    return reports;
+}
+
+bool Apart(const LoggedWindow& a, const LoggedWindow& b)
+{
+    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+}
+
+// The editor's very first start: the world saved under a new name, the tool windows
+// laid out side by side in a window with room for them, the World Tree wide enough for
+// the town's deep names. A tool window moved by its caption and resized by its corner
+// comes back so on the next start, and a resized main window gets a 3-D view of its
+// new size.
+TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartKeepsThem)
 {
     const fs::path dir = TempFolder("editor_run");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::remove_all(dir / "config");
     std::ofstream(dir / "script.txt") << "2 dialog 1537 ok 1152=town.txt   # the file dialog's answer\n"
                                          "3 command 32793                   # Save World As...\n"
                                          "5 command 32837                   # View World-Tree\n"
-                                         "9 command 32771                   # Exit\n";
-    const int rc = RunEditor(dir);
-    const std::string log = ReadText(dir / "log.txt");
+                                         "6 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                                         "7 windows\n"
+                                         "8 down left 100 30                # the World Tree's caption\n"
+                                         "9 move 150 60\n"
+                                         "10 move 200 90\n"
+                                         "11 up left 200 90\n"
+                                         "12 down left 356 450              # its lower right corner\n"
+                                         "13 move 316 460\n"
+                                         "14 move 276 470\n"
+                                         "15 up left 276 470\n"
+                                         "16 windows\n"
+                                         "17 resize 800 600\n"
+                                         "18 command 32771                  # Exit\n";
+    int rc = RunEditor(dir);
+    std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     ASSERT_TRUE(fs::exists(dir / "town.wld"));
     EXPECT_FALSE(fs::exists(dir / "town.txt"));
@@ -41,6 +101,60 @@ TEST(EditorRun, SavesTheWorldAsTogglesTheWorldTreeAndExits)
     EXPECT_NE(reg.find("\"WorldTreeDlg-X\"=dword:"), std::string::npos) << reg;
     EXPECT_NE(reg.find("\"ShowWorldTree\"=dword:00000001"), std::string::npos) << reg;
     EXPECT_NE(reg.find("\"ShowModelList\"=dword:00000000"), std::string::npos) << reg;
+
+    std::vector<std::map<int, LoggedWindow>> reports = WindowReports(log);
+    ASSERT_EQ(reports.size(), 2u) << log;
+    const std::map<int, LoggedWindow>& first = reports[0];
+    // The nine framed windows: model tree, world tree, model list, texture list, texture
+    // manager, material manager, object properties, task list, dependency list.
+    const int framed[] = {183, 198, 190, 193, 202, 205, 340, 339, 343};
+    for (int a : framed) {
+        ASSERT_TRUE(first.count(a)) << a << "\n" << log;
+        const LoggedWindow& w = first.at(a);
+        EXPECT_TRUE(w.x >= 0 && w.y >= 20 && w.x + w.w <= 1024 && w.y + w.h <= 768) << a;
+        for (int b : framed)
+            if (b < a && first.count(b))
+                EXPECT_TRUE(Apart(w, first.at(b))) << a << " covers " << b;
+    }
+    // The terrain properties open beside the world view's windows.
+    ASSERT_TRUE(first.count(432));
+    for (int b : {198, 190, 340, 339, 343})
+        EXPECT_TRUE(Apart(first.at(432), first.at(b))) << "432 covers " << b;
+    EXPECT_TRUE(first.at(198).shown);
+    EXPECT_TRUE(first.at(198).cut.empty()) << first.at(198).cut.front();
+    // Moved by 100, 60, then narrowed: now the deep names are cut.
+    const LoggedWindow moved = reports[1].at(198);
+    EXPECT_EQ(moved.x, first.at(198).x + 100);
+    EXPECT_EQ(moved.y, first.at(198).y + 60);
+    EXPECT_EQ(moved.w, first.at(198).w - 80);
+    EXPECT_EQ(moved.h, first.at(198).h + 20);
+    EXPECT_NE(std::find(moved.cut.begin(), moved.cut.end(), "Boden_Fliesen_L"), moved.cut.end()) << log;
+
+    // The next start: the window where it was left, at the main window's last size,
+    // which grows again; the view fills what it gained.
+    std::ofstream(dir / "script.txt") << "2 windows\n"
+                                         "3 resize 1000 740\n"
+                                         "5 snapshot grown.bmp\n"
+                                         "6 command 32771                   # Exit\n";
+    rc = RunEditor(dir);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    reports = WindowReports(log);
+    ASSERT_EQ(reports.size(), 1u) << log;
+    const LoggedWindow again = reports[0].at(198);
+    EXPECT_EQ(std::vector<int>({again.x, again.y, again.w, again.h}),
+              std::vector<int>({moved.x, moved.y, moved.w, moved.h}));
+    EXPECT_TRUE(again.shown);
+    const std::vector<uint8_t> grown = ReadBytes(dir / "grown.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(grown, 0, 0, &w, &h, &rgb));
+    EXPECT_EQ(std::vector<int>({w, h}), std::vector<int>({1000, 740}));
+    // Beyond the old 800 x 600: the town, not an empty stripe.
+    EXPECT_GT(Mean(grown, 810, 100, 990, 730).distinct, 8);
+    EXPECT_GT(Mean(grown, 300, 610, 700, 730).distinct, 8);
+    EXPECT_NE(ReadText(dir / "config" / "varek" / "user.reg").find("\"MainWnd-W\"=dword:000003e8"),
+              std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -1199,134 +1313,6 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
     EXPECT_NE(gameLog.find("after 200 frames"), std::string::npos) << gameLog;
     // The heartbeat a watcher reads: the last frame finished.
     EXPECT_EQ(ReadText(dir / "beat.txt"), "       199\n");
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(dir);
-}
-
-// A tool window as the script's `windows` verb logged it.
-struct LoggedWindow
-{
-    int x = 0, y = 0, w = 0, h = 0;
-    bool shown = false;
-    std::vector<std::string> cut; // names its tree showed cut
-};
-
-// Each `windows` report of the log: the windows by dialog resource id.
-std::vector<std::map<int, LoggedWindow>> WindowReports(const std::string& log)
-{
-    std::vector<std::map<int, LoggedWindow>> reports;
-    std::istringstream lines(log);
-    int last = 0;
-    for (std::string line; std::getline(lines, line);) {
-        int id = 0;
-        if (std::sscanf(line.c_str(), "Window %d", &id) != 1)
-            continue;
-        if (const size_t cuts = line.find(" cuts \""); cuts != std::string::npos) {
-            if (!reports.empty() && id == last)
-                reports.back()[id].cut.push_back(line.substr(cuts + 7, line.size() - cuts - 8));
-            continue;
-        }
-        const size_t at = line.rfind("\" at ");
-        LoggedWindow w;
-        if (at == std::string::npos ||
-            std::sscanf(line.c_str() + at, "\" at %d %d size %d x %d", &w.x, &w.y, &w.w, &w.h) != 4)
-            continue;
-        w.shown = line.size() >= 6 && line.compare(line.size() - 6, 6, " shown") == 0;
-        if (reports.empty() || reports.back().count(id))
-            reports.emplace_back();
-        reports.back()[id] = w;
-        last = id;
-    }
-    return reports;
-}
-
-bool Apart(const LoggedWindow& a, const LoggedWindow& b)
-{
-    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-}
-
-// The first start lays the tool windows out side by side in a window with room for
-// them, the World Tree wide enough for the town's deep names; a tool window moved
-// by its caption and resized by its corner comes back so on the next start, and a
-// resized main window gets a 3-D view of its new size.
-TEST(EditorRun, ToolWindowsStartApartComeBackWhereTheyWereLeftAndTheViewFollowsTheWindow)
-{
-    const fs::path dir = TempFolder("editor_placement");
-    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    fs::remove_all(dir / "config"); // the editor's very first start
-    int rc = RunEditor(dir,
-                       "2 command 32837                      # View World-Tree\n"
-                       "2 command 32784                      # View Model-List\n"
-                       "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-                       "4 windows\n"
-                       "5 down left 100 30                   # the World Tree's caption\n"
-                       "6 move 150 60\n"
-                       "7 move 200 90\n"
-                       "8 up left 200 90\n"
-                       "9 down left 356 450                  # its lower right corner\n"
-                       "10 move 316 460\n"
-                       "11 move 276 470\n"
-                       "12 up left 276 470\n"
-                       "13 windows\n"
-                       "14 resize 800 600\n"
-                       "15 command 32771                     # Exit\n",
-                       20);
-    std::string log = ReadText(dir / "log.txt");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    std::vector<std::map<int, LoggedWindow>> reports = WindowReports(log);
-    ASSERT_EQ(reports.size(), 2u) << log;
-    const std::map<int, LoggedWindow>& first = reports[0];
-    // The nine framed windows: model tree, world tree, model list, texture list, texture
-    // manager, material manager, object properties, task list, dependency list.
-    const int framed[] = {183, 198, 190, 193, 202, 205, 340, 339, 343};
-    for (int a : framed) {
-        ASSERT_TRUE(first.count(a)) << a << "\n" << log;
-        const LoggedWindow& w = first.at(a);
-        EXPECT_TRUE(w.x >= 0 && w.y >= 20 && w.x + w.w <= 1024 && w.y + w.h <= 768) << a;
-        for (int b : framed)
-            if (b < a && first.count(b))
-                EXPECT_TRUE(Apart(w, first.at(b))) << a << " covers " << b;
-    }
-    // The terrain properties open beside the world view's windows.
-    ASSERT_TRUE(first.count(432));
-    for (int b : {198, 190, 340, 339, 343})
-        EXPECT_TRUE(Apart(first.at(432), first.at(b))) << "432 covers " << b;
-    EXPECT_TRUE(first.at(198).shown);
-    EXPECT_TRUE(first.at(198).cut.empty()) << first.at(198).cut.front();
-    // Moved by 100, 60, then narrowed: now the deep names are cut.
-    const LoggedWindow moved = reports[1].at(198);
-    EXPECT_EQ(moved.x, first.at(198).x + 100);
-    EXPECT_EQ(moved.y, first.at(198).y + 60);
-    EXPECT_EQ(moved.w, first.at(198).w - 80);
-    EXPECT_EQ(moved.h, first.at(198).h + 20);
-    EXPECT_NE(std::find(moved.cut.begin(), moved.cut.end(), "Boden_Fliesen_L"), moved.cut.end()) << log;
-
-    // The next start: the window where it was left, at the main window's last size,
-    // which grows again; the view fills what it gained.
-    rc = RunEditor(dir,
-                   "2 windows\n"
-                   "3 resize 1000 740\n"
-                   "5 snapshot grown.bmp\n"
-                   "6 command 32771                      # Exit\n",
-                   10);
-    log = ReadText(dir / "log.txt");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    reports = WindowReports(log);
-    ASSERT_EQ(reports.size(), 1u) << log;
-    const LoggedWindow again = reports[0].at(198);
-    EXPECT_EQ(std::vector<int>({again.x, again.y, again.w, again.h}),
-              std::vector<int>({moved.x, moved.y, moved.w, moved.h}));
-    EXPECT_TRUE(again.shown);
-    const std::vector<uint8_t> grown = ReadBytes(dir / "grown.bmp");
-    int w = 0, h = 0;
-    uint32_t rgb = 0;
-    ASSERT_TRUE(BmpPixel(grown, 0, 0, &w, &h, &rgb));
-    EXPECT_EQ(std::vector<int>({w, h}), std::vector<int>({1000, 740}));
-    // Beyond the old 800 x 600: the town, not an empty stripe.
-    EXPECT_GT(Mean(grown, 810, 100, 990, 730).distinct, 8);
-    EXPECT_GT(Mean(grown, 300, 610, 700, 730).distinct, 8);
-    const std::string reg = ReadText(dir / "config" / "varek" / "user.reg");
-    EXPECT_NE(reg.find("\"MainWnd-W\"=dword:000003e8"), std::string::npos) << reg;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
