@@ -1,8 +1,9 @@
 // The editor build started on the sample installation, driven by an input script
 // through its menu: "Save World As..." answered with a name, "View World-Tree",
-// then "Exit". The saved world holds what the sample's did, and the tool window's
-// placement and show value are in the registry. Terrains and shadow maps made in
-// the editor are saved and drawn by the tool and the game.
+// then "Exit". The saved world holds what the sample's did, and the tool windows,
+// laid out apart on the first start, keep their placement and show values in the
+// registry. Terrains and shadow maps made in the editor are saved and drawn by the
+// tool and the game.
 #include "tests/sample/SampleTestUtil.h"
 #include "tests/support/ToolLeakSuppressions.h"
 
