@@ -162,6 +162,10 @@ public:
     HTREEITEM HitTest(int x, int y, uint32_t* flags = nullptr) const;
     // The label's text width, for hit tests; the drawing measures with its font.
     int LabelWidth(HTREEITEM item) const;
+    // The rows whose label the last drawing cut at the right edge, so that a script
+    // can tell whether a window shows whole names.
+    const std::vector<HTREEITEM>& CutRows() const { return cutRows_; }
+    void NoteCutRows(std::vector<HTREEITEM> rows) { cutRows_ = std::move(rows); }
 
     // ---- images: a strip of kImageSize-pixel images, white as the mask colour
     void SetImageList(std::shared_ptr<Bitmap> strip) { images_ = std::move(strip); }
@@ -245,6 +249,7 @@ private:
     HTREEITEM firstRoot_ = 0, lastRoot_ = 0;
     HTREEITEM caret_ = 0, dropTarget_ = 0, editing_ = 0;
     std::string editText_;
+    std::vector<HTREEITEM> cutRows_;
     mutable std::vector<HTREEITEM> rows_;
     mutable bool rowsValid_ = false;
     int topRow_ = 0;

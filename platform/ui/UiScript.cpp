@@ -256,6 +256,76 @@ void RegisterScriptVerbs()
         };
         return {};
     });
+    RegisterScriptVerb("windows", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        if (!a.words.empty())
+            return "windows takes no arguments";
+        step.afterFrame = true;
+        step.run = [] {
+            for (Dialog* d : Dialogs()) {
+                if (d->Modal() || d->Popup() || !d->IsWindow())
+                    continue;
+                const RECT r = d->GetWindowRect();
+                const bool shown = d->IsWindowVisible();
+                LogLine(("Window " + std::to_string(d->ResourceId()) + " \"" + d->Caption() + "\" at " +
+                         std::to_string(r.left) + " " + std::to_string(r.top) + " size " +
+                         std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top) +
+                         (shown ? " shown" : " hidden"))
+                            .c_str());
+                if (!shown)
+                    continue;
+                for (const Control& c : d->Controls())
+                    if (c.kind == ControlKind::Tree && c.tree)
+                        for (HTREEITEM item : c.tree->CutRows())
+                            LogLine(("Window " + std::to_string(d->ResourceId()) + " cuts \"" +
+                                     c.tree->GetItemText(item) + "\"")
+                                        .c_str());
+            }
+        };
+        return {};
+    });
+    RegisterScriptVerb("menu", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        if (!a.words.empty())
+            return "menu takes no arguments";
+        step.afterFrame = true;
+        step.run = [] {
+            Menu* menu = TrackedMenu();
+            if (!menu) {
+                LogLine("Menu: none open");
+                return;
+            }
+            std::string line = "Menu:";
+            for (const Menu::Item& item : menu->Items()) {
+                if (item.separator)
+                    continue;
+                line += " " + std::to_string(item.id) + " \"" + item.caption + "\"";
+                if (item.checked)
+                    line += " checked";
+                if (!item.enabled)
+                    line += " greyed";
+                line += ";";
+            }
+            LogLine(line.c_str());
+        };
+        return {};
+    });
+    RegisterScriptVerb("resize", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        int width = 0, height = 0;
+        if (a.words.size() != 2 || !Number(a.words[0], width) || !Number(a.words[1], height) || width < 1 ||
+            height < 1)
+            return "resize needs the new client width and height";
+        step.run = [width, height] {
+            HWND w = MainWindow();
+            if (!w || !w->IsWindow())
+                return;
+            // As a person drags the frame: a window without one keeps its size.
+            if (!w->HasSizingFrame()) {
+                LogLine("Script: the window has no frame to resize it by");
+                return;
+            }
+            w->SetClientSize(width, height);
+        };
+        return {};
+    });
     RegisterScriptVerb("close", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
         int window = 0;
         if (a.words.size() != 1 || !Number(a.words[0], window))

@@ -850,6 +850,14 @@ bool Window::SetClientSize(int width, int height)
     return true;
 }
 
+bool Window::HasSizingFrame() const
+{
+    if (!impl_->sdl)
+        return false;
+    const uint32_t flags = SDL_GetWindowFlags(impl_->sdl);
+    return (flags & SDL_WINDOW_RESIZABLE) && !(flags & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN));
+}
+
 bool Window::IsZoomed() const
 {
     return impl_->sdl && (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_MAXIMIZED);

@@ -233,6 +233,8 @@ public:
     void SetLogicalClientSize(int width, int height);
     bool MoveWindow(int x, int y, int width, int height);
     bool SetClientSize(int width, int height);
+    // Whether a person can resize the window: it has a frame to drag and may change size.
+    bool HasSizingFrame() const;
     bool IsZoomed() const;
     bool IsIconic() const;
     bool IsWindowVisible() const;

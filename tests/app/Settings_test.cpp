@@ -57,6 +57,7 @@ TEST_F(SettingsTest, EmptyRegistryGivesTheDefaults)
 {
     Settings.mainWndW = 1;
     Settings.fogEnd = 1;
+    GameModeFlag = 1;
     ReadWindowPlacementSettings();
     ReadSettings();
     const GameSettings& s = Settings;
@@ -64,6 +65,13 @@ TEST_F(SettingsTest, EmptyRegistryGivesTheDefaults)
     EXPECT_EQ(s.mainWndY, 100);
     EXPECT_EQ(s.mainWndW, 640);
     EXPECT_EQ(s.mainWndH, 480);
+    // The editor's first window has room for its tool windows beside the view.
+    GameModeFlag = 0;
+    ReadWindowPlacementSettings();
+    GameModeFlag = 1;
+    EXPECT_EQ(s.mainWndW, 1024);
+    EXPECT_EQ(s.mainWndH, 768);
+    ReadWindowPlacementSettings();
     EXPECT_FLOAT_EQ(s.fogStart, 2.5f);
     EXPECT_FLOAT_EQ(s.fogEnd, 5.0f);
     EXPECT_FLOAT_EQ(s.fov, 1.0471976f);

@@ -41,22 +41,36 @@ std::vector<CToolWindow*> Framed()
             g_ObjectPropertiesDlg, g_TaskListDlg,       g_DependencyListDlg};
 }
 
-TEST_F(ToolWindows, FirstStartPlacesSizeableWindowsAtTheOriginAndShowsNone)
+// The first start lays the windows out side by side in the editor's first-start
+// window: none covers another, none reaches out of it, and the trees are wide
+// enough for deep names.
+TEST_F(ToolWindows, FirstStartPlacesTheWindowsApartInsideTheEditorWindowAndShowsNone)
 {
     CreateToolWindows(nullptr);
     ASSERT_TRUE(g_TerrainProperties);
     EXPECT_FALSE(g_TerrainProperties->IsWindowVisible());
-    for (CToolWindow* w : Framed()) {
+    const std::vector<CToolWindow*> framed = Framed();
+    for (size_t i = 0; i < framed.size(); ++i) {
+        CToolWindow* w = framed[i];
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->IsWindowVisible()) << w->ClassName();
         const platform::RECT r = w->GetWindowRect();
-        EXPECT_EQ(r.left, 0) << w->ClassName();
-        EXPECT_EQ(r.top, 0) << w->ClassName();
+        EXPECT_GE(r.left, 0) << w->ClassName();
+        EXPECT_GE(r.top, 20) << w->ClassName(); // below the menu bar
+        EXPECT_LE(r.right, EditorDefaultWindowW) << w->ClassName();
+        EXPECT_LE(r.bottom, EditorDefaultWindowH) << w->ClassName();
         if (w->Sizeable()) {
-            EXPECT_EQ(r.right - r.left, 150) << w->ClassName();
-            EXPECT_EQ(r.bottom - r.top, 300) << w->ClassName();
+            EXPECT_GE(r.right - r.left, 195) << w->ClassName();
+            EXPECT_GE(r.bottom - r.top, 200) << w->ClassName();
+        }
+        for (size_t j = 0; j < i; ++j) {
+            const platform::RECT o = framed[j]->GetWindowRect();
+            const bool apart =
+                r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top;
+            EXPECT_TRUE(apart) << w->ClassName() << " covers " << framed[j]->ClassName();
         }
     }
+    EXPECT_GE(g_WorldTreeDlg->GetWindowRect().right - g_WorldTreeDlg->GetWindowRect().left, 260);
     // Nothing is written before the windows are destroyed.
     EXPECT_EQ(Stored("WorldTreeDlg-X"), 0xDEADu);
 }
@@ -72,6 +86,7 @@ TEST_F(ToolWindows, PlacementAndShowFlagsSurviveARestart)
     g_ModelListDlg->CloseBox();
     EXPECT_TRUE(g_ModelListDlg->IsWindow());
     EXPECT_FALSE(g_ModelListDlg->IsWindowVisible());
+    const platform::RECT dependencies = g_DependencyListDlg->GetWindowRect();
     DestroyToolWindows();
 
     const std::pair<const char*, uint32_t> stored[] = {
@@ -84,7 +99,8 @@ TEST_F(ToolWindows, PlacementAndShowFlagsSurviveARestart)
     // Fixed-size windows store no size; the dependency list has no show value.
     EXPECT_EQ(Stored("TextureManagerDlg-W"), 0xDEADu);
     EXPECT_EQ(Stored("ShowDependencyList"), 0xDEADu);
-    EXPECT_EQ(Stored("DependencyListDlg-H"), 300u);
+    // An untouched window stores its first-start place.
+    EXPECT_EQ(Stored("DependencyListDlg-H"), uint32_t(dependencies.bottom - dependencies.top));
 
     g_ShowWorldTree = g_ShowModelList = false;
     CreateToolWindows(nullptr);

@@ -282,6 +282,10 @@ TEST_F(UiTest, ScriptVerbsQueueAnswersAndClickWindows)
         {"1 dialog 500 ok 1001\n", "s.txt(1): '1001' is not CONTROL=VALUE"},
         {"1 command\n", "s.txt(1): command needs one command id"},
         {"1 control 600\n", "s.txt(1): control needs a window (dialog resource) id and a control id"},
+        {"1 windows 198\n", "s.txt(1): windows takes no arguments"},
+        {"1 menu 186\n", "s.txt(1): menu takes no arguments"},
+        {"1 resize 800\n", "s.txt(1): resize needs the new client width and height"},
+        {"1 resize 0 600\n", "s.txt(1): resize needs the new client width and height"},
     };
     for (const Bad& b : bad) {
         InputScript s;

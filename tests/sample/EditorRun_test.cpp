@@ -1,8 +1,9 @@
 // The editor build started on the sample installation, driven by an input script
 // through its menu: "Save World As..." answered with a name, "View World-Tree",
-// then "Exit". The saved world holds what the sample's did, and the tool window's
-// placement and show value are in the registry. Terrains and shadow maps made in
-// the editor are saved and drawn by the tool and the game.
+// then "Exit". The saved world holds what the sample's did, and the tool windows,
+// laid out apart on the first start, keep their placement and show values in the
+// registry. Terrains and shadow maps made in the editor are saved and drawn by the
+// tool and the game.
 #include "tests/sample/SampleTestUtil.h"
 #include "tests/support/ToolLeakSuppressions.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -21,16 +23,76 @@ using namespace sampletest;
 // The two-argument form comes from the shared helpers, beside this file's own.
 using sampletest::RunEditor;
 
-TEST(EditorRun, SavesTheWorldAsTogglesTheWorldTreeAndExits)
+// A tool window as the script's `windows` verb logged it.
+struct LoggedWindow
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    bool shown = false;
+    std::vector<std::string> cut; // names its tree showed cut
+};
+
+// Each `windows` report of the log: the windows by dialog resource id.
+std::vector<std::map<int, LoggedWindow>> WindowReports(const std::string& log)
+{
+    std::vector<std::map<int, LoggedWindow>> reports;
+    std::istringstream lines(log);
+    int last = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int id = 0;
+        if (std::sscanf(line.c_str(), "Window %d", &id) != 1)
+            continue;
+        if (const size_t cuts = line.find(" cuts \""); cuts != std::string::npos) {
+            if (!reports.empty() && id == last)
+                reports.back()[id].cut.push_back(line.substr(cuts + 7, line.size() - cuts - 8));
+            continue;
+        }
+        const size_t at = line.rfind("\" at ");
+        LoggedWindow w;
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at, "\" at %d %d size %d x %d", &w.x, &w.y, &w.w, &w.h) != 4)
+            continue;
+        w.shown = line.size() >= 6 && line.compare(line.size() - 6, 6, " shown") == 0;
+        if (reports.empty() || reports.back().count(id))
+            reports.emplace_back();
+        reports.back()[id] = w;
+        last = id;
+    }
+    return reports;
+}
+
+bool Apart(const LoggedWindow& a, const LoggedWindow& b)
+{
+    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+}
+
+// The editor's very first start: the world saved under a new name, the tool windows
+// laid out side by side in a window with room for them, the World Tree wide enough for
+// the town's deep names. A tool window moved by its caption and resized by its corner
+// comes back so on the next start, and a resized main window gets a 3-D view of its
+// new size.
+TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartKeepsThem)
 {
     const fs::path dir = TempFolder("editor_run");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::remove_all(dir / "config");
     std::ofstream(dir / "script.txt") << "2 dialog 1537 ok 1152=town.txt   # the file dialog's answer\n"
                                          "3 command 32793                   # Save World As...\n"
                                          "5 command 32837                   # View World-Tree\n"
-                                         "9 command 32771                   # Exit\n";
-    const int rc = RunEditor(dir);
-    const std::string log = ReadText(dir / "log.txt");
+                                         "6 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                                         "7 windows\n"
+                                         "8 down left 100 30                # the World Tree's caption\n"
+                                         "9 move 150 60\n"
+                                         "10 move 200 90\n"
+                                         "11 up left 200 90\n"
+                                         "12 down left 356 450              # its lower right corner\n"
+                                         "13 move 316 460\n"
+                                         "14 move 276 470\n"
+                                         "15 up left 276 470\n"
+                                         "16 windows\n"
+                                         "17 resize 800 600\n"
+                                         "18 command 32771                  # Exit\n";
+    int rc = RunEditor(dir);
+    std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     ASSERT_TRUE(fs::exists(dir / "town.wld"));
     EXPECT_FALSE(fs::exists(dir / "town.txt"));
@@ -40,6 +102,60 @@ TEST(EditorRun, SavesTheWorldAsTogglesTheWorldTreeAndExits)
     EXPECT_NE(reg.find("\"WorldTreeDlg-X\"=dword:"), std::string::npos) << reg;
     EXPECT_NE(reg.find("\"ShowWorldTree\"=dword:00000001"), std::string::npos) << reg;
     EXPECT_NE(reg.find("\"ShowModelList\"=dword:00000000"), std::string::npos) << reg;
+
+    std::vector<std::map<int, LoggedWindow>> reports = WindowReports(log);
+    ASSERT_EQ(reports.size(), 2u) << log;
+    const std::map<int, LoggedWindow>& first = reports[0];
+    // The nine framed windows: model tree, world tree, model list, texture list, texture
+    // manager, material manager, object properties, task list, dependency list.
+    const int framed[] = {183, 198, 190, 193, 202, 205, 340, 339, 343};
+    for (int a : framed) {
+        ASSERT_TRUE(first.count(a)) << a << "\n" << log;
+        const LoggedWindow& w = first.at(a);
+        EXPECT_TRUE(w.x >= 0 && w.y >= 20 && w.x + w.w <= 1024 && w.y + w.h <= 768) << a;
+        for (int b : framed)
+            if (b < a && first.count(b))
+                EXPECT_TRUE(Apart(w, first.at(b))) << a << " covers " << b;
+    }
+    // The terrain properties open beside the world view's windows.
+    ASSERT_TRUE(first.count(432));
+    for (int b : {198, 190, 340, 339, 343})
+        EXPECT_TRUE(Apart(first.at(432), first.at(b))) << "432 covers " << b;
+    EXPECT_TRUE(first.at(198).shown);
+    EXPECT_TRUE(first.at(198).cut.empty()) << first.at(198).cut.front();
+    // Moved by 100, 60, then narrowed: now the deep names are cut.
+    const LoggedWindow moved = reports[1].at(198);
+    EXPECT_EQ(moved.x, first.at(198).x + 100);
+    EXPECT_EQ(moved.y, first.at(198).y + 60);
+    EXPECT_EQ(moved.w, first.at(198).w - 80);
+    EXPECT_EQ(moved.h, first.at(198).h + 20);
+    EXPECT_NE(std::find(moved.cut.begin(), moved.cut.end(), "Boden_Fliesen_L"), moved.cut.end()) << log;
+
+    // The next start: the window where it was left, at the main window's last size,
+    // which grows again; the view fills what it gained.
+    std::ofstream(dir / "script.txt") << "2 windows\n"
+                                         "3 resize 1000 740\n"
+                                         "5 snapshot grown.bmp\n"
+                                         "6 command 32771                   # Exit\n";
+    rc = RunEditor(dir);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    reports = WindowReports(log);
+    ASSERT_EQ(reports.size(), 1u) << log;
+    const LoggedWindow again = reports[0].at(198);
+    EXPECT_EQ(std::vector<int>({again.x, again.y, again.w, again.h}),
+              std::vector<int>({moved.x, moved.y, moved.w, moved.h}));
+    EXPECT_TRUE(again.shown);
+    const std::vector<uint8_t> grown = ReadBytes(dir / "grown.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(grown, 0, 0, &w, &h, &rgb));
+    EXPECT_EQ(std::vector<int>({w, h}), std::vector<int>({1000, 740}));
+    // Beyond the old 800 x 600: the town, not an empty stripe.
+    EXPECT_GT(Mean(grown, 810, 100, 990, 730).distinct, 8);
+    EXPECT_GT(Mean(grown, 300, 610, 700, 730).distinct, 8);
+    EXPECT_NE(ReadText(dir / "config" / "varek" / "user.reg").find("\"MainWnd-W\"=dword:000003e8"),
+              std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -874,7 +990,8 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 // F6 with an object chosen in the Model List opens the object's model: the Model Tree,
 // shown afterwards, holds it. Model View shows the model chosen in the Model List alone, not
 // the street around the origin (the pictures show the tool windows beside it); a double click on it picks its
-// mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model. Then a world file
+// mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model; the right
+// button on it opens its "Mesh" menu, whose commands switch its flags. Then a world file
 // that cannot be read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
 // Save World does not write that part over the file, and "Save World As..." keeps it under
 // another name.
@@ -892,19 +1009,28 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "5 command 32778                      # View Model-Tree\n"
                                "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
                                "7 tree 190 select Models\\Furniture\\Stuhl\n"
-                               "8 snapshot model.bmp\n"
-                               "9 dblclick left 320 240              # the chair\n"
-                               "11 snapshot picked.bmp\n"
-                               "12 command 32818                     # Delete\n"
-                               "13 snapshot deleted.bmp\n"
-                               "14 tree 183 select Stuhl\\Stuhl\n"
-                               "15 dialog 1536 ok 1152=cut.wld\n"
-                               "15 command 32792                     # Load World...\n"
-                               "17 command 32825                     # Save World: refused\n"
-                               "18 dialog 1537 ok 1152=kept.wld\n"
-                               "18 command 32793                     # Save World As...\n"
-                               "19 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 21);
+                               "8 click right 560 100                # beside the chair: no menu\n"
+                               "8 menu\n"
+                               "9 click right 320 240                # on the chair: its mesh's menu\n"
+                               "9 menu\n"
+                               "10 command 32951                     # Smooth\n"
+                               "11 click right 320 240\n"
+                               "11 menu\n"
+                               "12 command 32951                     # Smooth again\n"
+                               "12 key ESCAPE press                  # the mesh no longer selected\n"
+                               "13 snapshot model.bmp\n"
+                               "14 dblclick left 320 240             # the chair\n"
+                               "16 snapshot picked.bmp\n"
+                               "17 command 32818                     # Delete\n"
+                               "18 snapshot deleted.bmp\n"
+                               "19 tree 183 select Stuhl\\Stuhl\n"
+                               "20 dialog 1536 ok 1152=cut.wld\n"
+                               "20 command 32792                     # Load World...\n"
+                               "22 command 32825                     # Save World: refused\n"
+                               "23 dialog 1537 ok 1152=kept.wld\n"
+                               "23 command 32793                     # Save World As...\n"
+                               "24 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 26);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`;
@@ -914,7 +1040,7 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
         int w = 0, h = 0, n = 0;
         uint32_t rgb = 0;
         for (int y = 24; y < 480; ++y)
-            for (int x = 160; x < 640; ++x) {
+            for (int x = 262; x < 640; ++x) {
                 const bool inBox = x >= 290 && x < 350 && y >= 195 && y < 285;
                 if (inBox != outside && BmpPixel(bmp, x, y, &w, &h, &rgb) &&
                     test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
@@ -937,6 +1063,28 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
     EXPECT_EQ(count("deleted.bmp", false, wood), 0);
     EXPECT_NE(log.find("Script: no tree item 'Stuhl\\Stuhl' in window 183"), std::string::npos) << log;
     EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
+    // The right button on the chair's mesh opens the menu "Mesh" with the mesh's flags
+    // checked; "Smooth" switches the flag, as the menu shows the next time.
+    std::vector<std::string> menus;
+    for (size_t at = log.find("Menu: "); at != std::string::npos; at = log.find("Menu: ", at + 1))
+        menus.push_back(log.substr(at, log.find('\n', at) - at));
+    ASSERT_EQ(menus.size(), 3u) << log;
+    EXPECT_EQ(menus[0], "Menu: none open");
+    const std::string smooth = "32951 \"Smooth\" checked;";
+    EXPECT_NE(
+        menus[1].find("32780 \"Inverse Culling\"; 32890 \"Inverse Normals\"; 32781 \"Backface Culling On\""),
+        std::string::npos)
+        << menus[1];
+    EXPECT_NE(menus[1].find(smooth), std::string::npos) << menus[1];
+    EXPECT_EQ(menus[2].find(smooth), std::string::npos) << menus[2];
+    EXPECT_NE(menus[2].find("32951 \"Smooth\";"), std::string::npos) << menus[2];
+    // All else as it was.
+    const auto apartFromSmooth = [](const std::string& menu) {
+        const size_t at = menu.find(" 32951"), next = menu.find(" 32886");
+        return at == std::string::npos || next == std::string::npos ? menu
+                                                                    : menu.substr(0, at) + menu.substr(next);
+    };
+    EXPECT_EQ(apartFromSmooth(menus[1]), apartFromSmooth(menus[2]));
 
     // The world loaded in part: told, and no file written over.
     EXPECT_EQ(ReadBytes(dir / "cut.wld"), cut);

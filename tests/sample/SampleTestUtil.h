@@ -134,6 +134,12 @@ inline void MakeEditorInstallation(const fs::path& dir)
     ASSERT_TRUE(MakeSample(dir, &output)) << output;
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    // The editor's runs keep the game's 640 x 480 window their clicks were written for;
+    // a test of the editor's first start removes this file.
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
 }
 
 // The editor on the sample world, driven by "script.txt" for 40 fixed steps; its exit code.

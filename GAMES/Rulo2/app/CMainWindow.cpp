@@ -971,6 +971,8 @@ void CMainWindow::OnRButtonDown(int x, int y)
     if (!IsGameView()) {
         if (WorldViewWithSelectionEdits())
             OpenWorldContextMenu(x, y);
+        else if (CurrentViewIndex() == VIEW_MODEL)
+            OpenMeshContextMenu(x, y);
         return;
     }
     Input.rightButton = 1;

@@ -252,7 +252,11 @@ int ShowBox(const char* text, uint32_t type)
 
 void ReadWindowPlacementSettings()
 {
-    const GameSettings defaults;
+    GameSettings defaults;
+    if (!GameModeFlag) {
+        defaults.mainWndW = EditorDefaultWindowW;
+        defaults.mainWndH = EditorDefaultWindowH;
+    }
     struct Entry
     {
         const char* name;

@@ -116,6 +116,10 @@ extern std::string TempGameFile;              // "%s\data\~TempGame.tmp" with Pr
 constexpr int32_t MinWindowSize = 64;
 constexpr int32_t MaxWindowSize = 16384;
 constexpr int32_t MaxWindowPosition = 16384;
+// The editor's window when no size is stored: room for the 3-D view beside its
+// tool windows, which live inside the window.
+constexpr int32_t EditorDefaultWindowW = 1024;
+constexpr int32_t EditorDefaultWindowH = 768;
 // The range of the stored fog distances: the fog end is the far plane, which must lie beyond
 // the near plane (0.1) and not so far that depth has no precision left.
 constexpr float MinFogEnd = 0.2f;

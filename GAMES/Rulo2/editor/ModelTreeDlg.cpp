@@ -291,6 +291,34 @@ bool PickModelNodeAt(int x, int y)
     return true;
 }
 
+bool OpenMeshContextMenu(int x, int y)
+{
+    if (CurrentViewIndex() != VIEW_MODEL || !g_ModelTreeDlg)
+        return false;
+    CRootNode* model = ModelAtOrigin();
+    uint32_t item = 0;
+    CMeshNode* mesh = nullptr;
+    if (!model || !PickMeshAt(*model, x, y, item, &mesh) || !mesh || !item)
+        return false;
+    // The menu's commands act on the Model Tree's selection: the mesh whose flags the
+    // menu shows becomes it, or they would switch another mesh's.
+    g_ModelTreeDlg->tree.TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
+    g_ModelTreeDlg->contextMenu = LoadContextMenus();
+    platform::ui::Menu* menu =
+        g_ModelTreeDlg->contextMenu ? g_ModelTreeDlg->contextMenu->FindSubMenu("Mesh") : nullptr;
+    if (!menu)
+        return false;
+    menu->CheckMenuItem(ModelTreeDlg::ID_BACKFACE_CULLING, mesh->backfaceCulling);
+    menu->CheckMenuItem(ModelTreeDlg::ID_COMPLEX, mesh->complex);
+    menu->CheckMenuItem(ModelTreeDlg::ID_INSIDE, mesh->inside);
+    menu->CheckMenuItem(ModelTreeDlg::ID_SMOOTH, mesh->smooth);
+    menu->CheckMenuItem(ModelTreeDlg::ID_LIGHT_FLARE, mesh->lightFlare);
+    menu->CheckMenuItem(ModelTreeDlg::ID_SHOW_ALL_NODES, g_ModelTreeView.fullView);
+    menu->CheckMenuItem(ModelTreeDlg::ID_SHOW_LOCATORS, g_ModelTreeView.locatorDisplay);
+    platform::ui::TrackPopupMenu(*menu, x, y, *g_ModelTreeDlg);
+    return true;
+}
+
 bool DeletePickedModelNode()
 {
     if (CurrentViewIndex() != VIEW_MODEL || !g_ModelTreeDlg || !ModelTreeDlg::Model() ||

@@ -60,6 +60,10 @@ bool PickMeshAt(CRootNode& model, int x, int y, uint32_t& item, CMeshNode** mesh
 // Model View: the mesh under the pixel becomes the Model Tree's selection; false when
 // there is none (or another view is current).
 bool PickModelNodeAt(int x, int y);
+// Model View's right button: on a mesh of the open model, that mesh selected in the Model
+// Tree and the context menu "Mesh" with its flags checked, tracked at the pixel with the
+// Model Tree as owner. False when no mesh is there (or another view is current).
+bool OpenMeshContextMenu(int x, int y);
 // Model View's Delete: the node picked (selected in the Model Tree) and its shape node go;
 // the tree, the Texture and the Material Manager are refreshed. False when nothing went.
 bool DeletePickedModelNode();

@@ -33,8 +33,62 @@ bool g_ShowModelTree = false, g_ShowWorldTree = false, g_ShowModelList = false, 
 
 namespace {
 
-// Sizeable windows start at this size when nothing is stored.
-constexpr int kDefaultW = 150, kDefaultH = 300;
+// The main window's client size the first-start places are laid out in: the
+// owner's at creation, else the editor's first-start window.
+int layoutW = EditorDefaultWindowW, layoutH = EditorDefaultWindowH;
+
+struct Place
+{
+    int x, y, w, h;
+};
+
+// Where a window opens when nothing is stored: the tree windows in a column on
+// the left, the object tools in one on the right, the texture and material
+// managers between them, so that no two windows cover each other once the main
+// window has the editor's first-start size (smaller, the columns close in and
+// the windows of one view keep apart where there is room).
+// Fixed-size windows take only the place's corner.
+Place DefaultPlace(const char* className)
+{
+    constexpr int top = 20;    // below the menu bar
+    constexpr int left = 260;  // the tree column: deep names in whole
+    constexpr int right = 390; // as wide as the object properties
+    constexpr int halfRight = right / 2;
+    constexpr int properties = 290; // the object properties' height
+    const int w = std::max(layoutW, left + right), h = std::max(layoutH, top + properties + 2 * 80);
+    const int rightX = w - right;
+    const int treeH = (h - top) / 2;
+    const int listH = (h - top - properties) / 2;
+    const int lowerY = top + properties + listH;
+    const std::string name = className;
+    if (name == "WorldTreeDlg")
+        return {0, top, left, treeH};
+    if (name == "ModelListDlg")
+        return {0, top + treeH, left, h - top - treeH};
+    if (name == "ObjectPropertiesDlg")
+        return {rightX, top, right, properties};
+    if (name == "TaskListDlg")
+        return {rightX, top + properties, halfRight, listH};
+    if (name == "DependencyListDlg")
+        return {rightX + halfRight, top + properties, right - halfRight, listH};
+    // In a smaller window the Model Tree takes the World Tree's place (no view shows
+    // both) rather than cover the middle of the view.
+    if (name == "ModelTreeDlg" && (layoutW < EditorDefaultWindowW || layoutH < EditorDefaultWindowH))
+        return {0, top, left, treeH};
+    if (name == "ModelTreeDlg")
+        return {rightX, lowerY, halfRight, h - lowerY};
+    if (name == "TextureListDlg")
+        return {rightX + halfRight, lowerY, right - halfRight, h - lowerY};
+    // The two managers keep their own sizes (230 x 360, 300 x 330): one hangs from
+    // the top beside the object tools, the other stands on the bottom beside the trees.
+    if (name == "MaterialManagerDlg")
+        return {rightX - 230, top, 230, 360};
+    if (name == "TextureManagerDlg")
+        return {left, h - 330, 300, 330};
+    if (name == "TerrainPropertiesDlg")
+        return {left, top, 0, 0}; // beside the world view's windows, when it is opened
+    return {0, top, 150, 300};
+}
 
 std::string ValueName(const char* className, const char* part)
 {
@@ -80,11 +134,12 @@ CToolWindow::CToolWindow(int resourceId, const char* className, const char* capt
 bool CToolWindow::OnInitDialog()
 {
     // Stored values are pixels relative to the game window; they are not clamped.
-    const int x = int32_t(ReadDword(ValueName(className_, "X"), 0));
-    const int y = int32_t(ReadDword(ValueName(className_, "Y"), 0));
+    const Place place = DefaultPlace(className_);
+    const int x = int32_t(ReadDword(ValueName(className_, "X"), uint32_t(place.x)));
+    const int y = int32_t(ReadDword(ValueName(className_, "Y"), uint32_t(place.y)));
     if (sizeable_) {
-        const int w = int32_t(ReadDword(ValueName(className_, "W"), kDefaultW));
-        const int h = int32_t(ReadDword(ValueName(className_, "H"), kDefaultH));
+        const int w = int32_t(ReadDword(ValueName(className_, "W"), uint32_t(place.w)));
+        const int h = int32_t(ReadDword(ValueName(className_, "H"), uint32_t(place.h)));
         SetWindowPos(x, y, w, h, platform::ui::SWP_NOZORDER);
     } else {
         SetWindowPos(x, y, 0, 0, platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
@@ -159,9 +214,21 @@ void CToolWindow::AddSizedTree(int id, CEditorTree& tree)
 
 void CreateToolWindows(platform::HWND owner)
 {
+    platform::RECT client{};
+    if (owner && owner->GetClientRect(client) && client.right > 0 && client.bottom > 0) {
+        layoutW = client.right;
+        layoutH = client.bottom;
+    } else {
+        layoutW = EditorDefaultWindowW;
+        layoutH = EditorDefaultWindowH;
+    }
     (g_ModelTreeDlg = new ModelTreeDlg())->Create(owner);
     (g_TerrainProperties = new TerrainPropertiesDlg())->Create(owner);
     g_TerrainProperties->ShowWindow(platform::SW_HIDE);
+    // It stores no place: it opens where it covers none of the world view's windows.
+    const Place terrain = DefaultPlace("TerrainPropertiesDlg");
+    g_TerrainProperties->SetWindowPos(terrain.x, terrain.y, 0, 0,
+                                      platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
     (g_WorldTreeDlg = new WorldTreeDlg())->Create(owner);
     (g_ModelListDlg = new ModelListDlg())->Create(owner);
     (g_TextureListDlg = new TextureListDlg())->Create(owner);

@@ -280,6 +280,7 @@ void DrawTree(Dialog& d, Control& c, float top)
     const int last = std::min(int(rows.size()), first + shown);
     const float fontHeight = ImGui::GetFontSize();
     GLuint images = t.ImageList() ? ImageListTexture(t.ImageList()) : 0;
+    std::vector<HTREEITEM> cut;
     for (int r = first; r < last; ++r) {
         const HTREEITEM item = rows[size_t(r)];
         const float y = origin.y + float((r - first) * TreeCtrl::kRowHeight);
@@ -309,6 +310,8 @@ void DrawTree(Dialog& d, Control& c, float top)
         }
         const std::string label = Utf8(t.GetItemText(item));
         const float labelWidth = ImGui::CalcTextSize(label.c_str()).x + 4;
+        if (x + labelWidth > origin.x + float(rowsWidth))
+            cut.push_back(item);
         TreeRowColours colours = t.RowColours(item);
         if (!colours.custom) {
             const bool marked =
@@ -343,6 +346,8 @@ void DrawTree(Dialog& d, Control& c, float top)
                           Colour(colours.text), label.c_str());
         }
     }
+
+    t.NoteCutRows(std::move(cut));
 
     // The scroll bar: a thumb for the shown share of the rows.
     const int total = int(rows.size());
