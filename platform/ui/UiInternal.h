@@ -43,6 +43,10 @@ struct HostState
     Dialog* trackedOwner = nullptr;
     float trackX = 0, trackY = 0;
     bool trackOpened = false;
+    // Escape went down while the menu was open: it closes the menu, and only the menu.
+    bool trackCancelled = false;
+    // The drawing's id of the open menu, to see that a click elsewhere closed it.
+    unsigned trackId = 0;
     std::vector<std::function<void()>> pending;
 };
 HostState& Host();

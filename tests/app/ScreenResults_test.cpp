@@ -415,3 +415,27 @@ TEST_F(ScreenResultsTest, LeavingTheSaleListTakesWhatWasSoldFromTheGang)
     SelectMenu.entries.clear();
     TradeListOpen = 0;
 }
+
+// Closing a trade list ends its click behaviour: the next selection list (the item choice, a save
+// slot list) chooses its entries again instead of selling or buying them.
+TEST_F(ScreenResultsTest, ClosingATradeListReturnsTheSelectionListToChoosing)
+{
+    const struct
+    {
+        uint8_t open, sellMode;
+        int32_t result;
+        uint8_t after;
+    } cases[] = {{kTradeSelling, 1, -2, 0}, {kTradeBuying, 2, -2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.open) << " " << c.result);
+        SelectMenu.entries.clear();
+        TradeListOpen = c.open;
+        SellMode = c.sellMode;
+        Results[SCREEN_SELECT] = c.result;
+        DrawModalScreens();
+        Results[SCREEN_SELECT] = -1;
+        EXPECT_EQ(SellMode, 0);
+        EXPECT_EQ(TradeListOpen, c.after);
+    }
+    TradeListOpen = 0;
+}

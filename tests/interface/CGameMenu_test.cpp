@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/interface/CGameMenu.h"
 #include "GAMES/Rulo2/interface/CMenuFigure.h"
@@ -79,6 +80,7 @@ protected:
         car->world->objectLogic = new CObjectLogic();
         car->world->objectLogic->ownKindData = std::move(kind);
         CarList.push_back(car->world.get());
+        GangCars = {car->node.get()};
         Gang({hero.get()});
     }
     void TearDown() override
@@ -88,6 +90,7 @@ protected:
         menu.chooser.ClearEntries();
         ObjectInstances.clear();
         CarList.clear();
+        GangCars.clear();
         HudGangCharacters.clear();
         PlanMemberArray.clear();
         CurrentCharacter = Hero = nullptr;
@@ -528,7 +531,12 @@ TEST_F(Planning, TheCarChooserBackOrStillOpenChangesNothing)
     EXPECT_EQ(menu.car, car->world.get());
     EXPECT_EQ(FigureAt(menu.carFigure)->model, nullptr);
 
-    // Choosing the car's entry takes it.
+    // Choosing the car's entry takes it. A car in the world that is not the gang's (a police car)
+    // is not offered: a plan with it would be refused on loading.
+    SThing police;
+    police.world->objectLogic = new CObjectLogic();
+    police.world->objectLogic->ownKindData = std::make_unique<CCarKindData>();
+    CarList.insert(CarList.begin(), police.world.get());
     menu.car = nullptr;
     menu.Release(menu.carButton);
     ASSERT_EQ(menu.chooser.EntryCount(), 1);

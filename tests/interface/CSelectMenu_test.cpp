@@ -262,57 +262,72 @@ TEST_F(SelectList, MarkingForSaleAndUnmarkingLeavesTheCash)
     Cash = 0;
 }
 
-TEST_F(SelectList, SellingOnClickBuysTheEntryWhileTheCashLasts)
+// Buying on click: the click pays for the centred entry and closes the screen with it chosen;
+// the trade word carries the answer the dealer gives, bought or too expensive (cash untouched).
+TEST_F(SelectList, SellingOnClickBuysTheEntryAndClosesWithTheDealersAnswer)
 {
-    SellMode = 2;
-    Cash = 300;
     TradeSelectionState = 131; // paid for, not handed over: no inventory here
     CWorldObject dealerItem("Geldbuendel");
     dealerItem.objectLogic = new CObjectLogic();
     auto kind = std::make_unique<CLootKindData>();
     kind->values[1] = FloatAsWord(120.0f);
     dealerItem.objectLogic->ownKindData = std::move(kind);
-    menu.RemoveAllElements();
-    menu.ClearEntries();
-    menu.entries.resize(1);
-    menu.entries[0].worldObject = &dealerItem;
-    menu.entries[0].price = 120;
-    menu.Build(now, 0, 0);
-    Frame();
-    now += 400;
-    Frame();
-    for (const int32_t cash : {180, 60, 60}) {
-        EXPECT_EQ(Click(menu.top + 1), -1) << "the screen stays for the next sale";
-        EXPECT_EQ(Cash, cash);
+    const struct
+    {
+        int32_t cash, after;
+        uint8_t answer;
+    } cases[] = {{300, 180, kTradeBought}, {120, 0, kTradeBought}, {119, 119, kTradeTooExpensive}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cash);
+        SellMode = 2;
+        TradeListOpen = kTradeBuying;
+        Cash = c.cash;
+        menu.RemoveAllElements();
+        menu.ClearEntries();
+        menu.entries.resize(1);
+        menu.entries[0].worldObject = &dealerItem;
+        menu.entries[0].price = 120;
+        menu.Build(now, 0, 0);
+        Frame();
+        now += 400;
+        Frame();
+        EXPECT_EQ(Click(menu.top + 1), 0) << "the screen closes with the entry";
+        EXPECT_EQ(Cash, c.after);
+        EXPECT_EQ(TradeListOpen, c.answer);
+        EXPECT_TRUE(ScreenRect.IsEmpty());
     }
     TradeSelectionState = 0;
+    TradeListOpen = 0;
     Cash = 0;
 }
 
 // A car entry stands for a car of the catalogue: the click makes it the gang's, once.
 TEST_F(SelectList, ACarBoughtOnClickJoinsTheGangsCars)
 {
-    SellMode = 2;
     Cash = 5000;
     auto van = std::make_unique<CObjectNode>("*van");
     van->objectLogic = new CObjectLogic();
     van->objectLogic->ownKindData = CKindData::Create(KIND_CAR);
     van->objectLogic->ownKindData->Values()[3] = FloatAsWord(3000.0f);
-    menu.RemoveAllElements();
-    menu.ClearEntries();
-    menu.entries.resize(1);
-    menu.entries[0].car = van.get();
-    menu.entries[0].price = 3000;
-    menu.Build(now, 0, 0);
-    Frame();
-    now += 400;
-    Frame();
     for (const int32_t cash : {2000, 2000}) {
-        EXPECT_EQ(Click(menu.top + 1), -1);
-        EXPECT_EQ(Cash, cash) << "the second click finds the cash short";
+        SellMode = 2;
+        TradeListOpen = kTradeBuying;
+        menu.RemoveAllElements();
+        menu.ClearEntries();
+        menu.entries.resize(1);
+        menu.entries[0].car = van.get();
+        menu.entries[0].price = 3000;
+        menu.Build(now, 0, 0);
+        Frame();
+        now += 400;
+        Frame();
+        EXPECT_EQ(Click(menu.top + 1), 0);
+        EXPECT_EQ(Cash, cash) << "the second purchase finds the cash short";
     }
+    EXPECT_EQ(TradeListOpen, kTradeTooExpensive);
     EXPECT_EQ(GangCars, std::vector<CObjectNode*>{van.get()});
     GangCars.clear();
+    TradeListOpen = 0;
     Cash = 0;
 }
 

@@ -134,8 +134,8 @@ TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswer
 
 // The dealer stands where the neighbour stands in the talk variant. He offers the catalogue's
 // cars the gang has not got: the van alone, the getaway car being the gang's from the start. A
-// click on it buys it (10 of the 15 dollars a new game has), and the autosave keeps it among the
-// gang's cars, as plans find them.
+// click on it buys it (10 of the 15 dollars a new game has): the screen closes and the dealer
+// answers, and the autosave keeps the van among the gang's cars, as plans find them.
 TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
 {
     const fs::path d = TempFolder("TradeRun");
@@ -143,7 +143,8 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
     ASSERT_TRUE(MakeSample(d, &output, "trade")) << output;
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    // The screen opens once the hero faces him; its middle entry is the one bought.
+    // The screen opens once the hero faces him; its middle entry is the one bought. The Escape
+    // after the purchase finds no trade screen left to close: it opens the options.
     std::ofstream(d / "script.txt") << "16 point Haendler\n"
                                        "18 down left\n"
                                        "35 bubble left\n"
@@ -152,6 +153,7 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
                                        "70 move 190 215\n"
                                        "72 down left\n"
                                        "74 up left\n"
+                                       "75 says Haendler\n"
                                        "76 key ESCAPE press\n";
     const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
                               " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=78 VAREK_FIXED_STEP=1"
@@ -159,6 +161,9 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
+    EXPECT_NE(log.find("Says Haendler: A fine choice. Drive it well."), std::string::npos) << log;
+    EXPECT_NE(log.find("Screen opened: options"), std::string::npos) << "the purchase closed the screen\n"
+                                                                     << log;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "trade";
     fs::create_directories(kept, ec);
     fs::copy_file(d / "shop.bmp", kept / "shop.bmp", fs::copy_options::overwrite_existing, ec);

@@ -991,7 +991,8 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 // shown afterwards, holds it. Model View shows the model chosen in the Model List alone, not
 // the street around the origin (the pictures show the tool windows beside it); a double click on it picks its
 // mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model; the right
-// button on it opens its "Mesh" menu, whose commands switch its flags. Then a world file
+// button on it opens its "Mesh" menu, whose commands switch its flags. The Model Tree's menu is
+// gone in the frame that Escape closes it. Then a world file
 // that cannot be read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
 // Save World does not write that part over the file, and "Save World As..." keeps it under
 // another name.
@@ -1008,6 +1009,10 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "4 key F6 press                       # Model View\n"
                                "5 command 32778                      # View Model-Tree\n"
                                "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
+                               "6 tree 183 rclick Tresor_zu\n"
+                               "6 menu\n"
+                               "7 key ESCAPE press                   # closes the menu alone\n"
+                               "7 menu\n"
                                "7 tree 190 select Models\\Furniture\\Stuhl\n"
                                "8 click right 560 100                # beside the chair: no menu\n"
                                "8 menu\n"
@@ -1068,7 +1073,10 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
     std::vector<std::string> menus;
     for (size_t at = log.find("Menu: "); at != std::string::npos; at = log.find("Menu: ", at + 1))
         menus.push_back(log.substr(at, log.find('\n', at) - at));
-    ASSERT_EQ(menus.size(), 3u) << log;
+    ASSERT_EQ(menus.size(), 5u) << log;
+    EXPECT_EQ(menus[0], "Menu: 32783 \"Show All Nodes\"; 32812 \"Show Locators\";");
+    EXPECT_EQ(menus[1], "Menu: none open") << "after Escape";
+    menus.erase(menus.begin(), menus.begin() + 2);
     EXPECT_EQ(menus[0], "Menu: none open");
     const std::string smooth = "32951 \"Smooth\" checked;";
     EXPECT_NE(

@@ -25,6 +25,7 @@
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
 #include "GAMES/Rulo2/editor/WebBrowserDlg.h"
 #include "GAMES/Rulo2/interface/CMapMenu.h"
+#include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
 #include "GAMES/Rulo2/navigation/DynamicCharacters.h"
@@ -250,6 +251,7 @@ void ResetGame()
     ItemChoiceOpen = 0;
     OverlayClockHold = 0;
     TradeListOpen = 0;
+    SellMode = 0;
     PointedObject = nullptr;
     PickedObject = nullptr;
     HeldObject = nullptr;

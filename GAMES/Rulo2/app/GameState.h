@@ -69,8 +69,11 @@ extern int32_t TransitionWord;
 extern int32_t ControlModeWord;
 // The world object under the cursor that a click acts on: last frame's candidate.
 extern CWorldObject* PickedObject;
-// The in-game trade list and item choice screens are open.
+// The in-game trade list and item choice screens are open. The trade list's word also carries
+// the result its dealer answers; values with bit 0x80 are results and keep the screen closed.
 extern uint8_t TradeListOpen;
+constexpr uint8_t kTradeSelling = 1, kTradeBuying = 2;
+constexpr uint8_t kTradeSold = 0x82, kTradeTooExpensive = 0x83, kTradeBought = 0x84;
 extern uint8_t ItemChoiceOpen;
 // The item in hand, chosen in the item choice: the next click on an object uses it there (and
 // drops it). While it is held no press opens the action bubble.

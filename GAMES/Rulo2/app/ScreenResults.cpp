@@ -511,13 +511,17 @@ void HandleSelectList(int32_t r)
         if (sold && SoundManager)
             SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
         // The seller answers a sale whether or not there is sound.
-        TradeListOpen = sold ? 0x82 : 0;
-    } else if (TradeListOpen == 2) {
+        TradeListOpen = sold ? kTradeSold : 0;
+    } else if (TradeListOpen == kTradeBuying || TradeListOpen == kTradeTooExpensive ||
+               TradeListOpen == kTradeBought) {
+        // A chosen entry was paid for or found too dear on the screen, which left the answer.
         if (r >= 0)
             Tutorial.Stop();
         else
             TradeListOpen = 0;
     }
+    // The trade's click behaviour ends with its screen, or the next list could not choose.
+    SellMode = 0;
     ReleaseViewSurface();
 }
 

@@ -163,12 +163,13 @@ void ModelTreeDlg::OnTreeNotify(const TreeNotify& n)
         if (item)
             Model()->FindSelectedInTree(&node, &shape, item);
         CMeshNode* mesh = AsMesh(shape ? shape : node);
-        contextMenu = LoadContextMenus();
         const bool meshMenu = mesh && CurrentViewIndex() == VIEW_MODEL;
-        platform::ui::Menu* menu =
-            contextMenu ? contextMenu->FindSubMenu(meshMenu ? "Mesh" : "ModelTree") : nullptr;
+        // The menus loaded before stay while no new one opens: a menu still shown points into them.
+        auto loaded = LoadContextMenus();
+        platform::ui::Menu* menu = loaded ? loaded->FindSubMenu(meshMenu ? "Mesh" : "ModelTree") : nullptr;
         if (!menu)
             break;
+        contextMenu = std::move(loaded);
         if (meshMenu) {
             menu->CheckMenuItem(ID_BACKFACE_CULLING, mesh->backfaceCulling);
             menu->CheckMenuItem(ID_COMPLEX, mesh->complex);
@@ -303,11 +304,12 @@ bool OpenMeshContextMenu(int x, int y)
     // The menu's commands act on the Model Tree's selection: the mesh whose flags the
     // menu shows becomes it, or they would switch another mesh's.
     g_ModelTreeDlg->tree.TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
-    g_ModelTreeDlg->contextMenu = LoadContextMenus();
-    platform::ui::Menu* menu =
-        g_ModelTreeDlg->contextMenu ? g_ModelTreeDlg->contextMenu->FindSubMenu("Mesh") : nullptr;
+    // The menus loaded before stay while no new one opens: a menu still shown points into them.
+    auto loaded = LoadContextMenus();
+    platform::ui::Menu* menu = loaded ? loaded->FindSubMenu("Mesh") : nullptr;
     if (!menu)
         return false;
+    g_ModelTreeDlg->contextMenu = std::move(loaded);
     menu->CheckMenuItem(ModelTreeDlg::ID_BACKFACE_CULLING, mesh->backfaceCulling);
     menu->CheckMenuItem(ModelTreeDlg::ID_COMPLEX, mesh->complex);
     menu->CheckMenuItem(ModelTreeDlg::ID_INSIDE, mesh->inside);

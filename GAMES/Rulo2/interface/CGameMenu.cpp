@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/interface/CMenuFigure.h"
 #include "GAMES/Rulo2/interface/CMenuGlow.h"
@@ -1198,7 +1199,10 @@ void CGameMenu::OpenCarChooser()
     chooser.ClearEntries();
     chooserObjects_.clear();
     for (CWorldObject* candidate : CarList) {
-        if (!candidate)
+        // Only the gang's own cars: a plan with any other car (a taxi, the police, a car still
+        // at the dealer's) is refused when it is loaded again.
+        if (!candidate ||
+            std::find(GangCars.begin(), GangCars.end(), candidate->Definition()) == GangCars.end())
             continue;
         const int32_t before = chooser.EntryCount();
         BuildCarInfo(&chooser, StateModel(candidate), candidate->objectLogic);

@@ -356,8 +356,12 @@ void CSelectMenu::ActOnEntry(int32_t element)
         ToggleForSale(*slot);
     } else if (SellMode == 2) {
         // Bought at once: the entry stands for the dealer's object in the world or for a car of
-        // the catalogue.
-        if (!(slot->car ? BuyCar(slot->car) : BuyItem(slot->worldObject)))
+        // the catalogue. Either way the screen closes with the choice and the dealer answers it.
+        const bool bought = slot->car ? BuyCar(slot->car) : BuyItem(slot->worldObject);
+        TradeListOpen = bought ? kTradeBought : kTradeTooExpensive;
+        finished = 1;
+        cancelled = 0;
+        if (!bought)
             return;
         if (Tutorial.active)
             Tutorial.SetProgress(7, 1);

@@ -176,6 +176,12 @@ bool Observe(const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {
+        // A press and release within one frame would never reach the drawing's own key state,
+        // so an open context menu hears Escape here, whichever window has the keys.
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && Host().tracked) {
+            Host().trackCancelled = true;
+            return true;
+        }
         const uint32_t id = e.type == SDL_TEXTINPUT ? e.text.windowID : e.key.windowID;
         if (!mine(id))
             return false;
@@ -725,12 +731,32 @@ void DrawTrackedMenu()
     if (!s.trackOpened) {
         ImGui::SetNextWindowPos(ImVec2(s.trackX, s.trackY));
         ImGui::OpenPopup("##tracked");
+        s.trackId = ImGui::GetID("##tracked");
         s.trackOpened = true;
+        s.trackCancelled = false;
     }
     if (ImGui::BeginPopup("##tracked")) {
-        DrawMenuItems(nullptr, *s.tracked, s.trackedOwner);
+        if (s.trackCancelled) {
+            ImGui::CloseCurrentPopup();
+            s.tracked = nullptr;
+            s.trackedOwner = nullptr;
+        } else {
+            DrawMenuItems(nullptr, *s.tracked, s.trackedOwner);
+        }
         ImGui::EndPopup();
     } else {
+        s.tracked = nullptr;
+        s.trackedOwner = nullptr;
+    }
+    s.trackCancelled = false;
+}
+
+// A click outside closes the menu when the frame ends; it is gone from that frame on, not
+// from the next one.
+void ForgetClosedTrackedMenu()
+{
+    HostState& s = Host();
+    if (s.tracked && s.trackOpened && !ImGui::IsPopupOpen(ImGuiID(s.trackId), ImGuiPopupFlags_None)) {
         s.tracked = nullptr;
         s.trackedOwner = nullptr;
     }
@@ -906,6 +932,7 @@ void DrawFrame(int width, int height)
         DrawTrackedMenu();
     }
     ImGui::Render();
+    ForgetClosedTrackedMenu();
     glViewport(0, 0, width, height);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }

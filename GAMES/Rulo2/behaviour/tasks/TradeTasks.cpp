@@ -25,8 +25,9 @@ namespace {
 
 constexpr int32_t kToolBit = 1, kCarBit = 2, kLootBit = 4;
 // Selection screen states: open for selling or buying, and the results the screen reports.
-constexpr int32_t kSelling = 1, kBuying = 2;
-constexpr int32_t kNothingOfValue = 129, kSold = 130, kTooExpensive = 131, kBought = 132;
+constexpr int32_t kSelling = kTradeSelling, kBuying = kTradeBuying;
+constexpr int32_t kNothingOfValue = 129, kSold = kTradeSold, kTooExpensive = kTradeTooExpensive,
+                  kBought = kTradeBought;
 
 std::string TextAt(TaskParamList& parameters, size_t i)
 {
