@@ -217,10 +217,12 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     box->position = CVector(4, 5, 6);
     CObjectNode* crowbar = Item("Crowbar", 7, KIND_TOOL);
     ClearObjectInstances();
-    CreateObjectInstance(crowbar, nullptr);
-    CreateObjectInstance(crowbar, nullptr);
+    for (int i = 0; i < 3; ++i)
+        CreateObjectInstance(crowbar, nullptr);
     ObjectInstances[0].memberFactor = 0.6f;
     ObjectInstances[1].memberFactor = 0.0f;
+    // Loot whose results are in no longer counts as taken.
+    ObjectInstances[2].active = 0;
     const fs::path path = Saves() / "game002.gam";
     ASSERT_TRUE(SaveGame(path.string(), "ids"));
     const std::vector<uint8_t> bytes = FileBytes(path);
@@ -229,7 +231,7 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     for (size_t at : words.objectIds)
         ids.push_back(WordAt(bytes, at));
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 9, 4})) << "the recorder ids, in tree order";
-    ASSERT_EQ(words.instanceWordA.size(), 2u);
+    ASSERT_EQ(words.instanceWordA.size(), 3u);
     EXPECT_EQ(WordAt(bytes, words.instanceWordA[0]), std::bit_cast<uint32_t>(0.6f));
 
     auto loadsBack = [&](const std::vector<uint8_t>& file, const char* what) {
@@ -239,14 +241,14 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
         ASSERT_TRUE(LoadGameFromMemory(file.data(), file.size(), false)) << what << Log();
         EXPECT_FLOAT_EQ(lamp->position.y, 2.0f) << what;
         EXPECT_FLOAT_EQ(box->position.y, 5.0f) << what;
-        ASSERT_EQ(ObjectInstances.size(), 2u) << what;
+        ASSERT_EQ(ObjectInstances.size(), 3u) << what;
     };
     loadsBack(bytes, "recorder ids");
     EXPECT_EQ(ObjectInstances[0].memberFactor, 0.6f);
     EXPECT_EQ(ObjectInstances[1].memberFactor, 0.0f);
-    for (const ObjectInstance& r : ObjectInstances) {
-        EXPECT_EQ(r.active, 1);
-        EXPECT_EQ(r.held, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, i < 2 ? 1 : 0) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, 0) << i;
     }
 
     // As games saved before wrote it: former ids, and active and held in the first word.
@@ -255,19 +257,24 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
         PutWordAt(former, words.objectIds[i], uint32_t(i + 1));
     PutWordAt(former, words.instanceWordA[0], 0x0001);
     PutWordAt(former, words.instanceWordA[1], 0x0101);
+    PutWordAt(former, words.instanceWordA[2], 0x0000);
     loadsBack(former, "former ids");
-    EXPECT_EQ(ObjectInstances[0].held, 0);
-    EXPECT_EQ(ObjectInstances[1].held, 1);
-    EXPECT_EQ(ObjectInstances[1].active, 1);
+    const std::pair<int, int> activeHeld[] = {{1, 0}, {1, 1}, {0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, activeHeld[i].first) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, activeHeld[i].second) << i;
+    }
     EXPECT_EQ(ObjectInstances[0].memberFactor, 1.0f) << "the factor a new record has";
 
-    // A record only a hand still holds keeps its held byte.
+    // A record only a hand still holds keeps its held byte, and the others theirs.
     ASSERT_TRUE(SaveGame(path.string(), "held"));
     ClearObjectInstances();
     ASSERT_TRUE(LoadGame(path.string(), false)) << Log();
-    ASSERT_EQ(ObjectInstances.size(), 2u);
-    EXPECT_EQ(ObjectInstances[1].held, 1);
-    EXPECT_EQ(ObjectInstances[0].held, 0);
+    ASSERT_EQ(ObjectInstances.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, activeHeld[i].first) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, activeHeld[i].second) << i;
+    }
 }
 
 // Readers stay inside what the file holds: a damaged head fails the load, nothing is read past a

@@ -129,22 +129,25 @@ bool NextTagged(CChunkReader& body, uint32_t id, CChunkReader& inner)
     return body.NextChunk(header, inner, kMaxSaveChunk) == CHUNK_OK;
 }
 
-// An instance's first word is its member factor. Read as a float, 1 to 0xFFFF are denormals no
-// share can be: games saved before kept the active and held bytes there, and a record that only a
-// hand still holds (out of every share) keeps its held byte so.
+// An instance's first word is its member factor. Read as a float, 0 to 0xFFFF are no share a
+// record can have (zero or denormals): there games saved before kept the active and held bytes,
+// and there a record keeps them still when it is not simply active (its loot counted once the
+// results are in, or only a hand still holding it), as neither counts for a share any more.
 constexpr uint32_t kLastFlagsWord = 0xFFFF;
+// A share of zero as it can be told from the flags: minus zero.
+constexpr uint32_t kNoShare = 0x80000000u;
 
 uint32_t InstanceWordA(const ObjectInstance& r)
 {
-    if (r.held)
+    if (r.active != 1 || r.held)
         return uint32_t(r.active) | uint32_t(r.held) << 8;
     const uint32_t bits = std::bit_cast<uint32_t>(r.memberFactor);
-    return bits <= kLastFlagsWord ? 0u : bits;
+    return bits <= kLastFlagsWord ? kNoShare : bits;
 }
 
 void ApplyInstanceWordA(ObjectInstance& r, uint32_t word)
 {
-    if (word != 0 && word <= kLastFlagsWord) {
+    if (word <= kLastFlagsWord) {
         r.active = uint8_t(word & 0xFF);
         r.held = uint8_t((word >> 8) & 0xFF);
         return;

@@ -61,7 +61,7 @@ CWorldObject* FindByFormerId(uint32_t id)
     if (id == kSpecialObjectId)
         return g_SpecialObject;
     std::pair<uint32_t, CWorldObject*> found{id, nullptr};
-    if (g_WorldRoot)
+    if (id != 0 && g_WorldRoot)
         g_WorldRoot->ForEach(FindByOldId, &found);
     return found.second;
 }
