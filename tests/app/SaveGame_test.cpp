@@ -18,6 +18,7 @@
 #include "tests/behaviour/BehaviourFixture.h"
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -149,6 +150,131 @@ TEST_F(SaveGameTest, ALoadRestoresClockCashLevelFlagsPeoplePossessionsAndInstanc
     ASSERT_TRUE(LoadGame((Saves() / "game001.gam").string(), true));
     EXPECT_TRUE(ObjectInstances.empty());
     EXPECT_EQ(Cash, 420);
+}
+
+// Where a saved game's records start: the "OBJ " ids (their offsets) and each instance's first
+// word, as the file lays them out.
+struct SSavedGameWords
+{
+    std::vector<size_t> objectIds;
+    std::vector<size_t> instanceWordA;
+};
+
+SSavedGameWords SavedGameWordsOf(const std::vector<uint8_t>& bytes)
+{
+    SSavedGameWords words;
+    CChunkReader file(bytes.data(), bytes.size());
+    file.Skip(8);
+    SChunkHeader header;
+    CChunkReader body;
+    while (file.NextChunk(header, body, 1'000'000) == CHUNK_OK && header.id != ChunkId("EOF ")) {
+        if (header.id == ChunkId("OBJ ")) {
+            words.objectIds.push_back(body.FileOffset() + 4);
+        } else if (header.id == ChunkId("HEAD")) {
+            body.Skip(4 * (4 + size_t(LevelCount)));
+            body.Skip(4 * size_t(body.ReadU32()));
+            body.Skip(4 * size_t(body.ReadU32()));
+            const uint32_t count = body.ReadU32();
+            body.ReadU32();
+            for (uint32_t i = 0; i < count && body.Ok(); ++i) {
+                body.Skip(8);
+                SChunkHeader inner;
+                CChunkReader skipped;
+                body.NextChunk(inner, skipped, 1'000'000);
+                body.NextChunk(inner, skipped, 1'000'000);
+                words.instanceWordA.push_back(body.FileOffset());
+                body.Skip(4 + 24);
+            }
+        }
+    }
+    return words;
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes.at(at)) | uint32_t(bytes.at(at + 1)) << 8 | uint32_t(bytes.at(at + 2)) << 16 |
+           uint32_t(bytes.at(at + 3)) << 24;
+}
+
+void PutWordAt(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + size_t(i)) = uint8_t(value >> (8 * i));
+}
+
+// Object records are keyed by recorder ids, which need not run 1 to n in tree order, and an
+// instance keeps its member factor (its first word). Games saved before, keyed by the ids the
+// world's load handed out in pre-order and holding the active and held bytes in the first word,
+// load as they did.
+TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
+{
+    CWorldObject* lamp = Object("Lamp", 9);
+    CWorldObject* box = Object("Box", 4);
+    hero->objectLogic->objectId = 1;
+    lamp->objectLogic->objectId = 2;
+    box->objectLogic->objectId = 3;
+    lamp->position = CVector(1, 2, 3);
+    box->position = CVector(4, 5, 6);
+    CObjectNode* crowbar = Item("Crowbar", 7, KIND_TOOL);
+    ClearObjectInstances();
+    for (int i = 0; i < 3; ++i)
+        CreateObjectInstance(crowbar, nullptr);
+    ObjectInstances[0].memberFactor = 0.6f;
+    ObjectInstances[1].memberFactor = 0.0f;
+    // Loot whose results are in no longer counts as taken.
+    ObjectInstances[2].active = 0;
+    const fs::path path = Saves() / "game002.gam";
+    ASSERT_TRUE(SaveGame(path.string(), "ids"));
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    const SSavedGameWords words = SavedGameWordsOf(bytes);
+    std::vector<uint32_t> ids;
+    for (size_t at : words.objectIds)
+        ids.push_back(WordAt(bytes, at));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 9, 4})) << "the recorder ids, in tree order";
+    ASSERT_EQ(words.instanceWordA.size(), 3u);
+    EXPECT_EQ(WordAt(bytes, words.instanceWordA[0]), std::bit_cast<uint32_t>(0.6f));
+
+    auto loadsBack = [&](const std::vector<uint8_t>& file, const char* what) {
+        lamp->position = CVector(0, 0, 0);
+        box->position = CVector(0, 0, 0);
+        ClearObjectInstances();
+        ASSERT_TRUE(LoadGameFromMemory(file.data(), file.size(), false)) << what << Log();
+        EXPECT_FLOAT_EQ(lamp->position.y, 2.0f) << what;
+        EXPECT_FLOAT_EQ(box->position.y, 5.0f) << what;
+        ASSERT_EQ(ObjectInstances.size(), 3u) << what;
+    };
+    loadsBack(bytes, "recorder ids");
+    EXPECT_EQ(ObjectInstances[0].memberFactor, 0.6f);
+    EXPECT_EQ(ObjectInstances[1].memberFactor, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, i < 2 ? 1 : 0) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, 0) << i;
+    }
+
+    // As games saved before wrote it: former ids, and active and held in the first word.
+    std::vector<uint8_t> former = bytes;
+    for (size_t i = 0; i < words.objectIds.size(); ++i)
+        PutWordAt(former, words.objectIds[i], uint32_t(i + 1));
+    PutWordAt(former, words.instanceWordA[0], 0x0001);
+    PutWordAt(former, words.instanceWordA[1], 0x0101);
+    PutWordAt(former, words.instanceWordA[2], 0x0000);
+    loadsBack(former, "former ids");
+    const std::pair<int, int> activeHeld[] = {{1, 0}, {1, 1}, {0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, activeHeld[i].first) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, activeHeld[i].second) << i;
+    }
+    EXPECT_EQ(ObjectInstances[0].memberFactor, 1.0f) << "the factor a new record has";
+
+    // A record only a hand still holds keeps its held byte, and the others theirs.
+    ASSERT_TRUE(SaveGame(path.string(), "held"));
+    ClearObjectInstances();
+    ASSERT_TRUE(LoadGame(path.string(), false)) << Log();
+    ASSERT_EQ(ObjectInstances.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, activeHeld[i].first) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, activeHeld[i].second) << i;
+    }
 }
 
 // Readers stay inside what the file holds: a damaged head fails the load, nothing is read past a

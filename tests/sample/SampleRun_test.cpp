@@ -10,17 +10,20 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -659,6 +662,43 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     ASSERT_TRUE(LoadWorldAndSave(dir, save));
     EXPECT_EQ(Cash, 15);
     EXPECT_EQ(::BurglaryLevel, 1);
+    // The sample's recorder ids do not run 1 to n in tree order; games saved before keyed the
+    // object records by the ids a world's load hands out so, and such a game loads the same.
+    auto objectStates = [] {
+        std::vector<std::tuple<float, float, float, float, int, int, uint32_t>> out;
+        WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+            if (n->objectLogic)
+                out.emplace_back(n->position.x, n->position.y, n->position.z, n->angle, n->flags & 14,
+                                 n->objectLogic->active, n->objectLogic->runtimeWord);
+        });
+        return out;
+    };
+    const auto loaded = objectStates();
+    std::vector<uint8_t> former = ReadBytes(save);
+    bool preOrder = true;
+    {
+        CChunkReader file(former.data(), former.size());
+        file.Skip(8);
+        SChunkHeader header;
+        CChunkReader body;
+        while (file.NextChunk(header, body, 1'000'000) == CHUNK_OK && header.id != ChunkId("EOF "))
+            if (header.id == ChunkId("OBJ ")) {
+                uint8_t* id = former.data() + body.FileOffset() + 4;
+                uint32_t recorder = 0;
+                std::memcpy(&recorder, id, 4);
+                const CWorldObject* node = FindObjectById(recorder);
+                ASSERT_NE(node, nullptr) << recorder;
+                const uint32_t old = node->objectLogic->objectId;
+                preOrder = preOrder && old == recorder;
+                std::memcpy(id, &old, 4);
+            }
+    }
+    EXPECT_FALSE(preOrder) << "the sample's recorder ids are the pre-order ids: nothing to tell apart";
+    std::ofstream(dir / "former.gam", std::ios::binary)
+        .write(reinterpret_cast<const char*>(former.data()), std::streamsize(former.size()));
+    ClearWorld();
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "former.gam"));
+    EXPECT_EQ(objectStates(), loaded);
     ClearWorld();
     auto tool = [&](const std::string& args, const char* output) {
         return RunCommand("cd " + Quote(dir) + " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH "' " +

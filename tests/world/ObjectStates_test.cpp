@@ -3,6 +3,7 @@
 
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
 #include "tests/world/WorldTestUtil.h"
 
@@ -42,6 +43,7 @@ TEST_F(ObjectStatesTest, PlacedObjectsGetIdsAndTheirStatesComeBack)
     const SSampleWorld s = BuildSampleWorld();
     CWorldObject* safe = s.object->NextObject();
     g_WorldRoot->ResolveObjectIds();
+    RegisterObjectLogicNumbers(g_WorldRoot);
     // The safe's definition has no logic (definitions get one when read), so it gets no id.
     EXPECT_EQ(nullptr, safe->objectLogic);
     EXPECT_EQ(1u, s.object->objectLogic->objectId);
@@ -100,6 +102,7 @@ TEST_F(ObjectStatesTest, DamagedOrUnknownRecordsAreNotApplied)
 {
     const SSampleWorld s = BuildSampleWorld();
     g_WorldRoot->ResolveObjectIds();
+    RegisterObjectLogicNumbers(g_WorldRoot);
     CChunkWriter w;
     ASSERT_TRUE(WriteObjectStates(s.object, w));
     std::vector<uint8_t> bytes = w.Data();
@@ -117,6 +120,77 @@ TEST_F(ObjectStatesTest, DamagedOrUnknownRecordsAreNotApplied)
         CChunkReader r(body.data(), body.size());
         EXPECT_FALSE(RestoreObjectState(r)) << id;
     }
+}
+
+// Records are keyed by recorder ids, the object table's index, which need not run 1 to n in tree
+// order; games saved before named objects by ids handed out in pre-order and still load.
+TEST_F(ObjectStatesTest, RecordsAreKeyedByRecorderIdsAndFormerIdsStillLoad)
+{
+    const SSampleWorld s = BuildSampleWorld();
+    CWorldObject* second = AddNode(g_WorldRoot, CWorldObject::KIND_OBJECT);
+    second->reference = s.doorDef;
+    second->position = CVector(6, 0, 6);
+    g_WorldRoot->ResolveObjectIds();
+    ASSERT_EQ(1u, s.object->objectLogic->objectId);
+    ASSERT_EQ(2u, second->objectLogic->objectId);
+    // The world's stored numbers: the later object first.
+    s.object->objectLogic->recorderId = 7;
+    second->objectLogic->recorderId = 3;
+    RegisterObjectLogicNumbers(g_WorldRoot);
+    EXPECT_EQ(s.object, FindObjectById(7));
+    EXPECT_EQ(second, FindObjectById(3));
+    EXPECT_EQ(nullptr, FindObjectById(1)) << "1 is the table's first free place, the safe's";
+    // Bound to their nodes, the objects have the type their records carry.
+    s.object->objectLogic->Init(s.object);
+    second->objectLogic->Init(second);
+
+    CChunkWriter w;
+    ASSERT_TRUE(WriteObjectStates(g_WorldRoot, w));
+    std::vector<uint32_t> ids;
+    std::vector<CChunkReader> records;
+    {
+        CChunkReader data(w.Data().data(), w.Data().size());
+        SChunkHeader header;
+        CChunkReader body;
+        while (data.NextChunk(header, body) == CHUNK_OK) {
+            records.push_back(body);
+            CChunkReader r = body;
+            r.ReadU32();
+            ids.push_back(r.ReadU32());
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{7, 3}));
+    EXPECT_EQ(OBJECT_KEYS_RECORDER, ObjectKeysOf(records));
+    s.object->position = CVector(9, 9, 9);
+    second->position = CVector(8, 8, 8);
+    EXPECT_EQ(2, RestoreAll(w.Data()));
+    EXPECT_FLOAT_EQ(3.0f, s.object->position.x);
+    EXPECT_FLOAT_EQ(6.0f, second->position.x);
+
+    // The same records keyed as games saved before: 1 and 2 in pre-order. Id 1 names no
+    // object with logic by recorder id, so the records are read by their former ids.
+    std::vector<uint8_t> former = w.Data();
+    std::vector<CChunkReader> formerRecords;
+    {
+        CChunkReader data(former.data(), former.size());
+        SChunkHeader header;
+        CChunkReader body;
+        uint32_t id = 1;
+        while (data.NextChunk(header, body) == CHUNK_OK) {
+            uint8_t* word = former.data() + body.FileOffset() + 4;
+            word[0] = uint8_t(id++);
+            formerRecords.push_back(body);
+        }
+    }
+    EXPECT_EQ(OBJECT_KEYS_FORMER, ObjectKeysOf(formerRecords));
+    s.object->position = CVector(9, 9, 9);
+    second->position = CVector(8, 8, 8);
+    int applied = 0;
+    for (CChunkReader r : formerRecords)
+        applied += RestoreObjectState(r, OBJECT_KEYS_FORMER) ? 1 : 0;
+    EXPECT_EQ(2, applied);
+    EXPECT_FLOAT_EQ(3.0f, s.object->position.x);
+    EXPECT_FLOAT_EQ(6.0f, second->position.x);
 }
 
 } // namespace

@@ -295,7 +295,8 @@ TEST_F(SnapTest, SaveKeepsFlagBitsOneToThreeThatTheGameSet)
     safe->flags = 0x01; // hidden in the editor: never the game's business
     CreateObjectLogic(g_WorldRoot);
     g_WorldRoot->ResolveObjectIds();
-    ASSERT_NE(safe->objectLogic->objectId, 0u);
+    RegisterObjectLogicNumbers(g_WorldRoot);
+    ASSERT_NE(safe->objectLogic->recorderId, 0);
     CurrentCharacter = nullptr;
     SetBurglaryLevel(1); // sets bit 2
     safe->flags |= 0x0A; // bits 1 and 3 set during play

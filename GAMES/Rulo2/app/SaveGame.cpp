@@ -129,6 +129,34 @@ bool NextTagged(CChunkReader& body, uint32_t id, CChunkReader& inner)
     return body.NextChunk(header, inner, kMaxSaveChunk) == CHUNK_OK;
 }
 
+// An instance's first word is its member factor. Read as a float, 0 to 0xFFFF are no share a
+// record can have (zero or denormals): there games saved before kept the active and held bytes,
+// and there a record keeps them still when it is not simply active (its loot counted once the
+// results are in, or only a hand still holding it), as neither counts for a share any more.
+constexpr uint32_t kLastFlagsWord = 0xFFFF;
+// A share of zero as it can be told from the flags: minus zero.
+constexpr uint32_t kNoShare = 0x80000000u;
+
+uint32_t InstanceWordA(const ObjectInstance& r)
+{
+    if (r.active != 1 || r.held)
+        return uint32_t(r.active) | uint32_t(r.held) << 8;
+    const uint32_t bits = std::bit_cast<uint32_t>(r.memberFactor);
+    return bits <= kLastFlagsWord ? kNoShare : bits;
+}
+
+void ApplyInstanceWordA(ObjectInstance& r, uint32_t word)
+{
+    if (word <= kLastFlagsWord) {
+        r.active = uint8_t(word & 0xFF);
+        r.held = uint8_t((word >> 8) & 0xFF);
+        return;
+    }
+    r.active = 1;
+    r.held = 0;
+    r.memberFactor = std::bit_cast<float>(word);
+}
+
 bool WriteInstance(CChunkWriter& w, const ObjectInstance& r)
 {
     CObjectLogic* logic = r.object ? r.object->objectLogic : nullptr;
@@ -147,7 +175,7 @@ bool WriteInstance(CChunkWriter& w, const ObjectInstance& r)
     w.WriteI32(InstanceObjectType(r.object));
     if (!WriteOptsChunk(*data, w) || !WriteCondChunk(*conditions, w))
         return false;
-    w.WriteU32(uint32_t(r.active) | uint32_t(r.held) << 8);
+    w.WriteU32(InstanceWordA(r));
     for (int i = 0; i < 3; ++i) {
         w.WriteU32(std::bit_cast<uint32_t>(r.otherFactors[i]));
         w.WriteI32(r.otherMembers[i] ? RecorderIdOf(r.otherMembers[i]) : 0);
@@ -190,9 +218,7 @@ bool ReadInstance(CChunkReader& body)
     // The file keeps no member per item: what the gang carries is its leader's, as when the hero
     // takes it in the street, so that his load and the planning inventory count it.
     r.owner = Hero;
-    const uint32_t wordA = body.ReadU32();
-    r.active = uint8_t(wordA & 0xFF);
-    r.held = uint8_t((wordA >> 8) & 0xFF);
+    ApplyInstanceWordA(r, body.ReadU32());
     for (int i = 0; i < 3; ++i) {
         r.otherFactors[i] = std::bit_cast<float>(body.ReadU32());
         r.otherMembers[i] = ObjectOfRecorderId(body.ReadI32());
@@ -476,6 +502,18 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
         return false;
     }
     file.ReadU32();
+    // The records' ids are read the way the file wrote them: games saved before they were
+    // recorder ids named objects by the ids handed out in pre-order.
+    std::vector<CChunkReader> records;
+    for (CChunkReader scan = file;;) {
+        SChunkHeader header;
+        CChunkReader body;
+        if (scan.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK || header.id == kEof)
+            break;
+        if (header.id == kObj)
+            records.push_back(body);
+    }
+    const EObjectKeys keys = ObjectKeysOf(records);
     for (;;) {
         SChunkHeader header;
         CChunkReader body;
@@ -490,7 +528,7 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
         if (header.id == kHead) {
             ok = ReadGameHead(body, headOnly);
         } else if (header.id == kObj) {
-            ok = RestoreObjectState(body);
+            ok = RestoreObjectState(body, keys);
         } else if (header.id == kCam) {
             ReadCameraChunk(body);
         }

@@ -9,6 +9,9 @@ constexpr uint32_t kSpecialObjectId = 12345678;
 // The special object (null until the game sets one).
 extern CWorldObject* g_SpecialObject;
 
-// The placed world object whose logic has that id, the special object for
-// kSpecialObjectId, or null.
+// The placed world object with logic at that id (its recorder id: the object table's index),
+// the special object for kSpecialObjectId, or null.
 CWorldObject* FindObjectById(uint32_t id);
+// The id a saved game keys an object's record by: its index in the object table; 0 when the
+// object has no logic or no place there.
+uint32_t SavedGameIdOf(const CWorldObject* node);

@@ -1,12 +1,14 @@
 #include "GAMES/Rulo2/world/ObjectStates.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 // The type number is the kind of the effective kind data (4 to 6 are characters).
 static uint32_t TypeNumber(const CObjectLogic* logic)
@@ -15,11 +17,11 @@ static uint32_t TypeNumber(const CObjectLogic* logic)
     return kind < 0 ? 0xFFFFFFFFu : uint32_t(kind);
 }
 
-static bool WriteState(CWorldObject* node, CChunkWriter& w)
+static bool WriteState(CWorldObject* node, uint32_t id, CChunkWriter& w)
 {
     const CObjectLogic* logic = node->objectLogic;
     bool ok = w.BeginChunk(ChunkId("OBJ "), kObjectStateVersion);
-    ok = ok && w.WriteU32(logic->objectId) && w.WriteU32(TypeNumber(logic));
+    ok = ok && w.WriteU32(id) && w.WriteU32(TypeNumber(logic));
     ok = ok && w.WriteF32(node->position.x) && w.WriteF32(node->position.y) && w.WriteF32(node->position.z);
     ok = ok && w.WriteF32(node->angle) && w.WriteU32(node->flags & 14u) && w.WriteBool(logic->active != 0);
     ok = ok && w.WriteU32(logic->runtimeWord) && logic->Save(w);
@@ -31,7 +33,8 @@ static bool WriteState(CWorldObject* node, CChunkWriter& w)
 bool WriteObjectStates(CWorldObject* first, CChunkWriter& w)
 {
     for (CWorldObject* n = first; n; n = n->NextObject()) {
-        if (n->objectLogic && n->objectLogic->objectId != 0 && !WriteState(n, w))
+        const uint32_t id = SavedGameIdOf(n);
+        if (id != 0 && !WriteState(n, id, w))
             return false;
         if (n->firstChild && !WriteObjectStates(n->FirstObject(), w))
             return false;
@@ -39,13 +42,62 @@ bool WriteObjectStates(CWorldObject* first, CChunkWriter& w)
     return true;
 }
 
-bool RestoreObjectState(CChunkReader& r)
+namespace {
+
+int FindByOldId(CWorldObject* node, void* argument)
+{
+    auto& found = *static_cast<std::pair<uint32_t, CWorldObject*>*>(argument);
+    if (node->objectLogic && node->objectLogic->objectId == found.first) {
+        found.second = node;
+        return NODE_WALK_STOP;
+    }
+    return NODE_WALK_CONTINUE;
+}
+
+// Games saved before records were keyed by recorder ids named objects by the id the world's
+// load handed out in pre-order.
+CWorldObject* FindByFormerId(uint32_t id)
+{
+    if (id == kSpecialObjectId)
+        return g_SpecialObject;
+    std::pair<uint32_t, CWorldObject*> found{id, nullptr};
+    if (id != 0 && g_WorldRoot)
+        g_WorldRoot->ForEach(FindByOldId, &found);
+    return found.second;
+}
+
+CWorldObject* FindRecordObject(uint32_t id, EObjectKeys keys)
+{
+    return keys == OBJECT_KEYS_FORMER ? FindByFormerId(id) : FindObjectById(id);
+}
+
+} // namespace
+
+EObjectKeys ObjectKeysOf(const std::vector<CChunkReader>& records)
+{
+    bool recorder = true, former = true;
+    for (CChunkReader r : records) {
+        r.ReadU32();
+        const uint32_t id = r.ReadU32();
+        const uint32_t type = r.ReadU32();
+        if (!r.Ok() || id == 0)
+            continue;
+        for (EObjectKeys keys : {OBJECT_KEYS_RECORDER, OBJECT_KEYS_FORMER}) {
+            CWorldObject* node = FindRecordObject(id, keys);
+            if (!node || !node->objectLogic || TypeNumber(node->objectLogic) != type)
+                (keys == OBJECT_KEYS_RECORDER ? recorder : former) = false;
+        }
+    }
+    return recorder || !former ? OBJECT_KEYS_RECORDER : OBJECT_KEYS_FORMER;
+}
+
+bool RestoreObjectState(CChunkReader& r, EObjectKeys keys)
 {
     r.ReadU32();
     const uint32_t id = r.ReadU32();
     if (id == 0)
         return false;
-    CWorldObject* node = FindObjectById(id);
+    CWorldObject* node = FindRecordObject(id, keys);
     if (!node || !node->objectLogic)
         return false;
     CObjectLogic* logic = node->objectLogic;

@@ -1,6 +1,8 @@
 #pragma once
 // The saved-game records of placed objects: one "OBJ " chunk of version 1 per
-// placed object whose logic has an object id.
+// placed object with logic in the object table, keyed by its recorder id.
+#include <vector>
+
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
 class CWorldObject;
@@ -10,6 +12,16 @@ constexpr uint32_t kObjectStateVersion = 1;
 // The records of the chain starting at `first` and its subtrees, in pre-order;
 // false at the first failed write.
 bool WriteObjectStates(CWorldObject* first, CChunkWriter& writer);
+// What the records' ids are: recorder ids, or the pre-order ids that games saved
+// before named objects by.
+enum EObjectKeys
+{
+    OBJECT_KEYS_RECORDER,
+    OBJECT_KEYS_FORMER,
+};
+// The keys of a file's records (their bodies): former ids only when recorder ids
+// do not name an object of each record's type and former ids do.
+EObjectKeys ObjectKeysOf(const std::vector<CChunkReader>& records);
 // Applies one record body to the object it names; false when the id names no
 // object, the object's type changed or the body is damaged (nothing applied).
-bool RestoreObjectState(CChunkReader& body);
+bool RestoreObjectState(CChunkReader& body, EObjectKeys keys = OBJECT_KEYS_RECORDER);
