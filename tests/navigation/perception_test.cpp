@@ -237,6 +237,10 @@ TEST_F(Perception, EveryGuardOfAFixedSceneDecidesAsTheTreeWalkDid)
         Box(yard, "W_Zaun", {x0, 0, 5.9f}, {x0 + 2.5f, 0.5f, 6.0f});
         Box(yard, "street_hoch", {x0 + 3, 0, 6.5f}, {x0 + 3.2f, 0.5f, 7.5f});
         Box(yard, "street_flach", {x0, 0, 6.5f}, {x0 + 5, 0.2f, 6.7f});
+        // A shed's interior across the yard: not looked at from outdoors.
+        auto* shed = new CWorldObject("innen_Schuppen");
+        yard->AddChild(shed);
+        Box(shed, "W_Schuppen", {x0, 0, 6.45f}, {x0 + 5, 0.5f, 6.55f});
         for (int g = 0; g < 4; ++g)
             person("yard", 5, {x0 + next(0.2f, 4.8f), 0, next(5.2f, 7.8f)}, yard);
         auto* corner = new CWorldObject("CanSee_1");
@@ -280,7 +284,7 @@ TEST_F(Perception, EveryGuardOfAFixedSceneDecidesAsTheTreeWalkDid)
     const std::vector<int> expectedSeenBy = {4, 7, 8, 8, 6, 6, 2, 2, 2, 5, 4, 4, 7, 4, 2, 3, 3, 4, 8,
                                              7, 6, 6, 2, 6, 4, 4, 2, 6, 6, 3, 6, 6, 5, 4, 3, 3, 4};
     EXPECT_EQ(expectedSeenBy, seenBy);
-    EXPECT_EQ(0x3ee4604b422b2e31ull, hash);
+    EXPECT_EQ(0x59ef30a7936acdc1ull, hash);
     EXPECT_EQ(77, blockedTests) << "tests that walls or closed doors decided";
     EXPECT_EQ(5, passedTests) << "tests that met occluders and still saw";
 }
