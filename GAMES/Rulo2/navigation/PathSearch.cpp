@@ -105,6 +105,7 @@ void PATHFINDER::FreeSearchPool()
     g_CellRecord.clear();
     g_CellRecord.shrink_to_fit();
     g_NodeRecord.clear();
+    g_Open = SOpenList{};
 }
 
 static void ResetPool()
