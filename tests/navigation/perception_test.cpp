@@ -217,7 +217,8 @@ TEST_F(Perception, EveryGuardOfAFixedSceneDecidesAsTheTreeWalkDid)
             CWorldObject* hidden = Box(inside, "W_Glas", {x0 + 1, y, 3.5f}, {x0 + 4, y + 0.5f, 3.6f});
             hidden->ModelEntry()->noCameraCheck = true;
             for (int d = 0; d < 3; ++d) {
-                const CVector at(x0 + next(0.5f, 4.5f), y, next(0.5f, 4.5f));
+                const float dx = x0 + next(0.5f, 4.5f), dz = next(0.5f, 4.5f);
+                const CVector at(dx, y, dz);
                 CWorldObject* door = d == 2 ? world->Object("window", 8, at, {"OPEN"}, inside)
                                             : world->Door(at, d == 0, inside);
                 if (d == 2)
@@ -281,12 +282,12 @@ TEST_F(Perception, EveryGuardOfAFixedSceneDecidesAsTheTreeWalkDid)
                     mix(uint64_t(occluder.type));
                 }
             }
-    const std::vector<int> expectedSeenBy = {4, 7, 8, 8, 6, 6, 2, 2, 2, 5, 4, 4, 7, 4, 2, 3, 3, 4, 8,
-                                             7, 6, 6, 2, 6, 4, 4, 2, 6, 6, 3, 6, 6, 5, 4, 3, 3, 4};
+    const std::vector<int> expectedSeenBy = {4, 5, 6, 4, 5, 6, 2, 5, 2, 6, 4, 4, 7, 4, 2, 3, 3, 6, 6,
+                                             8, 6, 7, 1, 6, 3, 4, 1, 6, 6, 3, 6, 6, 5, 4, 3, 3, 4};
     EXPECT_EQ(expectedSeenBy, seenBy);
-    EXPECT_EQ(0x59ef30a7936acdc1ull, hash);
-    EXPECT_EQ(77, blockedTests) << "tests that walls or closed doors decided";
-    EXPECT_EQ(5, passedTests) << "tests that met occluders and still saw";
+    EXPECT_EQ(0x8e5b4739fb3b56a5ull, hash);
+    EXPECT_EQ(83, blockedTests) << "tests that walls or closed doors decided";
+    EXPECT_EQ(2, passedTests) << "tests that met occluders and still saw";
 }
 
 // The sight test may remember how a house is laid out between tests; walls
