@@ -1,8 +1,13 @@
-// Forty guards standing watch and ten alarm systems guarding five doors each,
-// ticked 1,000 times in the burglary phase inside a house with walls, beside the
-// same town whose guards do not look or listen (perception off), in one run.
+// Guards standing watch (40, 400 and 4,000: the argument) and ten alarm systems
+// guarding five doors each, ticked in the burglary phase inside a house with
+// walls, beside the same town whose guards do not look or listen (perception
+// off), in one run. Every guard shares the house with all the others, so a
+// sight test that cost more with every guard would show as a growing
+// "us_per_guard_tick".
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -22,11 +27,9 @@
 
 namespace {
 
-constexpr int kGuards = 40;
 constexpr int kSystems = 10;
 constexpr int kDoorsPerSystem = 5;
 constexpr int kWalls = 30;
-constexpr int kTicks = 1000;
 
 struct Town
 {
@@ -65,7 +68,7 @@ struct Town
         static_cast<CIntParam*>(item.parameters[i].get())->value = value;
     }
 
-    explicit Town(bool perception)
+    Town(bool perception, int guardCount)
     {
         CWorldObject* house = Add(root.get(), "Haus_1", CWorldObject::KIND_GROUP);
         CWorldObject* floor = Add(house, "Stockwerk_1", CWorldObject::KIND_GROUP);
@@ -81,7 +84,7 @@ struct Town
             members.push_back(m);
             GangMemberList.push_back({m, 0, 0});
         }
-        for (int i = 0; i < kGuards; ++i) {
+        for (int i = 0; i < guardCount; ++i) {
             CWorldObject* g =
                 Logic(inside, "Waechter", KIND_CHARACTER_B, {float(i % 10), 0, float(i / 10) * 0.7f});
             g->angle = float(i) * 0.3f;
@@ -142,23 +145,31 @@ struct Town
 
 void RunTicks(benchmark::State& state, bool perception)
 {
+    const int guardCount = int(state.range(0));
+    // About 40,000 guard ticks an iteration, at least ten ticks.
+    const int ticks = std::max(10, 40'000 / guardCount);
+    double tickSeconds = 0;
     GamePhase = PHASE_BURGLARY;
     // Alarms are raised once; later ticks of the run still look and listen.
     AlarmOverride = 1;
     for (auto _ : state) {
         state.PauseTiming();
         GameClock.gameClock = 0;
-        auto town = std::make_unique<Town>(perception);
+        auto town = std::make_unique<Town>(perception, guardCount);
         state.ResumeTiming();
-        for (int t = 0; t < kTicks; ++t)
+        const auto start = std::chrono::steady_clock::now();
+        for (int t = 0; t < ticks; ++t)
             town->Tick();
+        tickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         town.reset();
         state.ResumeTiming();
     }
     state.counters["time_per_tick"] = benchmark::Counter(
-        double(kTicks) * double(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+        double(ticks) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
+    state.counters["us_per_guard_tick"] =
+        tickSeconds * 1e6 / (double(ticks) * double(guardCount) * double(state.iterations()));
     AlarmOverride = 0;
     GamePhase = PHASE_REALTIME;
 }
@@ -175,6 +186,6 @@ void BM_GuardsAndAlarmSystemsPerceptionOff(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GuardsAndAlarmSystemsPerceptionOff)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GuardsAndAlarmSystems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardsAndAlarmSystemsPerceptionOff)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardsAndAlarmSystems)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

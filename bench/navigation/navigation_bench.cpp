@@ -5,8 +5,9 @@
 // argument scales the ground (2: about 7,500 cells; 10: about 176,000). Each
 // is measured with the indexed search and with the literal one (linear list
 // look-ups) on the same map, which must find the same path; the literal one
-// only on the small maps, where it finishes. Counters: map cells and records
-// handed out per plan.
+// only on the small maps, where it finishes. Counters: map cells, records
+// handed out per plan and the time per record (flat from the smallest map to
+// the largest when a record costs the same whatever the frontier).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -145,7 +146,11 @@ void Run(benchmark::State& state, bool reachable, bool literal)
             benchmark::DoNotOptimize(route.Indexed());
     }
     state.counters["cells"] = double(route.cells);
-    state.counters["records"] = double(literal ? literalRecords : route.finder->lastRecordCount);
+    const double records = double(literal ? literalRecords : route.finder->lastRecordCount);
+    state.counters["records"] = records;
+    // Seconds per record handed out (printed with its SI prefix: 60n is 60 ns).
+    state.counters["time_per_record"] = benchmark::Counter(
+        records * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     PATHFINDER::FreeSearchPool();
 }
 

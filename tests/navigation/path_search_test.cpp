@@ -88,6 +88,48 @@ TEST(PathSearch, IndexedSearchFollowsTheListRulesOfTheLiteralOne)
     }
 }
 
+// A wide map of scattered pillars and wall pieces: the open list grows to
+// hundreds of records, with many ties and records updated in place, and the
+// search still takes them in the order of the one sorted list.
+TEST(PathSearch, AWideFrontierKeepsTheListOrderOfTheLiteralSearch)
+{
+    auto rows = OpenRoom(64, 56);
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    for (int i = 0; i < 160; ++i) {
+        const int x = 2 + next(60), z = 2 + next(52), length = 1 + next(5);
+        const bool across = next(2) == 0;
+        for (int k = 0; k < length; ++k) {
+            const int cx = across ? x + k : x, cz = across ? z : z + k;
+            if (cx < 63 && cz < 55)
+                rows[size_t(cz)][size_t(cx)] = 'I';
+        }
+    }
+    // A wall down the middle with a gap at its foot: the searches flood one half first.
+    for (int z = 1; z < 51; ++z)
+        rows[size_t(z)][32] = 'I';
+    for (int z = 51; z < 55; ++z)
+        rows[size_t(z)][32] = ' ';
+    const std::tuple<int, int, int, int> routes[] = {{1, 1, 62, 54}, {62, 1, 2, 50}};
+    for (auto [sx, sz, ex, ez] : routes)
+        for (int d = 0; d < 9; ++d) {
+            rows[size_t(sz + d / 3 - 1 + (sz == 1))][size_t(sx + d % 3 - 1 + (sx == 1) - (sx == 62))] = ' ';
+            rows[size_t(ez + d / 3 - 1 - (ez == 54))][size_t(ex + d % 3 - 1 - (ex == 62))] = ' ';
+        }
+    size_t widest = 0;
+    for (auto [sx, sz, ex, ez] : routes) {
+        MapFinder f(rows);
+        ASSERT_TRUE(f.Find(sx, sz, ex, ez));
+        EXPECT_EQ(LiteralSearch(rows, sx, sz, ex, ez), f.Path())
+            << sx << "," << sz << " -> " << ex << "," << ez;
+        widest = std::max(widest, size_t(f.p.lastRecordCount));
+    }
+    EXPECT_GT(widest, 1000u) << "a search that crosses the map";
+}
+
 TEST(PathSearch, StraightLineGivesTwoWayPoints)
 {
     MapFinder f(OpenRoom(20, 10));

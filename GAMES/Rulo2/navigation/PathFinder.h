@@ -20,9 +20,9 @@ struct SearchRecord
     int32_t g = 0, h = 0, f = 0;
 };
 
-// The record pool every search shares: the open list grows from the bottom of
-// the index list, the closed list from its top. It doubles when full and keeps
-// its largest size.
+// The record pool every search shares: the closed list grows from the top of
+// the index list; the open list (openCount entries) is kept in blocks beside
+// it, in the same order. It doubles when full and keeps its largest size.
 struct SearchPool
 {
     int32_t capacity = 0;

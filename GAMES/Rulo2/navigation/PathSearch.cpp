@@ -1,6 +1,7 @@
 // The best-first searches of the path finder over the cells of the local map
 // and over the ground-node graph, and the record pool they share.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,53 @@ enum : uint8_t
 // (global search). They replace the linear scans of the lists.
 std::vector<int32_t> g_CellRecord;
 std::unordered_map<const CWorldObject*, int32_t> g_NodeRecord;
+
+// The open list, in list order, cut into blocks of a few dozen entries. Each
+// block keeps a bound below which none of its f values lies, so an insertion
+// skips whole blocks while it looks for its place and moves only the entries
+// of one block: the cost of a record no longer grows with the frontier. The
+// order is exactly that of the one sorted list (records updated in place keep
+// their place), only the look-ups are quicker.
+constexpr size_t kOpenBlock = 64;
+struct SOpenBlock
+{
+    std::vector<int32_t> entries;
+    int32_t lowF = 0; // no entry has a smaller f (exact after a full scan)
+};
+struct SOpenList
+{
+    std::vector<SOpenBlock> blocks; // by block number; numbers stay while a search runs
+    std::vector<int32_t> order;     // block numbers in list order
+    std::vector<int32_t> blockOf;   // record -> block number while open
+    std::vector<int32_t> spare;     // block numbers emptied, to be used again
+    size_t usedBlocks = 0;
+};
+SOpenList g_Open;
+
+int32_t NewOpenBlock()
+{
+    int32_t number;
+    if (!g_Open.spare.empty()) {
+        number = g_Open.spare.back();
+        g_Open.spare.pop_back();
+    } else {
+        if (g_Open.usedBlocks == g_Open.blocks.size())
+            g_Open.blocks.emplace_back();
+        number = int32_t(g_Open.usedBlocks++);
+    }
+    SOpenBlock& b = g_Open.blocks[size_t(number)];
+    b.entries.clear();
+    b.entries.reserve(2 * kOpenBlock + 1);
+    b.lowF = INT32_MAX;
+    return number;
+}
+
+void ResetOpenList()
+{
+    g_Open.order.clear();
+    g_Open.spare.clear();
+    g_Open.usedBlocks = 0;
+}
 } // namespace
 
 bool PATHFINDER::CreateSearchPool()
@@ -57,6 +105,7 @@ void PATHFINDER::FreeSearchPool()
     g_CellRecord.clear();
     g_CellRecord.shrink_to_fit();
     g_NodeRecord.clear();
+    g_Open = SOpenList{};
 }
 
 static void ResetPool()
@@ -65,6 +114,7 @@ static void ResetPool()
     g_SearchPool.nextFree = 1;
     g_SearchPool.openCount = 0;
     g_SearchPool.closedCount = 0;
+    ResetOpenList();
 }
 
 // Doubles the pool; the closed entries move to the top of the larger list.
@@ -80,7 +130,6 @@ static int32_t AllocateRecord()
         auto* list = static_cast<int32_t*>(std::malloc(size_t(grown) * sizeof(int32_t)));
         if (!records || !where || !list)
             std::abort();
-        std::memcpy(list, p.indexList, size_t(p.openCount) * sizeof(int32_t));
         for (int32_t k = 0; k < p.closedCount; ++k)
             list[grown - 1 - k] = p.indexList[old - 1 - k];
         std::free(p.indexList);
@@ -94,24 +143,88 @@ static int32_t AllocateRecord()
     return index;
 }
 
-// Descending f; a new record goes after every entry of equal f.
+// Descending f; a new record goes before the first entry whose f is smaller
+// than its own, so after every entry of equal f.
 static void InsertOpen(int32_t index)
 {
     SearchPool& p = g_SearchPool;
     const int32_t f = p.records[index].f;
-    int32_t at = 0;
-    while (at < p.openCount && p.records[p.indexList[at]].f >= f)
-        ++at;
-    std::memmove(p.indexList + at + 1, p.indexList + at, size_t(p.openCount - at) * sizeof(int32_t));
-    p.indexList[at] = index;
+    if (g_Open.blockOf.size() < size_t(p.capacity))
+        g_Open.blockOf.resize(size_t(p.capacity));
+    size_t o = 0;
+    int32_t block = -1;
+    size_t at = 0;
+    for (; o < g_Open.order.size(); ++o) {
+        SOpenBlock& b = g_Open.blocks[size_t(g_Open.order[o])];
+        if (b.lowF >= f)
+            continue;
+        int32_t low = INT32_MAX;
+        size_t k = 0;
+        for (; k < b.entries.size(); ++k) {
+            const int32_t ef = p.records[b.entries[k]].f;
+            if (ef < f)
+                break;
+            low = std::min(low, ef);
+        }
+        if (k < b.entries.size()) {
+            block = g_Open.order[o];
+            at = k;
+            break;
+        }
+        b.lowF = low; // the whole block was read: its bound is exact now
+    }
+    if (block < 0) {
+        if (g_Open.order.empty() ||
+            g_Open.blocks[size_t(g_Open.order.back())].entries.size() >= 2 * kOpenBlock)
+            g_Open.order.push_back(NewOpenBlock());
+        o = g_Open.order.size() - 1;
+        block = g_Open.order.back();
+        at = g_Open.blocks[size_t(block)].entries.size();
+    }
+    {
+        SOpenBlock& b = g_Open.blocks[size_t(block)];
+        b.entries.insert(b.entries.begin() + long(at), index);
+        b.lowF = std::min(b.lowF, f);
+        g_Open.blockOf[size_t(index)] = block;
+    }
+    if (g_Open.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
+        // Split: the second half goes to a new block right after this one.
+        const int32_t added = NewOpenBlock(); // may move the blocks vector
+        SOpenBlock& b = g_Open.blocks[size_t(block)];
+        SOpenBlock& n = g_Open.blocks[size_t(added)];
+        n.entries.assign(b.entries.begin() + long(kOpenBlock), b.entries.end());
+        b.entries.resize(kOpenBlock);
+        b.lowF = n.lowF = INT32_MAX;
+        for (int32_t e : b.entries)
+            b.lowF = std::min(b.lowF, p.records[e].f);
+        for (int32_t e : n.entries) {
+            n.lowF = std::min(n.lowF, p.records[e].f);
+            g_Open.blockOf[size_t(e)] = added;
+        }
+        g_Open.order.insert(g_Open.order.begin() + long(o) + 1, added);
+    }
     ++p.openCount;
     p.where[index] = IN_OPEN;
+}
+
+// An open record whose f dropped in place keeps its place; its block's bound follows.
+static void LowerOpenF(int32_t index)
+{
+    SOpenBlock& b = g_Open.blocks[size_t(g_Open.blockOf[size_t(index)])];
+    b.lowF = std::min(b.lowF, g_SearchPool.records[index].f);
 }
 
 static int32_t TakeLastOpen()
 {
     SearchPool& p = g_SearchPool;
-    const int32_t index = p.indexList[--p.openCount];
+    SOpenBlock& b = g_Open.blocks[size_t(g_Open.order.back())];
+    const int32_t index = b.entries.back();
+    b.entries.pop_back();
+    if (b.entries.empty()) {
+        g_Open.spare.push_back(g_Open.order.back());
+        g_Open.order.pop_back();
+    }
+    --p.openCount;
     p.where[index] = IN_NONE;
     return index;
 }
@@ -155,6 +268,8 @@ static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
         if (p.where[known] == IN_CLOSED) {
             RemoveClosed(known);
             InsertOpen(known);
+        } else {
+            LowerOpenF(known);
         }
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
@@ -150,6 +151,45 @@ int CollectOccluder(CWorldObject* n, void* argument)
     return NODE_WALK_CONTINUE;
 }
 
+// The nodes a sight walk from one reference visits, in walk order, each with
+// the position just past its subtree (to skip an interior). Characters are left
+// out: they never stand in the way, and with them every guard's walk would grow
+// with every other guard in the house. Only the shape of the trees is kept;
+// names, boxes and doors are read afresh at each test.
+struct SWalkStep
+{
+    CWorldObject* node;
+    uint32_t end;
+};
+std::unordered_map<const CWorldObject*, std::vector<SWalkStep>> s_WalkOrders;
+uint64_t s_WalkOrdersShape = ~uint64_t(0);
+
+void ListWalk(CWorldObject* first, std::vector<SWalkStep>& out)
+{
+    for (CWorldObject* n = first; n; n = n->NextObject()) {
+        const bool skip = n->objectKind == CWorldObject::KIND_OBJECT && IsCharacter(n);
+        const size_t at = out.size();
+        if (!skip)
+            out.push_back({n, 0});
+        if (n->firstChild)
+            ListWalk(n->FirstObject(), out);
+        if (!skip)
+            out[at].end = uint32_t(out.size());
+    }
+}
+
+const std::vector<SWalkStep>& WalkOrder(CWorldObject* reference)
+{
+    if (s_WalkOrdersShape != g_NodeTreeChanges) {
+        s_WalkOrders.clear();
+        s_WalkOrdersShape = g_NodeTreeChanges;
+    }
+    auto [it, added] = s_WalkOrders.try_emplace(reference);
+    if (added)
+        ListWalk(reference, it->second);
+    return it->second;
+}
+
 // Open doors and windows make openings in the walls around them.
 bool OccludersLetSightPass()
 {
@@ -255,7 +295,9 @@ bool TestLineOfSight(CWorldObject* observer, CWorldObject* target, float heading
     }
     if (walkRef) {
         SSightWalk walk{observer, target, eyeO, eyeT - eyeO, outsideMode};
-        walkRef->ForEach(CollectOccluder, &walk);
+        const std::vector<SWalkStep>& steps = WalkOrder(walkRef);
+        for (size_t i = 0; i < steps.size();)
+            i = (CollectOccluder(steps[i].node, &walk) & NODE_WALK_SKIP_CHILDREN) ? steps[i].end : i + 1;
     }
     return OccludersLetSightPass();
 }

@@ -27,6 +27,8 @@ static bool IsSeparator(char c)
     return c == '|' || c == '\\';
 }
 
+uint64_t g_NodeTreeChanges = 0;
+
 CNode::CNode(const char* text)
 {
     SetName(text);
@@ -34,6 +36,7 @@ CNode::CNode(const char* text)
 
 CNode::~CNode()
 {
+    ++g_NodeTreeChanges;
     delete[] name;
     name = nullptr;
     // Children and following siblings are owned. The sibling chain is taken
@@ -66,6 +69,7 @@ void CNode::SetName(const char* text)
 
 CNode* CNode::AddChild(CNode* child)
 {
+    ++g_NodeTreeChanges;
     if (!child)
         return nullptr;
     child->parent = this;
@@ -81,6 +85,7 @@ CNode* CNode::AddChild(CNode* child)
 
 void CNode::InsertFirst(CNode* child)
 {
+    ++g_NodeTreeChanges;
     if (!child)
         return;
     child->parent = this;
@@ -95,6 +100,7 @@ void CNode::InsertFirst(CNode* child)
 
 void CNode::AppendSibling(CNode* node)
 {
+    ++g_NodeTreeChanges;
     if (!node)
         return;
     CNode* last = this;
@@ -110,6 +116,7 @@ void CNode::AppendSibling(CNode* node)
 
 void CNode::Remove()
 {
+    ++g_NodeTreeChanges;
     int method;
     if (firstChild) {
         for (CNode* c = firstChild; c; c = c->next)
@@ -195,6 +202,7 @@ void CNode::DeleteWithChildren()
 
 void CNode::DeleteChildren()
 {
+    ++g_NodeTreeChanges;
     CNode* child = firstChild;
     firstChild = lastChild = nullptr;
     delete child;
@@ -211,6 +219,7 @@ void CNode::MoveWithoutChildren(CNode* newParent)
 // Takes the node out of its sibling chain; its children stay with it.
 void CNode::Unlink()
 {
+    ++g_NodeTreeChanges;
     if (previous)
         previous->next = next;
     else if (parent)

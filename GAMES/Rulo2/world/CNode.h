@@ -28,6 +28,11 @@ extern NodeCheckEnabledFn g_NodeCheckEnabled;
 
 constexpr uint32_t NODE_INDEX_EXCLUDED = 0xFFFFFFFFu;
 
+// Grows whenever any tree changes shape (a link made or undone, a node
+// destroyed): whoever keeps a tree's layout between calls compares it to know
+// the layout may be stale.
+extern uint64_t g_NodeTreeChanges;
+
 class CNode
 {
 public:
