@@ -146,13 +146,16 @@ TEST_F(ObjectLogicTest, TaskTypesAreCountedOnlyWhenOnAndOnlyForTheirOwnTasks)
         List(window).AddTask(NewItem("ClearFlag", -1));
         List(window).AddTask(NewItem("Door", 0));
         List(window).AddTask(FlagItem(31, 0));
+        List(window).AddTask(NewItem("DoNothing", 100'000));
         CObjectLogic& logic = *window->objectLogic;
         logic.Init(window);
         ASSERT_TRUE(logic.NextTask());
         // The flag is cleared at the start and ends at the first tick, the door's stand-in at the
-        // second, where the flag is set: started, not yet updated.
-        for (int i = 0; i < 2; ++i)
+        // second, where the flag is set, to end at the third; then the object waits for its last
+        // item, which the game's own filler does, uncounted.
+        for (int i = 0; i < 4; ++i)
             logic.Tick();
+        EXPECT_EQ(logic.currentItem, List(window).tasks[2].get()) << "waiting for the last item";
         EXPECT_EQ(logic.flags, 0x80000000u) << "bit 0 cleared, bit 31 set";
         const std::string text = TaskCountsText();
         TaskCounts = STaskCounts();
@@ -161,7 +164,7 @@ TEST_F(ObjectLogicTest, TaskTypesAreCountedOnlyWhenOnAndOnlyForTheirOwnTasks)
             continue;
         }
         EXPECT_EQ(text,
-                  "# task types started in the run: started updated name\n1 0 SetFlag\n1 1 ClearFlag\n");
+                  "# task types started in the run: started updated name\n1 1 SetFlag\n1 1 ClearFlag\n");
         // The text reads back as written.
         std::vector<STaskCount> counts;
         int line = 0;

@@ -597,8 +597,8 @@ bool CObjectLogic::StartTask(CTaskItem* item, int32_t deadline)
     task = CreateTask(*item);
     timeLimited = 0;
     taskStart = Clock();
-    if (TaskCounts.on)
-        countedTaskType = CountTaskStart(item->taskType, kindData ? kindData->kind : -1);
+    // The game's own fillers (waiting, the recording hero) are no items of a list: not counted.
+    countedTaskType = -1;
     task->Start(*this, item->parameters);
     if (timeLimited)
         taskDeadline = deadline;

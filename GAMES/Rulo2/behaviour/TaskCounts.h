@@ -1,8 +1,9 @@
 #pragma once
 // How often each task type was started and updated in a run: a test instrument, off unless a run
 // asks for it (VAREK_TASK_COUNTS), so that tests can tell which behaviour the run went through.
-// Only a type's own task counts; the plain task that stands in where an object's kind may not run
-// the type does not.
+// Only the items of the objects' task lists count, and only when they run the type's own task: not
+// the plain task that stands in where an object's kind may not run the type, nor the tasks the game
+// starts of itself (the wait for a timed item, the recording hero's task).
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 
 #include <cstdint>
