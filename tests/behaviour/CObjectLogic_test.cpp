@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
+#include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/HudState.h"
@@ -134,6 +135,48 @@ TEST_F(ObjectLogicTest, AnItemOfAnotherKindRunsAsAPlainTaskAndTheListGoesOn)
     EXPECT_FALSE(logic.PopTaskList());
 }
 
+// The task type counts of a test run: only a type's own task counts, not the plain one that stands in
+// for a type the object's kind may not run, and nothing is counted while counting is off.
+TEST_F(ObjectLogicTest, TaskTypesAreCountedOnlyWhenOnAndOnlyForTheirOwnTasks)
+{
+    for (const bool on : {true, false}) {
+        TaskCounts = STaskCounts();
+        TaskCounts.on = on;
+        CWorldObject* window = Running("window", 1, KIND_WINDOW);
+        List(window).AddTask(NewItem("ClearFlag", -1));
+        List(window).AddTask(NewItem("Door", 0));
+        List(window).AddTask(FlagItem(31, 0));
+        List(window).AddTask(NewItem("DoNothing", 100'000));
+        CObjectLogic& logic = *window->objectLogic;
+        logic.Init(window);
+        ASSERT_TRUE(logic.NextTask());
+        // The flag is cleared at the start and ends at the first tick, the door's stand-in at the
+        // second, where the flag is set, to end at the third; then the object waits for its last
+        // item, which the game's own filler does, uncounted.
+        for (int i = 0; i < 4; ++i)
+            logic.Tick();
+        EXPECT_EQ(logic.currentItem, List(window).tasks[2].get()) << "waiting for the last item";
+        EXPECT_EQ(logic.flags, 0x80000000u) << "bit 0 cleared, bit 31 set";
+        const std::string text = TaskCountsText();
+        TaskCounts = STaskCounts();
+        if (!on) {
+            EXPECT_EQ(text, "# task types started in the run: started updated name\n");
+            continue;
+        }
+        EXPECT_EQ(text,
+                  "# task types started in the run: started updated name\n1 1 SetFlag\n1 1 ClearFlag\n");
+        // The text reads back as written.
+        std::vector<STaskCount> counts;
+        int line = 0;
+        std::string error;
+        ASSERT_TRUE(ParseTaskCounts(text, counts, line, error)) << line << ": " << error;
+        ASSERT_EQ(counts.size(), 2u);
+        EXPECT_EQ(counts[1].name, "ClearFlag");
+        EXPECT_EQ(counts[1].started, 1u);
+        EXPECT_EQ(counts[1].updated, 1u);
+    }
+}
+
 // A run state may hold any start for the running list: one at the far end of the clock's range
 // has the next timed item due at once (the time since the start does not wrap).
 TEST_F(ObjectLogicTest, AListStartedAtTheEndOfTheClocksRangeRunsItsNextTimedItem)
@@ -146,7 +189,9 @@ TEST_F(ObjectLogicTest, AListStartedAtTheEndOfTheClocksRangeRunsItsNextTimedItem
         logic.Init(window);
         ASSERT_TRUE(logic.NextTask());
         logic.listStart = start;
-        for (int i = 0; i < 3; ++i)
+        // The flag is cleared at the start and ends at the first tick, the door's stand-in at the
+        // second, where the flag is set: started, not yet updated.
+        for (int i = 0; i < 2; ++i)
             logic.Tick();
         EXPECT_EQ(logic.flags, start == 0 ? 0x1u : 0x3u) << start;
         window->Delete();

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -783,12 +784,40 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
 {
     // The probe logs the ground point the click orders the walk to.
     std::ofstream(dir / "script.txt") << "16 probe 265 125\n16 click left 265 125\n";
-    ASSERT_EQ(Start(110, "VAREK_SNAPSHOTS=13,100 VAREK_INPUT_SCRIPT=script.txt"), 0)
+    // The task types the run went through are counted into a file of the folder it started in.
+    ASSERT_EQ(Start(110, "VAREK_SNAPSHOTS=13,100 VAREK_INPUT_SCRIPT=script.txt VAREK_TASK_COUNTS=counts.txt"),
+              0)
         << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure :
          {"Warning: task skipped", "WARNING: Character could not be initialized correctly."})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+
+    // The hero's own task (which walks him where the click says), the passer-by's walk and turn and
+    // the stage hand's fog were each started and updated.
+    const std::string countsText = ReadText(dir / "counts.txt");
+    std::vector<STaskCount> counts;
+    int countsLine = 0;
+    std::string countsError;
+    ASSERT_TRUE(ParseTaskCounts(countsText, counts, countsLine, countsError))
+        << countsLine << ": " << countsError << "\n"
+        << countsText;
+    for (const char* type : {"Hero", "Walk", "Turn", "Fog"}) {
+        const auto count =
+            std::find_if(counts.begin(), counts.end(), [&](const STaskCount& c) { return c.name == type; });
+        ASSERT_NE(count, counts.end()) << type << "\n" << countsText;
+        EXPECT_GT(count->started, 0u) << type << "\n" << countsText;
+        EXPECT_GT(count->updated, 0u) << type << "\n" << countsText;
+    }
+    // The tool reads the file as the run wrote it: the walk reached, not every placeable type.
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) +
+                         " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH
+                         "' tasks unreached counts.txt > unreached.txt"),
+              1);
+    const std::string unreached = ReadText(dir / "unreached.txt");
+    EXPECT_NE(unreached.find("\"Walk\" started "), std::string::npos) << unreached;
+    EXPECT_EQ(unreached.find("  \"Walk\"\n"), std::string::npos) << unreached;
+    EXPECT_NE(unreached.find("Unreached: "), std::string::npos) << unreached;
 
     // The stage hand's "Fog" item starts a second into the game and closes the fog in to 4.5 over
     // two seconds, turning it dark blue (the colour beyond the town's end: the top-screen run of

@@ -1,11 +1,15 @@
 // varek-tool tasks dump FILE: a file holding one "TALI" chunk (a task list as
 // plan and world files store it) as a tree of tasks and dependencies. Exit code 2 when the
 // reader left something out.
+// varek-tool tasks unreached FILE...: the task types a level designer can place, with what the
+// task count files of runs (VAREK_TASK_COUNTS) show of each, and the types that no file shows both
+// started and updated; exit code 1 when there are any (or a file cannot be read).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
+#include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "tools/varek-tool/ToolFiles.h"
@@ -14,8 +18,44 @@ namespace {
 
 int TasksUsage()
 {
-    std::fprintf(stderr, "usage: varek-tool tasks dump FILE\n");
+    std::fprintf(stderr, "usage: varek-tool tasks dump FILE | varek-tool tasks unreached FILE...\n");
     return 1;
+}
+
+int TasksUnreached(int argc, char** argv)
+{
+    uint64_t started[kTaskTypeRows] = {}, updated[kTaskTypeRows] = {};
+    for (int i = 2; i < argc; ++i) {
+        const std::string path = argv[i];
+        std::vector<uint8_t> data;
+        std::string error;
+        if (!ReadWholeFile(path, data, error))
+            return ToolFail("tasks", path, error);
+        std::vector<STaskCount> counts;
+        int line = 0;
+        if (!ParseTaskCounts(std::string(data.begin(), data.end()), counts, line, error))
+            return ToolFail("tasks", path + "(" + std::to_string(line) + ")", error);
+        for (const STaskCount& c : counts) {
+            const int32_t type = TaskTypeByName(c.name.c_str());
+            started[type] += c.started;
+            updated[type] += c.updated;
+        }
+    }
+    const std::vector<int32_t> placeable = PlaceableTaskTypes();
+    std::vector<int32_t> unreached;
+    std::printf("Placeable task types: %zu\n", placeable.size());
+    for (const int32_t type : placeable) {
+        const bool reached = started[type] > 0 && updated[type] > 0;
+        if (!reached)
+            unreached.push_back(type);
+        std::printf("  %2d \"%s\" started %llu updated %llu%s\n", int(type), TaskTypeTable[type].name,
+                    (unsigned long long)started[type], (unsigned long long)updated[type],
+                    reached ? "" : " (unreached)");
+    }
+    std::printf("Unreached: %zu of %zu\n", unreached.size(), placeable.size());
+    for (const int32_t type : unreached)
+        std::printf("  \"%s\"\n", TaskTypeTable[type].name);
+    return unreached.empty() ? 0 : 1;
 }
 
 } // namespace
@@ -47,6 +87,8 @@ void DumpTaskList(const CTaskList& list, int depth, const CTaskList* root)
 
 int cmd_tasks(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "unreached")
+        return TasksUnreached(argc, argv);
     if (argc != 3 || std::string(argv[1]) != "dump")
         return TasksUsage();
     const std::string path = argv[2];

@@ -46,7 +46,9 @@ const Group kGroups[] = {
      "its objects' behaviour, its street network, or re-save it"},
     {"texpage", cmd_texpage, "texpage dump FILE  show the texture pages of a world file"},
     {"sounds", cmd_sounds, "sounds check [FILE]   read a sound definition file and check its WAV files"},
-    {"tasks", cmd_tasks, "tasks dump FILE    show the task list of a file holding a \"TALI\" chunk"},
+    {"tasks", cmd_tasks,
+     "tasks dump FILE | tasks unreached FILE...   show the task list of a file holding a \"TALI\" chunk, or "
+     "the placeable task types that no task count file (VAREK_TASK_COUNTS) shows started and updated"},
     {"dialogs", cmd_dialogs, "dialogs dump FILE  show the entries of a plain or encoded dialog text file"},
     {"encode-dialogs", cmd_encode_dialogs,
      "encode-dialogs FOLDER   encode the four dialog text files under FOLDER\\data"},

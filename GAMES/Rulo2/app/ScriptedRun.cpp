@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
@@ -309,6 +310,17 @@ bool ReadScriptedRun(std::string& error)
     ScriptedRun.fixedStep = Switch("VAREK_FIXED_STEP");
     if (!ReadSnapshotFrames(std::getenv("VAREK_SNAPSHOTS"), error))
         return false;
+    TaskCounts = STaskCounts();
+    if (const char* counts = std::getenv("VAREK_TASK_COUNTS"); counts && *counts) {
+        // Relative to the folder the run started in, whatever the game makes current later.
+        std::error_code ec;
+        ScriptedRun.taskCountsFile = std::filesystem::absolute(counts, ec).string();
+        if (ec) {
+            error = std::string("VAREK_TASK_COUNTS: '") + counts + "' is no usable file name";
+            return false;
+        }
+        TaskCounts.on = true;
+    }
     const char* script = std::getenv("VAREK_INPUT_SCRIPT");
     if (script && *script) {
         AddGameVerbs();
@@ -378,6 +390,17 @@ void ScriptedRunAfterFrame()
 void EndScriptedRun()
 {
     platform::SetScriptOwnsPointer(false);
+    if (TaskCounts.on) {
+        TaskCounts.on = false;
+        const std::string text = TaskCountsText();
+        const std::string& file = ScriptedRun.taskCountsFile;
+        FILE* f = std::fopen(file.c_str(), "wb");
+        const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if ((f && std::fclose(f) != 0) || !written) {
+            LogPrintf("VAREK_TASK_COUNTS: cannot write '%s'", file.c_str());
+            std::fprintf(stderr, "VAREK_TASK_COUNTS: cannot write '%s'\n", file.c_str());
+        }
+    }
     if (!ScriptedRunActive())
         return;
     LogPrintf("Scripted run ended after %d frames; fake recording was on in %d", int(ScriptedRun.frame),

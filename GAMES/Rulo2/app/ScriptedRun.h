@@ -7,6 +7,9 @@
 //                              an entry "fake" lets the plan recorder's fake recording save
 //                              its pictures (none otherwise: one a frame fills a disk)
 //   VAREK_INPUT_SCRIPT=FILE    the script's input is queued before the frame it names
+//   VAREK_TASK_COUNTS=FILE     at the end of the run FILE gets how often each task type
+//                              was started and updated (a test instrument; nothing is
+//                              counted without it)
 // Frames count from 0. None of this touches the game's fake-recording flag, which
 // belongs to the plan recorder.
 
@@ -30,6 +33,7 @@ struct SScriptedRun
     bool quit = false;        // a script asked to end before this frame
     uint32_t stepTime = 0;    // frame time of the fixed step
     int32_t fakeRecordingFrames = 0;
+    std::string taskCountsFile; // where the task type counts go at the end; empty: not counted
     // A click on an object: the pointer comes over it a frame before the press, as the game
     // picks what lies under the pointer once a frame. Frame (-1 none), then client x, y.
     int32_t objectPress[3] = {-1, 0, 0};
@@ -56,7 +60,7 @@ bool ScriptedRunActive();
 bool ScriptedRunBeforeFrame();
 // After a frame: its snapshots; counts the frame.
 void ScriptedRunAfterFrame();
-// Logs how the run went (frames, fake recording never on).
+// Logs how the run went (frames, fake recording never on) and writes the task type counts.
 void EndScriptedRun();
 
 // In a fixed-step run every chunk a world load reads takes one 40 ms step of the loading screen's

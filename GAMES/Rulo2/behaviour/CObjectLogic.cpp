@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
+#include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
@@ -564,6 +565,9 @@ bool CObjectLogic::NextTask()
     timeLimited = 0;
     activateRequest = 0;
     taskStart = clock;
+    if (TaskCounts.on)
+        countedTaskType =
+            clock >= latest ? -1 : CountTaskStart(currentItem->taskType, kindData ? kindData->kind : -1);
     task->Start(*this, currentItem->parameters);
     if (RecordState == RECORD_CONTINUE)
         RecordState = RECORD_RECORD;
@@ -593,6 +597,8 @@ bool CObjectLogic::StartTask(CTaskItem* item, int32_t deadline)
     task = CreateTask(*item);
     timeLimited = 0;
     taskStart = Clock();
+    // The game's own fillers (waiting, the recording hero) are no items of a list: not counted.
+    countedTaskType = -1;
     task->Start(*this, item->parameters);
     if (timeLimited)
         taskDeadline = deadline;
@@ -722,6 +728,8 @@ void CObjectLogic::Tick()
             SetStateByte(0);
     } else if (taskList) {
         if (task) {
+            if (TaskCounts.on)
+                CountTaskUpdate(countedTaskType);
             bool running = true;
             if (timeLimited) {
                 if (taskStart <= clock && clock < taskDeadline)

@@ -179,6 +179,7 @@ public:
     CTaskItem* currentItem = nullptr;
     CTaskItem* holdItem = nullptr;
     std::unique_ptr<CTask> task;
+    int32_t countedTaskType = -1; // the running task's type while task types are counted
     CObjectState* animation = nullptr;
     int32_t animationStart = 0;
     int32_t listStart = 0;

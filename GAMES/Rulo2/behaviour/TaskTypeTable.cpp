@@ -291,14 +291,18 @@ const STaskTypeRow* TaskTypeRow(int32_t taskType)
     return taskType >= 0 && taskType < kTaskTypeRows ? &g_Rows[taskType] : nullptr;
 }
 
-std::unique_ptr<CTask> CreateTaskForKind(int32_t taskType, int32_t kind)
+bool TaskTypeApplies(int32_t taskType, int32_t kind)
 {
     const STaskTypeRow* row = TaskTypeRow(taskType);
     // The mask is a 16-bit value: kinds beyond bit 15 never match.
-    const bool applies = row && row->factory && kind >= 0 && kind < 16 &&
-                         (int16_t(uint16_t(row->kindMask)) & (1 << kind)) != 0;
-    if (applies)
-        return std::unique_ptr<CTask>(row->factory());
+    return row && row->factory && kind >= 0 && kind < 16 &&
+           (int16_t(uint16_t(row->kindMask)) & (1 << kind)) != 0;
+}
+
+std::unique_ptr<CTask> CreateTaskForKind(int32_t taskType, int32_t kind)
+{
+    if (TaskTypeApplies(taskType, kind))
+        return std::unique_ptr<CTask>(TaskTypeRow(taskType)->factory());
     return std::make_unique<CTask>();
 }
 

@@ -53,6 +53,8 @@ const STaskTypeRow* TaskTypeRow(int32_t taskType);
 // when the kind may run it, else a plain task that finishes at once. A kind of
 // -1 (no kind data) never matches.
 std::unique_ptr<CTask> CreateTaskForKind(int32_t taskType, int32_t kind);
+// Whether an object of that kind runs the type's own task rather than a plain one.
+bool TaskTypeApplies(int32_t taskType, int32_t kind);
 
 // The type numbers the editor offers for an object kind, in table order.
 std::vector<int32_t> EditorTaskTypes(int32_t kind);
