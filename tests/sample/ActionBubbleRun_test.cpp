@@ -44,9 +44,7 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
                                        "113 bubble middle\n"
                                        "115 snapshot bubble.bmp\n"
                                        "116 up left\n";
-    const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
-                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=176 VAREK_FIXED_STEP=1"
-                              " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
+    const int rc = RunGameScript(d, 176);
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
@@ -106,9 +104,7 @@ TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswer
                                        "62 click left\n"
                                        "63 bubbles\n"
                                        "71 bubbles\n";
-    const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
-                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=72 VAREK_FIXED_STEP=1"
-                              " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
+    const int rc = RunGameScript(d, 72);
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
     auto lineAfter = [&log](const std::string& mark, size_t from) {
@@ -155,9 +151,7 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
                                        "74 up left\n"
                                        "75 says Haendler\n"
                                        "76 key ESCAPE press\n";
-    const int rc = RunCommand("cd " + Quote(d) + " && env XDG_CONFIG_HOME=" + Quote(d / "config") +
-                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=78 VAREK_FIXED_STEP=1"
-                              " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
+    const int rc = RunGameScript(d, 78);
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;

@@ -269,9 +269,7 @@ TEST_F(BurglaryLevel, TheGameStartsTheLevelAndAClickNamingThePicklockWalksTheHer
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     std::ofstream(dir / "script.txt") << "16 clickobject Dietrich\n";
-    const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=100 VAREK_FIXED_STEP=1"
-                              " VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
+    const int rc = RunGameScript(dir, 100);
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure :

@@ -126,6 +126,18 @@ protected:
     static inline bool made = false;
 };
 
+#ifdef VAREK_PROGRAM
+// The game in a window on the installation in `dir`, driven by "script.txt" for `frames`
+// fixed steps, its output in "output.txt"; its exit code.
+inline int RunGameScript(const fs::path& dir, int frames)
+{
+    return RunCommand(
+        "cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+        " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=" + std::to_string(frames) +
+        " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging > output.txt 2>&1");
+}
+#endif
+
 #ifdef VAREK_EDIT_PROGRAM
 // The sample installation in `dir` with the editor build beside it.
 inline void MakeEditorInstallation(const fs::path& dir)
