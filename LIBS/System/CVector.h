@@ -215,6 +215,12 @@ inline CVector& Vec3Div(CVector& out, const CVector& a, float s)
     return out;
 }
 
+// The angles in single precision, as every caller works in floats.
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kQuarterPi = 0.7853982f;
+
 // Signed shortest turn from one angle to another, in [-pi, pi].
 inline float AngleDiff(float from, float to)
 {

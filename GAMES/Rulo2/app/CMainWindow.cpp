@@ -60,7 +60,6 @@ CMainWindow* MainWindow = nullptr;
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 constexpr WPARAM MciNotifySuccessful = 0x0001;
 // Longest dropped file name that is taken.
 constexpr size_t DroppedNameMax = 512;
@@ -343,7 +342,7 @@ void CMainWindow::switchMode()
             const bool fogged = FogInView(game);
             float nearPlane = fogged ? 0.1f : EditorNearPlane;
             float farPlane = fogged ? FogEndInUse() : EditorFarPlane;
-            proj.perspective(Pi / 4, 0.75f, nearPlane, farPlane);
+            proj.perspective(kPi / 4, 0.75f, nearPlane, farPlane);
         } else {
             proj.ortho(2 * v.zoom, 2 * v.zoom, EditorNearPlane, EditorFarPlane);
         }

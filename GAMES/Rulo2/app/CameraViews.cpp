@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
-
 CCameraView MakeView(float yaw, float pitch, bool ortho, bool world)
 {
     CCameraView v;
@@ -28,15 +26,15 @@ CCameraView MakeView(float yaw, float pitch, bool ortho, bool world)
 } // namespace
 
 CCameraView CameraViews[VIEW_COUNT] = {
-    MakeView(Pi, Pi / 4, false, true),    // game view
-    MakeView(Pi, 0, true, true),          // Front View
-    MakeView(Pi / 2, 0, true, true),      // Side View
-    MakeView(Pi, 1.5706964f, true, true), // Top View
-    MakeView(Pi, Pi / 4, false, true),    // Perspective View
-    MakeView(Pi, Pi / 4, false, true),    // World Ground View
-    MakeView(Pi, Pi / 4, false, false),   // Model View
-    MakeView(Pi, Pi / 4, false, false),   // Model Ground View
-    MakeView(Pi, Pi / 4, false, false),   // Object Editor
+    MakeView(kPi, kPi / 4, false, true),   // game view
+    MakeView(kPi, 0, true, true),          // Front View
+    MakeView(kPi / 2, 0, true, true),      // Side View
+    MakeView(kPi, 1.5706964f, true, true), // Top View
+    MakeView(kPi, kPi / 4, false, true),   // Perspective View
+    MakeView(kPi, kPi / 4, false, true),   // World Ground View
+    MakeView(kPi, kPi / 4, false, false),  // Model View
+    MakeView(kPi, kPi / 4, false, false),  // Model Ground View
+    MakeView(kPi, kPi / 4, false, false),  // Object Editor
 };
 
 CCameraView* CurrentView = &CameraViews[VIEW_GAME];
@@ -56,8 +54,8 @@ void SelectView(ViewIndex view)
     CCameraView& v = CameraViews[view];
     if (view == VIEW_MODEL || view == VIEW_MODEL_GROUND || view == VIEW_OBJECT_EDITOR) {
         v.zoom = 2.5f;
-        v.yaw = Pi;
-        v.pitch = Pi / 4;
+        v.yaw = kPi;
+        v.pitch = kPi / 4;
         v.target[0] = v.target[1] = v.target[2] = 0;
     }
     CurrentView = &v;

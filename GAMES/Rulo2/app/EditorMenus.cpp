@@ -151,7 +151,7 @@ void ChangeView(ViewIndex view)
         MainWindow->switchMode();
 }
 
-CWorldObject* FirstWorldObject()
+CWorldObject* MenuFirstWorldObject()
 {
     return g_WorldRoot ? g_WorldRoot->FirstObject() : nullptr;
 }
@@ -202,7 +202,7 @@ void EditSunProperties()
 
 void AddMacro()
 {
-    CWorldObject* first = FirstWorldObject();
+    CWorldObject* first = MenuFirstWorldObject();
     if (!PasteBufferEmpty() || !first || !WorldWalk::HasSelection(first) || !g_MacroListRoot)
         return;
     const std::string name = AskName(NameDlg::NewMacro);
@@ -221,7 +221,7 @@ void AddMacro()
 // "Select Group": the whole group of the first selected node.
 void SelectGroup()
 {
-    CWorldObject* first = FirstWorldObject();
+    CWorldObject* first = MenuFirstWorldObject();
     CWorldObject* selected = first ? WorldWalk::FindSelected(first) : nullptr;
     if (!selected || !selected->parent || selected->parent == g_WorldRoot)
         return;
@@ -232,7 +232,7 @@ void SelectGroup()
 
 void SwitchSelectionTo(uint32_t id)
 {
-    CWorldObject* first = FirstWorldObject();
+    CWorldObject* first = MenuFirstWorldObject();
     if (!first || !g_ModelListRoot)
         return;
     if (id == ID_WORLD_SWITCH_TO_ORIGINAL) {
@@ -541,7 +541,7 @@ void StartGameFromEditor(bool burglary)
 
 bool OpenWorldContextMenu(int x, int y)
 {
-    CWorldObject* first = FirstWorldObject();
+    CWorldObject* first = MenuFirstWorldObject();
     if (!first || !WorldWalk::HasSelection(first) || !g_ModelTreeDlg)
         return false;
     static std::unique_ptr<Menu> resource;
@@ -595,19 +595,19 @@ bool OnEditorCommand(uint32_t id)
             MainWindow->DestroyWindow();
         return true;
     case ID_EDIT_SELECT_ALL:
-        if (CWorldObject* first = FirstWorldObject())
+        if (CWorldObject* first = MenuFirstWorldObject())
             WorldWalk::SelectAll(first);
         return true;
     case ID_EDIT_INVERSE_SELECTION:
-        if (CWorldObject* first = FirstWorldObject())
+        if (CWorldObject* first = MenuFirstWorldObject())
             WorldWalk::InvertSelection(first);
         return true;
     case ID_EDIT_HIDE_SELECTION:
-        if (CWorldObject* first = FirstWorldObject())
+        if (CWorldObject* first = MenuFirstWorldObject())
             WorldWalk::HideSelected(first, true);
         return true;
     case ID_EDIT_SHOW_ALL:
-        if (CWorldObject* first = FirstWorldObject())
+        if (CWorldObject* first = MenuFirstWorldObject())
             WorldWalk::UnhideAll(first);
         return true;
     case ID_EDIT_SNAP_GRID_LOCATORS:
@@ -656,7 +656,7 @@ bool OnEditorCommand(uint32_t id)
         ChangeView(VIEW_PERSPECTIVE);
         return true;
     case ID_VIEW_WORLD_GROUND:
-        if (CWorldObject* first = FirstWorldObject())
+        if (CWorldObject* first = MenuFirstWorldObject())
             WorldWalk::ClearSelection(first);
         ChangeView(VIEW_WORLD_GROUND);
         return true;
@@ -672,7 +672,7 @@ bool OnEditorCommand(uint32_t id)
     case ID_VIEW_AMBIENT_PROPERTIES:
         return true;
     case ID_WORLD_LIGHT_PROPERTIES: {
-        CWorldObject* first = FirstWorldObject();
+        CWorldObject* first = MenuFirstWorldObject();
         CWorldObject* selected = first ? WorldWalk::FindSelected(first) : nullptr;
         if (SWorldLight* light = selected ? selected->Light() : nullptr)
             EditLightProperties(*light);

@@ -66,7 +66,7 @@ bool GameRunning = false;
 // Set when the world could not be loaded at start: the game that runs is not the player's.
 bool WorldMissing = false;
 
-bool KeyHeld(int key)
+bool FlowKeyHeld(int key)
 {
     return (platform::GetKeyState(key) & 0x8000) != 0;
 }
@@ -324,7 +324,7 @@ void InitGame()
     LogPrintf("Initializing game...");
     MapSpots.clear();
     MapMenu.mode = 0;
-    if (!KeyHeld(platform::VK_SHIFT))
+    if (!FlowKeyHeld(platform::VK_SHIFT))
         StoredStartPosition = CVector(0, 0, 0);
     PlaceGroups();
 
@@ -355,7 +355,7 @@ void InitGame()
     RemoveAllTextBubbles();
     OpenHudBarMenu(GameClock.gameClock);
 
-    if (StartupInitFlag && KeyHeld(platform::VK_CONTROL))
+    if (StartupInitFlag && FlowKeyHeld(platform::VK_CONTROL))
         for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
             const int32_t kind = DefinitionKind(d);
             if (kind >= KIND_ITEM && kind <= KIND_TOOL)
@@ -466,7 +466,7 @@ void AutoSave()
             g_WorldRoot->FreeGroundMaps();
         SelectView(VIEW_PERSPECTIVE);
         // With Shift the editor camera stays where the game camera was.
-        if (KeyHeld(platform::VK_SHIFT))
+        if (FlowKeyHeld(platform::VK_SHIFT))
             CameraViews[VIEW_PERSPECTIVE] = gameView;
         if (MainWindow)
             MainWindow->switchMode();

@@ -85,7 +85,7 @@ void Call(void (*hook)())
         hook();
 }
 
-bool Present()
+bool FramePresent()
 {
     if (StepHooks.presentFrame)
         return StepHooks.presentFrame();
@@ -273,7 +273,7 @@ bool GameFrame()
         StepTimes.drawingMs += MsSince(drawStart);
         return true;
     }
-    Present();
+    FramePresent();
     StepTimes.drawingMs += MsSince(drawStart);
     return true;
 }

@@ -47,10 +47,10 @@ namespace {
 
 constexpr uint32_t kGame = ChunkId("GAME");
 constexpr uint32_t kInfo = ChunkId("INFO");
-constexpr uint32_t kHead = ChunkId("HEAD");
+constexpr uint32_t kSaveHead = ChunkId("HEAD");
 constexpr uint32_t kObj = ChunkId("OBJ ");
 constexpr uint32_t kCam = ChunkId("CAM ");
-constexpr uint32_t kEof = ChunkId("EOF ");
+constexpr uint32_t kSaveEof = ChunkId("EOF ");
 constexpr uint32_t kPrev = ChunkId("PREV");
 constexpr uint32_t kOpts = ChunkId("OPTS");
 constexpr uint32_t kCond = ChunkId("COND");
@@ -58,7 +58,7 @@ constexpr uint32_t kHeadVersion = 4;
 
 bool EndsFile(CChunkWriter& w)
 {
-    return w.WriteId(kEof) && w.WriteU32(0);
+    return w.WriteId(kSaveEof) && w.WriteU32(0);
 }
 
 bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -508,7 +508,7 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
     for (CChunkReader scan = file;;) {
         SChunkHeader header;
         CChunkReader body;
-        if (scan.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK || header.id == kEof)
+        if (scan.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK || header.id == kSaveEof)
             break;
         if (header.id == kObj)
             records.push_back(body);
@@ -518,14 +518,14 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
         SChunkHeader header;
         CChunkReader body;
         const EChunkResult r = file.NextChunk(header, body, kMaxSaveChunk);
-        if (r == CHUNK_OK && header.id == kEof)
+        if (r == CHUNK_OK && header.id == kSaveEof)
             break;
         if (r != CHUNK_OK) {
             LogPrintf("Saved game: %s at offset %zu", ChunkResultText(r), file.Offset());
             return false;
         }
         bool ok = true;
-        if (header.id == kHead) {
+        if (header.id == kSaveHead) {
             ok = ReadGameHead(body, headOnly);
         } else if (header.id == kObj) {
             ok = RestoreObjectState(body, keys);
@@ -557,7 +557,7 @@ bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** prev
         CChunkReader body;
         if (file.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK)
             return false;
-        if (header.id == kEof)
+        if (header.id == kSaveEof)
             break;
         if (header.id != kInfo)
             continue;
@@ -659,7 +659,7 @@ bool ParseSaveInfo(CChunkReader& body, std::string& caption, std::vector<uint8_t
 
 bool WriteGameHead(CChunkWriter& w)
 {
-    bool ok = w.BeginChunk(kHead, kHeadVersion) && w.WriteI32(GameClock.gameClock) && w.WriteI32(Cash) &&
+    bool ok = w.BeginChunk(kSaveHead, kHeadVersion) && w.WriteI32(GameClock.gameClock) && w.WriteI32(Cash) &&
               w.WriteI32(BurglaryLevel);
     for (int32_t i = 0; ok && i < LevelCount; ++i)
         ok = w.WriteBool(LevelFlags[i] != 0);

@@ -50,7 +50,7 @@ const int32_t TargetMinimumLevel[LevelCount] = {1, 1};
 
 namespace {
 
-int32_t Now()
+int32_t ResultsClock()
 {
     return int32_t(GameClock.frameTime);
 }
@@ -58,7 +58,7 @@ int32_t Now()
 int32_t Render(EScreen screen)
 {
     auto render = ScreenRenderHooks.render[screen];
-    return render ? render(Now()) : -1;
+    return render ? render(ResultsClock()) : -1;
 }
 
 // Mode 0 keeps showing the end colour until the next fade; mode 1 goes away when it has arrived.
@@ -116,14 +116,14 @@ void ToRealtime()
 void ReopenOptions()
 {
     OptionsMenuOpen = 1;
-    OpenOptionsMenu(Now());
+    OpenOptionsMenu(ResultsClock());
     MapMenuMode = 3;
 }
 
 void OpenPlanSelection()
 {
     InterfaceMode = 0;
-    OpenPlanSelectMenu(Now());
+    OpenPlanSelectMenu(ResultsClock());
 }
 
 void StartRecordingList()
@@ -161,7 +161,7 @@ void HandleListMenu(int32_t r)
     const std::string title = typed ? typed : "";
     if (r == 1 && GameSaveListOpen) {
         if (!FadeFileName.empty() && !SaveGameWithTitle(FadeFileName, title, false)) {
-            OpenMessageMenu(Now(), GetDisplayText("ERROR_SAVING_GAME"), 6, 0);
+            OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_SAVING_GAME"), 6, 0);
             return;
         }
         GameSaveListOpen = 0;
@@ -169,7 +169,7 @@ void HandleListMenu(int32_t r)
         MapMenuMode = 3;
     } else if (r == 1 && PlanSaveListOpen) {
         if (!FadeFileName.empty() && !SavePlan(SavePlanPath(FadeFileName), FormatSaveCaptionNow(title)))
-            OpenMessageMenu(Now(), GetDisplayText("ERROR_SAVING_PLAN"), 4, 0);
+            OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_SAVING_PLAN"), 4, 0);
         ReturnToPlanSelection();
         PlanSaveListOpen = 0;
     } else if (r != 1 && PlanSaveListOpen) {
@@ -190,22 +190,22 @@ void LoadPlanFromSlot(const std::string& file)
     PlanLoadListOpen = 0;
     if (reasons != 0) {
         PlanSlotPurpose = 0;
-        OpenMessageMenu(Now(), PlanLoadMessage(reasons).c_str(), 1, 0);
+        OpenMessageMenu(ResultsClock(), PlanLoadMessage(reasons).c_str(), 1, 0);
         return;
     }
     const int32_t target = PlanBurglaryNumber - 1;
     const bool known = target >= 0 && target < LevelCount;
     if (known && BurglaryLevel < TargetMinimumLevel[target]) {
         PlanSlotPurpose = 0;
-        OpenMessageMenu(Now(), GetDisplayText("ERROR_WRONGLEVEL"), 3, 0);
+        OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_WRONGLEVEL"), 3, 0);
     } else if (known && LevelFlags[target]) {
         PlanSlotPurpose = 0;
-        OpenMessageMenu(Now(), GetDisplayText("ERROR_EXECUTING_PLAN_MORE_THAN_ONCE"), 2, 0);
+        OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_EXECUTING_PLAN_MORE_THAN_ONCE"), 2, 0);
     } else if (editing) {
         SetPlanMode(PHASE_PLANNING);
         RecordState = RECORD_LOAD;
         InterfaceMode = 1;
-        OpenGameMenu(Now());
+        OpenGameMenu(ResultsClock());
         GameClock.gameClock = 0;
         StartRecordingList();
         ResetGame();
@@ -226,16 +226,16 @@ void HandleSlotList(int32_t r)
             GameLoadListOpen = 0;
         } else if (GameLoadListOpen) {
             GameLoadListOpen = 0;
-            OpenMessageMenu(Now(), GetDisplayText("DELETEGAME_CONFIRMATION"), 9, 1);
+            OpenMessageMenu(ResultsClock(), GetDisplayText("DELETEGAME_CONFIRMATION"), 9, 1);
             MessageFileName = SavePath(file);
         } else if (GameSaveListOpen) {
             FadeFileName = file;
-            OpenListMenu(Now(), GetDisplayText("ENTER_GAME_INFO"), ProposedTitle(r).c_str());
+            OpenListMenu(ResultsClock(), GetDisplayText("ENTER_GAME_INFO"), ProposedTitle(r).c_str());
         } else if (PlanSaveListOpen) {
             FadeFileName = file;
-            OpenListMenu(Now(), GetDisplayText("ENTER_PLAN_INFO"), ProposedTitle(r).c_str());
+            OpenListMenu(ResultsClock(), GetDisplayText("ENTER_PLAN_INFO"), ProposedTitle(r).c_str());
         } else if (PlanLoadListOpen && PlanSlotPurpose == 2) {
-            OpenMessageMenu(Now(), GetDisplayText("DELETEPLAN_CONFIRMATION"), 8, 1);
+            OpenMessageMenu(ResultsClock(), GetDisplayText("DELETEPLAN_CONFIRMATION"), 8, 1);
             MessageFileName = SavePlanPath(file);
             PlanLoadListOpen = 0;
         } else if (PlanLoadListOpen) {
@@ -254,13 +254,13 @@ void HandleSlotList(int32_t r)
         ReleaseViewSurface();
         ResetGame();
         GameClock.gameSpeed = 100;
-        OpenPlanSelectMenu(Now());
+        OpenPlanSelectMenu(ResultsClock());
     } else if (PlanLoadListOpen) {
-        OpenPlanSelectMenu(Now());
+        OpenPlanSelectMenu(ResultsClock());
     } else if (GameLoadListOpen || GameSaveListOpen) {
         OptionsMenuOpen = 1;
         InterfaceMode = 1;
-        OpenOptionsMenu(Now());
+        OpenOptionsMenu(ResultsClock());
     } else {
         InterfaceMode = 0;
     }
@@ -433,7 +433,7 @@ void HandlePlanningOverview(int32_t r)
         RecordState = RECORD_LOAD;
         InterfaceMode = 2;
         GameClock.gameSpeed = 0;
-        OpenPPMenu(Now());
+        OpenPPMenu(ResultsClock());
         ResetGame();
         RecordState = RECORD_REPLAY;
         GameClock.gameSpeed = 0;
@@ -444,7 +444,7 @@ void HandlePlanningOverview(int32_t r)
         PlanActivity = 2;
         RecordState = RECORD_RECORD;
         InterfaceMode = 2;
-        OpenPPMenu(Now());
+        OpenPPMenu(ResultsClock());
         GameClock.gameClock = 0;
         StartRecordingList();
         ResetGame();
@@ -553,7 +553,7 @@ void StartPlanningMode(int32_t burglaryNumber)
     RecordState = RECORD_RECORD;
     InterfaceMode = 2;
     GameClock.gameSpeed = 0;
-    OpenPPMenu(Now());
+    OpenPPMenu(ResultsClock());
     StartRecordingList();
     // Started from the editor: the world's positions are stored before the game moves anything.
     StartupInitFlag = 1;
@@ -564,7 +564,7 @@ void StartPlanningMode(int32_t burglaryNumber)
 
 void OpenQuitQuestion()
 {
-    OpenMessageMenu(Now(), GetDisplayText("REALLY_QUIT"), 0, 1);
+    OpenMessageMenu(ResultsClock(), GetDisplayText("REALLY_QUIT"), 0, 1);
 }
 
 void ReturnToPlanSelection()
@@ -592,7 +592,7 @@ void OpenOptionsFromGame()
     if (GamePhase == PHASE_REALTIME)
         SaveTempGame();
     OptionsMenuOpen = 1;
-    OpenOptionsMenu(Now());
+    OpenOptionsMenu(ResultsClock());
 }
 
 bool InterfaceModal()
@@ -674,7 +674,7 @@ void DrawModalScreens()
         if (r != -3 && r != -4)
             ReleaseViewSurface();
         if (r == -3)
-            OpenMessageMenu(Now(), GetDisplayText("REALLY_QUIT"), 0, 1);
+            OpenMessageMenu(ResultsClock(), GetDisplayText("REALLY_QUIT"), 0, 1);
     }
     if ((ItemChoiceOpen || (TradeListOpen && !(TradeListOpen & 0x80))) && (r = Render(SCREEN_SELECT)) != -1)
         HandleSelectList(r);
@@ -693,7 +693,7 @@ void RunFadeCommand()
         PlayCdTrack(4);
         SetPlanMode(PHASE_BURGLARY);
         RecordState = RECORD_NORMAL;
-        OpenPPMenu(Now());
+        OpenPPMenu(ResultsClock());
         ResetGame();
         ResultsSwitch =
             (PlanBurglaryNumber == 11 || PlanBurglaryNumber == 16 || PlanBurglaryNumber == 17) ? 0 : 1;
@@ -730,7 +730,7 @@ void RunFadeCommand()
         Tutorial.Stop();
         if (!LoadGameWithPlans(SavePath(FadeFileName))) {
             LoadTempGame();
-            OpenMessageMenu(Now(), GetDisplayText("ERROR_LOADING_GAME"), 5, 0);
+            OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_LOADING_GAME"), 5, 0);
         } else {
             GameLoadListOpen = 0;
             ReleaseViewSurface();

@@ -46,7 +46,7 @@ CTaskItem* HoldTaskItem()
 
 namespace {
 
-int32_t Clock()
+int32_t LogicClock()
 {
     return GameClock.gameClock;
 }
@@ -477,7 +477,7 @@ void CObjectLogic::Init(CWorldObject* node)
         if (!animation)
             animation = objectNode->firstState;
     }
-    animationStart = Clock();
+    animationStart = LogicClock();
     animationFrame = animation ? animation->animStart : 0.0f;
     animationMark = -1;
     lastLoopTime = 0.0f;
@@ -541,7 +541,7 @@ bool CObjectLogic::NextTask()
     if (Records())
         chainIds[CHAIN_TASK_ITEM] = RecordTaskItem(this, currentItem, taskList, chainIds[CHAIN_TASK_ITEM]);
     const STaskTypeRow* row = TaskTypeRow(currentItem->taskType);
-    const int32_t clock = Clock();
+    const int32_t clock = LogicClock();
     if (kindData && kindData->name == "Hero")
         LogPrintf("\"%s\" %02d:%02d.%02d,%02d: %s", kindData->name.c_str(), clock / 3600000,
                   clock / 60000 % 60, clock / 1000 % 60, clock / 10 % 100, row && row->name ? row->name : "");
@@ -596,7 +596,7 @@ bool CObjectLogic::StartTask(CTaskItem* item, int32_t deadline)
     task.reset();
     task = CreateTask(*item);
     timeLimited = 0;
-    taskStart = Clock();
+    taskStart = LogicClock();
     // The game's own fillers (waiting, the recording hero) are no items of a list: not counted.
     countedTaskType = -1;
     task->Start(*this, item->parameters);
@@ -616,7 +616,7 @@ void CObjectLogic::StartTaskList(CTaskList* list, const CActionEntry& entry)
     if (Records())
         chainIds[CHAIN_TASK_LIST] = RecordTaskList(this, list, &entry, chainIds[CHAIN_TASK_LIST]);
     taskList = list;
-    listStart = Clock();
+    listStart = LogicClock();
     action = entry;
     holdItem = HoldTaskItem();
     currentItem = list ? list->FirstTask() : nullptr;
@@ -719,7 +719,7 @@ void CObjectLogic::Tick()
         CheckStateDependencies();
         conditionsChanged = 0;
     }
-    const int32_t clock = Clock();
+    const int32_t clock = LogicClock();
     if (scheduledDependency && clock > dependencyTime)
         StartTaskList(scheduledDependency->childList.get(), CActionEntry());
     if (busy) {
@@ -894,8 +894,8 @@ void CObjectLogic::ScheduleTimedDependency()
     const int64_t delay = int64_t(winner->timer) + int64_t(crt::rand() & 1023) * winner->tolerance / 1024;
     if (winner->reoccurring) {
         scheduledDependency = winner;
-        dependencyTime = inRange(Clock() + delay);
-    } else if (delay > Clock()) {
+        dependencyTime = inRange(LogicClock() + delay);
+    } else if (delay > LogicClock()) {
         scheduledDependency = winner;
         dependencyTime = inRange(delay);
     }
@@ -939,7 +939,7 @@ void CObjectLogic::ClearPlannedTasksFromNow()
         return;
     for (size_t i = planned->tasks.size(); i-- > 0;) {
         CTaskItem* item = planned->tasks[i].get();
-        if (item->taskType != TASK_DO_NOTHING && item->startTime >= Clock())
+        if (item->taskType != TASK_DO_NOTHING && item->startTime >= LogicClock())
             planned->RemoveTask(item);
     }
 }
@@ -971,7 +971,7 @@ void CObjectLogic::Activate()
                 RecordSimple(this, EVENT_ACTIVATE);
         }
     }
-    lastActivity = Clock();
+    lastActivity = LogicClock();
 }
 
 void CObjectLogic::Deactivate()
@@ -1143,7 +1143,7 @@ void CObjectLogic::UpdateProgressRamp()
 {
     if (rampEnd == 0 || !HasOpenLockedBroken(Kind()))
         return;
-    const int32_t clock = Clock();
+    const int32_t clock = LogicClock();
     if (clock <= rampStart)
         SetProgress(rampFrom);
     else if (clock < rampEnd)

@@ -32,7 +32,7 @@ CActionEntry PlayerCommand;
 
 namespace {
 
-int32_t& Clock()
+int32_t& RecordClock()
 {
     return GameClock.gameClock;
 }
@@ -67,7 +67,7 @@ void RefreshActivity()
 {
     for (CWorldObject* o : ActiveObjectList)
         if (o->objectLogic)
-            o->objectLogic->lastActivity = Clock();
+            o->objectLogic->lastActivity = RecordClock();
 }
 
 bool IsPlanMember(const CWorldObject* character)
@@ -79,8 +79,8 @@ bool IsPlanMember(const CWorldObject* character)
 // Catches up to the clock, drops what lies ahead and records from here.
 void ResumeFromReplay()
 {
-    if (Clock() == 0)
-        Clock() = 50;
+    if (RecordClock() == 0)
+        RecordClock() = 50;
     Speed() = 1;
     ReplayEvents();
     TruncateRecording();
@@ -133,7 +133,7 @@ void SetRecordHighlight(CWorldObject* character)
 {
     if (character && character == HudReferenceCharacter()) {
         PendingStopCharacter = character;
-        PendingStopTime = Clock() + 400;
+        PendingStopTime = RecordClock() + 400;
     }
 }
 
@@ -159,7 +159,7 @@ void StopRecordingWith(bool resetAllPathfinders)
         DeleteActiveTasks();
         if (resetAllPathfinders || !GameClock.fakeRecording)
             ResetCharacters(nullptr);
-        AppendEndMarker(Clock());
+        AppendEndMarker(RecordClock());
     }
     GameClock.fakeRecording = 0;
     Speed() = 0;
@@ -215,7 +215,7 @@ void StartFakeRecording()
     Speed() = 100;
     RefreshActivity();
     char clock[32];
-    FormatClock(clock, sizeof clock, Clock());
+    FormatClock(clock, sizeof clock, RecordClock());
     LogPrintf("STARTED FAKE-RECORDING at %s", clock);
 }
 
@@ -273,14 +273,14 @@ void DeactivateIdleObjects()
         if (!logic)
             continue;
         const CKindData* data = logic->EffectiveKindData();
-        if (Clock() - logic->lastActivity < 3000)
+        if (RecordClock() - logic->lastActivity < 3000)
             continue;
         if (!logic->activateRequest && !(data && data->processAlways) && logic->listStack.empty()) {
             if (logic->Records())
                 RecordIdleDeactivation(o);
             logic->Deactivate();
         } else {
-            logic->lastActivity = Clock();
+            logic->lastActivity = RecordClock();
         }
     }
 }
@@ -404,22 +404,22 @@ void UpdateHouseAndFloor()
 
 bool RecordCharacterActions()
 {
-    const bool onTick = Clock() % 50 == 0;
+    const bool onTick = RecordClock() % 50 == 0;
     if (onTick && GamePhase == PHASE_PLANNING && RecordState == RECORD_REPLAY && !GameClock.fakeRecording &&
         Speed() > 0 && RecordingList.count() > 0 &&
-        RecordingList.at(RecordingList.count() - 1)->time < Clock() && Clock() < MaxRecordedTime)
+        RecordingList.at(RecordingList.count() - 1)->time < RecordClock() && RecordClock() < MaxRecordedTime)
         StartFakeRecording();
     if (GameClock.fakeRecording) {
-        if (Speed() < 0 || Clock() >= MaxRecordedTime)
+        if (Speed() < 0 || RecordClock() >= MaxRecordedTime)
             StopRecording();
         if (GameClock.fakeRecording)
             RecordState = RECORD_RECORD;
     }
-    if (GamePhase == PHASE_PLANNING && Clock() > kMaxRecordingClock - 1) {
+    if (GamePhase == PHASE_PLANNING && RecordClock() > kMaxRecordingClock - 1) {
         if (IsRecordingActive())
             ShowTextBubble(HudReferenceCharacter(), GetDisplayText("CHAR_REACHED_MAX_RECORDING_TIME"), false);
         ResetPathfinder(HudReferenceCharacter());
-        Clock() = kMaxRecordingClock;
+        RecordClock() = kMaxRecordingClock;
         PauseGame();
     }
     bool result = false;
@@ -432,7 +432,7 @@ bool RecordCharacterActions()
                     path->Update();
     } else {
         if (RecordState == RECORD_RECORD)
-            MaxRecordedTime = std::max(MaxRecordedTime, Clock());
+            MaxRecordedTime = std::max(MaxRecordedTime, RecordClock());
         UpdateTriggers();
         const bool newCommand = TakePlayerCommand();
         DeactivateIdleObjects();
@@ -458,11 +458,11 @@ bool AbortLoop()
 bool PastTheRecording(int32_t speed)
 {
     if (speed < 0)
-        return Clock() <= 0;
+        return RecordClock() <= 0;
     int32_t end = MaxRecordedTime;
     if (RecordingList.count() > 0)
         end = std::max(end, RecordingList.at(RecordingList.count() - 1)->time);
-    return Clock() >= end || Clock() >= kMaxRecordingClock;
+    return RecordClock() >= end || RecordClock() >= kMaxRecordingClock;
 }
 
 template <class Step, class Done>
@@ -493,7 +493,7 @@ void RunControl(int32_t speed, Step step, Done done)
     }
     if (ranOut) {
         // Stopped at the recording's edge as at its start or end event.
-        Clock() = std::clamp(Clock(), 0, kMaxRecordingClock);
+        RecordClock() = std::clamp(RecordClock(), 0, kMaxRecordingClock);
         Speed() = 0;
         HudAbortFlag = 0;
     }
@@ -503,12 +503,12 @@ void RunControl(int32_t speed, Step step, Done done)
 
 void ClockUp()
 {
-    Clock() = (Clock() / 50 + 1) * 50;
+    RecordClock() = (RecordClock() / 50 + 1) * 50;
 }
 
 void ClockDown()
 {
-    Clock() = Clock() % 50 == 0 ? Clock() - 50 : Clock() / 50 * 50;
+    RecordClock() = RecordClock() % 50 == 0 ? RecordClock() - 50 : RecordClock() / 50 * 50;
 }
 
 } // namespace

@@ -21,8 +21,6 @@ std::unique_ptr<AttackPointsDlg> g_AttackPointsDlg;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
 // The place and angle of the dragged point when its drag began.
 float dragStart[4] = {0, 0, 0, 0};
 // Drag 6: the node and its translation when the drag began.

@@ -17,7 +17,6 @@ using platform::ui::DataExchange;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // One degree in radians, as the light dialog widens equal cone angles.
 constexpr float kOneDegree = 0.017453294f;
 

@@ -20,10 +20,10 @@ using platform::ui::TreeNotify;
 
 namespace {
 
-constexpr int VK_F2 = 0x71;
-constexpr int VK_DELETE = 0x2E;
+constexpr int kModelTreeKeyF2 = 0x71;
+constexpr int kModelTreeKeyDelete = 0x2E;
 
-CMeshNode* AsMesh(CModelNode* node)
+CMeshNode* TreeAsMesh(CModelNode* node)
 {
     return node && node->modelKind == CModelNode::KIND_MESH ? static_cast<CMeshNode*>(node) : nullptr;
 }
@@ -162,7 +162,7 @@ void ModelTreeDlg::OnTreeNotify(const TreeNotify& n)
         CModelNode* node = nullptr;
         if (item)
             Model()->FindSelectedInTree(&node, &shape, item);
-        CMeshNode* mesh = AsMesh(shape ? shape : node);
+        CMeshNode* mesh = TreeAsMesh(shape ? shape : node);
         const bool meshMenu = mesh && CurrentViewIndex() == VIEW_MODEL;
         // The menus loaded before stay while no new one opens: a menu still shown points into them.
         auto loaded = LoadContextMenus();
@@ -183,9 +183,9 @@ void ModelTreeDlg::OnTreeNotify(const TreeNotify& n)
         break;
     }
     case TreeCode::KeyDown:
-        if (n.key == VK_F2 && tree.TreeCtrl::GetSelectedItem())
+        if (n.key == kModelTreeKeyF2 && tree.TreeCtrl::GetSelectedItem())
             tree.EditLabel(tree.TreeCtrl::GetSelectedItem());
-        else if (n.key == VK_DELETE && CurrentViewIndex() == VIEW_MODEL)
+        else if (n.key == kModelTreeKeyDelete && CurrentViewIndex() == VIEW_MODEL)
             DeleteSelected();
         break;
     case TreeCode::EndLabelEdit:
@@ -211,7 +211,7 @@ bool ModelTreeDlg::OnCommand(int id)
     }
     CModelNode* shape = nullptr;
     CModelNode* node = Selected(&shape);
-    CMeshNode* mesh = AsMesh(shape ? shape : node);
+    CMeshNode* mesh = TreeAsMesh(shape ? shape : node);
     switch (id) {
     case ID_INVERSE_CULLING:
         if (mesh)

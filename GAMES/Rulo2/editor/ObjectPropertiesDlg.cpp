@@ -20,7 +20,7 @@ using platform::ui::ControlKind;
 
 namespace {
 
-const char* const kKindNames[kObjectKinds] = {
+const char* const kPropKindNames[kObjectKinds] = {
     "Item",          "Item - Beute",  "Item - Tool",      "Immobilie",           "Character - A",
     "Character - B", "Character - C", "Durchgang - Tuer", "Durchgang - Fenster", "Car",
 };
@@ -175,7 +175,7 @@ bool IsList(FieldType t)
     return t == FieldType::Material || t == FieldType::Crack;
 }
 
-std::string FloatText(float v)
+std::string PropFloatText(float v)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%g", double(v));
@@ -184,7 +184,7 @@ std::string FloatText(float v)
 
 // The text of an edit as a number; false when it does not parse (infinities and
 // NaN are no values of an object either).
-bool ParseFloat(const std::string& text, float& out)
+bool PropParseFloat(const std::string& text, float& out)
 {
     char* end = nullptr;
     const float v = std::strtof(text.c_str(), &end);
@@ -245,7 +245,7 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
 {
     AddControl(ControlKind::Static, kLabelBase + 1, "Object Type:", 8, 8, 80, 20);
     platform::ui::Control& kind = AddControl(ControlKind::ComboBox, IDC_KIND, "", 90, 8, 95, 20);
-    for (const char* k : kKindNames)
+    for (const char* k : kPropKindNames)
         kind.list.emplace_back(k);
     AddControl(ControlKind::Static, kLabelBase + 2, "ID:", 8, 34, 80, 20);
     AddControl(ControlKind::Edit, IDC_NAME, "", 90, 34, 95, 20);
@@ -445,7 +445,7 @@ void ObjectPropertiesDlg::ToControls()
         return;
     if (platform::ui::Control* k = GetDlgItem(IDC_KIND)) {
         k->selection = kind_;
-        k->text = kind_ >= 0 && kind_ < kObjectKinds ? kKindNames[kind_] : "";
+        k->text = kind_ >= 0 && kind_ < kObjectKinds ? kPropKindNames[kind_] : "";
     }
     SetDlgItemText(IDC_NAME, data->name);
     SetDlgItemText(IDC_STORY, std::to_string(data->minBurglaryLevel));
@@ -459,7 +459,7 @@ void ObjectPropertiesDlg::ToControls()
         const SFieldRef r = f.at(data, state);
         switch (f.type) {
         case FieldType::Float:
-            c->text = r.word ? FloatText(WordAsFloat(*r.word)) : r.number ? FloatText(*r.number) : "";
+            c->text = r.word ? PropFloatText(WordAsFloat(*r.word)) : r.number ? PropFloatText(*r.number) : "";
             break;
         case FieldType::Int:
             c->text = r.word ? std::to_string(int32_t(*r.word)) : "";
@@ -599,7 +599,7 @@ void ObjectPropertiesDlg::FieldChanged(int id)
     switch (f->type) {
     case FieldType::Float: {
         float v = 0;
-        if (!ParseFloat(c->text, v))
+        if (!PropParseFloat(c->text, v))
             return refuse(kNotANumber);
         if (r.word && WordAsFloat(*r.word) != v) {
             *r.word = FloatAsWord(v);

@@ -787,7 +787,7 @@ bool TextureManagerDlg::OnCommand(int id)
         for (CTexturePage* p = CTexturePage::First(); p; p = p->next)
             bytes += uint32_t(p->width) * uint32_t(p->height) * 2u;
         char size[64] = {};
-        FormatByteSize(bytes, size, sizeof size);
+        FormatByteSize(uint64_t(bytes), size, sizeof size);
         MessageBoxInfo(crt::Format("%s used by texture-pages", size).c_str());
         return true;
     }

@@ -34,8 +34,8 @@ SSphereMarker ViewSphereMarker;
 
 namespace {
 
-constexpr int VK_F2 = 0x71;
-constexpr int VK_F5 = 0x74;
+constexpr int kWorldTreeKeyF2 = 0x71;
+constexpr int kWorldTreeKeyF5 = 0x74;
 
 bool IsGroup(const CWorldObject* node)
 {
@@ -158,9 +158,9 @@ void WorldTreeDlg::OnTreeNotify(const TreeNotify& n)
             }
         break;
     case TreeCode::KeyDown:
-        if (n.key == VK_F2)
+        if (n.key == kWorldTreeKeyF2)
             EditCaretLabel();
-        else if (n.key == VK_F5 && g_WorldRoot)
+        else if (n.key == kWorldTreeKeyF5 && g_WorldRoot)
             g_WorldRoot->InsertIntoTree(0);
         break;
     default:

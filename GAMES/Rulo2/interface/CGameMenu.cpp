@@ -37,7 +37,6 @@ CGameMenu PlanningScreen;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr CMenuQuad::Colour kColourA{0.1f, 0.1f, 0.1f, 0.5f};
 constexpr CMenuQuad::Colour kColourB{0.3f, 0.3f, 0.4f, 0.6f};
 constexpr const float* kGlyph = CGameMenu::kTextGlyph;
@@ -83,7 +82,7 @@ const CCharacterAState* Attributes(const CWorldObject* character)
     return logic ? dynamic_cast<const CCharacterAState*>(logic->EffectiveConditions()) : nullptr;
 }
 
-std::string TypeName(const CWorldObject* object)
+std::string MenuTypeName(const CWorldObject* object)
 {
     const CObjectLogic* logic = object ? object->objectLogic : nullptr;
     const CKindData* kind = logic ? logic->EffectiveKindData() : nullptr;
@@ -471,7 +470,7 @@ void CGameMenu::FindSpecialCharacters()
     for (CWorldObject* c : SpawnedObjects) {
         if (!c)
             continue;
-        const std::string name = TypeName(c);
+        const std::string name = MenuTypeName(c);
         if (name.empty())
             continue;
         if (strncasecmp(name.c_str(), "TessaGrund", 10) == 0)
@@ -955,7 +954,7 @@ std::vector<CGameMenu::SPlanText> CGameMenu::OverviewTexts() const
         add(Wrapped(br == std::string::npos ? std::string() : d.substr(br + 1), 44), -0.35f, -0.68f,
             kWhiteText);
     }
-    const std::string carText = car ? GetDisplayText(crt::Format("CAR_%s", TypeName(car).c_str()).c_str())
+    const std::string carText = car ? GetDisplayText(crt::Format("CAR_%s", MenuTypeName(car).c_str()).c_str())
                                     : GetDisplayText("TTIP_PLAN_CAR");
     add(Wrapped(carText, kBoxColumns), 0.52f, -0.75f, car ? kWhiteText : yellow);
     const float personX[4] = {-0.88f, -0.34f, 0.09f, 0.52f};
@@ -971,7 +970,7 @@ std::vector<CGameMenu::SPlanText> CGameMenu::OverviewTexts() const
         add(crt::Format("%d%%\n%s", int32_t(std::lround(lootShare[p] * 100)),
                         Wrapped(GetDisplayText("LOOT_PERCENTAGE"), kShareColumns).c_str()),
             personX[p], -0.05f, kWhiteText);
-        add(Wrapped(GetDisplayText(crt::Format("CHR_%s", TypeName(person).c_str()).c_str()), kBoxColumns),
+        add(Wrapped(GetDisplayText(crt::Format("CHR_%s", MenuTypeName(person).c_str()).c_str()), kBoxColumns),
             personX[p], 0.33f, kWhiteText);
     }
     return texts;
@@ -1031,7 +1030,8 @@ void CGameMenu::DrawInfoTexts()
     const CCharacterAState none;
     const CCharacterAState* found = Attributes(infoCharacter);
     const CCharacterAState& a = found ? *found : none;
-    const std::string name = GetDisplayText(crt::Format("CHR_%s", TypeName(infoCharacter).c_str()).c_str());
+    const std::string name =
+        GetDisplayText(crt::Format("CHR_%s", MenuTypeName(infoCharacter).c_str()).c_str());
     const float x = -0.85f, valueX = 0.1f;
     float y = -0.2f;
     DrawText2D(name.c_str(), {x, y}, 0, kGlyph, kSpacing, kWhiteText);

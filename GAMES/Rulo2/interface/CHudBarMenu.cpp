@@ -68,7 +68,6 @@ constexpr float kRed[4] = {1, 0, 0, 1};
 constexpr float kGrey[4] = {0.5f, 0.5f, 0.5f, 1};
 constexpr float kGlyphSize[2] = {0.032f, 0.05f};
 constexpr float kGlyphSpacing[2] = {0.022f, 0.02f};
-constexpr float kPi = 3.14159265358979f;
 
 // The map and inventory buttons' rectangles (x0, x1, y0, y1).
 constexpr float kMapRect[4] = {-0.948f, -0.852f, 0.742f, 0.878f};

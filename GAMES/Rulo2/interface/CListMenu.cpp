@@ -15,7 +15,7 @@
 CListMenu ListMenu;
 
 namespace {
-constexpr uint16_t kOkModel = 417, kCancelModel = 414;
+constexpr uint16_t kListOkModel = 417, kListCancelModel = 414;
 constexpr float kButtonSize = 0.06f;
 } // namespace
 
@@ -31,8 +31,9 @@ void CListMenu::Build(int32_t now, const char* prompt, const char* initialText)
 
     const float flat[3] = {0, 0, 0};
     firstButton = ElementCount();
-    okButton = AddButton(GameResourceModel(kOkModel), MenuPoint{-0.3f, 0.0f}, flat, kButtonSize, true);
-    cancelButton = AddButton(GameResourceModel(kCancelModel), MenuPoint{0.3f, 0.0f}, flat, kButtonSize, true);
+    okButton = AddButton(GameResourceModel(kListOkModel), MenuPoint{-0.3f, 0.0f}, flat, kButtonSize, true);
+    cancelButton =
+        AddButton(GameResourceModel(kListCancelModel), MenuPoint{0.3f, 0.0f}, flat, kButtonSize, true);
     lastButton = ElementCount() - 1;
     PlayAll();
 

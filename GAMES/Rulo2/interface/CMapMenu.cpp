@@ -29,7 +29,6 @@ CMapMenu MapMenu;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr uint16_t kCloseModel = 417, kZoomModel = 414, kMapPicture = 567;
 // The title bar wears the slider's bar picture (white corners keep its colours); untextured it
 // was a plain white strip.

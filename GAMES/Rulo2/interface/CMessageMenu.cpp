@@ -14,8 +14,8 @@ CMessageMenu MessageMenu;
 
 namespace {
 // The confirm button wears the go disc and the cancel button the stop disc, as on every other screen.
-constexpr uint16_t kConfirmModel = 417, kCancelModel = 414;
-constexpr float kButtonSize = 0.06f;
+constexpr uint16_t kConfirmModel = 417, kMessageCancelModel = 414;
+constexpr float kMessageButtonSize = 0.06f;
 } // namespace
 
 void CMessageMenu::Build(int32_t now, const char* message, int32_t twoButtons)
@@ -38,12 +38,12 @@ void CMessageMenu::Build(int32_t now, const char* message, int32_t twoButtons)
     const float y = 0.35f - h;
     if (twoButtons == 1) {
         firstButtonIndex =
-            AddButton(GameResourceModel(kConfirmModel), MenuPoint{-0.2f, y}, flat, kButtonSize, false);
-        secondButtonIndex =
-            AddButton(GameResourceModel(kCancelModel), MenuPoint{0.2f, y}, flat, kButtonSize, false);
+            AddButton(GameResourceModel(kConfirmModel), MenuPoint{-0.2f, y}, flat, kMessageButtonSize, false);
+        secondButtonIndex = AddButton(GameResourceModel(kMessageCancelModel), MenuPoint{0.2f, y}, flat,
+                                      kMessageButtonSize, false);
     } else {
         firstButtonIndex =
-            AddButton(GameResourceModel(kConfirmModel), MenuPoint{0.0f, y}, flat, kButtonSize, false);
+            AddButton(GameResourceModel(kConfirmModel), MenuPoint{0.0f, y}, flat, kMessageButtonSize, false);
         secondButtonIndex = -2;
     }
     lastButtonIndex = ElementCount() - 1;
@@ -68,7 +68,7 @@ void CMessageMenu::UpdateHover(const MenuPoint* point)
             hoveredIndex = hovered = i;
             break;
         }
-    RestButtonFigures(*this, 0, ElementCount() - 1, hoveredIndex, kButtonSize, false);
+    RestButtonFigures(*this, 0, ElementCount() - 1, hoveredIndex, kMessageButtonSize, false);
 }
 
 void CMessageMenu::HandleInput()

@@ -32,10 +32,9 @@ COptionsMenu OptionsMenu;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 // OK wears the go disc and Cancel the stop disc, as on every other screen.
-constexpr uint16_t kOkModel = 417, kCancelModel = 414;
-constexpr float kButtonSize = 0.06f;
+constexpr uint16_t kOptionsOkModel = 417, kOptionsCancelModel = 414;
+constexpr float kOptionsButtonSize = 0.06f;
 constexpr float kEntrySizes[4] = {0.07f, 0.09f, 0.05f, 0.07f};
 constexpr float kLabelSizes[4] = {0.035f, 0.05f, 0.028f, 0.05f};
 constexpr int32_t kTooltipOff = 10000, kTooltipMaximum = 5000;
@@ -233,9 +232,10 @@ void COptionsMenu::Build(int32_t now)
 
     const float flat[3] = {0, 0, 0};
     const int32_t firstButton = ElementCount();
-    okButton = AddButton(GameResourceModel(kOkModel), MenuPoint{-0.2f, -0.72f}, flat, kButtonSize, true);
-    cancelButton =
-        AddButton(GameResourceModel(kCancelModel), MenuPoint{0.2f, -0.72f}, flat, kButtonSize, true);
+    okButton = AddButton(GameResourceModel(kOptionsOkModel), MenuPoint{-0.2f, -0.72f}, flat,
+                         kOptionsButtonSize, true);
+    cancelButton = AddButton(GameResourceModel(kOptionsCancelModel), MenuPoint{0.2f, -0.72f}, flat,
+                             kOptionsButtonSize, true);
     for (int32_t i = firstButton; i < ElementCount(); ++i)
         Element(i)->group = GROUP_BUTTONS;
 

@@ -31,9 +31,8 @@ void OverlayNoiseWindow(int32_t noise, int32_t threshold)
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr uint16_t kGoModel = 417, kStopModel = 414, kAlarmModel = 583;
-constexpr float kButtonSize = 0.06f;
+constexpr float kPPButtonSize = 0.06f;
 
 CMenuGlow* AddGlow(CMenu& menu, float left, float top, float right, float bottom, int32_t& index)
 {
@@ -146,10 +145,12 @@ void CPPMenu::Build(int32_t now)
     alarmQuadB = AddImageQuad(*this, 580, -0.95f, -0.75f, -0.55f, -0.55f, 0, 0, 1, 1);
 
     firstButton = ElementCount();
-    proceedButton = AddButton(GameResourceModel(kGoModel), MenuPoint{0.2f, -0.82f}, flat, kButtonSize, true);
-    cancelButton = AddButton(GameResourceModel(kStopModel), MenuPoint{0.2f, -0.82f}, flat, kButtonSize, true);
-    yesButton = AddButton(GameResourceModel(kGoModel), MenuPoint{-0.2f, -0.1f}, flat, kButtonSize, true);
-    noButton = AddButton(GameResourceModel(kStopModel), MenuPoint{0.2f, -0.1f}, flat, kButtonSize, true);
+    proceedButton =
+        AddButton(GameResourceModel(kGoModel), MenuPoint{0.2f, -0.82f}, flat, kPPButtonSize, true);
+    cancelButton =
+        AddButton(GameResourceModel(kStopModel), MenuPoint{0.2f, -0.82f}, flat, kPPButtonSize, true);
+    yesButton = AddButton(GameResourceModel(kGoModel), MenuPoint{-0.2f, -0.1f}, flat, kPPButtonSize, true);
+    noButton = AddButton(GameResourceModel(kStopModel), MenuPoint{0.2f, -0.1f}, flat, kPPButtonSize, true);
     lastButton = ElementCount() - 1;
 
     takeOverButton = AddIconGroup(*this, 584, MenuPoint{0.2f, 0.82f}, kTakeOverU);
@@ -199,7 +200,7 @@ void CPPMenu::UpdateHover(const MenuPoint* point)
         underMouse = hovered = i;
         break;
     }
-    RestButtonFigures(*this, firstButton, lastButton, underMouse, kButtonSize, true);
+    RestButtonFigures(*this, firstButton, lastButton, underMouse, kPPButtonSize, true);
 }
 
 void CPPMenu::HandleInput()

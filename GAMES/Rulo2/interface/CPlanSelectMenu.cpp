@@ -27,7 +27,6 @@ CPlanSelectMenu PlanSelectMenu;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kItemSizes[4] = {0.07f, 0.09f, 0.05f, 0.07f};
 
 // The name of the model a character shows now.

@@ -33,23 +33,22 @@ CResultsMenu ResultsMenu;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr uint16_t kButtonModel = 417, kLevelModel = 460;
 constexpr int32_t kLevelModelCopies = 3;
-constexpr float kButtonSize = 0.06f;
-constexpr CMenuQuad::Colour kDark{0.1f, 0.1f, 0.1f, 0.5f}, kLight{0.3f, 0.3f, 0.4f, 0.6f};
+constexpr float kResultsButtonSize = 0.06f;
+constexpr CMenuQuad::Colour kResultsDark{0.1f, 0.1f, 0.1f, 0.5f}, kResultsLight{0.3f, 0.3f, 0.4f, 0.6f};
 // The backdrop hides the frozen game behind it, so the figures and lines read on a calm ground.
 constexpr CMenuQuad::Colour kBackdropDark{0.04f, 0.04f, 0.06f, 0.9f},
     kBackdropLight{0.12f, 0.12f, 0.18f, 0.92f};
 // Glyph, advance and line height of the texts: the statistics' values ("%10.0f$", eleven
 // columns from x -0.1) end inside their panel; the member lines (30 columns at most) inside
 // theirs.
-constexpr float kGlyph[2] = {0.026f, 0.045f}, kSpacing[2] = {0.022f, 0.045f};
+constexpr float kResultsGlyph[2] = {0.026f, 0.045f}, kResultsSpacing[2] = {0.022f, 0.045f};
 constexpr float kMemberGlyph[2] = {0.022f, 0.04f}, kMemberSpacing[2] = {0.019f, 0.04f};
 constexpr float kMemberTextX = 0.36f, kMemberFigureX = 0.29f;
 const char* const kAttributeKeys[4] = {"ATTR_CR", "ATTR_PL", "ATTR_PS", "ATTR_AS"};
 
-const CCharacterAState* Attributes(const CWorldObject* member)
+const CCharacterAState* ResultsAttributes(const CWorldObject* member)
 {
     const CObjectLogic* logic = member ? member->objectLogic : nullptr;
     return logic ? dynamic_cast<const CCharacterAState*>(logic->EffectiveConditions()) : nullptr;
@@ -58,7 +57,7 @@ const CCharacterAState* Attributes(const CWorldObject* member)
 // The four shown values in line order: crime records, pick locks, pick safes, alarm systems.
 void CurrentValues(const CWorldObject* member, float out[4])
 {
-    const CCharacterAState* a = Attributes(member);
+    const CCharacterAState* a = ResultsAttributes(member);
     out[0] = a ? a->crimeRecords : 0.0f;
     out[1] = a ? a->pickLocks : 0.0f;
     out[2] = a ? a->pickSafes : 0.0f;
@@ -79,7 +78,7 @@ std::string Wrapped(const char* text, int32_t columns)
 }
 
 CResultsMenu::SText Line(const std::string& text, float x, float y, int32_t layout, const float colour[3],
-                         const float glyph[2] = kGlyph, const float spacing[2] = kSpacing)
+                         const float glyph[2] = kResultsGlyph, const float spacing[2] = kResultsSpacing)
 {
     CResultsMenu::SText t{text, MenuPoint{x, y}, layout, {glyph[0], glyph[1]}, {spacing[0], spacing[1]}, {}};
     std::copy(colour, colour + 3, t.colour);
@@ -87,7 +86,7 @@ CResultsMenu::SText Line(const std::string& text, float x, float y, int32_t layo
 }
 
 CMenuGlow* AddPanel(CMenu& menu, float left, float top, float right, float bottom, int32_t& index,
-                    CMenuQuad::Colour dark = kDark, CMenuQuad::Colour light = kLight)
+                    CMenuQuad::Colour dark = kResultsDark, CMenuQuad::Colour light = kResultsLight)
 {
     auto* glow = new CMenuGlow(&menu);
     glow->Setup(CMenuQuad::Corner{left, top}, dark, CMenuQuad::Corner{right, bottom}, light);
@@ -137,7 +136,8 @@ void CResultsMenu::Build(int32_t now)
 
     const float flat[3] = {0, 0, 0};
     firstButton = ElementCount();
-    button = AddButton(GameResourceModel(kButtonModel), MenuPoint{0.2f, -0.82f}, flat, kButtonSize, true);
+    button =
+        AddButton(GameResourceModel(kButtonModel), MenuPoint{0.2f, -0.82f}, flat, kResultsButtonSize, true);
     lastButton = ElementCount() - 1;
 
     const int32_t copy = std::clamp(BurglaryLevel - 1, 0, kLevelModelCopies - 1);
@@ -321,7 +321,7 @@ void CResultsMenu::UpdateHover(const MenuPoint* point)
         }
     if (underMouse == button)
         SetTooltip(GetDisplayText(failure ? "TTIP_RS_TRYAGAIN" : "TTIP_RS_OK"), -1);
-    RestButtonFigures(*this, firstButton, lastButton, underMouse, kButtonSize, true);
+    RestButtonFigures(*this, firstButton, lastButton, underMouse, kResultsButtonSize, true);
 }
 
 void CResultsMenu::HandleInput()

@@ -34,10 +34,10 @@ CSelectMenu SelectMenu;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 // The interface models of the buttons: OK is the go disc and CANCEL the stop disc, as on the
 // planning screen, the title entry and the recording overlay.
-constexpr uint16_t kOkModel = 417, kCancelModel = 414, kArrowModel = 427, kZoomModel = 421;
+constexpr uint16_t kSelectOkModel = 417, kSelectCancelModel = 414, kSelectArrowModel = 427,
+                   kSelectZoomModel = 421;
 constexpr int32_t kGridColumns = 6, kGridCells = 30;
 constexpr int32_t kSwingTime = 200;
 
@@ -115,7 +115,7 @@ std::string TrimLeading(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string Wrapped(const std::string& text, int32_t width)
+std::string SelectWrapped(const std::string& text, int32_t width)
 {
     sString s;
     s = text.c_str();
@@ -203,12 +203,15 @@ void CSelectMenu::Build(int32_t now, uint8_t startInGrid, uint8_t withOk)
     b->Release();
 
     const float flat[3] = {0, 0, 0}, up[3] = {0, 0, -kPi / 2}, down[3] = {0, 0, kPi / 2};
-    okButton =
-        withOk ? AddButton(GameResourceModel(kOkModel), MenuPoint{0.6f, -0.82f}, flat, 0.05f, false) : -1;
-    cancelButton = AddButton(GameResourceModel(kCancelModel), MenuPoint{0.8f, -0.82f}, flat, 0.05f, false);
-    upButton = AddButton(GameResourceModel(kArrowModel), MenuPoint{-0.2f, -0.82f}, up, 0.05f, false);
-    downButton = AddButton(GameResourceModel(kArrowModel), MenuPoint{-0.4f, -0.82f}, down, 0.05f, false);
-    zoomButton = AddButton(GameResourceModel(kZoomModel), MenuPoint{-0.8f, -0.82f}, flat, 0.05f, false);
+    okButton = withOk
+                   ? AddButton(GameResourceModel(kSelectOkModel), MenuPoint{0.6f, -0.82f}, flat, 0.05f, false)
+                   : -1;
+    cancelButton =
+        AddButton(GameResourceModel(kSelectCancelModel), MenuPoint{0.8f, -0.82f}, flat, 0.05f, false);
+    upButton = AddButton(GameResourceModel(kSelectArrowModel), MenuPoint{-0.2f, -0.82f}, up, 0.05f, false);
+    downButton =
+        AddButton(GameResourceModel(kSelectArrowModel), MenuPoint{-0.4f, -0.82f}, down, 0.05f, false);
+    zoomButton = AddButton(GameResourceModel(kSelectZoomModel), MenuPoint{-0.8f, -0.82f}, flat, 0.05f, false);
 
     PlayAll();
     for (int32_t button : {okButton, cancelButton, upButton, downButton, zoomButton})
@@ -577,10 +580,10 @@ void CSelectMenu::DrawDescription()
     const float b = Sway(time, 0);
     const float titleColour[3] = {1.0f, 0.85f, 0.5f}, bodyColour[3] = {0.9f, 0.9f, 0.9f};
     if (!title.empty())
-        DrawLine(Wrapped(title, 24), 0.6f, -0.75f + 15.0f * b, 2, 0.024f, 0.062f, titleColour);
+        DrawLine(SelectWrapped(title, 24), 0.6f, -0.75f + 15.0f * b, 2, 0.024f, 0.062f, titleColour);
     const float x = slot->textAlign == 0 ? 0.285f : slot->textAlign == 1 ? 0.85f : 0.6f;
     const int32_t layout = slot->textAlign == 0 ? 0 : slot->textAlign == 1 ? 1 : 2;
-    DrawLine(Wrapped(body, lf == std::string::npos ? 24 : 32), x, -0.5f + 15.0f * b, layout, 0.02f,
+    DrawLine(SelectWrapped(body, lf == std::string::npos ? 24 : 32), x, -0.5f + 15.0f * b, layout, 0.02f,
              0.06f + 0.8f * b, bodyColour);
 }
 
@@ -644,7 +647,7 @@ int32_t CSelectMenu::Render(int32_t now)
 
     if (SellMode > 0)
         if (auto* cancel = dynamic_cast<CMenuFigure*>(Element(cancelButton))) {
-            cancel->model = GameResourceModel(kOkModel);
+            cancel->model = GameResourceModel(kSelectOkModel);
             cancel->PlaceOnSnapper(1);
         }
 

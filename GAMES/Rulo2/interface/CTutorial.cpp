@@ -23,8 +23,6 @@ STutorialEmblem TutorialEmblem;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 float SizeOf(const CRootNode* model)
 {
     return model && model->boundsRadius > 0.0f ? model->boundsRadius : 1.0f;

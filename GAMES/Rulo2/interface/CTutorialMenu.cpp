@@ -20,8 +20,8 @@ namespace {
 
 // Pictures of the three buttons: close and maximise.
 constexpr uint16_t kCloseImage = 585, kResizeImage = 592;
-constexpr int32_t kFadeMs = 300;
-constexpr float kButtonSize = 0.08f;
+constexpr int32_t kTutorialFadeMs = 300;
+constexpr float kTutorialButtonSize = 0.08f;
 constexpr float kBorder = 0.01f;
 
 CMenuQuad* Quad(CMenu& menu, int32_t index)
@@ -93,7 +93,7 @@ void CTutorialMenu::PlaceElements(bool max)
 {
     // Everything fades in together over the panel's fade time.
     const float fade =
-        introRunning ? std::clamp(float(time - buildTime_) / float(kFadeMs), 0.0f, 1.0f) : 1.0f;
+        introRunning ? std::clamp(float(time - buildTime_) / float(kTutorialFadeMs), 0.0f, 1.0f) : 1.0f;
     const float left = max ? maxLeft : frameLeft, top = max ? maxTop : frameTop;
     const float right = max ? maxRight : frameRight, bottom = max ? maxBottom : frameBottom;
     const int32_t shownPanel = max ? panels[1] : panels[0];
@@ -126,7 +126,7 @@ void CTutorialMenu::PlaceElements(bool max)
     auto button = [&](int32_t index, float x, float y, bool show) {
         if (CMenuQuad* b = Quad(*this, index)) {
             b->SetState(show);
-            const float half = kButtonSize / 2;
+            const float half = kTutorialButtonSize / 2;
             b->SetGeometry({x - half, y - half}, {x + half, y + half}, {1, 1, 1, fade});
         }
     };
@@ -195,7 +195,7 @@ int32_t CTutorialMenu::Render(int32_t now)
         TutorialCutout = ToPixels(frameLeft, frameTop, frameRight, frameBottom);
     BeforeInput();
     HandleInput();
-    if (introRunning && now - buildTime_ > kFadeMs)
+    if (introRunning && now - buildTime_ > kTutorialFadeMs)
         introRunning = 0;
     CMenu::Render(now);
     PlacePage(Maximised());

@@ -15,11 +15,11 @@ namespace {
 // metal, alarm).
 enum
 {
-    TOOL_ALARM = 2,
-    TOOL_LOCKS = 3,
-    TOOL_SAFES = 4,
-    TOOL_EFFECT = 8,
-    TOOL_NOISE = 12,
+    INFO_TOOL_ALARM = 2,
+    INFO_TOOL_LOCKS = 3,
+    INFO_TOOL_SAFES = 4,
+    INFO_TOOL_EFFECT = 8,
+    INFO_TOOL_NOISE = 12,
 };
 // Car values: transport space, maximum speed, acceleration time, value.
 enum
@@ -76,7 +76,7 @@ std::string Title(const char* format, const std::string& kindName)
     return GetDisplayText(key.c_str());
 }
 
-std::string TrimLeading(const std::string& text)
+std::string InfoTrimLeading(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\n\r");
     return first == std::string::npos ? std::string() : text.substr(first);
@@ -97,7 +97,7 @@ void BuildBurglaryInfo(CSelectMenu* menu, CRootNode* previewModel, const char* t
     slot.textAlign = 0;
     const std::string description = text ? text : "";
     if (!isCurrent && !isPlayed) {
-        const std::string first = TrimLeading(description);
+        const std::string first = InfoTrimLeading(description);
         slot.text = first.substr(0, first.find('\n')) + "\n" + GetDisplayText("BURGLARY_UNKNOWN_DESCRIPTION");
         slot.marked = 1;
         const float darkRed[4] = {0.4f, 0, 0, 1};
@@ -189,19 +189,19 @@ const std::string& BuildItemInfo(const CObjectLogic* itemData, std::string& text
     info.Weight("ATTR_WE", 100.0f * kind->Weight(), true);
     if (kind->kind == KIND_TOOL) {
         info.Number("ATTR_CO", itemData->GetKindValue(), "x");
-        info.Number("ATTR_PL", ValueOf(*kind, TOOL_LOCKS) * 100.0f, "%");
-        info.Number("ATTR_PS", ValueOf(*kind, TOOL_SAFES) * 100.0f, "%");
-        info.Number("ATTR_AS", ValueOf(*kind, TOOL_ALARM) * 100.0f, "%");
+        info.Number("ATTR_PL", ValueOf(*kind, INFO_TOOL_LOCKS) * 100.0f, "%");
+        info.Number("ATTR_PS", ValueOf(*kind, INFO_TOOL_SAFES) * 100.0f, "%");
+        info.Number("ATTR_AS", ValueOf(*kind, INFO_TOOL_ALARM) * 100.0f, "%");
         const bool damaging = kind->ValueCount() > 7 && kind->Values()[7] != 0;
         info.Text("ATTR_DA", GetDisplayText(damaging ? "YES" : "NO"), "");
         info.Blank();
         const char* effect[4] = {"ATTR_EFF_GLAS", "ATTR_EFF_WOOD", "ATTR_EFF_METAL", "ATTR_EFF_ALARM"};
         for (int32_t m = 0; m < 4; ++m)
-            info.Number(effect[m], ValueOf(*kind, TOOL_EFFECT + m) * 100.0f, m < 2 ? "%" : "");
+            info.Number(effect[m], ValueOf(*kind, INFO_TOOL_EFFECT + m) * 100.0f, m < 2 ? "%" : "");
         info.Blank();
         const char* noise[4] = {"ATTR_NOI_GLAS", "ATTR_NOI_WOOD", "ATTR_NOI_METAL", "ATTR_NOI_ALARM"};
         for (int32_t m = 0; m < 4; ++m)
-            info.Number(noise[m], ValueOf(*kind, TOOL_NOISE + m) * 100.0f, "");
+            info.Number(noise[m], ValueOf(*kind, INFO_TOOL_NOISE + m) * 100.0f, "");
         info.Blank();
     }
     info.Number("ATTR_VA", kind->Price(), "$");

@@ -27,10 +27,7 @@ uint8_t CarTestSkipsHero = 0;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
-
-int32_t Now()
+int32_t CarClock()
 {
     return GameClock.gameClock;
 }
@@ -40,7 +37,7 @@ bool Shown(const CWorldObject* node)
     return node && GetVisibility(node) != 0;
 }
 
-float Distance(const CVector& a, const CVector& b)
+float CarDistance(const CVector& a, const CVector& b)
 {
     return (a - b).length();
 }
@@ -239,7 +236,7 @@ int32_t CCar::BindModel(CObjectLogic* object, const CVector& target, bool planNo
     CWorldObject* groundNode = nullptr;
     GroundBelow(carNode->position, &ground, &groundNode);
     heading = carNode->angle;
-    lastTime = startTime = Now();
+    lastTime = startTime = CarClock();
     startTimePlus1000 = startTime + 1000;
     wayPointIndex = 0;
     travelled = 0.0f;
@@ -286,7 +283,7 @@ void CCar::SetBraking(bool on)
 {
     braking = on ? 1 : 0;
     brakeLoss = 1.0f;
-    brakeTime = Now();
+    brakeTime = CarClock();
     brakeStartSpeed = speed;
 }
 
@@ -324,13 +321,13 @@ int32_t CCar::ChooseLane(const CVector& a, const CVector& b, const CVector& cent
         CVector point(0, 0, 0);
         int32_t index = 0;
         if (mode == 2) {
-            score = Distance(lane.front(), a) + Distance(lane.back(), b);
+            score = CarDistance(lane.front(), a) + CarDistance(lane.back(), b);
         } else {
             const CVector& beside = mode == 0 ? a : b;
             const int32_t segment = BestSegment(lane, beside, &point);
             index = segment + 1;
-            score =
-                Distance(point, beside) + (mode == 0 ? Distance(lane.back(), b) : Distance(lane.front(), a));
+            score = CarDistance(point, beside) +
+                    (mode == 0 ? CarDistance(lane.back(), b) : CarDistance(lane.front(), a));
         }
         if (score < bestScore) {
             bestScore = score;
@@ -415,7 +412,7 @@ bool CCar::PlanPath(const CVector& target, int32_t, bool)
     }
     AddStartManoeuvre();
     MeasurePath();
-    lastTime = startTime = Now();
+    lastTime = startTime = CarClock();
     startTimePlus1000 = startTime + 1000;
     wayPointIndex = 0;
     travelled = 0.0f;
@@ -463,9 +460,9 @@ void CCar::MeasurePath()
 {
     if (wayPoints.empty())
         return;
-    pathLength = Distance(position, wayPoints[0].position);
+    pathLength = CarDistance(position, wayPoints[0].position);
     for (size_t i = 0; i + 1 < wayPoints.size(); ++i)
-        pathLength += Distance(wayPoints[i].position, wayPoints[i + 1].position);
+        pathLength += CarDistance(wayPoints[i].position, wayPoints[i + 1].position);
     float previous = 0.0f;
     bool havePrevious = false;
     for (size_t i = 0; i + 1 < wayPoints.size(); ++i) {
@@ -514,7 +511,7 @@ void CCar::JoinRoad()
         const int32_t segment = BestSegment(placed, position, &closest);
         if (segment < 0)
             continue;
-        const float d = Distance(closest, position);
+        const float d = CarDistance(closest, position);
         if (d < bestDistance) {
             bestDistance = d;
             bestPoint = closest;
@@ -562,7 +559,7 @@ bool CCar::Drive(CWorldObject*)
         ArriveAtEnd();
         return true;
     }
-    const int32_t now = Now();
+    const int32_t now = CarClock();
     const int32_t dt = now - lastTime;
     lastTime = now;
     if (speed == 0.0f && acceleration == 0.0f)
@@ -623,11 +620,11 @@ bool CCar::Advance(int32_t dt, CVector* next)
         return false;
     travelled += step;
     size_t i = size_t(wayPointIndex);
-    const float d = Distance(position, wayPoints[i].position);
+    const float d = CarDistance(position, wayPoints[i].position);
     if (d > step) {
         *next = position + (wayPoints[i].position - position) * (step / d);
         if (i > 0) {
-            const float dPrev = Distance(position, wayPoints[i - 1].position);
+            const float dPrev = CarDistance(position, wayPoints[i - 1].position);
             const float y0 = wayPoints[i - 1].yaw;
             yaw = y0 + SignedAngle(y0, wayPoints[i].yaw) * dPrev / (d + dPrev);
         }
@@ -635,8 +632,8 @@ bool CCar::Advance(int32_t dt, CVector* next)
     } else {
         float rest = step - d;
         ++i;
-        while (i < wayPoints.size() && Distance(position, wayPoints[i].position) < rest) {
-            rest -= Distance(position, wayPoints[i].position);
+        while (i < wayPoints.size() && CarDistance(position, wayPoints[i].position) < rest) {
+            rest -= CarDistance(position, wayPoints[i].position);
             ++i;
         }
         wayPointIndex = int32_t(i);
@@ -679,7 +676,7 @@ void CCar::AlignToGround()
         groundHeights[0] = front.y;
         groundHeights[1] = rear.y;
         groundHeights[4] = rear.y + (front.y - rear.y) * ratio;
-        const float span = Distance(front, rear);
+        const float span = CarDistance(front, rear);
         if (span > 1e-20f)
             pitch = std::asin(std::clamp((front.y - rear.y) / span, -1.0f, 1.0f));
     }
@@ -719,7 +716,7 @@ void CCar::AlignToGround()
     }
     if (CMatrix* m = nodes[CAR_BODY] ? LocalMatrixOf(nodes[CAR_BODY]) : nullptr) {
         // The body sways about its resting place with the speed.
-        const float phase = float(listIndex * 100 + Now());
+        const float phase = float(listIndex * 100 + CarClock());
         const float s = std::sin(phase / 400.0f * 6.2831855f) * speed * 0.0075f;
         const float c = (std::cos(phase / 200.0f * 6.2831855f) + 1.0f) * speed * 0.0125f;
         *m = savedMatrices[CAR_BODY];
@@ -744,7 +741,7 @@ bool CCar::IsBlocked()
         for (CWorldObject* person : people) {
             if (!person || (!Shown(person) && person->flags != 16))
                 continue;
-            if (Distance(person->position, lastPosition) > lookAhead)
+            if (CarDistance(person->position, lastPosition) > lookAhead)
                 continue;
             if (DistanceToLine(person->position, forwardFrom, forwardTo) >= 0.17f)
                 continue;
@@ -827,7 +824,7 @@ void CCar::UpdateSounds()
         CWorldObject* node = s->car ? s->car->carNode : nullptr;
         bool near = false;
         if (node && CurrentCharacter)
-            near = Distance(CurrentCharacter->position, node->position) <= 5.0f;
+            near = CarDistance(CurrentCharacter->position, node->position) <= 5.0f;
         if (near) {
             if (s->handle >= 0 && SoundManager && SoundManager->isPlaying(s->handle))
                 SoundManager->setPitch(s->handle, s->param);

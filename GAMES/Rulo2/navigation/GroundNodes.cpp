@@ -103,7 +103,7 @@ void CWorldObject::CalculateBoundingBoxes(CWorldObject* first)
         first->ForEach(BoxesOf, nullptr);
 }
 
-static CBox TestBox(const CWorldObject* o)
+static CBox GroundTestBox(const CWorldObject* o)
 {
     CBox b;
     b.min = o->boundsBMin;
@@ -187,7 +187,7 @@ void CWorldObject::CalculateAntiGroundConnections()
         if (row < 1 || column < 1 || row > 2 * grid.n - 2 || column > 2 * grid.n - 2)
             continue;
         for (CWorldObject* g : it->second.grounds) {
-            const CBox gb = TestBox(g);
+            const CBox gb = GroundTestBox(g);
             const CWorldObject* floor = FloorNodeOf(g);
             auto sameFloor = [&](const CWorldObject* o) { return !floor || o->IsDescendantOf(floor); };
             for (int32_t dr = -1; dr <= 1; ++dr)
@@ -199,13 +199,13 @@ void CWorldObject::CalculateAntiGroundConnections()
                         // The share of the obstacle's area that stands on the
                         // ground: stairs that only touch a floor's edge stay
                         // off its list, stairs standing on it go on.
-                        const float amount = TestBox(o).overlapAmount(gb);
+                        const float amount = GroundTestBox(o).overlapAmount(gb);
                         const float threshold = NameStartsWith(o->GetRefName(), "Treppe") ? 0.2f : 0.0f;
                         if (amount != 0.0f && amount > threshold && sameFloor(o))
                             g->antiGround.push_back(o);
                     }
                     for (CWorldObject* d : near->doors)
-                        if (gb.overlap(TestBox(d)) && sameFloor(d))
+                        if (gb.overlap(GroundTestBox(d)) && sameFloor(d))
                             g->doorList.push_back(d);
                 }
         }

@@ -81,7 +81,7 @@ static bool Recording(const CWorldObject* owner, bool orContinue)
            (RecordState == RECORD_RECORD || (orContinue && RecordState == RECORD_CONTINUE));
 }
 
-static int32_t Now()
+static int32_t WalkClock()
 {
     return GameClock.gameClock;
 }
@@ -527,7 +527,7 @@ bool PATHFINDER::Walk(CVector& position, float orientation, float speed)
     (void)orientation;
     if (!walking)
         return false;
-    const int32_t clock = Now();
+    const int32_t clock = WalkClock();
     const float now = float(clock) * 0.001f;
     const bool tick = clock % 50 == 0;
     walking = 0;
@@ -725,7 +725,7 @@ void PATHFINDER::FollowRecordedPath()
 {
     if (recordedCount < 2 || int32_t(recordedPoints.size()) < 2)
         return;
-    const float d0 = (float(Now()) * 0.001f - recordedStart) * WalkSpeed(*this);
+    const float d0 = (float(WalkClock()) * 0.001f - recordedStart) * WalkSpeed(*this);
     CVector p = recordedPoints.front();
     if (d0 >= 0.0f) {
         float d = d0;

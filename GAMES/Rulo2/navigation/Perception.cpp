@@ -53,7 +53,7 @@ int32_t GetNoiseLevelAt(const CVector& position, int32_t area, int32_t threshold
 
 namespace {
 
-bool IsCharacter(const CWorldObject* o)
+bool SightIsCharacter(const CWorldObject* o)
 {
     return o->objectLogic && o->objectLogic->IsCharacter();
 }
@@ -61,7 +61,7 @@ bool IsCharacter(const CWorldObject* o)
 // The ground node under a character, else the object itself.
 CWorldObject* ReferenceNode(CWorldObject* o)
 {
-    if (IsCharacter(o) && o->objectLogic->GetPathfinder() && o->objectLogic->GetPathfinder()->groundNode)
+    if (SightIsCharacter(o) && o->objectLogic->GetPathfinder() && o->objectLogic->GetPathfinder()->groundNode)
         return o->objectLogic->GetPathfinder()->groundNode;
     return o;
 }
@@ -71,7 +71,7 @@ bool OnStairs(const CWorldObject* node)
     return node->objectKind == CWorldObject::KIND_MODEL && NameStartsWith(node->GetRefName(), "treppe");
 }
 
-float Distance(const CVector& a, const CVector& b)
+float SightDistance(const CVector& a, const CVector& b)
 {
     const CVector d = a - b;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -96,7 +96,7 @@ struct SSightWalk
     bool outsideMode;
 };
 
-CBox TestBox(const CWorldObject* o)
+CBox SightTestBox(const CWorldObject* o)
 {
     CBox b;
     b.min = o->boundsBMin;
@@ -128,7 +128,7 @@ int CollectOccluder(CWorldObject* n, void* argument)
     }
     if (type < 0)
         return NODE_WALK_CONTINUE;
-    const CBox box = TestBox(n);
+    const CBox box = SightTestBox(n);
     const CVector& e = w.eye;
     if (box.min.x <= e.x && e.x <= box.max.x && box.min.y <= e.y && e.y <= box.max.y && box.min.z <= e.z &&
         e.z <= box.max.z)
@@ -167,7 +167,7 @@ uint64_t s_WalkOrdersShape = ~uint64_t(0);
 void ListWalk(CWorldObject* first, std::vector<SWalkStep>& out)
 {
     for (CWorldObject* n = first; n; n = n->NextObject()) {
-        const bool skip = n->objectKind == CWorldObject::KIND_OBJECT && IsCharacter(n);
+        const bool skip = n->objectKind == CWorldObject::KIND_OBJECT && SightIsCharacter(n);
         const size_t at = out.size();
         if (!skip)
             out.push_back({n, 0});
@@ -227,13 +227,13 @@ bool TestLineOfSight(CWorldObject* observer, CWorldObject* target, float heading
     const bool stairsO = OnStairs(refO), stairsT = OnStairs(refT);
     CVector eyeO = observer->position + CVector(0, 0.05f, 0);
     CVector eyeT = target->position + CVector(0, 0.05f, 0);
-    if (IsCharacter(observer) && (std::fabs(eyeO.y - eyeT.y) > 0.4f || std::abs(numberO - numberT) > 1))
+    if (SightIsCharacter(observer) && (std::fabs(eyeO.y - eyeT.y) > 0.4f || std::abs(numberO - numberT) > 1))
         return false;
 
     CWorldObject* walkRef = nullptr;
     if (stairsO) {
         if (stairsT) {
-            if (floorO != floorT || Distance(eyeO, eyeT) > 1.0f)
+            if (floorO != floorT || SightDistance(eyeO, eyeT) > 1.0f)
                 return false;
         } else if (!StairsAllow(observer, refO, eyeT.y > eyeO.y)) {
             return false;
@@ -285,7 +285,7 @@ bool TestLineOfSight(CWorldObject* observer, CWorldObject* target, float heading
                 canSee = static_cast<CWorldObject*>(p);
             }
         }
-        const float distance = Distance(eyeO, eyeT);
+        const float distance = SightDistance(eyeO, eyeT);
         if (!house && !canSee)
             return distance < 2.0f;
         if (distance > 3.0f)

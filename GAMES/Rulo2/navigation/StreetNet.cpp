@@ -35,7 +35,7 @@ void Collect(CWorldObject* first, std::vector<std::unique_ptr<StreetElement>>& o
     }
 }
 
-bool Shown(const CWorldObject* node)
+bool StreetShown(const CWorldObject* node)
 {
     return GetVisibility(node) != 0;
 }
@@ -89,14 +89,14 @@ bool CStreetNet::RandomRoute(const CWorldObject* startNode, std::vector<StreetEl
     const uint32_t stamp = GameClock.frameTime;
     route.clear();
     StreetElement* start = Find(startNode);
-    if (!start || !Shown(start->node) || start->links.empty())
+    if (!start || !StreetShown(start->node) || start->links.empty())
         return false;
     const int passes = oneWay ? 1 : 2;
     for (int pass = 0; pass < passes; ++pass) {
         StreetElement* current = start;
         bool stop = false;
         while (current && !stop) {
-            if (!Shown(current->node))
+            if (!StreetShown(current->node))
                 stop = true;
             current->visitMark = stamp;
             route.push_back(current);

@@ -25,7 +25,6 @@ CMatrix BillboardMatrix = CMatrix::Identity;
 void (*CameraListener)(const CVector& position, const CVector& eye) = nullptr;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 
 float Length(const CVector& v)
 {
@@ -71,13 +70,6 @@ bool HasAncestorWithin(const CWorldObject* node, const CWorldObject* ancestor, i
     return false;
 }
 } // namespace
-
-void Vec3DivScalar(CVector& v, float s)
-{
-    v.x /= s;
-    v.y /= s;
-    v.z /= s;
-}
 
 CGameCamera::CGameCamera() = default;
 

@@ -136,8 +136,6 @@ extern void (*CameraListener)(const CVector& position, const CVector& eye);
 // Writes the device's view transform from the view record and refreshes the
 // eye and direction globals.
 void ApplyViewTransform(const CVector& eye, const CVector& position);
-// Divides a vector in place by s.
-void Vec3DivScalar(CVector& v, float s);
 
 // The camera of a view that is not the game view: moves a running glide of the
 // view's target at 3 units per second of game clock (eased in and out), places

@@ -49,7 +49,7 @@ CNamedMaterial::CNamedMaterial(const char* text)
 
 namespace {
 
-bool IsCharacter(const CWorldObject* object)
+bool PassIsCharacter(const CWorldObject* object)
 {
     const CObjectLogic* logic = object->objectLogic;
     return logic && logic->IsCharacter();
@@ -71,7 +71,7 @@ bool Clickable(const CWorldObject* object)
 void FillLights(const CWorldObject* object)
 {
     CD3DLight* const* device = DynamicLights.deviceLights;
-    const bool dynamic = PassOptions.dynamicLights && IsCharacter(object);
+    const bool dynamic = PassOptions.dynamicLights && PassIsCharacter(object);
     if (dynamic) {
         CWorldObject *house = nullptr, *floor = nullptr;
         int32_t number = 0;
@@ -258,7 +258,7 @@ void UpdateVisibleObjects(CWorldObject* hero)
     if (CharacterLocation) {
         for (size_t i = VisibleObjects.size(); i-- > 0;) {
             CWorldObject* c = VisibleObjects[i].node;
-            if (c == hero || !IsCharacter(c) || GetVisibility(c) == VIS_HIDDEN)
+            if (c == hero || !PassIsCharacter(c) || GetVisibility(c) == VIS_HIDDEN)
                 continue;
             CWorldObject* location = CharacterLocation(c);
             if (!location)

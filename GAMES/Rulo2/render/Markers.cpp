@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
+#include "GAMES/Rulo2/render/EditorHelpers.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Set while a greyed interface model is drawn: its batches glow grey.
 bool g_Grey = false;
-const D3DCOLORVALUE kGrey = {0.3f, 0.3f, 0.3f, 0.0f};
+const D3DCOLORVALUE kMarkerGrey = {0.3f, 0.3f, 0.3f, 0.0f};
 
 D3DMATRIX ToD3D(const CMatrix& m)
 {
@@ -178,11 +179,11 @@ void DrawInterfaceModel(CRootNode* model, const CMatrix& world, bool highlight, 
                 const float diffuse = mm.surface->colour[3], ambient = mm.surface->colour[7];
                 mm.surface->colour[3] *= opacity;
                 mm.surface->colour[7] *= opacity;
-                DrawMeshBatch(mesh, k, world, g_Grey ? &kGrey : nullptr);
+                DrawMeshBatch(mesh, k, world, g_Grey ? &kMarkerGrey : nullptr);
                 mm.surface->colour[3] = diffuse;
                 mm.surface->colour[7] = ambient;
             } else {
-                DrawMeshBatch(mesh, k, world, g_Grey ? &kGrey : nullptr);
+                DrawMeshBatch(mesh, k, world, g_Grey ? &kMarkerGrey : nullptr);
             }
         }
     });

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Picture
+struct StartupPicture
 {
     std::string type;
     uint16_t id = 0;
@@ -26,7 +26,7 @@ struct Prefetch
     std::mutex mutex;
     std::thread worker;
     // Filled by the worker alone until it is joined.
-    std::vector<Picture> pictures;
+    std::vector<StartupPicture> pictures;
 
     void join()
     {
@@ -49,7 +49,7 @@ bool isTiff(const std::vector<uint8_t>& bytes)
            ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
 }
 
-void readPictures(std::vector<std::pair<const char*, uint16_t>> wanted, std::vector<Picture>& out)
+void readPictures(std::vector<std::pair<const char*, uint16_t>> wanted, std::vector<StartupPicture>& out)
 {
     try {
         for (const auto& [type, id] : wanted) {
@@ -59,7 +59,7 @@ void readPictures(std::vector<std::pair<const char*, uint16_t>> wanted, std::vec
             // driver's makes both wait.
             if (!platform::LoadResource(type, id, bytes) || isTiff(bytes))
                 continue;
-            Picture p{type, id, std::make_unique<imgImage>(), 0};
+            StartupPicture p{type, id, std::make_unique<imgImage>(), 0};
             p.decoded = p.image->loadMemory(bytes.data(), bytes.size());
             out.push_back(std::move(p));
         }
@@ -93,7 +93,7 @@ bool TakeStartupImage(std::string_view type, uint16_t id, std::unique_ptr<imgIma
     Prefetch& p = prefetch();
     std::lock_guard<std::mutex> lock(p.mutex);
     p.join();
-    for (Picture& picture : p.pictures) {
+    for (StartupPicture& picture : p.pictures) {
         if (picture.image && picture.id == id && picture.type == type) {
             image = std::move(picture.image);
             decoded = picture.decoded;
@@ -109,7 +109,7 @@ int EndStartupImages()
     std::lock_guard<std::mutex> lock(p.mutex);
     p.join();
     int left = 0;
-    for (const Picture& picture : p.pictures)
+    for (const StartupPicture& picture : p.pictures)
         left += picture.image ? 1 : 0;
     p.pictures.clear();
     return left;

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr float kQuarterPi = 0.7853982f;
-constexpr float kHalfPi = 1.5707964f;
-
 // The type name of an object: its definition's template kind data, else its own.
 bool HasGrannyType(const CObjectLogic& logic)
 {

@@ -23,7 +23,7 @@
 
 namespace {
 
-uint32_t FloatBits(float f)
+uint32_t FrameFloatBits(float f)
 {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
@@ -103,14 +103,14 @@ void SetFogStates(const D3DDeviceInfo& info)
         DX.device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, fogColour);
         DX.device->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_LINEAR);
         DX.device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_NONE);
-        DX.device->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatBits(FogStartInUse()));
-        DX.device->SetRenderState(D3DRENDERSTATE_FOGEND, FloatBits(FogEndInUse()));
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGSTART, FrameFloatBits(FogStartInUse()));
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGEND, FrameFloatBits(FogEndInUse()));
     } else if (info.vertexFog) {
         DX.device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, fogColour);
         DX.device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
         DX.device->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_NONE);
-        DX.device->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatBits(FogStartInUse()));
-        DX.device->SetRenderState(D3DRENDERSTATE_FOGEND, FloatBits(FogEndInUse()));
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGSTART, FrameFloatBits(FogStartInUse()));
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGEND, FrameFloatBits(FogEndInUse()));
         DX.device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, info.rangeFog);
     }
     SentFog.valid = true;

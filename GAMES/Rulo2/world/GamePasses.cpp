@@ -62,7 +62,7 @@ void ClearRuntimeFlags(CWorldObject* first)
 
 namespace {
 
-bool IsGangMember(const CWorldObject* n)
+bool PassIsGangMember(const CWorldObject* n)
 {
     return std::any_of(PlanMemberArray.begin(), PlanMemberArray.end(),
                        [n](const SPlanMember& m) { return m.member == n; });
@@ -95,7 +95,7 @@ void CreateObjectLogic(CWorldObject* first)
         if (!CurrentCharacter)
             CurrentCharacter = n;
         // In the burglary a gang member carries out what the plan recorded for it.
-        if (GamePhase == PHASE_BURGLARY && IsGangMember(n))
+        if (GamePhase == PHASE_BURGLARY && PassIsGangMember(n))
             if (CTaskList* plan = logic->GetPlannedTaskList()) {
                 logic->taskList = plan;
                 logic->currentItem = plan->FirstTask();
@@ -221,7 +221,7 @@ void SyncObjectLogicForRecording(CWorldObject* first)
                 logic->ResetTaskLists();
                 logic->StartTask(&heroRecord, kNoTimeLimit);
             }
-        } else if (IsGangMember(n) && (!logic->taskList || !logic->GetPlannedTaskList())) {
+        } else if (PassIsGangMember(n) && (!logic->taskList || !logic->GetPlannedTaskList())) {
             logic->StartTask(&idle, kNoTimeLimit);
         } else {
             logic->NextTask();

@@ -31,7 +31,7 @@ int s_shownPicture = 0;
 bool s_drawnOnce = false;
 } // namespace
 
-static int64_t Now()
+static int64_t LoadingClock()
 {
     return LoadingScreenHooks.clock ? LoadingScreenHooks.clock() : DefaultClock();
 }
@@ -40,7 +40,7 @@ void BeginLoadingScreen(const CChunkReader* file, size_t total)
 {
     s_file = file;
     s_total = total;
-    s_start = Now();
+    s_start = LoadingClock();
     s_lastDraw = 0;
     s_drawnOnce = false;
 }
@@ -88,13 +88,13 @@ static void DrawLoadingScreenAt(int picture, int placement, int64_t elapsed)
 
 void DrawLoadingScreen(int picture, int placement)
 {
-    DrawLoadingScreenAt(picture, placement, Now() - s_start);
+    DrawLoadingScreenAt(picture, placement, LoadingClock() - s_start);
 }
 
 void UpdateLoadingScreen()
 {
     if (GameModeFlag) {
-        const int64_t elapsed = Now() - s_start;
+        const int64_t elapsed = LoadingClock() - s_start;
         DrawLoadingScreenAt(LoadingPictureFor(elapsed), 20, elapsed);
     }
     if (LoadingScreenHooks.pumpMessage)

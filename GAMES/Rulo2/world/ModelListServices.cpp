@@ -30,7 +30,7 @@ SModelListView ModelListView;
 
 namespace {
 
-const char* NameOf(const CNode* node)
+const char* ModelNameOf(const CNode* node)
 {
     return node ? node->name : nullptr;
 }
@@ -84,7 +84,7 @@ SNameParts PartsOf(const CNode* node)
 
 bool HasBracketedPart(const CNode* node)
 {
-    const char* name = NameOf(node);
+    const char* name = ModelNameOf(node);
     const char* open = name ? std::strchr(name, '[') : nullptr;
     return open && std::strchr(open + 1, ']');
 }
@@ -101,7 +101,7 @@ bool GetBracketedPart(const CNode* node, std::string& out)
 
 bool GetBaseName(const CNode* node, std::string& out)
 {
-    const char* name = NameOf(node);
+    const char* name = ModelNameOf(node);
     if (!name)
         return false;
     size_t end = std::strlen(name);
@@ -117,7 +117,7 @@ bool GetBaseName(const CNode* node, std::string& out)
 
 const char* GetNameAfterDash(const CNode* node)
 {
-    const char* name = NameOf(node);
+    const char* name = ModelNameOf(node);
     if (!name || std::strlen(name) < 4)
         return nullptr;
     const char* dash = SuffixDash(name);

@@ -34,7 +34,7 @@ void CollectFlaggedGroups(CWorldObject* first, std::vector<CWorldObject*>& group
 
 namespace {
 
-bool SameText(const char* a, const char* b)
+bool ImportSameText(const char* a, const char* b)
 {
     return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
@@ -43,7 +43,7 @@ CModelEntry* FindInList(CModelEntry* first, const char* name, const char* path)
 {
     CModelEntry* found = nullptr;
     WalkModelList(first, [&](CModelEntry* e) {
-        if (SameText(e->name, name) && GetPath(e->group ? e->group : g_ModelsTree) == path)
+        if (ImportSameText(e->name, name) && GetPath(e->group ? e->group : g_ModelsTree) == path)
             found = e;
         return !found;
     });
@@ -110,7 +110,7 @@ bool Rebind(CWorldObject* node, CModelEntry* modelListRoot, CObjectNode* objectL
         if (!match) {
             CObjectNode* any = nullptr;
             for (CObjectNode* d = objectList; d && !any; d = d->NextDefinition())
-                if (SameText(d->GetName(), name))
+                if (ImportSameText(d->GetName(), name))
                     any = d;
             if (any) {
                 if (!AskSubstitute("Object", name))
@@ -137,7 +137,7 @@ CNode* FindExisting(CNode* root, const std::string& path)
         const std::string component = path.substr(start, end - start);
         CNode* found = nullptr;
         for (CNode* c = current->firstChild; c && !found; c = c->next)
-            if (SameText(c->name, component.c_str()))
+            if (ImportSameText(c->name, component.c_str()))
                 found = c;
         current = found;
         start = end + 1;

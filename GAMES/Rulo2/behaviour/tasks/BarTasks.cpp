@@ -15,8 +15,6 @@ using namespace tasks;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-
 // The server tasks alive now: a guest checks its server here before it touches it.
 std::vector<CBarServerTask*> g_LiveServers;
 uint32_t g_NextSerial = 1;

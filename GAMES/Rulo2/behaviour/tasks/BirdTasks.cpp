@@ -15,8 +15,6 @@ using namespace tasks;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kScareDistance = 1.0f;
 
 // The angle of the way from one point to another around the vertical axis.

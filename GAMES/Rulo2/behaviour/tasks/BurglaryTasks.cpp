@@ -41,7 +41,6 @@ using namespace tasks;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr int32_t kFirstMemberPosition = 3;
 constexpr int32_t kMemberPositions = 6;
 constexpr int32_t kFirstObject = 9;

@@ -130,7 +130,7 @@ bool StartsWithTaxi(const char* name)
     return name && strncasecmp(name, "taxi", 4) == 0;
 }
 
-const char* TypeName(const CWorldObject* object)
+const char* CarTypeName(const CWorldObject* object)
 {
     const CObjectNode* definition = object ? object->Definition() : nullptr;
     if (definition && definition->GetName())
@@ -268,7 +268,7 @@ int32_t CCarTargetTask::Fee()
 
 bool CCarTargetTask::IsTaxiType() const
 {
-    return StartsWithTaxi(TypeName(m_object));
+    return StartsWithTaxi(CarTypeName(m_object));
 }
 
 void CCarTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)

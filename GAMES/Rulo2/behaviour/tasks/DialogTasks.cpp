@@ -18,8 +18,6 @@ using namespace tasks;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
 std::vector<std::unique_ptr<CDialogEntry>>* EntriesOf(CObjectLogic* logic)
 {
     auto* state = logic ? dynamic_cast<CCharacterState*>(logic->conditions.get()) : nullptr;

@@ -27,7 +27,7 @@ int32_t CurrentFeedback(const CActionEntry& command)
     return command.feedbackId == HudFeedbackId ? command.feedbackId : 0;
 }
 
-void FeedbackNow()
+void LockerFeedbackNow()
 {
     HudFeedbackId = Now();
     RefreshRecordHighlight(HudFeedbackId);
@@ -182,7 +182,7 @@ bool CKasterlTask::Command(CObjectLogic& logic, CActionEntry& command)
     if (OwnsHiding() && command.action == 8) {
         command.handled = 1;
         if (IsHero(m_user))
-            FeedbackNow();
+            LockerFeedbackNow();
         // Taken out of the queue so that the hero only comes out and does not walk.
         RequestQueue.erase(RequestQueue.begin());
         RequestPending = RequestQueue.empty() ? 0 : 1;
@@ -272,7 +272,7 @@ void CKasterlTask::Phases(CObjectLogic& logic)
         logic.lastActivity = Now();
         if (m_user && m_user->objectLogic && m_user->objectLogic->animationEnded) {
             if (IsHero(m_user))
-                FeedbackNow();
+                LockerFeedbackNow();
             m_phase = 0;
         }
         break;

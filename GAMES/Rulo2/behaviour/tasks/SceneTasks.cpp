@@ -26,7 +26,6 @@ using namespace tasks;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr int32_t kFadeMs = 3500;
 
 std::string TextAt(TaskParamList& parameters, size_t i)

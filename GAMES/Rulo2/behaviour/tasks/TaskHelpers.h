@@ -15,9 +15,6 @@ class CWorldObject;
 
 namespace tasks {
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kQuarterPi = 0.7853982f;
-
 int32_t Now();
 // r / 32767 for a fresh r of the run-time's random generator: 0 to 1.
 float RandomFraction();

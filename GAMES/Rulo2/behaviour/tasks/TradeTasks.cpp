@@ -29,7 +29,7 @@ constexpr int32_t kSelling = kTradeSelling, kBuying = kTradeBuying;
 constexpr int32_t kNothingOfValue = 129, kSold = kTradeSold, kTooExpensive = kTradeTooExpensive,
                   kBought = kTradeBought;
 
-std::string TextAt(TaskParamList& parameters, size_t i)
+std::string TradeTextAt(TaskParamList& parameters, size_t i)
 {
     auto* p = ParamAs<CTextParam>(parameters, i);
     return p ? p->text : std::string();
@@ -157,9 +157,9 @@ void CSellTask::Start(CObjectLogic&, TaskParamList& parameters)
 {
     m_typeMask = NumberAt(parameters, 0);
     m_usury = NumberAt(parameters, 1);
-    m_textEmpty = TextAt(parameters, 2);
-    m_textNoValue = TextAt(parameters, 3);
-    m_textDone = TextAt(parameters, 4);
+    m_textEmpty = TradeTextAt(parameters, 2);
+    m_textNoValue = TradeTextAt(parameters, 3);
+    m_textDone = TradeTextAt(parameters, 4);
     EmptySelection();
     if (m_typeMask & kCarBit)
         for (CObjectNode* car : GangCars)
@@ -214,9 +214,9 @@ void CBuyTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     m_typeMask = NumberAt(parameters, 0);
     m_levelFrom = NumberAt(parameters, 1);
     m_levelTo = NumberAt(parameters, 2);
-    m_textEmpty = TextAt(parameters, 3);
-    m_textTooExpensive = TextAt(parameters, 4);
-    m_textDone = TextAt(parameters, 5);
+    m_textEmpty = TradeTextAt(parameters, 3);
+    m_textTooExpensive = TradeTextAt(parameters, 4);
+    m_textDone = TradeTextAt(parameters, 5);
     EmptySelection();
     if (m_typeMask & kCarBit)
         for (CObjectNode* car : AvailableCars) {

@@ -188,7 +188,7 @@ void ObjBuildMesh(CRootNode& root, ObjRun& run, const ObjLists& lists, const cha
     run.group.clear();
 }
 
-bool StartsWith(std::string_view line, std::string_view head)
+bool ObjStartsWith(std::string_view line, std::string_view head)
 {
     return line.substr(0, head.size()) == head;
 }
@@ -197,25 +197,25 @@ bool StartsWith(std::string_view line, std::string_view head)
 
 bool ImportObjText(std::string_view text, CRootNode& root, const char* source)
 {
-    if (!StartsWith(text, "v "))
+    if (!ObjStartsWith(text, "v "))
         return false;
     ObjLists lists;
     ObjRun run;
     ForEachLine(text, [&](std::string_view line, int number) {
-        if (StartsWith(line, "f ")) {
+        if (ObjStartsWith(line, "f ")) {
             ReadFace(line, number, lists, run, source);
-        } else if (StartsWith(line, "g ")) {
+        } else if (ObjStartsWith(line, "g ")) {
             size_t pos = 2;
             run.group = std::string(NextWord(line, pos));
-        } else if (StartsWith(line, "vt ")) {
+        } else if (ObjStartsWith(line, "vt ")) {
             float t[2];
             ReadFloats(line, 3, t, 2);
             lists.texCoords.insert(lists.texCoords.end(), t, t + 2);
-        } else if (StartsWith(line, "vn ")) {
+        } else if (ObjStartsWith(line, "vn ")) {
             float n[3];
             ReadFloats(line, 3, n, 3);
             lists.normals.insert(lists.normals.end(), n, n + 3);
-        } else if (StartsWith(line, "v ")) {
+        } else if (ObjStartsWith(line, "v ")) {
             if (!run.faces.empty())
                 ObjBuildMesh(root, run, lists, source);
             float p[3];
@@ -234,7 +234,7 @@ CRootNode* ImportObj(const char* path)
     std::string text;
     if (!path || !platform::ReadTextFile(path, text))
         return nullptr;
-    if (!StartsWith(text, "v "))
+    if (!ObjStartsWith(text, "v "))
         return nullptr;
     auto root = std::make_unique<CRootNode>(path);
     if (!ImportObjText(text, *root, path))

@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
-
 float R()
 {
     return float(crt::rand()) / 32767.0f;
