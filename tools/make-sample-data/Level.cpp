@@ -1006,14 +1006,22 @@ void CLevel::BuildBurglary(bool alert)
         // Haus_A's door is never locked: he looks for damage only, else his check would raise the
         // alarm on every night.
         SetNumber(check, 3, 1);
+        // Back on Haus_A's garden path he looks over the front doors of the houses he can see, one
+        // after the other; in the alert variant he keeps his eyes on the road.
+        if (!alert) {
+            CTaskItem* look = AddItem(round, "Check Objects", 20'000);
+            size_t looked = 0;
+            for (const char* door : {"Haus_A\\Haustuer", "Haus_B\\Haustuer", "Haus_D\\Haustuer"})
+                SetObject(look, looked++, FindWorldObject(g_WorldRoot, door));
+        }
         SetNumber(AddItem(round, "WaitGuard", 24'000), 1, 8000);
         SetPosition(AddItem(round, "Guard", 40'000), 1,
                     alert ? kGuardAlertPost : CVector(-0.72f, 0.02f, -3.3f));
-        CTaskItem* look = AddItem(round, "Check Lockers", kGuardSafeCheck);
-        SetObject(look, 0, safe);
-        SetNumber(look, 2, 1);
-        SetNumber(look, 3, 1);
-        SetNumber(look, 4, 1);
+        CTaskItem* safeCheck = AddItem(round, "Check Lockers", kGuardSafeCheck);
+        SetObject(safeCheck, 0, safe);
+        SetNumber(safeCheck, 2, 1);
+        SetNumber(safeCheck, 3, 1);
+        SetNumber(safeCheck, 4, 1);
     }
 
     // The burglary: where car and gang start, what belongs to it, the share of the loot it needs
@@ -1166,6 +1174,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     targetWindow_ = lastWindow_;
     targetInside_ = lastInside_;
     BuildHouse("Haus_D", CVector(1.15f, 0, 2.4f), 3, true);
+    UnlockLater(lastDoor_);
     BuildBurglary(alert);
     // The hero waits on the pavement, where the game camera looks.
     PlaceObject(g_WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));

@@ -273,6 +273,8 @@ private:
     // the light barrier at the foot of the stairs and the microphone on the landing, all wired to it.
     void MakeAlarmObjects();
     void BuildAlarmSystem(CWorldObject* safe);
+    // A front door locked at night that its owner unlocks a few seconds into the game.
+    void UnlockLater(CWorldObject* door);
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;

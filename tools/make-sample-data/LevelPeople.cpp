@@ -1,5 +1,5 @@
 // The people and the security of the sample street beside the burglary itself: Haus_C's alarm
-// system with its camera, light barrier and microphone.
+// system with its camera, light barrier and microphone, and Haus_D's door that its owner unlocks.
 #include <memory>
 
 #include "GAMES/Rulo2/behaviour/CKindData.h"
@@ -24,6 +24,8 @@ constexpr int32_t kAlarmDelay = 10'000;
 constexpr int32_t kMicrophoneSensitivity = 30;
 // The camera's field of view in degrees.
 constexpr int32_t kCameraView = 60;
+// When Haus_D's owner, home late, unlocks his front door (game time).
+constexpr int32_t kUnlockAt = 5'000;
 
 // A device's fixed state: switched on, and (for the alarm system) armed.
 std::unique_ptr<CFixedState> Switched(bool armed)
@@ -124,6 +126,18 @@ void CLevel::BuildAlarmSystem(CWorldObject* safe)
     CWorldObject* watched[] = {targetWindow_, safe, camera, barrier, microphone};
     for (size_t i = 0; i < std::size(watched); ++i)
         SetObject(system, 4 + i, watched[i]);
+}
+
+void CLevel::UnlockLater(CWorldObject* door)
+{
+    door->reference = defs_["Door_Locked_Right"].definition;
+    CObjectLogic* logic = OwnLogic(door);
+    // Watched whether seen or not: the key turns also while the camera looks elsewhere.
+    logic->ownKindData->processAlways = 1;
+    // The door's own task hands over to the unlocking, which takes a second, and then takes over
+    // again, so that the door opens as every door does.
+    AddItem(*logic->ownTaskList, "Aufsperren", kUnlockAt);
+    AddItem(*logic->ownTaskList, "Door", kUnlockAt + 2'000);
 }
 
 } // namespace sample
