@@ -256,7 +256,7 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
-    EXPECT_NE(dump.find("#56 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("#62 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
     // The chair made an object in the new folder picked last; the table's object was
     // deleted again without a question, as nothing used it.
     EXPECT_NE(dump.find("\"Stuhl\" states DUMMY(model #31) folder \"\\Objects\\Moebel\"\n"),
@@ -899,16 +899,18 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
           "Save: task \"Check Lockers\" of \"Wachmann\" referred to the deleted object \"Tresor\"",
           "Save: task \"SetRemoteAlarmState\" of \"Window_Left\" referred to the deleted object \"Tresor\"",
           "Save: task \"Check doors and windows\" of \"Wachmann\" referred to the deleted object "
-          "\"Door_Left\""})
+          "\"Door_Left\"",
+          "Save: task \"Check Objects\" of \"Wachmann\" referred to the deleted object \"Door_Left\"",
+          "Save: task \"Alarmanlage\" of \"Alarmanlage\" referred to the deleted object \"Tresor\""})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 4u) << log;
+    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 6u) << log;
     EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
 
     const std::string after = WorldLogic(dir, "Varek.wld");
     EXPECT_EQ(after.find("of \"Tresor\""), std::string::npos) << after;
     EXPECT_EQ(after.find("of \"Door_Left\""), std::string::npos) << after;
-    // The four references, and nothing else, lost their object.
-    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 4) << after;
+    // The six references, and nothing else, lost their object.
+    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 6) << after;
     const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                 "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
     EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
@@ -944,7 +946,7 @@ TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreed
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_NE(log.find("delete this group? -> OK"), std::string::npos) << log;
     EXPECT_NE(log.find("destroy your current data. Proceed anyway? -> OK"), std::string::npos) << log;
-    EXPECT_EQ(Occurrences(log, "referred to the deleted object \"Tresor\""), 3u) << log;
+    EXPECT_EQ(Occurrences(log, "referred to the deleted object \"Tresor\""), 4u) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(dump.find("\"Fussgaenger\" at"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("\"Tresor\" at"), std::string::npos) << dump;
