@@ -793,8 +793,10 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
          {"Warning: task skipped", "WARNING: Character could not be initialized correctly."})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
-    // The hero's own task (which walks him where the click says), the passer-by's walk and turn and
-    // the stage hand's fog were each started and updated.
+    // The hero's own task (which walks him where the click says), the passer-by's walk and turn,
+    // the stage hand's fog and the caretaker's round in the back yard (his fuse box's states, the
+    // lamp and shed it works by wire, his radio's click, music and switch) were each started and
+    // updated.
     const std::string countsText = ReadText(dir / "counts.txt");
     std::vector<STaskCount> counts;
     int countsLine = 0;
@@ -802,7 +804,31 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     ASSERT_TRUE(ParseTaskCounts(countsText, counts, countsLine, countsError))
         << countsLine << ": " << countsError << "\n"
         << countsText;
-    for (const char* type : {"Hero", "Walk", "Turn", "Fog"}) {
+    for (const char* type : {"Hero",
+                             "Walk",
+                             "Turn",
+                             "Fog",
+                             "SetFlag",
+                             "ClearFlag",
+                             "Wait",
+                             "PlaySound",
+                             "Music",
+                             "GenerateActionCode",
+                             "Set Open State",
+                             "Clear Open State",
+                             "Set Active State",
+                             "Clear Active State",
+                             "Set Locked State",
+                             "Clear Locked State",
+                             "Set Alarm State",
+                             "Clear Alarm State",
+                             "Set Broken State",
+                             "Clear Broken State",
+                             "SetRemoteOpenState",
+                             "SetRemoteBrokenState",
+                             "SetRemoteAlarmState",
+                             "SetRemoteLockedState",
+                             "SetRemoteActiveState"}) {
         const auto count =
             std::find_if(counts.begin(), counts.end(), [&](const STaskCount& c) { return c.name == type; });
         ASSERT_NE(count, counts.end()) << type << "\n" << countsText;
