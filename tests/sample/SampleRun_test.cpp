@@ -794,9 +794,10 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
     // The hero's own task (which walks him where the click says), the passer-by's walk and turn,
-    // the stage hand's fog and the caretaker's round in the back yard (his fuse box's states, the
-    // lamp and shed it works by wire, his radio's click, music and switch) were each started and
-    // updated.
+    // the stage hand's fog and the back yard's evening: the fuse box's round (its states, the lamp
+    // and shed it works by wire, the radio's click, music and switch), the caretaker's smoke over
+    // the newspaper, his use of the box and his word for the hero, the pigeons, the shed's workshop
+    // and the hidden stand-in were each started and updated.
     const std::string countsText = ReadText(dir / "counts.txt");
     std::vector<STaskCount> counts;
     int countsLine = 0;
@@ -828,7 +829,16 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
                              "SetRemoteBrokenState",
                              "SetRemoteAlarmState",
                              "SetRemoteLockedState",
-                             "SetRemoteActiveState"}) {
+                             "SetRemoteActiveState",
+                             "PlayAction",
+                             "PlayActionSender",
+                             "Hide",
+                             "Show",
+                             "Reduce Crimerate",
+                             "BirdEating",
+                             "BirdFlying",
+                             "Environment Sound",
+                             "InitFakeHero"}) {
         const auto count =
             std::find_if(counts.begin(), counts.end(), [&](const STaskCount& c) { return c.name == type; });
         ASSERT_NE(count, counts.end()) << type << "\n" << countsText;

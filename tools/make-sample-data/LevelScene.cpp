@@ -1,7 +1,8 @@
 // The street's small scenes away from the burglary. Haus_A's back yard, out of the street's view:
 // the caretaker's evening round at the fuse box (which works the yard lamp and the shed by wire),
-// his radio and his smoke. Nothing here moves or changes its look, so what a street camera sees
-// stays as it was; the round is heard, not seen.
+// his radio, his smoke over the newspaper and the workshop in the shed; the hero's stand-in for the
+// second burglary waits there unseen. Nothing here walks or changes its look for long, so what a
+// street camera sees stays as it was; the round is heard, not seen.
 #include "GAMES/Rulo2/behaviour/CActionEntry.h"
 #include "tools/make-sample-data/Level.h"
 
@@ -16,6 +17,14 @@ constexpr int32_t kFlagPlaying = 0, kFlagChecked = 1;
 // The verb a switch sends to a music source: play your track.
 constexpr int32_t kVerbSwitch = 15;
 constexpr int32_t kMusicTrack = 3;
+// The verb of using a thing.
+constexpr int32_t kVerbUse = 0;
+// How long the caretaker reads before he goes to the fuse box, in ms: his round there is done by
+// then.
+constexpr int32_t kReading = 2500;
+constexpr int32_t kNextRound = 60'000;
+// The caretaker's word for the hero (he was at home all evening) halves the police's record of him.
+constexpr int32_t kAlibiPercent = 50;
 
 } // namespace
 
@@ -51,6 +60,12 @@ void CLevel::BuildScene()
     }
     {
         CMeshBuilder b;
+        b.Box(b.Material(Plain(0.85f, 0.85f, 0.8f, 0.2f)), CVector(-0.03f, 0, -0.02f),
+              CVector(0.03f, 0.004f, 0.02f));
+        fixture("Zeitung", b);
+    }
+    {
+        CMeshBuilder b;
         b.Box(b.Material(Plain(0.15f, 0.15f, 0.15f)), CVector(-0.01f, 0, -0.01f),
               CVector(0.01f, 0.4f, 0.01f));
         b.Box(b.Material(Plain(0.9f, 0.85f, 0.6f, 0.5f)), CVector(-0.03f, 0.4f, -0.03f),
@@ -58,12 +73,96 @@ void CLevel::BuildScene()
         fixture("Hoflampe", b);
     }
 
+    // The caretaker in his grey coat: his smoke and the reach for a switch are his figure's own
+    // actions. The stand-in wears the hero's clothes.
+    const SModel caretaker =
+        MakeFigure("Hausmeister", Plain(0.35f, 0.36f, 0.38f), Plain(0.18f, 0.18f, 0.2f), folder);
+    Define("Hausmeister", objects, {{"STAND", caretaker}, {"IDLE_SMOKE", caretaker}, {"REACH", caretaker}});
+    GiveLogic(defs_["Hausmeister"], KIND_CHARACTER_B, "DoNothing");
+    Define("Doppelgaenger", objects, {{"STAND", models_["Hero"]}});
+    GiveLogic(defs_["Doppelgaenger"], KIND_CHARACTER_B, "InitFakeHero");
+
+    // The yard's pigeons: every look of a bird's day is the one small model.
+    {
+        CMeshBuilder b;
+        const int grey = b.Material(Plain(0.45f, 0.45f, 0.5f, 0.2f));
+        b.Box(grey, CVector(-0.012f, 0.006f, -0.02f), CVector(0.012f, 0.03f, 0.02f));
+        b.Box(grey, CVector(-0.008f, 0.02f, 0.02f), CVector(0.008f, 0.036f, 0.034f));
+        const SModel pigeon = AddModel("Taube", b, folder);
+        std::vector<std::pair<const char*, SModel>> looks;
+        for (const char* look : {"STAND", "GETUP", "WALK", "LIFT", "FLY", "LAND", "SIT"})
+            looks.emplace_back(look, pigeon);
+        Define("Taube", objects, looks);
+        GiveLogic(defs_["Taube"], KIND_CHARACTER_C, "DoNothing");
+    }
+
+    // The yard's paving, walled all round: who stands in the yard stands on it.
+    SModel paving;
+    {
+        CMeshBuilder b;
+        b.Box(b.Material(Look("paving", 0.2f, 0.8f)), CVector(-0.4f, 0, -0.85f),
+              CVector(0.35f, 0.006f, 0.85f), 8);
+        b.ClosedOutline({{-0.4f, 0.006f, -0.85f},
+                         {0.35f, 0.006f, -0.85f},
+                         {0.35f, 0.006f, 0.85f},
+                         {-0.4f, 0.006f, 0.85f}});
+        paving = AddModel("Hofpflaster", b, folder);
+    }
+
     CWorldObject* yard = Group(g_WorldRoot, "Hinterhof");
+    // Ground is what leads somewhere: the yard's gate opens onto the west pavement. The way is
+    // one-way, so the street's own paths stay as they were.
+    Place(yard, "Hofpflaster", paving, kYard)->AddConnection(pavements_[0], false);
     CWorldObject* radio = PlaceObject(yard, "Radio", defs_["Radio"], kYard + CVector(0.1f, 0, -0.3f));
     CWorldObject* fuses =
         PlaceObject(yard, "Sicherungskasten", defs_["Sicherungskasten"], kYard + CVector(0.2f, 0, 0.3f));
     CWorldObject* shed = PlaceObject(yard, "Schuppen", defs_["Schuppen"], kYard + CVector(-0.2f, 0, -0.6f));
     CWorldObject* lamp = PlaceObject(yard, "Hoflampe", defs_["Hoflampe"], kYard + CVector(0.0f, 0, 0.55f));
+    CWorldObject* paper = PlaceObject(yard, "Zeitung", defs_["Zeitung"], kYard + CVector(-0.25f, 0, 0.2f));
+    CWorldObject* man =
+        PlaceObject(yard, "Hausmeister", defs_["Hausmeister"], kYard + CVector(-0.1f, 0, 0.1f));
+    // Hidden until the second burglary, in which he plays the hero.
+    PlaceObject(yard, "Doppelgaenger", defs_["Doppelgaenger"], kYard + CVector(-0.35f, 0, -0.2f));
+
+    // Two pigeons peck at the crumbs under the bench and fly off when one of the gang comes near;
+    // a third flies between the shed's roof, the lamp and the yard's wall.
+    for (const CVector& at : {CVector(-0.3f, 0, 0.35f), CVector(-0.15f, 0, 0.45f)}) {
+        CWorldObject* pigeon = PlaceObject(yard, "Taube", defs_["Taube"], kYard + at);
+        CTaskItem* eat = AddItem(OwnTaskList(pigeon), "BirdEating");
+        SetPosition(eat, 0, kYard + at);
+        SetRadius(eat, 1, 0.3f);
+    }
+    {
+        const CVector spots[] = {shed->position + CVector(0, 0.45f, 0), lamp->position + CVector(0, 0.45f, 0),
+                                 kYard + CVector(0.3f, 0.5f, -0.1f)};
+        CWorldObject* pigeon = PlaceObject(yard, "Taube", defs_["Taube"], spots[0]);
+        CTaskItem* fly = AddItem(OwnTaskList(pigeon), "BirdFlying");
+        for (size_t i = 0; i < std::size(spots); ++i)
+            SetPosition(fly, i, spots[i]);
+    }
+
+    // Someone works in the shed: heard by whoever comes near it.
+    {
+        CTaskItem* work = AddItem(OwnTaskList(shed), "Environment Sound");
+        SetRadius(work, 0, 0.8f);
+        static_cast<CTextParam*>(work->parameters[1].get())->text = "WORK_GENERAL";
+        SetRadius(work, 2, 0.5f);
+    }
+
+    // The caretaker lights a cigarette and takes the newspaper off the bench to read; he puts it
+    // back, gives the hero his word (he was at home all evening) and goes to use the fuse box.
+    {
+        CTaskList& list = OwnTaskList(man);
+        static_cast<CTextParam*>(AddItem(list, "PlayAction")->parameters[0].get())->text = "IDLE_SMOKE";
+        SetObject(AddItem(list, "Hide"), 0, paper);
+        SetNumber(AddItem(list, "Wait"), 0, kReading);
+        SetObject(AddItem(list, "Show"), 0, paper);
+        SetNumber(AddItem(list, "Reduce Crimerate"), 0, kAlibiPercent);
+        CActionEntry& use =
+            static_cast<CActionParam*>(AddItem(list, "GenerateActionCode")->parameters[0].get())->action;
+        use.action = kVerbUse;
+        use.target = fuses;
+    }
 
     // The radio clicks on and plays its track to whoever comes within a unit of it.
     {
@@ -114,6 +213,11 @@ void CLevel::BuildScene()
         request.action = kVerbSwitch;
         request.target = radio;
         SetNumber(AddItem(list, "SetFlag"), 0, kFlagChecked);
+        // Till his next round.
+        SetNumber(AddItem(list, "Wait"), 0, kNextRound);
+        // Whoever uses the box reaches up to its switches.
+        static_cast<CTextParam*>(AddItem(OnAction(list, kVerbUse), "PlayActionSender")->parameters[0].get())
+            ->text = "REACH";
     }
 }
 
