@@ -96,23 +96,29 @@ void CLevel::BuildScene()
         GiveLogic(defs_["Taube"], KIND_CHARACTER_C, "DoNothing");
     }
 
-    // The yard's paving, walled all round: who stands in the yard stands on it.
+    // The yard's paving in two halves, walled all round: who stands in the yard stands on it.
     SModel paving;
     {
         CMeshBuilder b;
-        b.Box(b.Material(Look("paving", 0.2f, 0.8f)), CVector(-0.4f, 0, -0.85f),
-              CVector(0.35f, 0.006f, 0.85f), 8);
-        b.ClosedOutline({{-0.4f, 0.006f, -0.85f},
-                         {0.35f, 0.006f, -0.85f},
-                         {0.35f, 0.006f, 0.85f},
-                         {-0.4f, 0.006f, 0.85f}});
+        b.Box(b.Material(Look("paving", 0.2f, 0.8f)), CVector(-0.4f, 0, -0.425f),
+              CVector(0.35f, 0.006f, 0.425f), 16);
+        // Open where the halves meet.
+        b.Outline({{-0.4f, 0.006f, -0.425f},
+                   {0.35f, 0.006f, -0.425f},
+                   {0.35f, 0.006f, 0.425f},
+                   {-0.4f, 0.006f, 0.425f}},
+                  {0, 1, 1, 2, 3, 0});
         paving = AddModel("Hofpflaster", b, folder);
     }
 
     CWorldObject* yard = Group(g_WorldRoot, "Hinterhof");
-    // Ground is what leads somewhere: the yard's gate opens onto the west pavement. The way is
-    // one-way, so the street's own paths stay as they were.
-    Place(yard, "Hofpflaster", paving, kYard)->AddConnection(pavements_[0], false);
+    // Ground is what leads somewhere: the halves lead into each other. The yard is closed to the
+    // street (its gate is locked), so the street's own paths stay as they were.
+    CWorldObject* south = Place(yard, "Hofpflaster", paving, kYard + CVector(0, 0, -0.425f));
+    CWorldObject* north = Place(yard, "Hofpflaster", paving, kYard + CVector(0, 0, 0.425f));
+    north->angle = 3.1415927f;
+    south->AddConnection(north, false);
+    north->AddConnection(south, false);
     CWorldObject* radio = PlaceObject(yard, "Radio", defs_["Radio"], kYard + CVector(0.1f, 0, -0.3f));
     CWorldObject* fuses =
         PlaceObject(yard, "Sicherungskasten", defs_["Sicherungskasten"], kYard + CVector(0.2f, 0, 0.3f));
