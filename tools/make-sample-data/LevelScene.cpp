@@ -21,7 +21,9 @@ constexpr int32_t kMusicTrack = 3;
 constexpr int32_t kVerbUse = 0;
 // How long the caretaker reads before he goes to the fuse box, in ms: his round there is done by
 // then.
-constexpr int32_t kReading = 2500;
+constexpr int32_t kReading = 1600;
+// How long he walks before he stops for a puff, in ms: from .. to.
+constexpr int32_t kPuffEvery[2] = {4000, 6000};
 constexpr int32_t kNextRound = 60'000;
 // The caretaker's word for the hero (he was at home all evening) halves the police's record of him.
 constexpr int32_t kAlibiPercent = 50;
@@ -156,7 +158,7 @@ void CLevel::BuildScene()
     }
 
     // The caretaker lights a cigarette and takes the newspaper off the bench to read; he puts it
-    // back, gives the hero his word (he was at home all evening) and goes to use the fuse box.
+    // back, gives the hero his word (he was at home all evening), walks to the fuse box and uses it.
     {
         CTaskList& list = OwnTaskList(man);
         static_cast<CTextParam*>(AddItem(list, "PlayAction")->parameters[0].get())->text = "IDLE_SMOKE";
@@ -164,6 +166,12 @@ void CLevel::BuildScene()
         SetNumber(AddItem(list, "Wait"), 0, kReading);
         SetObject(AddItem(list, "Show"), 0, paper);
         SetNumber(AddItem(list, "Reduce Crimerate"), 0, kAlibiPercent);
+        // He walks over to the box, stopping for a puff now and then.
+        CTaskItem* walk = AddItem(list, "Action Walk");
+        SetPosition(walk, 0, kYard + CVector(0.05f, 0.006f, 0.3f));
+        static_cast<CTextParam*>(walk->parameters[1].get())->text = "IDLE_SMOKE";
+        SetNumber(walk, 4, kPuffEvery[0]);
+        SetNumber(walk, 5, kPuffEvery[1]);
         CActionEntry& use =
             static_cast<CActionParam*>(AddItem(list, "GenerateActionCode")->parameters[0].get())->action;
         use.action = kVerbUse;
