@@ -92,9 +92,9 @@ TEST_F(SampleContent, TheWorldDumpListsHousesFloorsStairsDoorsWindowsLightsAndTh
     for (const auto& [needle, n] : expected)
         EXPECT_EQ(Count(dump, needle), n) << needle << "\n" << dump;
     EXPECT_GE(Count(dump, "light point"), 11) << dump;
-    // The road's eight street pieces, two pavements, four garden paths, and per house two floors
-    // and the stairs.
-    EXPECT_EQ(Count(dump, " connections "), 26) << dump;
+    // The road's eight street pieces, two pavements, four garden paths, per house two floors and
+    // the stairs, and the two halves of the back yard's paving.
+    EXPECT_EQ(Count(dump, " connections "), 28) << dump;
     // The hero and the passer-by stand on figures of their own: a character's label is the text of
     // its figure's name, and the passer-by is no hero.
     for (const std::string name : {"Hero", "Passant"}) {

@@ -4,6 +4,7 @@
 // that the house cut-away reads, doors and windows as objects with states,
 // stairs, furniture, street lamps and lights, trees, the hero, and path
 // connections between the ground nodes.
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1193,6 +1194,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
         PlaceObject(g_WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f))->angle =
             -1.5707964f;
     }
+    BuildScene();
     // Task parameters, plans and recordings name objects by their recorder ids: the objects the
     // burglary names and the gang get theirs, in the order of the world tree.
     int32_t recorderId = 0;

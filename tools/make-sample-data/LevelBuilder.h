@@ -275,6 +275,9 @@ private:
     void BuildAlarmSystem(CWorldObject* safe);
     // A front door locked at night that its owner unlocks a few seconds into the game.
     void UnlockLater(CWorldObject* door);
+    // The street's small scenes away from the burglary (LevelScene.cpp): birds, a radio, a lamp
+    // and its fuse box, the caretaker in Haus_A's back yard.
+    void BuildScene();
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;
