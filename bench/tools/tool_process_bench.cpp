@@ -2,8 +2,10 @@
 // exit) beside `gzip -1` / `gzip -d` and `zstd -1` / `zstd -d` on the same bytes:
 // an empty file, which shows the start-up alone, and the sample world. Each
 // figure is the median of interleaved runs, so that a busy machine slows both
-// sides alike. `bench_tool_process [RUNS]`; gzip and zstd come from PATH.
+// sides alike. Then `world roundtrip` beside `cp`, with its peak memory against
+// the file. `bench_tool_process [RUNS [WORLD...]]`; gzip and zstd come from PATH.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The largest resident set of the last program Run waited for, in bytes.
+double g_lastPeakBytes = 0;
 
 // Runs a program to its end with stdout to `out` (when given); seconds, or -1
 // when it could not run or failed.
@@ -40,7 +45,9 @@ double Run(const std::vector<std::string>& args, const fs::path& out = {})
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    g_lastPeakBytes = double(usage.ru_maxrss) * 1024;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -59,10 +66,11 @@ struct SCommand
 };
 
 // Interleaved runs of ours and each reference; prints one line per reference.
+// With `fileBytes`, also ours' peak memory as a multiple of that file's size.
 bool Compare(const char* what, const SCommand& ours,
-             const std::vector<std::pair<const char*, SCommand>>& refs, int runs)
+             const std::vector<std::pair<const char*, SCommand>>& refs, int runs, double fileBytes = 0)
 {
-    std::vector<double> mine;
+    std::vector<double> mine, peak;
     std::vector<std::vector<double>> theirs(refs.size());
     for (int i = 0; i < runs; ++i) {
         const double t = Run(ours.args, ours.out);
@@ -71,6 +79,7 @@ bool Compare(const char* what, const SCommand& ours,
             return false;
         }
         mine.push_back(t);
+        peak.push_back(g_lastPeakBytes);
         for (size_t r = 0; r < refs.size(); ++r) {
             const double u = Run(refs[r].second.args, refs[r].second.out);
             if (u >= 0)
@@ -82,8 +91,11 @@ bool Compare(const char* what, const SCommand& ours,
             std::printf("%-28s %9.2f ms   %-10s (not available)\n", what, Median(mine) * 1000, refs[r].first);
             continue;
         }
-        std::printf("%-28s %9.2f ms   %-10s %9.2f ms   ratio %.2f\n", what, Median(mine) * 1000,
-                    refs[r].first, Median(theirs[r]) * 1000, Median(mine) / Median(theirs[r]));
+        std::printf("%-28s %9.2f ms   %-10s %9.2f ms   ratio %.2f", what, Median(mine) * 1000, refs[r].first,
+                    Median(theirs[r]) * 1000, Median(mine) / Median(theirs[r]));
+        if (fileBytes > 0)
+            std::printf("   peak %.1f MB = %.2f x file", Median(peak) / 1e6, Median(peak) / fileBytes);
+        std::printf("\n");
     }
     std::fflush(stdout);
     return true;
@@ -128,6 +140,19 @@ int main(int argc, char** argv)
                   {"zstd -d", {{"zstd", "-d", "-q", "-c", zst}, dir / "w.zst.out"}}},
                  runs) &&
          ok;
+    // `world roundtrip` (load and save) beside `cp`, on the sample and on any
+    // larger worlds named after the run count (bench_worldfile --write=DIR makes some).
+    std::vector<std::string> worlds{world};
+    for (int i = 2; i < argc; ++i)
+        worlds.push_back(argv[i]);
+    for (const std::string& w : worlds) {
+        const double bytes = double(fs::file_size(w));
+        const std::string label = "world roundtrip " + std::to_string(int(bytes / 1e5) / 10) + "." +
+                                  std::to_string(int(bytes / 1e5) % 10) + " MB";
+        ok = Compare(label.c_str(), {{tool, "world", "roundtrip", w, (dir / "rt.wld").string()}, {}},
+                     {{"cp", {{"cp", w, (dir / "cp.wld").string()}, {}}}}, runs, bytes) &&
+             ok;
+    }
     std::printf("(sample world %.2f MB)\n", double(fs::file_size(world)) / 1e6);
     std::error_code ec;
     fs::remove_all(dir, ec);

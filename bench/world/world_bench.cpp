@@ -224,6 +224,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Node counts of the table's worlds, about 3 to 35 MB.
+constexpr int kTableNodes[] = {6500, 10000, 20000, 35000, 50000, 70000};
+
 // With `--cpu` the pairs count the thread's processor time instead of the wall
 // clock: on a machine busy with other work, the wall clock mostly measures the
 // waits for a processor, which hit a long load more often than a short read.
@@ -305,7 +308,7 @@ void PrintPairs(int pairs, int onlyNodes)
     std::printf("\n%-12s %8s | %9s %9s %6s %9s %6s | %9s %9s %6s | %9s %9s %6s\n", "nodes/models", "MB",
                 "read ms", "game ms", "ratio", "parse ms", "ratio", "read ms", "edit ms", "ratio", "write ms",
                 "save ms", "ratio");
-    for (const int nodes : {6500, 10000, 20000, 35000, 50000, 70000}) {
+    for (const int nodes : kTableNodes) {
         if (onlyNodes && nodes != onlyNodes)
             continue;
         static SWorldFiles files;
@@ -358,8 +361,29 @@ void LoadOnly(int loads, int nodes)
     std::printf("%d loads, %.3f ms each\n", loads, total / loads);
 }
 
+// The table's worlds kept in `dir`, for whole-process runs of the tool.
+bool WriteWorlds(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const int nodes : kTableNodes) {
+        const std::string made = MakeWorld(nodes, nodes / 200);
+        const fs::path kept = dir / ("world-" + std::to_string(nodes) + ".wld");
+        fs::rename(made, kept, ec);
+        if (ec) {
+            fs::copy_file(made, kept, fs::copy_options::overwrite_existing, ec);
+            fs::remove(made);
+        }
+        if (ec)
+            return false;
+        std::printf("%s %.2f MB\n", kept.c_str(), double(fs::file_size(kept)) / 1e6);
+    }
+    return true;
+}
+
 } // namespace
 
+// `--write=DIR` keeps the table's worlds in DIR and stops;
 // `--pairs=N` prints only the table of interleaved pairs (N of each);
 // `--nodes=N` keeps only the row of that size; `--cpu` times processor use;
 // `--loads=N` only loads in game mode.
@@ -367,6 +391,8 @@ int main(int argc, char** argv)
 {
     int pairs = 0, nodes = 0, loads = 0;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write=", 8) == 0)
+            return WriteWorlds(argv[i] + 8) ? 0 : 1;
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             pairs = std::max(1, std::atoi(argv[i] + 8));
         if (std::strncmp(argv[i], "--nodes=", 8) == 0)

@@ -4,7 +4,21 @@
 #include "LIBS/Image/imgImage.h"
 #include "platform/files/WinPath.h"
 
+// The decoder is compiled here, for PNG and JPEG alone and private to this file: the shared
+// build of it stops the whole process on its internal checks, which a damaged JPEG on a page
+// trips; with the checks off such a picture is refused like any other bad one.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_ASSERT(x) ((void)0)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
 #include <stb_image.h>
+#pragma GCC diagnostic pop
 
 #include <fstream>
 #include <iterator>

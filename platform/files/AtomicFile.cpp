@@ -40,6 +40,14 @@ bool WriteAll(int fd, const void* data, size_t size)
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
                                       const std::filesystem::path* backup, TempName tempName, Flush flush)
 {
+    return WriteFileAtomically(
+        path, [&](int fd) { return size == 0 || WriteAll(fd, data, size); }, backup, tempName, flush);
+}
+
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path,
+                                      const std::function<bool(int fd)>& produce,
+                                      const std::filesystem::path* backup, TempName tempName, Flush flush)
+{
     namespace fs = std::filesystem;
     AtomicWriteResult result;
     fs::path temp = path;
@@ -73,7 +81,8 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const v
         result.error = LastError();
         return result;
     }
-    bool ok = size == 0 || WriteAll(fd, data, size);
+    errno = 0;
+    bool ok = produce(fd);
     std::error_code why = ok ? std::error_code() : LastError();
     if (ok && flush == Flush::ToDisk && ::fsync(fd) != 0) {
         ok = false;

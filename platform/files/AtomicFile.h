@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -48,6 +49,14 @@ enum class Flush
 // previous file is moved there just before the new one takes its place (and moved back
 // should that last rename fail).
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
+                                      const std::filesystem::path* backup = nullptr,
+                                      TempName tempName = TempName::Fixed, Flush flush = Flush::ToDisk);
+
+// The same, for bytes made as they are written: `produce` writes them to the temporary
+// file's descriptor and returns false when it could not (a Write failure: the temporary
+// file goes and the previous file stays as it was).
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path,
+                                      const std::function<bool(int fd)>& produce,
                                       const std::filesystem::path* backup = nullptr,
                                       TempName tempName = TempName::Fixed, Flush flush = Flush::ToDisk);
 

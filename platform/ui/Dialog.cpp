@@ -379,6 +379,8 @@ bool Dialog::ShowWindow(int command)
         focus_ = false;
     else if (command == SW_SHOW || command == SW_SHOWNORMAL)
         focus_ = true;
+    if (was != visible_)
+        OnShowWindow(visible_);
     return was;
 }
 

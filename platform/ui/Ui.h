@@ -327,6 +327,8 @@ public:
     // Default: as OnCancel.
     virtual void OnClose();
     virtual void OnDestroy() {}
+    // The window was shown or hidden (a change only).
+    virtual void OnShowWindow(bool /*show*/) {}
     virtual void OnSize(int /*clientWidth*/, int /*clientHeight*/) {}
     virtual void OnTimer(uint32_t /*id*/) {}
     virtual void OnHScroll(int /*id*/, int /*code*/, int /*position*/) {}
@@ -334,7 +336,15 @@ public:
     virtual void OnVScroll(int /*id*/, int /*code*/, int /*position*/) {}
     // The pointer moved over the control `id` (0: the dialog's background) to the
     // point (x, y) of the host window.
-    virtual void OnMouseMove(int /*id*/, int /*x*/, int /*y*/) {}
+    virtual void OnMouseOver(int /*id*/, int /*x*/, int /*y*/) {}
+    // The mouse over a picture control (an area the dialog paints itself), at (x, y) of
+    // the dialog's client area. A press there keeps the mouse for the dialog while the
+    // button is held: moves and the release come here even outside the picture.
+    virtual void OnLButtonDown(int /*x*/, int /*y*/) {}
+    virtual void OnLButtonUp(int /*x*/, int /*y*/) {}
+    virtual void OnLButtonDblClk(int /*x*/, int /*y*/) {}
+    virtual void OnRButtonDown(int /*x*/, int /*y*/) {}
+    virtual void OnMouseMove(int /*x*/, int /*y*/) {}
     virtual void OnEditDone(int /*id*/) {}
     virtual void OnInitMenuPopup(Menu& /*popup*/) {}
     virtual void DoDataExchange(DataExchange& /*dx*/) {}

@@ -179,9 +179,9 @@ TEST(EditDialogs, ThePointerAndTheScrollBarWorkThroughTheDrawnDialog)
     struct SWatched : EditDialogsDlg
     {
         std::vector<std::pair<int, std::string>> moves; // control, tip text afterwards
-        void OnMouseMove(int id, int x, int y) override
+        void OnMouseOver(int id, int x, int y) override
         {
-            EditDialogsDlg::OnMouseMove(id, x, y);
+            EditDialogsDlg::OnMouseOver(id, x, y);
             if (moves.empty() || moves.back().first != id)
                 moves.emplace_back(id, Tip() ? Tip()->text() : std::string());
         }

@@ -365,6 +365,59 @@ TEST_F(UiTest, WindowModeTakesAClickThroughImGuiAndSnapshotsTheDialog)
     unsetenv("VAREK_INPUT_SCRIPT");
 }
 
+// A picture (an area the dialog paints itself) hands the mouse to the dialog's handlers
+// in client coordinates: a press keeps the mouse while the button is held, so the drag
+// that leaves the picture still moves and ends there; a double click and the right button
+// have their own handlers; a button beside it keeps its click.
+TEST_F(UiTest, APicturePassesPressesMovesAndReleasesToTheDialogAndHoldsTheMouseDuringADrag)
+{
+    TempDir dir;
+    struct Painted : Dialog
+    {
+        std::vector<std::string> seen;
+        Painted() : Dialog(702, "Painted", 240, 120)
+        {
+            Control& view = AddControl(ControlKind::Picture, 7, "", 40, 20, 100, 60);
+            view.picture = std::make_shared<Bitmap>();
+            view.picture->width = 100;
+            view.picture->height = 60;
+            view.picture->pixels.assign(100 * 60, 0xFF336699u);
+            AddControl(ControlKind::Button, 33, "Done", 160, 90, 70, 24);
+        }
+        void Note(const char* what, int x, int y)
+        {
+            seen.push_back(what + (" " + std::to_string(x)) + " " + std::to_string(y));
+        }
+        void OnLButtonDown(int x, int y) override { Note("down", x, y); }
+        void OnLButtonUp(int x, int y) override { Note("up", x, y); }
+        void OnLButtonDblClk(int x, int y) override { Note("double", x, y); }
+        void OnRButtonDown(int x, int y) override { Note("right", x, y); }
+        void OnMouseMove(int x, int y) override { Note("move", x, y); }
+        bool OnCommand(int id) override
+        {
+            if (id == 33)
+                EndDialog(id);
+            return Dialog::OnCommand(id);
+        }
+    };
+    dir.Write("s.txt", "2 down left 50 30\n"
+                       "3 move 200 100      # off the picture, the button still held\n"
+                       "4 up left 200 100\n"
+                       "5 move 220 70       # off the picture, no button: nothing\n"
+                       "6 dblclick left 60 40\n"
+                       "8 click right 70 45\n"
+                       "10 click left 190 100\n");
+    setenv("VAREK_INPUT_SCRIPT", "s.txt", 1);
+    Painted painted;
+    const int result = RunDialogWindow(painted, dir.path);
+    unsetenv("VAREK_INPUT_SCRIPT");
+    EXPECT_EQ(result, 33);
+    const std::vector<std::string> expected = {"move 50 30", "down 50 30", "move 200 100",
+                                               "up 200 100", "move 60 40", "double 60 40",
+                                               "up 60 40",   "move 70 45", "right 70 45"};
+    EXPECT_EQ(painted.seen, expected);
+}
+
 // A tree in a window of its own: a click on a row's pixels reaches the tree
 // through ImGui's input, which selects the row by mouse on the release.
 TEST_F(UiTest, ATreeRowClickedThroughImGuiBecomesTheCaretByMouse)

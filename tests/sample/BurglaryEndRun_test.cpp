@@ -405,6 +405,11 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
     ExpectTheGangKeptTheLoot(dir, nullptr);
+    // Haus_C's alarm system and its sensors watched the whole burglary without calling the
+    // alarm (the success says so): the gang broke nothing and went nowhere near the stairs. The
+    // watchman looked over the front doors; Haus_D's owner unlocked his.
+    ExpectTaskTypesRan(
+        dir, {"Alarmanlage", "Video Sensor", "Sound Sensor", "Lichtschranke", "Check Objects", "Aufsperren"});
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }

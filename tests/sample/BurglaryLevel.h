@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -103,14 +104,32 @@ protected:
 };
 
 // Runs the game in the installation `dir` on its script.txt for `frames` fixed steps, logging;
-// the program's output goes to output.txt. Returns its exit code.
+// the program's output goes to output.txt, the task types it ran to counts.txt. Returns its exit
+// code.
 inline int RunScriptedGame(const fs::path& dir, int frames)
 {
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
                       std::to_string(frames) +
-                      " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt ./Varek -window -logging"
-                      " > output.txt 2>&1");
+                      " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_TASK_COUNTS=counts.txt"
+                      " ./Varek -window -logging > output.txt 2>&1");
+}
+
+// Each of the task types was started and updated in the run in `dir` (its counts.txt).
+inline void ExpectTaskTypesRan(const fs::path& dir, std::initializer_list<const char*> types)
+{
+    const std::string text = ReadText(dir / "counts.txt");
+    std::vector<STaskCount> counts;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(ParseTaskCounts(text, counts, line, error)) << line << ": " << error << "\n" << text;
+    for (const char* type : types) {
+        const auto count =
+            std::find_if(counts.begin(), counts.end(), [&](const STaskCount& c) { return c.name == type; });
+        ASSERT_NE(count, counts.end()) << type << "\n" << text;
+        EXPECT_GT(count->started, 0u) << type << "\n" << text;
+        EXPECT_GT(count->updated, 0u) << type << "\n" << text;
+    }
 }
 
 // An input script from the start to the hero taking the picklock while a new plan is recorded

@@ -150,6 +150,7 @@ TEST_F(BurglaryLevel, TheBurglaryTargetTheWatchmansRoundAndTheGang)
         round.emplace_back(TaskName(*item), item->startTime);
     EXPECT_EQ(round, (std::vector<std::pair<std::string, int32_t>>{{"Guard", 0},
                                                                    {"Check doors and windows", 12000},
+                                                                   {"Check Objects", 20000},
                                                                    {"WaitGuard", 24000},
                                                                    {"Guard", 40000},
                                                                    {"Check Lockers", 240000}}));

@@ -256,7 +256,7 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
-    EXPECT_NE(dump.find("#56 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("#70 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
     // The chair made an object in the new folder picked last; the table's object was
     // deleted again without a question, as nothing used it.
     EXPECT_NE(dump.find("\"Stuhl\" states DUMMY(model #31) folder \"\\Objects\\Moebel\"\n"),
@@ -291,6 +291,103 @@ int RunEditor(const fs::path& dir, const std::string& script, int frames, const 
                       " VAREK_EXIT_AFTER_FRAMES=" +
                       std::to_string(frames) + " VAREK_INPUT_SCRIPT=script.txt " + env +
                       " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+}
+
+// The page rectangle of entry `entry` of page `page` (1 for the first) as `varek-tool
+// texpage dump` reports it ("left top right bottom"; empty when there is none).
+std::string PageEntryRect(const fs::path& dir, const char* file, int page, int entry)
+{
+    const fs::path out = dir / (std::string(file) + ".entries");
+    RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' texpage dump " + file + " >" + Quote(out) +
+               " 2>&1");
+    const std::string text = ReadText(out);
+    size_t at = text.find("PAGE " + std::to_string(page) + ":");
+    if (at == std::string::npos)
+        return {};
+    at = text.find("\n  " + std::to_string(entry) + ": ", at);
+    const size_t next = text.find("\nPAGE ", text.find('\n', at == std::string::npos ? 0 : at + 1));
+    if (at == std::string::npos || (next != std::string::npos && at > next))
+        return {};
+    int l = 0, t = 0, r = 0, b = 0;
+    const size_t open = text.find(" page (", at);
+    if (open == std::string::npos ||
+        std::sscanf(text.c_str() + open, " page (%d, %d, %d, %d)", &l, &t, &r, &b) != 4)
+        return {};
+    return std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b);
+}
+
+// The Texture Manager's page view driven by the mouse: opened, it shows the first page;
+// the scroll bar steps to the last page, whose one texture is dragged out past the
+// window's edge (the window keeps the mouse, the page stops the entry at its edge) and let
+// go there, then dragged back in from its middle; the current entry shows its eight
+// handles; the right button opens the edit mode's menu; the saved world keeps the place.
+TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnTheRightButton)
+{
+    const fs::path dir = TempFolder("editor_texture_drag");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_EQ(PageEntryRect(dir, "Varek.wld", 4, 0), "0 0 128 128");
+    // The window stands at 260, 150; the page's top-left pixel is at 260, 188 (below the
+    // caption and the window's menu bar), so page pixel (x, y) is at (260 + x, 188 + y).
+    const std::string script = "2 command 32809                 # Model View\n"
+                               "3 command 32838                 # View Texture-Manager\n"
+                               "3 windows\n"
+                               "4 snapshot opened.bmp\n"
+                               "5 click left 556 470            # the scroll bar's end: the last page\n"
+                               "7 down left 300 230             # page 40 42, on the texture\n"
+                               "8 move 320 240                  # the first two moves do nothing\n"
+                               "9 move 330 250\n"
+                               "10 move 600 300                 # out of the window\n"
+                               "11 up left 600 300\n"
+                               "12 down left 500 300            # page 240 112, the moved entry's middle\n"
+                               "13 move 490 290\n"
+                               "14 move 480 280\n"
+                               "15 move 460 280                 # by -40, -20\n"
+                               "16 up left 460 280\n"
+                               "17 snapshot dragged.bmp\n"
+                               "18 click right 300 420          # below the entry\n"
+                               "19 menu\n"
+                               "20 key ESCAPE press\n"
+                               "21 command 32825                # Save World\n";
+    const int rc = RunEditor(dir, script, 23);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    ASSERT_NE(log.find("Window 202 \"Texture Manager\" at 260 150 size 300 x 330 shown"), std::string::npos)
+        << "the script's points assume this place\n"
+        << log;
+    // Out to the right edge (128 .. 256) and down by 70, then back by 40 and up by 20.
+    EXPECT_EQ(PageEntryRect(dir, "Varek.wld", 4, 0), "88 50 216 178");
+    EXPECT_NE(log.find("Menu: 32854 \"Double\""), std::string::npos) << log;
+
+    auto pagePixel = [](const std::vector<uint8_t>& bmp, int x, int y) {
+        int w = 0, h = 0;
+        uint32_t rgb = 0x123456;
+        BmpPixel(bmp, 260 + x, 188 + y, &w, &h, &rgb);
+        return rgb;
+    };
+    // Opened, the view shows the first page at once: its brick texture, red, at the top left.
+    const std::vector<uint8_t> opened = ReadBytes(dir / "opened.bmp");
+    int red = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const uint32_t c = pagePixel(opened, x, y);
+            red += int(c >> 16) > int((c >> 8) & 0xFF) + 40;
+        }
+    EXPECT_GT(red, 128 * 128 / 2);
+    // The entry's old place is empty, its new one filled, and its eight 6 x 6 handles white.
+    const std::vector<uint8_t> dragged = ReadBytes(dir / "dragged.bmp");
+    EXPECT_EQ(pagePixel(dragged, 40, 20), 0u);
+    EXPECT_NE(pagePixel(dragged, 120, 100), 0u);
+    const int lefts[] = {88, 150, 211, 211, 211, 150, 88, 88};
+    const int tops[] = {50, 50, 50, 112, 173, 173, 173, 112};
+    for (int handle = 0; handle < 8; ++handle) {
+        int white = 0;
+        for (int y = tops[handle]; y < tops[handle] + 6; ++y)
+            for (int x = lefts[handle]; x < lefts[handle] + 6; ++x)
+                white += pagePixel(dragged, x, y) == 0xFFFFFFu;
+        EXPECT_EQ(white, 36) << "handle " << handle + 1;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
 }
 
 // The game on the world of `dir`; its picture of frame 13 becomes `shot`.
@@ -802,16 +899,18 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
           "Save: task \"Check Lockers\" of \"Wachmann\" referred to the deleted object \"Tresor\"",
           "Save: task \"SetRemoteAlarmState\" of \"Window_Left\" referred to the deleted object \"Tresor\"",
           "Save: task \"Check doors and windows\" of \"Wachmann\" referred to the deleted object "
-          "\"Door_Left\""})
+          "\"Door_Left\"",
+          "Save: task \"Check Objects\" of \"Wachmann\" referred to the deleted object \"Door_Left\"",
+          "Save: task \"Alarmanlage\" of \"Alarmanlage\" referred to the deleted object \"Tresor\""})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 4u) << log;
+    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 6u) << log;
     EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
 
     const std::string after = WorldLogic(dir, "Varek.wld");
     EXPECT_EQ(after.find("of \"Tresor\""), std::string::npos) << after;
     EXPECT_EQ(after.find("of \"Door_Left\""), std::string::npos) << after;
-    // The four references, and nothing else, lost their object.
-    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 4) << after;
+    // The six references, and nothing else, lost their object.
+    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 6) << after;
     const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                 "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
     EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
@@ -847,7 +946,7 @@ TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreed
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_NE(log.find("delete this group? -> OK"), std::string::npos) << log;
     EXPECT_NE(log.find("destroy your current data. Proceed anyway? -> OK"), std::string::npos) << log;
-    EXPECT_EQ(Occurrences(log, "referred to the deleted object \"Tresor\""), 3u) << log;
+    EXPECT_EQ(Occurrences(log, "referred to the deleted object \"Tresor\""), 4u) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(dump.find("\"Fussgaenger\" at"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("\"Tresor\" at"), std::string::npos) << dump;

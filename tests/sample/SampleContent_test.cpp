@@ -68,22 +68,33 @@ TEST_F(SampleContent, TheWorldDumpListsHousesFloorsStairsDoorsWindowsLightsAndTh
     const std::string dump = Tool("world dump Varek.wld", &rc);
     ASSERT_EQ(rc, 0) << dump;
     const std::pair<std::string, int> expected[] = {
-        {"TEXP  4 PAGE", 1},          {"group \"Haus_A\"", 1},
-        {"group \"Haus_B\"", 1},      {"group \"Haus_C\"", 1},
-        {"group \"Haus_D\"", 1},      {"group \"Stockwerk_1\"", 4},
-        {"group \"Stockwerk_2\"", 4}, {"group \"innen\"", 8},
-        {"group \"aussen\"", 8},      {"\"Treppe_Holz_L\" at", 2},
-        {"\"Treppe_Holz_R\" at", 2},  {"\"Door_Left\" at", 1},
-        {"\"Door_Right\" at", 2},     {"\"Window_Left\" at", 10},
-        {"\"Window_Right\" at", 10},  {"light spot", 2},
-        {"\"Hero\" at", 1},           {"\"Door_Locked_Left\" at", 1},
+        {"TEXP  4 PAGE", 1},
+        {"group \"Haus_A\"", 1},
+        {"group \"Haus_B\"", 1},
+        {"group \"Haus_C\"", 1},
+        {"group \"Haus_D\"", 1},
+        {"group \"Stockwerk_1\"", 4},
+        {"group \"Stockwerk_2\"", 4},
+        {"group \"innen\"", 8},
+        {"group \"aussen\"", 8},
+        {"\"Treppe_Holz_L\" at", 2},
+        {"\"Treppe_Holz_R\" at", 2},
+        {"\"Door_Left\" at", 1},
+        {"\"Door_Right\" at", 1},
+        {"\"Window_Left\" at", 10},
+        {"\"Window_Right\" at", 10},
+        {"light spot", 2},
+        {"\"Hero\" at", 1},
+        {"\"Door_Locked_Left\" at", 1},
+        {"\"Door_Locked_Right\" at", 1},
+        {"\"Alarmanlage\" at", 1},
     };
     for (const auto& [needle, n] : expected)
         EXPECT_EQ(Count(dump, needle), n) << needle << "\n" << dump;
     EXPECT_GE(Count(dump, "light point"), 11) << dump;
-    // The road's eight street pieces, two pavements, four garden paths, and per house two floors
-    // and the stairs.
-    EXPECT_EQ(Count(dump, " connections "), 26) << dump;
+    // The road's eight street pieces, two pavements, four garden paths, per house two floors and
+    // the stairs, and the two halves of the back yard's paving.
+    EXPECT_EQ(Count(dump, " connections "), 28) << dump;
     // The hero and the passer-by stand on figures of their own: a character's label is the text of
     // its figure's name, and the passer-by is no hero.
     for (const std::string name : {"Hero", "Passant"}) {

@@ -793,8 +793,11 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
          {"Warning: task skipped", "WARNING: Character could not be initialized correctly."})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
-    // The hero's own task (which walks him where the click says), the passer-by's walk and turn and
-    // the stage hand's fog were each started and updated.
+    // The hero's own task (which walks him where the click says), the passer-by's walk and turn,
+    // the stage hand's fog and the back yard's evening: the fuse box's round (its states, the lamp
+    // and shed it works by wire, the radio's click, music and switch), the caretaker's smoke over
+    // the newspaper, his word for the hero, his walk to the box and his use of it, the
+    // pigeons, the shed's workshop and the hidden stand-in were each started and updated.
     const std::string countsText = ReadText(dir / "counts.txt");
     std::vector<STaskCount> counts;
     int countsLine = 0;
@@ -802,7 +805,20 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     ASSERT_TRUE(ParseTaskCounts(countsText, counts, countsLine, countsError))
         << countsLine << ": " << countsError << "\n"
         << countsText;
-    for (const char* type : {"Hero", "Walk", "Turn", "Fog"}) {
+    static const char* const kReachedTypes[] = {
+        // clang-format off
+        "Hero", "Walk", "Turn", "Fog",
+        "SetFlag", "ClearFlag", "Wait", "PlaySound", "Music", "GenerateActionCode",
+        "Set Open State", "Clear Open State", "Set Active State", "Clear Active State",
+        "Set Locked State", "Clear Locked State", "Set Alarm State", "Clear Alarm State",
+        "Set Broken State", "Clear Broken State",
+        "SetRemoteOpenState", "SetRemoteBrokenState", "SetRemoteAlarmState", "SetRemoteLockedState",
+        "SetRemoteActiveState",
+        "PlayAction", "PlayActionSender", "Hide", "Show", "Reduce Crimerate", "Action Walk",
+        "BirdEating", "BirdFlying", "Environment Sound", "InitFakeHero",
+        // clang-format on
+    };
+    for (const char* type : kReachedTypes) {
         const auto count =
             std::find_if(counts.begin(), counts.end(), [&](const STaskCount& c) { return c.name == type; });
         ASSERT_NE(count, counts.end()) << type << "\n" << countsText;

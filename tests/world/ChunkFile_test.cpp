@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "GAMES/Rulo2/world/CNode.h"
@@ -147,6 +148,85 @@ TEST(ChunkWriter, FileWriterPatchesLengthsAndReportsFailedWrites)
     std::fclose(ro);
     CChunkWriter none(nullptr);
     EXPECT_FALSE(none.Ok());
+}
+
+// The same calls on a memory writer and on a descriptor writer; what the latter
+// left in the file.
+template <typename Calls>
+std::vector<uint8_t> WrittenThroughDescriptor(const Calls& calls, std::vector<uint8_t>& inMemory)
+{
+    CChunkWriter mem;
+    calls(mem);
+    inMemory = mem.Data();
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("varek_chunk_fd_test_" + std::to_string(::getpid()) + ".bin");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return {};
+    {
+        CChunkWriter w(::fileno(f));
+        calls(w);
+        EXPECT_TRUE(w.Flush());
+        EXPECT_TRUE(w.Ok());
+    }
+    std::fclose(f);
+    std::vector<uint8_t> onDisk(std::filesystem::file_size(path));
+    f = std::fopen(path.c_str(), "rb");
+    if (f) {
+        EXPECT_EQ(std::fread(onDisk.data(), 1, onDisk.size(), f), onDisk.size());
+        std::fclose(f);
+    }
+    std::filesystem::remove(path);
+    return onDisk;
+}
+
+TEST(ChunkWriter, DescriptorWriterWritesTheSameBytesAcrossBlocks)
+{
+    // Several megabytes: outer chunks whose length fields went out blocks ago,
+    // nested chunks of odd sizes ending on every side of a block's end, and runs
+    // larger than a block.
+    const auto calls = [](CChunkWriter& w) {
+        std::vector<uint8_t> run(size_t(3) << 20);
+        for (size_t i = 0; i < run.size(); ++i)
+            run[i] = uint8_t(i * 7 + 3);
+        w.BeginChunk(ChunkId("OUTR"), 2);
+        for (int i = 0; i < 3000; ++i) {
+            w.BeginChunk(ChunkId("NODE"), uint32_t(i));
+            w.WriteString(std::string(size_t(i % 13), 'a' + char(i % 26)).c_str());
+            w.WriteBytes(run.data() + i, size_t(i * 37 % 4093));
+            if (i % 500 == 0) {
+                w.BeginChunk(ChunkId("BIG "), 1);
+                w.WriteBytes(run.data(), run.size() - size_t(i));
+                w.EndChunk();
+            }
+            w.EndChunk();
+        }
+        w.EndChunk();
+        w.WriteMarker(ChunkId("EOF "));
+    };
+    std::vector<uint8_t> inMemory;
+    const std::vector<uint8_t> onDisk = WrittenThroughDescriptor(calls, inMemory);
+    ASSERT_GT(inMemory.size(), size_t(10) << 20);
+    EXPECT_TRUE(onDisk == inMemory);
+
+    // A few bytes, never a whole block: all of them go out at Flush.
+    const auto small = [](CChunkWriter& w) {
+        w.BeginChunk(ChunkId("TEST"), 1);
+        w.WriteString("hello");
+        w.EndChunk();
+    };
+    EXPECT_TRUE(WrittenThroughDescriptor(small, inMemory) == inMemory);
+
+    // A descriptor that refuses writes: the failure shows at the latest at Flush.
+    const int ro = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(ro, 0);
+    {
+        CChunkWriter bad(ro);
+        small(bad);
+        EXPECT_FALSE(bad.Flush());
+        EXPECT_FALSE(bad.Ok());
+    }
+    ::close(ro);
 }
 
 TEST(ChunkWriter, NodeChunkStartsWithVersionParentAndName)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -140,6 +142,36 @@ TEST_F(WorldFileTest, AFailedSaveLeavesTheWorldFileAndItsBakAsTheyWere)
     std::string error;
     EXPECT_FALSE(SaveWorld((dir / "missing" / "Level.wld").c_str(), &error));
     EXPECT_NE(std::string::npos, error.find("cannot create"));
+}
+
+TEST_F(WorldFileTest, ASaveWhoseWritesFailPartWayLeavesTheWorldFileAndItsBakAsTheyWere)
+{
+    BuildSampleWorld();
+    const std::string path = Path("Level.wld");
+    ASSERT_TRUE(SaveWorld(path.c_str()));
+    const auto whole = fs::file_size(path);
+    WriteBytes(path, {'o', 'l', 'd'});
+    WriteBytes(dir / "Level.bak", {'b', 'a', 'k'});
+    // The disk refuses the file's second half (a file size limit, its signal ignored).
+    struct sigaction quiet
+    {
+    }, previousAction{};
+    quiet.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGXFSZ, &quiet, &previousAction));
+    rlimit previousLimit{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &previousLimit));
+    rlimit half = previousLimit;
+    half.rlim_cur = rlim_t(whole / 2);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &half));
+    std::string error;
+    const bool saved = SaveWorld(path.c_str(), &error);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    sigaction(SIGXFSZ, &previousAction, nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(std::string::npos, error.find("failed")) << error;
+    EXPECT_EQ((std::vector<uint8_t>{'o', 'l', 'd'}), ReadBytes(path));
+    EXPECT_EQ((std::vector<uint8_t>{'b', 'a', 'k'}), ReadBytes(dir / "Level.bak"));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
 TEST_F(WorldFileTest, AFileThatIsNotAWorldIsRefusedWithoutChangingTheWorld)

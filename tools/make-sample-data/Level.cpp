@@ -4,6 +4,7 @@
 // that the house cut-away reads, doors and windows as objects with states,
 // stairs, furniture, street lamps and lights, trees, the hero, and path
 // connections between the ground nodes.
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,282 +33,11 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "tools/make-sample-data/LevelBuilder.h"
 #include "tools/make-sample-data/MeshBuilder.h"
 #include "tools/make-sample-data/SampleData.h"
 
 namespace sample {
-
-namespace {
-
-// House measures, in house coordinates: x across the front, z from the front
-// wall to the back, y up from the ground.
-constexpr float kWallT = 0.04f;  // wall thickness
-constexpr float kStorey = 0.72f; // floor to floor
-constexpr float kSlab = 0.02f;   // floor slab
-constexpr float kHouseW = 2.0f;
-constexpr float kHouseD = 1.6f;
-// The lamps burn in the night light phase (00:00) that lightmaps are made for by default.
-constexpr uint32_t kNightPhase = 1;
-constexpr float kDoorW = 0.26f, kDoorH = 0.56f;
-constexpr float kWinW = 0.28f, kWinH = 0.26f, kWinSill = 0.24f;
-// The street runs along z, from behind the game camera's start to where the
-// fog closes the view.
-constexpr float kStreetZ0 = -4.0f, kStreetZ1 = 3.5f;
-// The road's street pieces (Windows-1252 name) and their length along the street.
-constexpr const char* kRoadPiece = "street_Stra\xDF"
-                                   "e_Gerade1";
-constexpr int kRoadPieces = 8;
-// The passer-by's walk up the west pavement.
-const CVector kWalkerStart(-0.66f, 0.02f, 0.7f);
-const CVector kWalkerGoal(-0.66f, 0.02f, 1.3f);
-// The fog change of the level's stage hand: when it starts (game time) and the colour it ends at.
-constexpr int32_t kFogChangeStart = 1000;
-constexpr int32_t kFogEndColour[3] = {16, 24, 96};
-// The fog's end is also the far plane: with the camera zoomed all the way out (3 units behind
-// the hero) the street still shows a unit and a half beyond him.
-constexpr float kFogEndDistances[2] = {1.5f, 4.5f};
-constexpr float kPieceLength = (kStreetZ1 - kStreetZ0) / float(kRoadPieces);
-constexpr float kStairX0 = 0.06f, kStairX1 = 0.36f, kStairZ0 = 0.7f, kStairZ1 = 1.5f;
-// Where the stairs come within a step of the upper floor.
-constexpr float kStairExit = 1.3f;
-// Materials and crack types of the kind data: what tool opens a thing, and how long it takes.
-constexpr uint32_t kMaterialGlass = 0, kMaterialWood = 1, kMaterialSteel = 2;
-constexpr uint32_t kCrackPicklocks = 1, kCrackSafes = 2;
-constexpr float kDoorWorkingTime = 12.0f, kWindowWorkingTime = 8.0f, kLockerWorkingTime = 20.0f;
-// The burglary of Haus_C: the car stops on the road in front of it (kCarAt), the gang gets out onto
-// the west pavement; the picklock lies at the pavement's edge just behind the gang's place (seen
-// from the camera behind the hero, in front of him, so he does not cover it), the phone box
-// (kPhoneAt) beyond the target; all ahead of the game camera's start, so nothing stands between it
-// and the hero.
-const CVector kGangAt(-0.72f, 0.02f, 0.75f);
-const CVector kPicklockAt(-0.86f, 0.02f, 0.6f);
-// Where the watchman's round takes him: Haus_A's garden path; in the alert variant the road's near
-// lane beyond the gang's car, which he comes down from the road's far end (kGuardAlertStart),
-// facing the pavement the gang takes. The inset that shows him when he raises the alarm looks at
-// him from one unit off towards the street's start and the west: from there it sees him in the
-// street, where on the west pavement it would stand inside Haus_C.
-const CVector kGuardPost(-0.72f, 0.02f, -1.55f);
-const CVector kGuardAlertPost(-0.3f, 0.02f, 2.5f);
-const CVector kGuardAlertStart(-0.3f, 0.02f, 3.1f);
-constexpr int32_t kGuardSafeCheck = 240'000; // after the par time
-constexpr int32_t kLootNeeded = 50;          // percent of the loot
-constexpr int32_t kParTime = 120'000;
-
-// An opening in a wall: from `a0` to `a1` along the wall, `b0` to `b1` up.
-struct SHole
-{
-    float a0, a1, b0, b1;
-};
-
-// Model entries with the offset at which a node must stand (see BuildModel).
-struct SModel
-{
-    CModelEntry* entry = nullptr;
-    CVector centre{0, 0, 0};
-};
-
-struct SDefinition
-{
-    CObjectNode* definition = nullptr;
-    CVector centre{0, 0, 0};
-};
-
-// A task item of the named type with the parameters its table row gives, at the end of `list`.
-CTaskItem* AddItem(CTaskList& list, const char* type, int32_t startTime = 0)
-{
-    auto item = std::make_unique<CTaskItem>(startTime, TaskTypeByName(type));
-    item->SyncParameters(nullptr);
-    CTaskItem* raw = item.get();
-    list.AddTask(std::move(item));
-    return raw;
-}
-
-void SetNumber(CTaskItem* item, size_t i, int32_t value)
-{
-    static_cast<CIntParam*>(item->parameters[i].get())->value = value;
-}
-
-void SetRadius(CTaskItem* item, size_t i, float value)
-{
-    static_cast<CRadiusParam*>(item->parameters[i].get())->value = value;
-}
-
-void SetPosition(CTaskItem* item, size_t i, const CVector& at)
-{
-    auto* p = static_cast<CPositionParam*>(item->parameters[i].get());
-    p->x = at.x;
-    p->y = at.y;
-    p->z = at.z;
-}
-
-void SetObject(CTaskItem* item, size_t i, CWorldObject* object)
-{
-    static_cast<CObjectRefParam*>(item->parameters[i].get())->Set(object);
-}
-
-// The list that the action `verb` on the owner (with `item` in hand, when given) starts.
-CTaskList& OnAction(CTaskList& list, int32_t verb, CObjectNode* item = nullptr)
-{
-    auto d = std::make_unique<CDependency>();
-    d->useAction = 1;
-    d->action.action = verb;
-    d->action.item = item;
-    CTaskList& child = *d->childList;
-    list.AddDependency(std::move(d));
-    return child;
-}
-
-// A placed object's own logic, which the world file keeps with the node (its recorder id, and the
-// task list when it has one of its own): a copy of its definition's, as the editor's Object
-// Properties make it, so that the object keeps its kind, conditions and tasks.
-CObjectLogic* OwnLogic(CWorldObject* node)
-{
-    if (node->objectLogic && node->objectLogic->ownDefinition)
-        return node->objectLogic;
-    auto* logic = new CObjectLogic;
-    logic->worldNode = node;
-    logic->ownDefinition = 1;
-    const CObjectNode* definition = node->Definition();
-    if (const CObjectLogic* defaults = definition ? definition->objectLogic : nullptr) {
-        if (defaults->ownKindData) {
-            logic->ownKindData = CKindData::Create(defaults->ownKindData->kind);
-            logic->ownKindData->Copy(*defaults->ownKindData);
-            // The copy leaves out when the object is processed: set here as for the definition.
-            logic->ownKindData->processWhenVisible = defaults->ownKindData->processWhenVisible;
-            logic->ownKindData->processAlways = defaults->ownKindData->processAlways;
-        }
-        if (defaults->ownConditions) {
-            logic->ownConditions = CKindState::Create(defaults->ownConditions->kind);
-            logic->ownConditions->CopyFrom(*defaults->ownConditions);
-        }
-        if (defaults->ownTaskList) {
-            logic->ownTaskList = std::make_unique<CTaskList>();
-            logic->ownTaskList->Copy(*defaults->ownTaskList);
-        }
-    }
-    delete node->objectLogic;
-    node->objectLogic = logic;
-    return logic;
-}
-
-// A placed object's own task list in place of its definition's.
-CTaskList& OwnTaskList(CWorldObject* node)
-{
-    CObjectLogic* logic = OwnLogic(node);
-    logic->ownTaskList = std::make_unique<CTaskList>();
-    return *logic->ownTaskList;
-}
-
-// Kind values stored as the rules read them.
-template <size_t N>
-void SetValues(CKindData* data, const float (&values)[N])
-{
-    for (size_t i = 0; i < N && int32_t(i) < data->ValueCount(); ++i)
-        data->Values()[i] = FloatAsWord(values[i]);
-}
-
-class CLevel
-{
-public:
-    explicit CLevel(SContext& c) : c_(c) {}
-
-    // The sample street with its burglary; `alert` is the variant whose watchman stands in the way.
-    bool Build(bool alert, bool talk, bool trade);
-    // A town of ten street blocks: two parallel streets of five blocks each,
-    // their houses, lamps and trees varied by the seed.
-    bool BuildTown(uint32_t seed);
-
-private:
-    // Up to +-amount, or 0 for the sample itself, which never varies.
-    float Jitter(float amount) { return rnd_ ? (rnd_->Unit() * 2 - 1) * amount : 0.0f; }
-
-    SLook Look(const char* texture, float tile, float shade = 1.0f) const
-    {
-        SLook l;
-        l.texture = &c_.Texture(texture);
-        l.tile = tile;
-        l.r = l.g = l.b = shade;
-        // Walls turned away from the sun keep some of their colour.
-        l.glow = 0.3f;
-        return l;
-    }
-    static SLook Plain(float r, float g, float b, float glow = 0)
-    {
-        SLook l;
-        l.r = r;
-        l.g = g;
-        l.b = b;
-        l.glow = glow;
-        return l;
-    }
-
-    CNode* ModelFolder(const char* name) { return g_ModelsTree->AddChild(new CNode(name)); }
-    // Where a character stands to act on the model: points in the model's building frame, turned
-    // as the model was.
-    static void AddAttackPoints(const SModel& m, std::initializer_list<CVector> points, int turns = 0);
-    SModel AddModel(const char* name, const CMeshBuilder& b, CNode* folder);
-    SModel AddModel(const char* name, CRootNode* root, const CVector& centre, CNode* folder);
-    static CWorldObject* Group(CNode* parent, const char* name);
-    static CWorldObject* Place(CNode* parent, const char* name, const SModel& m, const CVector& at);
-    // The definition's behaviour: its kind and a task list with one item of the named type.
-    static CObjectLogic* GiveLogic(const SDefinition& d, int32_t kind, const char* task);
-    static CWorldObject* PlaceObject(CNode* parent, const char* name, const SDefinition& d,
-                                     const CVector& at);
-    static CWorldObject* PointLight(CNode* parent, const char* name, const CVector& at, float r, float g,
-                                    float b, float range);
-    static CWorldObject* SpotLight(CNode* parent, const char* name, const CVector& at, float r, float g,
-                                   float b);
-    SDefinition Define(const char* name, CNode* folder,
-                       const std::vector<std::pair<const char*, SModel>>& states);
-
-    // Wall pieces around the holes: along x at depth z (front and back walls),
-    // or along z at x (side walls).
-    static void WallX(CMeshBuilder& b, int m, float x0, float x1, float z0, float z1, float y0, float y1,
-                      std::vector<SHole> holes);
-    static void WallZ(CMeshBuilder& b, int m, float z0, float z1, float x0, float x1, float y0, float y1,
-                      std::vector<SHole> holes);
-
-    void MakeStreetModels();
-    void MakeHouseModels();
-    void MakeFurniture();
-    void MakeDoorsAndWindows();
-    // A jointed figure about 0.45 high (1.8 m) in the given clothes.
-    SModel MakeFigure(const char* name, const SLook& jacket, const SLook& trousers, CNode* folder);
-    void MakeHero();
-    // The neighbour who talks with the hero when the hero speaks to him (the "talk" variant).
-    void MakeNeighbour();
-    // The car dealer who offers the gang the cars it has not got when the hero speaks to him, and
-    // the van he has for sale (the "trade" variant).
-    void MakeDealer();
-    // The burglary's things: locker, loot, picklock, getaway car, guard, walkers, accomplice,
-    // the phone that leads to the plans and the marker that holds the burglary target.
-    void MakeBurglaryObjects();
-    void BuildStreet();
-    // The ground floor's front door and inside group are kept for the burglary.
-    void BuildHouse(const char* name, const CVector& origin, int turns, bool brick);
-    // The burglary of Haus_C; `alert` puts the guard's patrol across the gang's way.
-    void BuildBurglary(bool alert);
-    static std::string HouseModelName(const char* part, bool brick, int turns);
-
-    SContext& c_;
-    std::map<std::string, SModel> models_;
-    std::map<std::string, SDefinition> defs_;
-    CWorldObject* street_ = nullptr;
-    CWorldObject* pavements_[2] = {};
-    // Of the house built last: its front door, a front window and its ground floor's inside group.
-    CWorldObject* lastDoor_ = nullptr;
-    CWorldObject* lastWindow_ = nullptr;
-    CWorldObject* lastInside_ = nullptr;
-    // The burglary's house (Haus_C): its door, a window and its ground floor inside; the door the
-    // watchman tries on his round (Haus_A's).
-    CWorldObject* targetDoor_ = nullptr;
-    CWorldObject* targetWindow_ = nullptr;
-    CWorldObject* targetInside_ = nullptr;
-    CWorldObject* watchedDoor_ = nullptr;
-    // Where the street block being built lies.
-    CVector offset_{0, 0, 0};
-    CRandom* rnd_ = nullptr;
-};
 
 SModel CLevel::AddModel(const char* name, const CMeshBuilder& b, CNode* folder)
 {
@@ -1256,6 +986,7 @@ void CLevel::BuildBurglary(bool alert)
     }
     OwnLogic(FindWorldObject(static_cast<CWorldObject*>(targetInside_->parent), "Fenster"))
         ->ownTaskList->AddDependency(std::move(contact));
+    BuildAlarmSystem(safe);
     PlaceObject(g_WorldRoot, "Dietrich", defs_["Dietrich"], kPicklockAt);
     PlaceObject(g_WorldRoot, "Telefon", defs_["Telefon"], kPhoneAt);
     PlaceObject(g_WorldRoot, "Komplize", defs_["Komplize"], CVector(-0.6f, 0.02f, 1.9f));
@@ -1276,14 +1007,22 @@ void CLevel::BuildBurglary(bool alert)
         // Haus_A's door is never locked: he looks for damage only, else his check would raise the
         // alarm on every night.
         SetNumber(check, 3, 1);
+        // Back on Haus_A's garden path he looks over the front doors of the houses he can see, one
+        // after the other; in the alert variant he keeps his eyes on the road.
+        if (!alert) {
+            CTaskItem* look = AddItem(round, "Check Objects", 20'000);
+            size_t looked = 0;
+            for (const char* door : {"Haus_A\\Haustuer", "Haus_B\\Haustuer", "Haus_D\\Haustuer"})
+                SetObject(look, looked++, FindWorldObject(g_WorldRoot, door));
+        }
         SetNumber(AddItem(round, "WaitGuard", 24'000), 1, 8000);
         SetPosition(AddItem(round, "Guard", 40'000), 1,
                     alert ? kGuardAlertPost : CVector(-0.72f, 0.02f, -3.3f));
-        CTaskItem* look = AddItem(round, "Check Lockers", kGuardSafeCheck);
-        SetObject(look, 0, safe);
-        SetNumber(look, 2, 1);
-        SetNumber(look, 3, 1);
-        SetNumber(look, 4, 1);
+        CTaskItem* safeCheck = AddItem(round, "Check Lockers", kGuardSafeCheck);
+        SetObject(safeCheck, 0, safe);
+        SetNumber(safeCheck, 2, 1);
+        SetNumber(safeCheck, 3, 1);
+        SetNumber(safeCheck, 4, 1);
     }
 
     // The burglary: where car and gang start, what belongs to it, the share of the loot it needs
@@ -1425,6 +1164,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     MakeDoorsAndWindows();
     MakeHero();
     MakeBurglaryObjects();
+    MakeAlarmObjects();
     BuildStreet();
     // Two houses on each side of the street, their fronts towards it.
     BuildHouse("Haus_A", CVector(-1.15f, 0, -2.4f), 1, true);
@@ -1435,6 +1175,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     targetWindow_ = lastWindow_;
     targetInside_ = lastInside_;
     BuildHouse("Haus_D", CVector(1.15f, 0, 2.4f), 3, true);
+    UnlockLater(lastDoor_);
     BuildBurglary(alert);
     // The hero waits on the pavement, where the game camera looks.
     PlaceObject(g_WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
@@ -1453,6 +1194,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
         PlaceObject(g_WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f))->angle =
             -1.5707964f;
     }
+    BuildScene();
     // Task parameters, plans and recordings name objects by their recorder ids: the objects the
     // burglary names and the gang get theirs, in the order of the world tree.
     int32_t recorderId = 0;
@@ -1462,6 +1204,14 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
                                                 "Window_Left", "Tresor",   "Schmuck",   "Dietrich",
                                                 "Wachmann"};
         if (d && std::any_of(std::begin(kRecorded), std::end(kRecorded),
+                             [d](const char* name) { return std::strcmp(d->GetName(), name) == 0; }))
+            OwnLogic(node)->recorderId = ++recorderId;
+    });
+    // The alarm system's devices after them, so that the ids above stay as older plans know them.
+    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+        const CObjectNode* d = node->Definition();
+        static const char* const kDevices[] = {"Videosensor", "Lichtschranke", "Schallsensor"};
+        if (d && std::any_of(std::begin(kDevices), std::end(kDevices),
                              [d](const char* name) { return std::strcmp(d->GetName(), name) == 0; }))
             OwnLogic(node)->recorderId = ++recorderId;
     });
@@ -1500,6 +1250,8 @@ bool CLevel::BuildTown(uint32_t seed)
     rnd_ = nullptr;
     return true;
 }
+
+namespace {
 
 bool SaveLevel(SContext& c, const std::function<bool(CLevel&)>& build)
 {

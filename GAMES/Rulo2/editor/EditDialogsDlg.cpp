@@ -338,7 +338,7 @@ void EditDialogsDlg::OnMouseOverKeyList(int id, int x, int y)
         tip_->show(texts.c_str() ? texts.c_str() : "");
 }
 
-void EditDialogsDlg::OnMouseMove(int id, int x, int y)
+void EditDialogsDlg::OnMouseOver(int id, int x, int y)
 {
     if (id == 0)
         OnMouseOverDialog();

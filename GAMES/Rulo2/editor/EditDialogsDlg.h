@@ -54,7 +54,7 @@ public:
     void OnVScroll(int id, int code, int position) override;
     // Over a Q or A edit the tooltip shows the texts of the list's known keys; over
     // the dialog's background it goes.
-    void OnMouseMove(int id, int x, int y) override;
+    void OnMouseOver(int id, int x, int y) override;
     // The mouse over a Q or A edit at a point of the host window.
     void OnMouseOverKeyList(int id, int x, int y);
     void OnMouseOverDialog();

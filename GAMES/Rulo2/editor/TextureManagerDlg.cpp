@@ -127,6 +127,13 @@ bool TextureManagerDlg::OnInitDialog()
     return true;
 }
 
+// The view is painted only while shown: a window shown again paints what is current.
+void TextureManagerDlg::OnShowWindow(bool show)
+{
+    if (show)
+        Redraw();
+}
+
 void TextureManagerDlg::OnDestroy()
 {
     usage.clear();

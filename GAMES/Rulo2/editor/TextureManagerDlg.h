@@ -72,6 +72,7 @@ public:
 
     bool OnInitDialog() override;
     void OnDestroy() override;
+    void OnShowWindow(bool show) override;
     bool OnCommand(int id) override;
     void OnInitMenuPopup(platform::ui::Menu& popup) override;
     void OnHScroll(int id, int code, int position) override;
@@ -82,12 +83,12 @@ public:
     void Refresh(int showMode = SHOW_NOTHING, int index = 0, int entry = -1);
     void UpdateStatus(bool redraw);
 
-    // Mouse in the view, client pixels of the page (its top-left corner is 0, 0).
-    void OnLButtonDown(int x, int y);
-    void OnMouseMove(int x, int y);
-    void OnLButtonUp(int x, int y);
-    void OnLButtonDblClk(int x, int y);
-    void OnRButtonDown(int x, int y);
+    // Mouse in the view, client pixels: the page's top-left corner is the client area's.
+    void OnLButtonDown(int x, int y) override;
+    void OnMouseMove(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnLButtonDblClk(int x, int y) override;
+    void OnRButtonDown(int x, int y) override;
 
     // The handle of a page rectangle under a point (1 to 8 clockwise from the
     // top-left corner; 0 none) and the edges a handle drags.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <unistd.h>
 
 #include "GAMES/Rulo2/world/CNode.h"
 #include "LIBS/System/LogPrintf.h"
@@ -64,6 +66,47 @@ CChunkWriter::CChunkWriter(FILE* file) : m_file(file)
     }
 }
 
+namespace {
+
+// Large enough that the writes cost little beside the copying, small enough to
+// stay in the cache between filling and writing.
+constexpr size_t kStreamBlock = size_t(1) << 20;
+
+bool WriteAllTo(int fd, const uint8_t* data, size_t count)
+{
+    while (count > 0) {
+        const ssize_t done = ::write(fd, data, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        count -= size_t(done);
+    }
+    return true;
+}
+
+} // namespace
+
+CChunkWriter::CChunkWriter(int fd) : m_fd(fd)
+{
+    const off_t pos = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    m_ok = pos >= 0;
+    m_flushed = m_position = pos > 0 ? size_t(pos) : 0;
+    m_data.reserve(kStreamBlock + kStreamBlock / 4);
+}
+
+bool CChunkWriter::Flush()
+{
+    if (m_fd < 0 || m_data.empty())
+        return m_ok;
+    if (m_ok && !WriteAllTo(m_fd, m_data.data(), m_data.size()))
+        m_ok = false;
+    m_flushed += m_data.size();
+    m_data.clear();
+    return m_ok;
+}
+
 bool CChunkWriter::Put(const void* data, size_t count)
 {
     if (count == 0)
@@ -73,6 +116,11 @@ bool CChunkWriter::Put(const void* data, size_t count)
             m_ok = false;
             return false;
         }
+    } else if (m_fd >= 0) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        m_data.insert(m_data.end(), p, p + count);
+        if (m_data.size() >= kStreamBlock && !Flush())
+            return false;
     } else {
         if (count > m_data.capacity() - m_data.size())
             Reserve(std::max(m_data.size() + count, 2 * m_data.capacity()));
@@ -97,6 +145,18 @@ bool CChunkWriter::Patch(size_t position, uint32_t value)
 {
     uint8_t bytes[4];
     StoreBE(bytes, value);
+    if (m_fd >= 0) {
+        if (position + 4 > m_position)
+            return m_ok = false;
+        // A length field already written out (a chunk spanning blocks), or its
+        // first bytes: the few of these are patched in the file itself.
+        const size_t out = position < m_flushed ? std::min<size_t>(4, m_flushed - position) : 0;
+        if (out > 0 && ::pwrite(m_fd, bytes, out, off_t(position)) != ssize_t(out))
+            return m_ok = false;
+        if (out < 4)
+            std::memcpy(m_data.data() + (position + out - m_flushed), bytes + out, 4 - out);
+        return true;
+    }
     if (!m_file) {
         if (position + 4 > m_data.size())
             return m_ok = false;

@@ -40,6 +40,9 @@ public:
     CChunkWriter();
     // Writes into a file opened in binary mode by the caller (not closed here).
     explicit CChunkWriter(FILE* file);
+    // Writes into an open file descriptor (not closed here) in large blocks, so
+    // that a whole file never has to sit in memory; Flush() writes the last one.
+    explicit CChunkWriter(int fd);
 
     CChunkWriter(const CChunkWriter&) = delete;
     CChunkWriter& operator=(const CChunkWriter&) = delete;
@@ -70,6 +73,9 @@ public:
 
     // Room for this many bytes in memory, so that a large file grows in one step.
     void Reserve(size_t bytes);
+    // Descriptor writers: the bytes still held go to the file. False once any
+    // write has failed.
+    bool Flush();
 
     // Bytes written so far (the file position for file writers).
     size_t Position() const { return m_position; }
@@ -78,6 +84,7 @@ public:
     size_t OpenChunkPosition() const { return m_open.empty() ? 0 : m_open.back(); }
     // False once any write has failed.
     bool Ok() const { return m_ok; }
+    // Memory writers: every byte. Descriptor writers: those not yet flushed.
     const std::vector<uint8_t>& Data() const { return m_data; }
 
 private:
@@ -86,6 +93,8 @@ private:
     size_t BodyStart() const { return m_open.empty() ? 0 : m_open.back() + 4; }
 
     FILE* m_file = nullptr;
+    int m_fd = -1;
+    size_t m_flushed = 0; // descriptor writers: the file position of m_data[0]
     std::vector<uint8_t> m_data;
     std::vector<size_t> m_open;
     size_t m_position = 0;

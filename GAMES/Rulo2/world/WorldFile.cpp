@@ -122,11 +122,6 @@ bool WriteWorld(CChunkWriter& w)
     return ok && w.WriteMarker(ChunkId("EOF "));
 }
 
-namespace {
-// The size of the world file last read: the estimate for the next save.
-size_t s_loadedWorldBytes = 0;
-} // namespace
-
 bool SaveWorld(const char* path, std::string* error)
 {
     auto fail = [&](const std::string& why) {
@@ -139,12 +134,6 @@ bool SaveWorld(const char* path, std::string* error)
         return fail("Save world: no file name");
     LogPrintf("Saving '%s'", path);
 
-    CChunkWriter w;
-    // A world saved again is about as large as when it was loaded.
-    w.Reserve(s_loadedWorldBytes + s_loadedWorldBytes / 8);
-    if (!WriteWorld(w))
-        return fail(std::string(path) + ": cannot build the world file");
-
     namespace fs = std::filesystem;
     const fs::path target = platform::ResolvePath(path);
     fs::path temp = target;
@@ -152,15 +141,26 @@ bool SaveWorld(const char* path, std::string* error)
     // The previous file becomes the backup only once the new one is complete.
     fs::path backup = target;
     backup.replace_extension(".bak");
-    const auto& data = w.Data();
-    const auto r = platform::WriteFileAtomically(target, data.data(), data.size(), &backup);
+    // Written out block by block as it is made: a large world never sits in
+    // memory twice, and its pages are never all fresh.
+    bool built = true;
+    const auto r = platform::WriteFileAtomically(
+        target,
+        [&](int fd) {
+            CChunkWriter w(fd);
+            built = WriteWorld(w) || !w.Ok();
+            return w.Flush() && built;
+        },
+        &backup);
     switch (r.step) {
     case platform::AtomicWriteResult::Done:
         break;
+    case platform::AtomicWriteResult::Write:
+        if (!built)
+            return fail(std::string(path) + ": cannot build the world file");
+        return fail(std::string(path) + ": writing " + temp.string() + " failed");
     case platform::AtomicWriteResult::Create:
         return fail(std::string(path) + ": cannot create " + temp.string() + ": " + r.error.message());
-    case platform::AtomicWriteResult::Write:
-        return fail(std::string(path) + ": writing " + temp.string() + " failed");
     case platform::AtomicWriteResult::Backup:
         return fail(std::string(path) + ": cannot keep the previous file as " + backup.string());
     case platform::AtomicWriteResult::Replace:
@@ -463,7 +463,6 @@ bool LoadWorld(const char* path, int mode, std::string* error)
             *error = text;
         return false;
     }
-    s_loadedWorldBytes = bytes.Size();
     const std::string folder = native.parent_path().string();
     return LoadWorldData(bytes.Data(), bytes.Size(), mode, path, &folder, error);
 }

@@ -27,8 +27,10 @@ struct MouseTrack
 {
     float x = -FLT_MAX, y = -FLT_MAX;
     bool held[3] = {false, false, false};
-    bool latched[3] = {false, false, false}; // pressed since the last frame
-    bool uiOwns[3] = {false, false, false};  // the press went to the UI
+    bool latched[3] = {false, false, false};   // pressed since the last frame
+    bool uiOwns[3] = {false, false, false};    // the press went to the UI
+    bool doubled[3] = {false, false, false};   // a press since the last frame was a double click
+    bool doubleNow[3] = {false, false, false}; // the frame being drawn has such a press
     // The position the last frame was drawn with: the first known position counts as a
     // move too (the UI's own delta is zero until it has seen two positions).
     float drawnX = -FLT_MAX, drawnY = -FLT_MAX;
@@ -42,8 +44,18 @@ struct State
     HWND host = nullptr;
     int observer = 0;
     MouseTrack mouse;
+    // The picture that has the mouse while a button pressed on it is held.
+    const Dialog* captureDialog = nullptr;
+    int captureControl = 0;
     std::map<const Menu*, bool> openPopups;
-    std::map<const Control*, GLuint> textures;
+    // A picture control's texture and the bitmap it was made from: a control given a new
+    // bitmap gets a new texture.
+    struct PictureTexture
+    {
+        std::weak_ptr<Bitmap> bitmap;
+        GLuint texture = 0;
+    };
+    std::map<const Control*, PictureTexture> textures;
     // Image lists of trees: the texture stays while its bitmap lives.
     struct ImageTexture
     {
@@ -156,6 +168,10 @@ bool Observe(const SDL_Event& e)
             s.mouse.uiOwns[b] = PointInUi(s.mouse.x, s.mouse.y);
             s.mouse.held[b] = s.mouse.uiOwns[b];
             s.mouse.latched[b] = s.mouse.uiOwns[b];
+            // The drawing sees at most one press a frame, so the system's count tells a
+            // double click (the second press of a pair), not the time between frames.
+            if (e.button.clicks >= 2 && e.button.clicks % 2 == 0)
+                s.mouse.doubled[b] = s.mouse.uiOwns[b];
             // A click decides the keyboard focus: the window under it, or the 3-D view.
             Dialog* hit = DialogAt(s.mouse.x, s.mouse.y);
             if (!ModalDialog())
@@ -224,9 +240,19 @@ GLuint UploadTexture(int width, int height, const uint32_t* pixels, GLint filter
 void UploadPicture(Control& c)
 {
     State& s = S();
-    if (!c.picture || s.textures.count(&c))
+    if (!c.picture)
         return;
-    s.textures[&c] = UploadTexture(c.picture->width, c.picture->height, c.picture->pixels.data(), GL_LINEAR);
+    auto it = s.textures.find(&c);
+    if (it != s.textures.end()) {
+        // The same bitmap shares the weak pointer's owner (an expired one keeps it too).
+        const std::weak_ptr<Bitmap>& was = it->second.bitmap;
+        if (!was.owner_before(c.picture) && !c.picture.owner_before(was))
+            return;
+        glDeleteTextures(1, &it->second.texture);
+        s.textures.erase(it);
+    }
+    s.textures[&c] = State::PictureTexture{
+        c.picture, UploadTexture(c.picture->width, c.picture->height, c.picture->pixels.data(), GL_LINEAR)};
 }
 
 ImU32 Colour(uint32_t rgb)
@@ -421,6 +447,49 @@ void DrawTree(Dialog& d, Control& c, float top)
     }
 }
 
+// The mouse over a picture, an area the dialog paints itself: presses, releases, double
+// clicks and moves reach the dialog's handlers in its client coordinates. A press keeps
+// the mouse for the dialog until the button is let go, so a drag that leaves the picture
+// (or the window) still moves and ends there.
+void DrawPictureInput(Dialog& d, const Control& c, float top)
+{
+    ImGui::SetCursorPos(ImVec2(float(c.x), float(c.y) + top));
+    ImGui::InvisibleButton(("##picture" + std::to_string(c.id)).c_str(),
+                           ImVec2(std::max(float(c.width), 1.0f), std::max(float(c.height), 1.0f)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    State& st = S();
+    const bool hovered = ImGui::IsItemHovered();
+    const bool captured = st.captureDialog == &d && st.captureControl == c.id;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!ImGui::IsMousePosValid(&io.MousePos) || (!hovered && !captured))
+        return;
+    const ImVec2 client = ImGui::GetWindowPos();
+    const int x = int(io.MousePos.x - client.x), y = int(io.MousePos.y - client.y - top);
+    Dialog* dp = &d;
+    auto send = [dp, x, y](void (Dialog::*handler)(int, int)) {
+        Defer([dp, x, y, handler] {
+            if (IsLiveDialog(dp))
+                (dp->*handler)(x, y);
+        });
+    };
+    // In the order a person gives them: the move to the point, then the button.
+    if (st.mouse.moved)
+        send(&Dialog::OnMouseMove);
+    const bool left = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    const bool right = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    if (left)
+        send(st.mouse.doubleNow[0] ? &Dialog::OnLButtonDblClk : &Dialog::OnLButtonDown);
+    if (right)
+        send(&Dialog::OnRButtonDown);
+    if (left || right) {
+        st.captureDialog = &d;
+        st.captureControl = c.id;
+    }
+    // The frame's end gives the mouse back once no button is held.
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Left))
+        send(&Dialog::OnLButtonUp);
+}
+
 // `hovered` becomes the control's id when the pointer is over it.
 void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 {
@@ -453,8 +522,9 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             const ImVec2 img(float(c.picture->width) * scale, float(c.picture->height) * scale);
             ImGui::SetCursorPos(
                 ImVec2(float(c.x) + (size.x - img.x) / 2, float(c.y) + top + (size.y - img.y) / 2));
-            ImGui::Image(reinterpret_cast<ImTextureID>(uintptr_t(it->second)), img);
+            ImGui::Image(reinterpret_cast<ImTextureID>(uintptr_t(it->second.texture)), img);
         }
+        DrawPictureInput(d, c, top);
         break;
     }
     case ControlKind::Button:
@@ -644,7 +714,7 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
             const int x = int(io.MousePos.x), y = int(io.MousePos.y);
             Defer([dp, hovered, x, y] {
                 if (IsLiveDialog(dp))
-                    dp->OnMouseMove(hovered, x, y);
+                    dp->OnMouseOver(hovered, x, y);
             });
         }
     }
@@ -794,7 +864,7 @@ void ForgetDrawnDialog(Dialog* dialog)
     for (const Control& c : dialog->Controls()) {
         auto it = s.textures.find(&c);
         if (it != s.textures.end()) {
-            glDeleteTextures(1, &it->second);
+            glDeleteTextures(1, &it->second.texture);
             s.textures.erase(it);
         }
     }
@@ -868,8 +938,8 @@ void DropContext()
     if (!s.context)
         return;
     SetDrawer(nullptr);
-    for (auto& [control, tex] : s.textures)
-        glDeleteTextures(1, &tex);
+    for (auto& [control, picture] : s.textures)
+        glDeleteTextures(1, &picture.texture);
     s.textures.clear();
     for (auto& [bitmap, image] : s.imageLists)
         glDeleteTextures(1, &image.texture);
@@ -915,6 +985,8 @@ void DrawFrame(int width, int height)
     for (int b = 0; b < 3; ++b) {
         io.MouseDown[b] = s.mouse.held[b] || s.mouse.latched[b];
         s.mouse.latched[b] = false;
+        s.mouse.doubleNow[b] = s.mouse.doubled[b];
+        s.mouse.doubled[b] = false;
     }
     ImGui::NewFrame();
     if (s.fullWindow) {
@@ -930,6 +1002,11 @@ void DrawFrame(int width, int height)
             if (d->IsWindowVisible() && d->Popup())
                 DrawDialog(*d, false, 0, 0);
         DrawTrackedMenu();
+    }
+    // A picture whose window was hidden or closed during a drag gives the mouse back.
+    if (!io.MouseDown[ImGuiMouseButton_Left] && !io.MouseDown[ImGuiMouseButton_Right]) {
+        s.captureDialog = nullptr;
+        s.captureControl = 0;
     }
     ImGui::Render();
     ForgetClosedTrackedMenu();
