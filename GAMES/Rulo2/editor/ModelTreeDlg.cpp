@@ -47,7 +47,7 @@ ModelTreeDlg::~ModelTreeDlg()
 bool ModelTreeDlg::OnInitDialog()
 {
     CToolWindow::OnInitDialog();
-    tree.setTipCallback([this](CIntelliTip& tip, HTREEITEM item) {
+    tree.setTipCallback([](CIntelliTip& tip, HTREEITEM item) {
         CRootNode* model = Model();
         CModelNode* node = model ? model->FindSelectedInTree(nullptr, nullptr, item) : nullptr;
         if (!node)
