@@ -422,6 +422,17 @@ int Dialog::ClientWidth() const
     return width_;
 }
 
+// Until the drawing has placed the window, the client area starts below the caption.
+int Dialog::ClientOriginX() const
+{
+    return clientKnown_ ? clientX_ : x_;
+}
+
+int Dialog::ClientOriginY() const
+{
+    return clientKnown_ ? clientY_ : y_ + CaptionHeight();
+}
+
 int Dialog::ClientHeight() const
 {
     return std::max(0, height_ - CaptionHeight());

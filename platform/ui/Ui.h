@@ -360,6 +360,16 @@ public:
     std::vector<Timer>& Timers() { return timers_; }
     bool placementChanged = true; // the next draw places the ImGui window
     void NoteMovedTo(int x, int y, int width, int height);
+    // Where the client area (below the caption and the dialog's own menu bar) lies on the
+    // host window, as last drawn: a dialog's client point (x, y) is at ClientOrigin + (x, y).
+    void SetClientOrigin(int x, int y)
+    {
+        clientX_ = x;
+        clientY_ = y;
+        clientKnown_ = true;
+    }
+    int ClientOriginX() const;
+    int ClientOriginY() const;
     void SetFocus(bool focus) { focus_ = focus; }
     HWND Owner() const { return owner_; }
     bool Modal() const { return modal_; }
@@ -371,6 +381,8 @@ private:
     std::vector<Timer> timers_;
     HWND owner_ = nullptr;
     int x_ = 0, y_ = 0, width_, height_;
+    int clientX_ = 0, clientY_ = 0;
+    bool clientKnown_ = false;
     bool resizable_ = false;
     bool popup_ = false;
     bool created_ = false;

@@ -305,6 +305,10 @@ void RegisterScriptVerbs()
                 line += ";";
             }
             LogLine(line.c_str());
+            // Where it opened, in the host window's pixels: a menu belongs at the click.
+            LogLine(
+                ("Menu at " + std::to_string(int(Host().trackX)) + " " + std::to_string(int(Host().trackY)))
+                    .c_str());
         };
         return {};
     });

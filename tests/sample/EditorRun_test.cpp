@@ -114,8 +114,9 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
         const LoggedWindow& w = first.at(a);
         EXPECT_TRUE(w.x >= 0 && w.y >= 20 && w.x + w.w <= 1024 && w.y + w.h <= 768) << a;
         for (int b : framed)
-            if (b < a && first.count(b))
+            if (b < a && first.count(b)) {
                 EXPECT_TRUE(Apart(w, first.at(b))) << a << " covers " << b;
+            }
     }
     // The terrain properties open beside the world view's windows.
     ASSERT_TRUE(first.count(432));
@@ -357,6 +358,7 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
     // Out to the right edge (128 .. 256) and down by 70, then back by 40 and up by 20.
     EXPECT_EQ(PageEntryRect(dir, "Varek.wld", 4, 0), "88 50 216 178");
     EXPECT_NE(log.find("Menu: 32854 \"Double\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Menu at 300 420\n"), std::string::npos) << "the menu opens at the click\n" << log;
 
     auto pagePixel = [](const std::vector<uint8_t>& bmp, int x, int y) {
         int w = 0, h = 0;

@@ -125,9 +125,10 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
                   std::string(kind.finding) == "no finding" ? 0 : 1)
             << output;
         EXPECT_NE(output.find(kind.finding), std::string::npos) << output;
-        if (std::string(kind.finding) == "finding: hang")
+        if (std::string(kind.finding) == "finding: hang") {
             EXPECT_NE(ReadText(work / "out" / "runs" / "replay" / "stack.txt").find("no frame for"),
                       std::string::npos);
+        }
     }
     if (!HasFailure())
         fs::remove_all(work);

@@ -299,8 +299,9 @@ TEST_F(InstanceTest, ReplayingBackAndForthOverAPickUpKeepsOneCopy)
             GameClock.gameClock = 250;
             ReplayEvents();
             ASSERT_EQ(ObjectInstances.size(), fromHand ? 1u : 0u);
-            if (fromHand)
+            if (fromHand) {
                 EXPECT_EQ(ObjectInstances[0].held, 1);
+            }
             // Back between the two once more.
             GameClock.gameSpeed = -100;
             GameClock.gameClock = 150;

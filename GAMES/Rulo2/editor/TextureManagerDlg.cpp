@@ -571,7 +571,7 @@ void TextureManagerDlg::OnRButtonDown(int x, int y)
                                                         : "TextureManagerFreehand";
     Menu* popup = name && popups_ ? popups_->FindSubMenu(name) : nullptr;
     if (popup)
-        platform::ui::TrackPopupMenu(*popup, GetWindowRect().left + x, GetWindowRect().top + y, *this);
+        platform::ui::TrackPopupMenu(*popup, ClientOriginX() + x, ClientOriginY() + y, *this);
 }
 
 void TextureManagerDlg::OnHScroll(int id, int code, int position)

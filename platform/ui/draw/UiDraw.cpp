@@ -702,6 +702,8 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
         }
         if (flags & ImGuiWindowFlags_MenuBar)
             top += ImGui::GetFrameHeight();
+        const ImVec2 at = ImGui::GetWindowPos();
+        d.SetClientOrigin(int(at.x), int(at.y + top));
         ImGui::BeginDisabled(!d.IsWindowEnabled());
         int hovered = 0;
         for (size_t i = 0; i < d.Controls().size(); ++i)
