@@ -2,23 +2,8 @@
 
 #include "LIBS/Image/imgFormats.h"
 #include "LIBS/Image/imgImage.h"
+#include "platform/browser/PageDecoder.h"
 #include "platform/files/WinPath.h"
-
-// The decoder is compiled here, for PNG and JPEG alone and private to this file: the shared
-// build of it stops the whole process on its internal checks, which a damaged JPEG on a page
-// trips; with the checks off such a picture is refused like any other bad one.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_ASSERT(x) ((void)0)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 #include <fstream>
 #include <iterator>
@@ -55,23 +40,19 @@ bool LoadPageImage(const std::filesystem::path& file, PageImage& out)
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes.empty() || bytes.size() > size_t(1) << 30)
             return false;
-        int w = 0, h = 0, channels = 0;
-        if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
-                                   &channels) ||
-            w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+        int w = 0, h = 0;
+        if (!PeekPageRgba(bytes, w, h) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
             return false;
-        stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                              int(bytes.size()), &w, &h, &channels, 4);
-        if (!rgba)
+        std::vector<uint8_t> rgba;
+        if (!DecodePageRgba(bytes, w, h, rgba))
             return false;
         out.width = w;
         out.height = h;
         out.pixels.resize(size_t(w) * size_t(h));
         for (size_t i = 0; i < out.pixels.size(); ++i) {
-            const stbi_uc* p = rgba + i * 4;
+            const uint8_t* p = rgba.data() + i * 4;
             out.pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         }
-        stbi_image_free(rgba);
         return true;
     }
     imgImage image;

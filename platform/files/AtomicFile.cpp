@@ -20,6 +20,8 @@ std::error_code LastError()
     return std::error_code(errno, std::generic_category());
 }
 
+} // namespace
+
 bool WriteAll(int fd, const void* data, size_t size)
 {
     const auto* p = static_cast<const char*>(data);
@@ -34,8 +36,6 @@ bool WriteAll(int fd, const void* data, size_t size)
     }
     return true;
 }
-
-} // namespace
 
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
                                       const std::filesystem::path* backup, TempName tempName, Flush flush)

@@ -52,9 +52,13 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const v
                                       const std::filesystem::path* backup = nullptr,
                                       TempName tempName = TempName::Fixed, Flush flush = Flush::ToDisk);
 
-// The same, for bytes made as they are written: `produce` writes them to the temporary
-// file's descriptor and returns false when it could not (a Write failure: the temporary
-// file goes and the previous file stays as it was).
+// Writes every byte to an open descriptor, again after an interrupted call; false when the
+// system refuses (errno says why).
+bool WriteAll(int fd, const void* data, size_t size);
+
+// The same as WriteFileAtomically above, for bytes made as they are written: `produce` writes them to the
+// temporary file's descriptor and returns false when it could not (a Write failure: the temporary file goes
+// and the previous file stays as it was).
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path,
                                       const std::function<bool(int fd)>& produce,
                                       const std::filesystem::path* backup = nullptr,

@@ -251,6 +251,28 @@ TEST(BrowserImages, PngAndJpegThroughTheirDecoderOthersThroughTheImageLibrary)
     EXPECT_FALSE(platform::browser::LoadPageImage(dir.path / "none.jpg", img));
 }
 
+// A JPEG whose Huffman table counts more values than a table holds: refused before the
+// decoder copies them past the table's end.
+TEST(BrowserImages, AJpegTableWithMoreValuesThanItHoldsIsRefused)
+{
+    std::string jpeg = "\xFF\xD8\xFF\xC4";
+    const int values = 300;
+    const int length = 2 + 17 + values;
+    jpeg += char(length >> 8);
+    jpeg += char(length & 0xFF);
+    jpeg += '\0'; // a DC table, number 0
+    jpeg += std::string(14, '\0');
+    jpeg += char(45);  // codes of 15 bits
+    jpeg += char(255); // codes of 16 bits
+    jpeg += std::string(values, '\x01');
+    jpeg += "\xFF\xD9";
+    TempDir dir;
+    dir.Write("table.jpg", jpeg);
+    platform::browser::PageImage img;
+    EXPECT_FALSE(platform::browser::LoadPageImage(dir.path / "table.jpg", img));
+    EXPECT_TRUE(img.pixels.empty());
+}
+
 TEST(BrowserLinks, ResolveAgainstThePageFolder)
 {
     TempDir dir;

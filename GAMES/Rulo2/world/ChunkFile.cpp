@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/world/CNode.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/LargePages.h"
+#include "platform/files/AtomicFile.h"
 
 ChunkProgressFn g_ChunkProgress = nullptr;
 
@@ -72,20 +73,6 @@ namespace {
 // stay in the cache between filling and writing.
 constexpr size_t kStreamBlock = size_t(1) << 20;
 
-bool WriteAllTo(int fd, const uint8_t* data, size_t count)
-{
-    while (count > 0) {
-        const ssize_t done = ::write(fd, data, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        count -= size_t(done);
-    }
-    return true;
-}
-
 } // namespace
 
 CChunkWriter::CChunkWriter(int fd) : m_fd(fd)
@@ -100,7 +87,7 @@ bool CChunkWriter::Flush()
 {
     if (m_fd < 0 || m_data.empty())
         return m_ok;
-    if (m_ok && !WriteAllTo(m_fd, m_data.data(), m_data.size()))
+    if (m_ok && !platform::WriteAll(m_fd, m_data.data(), m_data.size()))
         m_ok = false;
     m_flushed += m_data.size();
     m_data.clear();
