@@ -19,6 +19,8 @@ if(NOT VAREK_SHARED_LIBS AND TARGET litehtml-static)
   endif()
 endif()
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# JPEG pictures of the tutorial pages.
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 # Dear ImGui for the editor's windows and the launcher (static, SDL2 and OpenGL2 back ends inside).
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(OpenAL REQUIRED)

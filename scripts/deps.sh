@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xauth
-  libimgui-dev libstb-dev libopenal-dev
+  libimgui-dev libstb-dev libjpeg-dev libopenal-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   liblitehtml-dev libgumbo-dev libtiff-dev libtiff-tools libfreetype-dev fonts-dejavu-core
   zlib1g-dev clang clang-format lld libfuzzer-14-dev imagemagick

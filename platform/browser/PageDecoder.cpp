@@ -1,14 +1,13 @@
 #include "platform/browser/PageDecoder.h"
 
-// The decoder is compiled here, for PNG and JPEG alone and private to this file: the shared
-// build of it stops the whole process on its internal checks, which a damaged JPEG trips;
-// with the checks off such a picture is refused like any other bad one. (The sanitizer
-// build checks this file for memory faults only: the decoder shifts negative numbers on
-// purpose.)
+// PNG through a decoder compiled here, private to this file and with its internal checks
+// off (the shared build of it stops the whole process on them); JPEG through the system's
+// JPEG library, which refuses a damaged file where that decoder read past its tables. (The
+// sanitizer build checks this file for memory faults only: the PNG decoder shifts negative
+// numbers on purpose.)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_ASSERT(x) ((void)0)
 #pragma GCC diagnostic push
@@ -19,59 +18,71 @@
 #pragma GCC diagnostic pop
 
 #include <climits>
-#include <cstring>
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 namespace platform::browser {
 
 namespace {
 
-// Whether every Huffman table a JPEG defines holds at most the 256 values a table has room
-// for: the decoder copies as many values as the table's counts add up to without looking.
-// Walks the marker segments, the entropy-coded data after each scan included.
-bool JpegTablesFit(const std::vector<char>& bytes)
+bool IsJpeg(const std::vector<char>& bytes)
 {
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-    const size_t n = bytes.size();
-    if (n < 2 || b[0] != 0xFF || b[1] != 0xD8)
-        return true; // not a JPEG stream: the decoder refuses it itself
-    size_t at = 2;
-    while (at + 4 <= n) {
-        if (b[at] != 0xFF)
-            return true; // damaged beyond this point: the decoder stops there too
-        const uint8_t marker = b[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0xD9)
-            return true;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        const size_t length = size_t(b[at + 2]) << 8 | b[at + 3];
-        if (length < 2 || at + 2 + length > n)
-            return true;
-        if (marker == 0xC4) {
-            size_t t = at + 4;
-            const size_t end = at + 2 + length;
-            while (t + 17 <= end) {
-                size_t values = 0;
-                for (int i = 1; i <= 16; ++i)
-                    values += b[t + i];
-                if (values > 256)
-                    return false;
-                t += 17 + values;
-            }
-        }
-        at += 2 + length;
-        if (marker == 0xDA) {
-            // The scan's coded data runs to the next marker that is no stuffed byte or restart.
-            while (at + 1 < n &&
-                   !(b[at] == 0xFF && b[at + 1] != 0 && !(b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7)))
-                ++at;
-        }
+    return bytes.size() >= 3 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8 &&
+           uint8_t(bytes[2]) == 0xFF;
+}
+
+// The JPEG library ends a failed decode through its error handler: back to the caller.
+struct JpegFailure
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->back, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+// The size alone (no `rgba`) or the whole picture as R, G, B, A rows.
+bool DecodeJpeg(const std::vector<char>& bytes, int& width, int& height, std::vector<uint8_t>* rgba)
+{
+    jpeg_decompress_struct info;
+    JpegFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = JpegFail;
+    failure.manager.output_message = JpegQuiet;
+    jpeg_create_decompress(&info);
+    if (setjmp(failure.back)) {
+        jpeg_destroy_decompress(&info);
+        if (rgba)
+            rgba->clear();
+        return false;
     }
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    width = int(info.image_width);
+    height = int(info.image_height);
+    if (rgba) {
+        info.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&info);
+        width = int(info.output_width);
+        height = int(info.output_height);
+        rgba->assign(size_t(width) * size_t(height) * 4, 0);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = rgba->data() + size_t(info.output_scanline) * size_t(width) * 4;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
     return true;
 }
 
@@ -84,16 +95,21 @@ const stbi_uc* Bytes(const std::vector<char>& bytes)
 
 bool PeekPageRgba(const std::vector<char>& bytes, int& width, int& height)
 {
+    if (bytes.empty() || bytes.size() > size_t(INT_MAX))
+        return false;
+    if (IsJpeg(bytes))
+        return DecodeJpeg(bytes, width, height, nullptr);
     int channels = 0;
-    return !bytes.empty() && bytes.size() <= size_t(INT_MAX) && JpegTablesFit(bytes) &&
-           stbi_info_from_memory(Bytes(bytes), int(bytes.size()), &width, &height, &channels);
+    return stbi_info_from_memory(Bytes(bytes), int(bytes.size()), &width, &height, &channels);
 }
 
 bool DecodePageRgba(const std::vector<char>& bytes, int& width, int& height, std::vector<uint8_t>& rgba)
 {
     rgba.clear();
-    if (bytes.empty() || bytes.size() > size_t(INT_MAX) || !JpegTablesFit(bytes))
+    if (bytes.empty() || bytes.size() > size_t(INT_MAX))
         return false;
+    if (IsJpeg(bytes))
+        return DecodeJpeg(bytes, width, height, &rgba);
     int channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(Bytes(bytes), int(bytes.size()), &width, &height, &channels, 4);
     if (!pixels)

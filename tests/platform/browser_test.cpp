@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,28 @@ TEST(BrowserImages, PngAndJpegThroughTheirDecoderOthersThroughTheImageLibrary)
     ASSERT_TRUE(platform::browser::LoadPageImage(dir.path / "s.bmp", img));
     EXPECT_EQ(img.width, 3);
     EXPECT_EQ(img.pixels, std::vector<uint32_t>(6, 0xFF0A141Eu));
+    // A JPEG: its size, and its colour within the rounding of the coding.
+    std::vector<uint8_t> rgb(16 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = 200;
+        rgb[i + 1] = 40;
+        rgb[i + 2] = 90;
+    }
+    ASSERT_TRUE(stbi_write_jpg((dir.path / "j.jpg").c_str(), 16, 8, 3, rgb.data(), 100));
+    ASSERT_TRUE(platform::browser::LoadPageImage(dir.path / "j.jpg", img));
+    ASSERT_EQ(img.width, 16);
+    ASSERT_EQ(img.height, 8);
+    ASSERT_EQ(img.pixels.size(), 16u * 8u);
+    for (uint32_t p : img.pixels) {
+        EXPECT_EQ(p >> 24, 0xFFu);
+        EXPECT_NEAR(int(p >> 16 & 0xFF), 200, 3);
+        EXPECT_NEAR(int(p >> 8 & 0xFF), 40, 3);
+        EXPECT_NEAR(int(p & 0xFF), 90, 3);
+    }
+    std::ifstream whole(dir.path / "j.jpg", std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    dir.Write("cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    EXPECT_FALSE(platform::browser::LoadPageImage(dir.path / "cut.jpg", img));
     dir.Write("broken.png", "\x89PNG\r\n\x1a\nrubbish");
     EXPECT_FALSE(platform::browser::LoadPageImage(dir.path / "broken.png", img));
     EXPECT_FALSE(platform::browser::LoadPageImage(dir.path / "none.jpg", img));
