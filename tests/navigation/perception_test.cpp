@@ -37,6 +37,16 @@ protected:
         o->boundsBMax = hi;
         return o;
     }
+    // The inside of a house's first floor ("Haus_X\Stockwerk_1\innen").
+    CWorldObject* HouseInside()
+    {
+        CWorldObject* house = world->Group("Haus_X");
+        auto* floor = new CWorldObject("Stockwerk_1");
+        house->AddChild(floor);
+        auto* inside = new CWorldObject("innen");
+        floor->AddChild(inside);
+        return inside;
+    }
     std::unique_ptr<World> world;
 };
 
@@ -105,11 +115,7 @@ TEST_F(Perception, TheViewReachesExactlyToHalfItsAngle)
 TEST_F(Perception, AClosedDoorInAHouseWallBlocksAndOpenItLetsSightPass)
 {
     // Inside a house: a wall across the room with a door in it.
-    CWorldObject* house = world->Group("Haus_X");
-    auto* floor = new CWorldObject("Stockwerk_1");
-    house->AddChild(floor);
-    auto* inside = new CWorldObject("innen");
-    floor->AddChild(inside);
+    CWorldObject* inside = HouseInside();
     CWorldObject* guard = world->Object("guard", 5, {0, 0, 0}, {"STAND"}, inside);
     CWorldObject* thief = world->Object("thief", 4, {0, 0, 1}, {"STAND"}, inside);
     Box(inside, "W_Innenwand", {-1, 0, 0.45f}, {1, 0.5f, 0.55f});
@@ -294,11 +300,7 @@ TEST_F(Perception, EveryGuardOfAFixedSceneDecidesAsTheTreeWalkDid)
 // put up, moved away or torn down in between must count at once.
 TEST_F(Perception, SightFollowsWallsAddedMovedAndRemovedBetweenTests)
 {
-    CWorldObject* house = world->Group("Haus_X");
-    auto* floor = new CWorldObject("Stockwerk_1");
-    house->AddChild(floor);
-    auto* inside = new CWorldObject("innen");
-    floor->AddChild(inside);
+    CWorldObject* inside = HouseInside();
     CWorldObject* guard = world->Object("guard", 5, {0, 0, 0}, {"STAND"}, inside);
     CWorldObject* thief = world->Object("thief", 4, {0, 0, 2}, {"STAND"}, inside);
     auto sees = [&] { return TestLineOfSight(guard, thief, 0.0f, 0.7853982f, true); };
