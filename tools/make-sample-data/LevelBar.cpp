@@ -145,27 +145,6 @@ void CLevel::BuildBar()
         }
         edeLogic->ownConditions = std::move(attributes);
     }
-    // His yes: he joins the gang, hands over the watch, keeps the matchbook for his cigarette, and
-    // from now on tells where the watch is sold instead of being asked again.
-    {
-        auto yes = std::make_unique<CDependency>();
-        yes->useAction = 1;
-        yes->action.action = kBarVerbAnswered;
-        yes->useFlags = 1;
-        yes->flagMask = 1u << kEdeJoinFlag;
-        yes->flagValues = 1u << kEdeJoinFlag;
-        CTaskList& join = *yes->childList;
-        AddItem(join, "AddToKnownPeople");
-        static_cast<CInvItemParam*>(AddItem(join, "AddInventoryItem")->parameters[0].get())
-            ->Set(defs_["Taschenuhr"].definition);
-        static_cast<CInvItemParam*>(AddItem(join, "RemoveInventoryItem")->parameters[0].get())
-            ->Set(defs_["Streichhoelzer"].definition);
-        static_cast<CTextParam*>(AddItem(join, "Say")->parameters[1].get())->text = "EDE_JOINED";
-        SetNumber(AddItem(join, "Deactivate Dialog"), 0, kEdeOffer);
-        SetNumber(AddItem(join, "Deactivate Dialog"), 0, kEdeAskLight);
-        SetNumber(AddItem(join, "Activate Dialog"), 0, kEdeWhereToSell);
-        edeLogic->ownTaskList->AddDependency(std::move(yes));
-    }
 
     const SModel fence = MakeFigure("Hehler", Plain(0.25f, 0.25f, 0.2f), Plain(0.1f, 0.1f, 0.1f), folder);
     BarTalkPoint(fence);
@@ -187,13 +166,12 @@ void CLevel::BuildBar()
     boards->AddConnection(pavements_[1], false);
     pavements_[1]->AddConnection(boards, false);
     Place(bar, "Theke", counter, CVector(2.35f, kBarFloor, -3.15f));
-    const CVector seats[6] = {{1.3f, kBarFloor, -3.45f}, {1.6f, kBarFloor, -3.45f},
-                              {1.3f, kBarFloor, -2.75f}, {1.6f, kBarFloor, -2.75f},
-                              {1.85f, kBarFloor, -3.6f}, {2.15f, kBarFloor, -3.6f}};
+    const CVector seats[6] = {{1.3f, kBarFloor, -3.55f},  {1.6f, kBarFloor, -3.55f},
+                              {1.45f, kBarFloor, -2.75f}, {1.75f, kBarFloor, -2.75f},
+                              {1.85f, kBarFloor, -3.65f}, {2.15f, kBarFloor, -3.65f}};
     for (int t = 0; t < 3; ++t)
         Place(bar, "Stehtisch", table, (seats[2 * t] + seats[2 * t + 1]) * 0.5f);
-    const CVector shakes[3] = {
-        {1.85f, kBarFloor, -3.1f}, {1.45f, kBarFloor, -3.1f}, {2.05f, kBarFloor, -3.3f}};
+    const CVector shakes[3] = {{1.85f, kBarFloor, -3.1f}, {1.5f, kBarFloor, -3.1f}, {1.2f, kBarFloor, -3.3f}};
     CWorldObject* keeperNode = PlaceObject(bar, "Wirt", defs_["Wirt"], CVector(2.5f, kBarFloor, -3.15f));
     keeperNode->angle = -1.5707964f;
     {
@@ -208,10 +186,34 @@ void CLevel::BuildBar()
         CWorldObject* g = PlaceObject(bar, "Gast", defs_["Gast"], at);
         SetObject(AddItem(OwnTaskList(g), "Bar Client"), 0, keeperNode);
     }
-    PlaceObject(bar, "Streichhoelzer", defs_["Streichhoelzer"], CVector(2.3f, kBarFloor + 0.235f, -2.95f));
-    CWorldObject* edeNode = PlaceObject(bar, "Ede", defs_["Ede"], CVector(2.1f, kBarFloor, -2.7f));
+    PlaceObject(bar, "Streichhoelzer", defs_["Streichhoelzer"], CVector(2.3f, kBarFloor + 0.235f, -2.9f));
+    CWorldObject* edeNode = PlaceObject(bar, "Ede", defs_["Ede"], CVector(2.1f, kBarFloor, -3.3f));
     edeNode->angle = -1.5707964f;
-    CWorldObject* fenceNode = PlaceObject(bar, "Hehler", defs_["Hehler"], CVector(1.15f, kBarFloor, -3.6f));
+    // His yes (his own list, which names him as the speaker): he joins the gang, hands over the watch, keeps
+    // the matchbook for his cigarette, and from now on tells where the watch is sold instead of being asked
+    // again.
+    {
+        auto yes = std::make_unique<CDependency>();
+        yes->useAction = 1;
+        yes->action.action = kBarVerbAnswered;
+        yes->useFlags = 1;
+        yes->flagMask = 1u << kEdeJoinFlag;
+        yes->flagValues = 1u << kEdeJoinFlag;
+        CTaskList& join = *yes->childList;
+        AddItem(join, "AddToKnownPeople");
+        static_cast<CInvItemParam*>(AddItem(join, "AddInventoryItem")->parameters[0].get())
+            ->Set(defs_["Taschenuhr"].definition);
+        static_cast<CInvItemParam*>(AddItem(join, "RemoveInventoryItem")->parameters[0].get())
+            ->Set(defs_["Streichhoelzer"].definition);
+        CTaskItem* say = AddItem(join, "Say");
+        SetObject(say, 0, edeNode);
+        static_cast<CTextParam*>(say->parameters[1].get())->text = "EDE_JOINED";
+        SetNumber(AddItem(join, "Deactivate Dialog"), 0, kEdeOffer);
+        SetNumber(AddItem(join, "Deactivate Dialog"), 0, kEdeAskLight);
+        SetNumber(AddItem(join, "Activate Dialog"), 0, kEdeWhereToSell);
+        OwnLogic(edeNode)->ownTaskList->AddDependency(std::move(yes));
+    }
+    CWorldObject* fenceNode = PlaceObject(bar, "Hehler", defs_["Hehler"], CVector(1.1f, kBarFloor, -2.6f));
     fenceNode->angle = -1.5707964f;
 
     // Plans, saved games and the known people name characters by recorder id: Ede gets the next
