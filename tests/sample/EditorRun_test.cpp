@@ -219,6 +219,12 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const int pages = PageCount(dir, "Varek.wld");
     ASSERT_GE(pages, 0);
+    // The copied model comes after the models the sample has: the number of the last one listed.
+    const std::string original = DumpAfterFirstLine(dir, "Varek.wld");
+    const size_t lastModel = original.rfind("\n  #", original.find("\nObject definitions:"));
+    ASSERT_NE(lastModel, std::string::npos) << original;
+    const int models = std::atoi(original.c_str() + lastModel + 4);
+    ASSERT_GT(models, 0) << original;
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
            "4 tree 198 select unnamed\\Haus_B     # the houses of the town are shown\n"
@@ -257,7 +263,10 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
-    EXPECT_NE(dump.find("#70 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
+    EXPECT_NE(
+        dump.find("#" + std::to_string(models + 1) + " \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""),
+        std::string::npos)
+        << dump;
     // The chair made an object in the new folder picked last; the table's object was
     // deleted again without a question, as nothing used it.
     EXPECT_NE(dump.find("\"Stuhl\" states DUMMY(model #31) folder \"\\Objects\\Moebel\"\n"),

@@ -93,8 +93,8 @@ TEST_F(SampleContent, TheWorldDumpListsHousesFloorsStairsDoorsWindowsLightsAndTh
         EXPECT_EQ(Count(dump, needle), n) << needle << "\n" << dump;
     EXPECT_GE(Count(dump, "light point"), 11) << dump;
     // The road's eight street pieces, two pavements, four garden paths, per house two floors and
-    // the stairs, and the two halves of the back yard's paving.
-    EXPECT_EQ(Count(dump, " connections "), 28) << dump;
+    // the stairs, the two halves of the back yard's paving, and the bar's terrace.
+    EXPECT_EQ(Count(dump, " connections "), 29) << dump;
     // The hero and the passer-by stand on figures of their own: a character's label is the text of
     // its figure's name, and the passer-by is no hero.
     for (const std::string name : {"Hero", "Passant"}) {

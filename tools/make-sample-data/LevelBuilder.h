@@ -278,6 +278,9 @@ private:
     // The street's small scenes away from the burglary (LevelScene.cpp): birds, a radio, a lamp
     // and its fuse box, the caretaker in Haus_A's back yard.
     void BuildScene();
+    // The bar down the street (LevelBar.cpp): barkeeper and guests, Ede who joins the gang, and
+    // the fence who buys loot.
+    void BuildBar();
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;

@@ -1,0 +1,138 @@
+// The bar down the street on the sample installation, in one scripted run of the game: the
+// barkeeper keeps the places of his tables and dance spots and his guests walk to them on their
+// own; the hero crosses the road to the bar, takes a matchbook from the counter, talks Ede into
+// the gang (who hands over a gold watch and keeps the matches) and sells the watch to the fence.
+// The autosave at the exit keeps Ede among the known people, the cash of the sale once and no
+// carried item.
+#include "tests/sample/BurglaryLevel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace sampletest;
+
+class BarRun : public GameInstallation
+{
+};
+
+// The view turned to look down on the street (a press of the right button dragged across), zoomed
+// out; four clicks down the view walk the hero across the road and down the east pavement to the
+// bar's steps, where the bar comes into the view.
+const char* const kToTheBar = "10 down right 320 240\n"
+                              "12 move 360 240\n"
+                              "13 move 400 240\n"
+                              "14 move 440 240\n"
+                              "15 move 480 240\n"
+                              "16 move 520 240\n"
+                              "17 move 560 240\n"
+                              "18 move 600 240\n"
+                              "19 move 640 240\n"
+                              "20 up right 640 240\n"
+                              "24 wheel -16\n"
+                              "41 click left 510 370   # the road\n"
+                              "100 click left 394 370  # the east pavement\n"
+                              "150 click left 394 370\n"
+                              "200 click left 330 370  # by the bar's steps\n";
+
+// At the bar: a hand laid on the matchbooks on the counter, a talk with Ede (his second question
+// is the gang's offer; his answer sends his yes), then a talk with the fence, whose screen offers
+// the watch: a click marks it for sale, Esc closes the screen and sells it.
+const char* const kAtTheBar = "250 point Streichhoelzer\n"
+                              "251 down left\n"
+                              "268 bubble middle\n"
+                              "270 up left\n"
+                              "380 point Ede\n"
+                              "382 down left\n"
+                              "399 bubble left\n"
+                              "400 up left\n"
+                              "435 bubbles\n"
+                              "436 question 2\n"
+                              "437 click left\n"
+                              "438 bubbles\n"
+                              "455 bubbles\n"
+                              "515 says Ede\n"
+                              "515 snapshot ede.bmp\n"
+                              "535 point Hehler\n"
+                              "537 down left\n"
+                              "554 bubble left\n"
+                              "555 up left\n"
+                              "615 snapshot fence.bmp\n"
+                              "635 move 190 215        # the watch\n"
+                              "637 down left\n"
+                              "639 up left\n"
+                              "641 key ESCAPE press\n"
+                              "645 says Hehler\n";
+
+TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
+{
+    // A guest needs about a second and a half to reach his first place.
+    std::ofstream(dir / "script.txt") << "60 where \\Kneipe\\Gast\n" << kToTheBar << kAtTheBar;
+    ASSERT_EQ(RunScriptedGame(dir, 647), 0) << ReadText(dir / "output.txt");
+    ExpectTaskTypesRan(dir,
+                       {"Bar Server", "Bar Client", "Pick", "Dialog", "AddToKnownPeople", "AddInventoryItem",
+                        "RemoveInventoryItem", "Say", "Activate Dialog", "Deactivate Dialog", "Sell"});
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    for (const char* line :
+         {"Bubble over Hero (questions): Who are you?|Join my gang?\n", "Bubble over Ede: I'm in.\n",
+          "Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
+          "Says Hehler: Cash. Nice doing business.\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bar";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"ede.bmp", "fence.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+
+    // The first guest stands on one of the places the barkeeper's task names.
+    const std::string mark = "Where \\Kneipe\\Gast at ";
+    const size_t at = log.find(mark);
+    ASSERT_NE(at, std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    int ms = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + mark.size(), "%d ms: %f %f %f", &ms, &x, &y, &z), 4)
+        << log.substr(at, 80);
+    ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
+    g_WorldRoot->ResolveObjectIds();
+    const CWorldObject* keeper = Placed("Wirt");
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_TRUE(keeper->objectLogic && keeper->objectLogic->ownTaskList);
+    const CTaskItem& server = *keeper->objectLogic->ownTaskList->tasks.front();
+    ASSERT_EQ(TaskName(server), "Bar Server");
+    std::string places;
+    bool onPlace = false;
+    for (size_t i = 0; i < 9; ++i)
+        if (const auto* p = ParamAt<CPositionParam>(server, i)) {
+            onPlace = onPlace || std::hypot(p->x - x, p->z - z) < 0.01f;
+            places += " (" + std::to_string(p->x) + ", " + std::to_string(p->z) + ")";
+        }
+    EXPECT_TRUE(onPlace) << "guest at (" << x << ", " << z << "), places" << places;
+    ClearWorld();
+
+    // The autosave: Ede known, the watch sold for 300 (500 less the fence's 40 percent) on top of
+    // a new game's 15, nothing carried (the watch sold, the matches Ede's); his offer and his first
+    // question are off, the question where to sell the watch on.
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                         Quote(dir / "Savegame" / "game000.gam") + " --world " + Quote(dir / "Varek.wld") +
+                         " > " + Quote(dir / "dump.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "dump.txt");
+    const std::string dump = ReadText(dir / "dump.txt");
+    EXPECT_NE(dump.find("  cash 315\n"), std::string::npos) << dump;
+    const size_t known = dump.find("  known people 1\n");
+    ASSERT_NE(known, std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Ede\"\n", known), std::string::npos) << dump.substr(known, 80);
+    EXPECT_NE(dump.find("  instances 0,"), std::string::npos) << dump;
+    const size_t ede = dump.find("\"Ede\" recorder id");
+    ASSERT_NE(ede, std::string::npos) << dump;
+    for (const char* entry : {"question \"DLG_EDE_FRAGE_1\" answer \"DLG_EDE_ANTWORT_1\" active 0",
+                              "question \"DLG_EDE_FRAGE_2\" answer \"DLG_EDE_ANTWORT_2\" active 0",
+                              "question \"DLG_EDE_FRAGE_3\" answer \"DLG_EDE_ANTWORT_3\" active 1"})
+        EXPECT_NE(dump.find(entry, ede), std::string::npos) << entry << "\n" << dump.substr(ede, 900);
+}
+
+} // namespace
