@@ -108,11 +108,16 @@ protected:
 // code.
 inline int RunScriptedGame(const fs::path& dir, int frames)
 {
-    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
-                      std::to_string(frames) +
-                      " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_TASK_COUNTS=counts.txt"
-                      " ./Varek -window -logging > output.txt 2>&1");
+    std::error_code ec;
+    fs::remove(dir / "counts.txt", ec);
+    const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
+                              std::to_string(frames) +
+                              " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_TASK_COUNTS=counts.txt"
+                              " ./Varek -window -logging > output.txt 2>&1");
+    if (fs::exists(dir / "counts.txt"))
+        KeepTaskCounts(dir / "counts.txt");
+    return rc;
 }
 
 // Each of the task types was started and updated in the run in `dir` (its counts.txt).

@@ -799,6 +799,7 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     // the newspaper, his word for the hero, his walk to the box and his use of it, the
     // pigeons, the shed's workshop and the hidden stand-in were each started and updated.
     const std::string countsText = ReadText(dir / "counts.txt");
+    KeepTaskCounts(dir / "counts.txt");
     std::vector<STaskCount> counts;
     int countsLine = 0;
     std::string countsError;

@@ -25,12 +25,67 @@ inline fs::path TempFolder(const std::string& name)
     return dir;
 }
 
-// Runs a shell command; its exit code (-1 when it did not exit).
+// Where the game runs of every test leave their task counts (VAREK_TASK_COUNTS), so that one check
+// after all of them can tell which placeable task types no run reached.
+inline fs::path TaskCountFolder()
+{
+    return fs::path(VAREK_ARTEFACT_DIR) / "task-counts";
+}
+
+// The test's name, as the counts' file names and the check know it.
+inline std::string CurrentTestName()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : "outside-a-test";
+}
+
+// A file for the next task counts of the running test.
+inline fs::path NextTaskCountFile()
+{
+    static std::string test;
+    static int number = 0;
+    const std::string name = CurrentTestName();
+    if (name != test) {
+        test = name;
+        number = 0;
+    }
+    std::error_code ec;
+    fs::create_directories(TaskCountFolder(), ec);
+    return TaskCountFolder() / (name + "." + std::to_string(++number) + ".counts");
+}
+
+// Keeps a copy of a run's own task counts file (a run that named one) for the check.
+inline void KeepTaskCounts(const fs::path& file)
+{
+    std::error_code ec;
+    fs::copy_file(file, NextTaskCountFile(), fs::copy_options::overwrite_existing, ec);
+}
+
+// Runs a shell command; its exit code (-1 when it did not exit). A game it starts counts its
+// tasks into a file of the test's own unless the command names one.
 inline int RunCommand(const std::string& command)
 {
+    ::setenv("VAREK_TASK_COUNTS", NextTaskCountFile().c_str(), 1);
     const int status = std::system(command.c_str());
+    ::unsetenv("VAREK_TASK_COUNTS");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Marks each test that ran, so that the check knows whether it sees the counts of all of them.
+class TaskCountMarks : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const testing::TestInfo& info) override
+    {
+        std::error_code ec;
+        fs::create_directories(TaskCountFolder(), ec);
+        std::ofstream(TaskCountFolder() / (std::string(info.test_suite_name()) + "." + info.name() + ".ran"));
+    }
+};
+inline const bool kTaskCountMarksListen = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new TaskCountMarks);
+    return true;
+}();
 
 inline std::string Quote(const fs::path& p)
 {
