@@ -278,6 +278,11 @@ private:
     // The street's small scenes away from the burglary (LevelScene.cpp): birds, a radio, a lamp
     // and its fuse box, the caretaker in Haus_A's back yard.
     void BuildScene();
+    // The second burglary (LevelFlow.cpp): Haus_E, the jeweller's south of Haus_B, with its locked
+    // cabinet, its gold, its watchman and its burglary target; in the trade variant the dealer
+    // also sells the drill the cabinet needs. Built last, its recorded objects numbered on from
+    // `recorderId`.
+    void BuildSecondBurglary(bool trade, int32_t& recorderId);
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;
