@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -257,7 +258,22 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
-    EXPECT_NE(dump.find("#70 \"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
+    // The copy is the model list's last entry, numbered on from the sample's own models.
+    {
+        std::istringstream lines(dump.substr(dump.find("Model list:")));
+        std::string line;
+        int highest = 0, copy = 0;
+        std::getline(lines, line);
+        while (std::getline(lines, line) && line.rfind("  #", 0) == 0) {
+            const int number = std::atoi(line.c_str() + 3);
+            if (line.find("\"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\"") != std::string::npos)
+                copy = number;
+            else
+                highest = std::max(highest, number);
+        }
+        EXPECT_GT(highest, 60) << dump;
+        EXPECT_EQ(copy, highest + 1) << dump;
+    }
     // The chair made an object in the new folder picked last; the table's object was
     // deleted again without a question, as nothing used it.
     EXPECT_NE(dump.find("\"Stuhl\" states DUMMY(model #31) folder \"\\Objects\\Moebel\"\n"),

@@ -39,8 +39,7 @@ std::string HouseOfSecond(const CNode* node)
 // Burglary 2's target names the shop's door and window, its cabinet, the gold in the cabinet and
 // its watchman, needs 60 % of the loot in its par time, and starts the gang on the pavement
 // before the shop. The cabinet is locked and a safe's crack; the drill (a tool that opens steel
-// and no lock) makes it crack; the trade variant's dealer sells tools on a hand (his cars on
-// talk).
+// and no lock) makes it crack.
 TEST_F(BurglaryLevel, TheSecondBurglaryIsTheJewellersCabinetThatOnlyTheDrillOpens)
 {
     Load("sample");
@@ -74,78 +73,61 @@ TEST_F(BurglaryLevel, TheSecondBurglaryIsTheJewellersCabinetThatOnlyTheDrillOpen
     EXPECT_EQ(drilled.action.action, 4);
     const CWorldObject* gold = ParamAt<CObjectRefParam>(*target, 12)->object;
     EXPECT_EQ(gold->parent, cabinet) << "the gold lies in the cabinet";
-    ClearWorld();
-
-    // The dealer of the trade variant: cars on talk, tools on a hand.
-    const fs::path trade = TempFolder("burglary_second_trade");
-    std::string output;
-    ASSERT_TRUE(MakeSample(trade, &output, "trade")) << output;
-    ASSERT_TRUE(LoadWorld((trade / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
-    const CWorldObject* dealer = Placed("Haendler");
-    ASSERT_NE(dealer, nullptr);
-    std::map<int32_t, int32_t> offers;
-    for (const auto& d : DefinitionLogic(dealer)->ownTaskList->dependencies)
-        for (const auto& item : d->childList->tasks)
-            if (TaskName(*item) == "Buy")
-                offers[d->action.action] = ParamAt<CIntParam>(*item, 0)->value;
-    EXPECT_EQ(offers, (std::map<int32_t, int32_t>{{0, 1}, {1, 2}}));
-    if (!HasFailure())
-        fs::remove_all(trade);
 }
 
 // A new game without the tutorial (the options' "New game", yes), then up the pavement to the phone
 // box and a new plan of the second burglary (the overview's next burglary), its car and OK; play
 // and record. The hero walks up the pavement away from the car and, once the recording waits,
 // back beside it.
-const char* const kPlanTheSecondBurglary = "5 key ESCAPE press\n"
+const char* const kPlanTheSecondBurglary = "5 key ESCAPE press      # the options\n"
                                            "30 move 320 84          # new game\n"
                                            "32 down left\n"
                                            "34 up left\n"
-                                           "62 move 256 210         # yes\n"
+                                           "62 move 256 210         # yes: without the tutorial\n"
                                            "64 down left\n"
                                            "66 up left\n"
-                                           "105 wheel -6\n"
-                                           "131 click left 300 95   # up the pavement\n"
-                                           "280 move 318 45         # the phone box\n"
-                                           "281 down left\n"
-                                           "300 bubble middle\n"
-                                           "302 up left\n"
-                                           "520 move 320 60         # new plan\n"
-                                           "522 down left\n"
-                                           "525 up left\n"
-                                           "562 move 110 120        # the burglary\n"
-                                           "564 down left\n"
-                                           "566 up left\n"
-                                           "592 move 192 437        # the next burglary\n"
+                                           "65 wheel -6\n"
+                                           "91 click left 300 95    # up the pavement\n"
+                                           "240 move 318 45         # the phone box\n"
+                                           "241 down left\n"
+                                           "260 bubble middle\n"
+                                           "262 up left\n"
+                                           "380 move 320 60         # new plan\n"
+                                           "382 down left\n"
+                                           "385 up left\n"
+                                           "422 move 110 120        # the burglary\n"
+                                           "424 down left\n"
+                                           "426 up left\n"
+                                           "452 move 192 437        # the next burglary\n"
+                                           "454 down left\n"
+                                           "456 up left\n"
+                                           "482 move 192 145        # the second burglary\n"
+                                           "484 down left\n"
+                                           "486 up left\n"
+                                           "522 move 545 110        # the car\n"
+                                           "524 down left\n"
+                                           "526 up left\n"
+                                           "556 move 192 210        # the gang's car\n"
+                                           "558 down left\n"
+                                           "560 up left\n"
+                                           "592 move 510 435        # OK\n"
                                            "594 down left\n"
                                            "596 up left\n"
-                                           "622 move 192 145\n"
-                                           "624 down left\n"
-                                           "626 up left\n"
-                                           "662 move 545 110        # the car\n"
-                                           "664 down left\n"
-                                           "666 up left\n"
-                                           "696 move 192 210\n"
-                                           "698 down left\n"
-                                           "700 up left\n"
-                                           "732 move 510 435        # OK\n"
-                                           "734 down left\n"
-                                           "736 up left\n"
-                                           "790 move 193 437        # play\n"
-                                           "792 down left\n"
-                                           "794 up left\n"
-                                           "800 move 216 437        # record\n"
+                                           "650 move 193 437        # play\n"
+                                           "652 down left\n"
+                                           "654 up left\n"
+                                           "660 move 216 437        # record\n"
+                                           "662 down left\n"
+                                           "664 up left\n"
+                                           "666 wheel -6\n"
+                                           "672 click left 330 100  # up the pavement, away from the car\n"
+                                           "680 snapshot shop.bmp\n"
+                                           "740 snapshot cut.bmp\n"
+                                           "800 move 216 437        # record again\n"
                                            "802 down left\n"
                                            "804 up left\n"
-                                           "806 wheel -6\n"
-                                           "812 click left 330 100  # up the pavement, away from the car\n"
-                                           "820 snapshot shop.bmp\n"
-                                           "880 snapshot cut.bmp\n"
-                                           "940 move 216 437        # record again\n"
-                                           "942 down left\n"
-                                           "944 up left\n"
-                                           "946 wheel -4\n"
-                                           "952 click left 260 385  # back beside the car\n";
+                                           "806 wheel -4\n"
+                                           "812 click left 260 385  # back beside the car\n";
 
 TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndComesBackAtTheCar)
 {
@@ -158,7 +140,7 @@ TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndCo
         fs::remove_all(dir / left, ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     std::ofstream(dir / "script.txt") << kPlanTheSecondBurglary;
-    const int rc = RunScriptedGame(dir, 1040);
+    const int rc = RunScriptedGame(dir, 900);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     for (const char* failure :

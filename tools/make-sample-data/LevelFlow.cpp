@@ -92,9 +92,10 @@ void CLevel::BuildSecondBurglary(bool trade, int32_t& recorderId)
         SetNumber(logic->ownTaskList->tasks.front().get(), 1, 1);
     }
 
-    // The drill: weight, price (within a new game's cash), then its effectiveness against alarm
-    // systems, locks and safes, the breaks-object flag, and per material its factor and its noise:
-    // it opens steel well and loudly, and does nothing for locks.
+    // The drill: weight (6 lbs), price (within a new game's cash), then its effectiveness against
+    // alarm systems, locks and safes, the breaks-object flag, and its factor and then its noise on
+    // glass, wood, metal and alarm systems: it opens steel well and loudly, and does nothing for
+    // locks.
     {
         CMeshBuilder b;
         b.Box(b.Material(Plain(0.15f, 0.35f, 0.7f)), CVector(-0.03f, 0, -0.015f),
@@ -105,8 +106,8 @@ void CLevel::BuildSecondBurglary(bool trade, int32_t& recorderId)
         AddAttackPoints(drill, {CVector(0.12f, 0, 0), CVector(-0.12f, 0, 0)});
         Define("Bohrer", objects, {{"STAND", drill}});
         CObjectLogic* logic = GiveLogic(defs_["Bohrer"], KIND_TOOL, "Inventory Object");
-        SetValues(logic->ownKindData.get(), {0.3f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.5f,
-                                             0.2f, 0.5f, 1.0f, 0.8f, 0.3f, 0.8f});
+        SetValues(logic->ownKindData.get(), {0.03f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.5f,
+                                             1.0f, 0.0f, 0.5f, 0.8f, 1.0f, 0.0f});
         logic->ownKindData->Values()[CToolKindData::kDamaging] = 0;
         auto tool = std::make_unique<CToolState>();
         tool->condition = 2.0f;
@@ -124,7 +125,7 @@ void CLevel::BuildSecondBurglary(bool trade, int32_t& recorderId)
         SetNumber(tools, 0, 1);
         SetNumber(tools, 1, 0);
         SetNumber(tools, 2, 3);
-        const char* const texts[] = {"TRADE_NOTHING", "TRADE_TOO_EXPENSIVE", "TRADE_BOUGHT"};
+        const char* const texts[] = {"TRADE_NOTHING", "TRADE_TOO_EXPENSIVE", "TRADE_TOOL_BOUGHT"};
         for (size_t i = 0; i < 3; ++i)
             static_cast<CTextParam*>(tools->parameters[3 + i].get())->text = texts[i];
     }
