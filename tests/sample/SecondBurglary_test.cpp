@@ -40,9 +40,8 @@ std::string HouseOfSecond(const CNode* node)
 // its watchman, needs 60 % of the loot in its par time, and starts the gang on the pavement
 // before the shop. The cabinet is locked and a safe's crack; the drill (a tool that opens steel
 // and no lock) makes it crack.
-TEST_F(BurglaryLevel, TheSecondBurglaryIsTheJewellersCabinetThatOnlyTheDrillOpens)
+void ExpectTheJewellersCabinetThatOnlyTheDrillOpens()
 {
-    Load("sample");
     const CNode* group = g_WorldRoot->FindByName("Einbruch_2");
     ASSERT_NE(group, nullptr);
     const CTaskItem* target = SecondTargetItem(static_cast<const CWorldObject*>(group->firstChild));
@@ -131,6 +130,11 @@ const char* const kPlanTheSecondBurglary = "5 key ESCAPE press      # the option
 
 TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndComesBackAtTheCar)
 {
+    Load("sample");
+    ExpectTheJewellersCabinetThatOnlyTheDrillOpens();
+    ClearWorld();
+    ASSERT_FALSE(HasFailure());
+
     const fs::path dir = TempFolder("burglary_second");
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -162,7 +166,7 @@ TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndCo
         fs::copy_file(dir / shot, kept / (std::string("second_") + shot),
                       fs::copy_options::overwrite_existing, ec);
     }
-    // The cut shows the shop's door from the street, not the view behind the hero.
+    // Kept for a look: the view as the watchman's camera moves take it over.
     EXPECT_NE(ReadBytes(dir / "shop.bmp"), ReadBytes(dir / "cut.bmp"));
     if (!HasFailure())
         fs::remove_all(dir, ec);
