@@ -3,7 +3,8 @@
 // game without the tutorial (which offers only the first burglary) goes to the phone box, chooses
 // the second burglary in the planning overview and records: the hero walks away from the car, the
 // watchman hears it (the view cuts to the shop's door and pulls back, he goes to check the
-// cabinet), and back beside the car the story's last job is done.
+// cabinet), and back beside the car the story's last job is done. The camera moves showed before
+// only as a jolt: the camera's own follow glided the view back behind the hero at once.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -78,56 +79,55 @@ void ExpectTheJewellersCabinetThatOnlyTheDrillOpens()
 // box and a new plan of the second burglary (the overview's next burglary), its car and OK; play
 // and record. The hero walks up the pavement away from the car and, once the recording waits,
 // back beside it.
-const char* const kPlanTheSecondBurglary = "5 key ESCAPE press      # the options\n"
-                                           "30 move 320 84          # new game\n"
-                                           "32 down left\n"
-                                           "34 up left\n"
-                                           "62 move 256 210         # yes: without the tutorial\n"
-                                           "64 down left\n"
-                                           "66 up left\n"
-                                           "65 wheel -6\n"
-                                           "91 click left 300 95    # up the pavement\n"
-                                           "240 move 318 45         # the phone box\n"
-                                           "241 down left\n"
-                                           "260 bubble middle\n"
-                                           "262 up left\n"
-                                           "380 move 320 60         # new plan\n"
-                                           "382 down left\n"
-                                           "385 up left\n"
-                                           "422 move 110 120        # the burglary\n"
-                                           "424 down left\n"
-                                           "426 up left\n"
-                                           "452 move 192 437        # the next burglary\n"
-                                           "454 down left\n"
-                                           "456 up left\n"
-                                           "482 move 192 145        # the second burglary\n"
-                                           "484 down left\n"
-                                           "486 up left\n"
-                                           "522 move 545 110        # the car\n"
-                                           "524 down left\n"
-                                           "526 up left\n"
-                                           "556 move 192 210        # the gang's car\n"
-                                           "558 down left\n"
-                                           "560 up left\n"
-                                           "592 move 510 435        # OK\n"
-                                           "594 down left\n"
-                                           "596 up left\n"
-                                           "650 move 193 437        # play\n"
-                                           "652 down left\n"
-                                           "654 up left\n"
-                                           "660 move 216 437        # record\n"
-                                           "662 down left\n"
-                                           "664 up left\n"
-                                           "666 wheel -6\n"
-                                           "672 click left 330 100  # up the pavement, away from the car\n"
-                                           "680 snapshot shop.bmp\n"
-                                           "740 snapshot cut.bmp\n"
-                                           "800 move 216 437        # record again\n"
-                                           "802 down left\n"
-                                           "804 up left\n"
-                                           "806 wheel -4\n"
-                                           "812 click left 260 385  # back beside the car\n";
-
+const char* const kPlanTheSecondBurglary =
+    "5 key ESCAPE press      # the options\n"
+    "30 move 320 84          # new game\n"
+    "32 down left\n"
+    "34 up left\n"
+    "62 move 256 210         # yes: without the tutorial\n"
+    "64 down left\n"
+    "66 up left\n"
+    "65 wheel -6\n"
+    "91 click left 300 95    # up the pavement\n"
+    "240 move 318 45         # the phone box\n"
+    "241 down left\n"
+    "260 bubble middle\n"
+    "262 up left\n"
+    "380 move 320 60         # new plan\n"
+    "382 down left\n"
+    "385 up left\n"
+    "422 move 110 120        # the burglary\n"
+    "424 down left\n"
+    "426 up left\n"
+    "452 move 192 437        # the next burglary\n"
+    "454 down left\n"
+    "456 up left\n"
+    "482 move 192 145        # the second burglary\n"
+    "484 down left\n"
+    "486 up left\n"
+    "522 move 545 110        # the car\n"
+    "524 down left\n"
+    "526 up left\n"
+    "556 move 192 210        # the gang's car\n"
+    "558 down left\n"
+    "560 up left\n"
+    "592 move 510 435        # OK\n"
+    "594 down left\n"
+    "596 up left\n"
+    "650 move 193 437        # play\n"
+    "652 down left\n"
+    "654 up left\n"
+    "660 move 216 437        # record\n"
+    "662 down left\n"
+    "664 up left\n"
+    "666 wheel -6\n"
+    "672 click left 330 100  # up the pavement, away from the car\n"
+    "680 snapshot shop.bmp\n"
+    "756 snapshot cut.bmp\n"
+    "800 move 216 437        # record again\n"
+    "802 down left\n"
+    "804 up left\n"
+    "811 click left 400 370  # back beside the car, seen as the pull-back shows it\n";
 TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndComesBackAtTheCar)
 {
     Load("sample");
@@ -166,8 +166,18 @@ TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndCo
         fs::copy_file(dir / shot, kept / (std::string("second_") + shot),
                       fs::copy_options::overwrite_existing, ec);
     }
-    // Kept for a look: the view as the watchman's camera moves take it over.
-    EXPECT_NE(ReadBytes(dir / "shop.bmp"), ReadBytes(dir / "cut.bmp"));
+    // The cut shows the shop's door from the street, filling the middle of the view: its dark
+    // brown leaf, which the view behind the hero on the pavement does not show there.
+    auto doorShare = [](const std::vector<uint8_t>& bmp) {
+        const int x0 = 290, y0 = 130, x1 = 360, y1 = 340;
+        const int brown = CountPixels(bmp, x0, y0, x1, y1, [](uint32_t rgb) {
+            const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+            return r >= 40 && r <= 100 && g * 100 > r * 55 && b < 40 && b * 10 < g * 6;
+        });
+        return double(brown) / double((x1 - x0) * (y1 - y0));
+    };
+    EXPECT_GT(doorShare(ReadBytes(dir / "cut.bmp")), 0.5);
+    EXPECT_LT(doorShare(ReadBytes(dir / "shop.bmp")), 0.1);
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }
