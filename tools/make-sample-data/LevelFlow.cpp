@@ -1,10 +1,10 @@
 // The second burglary: Haus_E, the jeweller's on the east side of the street south of Haus_B, out
 // of the street camera's view behind its start. Its door is left unlocked at night, for the
 // jeweller's watchman sits inside; the gold lies in a locked steel cabinet that only a drill opens,
-// which the gang must buy from the dealer first. The watchman hears
-// the gang set off from its car: the view cuts to the shop's door, pulls back over the street, and
-// he goes to check the cabinet. When the gang is back at its car the story's last job is done: the
-// burglary may count as a success and the closing movie plays.
+// which the gang must buy from the dealer first. The watchman hears the gang set off from its car:
+// the view cuts to the shop's door, pulls back over the street, and he goes to check the cabinet.
+// When the gang is back at its car the story's last job is done: the burglary may count as a
+// success and the closing movie plays.
 #include <cstring>
 #include <memory>
 
