@@ -83,6 +83,8 @@ TEST_F(Scenes, ACameraOfDurationZeroSetsItsEndValuesInTheFirstUpdate)
     EXPECT_FALSE(running);
     EXPECT_EQ(GameCamera.eye.y, 2.0f);
     EXPECT_EQ(GameCamera.lookAt.z, 6.0f);
+    EXPECT_EQ(GameCamera.staged, 1) << "the camera shows the shot as it stands";
+    GameCamera.staged = 0;
 }
 
 TEST_F(Scenes, ACameraMovesByItsCurveAndEndsAfterItsTime)

@@ -341,3 +341,27 @@ TEST(OrbitCamera, GlidesEasedAndPlacesTheEyeByZoom)
     EXPECT_EQ(view.glideStartTime, 0);
     EXPECT_NEAR(ViewDirection.z, -1.0f, 1e-5f);
 }
+
+// A scene task's camera move (the world's "Camera" and "Direct Camera" tasks) sets the eye and the
+// look-at point and marks the frame as staged: the view shows them as they stand instead of
+// gliding back behind the hero, and once the task no longer stages a frame the camera follows the
+// hero again from where the shot left it.
+TEST(GameCamera, AStagedShotIsShownAsItStandsThenTheFollowResumesFromIt)
+{
+    CameraWorld w;
+    CGameCamera cam = MakeCamera();
+    cam.Update(1000);
+    const CVector shotEye(2, 3, -4), shotLook(5, 0.5f, 6);
+    for (int32_t time : {1040, 1080}) {
+        cam.eye = shotEye;
+        cam.lookAt = shotLook;
+        cam.staged = 1;
+        cam.Update(time);
+        EXPECT_EQ(cam.lookAt, shotLook) << time;
+        EXPECT_EQ(cam.actualEye, shotEye) << time;
+        EXPECT_EQ(cam.staged, 0) << "one frame at a time";
+    }
+    cam.Update(1120);
+    EXPECT_GT((cam.lookAt - shotLook).length(), 0.01f) << "following the hero again";
+    EXPECT_LT((cam.lookAt - cam.followedPoint).length(), (shotLook - cam.followedPoint).length());
+}

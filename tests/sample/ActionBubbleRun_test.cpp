@@ -5,6 +5,7 @@
 // bubble's left slice (talk) starts a conversation, and a click on one of its questions has it
 // answered. On the sample with a car dealer, talking to him offers the cars the gang has not got,
 // and the one clicked is the gang's.
+#include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -174,6 +175,19 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
     const std::string cars = dump.substr(owned, dump.find("  instances", owned) - owned);
     EXPECT_NE(cars.find("\"*hero_car\""), std::string::npos) << cars;
     EXPECT_NE(cars.find("\"*van\""), std::string::npos) << cars;
+
+    // Talking to him offers his cars, a hand on him his tools: the drill that the second
+    // burglary's cabinet needs is among them.
+    ASSERT_TRUE(LoadWorld((d / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
+    const CWorldObject* dealer = Placed("Haendler");
+    ASSERT_NE(dealer, nullptr);
+    std::map<int32_t, int32_t> offers;
+    for (const auto& dependency : DefinitionLogic(dealer)->ownTaskList->dependencies)
+        for (const auto& item : dependency->childList->tasks)
+            if (TaskName(*item) == "Buy")
+                offers[dependency->action.action] = ParamAt<CIntParam>(*item, 0)->value;
+    ClearWorld();
+    EXPECT_EQ(offers, (std::map<int32_t, int32_t>{{0, 1}, {1, 2}})) << "verb: type (1 tools, 2 cars)";
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);
 }

@@ -73,16 +73,18 @@ TEST_F(SampleContent, TheWorldDumpListsHousesFloorsStairsDoorsWindowsLightsAndTh
         {"group \"Haus_B\"", 1},
         {"group \"Haus_C\"", 1},
         {"group \"Haus_D\"", 1},
-        {"group \"Stockwerk_1\"", 4},
-        {"group \"Stockwerk_2\"", 4},
-        {"group \"innen\"", 8},
-        {"group \"aussen\"", 8},
+        // The second burglary's jeweller's.
+        {"group \"Haus_E\"", 1},
+        {"group \"Stockwerk_1\"", 5},
+        {"group \"Stockwerk_2\"", 5},
+        {"group \"innen\"", 10},
+        {"group \"aussen\"", 10},
         {"\"Treppe_Holz_L\" at", 2},
-        {"\"Treppe_Holz_R\" at", 2},
+        {"\"Treppe_Holz_R\" at", 3},
         {"\"Door_Left\" at", 1},
-        {"\"Door_Right\" at", 1},
+        {"\"Door_Right\" at", 2},
         {"\"Window_Left\" at", 10},
-        {"\"Window_Right\" at", 10},
+        {"\"Window_Right\" at", 15},
         {"light spot", 2},
         {"\"Hero\" at", 1},
         {"\"Door_Locked_Left\" at", 1},
@@ -92,9 +94,9 @@ TEST_F(SampleContent, TheWorldDumpListsHousesFloorsStairsDoorsWindowsLightsAndTh
     for (const auto& [needle, n] : expected)
         EXPECT_EQ(Count(dump, needle), n) << needle << "\n" << dump;
     EXPECT_GE(Count(dump, "light point"), 11) << dump;
-    // The road's eight street pieces, two pavements, four garden paths, per house two floors and
+    // The road's eight street pieces, two pavements, five garden paths, per house two floors and
     // the stairs, the two halves of the back yard's paving, and the bar's terrace.
-    EXPECT_EQ(Count(dump, " connections "), 29) << dump;
+    EXPECT_EQ(Count(dump, " connections "), 33) << dump;
     // The hero and the passer-by stand on figures of their own: a character's label is the text of
     // its figure's name, and the passer-by is no hero.
     for (const std::string name : {"Hero", "Passant"}) {
@@ -260,7 +262,7 @@ TEST_F(SampleWorld, StairsDoorsAndWindowsLieInTheirHousesAndFloors)
         EXPECT_EQ(number, 1) << "the stairs start on the ground floor";
         EXPECT_EQ(inside, 1) << "the cut-away hides the stairs with the inside";
     }
-    EXPECT_EQ(stairs, 4);
+    EXPECT_EQ(stairs, 5);
 
     for (const char* name : {"Door_Left", "Door_Right", "Window_Left", "Window_Right"}) {
         const std::vector<CWorldObject*> objects = ObjectsOf(name);
@@ -363,7 +365,7 @@ TEST_F(SampleWorld, PathConnectionsAreMutualAndJoinTheStreetToEveryFloor)
                 << "floor " << number << " of " << house->GetName() << " is cut off";
         }
     }
-    EXPECT_EQ(floors, 8);
+    EXPECT_EQ(floors, 10);
 }
 
 TEST_F(SampleWorld, EveryTexturedMaterialNamesAnEntryOfTheStoredPages)

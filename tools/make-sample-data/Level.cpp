@@ -1215,6 +1215,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
                              [d](const char* name) { return std::strcmp(d->GetName(), name) == 0; }))
             OwnLogic(node)->recorderId = ++recorderId;
     });
+    BuildSecondBurglary(trade, recorderId);
     BuildBar();
     return true;
 }

@@ -281,6 +281,11 @@ private:
     // The bar down the street (LevelBar.cpp): barkeeper and guests, Ede who joins the gang, and
     // the fence who buys loot.
     void BuildBar();
+    // The second burglary (LevelFlow.cpp): Haus_E, the jeweller's south of Haus_B, with its locked
+    // cabinet, its gold, its watchman and its burglary target; in the trade variant the dealer
+    // also sells the drill the cabinet needs. Built last, its recorded objects numbered on from
+    // `recorderId`.
+    void BuildSecondBurglary(bool trade, int32_t& recorderId);
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;

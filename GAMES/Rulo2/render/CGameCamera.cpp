@@ -274,6 +274,15 @@ void CGameCamera::Update(int32_t time)
     maxStep = step * maxSpeed;
     if (step == 0.0f)
         return;
+    // A staged frame shows the scene task's eye and look-at point; the follow resumes from them.
+    if (staged) {
+        staged = 0;
+        desiredEye = desiredEye2 = actualEye = eye;
+        direction = lookAt - eye;
+        shotRequest = 0;
+        lastTime = time;
+        return;
+    }
 
     CVector clippedEye = eye;
     if (!mouseLook) {

@@ -52,6 +52,9 @@ public:
     int32_t thumbnailState = 0; // 0 idle, 2 frame thumbnailObject next, 1 restore next
     CWorldObject* thumbnailObject = nullptr;
     uint8_t mouseLook = 0;
+    // A scene task set the eye and the look-at point for this frame: the next Update shows them as
+    // they stand instead of following the hero (cleared by that Update).
+    uint8_t staged = 0;
     CVector orbitOffset{0, 0, 0};
     float pitchBase = 0, pitchDelta = 0, yawDelta = 0;
     float distance = 1.8f;

@@ -103,6 +103,8 @@ bool CCameraTask::Update(CObjectLogic&)
     if (f >= 0.0f) {
         GameCamera.eye = Lerp(m_startEye, m_endEye, f);
         GameCamera.lookAt = Lerp(m_startTarget, m_endTarget, f);
+        // Shown as it stands, not glided back behind the hero by the camera's own follow.
+        GameCamera.staged = 1;
     }
     return Now() <= m_start + m_duration;
 }
