@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -105,10 +106,26 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
         fs::remove_all(d);
 }
 
-// An empty plan saved and carried out: the gang gets out of its car in front of Haus_C, under the
-// camera by the door. The alarm system phones the police car at the road's near end, which drives
-// up the road to the gang's car; five seconds later the alarm system rings and the burglary ends.
-// The proceed button opens the results: the burglary has failed.
+// The lines of a script whose frames lie in [from, to), moved by `by` frames.
+std::string StreetScriptPart(const std::string& script, int from, int to, int by)
+{
+    std::string part;
+    size_t at = 0;
+    while (at < script.size()) {
+        const size_t end = script.find('\n', at);
+        const std::string line = script.substr(at, end - at);
+        at = end == std::string::npos ? script.size() : end + 1;
+        const int frame = std::atoi(line.c_str());
+        if (frame >= from && frame < to)
+            part += std::to_string(frame + by) + line.substr(line.find(' ')) + "\n";
+    }
+    return part;
+}
+
+// From the phone box an empty plan saved and carried out: the gang gets out of its car in front of
+// Haus_C, under the camera by the door. The alarm system phones the police car at the road's near end, which
+// drives up the road to the gang's car; five seconds later the alarm system rings and the burglary ends. The
+// proceed button opens the results: the burglary has failed.
 TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
 {
     const fs::path d = TempFolder("PoliceRun");
@@ -116,17 +133,24 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
     ASSERT_TRUE(MakeSample(d, &output, "police")) << output;
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    const std::string atThePhone = kPlanAtThePhone;
-    std::ofstream(d / "script.txt") << atThePhone.substr(0, atThePhone.find("660 move")) + SaveThePlan(660) +
-                                           ClickAt(820, kCarryOutAPlan[0], kCarryOutAPlan[1],
+    // The hero starts by the phone box in this variant: he calls at once, and the plan selection's
+    // clicks of the sample's script come 300 frames earlier.
+    std::ofstream(d / "script.txt") << "5 wheel -6\n"
+                                       "10 point Telefon\n"
+                                       "11 down left\n"
+                                       "28 bubble middle\n"
+                                       "30 up left\n" +
+                                           StreetScriptPart(kPlanAtThePhone, 420, 660, -300) +
+                                           SaveThePlan(360) +
+                                           ClickAt(520, kCarryOutAPlan[0], kCarryOutAPlan[1],
                                                    "carry out a plan") +
-                                           ClickAt(862, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
-                                           "900 where Polizeiauto\n"
-                                           "1000 where Polizeiauto\n"
-                                           "1001 snapshot police.bmp\n" +
-                                           ClickAt(1020, 384, 437, "proceed: the results") +
-                                           "1090 snapshot results.bmp\n";
-    const int rc = RunScriptedGame(d, 1092);
+                                           ClickAt(562, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                                           "600 where Polizeiauto\n"
+                                           "700 where Polizeiauto\n"
+                                           "701 snapshot police.bmp\n" +
+                                           ClickAt(730, 384, 437, "proceed: the results") +
+                                           "770 snapshot results.bmp\n";
+    const int rc = RunScriptedGame(d, 772);
     const std::string log = ReadText(d / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
     const size_t loaded = log.find("Loading Plan...\nfinished.");

@@ -159,6 +159,10 @@ void CLevel::BuildTraffic()
 
 void CLevel::CallThePolice(CNode* objects, CNode* folder, const SModel& police, const float (&values)[5])
 {
+    // The hero waits a step short of the phone box, from where he calls for the plans.
+    CWorldObject* hero = FindWorldObject(g_WorldRoot, "Held");
+    hero->position = hero->position + CVector(0, 0, 2.1f);
+
     // A camera on a post at the pavement's edge by Haus_C's door, looking back down the pavement
     // at the place where the gang gets out of its car.
     {
