@@ -690,13 +690,16 @@ TEST_F(MainWindowTest, AClickReleasedInItsOwnFrameIsSeenOnce)
 }
 
 // A click in the game view orders the character the player controls: over the ground a walk to
-// the point under the pick ray (kind 8), over an object a walk to it (kind 9).
+// the point under the pick ray (kind 8), over an object a walk to it (kind 9). A click too quick
+// for the action bubble to open chooses none of its slices, whatever slice an earlier bubble had
+// under the pointer.
 TEST_F(MainWindowTest, AClickOverTheGroundOrdersAWalkThereAndOverAnObjectAWalkToIt)
 {
     CWorldObject hero("Hero"), door("Door");
     CurrentCharacter = &hero;
     GamePhase = PHASE_REALTIME;
     RequestQueue.clear();
+    ActionBubble.hovered = 1;
     CursorRay.direction = CVector(0, -1, 0);
     PickedObject = nullptr;
     Send(WM_LBUTTONDOWN, MK_LBUTTON, LPARAM(MAKELONG(50, 60)));
@@ -710,9 +713,11 @@ TEST_F(MainWindowTest, AClickOverTheGroundOrdersAWalkThereAndOverAnObjectAWalkTo
     EXPECT_EQ(RequestQueue[0].position[1], -1.0f) << "the pick ray's direction";
     EXPECT_EQ(RequestQueue[1].action, 9);
     EXPECT_EQ(RequestQueue[1].target, &door);
+    EXPECT_EQ(RequestQueue[1].followUp, nullptr);
     RequestQueue.clear();
     PickedObject = nullptr;
     CurrentCharacter = nullptr;
+    ActionBubble.hovered = -1;
     Input = InputState();
 }
 

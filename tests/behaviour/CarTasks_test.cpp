@@ -90,6 +90,51 @@ TEST_F(Cars, CashEqualToTheFeeIsEnoughForATaxi)
     }
 }
 
+// A click on the taxi the hero sits in arrives as the order to go there, with the hand as its
+// follow-up: he gets out by it and pays.
+TEST_F(Cars, AClickOnTheTaxiTheHeroSitsInLetsHimOut)
+{
+    Cash = 50;
+    CWorldObject* car = Car("taxi_gelb");
+    auto* task = Start<CCarTargetTask>(car, List(Position({5, 0, 0}), Number(PARAM_NUMBER, 3)));
+    VehicleMode = 1;
+    StoredCharacter = hero;
+    CurrentCharacter = car;
+    CActionEntry order;
+    order.action = 9;
+    order.source = car;
+    order.target = car;
+    order.followUp = std::make_shared<CActionEntry>();
+    order.followUp->init(0, car, nullptr);
+    order.followUp->source = car;
+    PushRequest(order);
+    task->Update(*car->objectLogic);
+    EXPECT_TRUE(RequestQueue.front().handled);
+    EXPECT_EQ(VehicleMode, 0);
+    EXPECT_EQ(CurrentCharacter, hero);
+    EXPECT_EQ(Cash, 30) << "the fee paid on getting out";
+}
+
+// The police car catches the chased car on the piece of road they share; before either has driven
+// they are on no piece, which is no catch.
+TEST_F(Cars, ThePoliceCarCatchesTheChasedCarOnlyOnAPieceOfRoadTheyShare)
+{
+    CWorldObject* police = Car("Polizeiauto");
+    CWorldObject* chased = Car("fluchtwagen");
+    auto* task = Start<CPolizeiautoTask>(police, List(ObjectRef(chased)));
+    task->Update(*police->objectLogic);
+    EXPECT_EQ(AlarmRaised, 0) << "neither has driven";
+    CWorldObject* piece = Object("Fahrbahn", KIND_FIXED, {0, 0, 0}, {"OPEN"});
+    police->objectLogic->GetCar()->currentPiece = piece;
+    task->Update(*police->objectLogic);
+    EXPECT_EQ(AlarmRaised, 0) << "the chased car has not driven";
+    chased->objectLogic->GetCar()->currentPiece = piece;
+    task->Update(*police->objectLogic);
+    EXPECT_EQ(AlarmRaised, 1);
+    EXPECT_EQ(AlarmText, "police car caught you");
+    ResetAlarm();
+}
+
 TEST_F(Cars, AFeeTextThatIsNoNumberCostsNothing)
 {
     EXPECT_EQ(CCarTargetTask::Fee(), 20);

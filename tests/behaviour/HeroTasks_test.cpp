@@ -166,12 +166,21 @@ TEST_F(HeroOrders, TheLeashSpeaksThroughTheNextOrdersCharacterOrElseTheHero)
     }
 }
 
-TEST_F(HeroOrders, AnOrderOnACarIsTakenButTheHeroStays)
+// The hero does not walk to a car; the action the click chose goes to the car at once (a taxi is
+// hailed from where the hero stands), and an order without one is only taken.
+TEST_F(HeroOrders, AnOrderOnACarIsTakenButTheHeroStaysAndTheCarGetsItsAction)
 {
     CWorldObject* car = Object("Auto", KIND_CAR, {2.0f, 0, 0});
     AttackPoint(car, {-0.5f, 0, 0});
     CTask* task = StartHero(false);
     ClickObject(car, 0);
+    Run(task, 50);
+    ASSERT_EQ(RequestQueue.size(), 1u) << "the order taken, its action passed on";
+    EXPECT_EQ(RequestQueue.front().action, 0);
+    EXPECT_EQ(RequestQueue.front().target, car);
+    EXPECT_FALSE(RequestQueue.front().handled);
+    RequestQueue.clear();
+    ClickObject(car);
     Run(task, 3000);
     EXPECT_TRUE(RequestQueue.empty()) << "handled";
     EXPECT_EQ(hero->position.x, 0.0f);

@@ -316,6 +316,14 @@ TEST_F(Cars, APersonOnTheForwardLineStopsTheCarWithABrakeSound)
     LongWay(car, 2.0f);
     EXPECT_FALSE(car->IsBlocked());
     CarTestSkipsHero = 0;
+    // The hero who sits in the car is the car: it is not in its own way.
+    CurrentCharacter = carObject;
+    LongWay(car, 2.0f);
+    GameClock.gameClock += 40;
+    car->Drive(carObject);
+    EXPECT_FALSE(car->IsBlocked());
+    EXPECT_GT(car->speed, 0.0f);
+    CurrentCharacter = hero;
 }
 
 TEST_F(Cars, ANeverBoundCarSkipsThePersonTest)

@@ -509,9 +509,10 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
         std::string message;
     };
     const Case cases[] = {
-        {"", "usage: make-sample-data [--variant sample|large|alert|talk|trade] OUTDIR"},
-        {"a b", "usage: make-sample-data [--variant sample|large|alert|talk|trade] OUTDIR"},
-        {"--variant huge x", "usage: make-sample-data [--variant sample|large|alert|talk|trade] OUTDIR"},
+        {"", "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police] OUTDIR"},
+        {"a b", "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police] OUTDIR"},
+        {"--variant huge x",
+         "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police] OUTDIR"},
         {Quote(file), file.string() + ": cannot create the folder"},
     };
     for (const Case& c : cases) {

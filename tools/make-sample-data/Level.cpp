@@ -1195,6 +1195,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
             -1.5707964f;
     }
     BuildScene();
+    BuildTraffic();
     // Task parameters, plans and recordings name objects by their recorder ids: the objects the
     // burglary names and the gang get theirs, in the order of the world tree.
     int32_t recorderId = 0;

@@ -286,6 +286,15 @@ private:
     // also sells the drill the cabinet needs. Built last, its recorded objects numbered on from
     // `recorderId`.
     void BuildSecondBurglary(bool trade, int32_t& recorderId);
+    // The street's traffic (LevelStreet.cpp): in the "street" variant a taxi to hail with its taxi
+    // stand, a waiting taxi, a parked van and a police car that drives to the burglary's target; in
+    // the "police" variant the police car that Haus_C's alarm calls.
+    void BuildTraffic();
+    // The "police" variant's alarm call: a camera on a post by Haus_C's door watched by an alarm
+    // system that calls the police car waiting at the road's near end.
+    void CallThePolice(CNode* objects, CNode* folder, const SModel& police, const float (&values)[5]);
+    // A car in the getaway car's shape, painted, with a sign on its roof when given.
+    SModel MakeCar(const char* name, const SLook& paint, const SLook* roofSign, CNode* folder);
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;

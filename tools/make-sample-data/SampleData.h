@@ -97,6 +97,10 @@ struct SContext
     bool talk = false;
     // The "trade" variant: a car dealer on the pavement beside the hero, and a van he sells.
     bool trade = false;
+    // The "street" variant: the street's traffic, a taxi to hail and a police car.
+    bool street = false;
+    // The "police" variant: an alarm system by Haus_C's door that calls the police car.
+    bool police = false;
 
     const SSampleTexture& Texture(const std::string& name) const;
 };

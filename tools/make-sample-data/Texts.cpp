@@ -288,7 +288,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"// Taxis", nullptr},
     {"TAXI_QUESTION", "Where to?"},
     {"TAXI_DONTWANNADRIVE", "Nowhere, thanks."},
-    {"TAXI_FEE", "20"},
+    {"TAXI_FEE", "10"},
     {"NO_TAXI", "That is not a taxi."},
     {"CANT_AFFORD_TAXI", "I can't pay for a taxi."},
     {"CAB_01", "The station"},

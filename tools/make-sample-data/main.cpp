@@ -26,7 +26,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: make-sample-data [--variant sample|large|alert|talk|trade] OUTDIR\n");
+    std::fprintf(stderr,
+                 "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police] OUTDIR\n");
     return 1;
 }
 
@@ -36,8 +37,9 @@ int main(int argc, char** argv)
 {
     // "large": the town of ten street blocks in place of the sample street; "alert": the sample
     // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to;
-    // "trade": the sample with a car dealer.
-    bool large = false, alert = false, talk = false, trade = false;
+    // "trade": the sample with a car dealer; "street": the sample with the street's traffic; "police": the
+    // sample whose alarm calls the police.
+    bool large = false, alert = false, talk = false, trade = false, street = false, police = false;
     if (argc == 4 && std::strcmp(argv[1], "--variant") == 0) {
         if (std::strcmp(argv[2], "large") == 0)
             large = true;
@@ -47,6 +49,10 @@ int main(int argc, char** argv)
             talk = true;
         else if (std::strcmp(argv[2], "trade") == 0)
             trade = true;
+        else if (std::strcmp(argv[2], "street") == 0)
+            street = true;
+        else if (std::strcmp(argv[2], "police") == 0)
+            police = true;
         else if (std::strcmp(argv[2], "sample") != 0)
             return Usage();
         argv += 2;
@@ -60,6 +66,8 @@ int main(int argc, char** argv)
     c.alert = alert;
     c.talk = talk;
     c.trade = trade;
+    c.street = street;
+    c.police = police;
     std::error_code ec;
     c.out = sample::fs::absolute(argv[1], ec);
     sample::fs::create_directories(c.out, ec);

@@ -861,6 +861,9 @@ void CMainWindow::OnLButtonDown(int x, int y)
     Input.leftButton = 1;
     Input.inputFrame = GameStepFrame;
     Input.leftPressFrame = GameStepFrame;
+    // A press begins with no slice of the action bubble under the pointer: a release before its
+    // bubble opens (a click on a question over an object) chooses no action, not the last one.
+    ActionBubble.hovered = -1;
     SetCapture();
     // The tutorial's page and emblem take their clicks; the game makes no order of them.
     if (Tutorial.TakeClick(x, y))

@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "LIBS/System/LogPrintf.h"
 
 std::string AlarmText;
 int32_t AlarmSource = 0;
@@ -30,6 +31,8 @@ void TriggerAlarm(const char* text, int32_t source)
     AlarmText = text ? text : "";
     AlarmSource = source;
     AlarmRaised = 1;
+    // Which alarm ended the burglary, for whoever reads the log of a run.
+    LogPrintf("Alarm: %s", AlarmText.c_str());
     if (SoundManager)
         AlarmSirenHandle = SoundManager->play("ALARM_SIREN", nullptr, 1, 0, 0, 5.0f, 1.0f, 1.0f, 1);
 }

@@ -739,7 +739,9 @@ bool CCar::IsBlocked()
         for (const DynamicWalker& w : DynamicCharacters.active)
             people.push_back(w.walker);
         for (CWorldObject* person : people) {
-            if (!person || (!Shown(person) && person->flags != 16))
+            // The hero who sits in a taxi or the getaway car is the car itself: it would stand on
+            // its own forward line and never drive off.
+            if (!person || person == carNode || (!Shown(person) && person->flags != 16))
                 continue;
             if (CarDistance(person->position, lastPosition) > lookAhead)
                 continue;

@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/behaviour/tasks/CarTasks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <strings.h>
@@ -51,10 +52,16 @@ CActionEntry* Pending()
     return &RequestQueue.front();
 }
 
-// The car's own code: a hand laid on the car itself.
+// The car's own code: a hand laid on the car itself. A click comes as the order to go to the
+// clicked object (kind 9) with the action as its follow-up; the one who sits in the car and clicks
+// on it goes nowhere: the car takes the action itself (he gets out). Orders of those outside are
+// the walkers' to pass on.
 bool MatchesOwnCode(const CActionEntry& command, const CActionEntry& code, CWorldObject* car)
 {
-    return ActionCode::Matches(command, {code.action < 0 ? 0 : code.action, 0, code.target, 0}, car);
+    const SActionRequest own{code.action < 0 ? 0 : code.action, 0, code.target, 0};
+    if (command.action == 9 && command.followUp && command.target == car && command.source == car)
+        return ActionCode::Matches(*command.followUp, own, car);
+    return ActionCode::Matches(command, own, car);
 }
 
 bool HasPathLeft(const CCar& car)
@@ -123,6 +130,22 @@ void EnterOrLeave(CWorldObject* self, CCar* car, const CActionEntry& code, int32
         SetDisplayFlag(character, false);
     }
     VehicleMode = 0;
+}
+
+// Where each choice's line begins in the destination question: the first right after the greeting,
+// every further one after a line feed.
+std::vector<uint32_t> TaxiChoiceStarts(const std::string& text, size_t greeting, size_t choices)
+{
+    std::vector<uint32_t> starts;
+    size_t at = std::min(greeting, text.size());
+    while (starts.size() < choices) {
+        starts.push_back(uint32_t(at));
+        const size_t feed = text.find('\n', at);
+        if (feed == std::string::npos)
+            break;
+        at = feed + 1;
+    }
+    return starts;
 }
 
 bool StartsWithTaxi(const char* name)
@@ -223,7 +246,8 @@ bool CPolizeiautoTask::Update(CObjectLogic& logic)
         return true;
     CCar* chased =
         m_destination && m_destination->objectLogic ? m_destination->objectLogic->GetCar() : nullptr;
-    if (chased && chased->currentPiece == car->currentPiece)
+    // A car that has not driven yet is on no piece of the road: two such cars are not together.
+    if (chased && chased->currentPiece && chased->currentPiece == car->currentPiece)
         TriggerAlarm("police car caught you", RecorderIdOf(logic.worldNode));
     car->Drive(logic.worldNode);
     if (m_destination && Elapsed(Now(), m_planned, 1000)) {
@@ -389,7 +413,12 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
         }
     }
     if (m_question == 1 && MenuClock() > m_greetingEnd) {
-        ShowTextBubble(self, BuildTaxiQuestion(GetDisplayText("TAXI_QUESTION"), m_choices).c_str(), true);
+        const std::string greeting = GetDisplayText("TAXI_QUESTION");
+        const std::string text = BuildTaxiQuestion(greeting.c_str(), m_choices);
+        ShowTextBubble(self, text.c_str(), true);
+        // Each choice is a line the player picks by a click on it, which comes back as the order
+        // with the choice's index; the greeting before the first was shown on its own.
+        SetTextBubbleQuestions(self, TaxiChoiceStarts(text, greeting.size(), m_choices.size()));
         m_question = 2;
     }
     if (m_taxiComing && car->speed < 1e-20f) {

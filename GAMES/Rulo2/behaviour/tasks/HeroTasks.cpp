@@ -171,13 +171,16 @@ bool CHeroTask::Update(CObjectLogic& logic)
             order->handled = 1;
             m_request = FollowUpOf(*order);
             m_target = order->target;
-            if (m_target && m_target->IsAtAttackPoint(logic.worldNode)) {
+            const bool car = m_target && m_target->objectLogic && m_target->objectLogic->Kind() == KIND_CAR;
+            if (m_target && (car || m_target->IsAtAttackPoint(logic.worldNode))) {
+                // The hero does not walk to a car: the car takes the action where it is (a taxi
+                // comes when hailed). Dropped here, it would never reach the car.
                 if (m_request.action != -1)
                     PushRequest(m_request);
                 Clear();
-                path->Stop();
-            } else if (!m_target || (m_target->objectLogic && m_target->objectLogic->Kind() == KIND_CAR) ||
-                       !path->Step(m_target)) {
+                if (!car)
+                    path->Stop();
+            } else if (!m_target || !path->Step(m_target)) {
                 Clear();
             }
         }

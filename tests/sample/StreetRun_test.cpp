@@ -1,0 +1,181 @@
+// The street's traffic in program runs. On the "street" variant of the sample a taxi comes up the
+// road, the hero hails it from the pavement, walks to it where it stops and gets in; it asks him
+// where to, he picks the taxi stand at the street's far end, it drives him there, he gets out and
+// pays the fare. Meanwhile a police car drives up the road to the burglary's target, a van stands
+// parked and a second taxi waits at the road's near end. On the "police" variant the alarm system
+// by Haus_C's door phones the police car as its camera sees the gang arrive; the police car drives
+// to the gang's car, and the alarm that follows fails the burglary.
+#include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleTestUtil.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+
+// The place the first or the last "where" line of the log gives for the object (x, z), false
+// without one.
+bool StreetWhere(const std::string& log, const std::string& name, bool last, float* x, float* z)
+{
+    const std::string mark = "Where " + name + " at ";
+    const size_t at = last ? log.rfind(mark) : log.find(mark);
+    if (at == std::string::npos)
+        return false;
+    float y = 0;
+    const size_t colon = log.find(": ", at);
+    return colon != std::string::npos && std::sscanf(log.c_str() + colon + 2, "%f %f %f", x, &y, z) == 3;
+}
+
+// The press held on the passing taxi opens the action bubble; its middle slice (a hand laid on it)
+// hails the taxi, which stops; the hero walks to it and gets in. Its greeting shows on its own,
+// then the destinations: the first (the taxi stand) is picked, the taxi drives there and the hero
+// gets out beside it with the fare (10 of a new game's 15) paid.
+TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDrivesToTheTarget)
+{
+    const fs::path d = TempFolder("StreetRun");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output, "street")) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(d / "script.txt") << "60 point Taxi\n"
+                                       "61 down left\n"
+                                       "78 bubble middle\n"
+                                       "80 up left\n"
+                                       "90 where Lieferwagen\n"
+                                       "200 bubbles\n"
+                                       "238 bubbles\n"
+                                       "239 snapshot taxi.bmp\n"
+                                       "240 question 1\n"
+                                       "241 click left\n"
+                                       "242 bubbles\n"
+                                       "342 where Taxi\n"
+                                       "342 where Hero\n"
+                                       "342 where Polizeiauto\n"
+                                       "342 where Lieferwagen\n";
+    const int rc = RunScriptedGame(d, 344);
+    const std::string log = ReadText(d / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
+
+    // Hailed, it came to a stop and the hero got in: the greeting, then the destinations that
+    // the map area registered (the others of the table are not in this town).
+    const size_t greeting = log.find("Bubble over Taxi: Where to?\n");
+    ASSERT_NE(greeting, std::string::npos) << log;
+    const size_t question =
+        log.find("Bubble over Taxi (questions): Where to?The station|||||Nowhere, thanks.\n", greeting);
+    ASSERT_NE(question, std::string::npos) << log;
+    const size_t picked = log.find("Question 1 at ", question);
+    ASSERT_NE(picked, std::string::npos) << log;
+    EXPECT_NE(log.find("Bubbles: none", picked), std::string::npos) << "the pick closes the question\n"
+                                                                    << log;
+
+    // At the taxi stand's place on the road, the hero out beside it.
+    float x = 0, z = 0;
+    ASSERT_TRUE(StreetWhere(log, "Taxi", true, &x, &z)) << log;
+    EXPECT_GT(z, 2.5f) << log;
+    float hx = 0, hz = 0;
+    ASSERT_TRUE(StreetWhere(log, "Hero", true, &hx, &hz)) << log;
+    EXPECT_LT(std::abs(hz - z), 0.5f) << log;
+    // The police car came up the road to the target's piece of it (the manhole at z 0.9); the
+    // van stands where it was parked.
+    ASSERT_TRUE(StreetWhere(log, "Polizeiauto", true, &x, &z)) << log;
+    EXPECT_LT(std::abs(z - 0.9f), 0.5f) << log;
+    float vx0 = 0, vz0 = 0, vx1 = 0, vz1 = 0;
+    ASSERT_TRUE(StreetWhere(log, "Lieferwagen", false, &vx0, &vz0)) << log;
+    ASSERT_TRUE(StreetWhere(log, "Lieferwagen", true, &vx1, &vz1)) << log;
+    EXPECT_EQ(vx0, vx1);
+    EXPECT_EQ(vz0, vz1);
+
+    ExpectTaskTypesRan(d, {"Taxi", "Map Area", "Dynamic Car", "Polizeiauto", "Car Target"});
+
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                         Quote(d / "Savegame" / "game000.gam") + " --world " + Quote(d / "Varek.wld") +
+                         " > " + Quote(d / "dump.txt") + " 2>&1"),
+              0)
+        << ReadText(d / "dump.txt");
+    EXPECT_NE(ReadText(d / "dump.txt").find("  cash 5\n"), std::string::npos) << ReadText(d / "dump.txt");
+
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "street";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "taxi.bmp", kept / "taxi.bmp", fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
+// The lines of a script whose frames lie in [from, to), moved by `by` frames.
+std::string StreetScriptPart(const std::string& script, int from, int to, int by)
+{
+    std::string part;
+    size_t at = 0;
+    while (at < script.size()) {
+        const size_t end = script.find('\n', at);
+        const std::string line = script.substr(at, end - at);
+        at = end == std::string::npos ? script.size() : end + 1;
+        const int frame = std::atoi(line.c_str());
+        if (frame >= from && frame < to)
+            part += std::to_string(frame + by) + line.substr(line.find(' ')) + "\n";
+    }
+    return part;
+}
+
+// From the phone box an empty plan saved and carried out: the gang gets out of its car in front of
+// Haus_C, under the camera by the door. The alarm system phones the police car at the road's near end, which
+// drives up the road to the gang's car; five seconds later the alarm system rings and the burglary ends. The
+// proceed button opens the results: the burglary has failed.
+TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
+{
+    const fs::path d = TempFolder("PoliceRun");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output, "police")) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // The hero starts by the phone box in this variant: he calls at once, and the plan selection's
+    // clicks of the sample's script come 300 frames earlier.
+    std::ofstream(d / "script.txt") << "5 wheel -6\n"
+                                       "10 point Telefon\n"
+                                       "11 down left\n"
+                                       "28 bubble middle\n"
+                                       "30 up left\n" +
+                                           StreetScriptPart(kPlanAtThePhone, 420, 660, -300) +
+                                           SaveThePlan(360) +
+                                           ClickAt(520, kCarryOutAPlan[0], kCarryOutAPlan[1],
+                                                   "carry out a plan") +
+                                           ClickAt(562, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                                           "600 where Polizeiauto\n"
+                                           "700 where Polizeiauto\n"
+                                           "701 snapshot police.bmp\n" +
+                                           ClickAt(730, 384, 437, "proceed: the results") +
+                                           "770 snapshot results.bmp\n";
+    const int rc = RunScriptedGame(d, 772);
+    const std::string log = ReadText(d / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    const size_t loaded = log.find("Loading Plan...\nfinished.");
+    ASSERT_NE(loaded, std::string::npos) << log;
+    // Phoned by the alarm system, the police car came up the road from its near end to the gang's
+    // car (on the road in front of Haus_C); the alarm system's own alarm then ended the burglary
+    // and the results opened.
+    float x = 0, z0 = 0, z1 = 0;
+    ASSERT_TRUE(StreetWhere(log, "Polizeiauto", false, &x, &z0)) << log;
+    ASSERT_TRUE(StreetWhere(log, "Polizeiauto", true, &x, &z1)) << log;
+    EXPECT_LT(z0, -2.5f) << log;
+    EXPECT_GT(z1, 0.7f) << log;
+    const size_t rang = log.find("Alarm: The alarm system went off", loaded);
+    ASSERT_NE(rang, std::string::npos) << log;
+    EXPECT_EQ(log.find("Alarm: "), rang) << "the one alarm\n" << log;
+    EXPECT_NE(log.find("Screen opened: results", rang), std::string::npos) << log;
+    EXPECT_NE(ReadBytes(d / "police.bmp"), ReadBytes(d / "results.bmp"));
+    ExpectTaskTypesRan(d, {"Alarmanlage", "Video Sensor", "GenerateActionCode", "Polizeiauto"});
+
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "police";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"police.bmp", "results.bmp"})
+        fs::copy_file(d / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
+} // namespace
