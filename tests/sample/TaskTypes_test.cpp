@@ -9,21 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "tests/sample/SampleTestUtil.h"
 
 namespace {
 
 using namespace sampletest;
-
-// Types the sample does not reach yet. The list only shrinks: a type reached while still listed
-// fails the check as well, so that the list says what is left.
-const std::set<std::string> kNotReachedYet = {
-    // clang-format off
-    "Camera", "Direct Camera", "Enable Burglary Success", "InitOutro", "Check Lockers",
-    "Taxi", "Map Area", "Dynamic Car", "Polizeiauto", "Car Target",
-    // clang-format on
-};
 
 const char* const kSetUpName = "TaskTypes.ACountFolderOfTheirOwnForTheRuns";
 const char* const kCheckName = "TaskTypes.TheRunsTogetherStartAndUpdateEveryPlaceableType";
@@ -81,22 +71,10 @@ TEST(TaskTypes, TheRunsTogetherStartAndUpdateEveryPlaceableType)
             unreached.insert(line.substr(open + 1, close - open - 1));
     }
     EXPECT_EQ(rc == 1, !unreached.empty()) << text;
-    std::string notReached, reachedNow;
+    std::string names;
     for (const std::string& type : unreached)
-        if (!kNotReachedYet.count(type))
-            notReached += " \"" + type + "\"";
-    for (const std::string& type : kNotReachedYet)
-        if (!unreached.count(type))
-            reachedNow += " \"" + type + "\"";
-    EXPECT_TRUE(notReached.empty()) << "no run started and updated:" << notReached << "\n" << text;
-    EXPECT_TRUE(reachedNow.empty()) << "reached now, no longer to be listed as not reached yet:"
-                                    << reachedNow;
-    // Every name of the list is a placeable type of the table.
-    std::set<std::string> placeable;
-    for (const int32_t type : PlaceableTaskTypes())
-        placeable.insert(TaskTypeTable[type].name);
-    for (const std::string& type : kNotReachedYet)
-        EXPECT_TRUE(placeable.count(type)) << type;
+        names += " \"" + type + "\"";
+    EXPECT_TRUE(unreached.empty()) << "no run started and updated:" << names << "\n" << text;
 }
 
 } // namespace
