@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,7 +31,6 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
-#include "platform/files/MappedFile.h"
 
 namespace {
 
@@ -271,17 +271,18 @@ double PlainReadMs(const std::string& path, std::vector<char>& buffer)
 double MinimalParseMs(const std::string& path, std::vector<int32_t>& out)
 {
     const double t = NowMs();
-    platform::CMappedFile file;
-    file.Open(path);
-    CChunkReader r(file.Data(), file.Size());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    CChunkStream stream(fd);
+    CChunkReader& r = stream.Reader();
     SChunkHeader header;
     CChunkReader body;
     size_t used = 0;
-    while (r.NextChunk(header, body, r.Remaining()) == CHUNK_OK) {
+    while (r.NextChunk(header, body) == CHUNK_OK) {
         const size_t words = std::min(body.Remaining() / 4, out.size() - used);
         body.ReadI32s(out.data() + used, words);
         used += words;
     }
+    ::close(fd);
     benchmark::DoNotOptimize(used);
     return Ms(t);
 }
