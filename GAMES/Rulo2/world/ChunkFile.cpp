@@ -236,6 +236,16 @@ bool CChunkWriter::WriteVec4(float a, float b, float c, float d)
     return WriteF32(a) && WriteF32(b) && WriteF32(c) && WriteF32(d);
 }
 
+bool CChunkWriter::WriteU16s(const uint16_t* values, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return Put(values, count * sizeof(uint16_t));
+    for (size_t i = 0; i < count; ++i)
+        if (!WriteU16(values[i]))
+            return false;
+    return true;
+}
+
 bool CChunkWriter::WriteFloats(const float* values, size_t count)
 {
     // The file's byte order is the machine's: the whole run in one step.

@@ -67,6 +67,7 @@ public:
     bool WriteBytes(const void* data, size_t count);
     bool WriteVec4(float a, float b, float c, float d);
     bool WriteFloats(const float* values, size_t count);
+    bool WriteU16s(const uint16_t* values, size_t count);
     bool WriteVector(const CVector& v) { return WriteF32(v.x) && WriteF32(v.y) && WriteF32(v.z); }
     bool WriteMatrix(const CMatrix& m) { return WriteFloats(m.m, 16); }
     // Zero bytes up to the next multiple of 4 from the innermost body start.
