@@ -285,6 +285,8 @@ int64_t walk(const void* packedData, size_t packedSize, uint8_t* out, size_t cap
 
 } // namespace
 
+const char sPack::kSinkFailed[] = "the unpacked bytes could not be passed on";
+
 uint32_t sPack::pack(const void* input, void* output, size_t length, uint8_t blockSize, int threshold)
 {
     if (length > kMaxLength)

@@ -38,8 +38,8 @@ struct sPack
 
     // Takes unpacked bytes in order; false stops the unpacking.
     using Sink = bool (*)(void* context, const uint8_t* data, size_t size);
-    // The reason given when a sink refused its bytes.
-    static constexpr const char* kSinkFailed = "the unpacked bytes could not be passed on";
+    // The reason given when a sink refused its bytes (one object: compare the address).
+    static const char kSinkFailed[];
     // The least window unpackTo() works with: the history copies reach into and
     // room for one more group of items.
     static constexpr size_t kMinWindow = 4096 + 256;
