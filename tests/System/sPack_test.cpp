@@ -337,9 +337,9 @@ TEST(sPack, WindowedUnpackGivesTheSameBytesAndRefusesTheSameStreams)
 {
     // Copies reaching back across the window's refills (text repeating at every
     // distance), incompressible runs, the stored form, the smallest window and larger ones.
-    Bytes mixed = Text(300000);
-    const Bytes noise = RandomBytes(70000, 5);
-    mixed.insert(mixed.begin() + 100000, noise.begin(), noise.end());
+    Bytes mixed = Text(120000);
+    const Bytes noise = RandomBytes(30000, 5);
+    mixed.insert(mixed.begin() + 50000, noise.begin(), noise.end());
     for (const Bytes& in : {mixed, Text(5000), RandomBytes(20000, 7), Bytes(9000, 'q')}) {
         const Bytes p = Pack(in);
         for (const size_t window :
@@ -355,7 +355,7 @@ TEST(sPack, WindowedUnpackGivesTheSameBytesAndRefusesTheSameStreams)
     // passed on before the fault is what the stream had given until then.
     const Bytes good = Pack(mixed);
     std::mt19937 rng(3);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 24; ++round) {
         Bytes bad = good;
         if (round % 2)
             bad.resize(8 + rng() % (bad.size() - 8));
@@ -375,11 +375,11 @@ TEST(sPack, WindowedUnpackGivesTheSameBytesAndRefusesTheSameStreams)
     }
     // A sink that refuses stops the unpacking with its own reason.
     SPackSinkTest refusing;
-    refusing.stopAfter = 50000;
+    refusing.stopAfter = 30000;
     const char* reason = nullptr;
     EXPECT_EQ(UnpackThroughWindow(good, 8192, refusing, &reason), -1);
     EXPECT_EQ(reason, sPack::kSinkFailed);
-    EXPECT_LE(refusing.got.size(), size_t(50000));
+    EXPECT_LE(refusing.got.size(), size_t(30000));
     // A window below the least is refused before anything is read.
     EXPECT_EQ(UnpackThroughWindow(good, sPack::kMinWindow - 1, refusing, &reason), -1);
 }

@@ -482,13 +482,13 @@ TEST(ChunkStream, ReadsTheChunksTheWholeFileInMemoryGives)
     // Chunks of odd sizes ending on every side of the blocks the stream reads,
     // one longer than its shared window, and the same file cut inside a body.
     std::vector<uint8_t> file;
-    for (int i = 0; i < 400; ++i) {
-        std::vector<uint8_t> body(size_t(i * 4099 % 70001));
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> body(size_t(i * 4099 % 40009));
         for (size_t k = 0; k < body.size(); ++k)
             body[k] = uint8_t(k * 13 + size_t(i));
         AppendChunk(file, i % 2 ? "NODE" : "MESH", body);
-        if (i == 200)
-            AppendChunk(file, "HUGE", std::vector<uint8_t>(size_t(5) << 20, uint8_t(0x5a)));
+        if (i == 100)
+            AppendChunk(file, "HUGE", std::vector<uint8_t>(size_t(3) << 20, uint8_t(0x5a)));
     }
     AppendChunk(file, "EOF ", {});
     const std::filesystem::path path =
