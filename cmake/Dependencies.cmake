@@ -21,6 +21,22 @@ endif()
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 # JPEG pictures of the tutorial pages.
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+# A build of static libraries links the archives of the JPEG library and of the
+# page library's HTML parser where the system has them: each shared library is
+# one more file to map and bind at every program start, varek-tool's short runs
+# included, though these two are used only when a page is shown.
+set(VAREK_JPEG PkgConfig::JPEG)
+if(NOT VAREK_SHARED_LIBS)
+  find_library(VAREK_JPEG_ARCHIVE NAMES libjpeg.a HINTS ${JPEG_LIBRARY_DIRS})
+  if(VAREK_JPEG_ARCHIVE)
+    set(VAREK_JPEG "${VAREK_JPEG_ARCHIVE}")
+  endif()
+  find_library(VAREK_GUMBO_ARCHIVE NAMES libgumbo.a)
+  if(VAREK_GUMBO_ARCHIVE AND VAREK_LITEHTML MATCHES "gumbo$")
+    list(REMOVE_ITEM VAREK_LITEHTML gumbo)
+    list(APPEND VAREK_LITEHTML "${VAREK_GUMBO_ARCHIVE}")
+  endif()
+endif()
 # Dear ImGui for the editor's windows and the launcher (static, SDL2 and OpenGL2 back ends inside).
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(OpenAL REQUIRED)

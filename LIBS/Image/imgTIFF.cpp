@@ -89,8 +89,8 @@ void writeLogLine(const char* prefix, const char* module, const char* fmt, va_li
 {
     char text[1024];
     std::vsnprintf(text, sizeof text, fmt, args);
-    if (sLog.stream)
-        *sLog.stream << prefix << (module ? module : "") << ": " << text << '\n';
+    if (std::ostream* stream = sLogStream())
+        *stream << prefix << (module ? module : "") << ": " << text << '\n';
 }
 
 void tifWarning(const char* module, const char* fmt, va_list args)

@@ -3,11 +3,29 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <mutex>
+#include <ostream>
 #include <string>
 
+// The standard error stream without <iostream>, whose every includer builds the
+// standard streams and their locale before main with the GNU library: most runs
+// of the programs log nothing, and that set-up touched more pages than anything
+// else at start. The streams are built by the first line logged (see sLogStream).
+#if defined(__GLIBCXX__)
+namespace std {
+extern ostream cerr;
+}
+#else
+#include <iostream>
+#endif
+
 sLogSettings sLog = {3, &std::cerr};
+
+std::ostream* sLogStream()
+{
+    static const std::ios_base::Init streams;
+    return sLog.stream;
+}
 
 namespace {
 
@@ -36,10 +54,11 @@ void writeLine(const char* tag, const char* file, int line, const char* fmt, va_
 {
     std::string message = formatMessage(fmt, args);
     std::lock_guard<std::mutex> lock(logMutex());
-    if (!sLog.stream)
+    std::ostream* stream = sLogStream();
+    if (!stream)
         return;
-    *sLog.stream << tag << " @ " << sLogSourcePath(file) << '(' << line << "):   " << message << '\n';
-    sLog.stream->flush();
+    *stream << tag << " @ " << sLogSourcePath(file) << '(' << line << "):   " << message << '\n';
+    stream->flush();
 }
 
 } // namespace

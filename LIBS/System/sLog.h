@@ -18,8 +18,11 @@ struct sLogSettings
     std::ostream* stream; // where lines go; standard error by default
 };
 
-// Set up by a static initialiser before any other code runs.
+// Set up before any code runs (nothing is built for it).
 extern sLogSettings sLog;
+// sLog.stream, after making sure that the standard streams are built: what
+// writes to the stream itself takes it from here.
+std::ostream* sLogStream();
 
 void sLogWarning(const char* file, int line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void sLogNote(const char* file, int line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

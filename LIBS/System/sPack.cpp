@@ -156,9 +156,30 @@ void copyBack(uint8_t* to, SCopy c)
 
 constexpr const char* kReachesBefore = "copy item reaches before the start of the output (damaged)";
 
+// Where a streamed unpack writes: a window of `size` bytes whose first `base`
+// output bytes have gone to `sink`; the last kHistory bytes before the cursor
+// stay in it for the copy items that reach back.
+struct SUnpackWindow
+{
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t base = 0;
+    sPack::Sink sink = nullptr;
+    void* context = nullptr;
+};
+
+// A copy item reaches back 4095 bytes at most.
+constexpr size_t kHistory = 4096;
+// The most one flag group writes: 16 copy items of 16 bytes.
+constexpr size_t kGroupOut = 256;
+
 // One walk for unpacking and for measuring, so both refuse the same streams.
+// With a window the bytes go out through its sink as the window fills; `out` and
+// `capacity` are then the window's. `op` counts every byte written, `wp` is
+// where the next one goes in `out`.
 template <bool Write>
-int64_t walk(const void* packedData, size_t packedSize, uint8_t* out, size_t capacity, const char** reason)
+int64_t walk(const void* packedData, size_t packedSize, uint8_t* out, size_t capacity, const char** reason,
+             SUnpackWindow* window = nullptr)
 {
     auto fail = [reason](const char* why) -> int64_t {
         if (reason)
@@ -176,6 +197,9 @@ int64_t walk(const void* packedData, size_t packedSize, uint8_t* out, size_t cap
         return fail("packed data shorter than its size field (truncated)");
     if (mode == kModeStored) {
         const size_t n = size_t(size - 4);
+        if (window)
+            return n && !window->sink(window->context, in + kHeader, n) ? fail(sPack::kSinkFailed)
+                                                                        : int64_t(n);
         if (n > capacity)
             return fail("unpacked data larger than the room given");
         if (Write && n)
@@ -188,6 +212,7 @@ int64_t walk(const void* packedData, size_t packedSize, uint8_t* out, size_t cap
     const size_t end = size_t(size + 4 > kHeader ? size + 4 : kHeader);
     size_t pos = kHeader;
     size_t op = 0;
+    size_t wp = 0;
     uint32_t flags = 0;
     int left = 0;
     while (pos < end) {
@@ -197,21 +222,33 @@ int64_t walk(const void* packedData, size_t packedSize, uint8_t* out, size_t cap
             flags = uint32_t(in[pos]) | uint32_t(in[pos + 1]) << 8;
             pos += 2;
             left = 16;
+            // A window short of room for a whole group passes on all it holds but
+            // the history, which moves to its start.
+            if (window && capacity - wp < kGroupOut) {
+                const size_t done = wp - kHistory;
+                if (!window->sink(window->context, out, done))
+                    return fail(sPack::kSinkFailed);
+                std::memmove(out, out + done, kHistory);
+                window->base += done;
+                wp = kHistory;
+            }
             // A group with room at both ends for its longest form (16 copy
             // items: 32 bytes in, 256 out) needs no check per item but the
             // distance; it writes exactly what the item-by-item walk writes.
-            if (Write && end - pos >= 32 && capacity - op >= 256) {
+            if (Write && end - pos >= 32 && capacity - wp >= kGroupOut) {
                 for (; left > 0; --left, flags >>= 1) {
                     if (!(flags & 1)) {
-                        out[op++] = in[pos++];
+                        out[wp++] = in[pos++];
+                        ++op;
                         continue;
                     }
                     const SCopy c = readCopy(in + pos);
                     pos += 2;
                     if (c.distance == 0 || c.distance > op)
                         return fail(kReachesBefore);
-                    copyBack(out + op, c);
+                    copyBack(out + wp, c);
                     op += c.length;
+                    wp += c.length;
                 }
             }
             continue;
@@ -223,26 +260,32 @@ int64_t walk(const void* packedData, size_t packedSize, uint8_t* out, size_t cap
             pos += 2;
             if (c.distance == 0 || c.distance > op)
                 return fail(kReachesBefore);
-            if (c.length > capacity - op)
+            if (c.length > capacity - wp)
                 return fail("unpacked data larger than the room given");
             if (Write)
-                copyBack(out + op, c);
+                copyBack(out + wp, c);
             op += c.length;
+            wp += c.length;
         } else {
-            if (op >= capacity)
+            if (wp >= capacity)
                 return fail("unpacked data larger than the room given");
             if (Write)
-                out[op] = in[pos];
+                out[wp] = in[pos];
             ++op;
+            ++wp;
             ++pos;
         }
         flags >>= 1;
         --left;
     }
+    if (window && wp > 0 && !window->sink(window->context, out, wp))
+        return fail(sPack::kSinkFailed);
     return int64_t(op);
 }
 
 } // namespace
+
+const char sPack::kSinkFailed[] = "the unpacked bytes could not be passed on";
 
 uint32_t sPack::pack(const void* input, void* output, size_t length, uint8_t blockSize, int threshold)
 {
@@ -271,4 +314,16 @@ int64_t sPack::unpack(const void* packed, size_t packedSize, void* output, size_
 int64_t sPack::unpackedLength(const void* packed, size_t packedSize, const char** reason)
 {
     return walk<false>(packed, packedSize, nullptr, SIZE_MAX, reason);
+}
+
+int64_t sPack::unpackTo(const void* packed, size_t packedSize, void* window, size_t windowSize, Sink sink,
+                        void* context, const char** reason)
+{
+    if (!window || windowSize < kMinWindow || !sink) {
+        if (reason)
+            *reason = "no room to unpack into";
+        return -1;
+    }
+    SUnpackWindow w{static_cast<uint8_t*>(window), windowSize, 0, sink, context};
+    return walk<true>(packed, packedSize, w.data, w.size, reason, &w);
 }

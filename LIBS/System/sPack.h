@@ -35,4 +35,19 @@ struct sPack
     // The number of bytes unpack() would write, checking the stream the same
     // way; -1 with a reason when it would fail.
     static int64_t unpackedLength(const void* packed, size_t packedSize, const char** reason = nullptr);
+
+    // Takes unpacked bytes in order; false stops the unpacking.
+    using Sink = bool (*)(void* context, const uint8_t* data, size_t size);
+    // The reason given when a sink refused its bytes (one object: compare the address).
+    static const char kSinkFailed[];
+    // The least window unpackTo() works with: the history copies reach into and
+    // room for one more group of items.
+    static constexpr size_t kMinWindow = 4096 + 256;
+
+    // As unpack(), passing the bytes to `sink` a window at a time instead of
+    // holding them all: the window (at least kMinWindow bytes) is reused, so
+    // the unpacked data never sits in memory whole. The sink sees the bytes of
+    // a damaged stream up to the fault before the -1.
+    static int64_t unpackTo(const void* packed, size_t packedSize, void* window, size_t windowSize, Sink sink,
+                            void* context, const char** reason = nullptr);
 };

@@ -3,7 +3,8 @@
 // an empty file, which shows the start-up alone, and the sample world. Each
 // figure is the median of interleaved runs, so that a busy machine slows both
 // sides alike. Then `world roundtrip` beside `cp`, with its peak memory against
-// the file. `bench_tool_process [RUNS [WORLD...]]`; gzip and zstd come from PATH.
+// the file. `bench_tool_process [--cpu] [RUNS [WORLD...]]`; gzip and zstd come from PATH,
+// the tool from the build unless VAREK_TOOL names one.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 
 // The largest resident set of the last program Run waited for, in bytes.
 double g_lastPeakBytes = 0;
+// With `--cpu` a run counts the processor time it used (user and system)
+// instead of the clock, which on a busy machine mostly measures the waits.
+bool g_cpuTime = false;
 
 // Runs a program to its end with stdout to `out` (when given); seconds, or -1
 // when it could not run or failed.
@@ -50,6 +54,10 @@ double Run(const std::vector<std::string>& args, const fs::path& out = {})
     g_lastPeakBytes = double(usage.ru_maxrss) * 1024;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    if (g_cpuTime) {
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -105,6 +113,11 @@ bool Compare(const char* what, const SCommand& ours,
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--cpu") {
+        g_cpuTime = true;
+        --argc;
+        ++argv;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const fs::path dir = fs::temp_directory_path() / ("varek-tool-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -115,7 +128,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the sample installation could not be made\n");
         return 1;
     }
-    const std::string tool = VAREK_TOOL_PATH;
+    // VAREK_TOOL names another build of the tool, to set a change beside what it replaced.
+    const char* otherTool = std::getenv("VAREK_TOOL");
+    const std::string tool = otherTool && *otherTool ? otherTool : VAREK_TOOL_PATH;
     const std::string empty = (dir / "empty").string(), world = sample + "/Varek.wld";
     std::fclose(std::fopen(empty.c_str(), "wb"));
     const std::string packed = (dir / "world.pk").string(), gz = (dir / "world.gz").string(),

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,7 +31,6 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
-#include "platform/files/MappedFile.h"
 
 namespace {
 
@@ -271,17 +271,18 @@ double PlainReadMs(const std::string& path, std::vector<char>& buffer)
 double MinimalParseMs(const std::string& path, std::vector<int32_t>& out)
 {
     const double t = NowMs();
-    platform::CMappedFile file;
-    file.Open(path);
-    CChunkReader r(file.Data(), file.Size());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    CChunkStream stream(fd);
+    CChunkReader& r = stream.Reader();
     SChunkHeader header;
     CChunkReader body;
     size_t used = 0;
-    while (r.NextChunk(header, body, r.Remaining()) == CHUNK_OK) {
+    while (r.NextChunk(header, body) == CHUNK_OK) {
         const size_t words = std::min(body.Remaining() / 4, out.size() - used);
         body.ReadI32s(out.data() + used, words);
         used += words;
     }
+    ::close(fd);
     benchmark::DoNotOptimize(used);
     return Ms(t);
 }
@@ -361,6 +362,27 @@ void LoadOnly(int loads, int nodes)
     std::printf("%d loads, %.3f ms each\n", loads, total / loads);
 }
 
+// Saves alone of one loaded world, for a profiler to look at (`--saves=N --nodes=N`).
+void SaveOnly(int saves, int nodes)
+{
+    static SWorldFiles files;
+    const std::string path = MakeWorld(nodes ? nodes : 6500, (nodes ? nodes : 6500) / 200);
+    files.paths.emplace(-1, path);
+    GameModeFlag = 0;
+    LoadWorld(path.c_str(), LOADWORLD_OPEN);
+    const std::string out = path + ".out.wld";
+    files.paths.emplace(-2, out);
+    files.paths.emplace(-3, path + ".out.bak");
+    double total = 0;
+    for (int i = 0; i < saves; ++i) {
+        const double t = NowMs();
+        SaveWorld(out.c_str());
+        total += Ms(t);
+    }
+    ClearWorld();
+    std::printf("%d saves, %.3f ms each\n", saves, total / saves);
+}
+
 // The table's worlds kept in `dir`, for whole-process runs of the tool.
 bool WriteWorlds(const fs::path& dir)
 {
@@ -386,10 +408,10 @@ bool WriteWorlds(const fs::path& dir)
 // `--write=DIR` keeps the table's worlds in DIR and stops;
 // `--pairs=N` prints only the table of interleaved pairs (N of each);
 // `--nodes=N` keeps only the row of that size; `--cpu` times processor use;
-// `--loads=N` only loads in game mode.
+// `--loads=N` only loads in game mode, `--saves=N` only saves.
 int main(int argc, char** argv)
 {
-    int pairs = 0, nodes = 0, loads = 0;
+    int pairs = 0, nodes = 0, loads = 0, saves = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write=", 8) == 0)
             return WriteWorlds(argv[i] + 8) ? 0 : 1;
@@ -401,6 +423,12 @@ int main(int argc, char** argv)
             g_cpuClock = true;
         if (std::strncmp(argv[i], "--loads=", 8) == 0)
             loads = std::max(1, std::atoi(argv[i] + 8));
+        if (std::strncmp(argv[i], "--saves=", 8) == 0)
+            saves = std::max(1, std::atoi(argv[i] + 8));
+    }
+    if (saves) {
+        SaveOnly(saves, nodes);
+        return 0;
     }
     if (loads) {
         LoadOnly(loads, nodes);

@@ -26,7 +26,7 @@ void CMappedFile::Close()
     m_mapped = false;
 }
 
-bool CMappedFile::Open(std::string_view path, std::error_code* error)
+bool CMappedFile::Open(std::string_view path, std::error_code* error, size_t mapFrom)
 {
     Close();
     auto fail = [&](int code) {
@@ -50,7 +50,7 @@ bool CMappedFile::Open(std::string_view path, std::error_code* error)
         return true;
     }
     const size_t size = size_t(st.st_size);
-    if (size < kMapFrom) {
+    if (size < mapFrom) {
         // Left uninitialised: the read fills it whole or the open fails.
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
         if (!buffer) {

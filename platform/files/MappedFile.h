@@ -21,8 +21,10 @@ public:
     CMappedFile& operator=(const CMappedFile&) = delete;
 
     // Opens the file at a Windows-style or native path; false with the reason.
-    // An empty file opens with no bytes.
-    bool Open(std::string_view path, std::error_code* error = nullptr);
+    // An empty file opens with no bytes. Files of `mapFrom` bytes or more are
+    // mapped: a short run that reads a file once saves the fresh buffer by
+    // mapping files of any size.
+    bool Open(std::string_view path, std::error_code* error = nullptr, size_t mapFrom = kMapFrom);
     void Close();
 
     const uint8_t* Data() const { return m_data; }

@@ -304,4 +304,84 @@ TEST(sPack, RoomyAndTightRoomUnpackAlike)
     }
 }
 
+// Unpacked through unpackTo with a window of `window` bytes; the sink stops
+// taking bytes once it has `stopAfter`.
+struct SPackSinkTest
+{
+    Bytes got;
+    size_t stopAfter = SIZE_MAX;
+    int calls = 0;
+
+    static bool Take(void* context, const uint8_t* data, size_t size)
+    {
+        auto* self = static_cast<SPackSinkTest*>(context);
+        ++self->calls;
+        if (self->got.size() + size > self->stopAfter)
+            return false;
+        self->got.insert(self->got.end(), data, data + size);
+        return true;
+    }
+};
+
+int64_t UnpackThroughWindow(const Bytes& packed, size_t window, SPackSinkTest& sink, const char** reason)
+{
+    Bytes room(window + 16, 0xEE);
+    const int64_t n = sPack::unpackTo(packed.data(), packed.size(), room.data(), window, SPackSinkTest::Take,
+                                      &sink, reason);
+    for (size_t i = window; i < room.size(); ++i)
+        EXPECT_EQ(room[i], 0xEE) << "wrote past the window at " << i;
+    return n;
+}
+
+TEST(sPack, WindowedUnpackGivesTheSameBytesAndRefusesTheSameStreams)
+{
+    // Copies reaching back across the window's refills (text repeating at every
+    // distance), incompressible runs, the stored form, the smallest window and larger ones.
+    Bytes mixed = Text(120000);
+    const Bytes noise = RandomBytes(30000, 5);
+    mixed.insert(mixed.begin() + 50000, noise.begin(), noise.end());
+    for (const Bytes& in : {mixed, Text(5000), RandomBytes(20000, 7), Bytes(9000, 'q')}) {
+        const Bytes p = Pack(in);
+        for (const size_t window :
+             {sPack::kMinWindow, sPack::kMinWindow + 1, size_t(10000), size_t(1) << 20}) {
+            SPackSinkTest sink;
+            const char* reason = nullptr;
+            EXPECT_EQ(UnpackThroughWindow(p, window, sink, &reason), int64_t(in.size()))
+                << (reason ? reason : "");
+            EXPECT_TRUE(sink.got == in) << in.size() << " bytes through " << window;
+        }
+    }
+    // Damaged streams: the same -1 and reason as the whole unpack; what was
+    // passed on before the fault is what the stream had given until then.
+    const Bytes good = Pack(mixed);
+    std::mt19937 rng(3);
+    for (int round = 0; round < 24; ++round) {
+        Bytes bad = good;
+        if (round % 2)
+            bad.resize(8 + rng() % (bad.size() - 8));
+        else
+            bad[8 + rng() % (bad.size() - 8)] ^= uint8_t(1 + rng() % 255);
+        Bytes whole(bad.size() * 8 + 1); // always room enough: an item gives 16 bytes at most
+        const char* wholeReason = nullptr;
+        const int64_t expected =
+            sPack::unpack(bad.data(), bad.size(), whole.data(), whole.size(), &wholeReason);
+        SPackSinkTest sink;
+        const char* reason = nullptr;
+        EXPECT_EQ(UnpackThroughWindow(bad, sPack::kMinWindow + 100, sink, &reason), expected) << round;
+        if (expected < 0) {
+            EXPECT_STREQ(reason, wholeReason) << round;
+            EXPECT_TRUE(std::equal(sink.got.begin(), sink.got.end(), whole.begin())) << round;
+        }
+    }
+    // A sink that refuses stops the unpacking with its own reason.
+    SPackSinkTest refusing;
+    refusing.stopAfter = 30000;
+    const char* reason = nullptr;
+    EXPECT_EQ(UnpackThroughWindow(good, 8192, refusing, &reason), -1);
+    EXPECT_EQ(reason, sPack::kSinkFailed);
+    EXPECT_LE(refusing.got.size(), size_t(30000));
+    // A window below the least is refused before anything is read.
+    EXPECT_EQ(UnpackThroughWindow(good, sPack::kMinWindow - 1, refusing, &reason), -1);
+}
+
 } // namespace

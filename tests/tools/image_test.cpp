@@ -60,6 +60,9 @@ TEST_F(ImageTool, ErrorsNameTheFileAndTheReason)
     struct Case
     {
         std::string args, file, reason;
+        // A line the image library logs on the way: the tool builds the
+        // standard streams only when such a line comes.
+        std::string logged = {};
     } cases[] = {
         {"image info '" + path("none.bmp") + "'", "none.bmp", "No such file"},
         {"image convert '" + path("pic.rif") + "' '" + path("o.rif") + "' 999", "pic.rif",
@@ -72,7 +75,7 @@ TEST_F(ImageTool, ErrorsNameTheFileAndTheReason)
         {"image convert '" + path("pic.rif") + "' '" + path("o.tif") + "' 513", "o.tif", "cannot keep"},
         {"image convert '" + path("pic.rif") + "' '" + path("no/dir/o.bmp") + "'", "o.bmp",
          "cannot be created"},
-        {"image info '" + path("stdout.txt") + "'", "stdout.txt", "not an image"},
+        {"image info '" + path("stdout.txt") + "'", "stdout.txt", "not an image", "unknown imageformat"},
         {"image frobnicate", "", "usage"},
     };
     write("stdout.txt", Bytes{1, 2, 3});
@@ -81,6 +84,7 @@ TEST_F(ImageTool, ErrorsNameTheFileAndTheReason)
         EXPECT_EQ(r.exitCode, 1) << c.args;
         EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
     }
 }
 

@@ -459,3 +459,67 @@ TEST(ChunkReader, FileSectionLoopAndSkip)
 }
 
 } // namespace
+
+namespace {
+
+// Every chunk of a sequence, its offsets and body bytes, through `r`.
+std::vector<std::string> StreamTestChunks(CChunkReader& r, size_t maxBody, EChunkResult& last)
+{
+    std::vector<std::string> seen;
+    SChunkHeader header;
+    CChunkReader body;
+    while ((last = r.NextChunk(header, body, maxBody)) == CHUNK_OK)
+        seen.push_back(ChunkIdText(header.id) + "@" + std::to_string(header.offset) + "/" +
+                       std::to_string(body.FileOffset()) + ":" +
+                       std::string(reinterpret_cast<const char*>(body.Data()), body.Size()));
+    return seen;
+}
+
+} // namespace
+
+TEST(ChunkStream, ReadsTheChunksTheWholeFileInMemoryGives)
+{
+    // Chunks of odd sizes ending on every side of the blocks the stream reads,
+    // one longer than its shared window, and the same file cut inside a body.
+    std::vector<uint8_t> file;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> body(size_t(i * 4099 % 40009));
+        for (size_t k = 0; k < body.size(); ++k)
+            body[k] = uint8_t(k * 13 + size_t(i));
+        AppendChunk(file, i % 2 ? "NODE" : "MESH", body);
+        if (i == 100)
+            AppendChunk(file, "HUGE", std::vector<uint8_t>(size_t(3) << 20, uint8_t(0x5a)));
+    }
+    AppendChunk(file, "EOF ", {});
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("varek-chunkstream-" + std::to_string(::getpid()));
+    for (const size_t size : {file.size(), file.size() - 3 - (size_t(1) << 20)}) {
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(file.data(), 1, size, f), size);
+            std::fclose(f);
+        }
+        CChunkReader whole(file.data(), size);
+        EChunkResult wholeEnd, streamEnd, secondEnd;
+        const auto expected = StreamTestChunks(whole, file.size(), wholeEnd);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const int fd2 = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        {
+            CChunkStream stream(fd);
+            // A second stream while the first is open reads through a window of its own.
+            CChunkStream second(fd2);
+            EXPECT_EQ(StreamTestChunks(stream.Reader(), file.size(), streamEnd), expected);
+            EXPECT_EQ(StreamTestChunks(second.Reader(), file.size(), secondEnd), expected);
+            EXPECT_EQ(stream.Error(), 0);
+        }
+        ::close(fd);
+        ::close(fd2);
+        EXPECT_EQ(streamEnd, wholeEnd);
+        EXPECT_EQ(secondEnd, wholeEnd);
+        EXPECT_EQ(wholeEnd, size == file.size() ? CHUNK_NO_MORE : CHUNK_SHORT_BODY);
+        EXPECT_GT(expected.size(), size_t(100));
+    }
+    std::filesystem::remove(path);
+}

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
+
+#include "GAMES/Rulo2/world/CRootNode.h"
+#include "GAMES/Rulo2/world/ChunkFile.h"
 
 namespace {
 
@@ -145,6 +151,63 @@ TEST(CMeshNode, AnIndexPastTheVerticesIsFoundAnywhereInTheRun)
             }
             mesh.indices[at] = indices[size_t(at)];
         }
+    }
+}
+
+// The stored mesh as it was written value by value: every vertex's ten floats,
+// then the base texture coordinates (the vertex's own when it has none), the
+// index count and the indices, all little-endian.
+std::vector<uint8_t> MeshStoredFieldByField(const CMeshNode& mesh)
+{
+    std::vector<uint8_t> out;
+    const auto word = [&out](uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            out.push_back(uint8_t(v >> (8 * b)));
+    };
+    const auto real = [&word](float f) { word(std::bit_cast<uint32_t>(f)); };
+    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+        const MeshVertex& v = mesh.vertices[i];
+        for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, v.tu2, v.tv2})
+            real(f);
+    }
+    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+        real(mesh.baseTexCoords ? mesh.baseTexCoords[2 * i] : mesh.vertices[i].u);
+        real(mesh.baseTexCoords ? mesh.baseTexCoords[2 * i + 1] : mesh.vertices[i].v);
+    }
+    word(uint32_t(mesh.indexCount));
+    for (int32_t i = 0; i < mesh.indexCount; ++i) {
+        out.push_back(uint8_t(mesh.indices[i]));
+        out.push_back(uint8_t(mesh.indices[i] >> 8));
+    }
+    return out;
+}
+
+TEST(CMeshNode, SavedGeometryIsTheSameBytesAsWrittenValueByValue)
+{
+    std::vector<MeshVertex> v(5);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const float f = float(i) + 0.25f;
+        v[i] = MeshVertex{f, -f, 2 * f, 0, 1, 0, 0.1f * f, 0.2f * f, 0.3f * f, 0.4f * f};
+    }
+    const uint16_t indices[] = {0, 1, 2, 2, 3, 4, 4, 0, 0x1234};
+    for (const bool ownBase : {true, false}) {
+        CRootNode root;
+        CMeshNode& mesh = *static_cast<CMeshNode*>(root.AddChild(new CMeshNode("geometry")));
+        mesh.SetVertices(v.data(), int32_t(v.size()));
+        mesh.SetIndices(indices, 9);
+        if (ownBase) {
+            for (int32_t k = 0; k < 2 * mesh.vertexCount; ++k)
+                mesh.baseTexCoords[k] = 5.0f + float(k); // differs from the vertices' own
+        } else {
+            delete[] mesh.baseTexCoords;
+            mesh.baseTexCoords = nullptr;
+        }
+        CChunkWriter w;
+        ASSERT_TRUE(root.SaveToMemory(w));
+        const std::vector<uint8_t> expected = MeshStoredFieldByField(mesh);
+        EXPECT_NE(std::search(w.Data().begin(), w.Data().end(), expected.begin(), expected.end()),
+                  w.Data().end())
+            << (ownBase ? "with" : "without") << " base texture coordinates";
     }
 }
 

@@ -13,15 +13,33 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
 
+namespace {
+
+std::string ReadError(const std::error_code& ec)
+{
+    return ec == std::errc::is_a_directory ? "is a folder, not a file"
+           : ec == std::errc::no_such_file_or_directory || ec == std::errc::permission_denied
+               ? "cannot open: " + ec.message()
+               : "cannot read: " + ec.message();
+}
+
+} // namespace
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::string& error)
 {
     std::error_code ec;
     if (platform::ReadFile(path, data, &ec))
         return true;
-    error = ec == std::errc::is_a_directory ? "is a folder, not a file"
-            : ec == std::errc::no_such_file_or_directory || ec == std::errc::permission_denied
-                ? "cannot open: " + ec.message()
-                : "cannot read: " + ec.message();
+    error = ReadError(ec);
+    return false;
+}
+
+bool MapWholeFile(const std::string& path, platform::CMappedFile& file, std::string& error)
+{
+    std::error_code ec;
+    if (file.Open(path, &ec, 0))
+        return true;
+    error = ReadError(ec);
     return false;
 }
 
@@ -32,9 +50,18 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
     // than the rest of a pack or unpack.
     const auto r = platform::WriteFileAtomically(path, data, size, nullptr, platform::TempName::Fixed,
                                                  platform::Flush::No);
+    if (r.step == platform::AtomicWriteResult::Done)
+        return true;
+    ToolWriteError(r, error);
+    return false;
+}
+
+void ToolWriteError(const platform::AtomicWriteResult& r, std::string& error)
+{
     switch (r.step) {
     case platform::AtomicWriteResult::Done:
-        return true;
+        error.clear();
+        break;
     case platform::AtomicWriteResult::Create:
         error = "cannot create: " + r.error.message();
         break;
@@ -45,7 +72,6 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
         error = "cannot replace: " + r.error.message();
         break;
     }
-    return false;
 }
 
 int ToolFail(const char* group, const std::string& file, const std::string& reason)

@@ -8,12 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/MappedFile.h"
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::string& error);
+// The same seen in place (the system's file cache mapped, whatever the size), for a
+// run that reads the file once: no buffer of its size is made and filled.
+bool MapWholeFile(const std::string& path, platform::CMappedFile& file, std::string& error);
 
 // Writes through a temporary file in the same folder that is renamed over
 // the target, so a failed write leaves the old file as it was; not flushed to
 // disk before the rename.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error);
+// The reason a write through a temporary file failed, as WriteWholeFile gives it.
+void ToolWriteError(const platform::AtomicWriteResult& r, std::string& error);
 
 // "varek-tool GROUP: FILE: REASON" on stderr; returns 1 for the exit code.
 int ToolFail(const char* group, const std::string& file, const std::string& reason);

@@ -13,14 +13,14 @@ int cmd_pack(int argc, char** argv)
         std::fprintf(stderr, "usage: varek-tool pack IN OUT\n");
         return 1;
     }
-    std::vector<uint8_t> in;
+    platform::CMappedFile in;
     std::string error;
-    if (!ReadWholeFile(argv[1], in, error))
+    if (!MapWholeFile(argv[1], in, error))
         return ToolFail("pack", argv[1], error);
     // Not zero-filled: the packer writes every byte it reports.
-    std::unique_ptr<uint8_t[]> out(new uint8_t[sPack::packBound(in.size())]);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[sPack::packBound(in.Size())]);
     // The program itself packs with block size 1 and no pre-pass.
-    const uint32_t size = sPack::pack(in.data(), out.get(), in.size(), 1, 0);
+    const uint32_t size = sPack::pack(in.Data(), out.get(), in.Size(), 1, 0);
     if (size == 0)
         return ToolFail("pack", argv[1], "too large to pack (4 GiB at most)");
     if (!WriteWholeFile(argv[2], out.get(), size_t(size) + 4, error))

@@ -1,11 +1,10 @@
 // Group "unpack": a packed file back to its bytes.
 
 #include "LIBS/System/sPack.h"
+#include "platform/files/AtomicFile.h"
 #include "tools/varek-tool/ToolFiles.h"
 
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <vector>
 
 int cmd_unpack(int argc, char** argv)
@@ -14,29 +13,35 @@ int cmd_unpack(int argc, char** argv)
         std::fprintf(stderr, "usage: varek-tool unpack IN OUT\n");
         return 1;
     }
-    std::vector<uint8_t> in;
+    platform::CMappedFile in;
     std::string error;
-    if (!ReadWholeFile(argv[1], in, error))
+    if (!MapWholeFile(argv[1], in, error))
         return ToolFail("unpack", argv[1], error);
-    // The stream does not record its unpacked length, but a two-byte copy item
-    // gives at most 16 bytes: eight times the stream is always room enough, and
-    // one pass fills it (the pages it never writes are never touched). Should
-    // that room not be had, the length is measured first.
+    // The bytes go to the file a window at a time as they are unpacked, so that
+    // the unpacked data never sits in memory whole (as gzip does): the window is
+    // small enough to stay in the processor's caches, and a short run does not
+    // pay for the fresh memory a whole output buffer took. A damaged stream
+    // leaves the old output file as it was.
     const char* reason = nullptr;
-    size_t room = 8 * in.size() + 1;
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[room]);
-    if (!out) {
-        const int64_t length = sPack::unpackedLength(in.data(), in.size(), &reason);
-        if (length < 0)
-            return ToolFail("unpack", argv[1], reason);
-        room = size_t(length) + 1;
-        out.reset(new uint8_t[room]);
-    }
-    // Not zero-filled: the unpacker writes every byte it reports.
-    const int64_t n = sPack::unpack(in.data(), in.size(), out.get(), room, &reason);
-    if (n < 0)
+    bool streamFault = false;
+    const auto r = platform::WriteFileAtomically(
+        argv[2],
+        [&](int fd) {
+            static uint8_t window[sPack::kMinWindow + (size_t(64) << 10)];
+            const auto sink = [](void* context, const uint8_t* data, size_t size) {
+                return platform::WriteAll(*static_cast<int*>(context), data, size);
+            };
+            if (sPack::unpackTo(in.Data(), in.Size(), window, sizeof window, sink, &fd, &reason) >= 0)
+                return true;
+            streamFault = reason != sPack::kSinkFailed;
+            return false;
+        },
+        nullptr, platform::TempName::Fixed, platform::Flush::No);
+    if (streamFault)
         return ToolFail("unpack", argv[1], reason);
-    if (!WriteWholeFile(argv[2], out.get(), size_t(n), error))
+    if (!r) {
+        ToolWriteError(r, error);
         return ToolFail("unpack", argv[2], error);
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 // a group says so).
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "GAMES/Rulo2/world/InstallWorld.h"
@@ -83,6 +84,14 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return usage();
+    // A file through the packer needs nothing installed, and leaves nothing that
+    // needs taking down: its run ends without the program's exit-time cleanup.
+    const bool pack = std::strcmp(argv[1], "pack") == 0;
+    if (pack || std::strcmp(argv[1], "unpack") == 0) {
+        const int rc = (pack ? cmd_pack : cmd_unpack)(argc - 1, argv + 1);
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     // Without a device the world file's texture pages are kept as their bytes.
     InstallWorld();
     // "world view" is the view group under the world group's name.

@@ -60,8 +60,8 @@ CTask* MakePlain()
     return new CTask;
 }
 
-STaskTypeRow Row(const char* name, uint32_t mask, std::initializer_list<P> params = {},
-                 CTask* (*factory)() = MakePlain)
+constexpr STaskTypeRow Row(const char* name, uint32_t mask, std::initializer_list<P> params = {},
+                           CTask* (*factory)() = MakePlain)
 {
     STaskTypeRow row;
     row.factory = factory;
@@ -73,7 +73,7 @@ STaskTypeRow Row(const char* name, uint32_t mask, std::initializer_list<P> param
     return row;
 }
 
-STaskTypeRow Empty(const char* name)
+constexpr STaskTypeRow Empty(const char* name)
 {
     STaskTypeRow row = Row(name, 0);
     row.factory = nullptr;
@@ -85,7 +85,7 @@ constexpr const char* kSoundFlag = "soundflag (0..walk to sound, 1..call alarm)"
 constexpr const char* kInterpolation = "InterpolationMode (0..start, 1..end, 2..linear, 3..sinus, 4..set)";
 constexpr const char* kRemoteState = "State (0..Clear, 1..Set)";
 
-const STaskTypeRow g_Rows[kTaskTypeRows] = {
+constexpr STaskTypeRow g_Rows[kTaskTypeRows] = {
     Empty("None"),
     Row("SetFlag", ALL, {{PARAM_FLAG}}, Make<CSetFlagTask>),
     Row("ClearFlag", ALL, {{PARAM_FLAG}}, Make<CClearFlagTask>),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -729,23 +730,24 @@ bool CMeshNode::WriteOwnChunk(CChunkWriter& w)
     if (!BeginNodeChunk(w, *this, kVersion, ChunkId("MESH")) || !w.WriteI32(triangleCount) ||
         !w.WriteI32(vertexCount))
         return false;
-    for (int32_t i = 0; i < vertexCount; ++i) {
-        const MeshVertex& mv = vertices[i];
-        const float fields[10] = {mv.x, mv.y, mv.z, mv.nx, mv.ny, mv.nz, mv.u, mv.v, mv.tu2, mv.tv2};
-        if (!w.WriteFloats(fields, 10))
+    // The vertex in memory is the stored one (as the reader takes it): whole runs
+    // instead of a call per value, which cost a save more than its bytes did.
+    static_assert(sizeof(MeshVertex) == 10 * sizeof(float) && offsetof(MeshVertex, x) == 0 &&
+                  offsetof(MeshVertex, tv2) == 9 * sizeof(float));
+    if (vertexCount > 0 && !w.WriteFloats(reinterpret_cast<const float*>(vertices), 10 * size_t(vertexCount)))
+        return false;
+    if (baseTexCoords && vertexCount > 0) {
+        if (!w.WriteFloats(baseTexCoords, 2 * size_t(vertexCount)))
             return false;
-    }
-    for (int32_t i = 0; i < vertexCount; ++i) {
-        const float u = baseTexCoords ? baseTexCoords[2 * i] : vertices[i].u;
-        const float v = baseTexCoords ? baseTexCoords[2 * i + 1] : vertices[i].v;
-        if (!w.WriteF32(u) || !w.WriteF32(v))
-            return false;
+    } else {
+        for (int32_t i = 0; i < vertexCount; ++i)
+            if (!w.WriteF32(vertices[i].u) || !w.WriteF32(vertices[i].v))
+                return false;
     }
     if (!w.WriteI32(indexCount))
         return false;
-    for (int32_t i = 0; i < indexCount; ++i)
-        if (!w.WriteU16(indices[i]))
-            return false;
+    if (indexCount > 0 && !w.WriteU16s(indices, size_t(indexCount)))
+        return false;
     if (!w.Pad() || !w.WriteU32(backfaceCulling) || !w.WriteU32(complex) || !w.WriteU32(inside) ||
         !w.WriteU32(smooth) || !w.WriteU32(lightFlare) || !w.WriteI32(materialCount))
         return false;

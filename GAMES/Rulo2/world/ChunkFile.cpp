@@ -1,11 +1,14 @@
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -233,6 +236,16 @@ bool CChunkWriter::WriteVec4(float a, float b, float c, float d)
     return WriteF32(a) && WriteF32(b) && WriteF32(c) && WriteF32(d);
 }
 
+bool CChunkWriter::WriteU16s(const uint16_t* values, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return Put(values, count * sizeof(uint16_t));
+    for (size_t i = 0; i < count; ++i)
+        if (!WriteU16(values[i]))
+            return false;
+    return true;
+}
+
 bool CChunkWriter::WriteFloats(const float* values, size_t count)
 {
     // The file's byte order is the machine's: the whole run in one step.
@@ -396,7 +409,9 @@ EChunkResult CChunkReader::NextChunk(SChunkHeader& header, CChunkReader& body, s
 {
     if (!m_ok)
         return CHUNK_SHORT_BODY;
-    const size_t left = Remaining();
+    if (m_stream && Remaining() < 8)
+        Fill(8);
+    size_t left = Remaining();
     if (left == 0)
         return CHUNK_NO_MORE;
     if (left < 8)
@@ -407,11 +422,115 @@ EChunkResult CChunkReader::NextChunk(SChunkHeader& header, CChunkReader& body, s
     header.offset = FileOffset();
     if (header.length > maxBody)
         return CHUNK_TOO_LONG;
+    if (m_stream && header.length > left - 8) {
+        Fill(8 + size_t(header.length));
+        left = Remaining();
+        p = m_data + m_pos;
+    }
     if (header.length > left - 8)
         return CHUNK_SHORT_BODY;
     body = CChunkReader(p + 8, header.length, header.offset + 8);
     m_pos += 8 + header.length;
     return CHUNK_OK;
+}
+
+void CChunkReader::Fill(size_t need)
+{
+    // A copy of a stream's reader has no window of its own to fill.
+    if (&m_stream->m_reader == this)
+        m_stream->Fill(need);
+}
+
+namespace {
+
+// The window streams share: one large page, mapped on the first load and kept,
+// so that later loads read into memory that is already there. A chunk longer
+// than it gets a window of its own for that stream.
+constexpr size_t kChunkStreamWindow = size_t(2) << 20;
+// Bytes asked of the file at a time beyond the chunk in hand: small enough to
+// stay in the processor's caches until the load has copied them out.
+constexpr size_t kChunkStreamBlock = size_t(256) << 10;
+uint8_t* g_ChunkStreamShared = nullptr;
+std::atomic<bool> g_ChunkStreamSharedBusy{false};
+
+uint8_t* AllocateChunkStreamWindow(size_t bytes)
+{
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(kChunkStreamWindow, bytes));
+    if (p)
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+} // namespace
+
+CChunkStream::CChunkStream(int fd) : m_fd(fd)
+{
+    m_reader.m_stream = this;
+    if (!g_ChunkStreamSharedBusy.exchange(true)) {
+        if (!g_ChunkStreamShared)
+            g_ChunkStreamShared = AllocateChunkStreamWindow(kChunkStreamWindow);
+        if (g_ChunkStreamShared) {
+            m_window = g_ChunkStreamShared;
+            m_capacity = kChunkStreamWindow;
+        } else {
+            g_ChunkStreamSharedBusy = false;
+        }
+    }
+    m_ownWindow = !m_window;
+    Fill(kChunkStreamBlock);
+}
+
+CChunkStream::~CChunkStream()
+{
+    if (m_ownWindow)
+        std::free(m_window);
+    else
+        g_ChunkStreamSharedBusy = false;
+}
+
+void CChunkStream::Fill(size_t need)
+{
+    CChunkReader& r = m_reader;
+    const size_t kept = r.m_size - r.m_pos;
+    if (kept >= need || m_end)
+        return;
+    const size_t want = std::max(need, kChunkStreamBlock);
+    if (want > m_capacity) {
+        const size_t capacity = (want + kChunkStreamWindow - 1) / kChunkStreamWindow * kChunkStreamWindow;
+        uint8_t* larger = AllocateChunkStreamWindow(capacity);
+        if (!larger) {
+            m_error = ENOMEM;
+            m_end = true;
+            return;
+        }
+        if (kept)
+            std::memcpy(larger, r.m_data + r.m_pos, kept);
+        if (m_ownWindow)
+            std::free(m_window);
+        else
+            g_ChunkStreamSharedBusy = false;
+        m_window = larger;
+        m_capacity = capacity;
+        m_ownWindow = true;
+    } else if (kept) {
+        std::memmove(m_window, r.m_data + r.m_pos, kept);
+    }
+    r.m_fileOffset += r.m_pos;
+    r.m_data = m_window;
+    r.m_pos = 0;
+    r.m_size = kept;
+    while (r.m_size < want) {
+        const ssize_t n = ::read(m_fd, m_window + r.m_size, want - r.m_size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                m_error = errno;
+            m_end = true;
+            break;
+        }
+        r.m_size += size_t(n);
+    }
 }
 
 EChunkResult ReadChunkFromFile(FILE* file, SChunkHeader& header, std::vector<uint8_t>& body, size_t maxBody)

@@ -16,6 +16,7 @@
 #include "LIBS/System/CVector.h"
 
 class CNode;
+class CChunkStream;
 
 // A chunk id from its four characters: the first character is the high byte, so
 // that writing the value big-endian puts the text into the file in reading order.
@@ -66,6 +67,7 @@ public:
     bool WriteBytes(const void* data, size_t count);
     bool WriteVec4(float a, float b, float c, float d);
     bool WriteFloats(const float* values, size_t count);
+    bool WriteU16s(const uint16_t* values, size_t count);
     bool WriteVector(const CVector& v) { return WriteF32(v.x) && WriteF32(v.y) && WriteF32(v.z); }
     bool WriteMatrix(const CMatrix& m) { return WriteFloats(m.m, 16); }
     // Zero bytes up to the next multiple of 4 from the innermost body start.
@@ -188,19 +190,55 @@ public:
 
     // The next chunk of a chunk sequence: its header and a reader bounded by its
     // body. The cursor moves past the body only when the result is CHUNK_OK.
+    // A reader of a CChunkStream takes in more of the file here when the next
+    // chunk is not all in memory: the bytes and bodies handed out before (Data()
+    // included) are then gone, so such a reader serves chunk sequences only.
     EChunkResult NextChunk(SChunkHeader& header, CChunkReader& body, size_t maxBody = kMaxChunkBody);
 
 private:
+    friend class CChunkStream;
     template <class T>
     bool ReadRun(T* out, size_t count);
     // Fails the reader and moves it to the end.
     const uint8_t* Overrun();
+    // Streamed readers: at least `need` bytes from the cursor in memory, if the file has them.
+    void Fill(size_t need);
 
+    CChunkStream* m_stream = nullptr;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_pos = 0;
     size_t m_fileOffset = 0;
     bool m_ok = true;
+};
+
+// A chunk sequence read from an open descriptor (not closed here) a few blocks
+// at a time through one window kept for the whole program, so that a world of
+// many megabytes never sits in memory whole and its bytes pass through memory
+// that is already mapped and in the caches. Reader() is positioned at the start.
+class CChunkStream
+{
+public:
+    explicit CChunkStream(int fd);
+    ~CChunkStream();
+    CChunkStream(const CChunkStream&) = delete;
+    CChunkStream& operator=(const CChunkStream&) = delete;
+
+    CChunkReader& Reader() { return m_reader; }
+    // The errno of a failed read, or 0.
+    int Error() const { return m_error; }
+
+private:
+    friend class CChunkReader;
+    void Fill(size_t need);
+
+    int m_fd;
+    int m_error = 0;
+    bool m_end = false;
+    uint8_t* m_window = nullptr;
+    size_t m_capacity = 0;
+    bool m_ownWindow = false; // the shared window was in use by another stream
+    CChunkReader m_reader;
 };
 
 // Reads the next chunk of an open file: header and whole body into `body`.

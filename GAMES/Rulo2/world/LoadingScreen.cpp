@@ -81,7 +81,7 @@ static void DrawLoadingScreenAt(int picture, int placement, int64_t elapsed)
         return;
     s_drawnOnce = true;
     s_lastDraw = elapsed;
-    const float fraction = s_file && s_total ? float(double(s_file->Offset()) / double(s_total)) : 0.0f;
+    const float fraction = s_file && s_total ? float(double(s_file->FileOffset()) / double(s_total)) : 0.0f;
     if (LoadingScreenHooks.draw)
         LoadingScreenHooks.draw(picture, placement, fraction);
 }

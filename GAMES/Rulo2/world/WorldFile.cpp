@@ -1,9 +1,13 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
@@ -24,7 +28,6 @@
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
-#include "platform/files/MappedFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/win/Window.h"
 
@@ -38,16 +41,26 @@ std::vector<uint8_t> g_KeptTexturePages;
 
 static bool KeepTexturePages(CChunkReader& data, std::string* error)
 {
-    // The section's tag lies just before the cursor.
-    const size_t start = data.Offset() >= 8 ? data.Offset() - 8 : 0;
-    if (!SkipSection(data)) {
-        if (error)
-            *error = "the section has no END";
-        return false;
+    // The section's tag lies just before the cursor. The bytes are kept chunk by
+    // chunk as they pass: a streamed reader holds only the chunk in hand.
+    std::vector<uint8_t> kept;
+    const size_t tag = std::min<size_t>(data.Offset(), 8);
+    kept.assign(data.Data() + data.Offset() - tag, data.Data() + data.Offset());
+    for (;;) {
+        SChunkHeader header;
+        CChunkReader body;
+        if (data.NextChunk(header, body) != CHUNK_OK) {
+            if (error)
+                *error = "the section has no END";
+            return false;
+        }
+        kept.insert(kept.end(), body.Data() - 8, body.Data() + header.length);
+        if (header.id == ChunkId("END "))
+            break;
     }
     // A merge keeps the pages already there.
     if (g_KeptTexturePages.empty())
-        g_KeptTexturePages.assign(data.Data() + start, data.Data() + data.Offset());
+        g_KeptTexturePages = std::move(kept);
     return true;
 }
 
@@ -308,12 +321,14 @@ static void Finish()
         MessageBoxWarning("Some textures could not be loaded!");
 }
 
-static bool LoadWorldData(const uint8_t* data, size_t size, int mode, const char* name,
+// `file` is a reader over the whole file in memory or a stream's reader;
+// `size` is the file's length, for the loading screen.
+static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char* name,
                           const std::string* folder, std::string* error)
 {
     SLoad load{name ? name : "world", error};
     LastLoadChangedWorld = false;
-    if (size < 8 || std::memcmp(data, "WRLD", 4) != 0)
+    if (file.Remaining() < 8 || file.PeekId() != ChunkId("WRLD"))
         return load.Fail(nullptr, "not a world file (it does not begin with \"WRLD\")");
     if (mode < LOADWORLD_OPEN || mode > LOADWORLD_ADD)
         return load.Fail(nullptr, "unknown load mode " + std::to_string(mode));
@@ -346,7 +361,6 @@ static bool LoadWorldData(const uint8_t* data, size_t size, int mode, const char
     if (folder && !folder->empty())
         platform::SetCurrentDirectory(*folder);
 
-    CChunkReader file(data, size);
     SProgressScope progress(&file, size);
     SWaitCursor waitCursor;
     g_TextureLoadFailed = false;
@@ -443,9 +457,11 @@ static bool LoadWorldData(const uint8_t* data, size_t size, int mode, const char
 
 bool LoadWorldFromMemory(const uint8_t* data, size_t size, int mode, const char* name, std::string* error)
 {
-    return LoadWorldData(data, size, mode, name, nullptr, error);
+    CChunkReader file(data, size);
+    return LoadWorldData(file, size, mode, name, nullptr, error);
 }
 
+// The file is read a block at a time as the load goes (see CChunkStream).
 bool LoadWorld(const char* path, int mode, std::string* error)
 {
     LastLoadChangedWorld = false;
@@ -455,14 +471,30 @@ bool LoadWorld(const char* path, int mode, std::string* error)
         return false;
     }
     const std::filesystem::path native = platform::ResolvePath(path);
-    platform::CMappedFile bytes;
-    if (!bytes.Open(native.string())) {
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         const std::string text = std::string(path) + ": cannot open the file";
         LogPrintf("%s", text.c_str());
         if (error)
             *error = text;
         return false;
     }
-    const std::string folder = native.parent_path().string();
-    return LoadWorldData(bytes.Data(), bytes.Size(), mode, path, &folder, error);
+    bool loaded;
+    int readError;
+    {
+        CChunkStream stream(fd);
+        const std::string here = native.parent_path().string();
+        loaded = LoadWorldData(stream.Reader(), size_t(st.st_size), mode, path, &here, error);
+        readError = stream.Error();
+    }
+    ::close(fd);
+    // A read that failed midway shows as a file cut short; the cause is worth more.
+    if (!loaded && readError && error)
+        *error += std::string(" (") + std::strerror(readError) + ")";
+    return loaded;
 }

@@ -333,9 +333,8 @@ bool WriteWorldNode(CWorldObject* node, CChunkWriter& w)
     } else
         ok = ok && w.WriteU32(0);
     if (const SShadowTexture* shadow = node->shadowTexture) {
-        ok = ok && w.WriteId(ChunkId("SHAD")) && w.WriteU32(shadow->width) && w.WriteU32(shadow->height);
-        for (uint16_t p : shadow->pixels)
-            ok = ok && w.WriteU16(p);
+        ok = ok && w.WriteId(ChunkId("SHAD")) && w.WriteU32(shadow->width) && w.WriteU32(shadow->height) &&
+             w.WriteU16s(shadow->pixels.data(), shadow->pixels.size());
     } else {
         ok = ok && w.WriteU32(0);
     }
