@@ -16,7 +16,8 @@
 #   - The game's subsystem folders (and the engine files at GAMES/Rulo2) include of app/
 #     only the shared shell headers: AppGlobals.h, Settings.h, GameState.h, ShowKeys.h,
 #     GameClock.h, the game's sound manager (CGameSoundManager.h) that objects,
-#     characters and screens play their sounds through, the views (CameraViews.h) the
+#     characters and screens play their sounds through, with the sound channels it is
+#     built on (CSoundManager.h), the views (CameraViews.h) the
 #     editor's windows follow, the saved games and plans (SaveGame.h) the screens list,
 #     the screens' render table (ScreenHooks.h) the interface fills, the CD music
 #     (CCdAudio.h) the options and results screens set and stop, and the gang's value drift
@@ -58,7 +59,7 @@ sources LIBS platform launcher | xargs -r grep -Hn '^[[:space:]]*#[[:space:]]*in
   report "LIBS/, platform/ and launcher/ must not include the game"
 
 mapfile -t engine < <(sources "$game" | grep -v -e "^$game/app/" -e "^$game/program/" -e "^$game/Rulo2\.")
-shared='(AppGlobals|Settings|GameState|ShowKeys|GameClock|CGameSoundManager|CameraViews|SaveGame|ScreenHooks|CCdAudio|GangValues)\.h"'
+shared='(AppGlobals|Settings|GameState|ShowKeys|GameClock|CGameSoundManager|CSoundManager|CameraViews|SaveGame|ScreenHooks|CCdAudio|GangValues)\.h"'
 floor="$(echo "$shared" | sed -E 's/^\(([^)]*)\).*/\1/' | tr '|' '\n' | sed 's#^\(.*\)$#app/\1.h#')
 interface/CTextTree.h
 interface/HudState.h
@@ -132,7 +133,6 @@ navigation/AttackPoints.cpp editor/GroundProbe.h service
 navigation/PathFinder.cpp editor/GroundProbe.h service
 interface/CTutorial.cpp editor/WebBrowserDlg.h service
 interface/CTutorialMenu.cpp editor/WebBrowserDlg.h service
-app/CGameSoundManager.h app/CSoundManager.h pending
 behaviour/CObjectLogic.cpp editor/EditorCurrent.h pending
 behaviour/ObjectReferences.cpp editor/WorldTreeDlg.h pending
 behaviour/tasks/BurglaryTasks.cpp interface/CMenu.h pending
