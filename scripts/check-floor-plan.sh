@@ -60,8 +60,11 @@ sources LIBS platform launcher | xargs -r grep -Hn '^[[:space:]]*#[[:space:]]*in
 
 mapfile -t engine < <(sources "$game" | grep -v -e "^$game/app/" -e "^$game/program/" -e "^$game/Rulo2\.")
 shared='(AppGlobals|Settings|GameState|ShowKeys|GameClock|CGameSoundManager|CSoundManager|CameraViews|SaveGame|ScreenHooks|CCdAudio|GangValues)\.h"'
-floor="$(echo "$shared" | sed -E 's/^\(([^)]*)\).*/\1/' | tr '|' '\n' | sed 's#^\(.*\)$#app/\1.h#')
-interface/CTextTree.h
+# The shared floor: app/'s shared shell headers and the headers named below.
+floor=""
+IFS='|' read -ra shellShared <<<"${shared:1:$((${#shared} - 6))}"
+for name in "${shellShared[@]}"; do floor+="app/$name.h"$'\n'; done
+floor+="interface/CTextTree.h
 interface/HudState.h
 interface/TextBubbles.h
 DirectX.h
@@ -170,15 +173,21 @@ world/HouseFloors.cpp render/CDynamicLights.h pending
 world/ObjectInstances.cpp navigation/PathFinder.h pending
 world/ObjectStates.cpp render/FramePasses.h pending
 world/SnapPoints.cpp navigation/PathFinder.h pending
-world/WorldFile.cpp navigation/Navigation.h pending
 world/WorldGlobals.cpp editor/EditorCurrent.h pending
 world/WorldGlobals.cpp navigation/PathFinder.h pending
 world/WorldTree.cpp render/WorldLights.h pending
 world/WorldWalkers.cpp render/WorldLights.h pending
 "
 
-# layer FILE: the file's layer (0 the shared floor .. 6 the shell), -1 where it has none.
-layer_awk='
+# One pass over the game's files and their includes of the game. It reads the file list
+# ("= FILE") and the include lines ("FILE:LINE:TEXT") and prints each finding after the tag of
+# its rule: E an exception not written as FILE INCLUDED REASON, N a file that stands in no
+# layer, L an include against the layers that no exception names, S an exception no longer made.
+mapfile -t gamefiles < <(sources "$game")
+layered=$({
+  printf '= %s\n' "${gamefiles[@]}"
+  includes "${gamefiles[@]}"
+} | awk -v game="$game/" -v floorList="$floor" -v exceptions="$exceptions" '
 function layer(p,  top) {
   if (p in floor) return 0
   if (index(p, "/") == 0) {
@@ -196,30 +205,46 @@ BEGIN {
   rank["interface"] = 4; rank["editor"] = 5; rank["app"] = 6; rank["program"] = 6
   name[0] = "the shared floor"; name[1] = "world"; name[2] = "render"; name[3] = "navigation and behaviour"
   name[4] = "interface"; name[5] = "editor"; name[6] = "the shell"
-}'
-
-echo "$exceptions" | awk 'NF > 0 && NF != 3 { print "the exception \"" $0 "\" is not FILE INCLUDED REASON" }' |
-  report "each exception names a file, what it includes and its reason in a word"
-
-sources "$game" | sed "s#^$game/##" | awk -v floorList="$floor" "$layer_awk"'
-  layer($0) < 0 { print "'"$game"'/" $0 }' |
-  report "a folder of the game that stands in no layer"
-
-mapfile -t gamefiles < <(sources "$game")
-includes "${gamefiles[@]}" | grep "\"$game/" | sed -E "s#^$game/([^:]*):([0-9]+):.*\"$game/([^\"]*)\".*#\1 \3 \2#" |
-  awk -v floorList="$floor" -v exceptions="$exceptions" "$layer_awk"'
-  BEGIN { n = split(exceptions, e, "\n"); for (i = 1; i <= n; i++) if (split(e[i], x, " ") == 3) allowed[x[1] " " x[2]] = 1 }
-  {
-    from = layer($1); to = layer($2)
-    if (from >= 0 && to > from && !(($1 " " $2) in allowed))
-      print "'"$game"'/" $1 ":" $3 ": " name[from] " includes " name[to] ": '"$game"'/" $2
-  }' |
-  report "an include runs against the layers (shared floor < world < render < navigation, behaviour < interface < editor < shell) and is not in the exceptions"
-
-echo "$exceptions" | while read -r from to reason; do
-  [ -n "$from" ] && [ -f "$game/$from" ] || continue
-  grep -q "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$game/$to\"" "$game/$from" || echo "$game/$from: $to $reason"
-done | report "an exception that its file no longer needs: strike it from the list"
+  n = split(exceptions, e, "\n")
+  for (i = 1; i <= n; i++) {
+    k = split(e[i], x, " ")
+    if (k == 3) allowed[x[1] " " x[2]] = 1
+    else if (k > 0) print "E the exception \"" e[i] "\" is not FILE INCLUDED REASON"
+  }
+}
+$1 == "=" {
+  file = substr($2, length(game) + 1); present[file] = 1
+  if (layer(file) < 0) print "N " $2
+  next
+}
+{
+  # FILE:LINE:#include "GAMES/Rulo2/..."
+  split($0, q, "\""); to = q[2]
+  if (substr(to, 1, length(game)) != game) next
+  to = substr(to, length(game) + 1)
+  colon = index($0, ":"); file = substr($0, 1, colon - 1); rest = substr($0, colon + 1)
+  line = substr(rest, 1, index(rest, ":") - 1); file = substr(file, length(game) + 1)
+  made[file " " to] = 1
+  from = layer(file); up = layer(to)
+  if (from >= 0 && up > from && !((file " " to) in allowed))
+    print "L " game file ":" line ": " name[from] " includes " name[up] ": " game to
+}
+END {
+  for (i = 1; i <= n; i++)
+    if (split(e[i], x, " ") == 3 && (x[1] in present) && !((x[1] " " x[2]) in made))
+      print "S " game x[1] ": " x[2] " " x[3]
+}')
+# tagged TAG: the findings of one rule, without their tag.
+tagged() {
+  local line
+  while IFS= read -r line; do
+    if [[ $line == "$1 "* ]]; then echo "${line#"$1 "}"; fi
+  done <<<"$layered"
+}
+tagged E | report "each exception names a file, what it includes and its reason in a word"
+tagged N | report "a folder of the game that stands in no layer"
+tagged L | report "an include runs against the layers (shared floor < world < render < navigation, behaviour < interface < editor < shell) and is not in the exceptions"
+tagged S | report "an exception that its file no longer needs: strike it from the list"
 
 sources "$game" | grep '\.h$' | grep -v "^$game/interface/" |
   xargs -r grep -Hn '^[^/]*\bGetDisplayText[[:space:]]*(' |

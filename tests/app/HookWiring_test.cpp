@@ -57,6 +57,7 @@ TABLE_SLOTS(FrameHooks, 9, 0);
 TABLE_SLOTS(DropHooks, 4, 0);
 TABLE_SLOTS(STexturePageHooks, 8, 0);
 TABLE_SLOTS(SLoadingScreenHooks, 5, 0);
+TABLE_SLOTS(SWorldLoadHooks, 3, 0);
 TABLE_SLOTS(SObjectPassHooks, 3, sizeof(void*)); // and the game speed and burglary flag
 TABLE_SLOTS(DeviceHooks, 2, 0);
 TABLE_SLOTS(SModelImporters, 4, 0);
@@ -127,6 +128,9 @@ std::vector<Slot> AllSlots()
         SLOT(LoadingScreenHooks, load),
         SLOT(LoadingScreenHooks, release),
         SLOT(LoadingScreenHooks, clock),
+        SLOT(WorldLoadHooks, buildStreets),
+        SLOT(WorldLoadHooks, createVertexBuffers),
+        SLOT(WorldLoadHooks, refillToolWindows),
         SLOT(ObjectPassHooks, stepWalk),
         SLOT(ObjectPassHooks, activate),
         SLOT(ObjectPassHooks, planRunsOn),

@@ -1,11 +1,13 @@
 #include "GAMES/Rulo2/editor/EditorInstall.h"
 
 #include "GAMES/Rulo2/editor/ModelListDlg.h"
+#include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/editor/import/MayaImport.h"
 #include "GAMES/Rulo2/editor/import/ObjImport.h"
 #include "GAMES/Rulo2/editor/import/XImport.h"
 #include "GAMES/Rulo2/world/MeshShape.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 
 void InstallEditor()
 {
@@ -14,4 +16,5 @@ void InstallEditor()
     g_ModelImporters.importObj = ImportObj;
     g_ModelImporters.showEntry = ShowNewEntry;
     g_ShapeEditCtrlDown = [] { return EditorCtrlHeld(); };
+    WorldLoadHooks.refillToolWindows = RefillToolWindowsAfterLoad;
 }
