@@ -170,11 +170,8 @@ world/CRootNode.cpp editor/UsageScan.h pending
 world/CWorldObject.cpp editor/EditorCurrent.h pending
 world/CWorldObject.cpp render/CD3DLight.h pending
 world/HouseFloors.cpp render/CDynamicLights.h pending
-world/ObjectInstances.cpp navigation/PathFinder.h pending
 world/ObjectStates.cpp render/FramePasses.h pending
-world/SnapPoints.cpp navigation/PathFinder.h pending
 world/WorldGlobals.cpp editor/EditorCurrent.h pending
-world/WorldGlobals.cpp navigation/PathFinder.h pending
 world/WorldTree.cpp render/WorldLights.h pending
 world/WorldWalkers.cpp render/WorldLights.h pending
 "

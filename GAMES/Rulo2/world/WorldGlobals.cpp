@@ -8,7 +8,6 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
-#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -39,6 +38,7 @@ std::vector<CWorldObject*> g_NodeTable;
 std::vector<CModelEntry*> g_ModelTable;
 std::vector<CObjectNode*> g_ObjectTable;
 std::vector<CWorldObject*> g_LightNodes;
+std::vector<CWorldObject*> CarList;
 CBox g_WorldBounds = CBox::Empty;
 
 void RecomputeWorldBounds()

@@ -36,6 +36,9 @@ extern std::vector<CWorldObject*> g_NodeTable;
 extern std::vector<CModelEntry*> g_ModelTable;
 extern std::vector<CObjectNode*> g_ObjectTable;
 extern std::vector<CWorldObject*> g_LightNodes;
+// The placed cars (object kind 9): kept as they are placed and removed; navigation and the
+// screens walk it.
+extern std::vector<CWorldObject*> CarList;
 
 // The box around the world's model and object nodes; empty without any.
 extern CBox g_WorldBounds;
