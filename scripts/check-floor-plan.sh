@@ -166,7 +166,6 @@ render/WorldFrame.cpp editor/AttackPointsDlg.h pending
 render/WorldFrame.cpp editor/ModelTreeDlg.h pending
 world/CModelEntry.cpp editor/EditorCurrent.h pending
 world/CObjectNode.cpp editor/EditorCurrent.h pending
-world/CRootNode.cpp editor/UsageScan.h pending
 world/CWorldObject.cpp editor/EditorCurrent.h pending
 world/CWorldObject.cpp render/CD3DLight.h pending
 world/HouseFloors.cpp render/CDynamicLights.h pending
