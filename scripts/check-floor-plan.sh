@@ -136,7 +136,6 @@ navigation/AttackPoints.cpp editor/GroundProbe.h service
 navigation/PathFinder.cpp editor/GroundProbe.h service
 interface/CTutorial.cpp editor/WebBrowserDlg.h service
 interface/CTutorialMenu.cpp editor/WebBrowserDlg.h service
-behaviour/CObjectLogic.cpp editor/EditorCurrent.h pending
 behaviour/ObjectReferences.cpp editor/WorldTreeDlg.h pending
 behaviour/tasks/BurglaryTasks.cpp interface/CMenu.h pending
 behaviour/tasks/BurglaryTasks.cpp interface/CTutorial.h pending
@@ -164,13 +163,9 @@ render/WatcherMarks.cpp behaviour/CObjectLogic.h pending
 render/WatcherMarks.h behaviour/WatchLists.h pending
 render/WorldFrame.cpp editor/AttackPointsDlg.h pending
 render/WorldFrame.cpp editor/ModelTreeDlg.h pending
-world/CModelEntry.cpp editor/EditorCurrent.h pending
-world/CObjectNode.cpp editor/EditorCurrent.h pending
-world/CWorldObject.cpp editor/EditorCurrent.h pending
 world/CWorldObject.cpp render/CD3DLight.h pending
 world/HouseFloors.cpp render/CDynamicLights.h pending
 world/ObjectStates.cpp render/FramePasses.h pending
-world/WorldGlobals.cpp editor/EditorCurrent.h pending
 world/WorldTree.cpp render/WorldLights.h pending
 world/WorldWalkers.cpp render/WorldLights.h pending
 "

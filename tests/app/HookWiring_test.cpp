@@ -28,6 +28,7 @@
 #include "GAMES/Rulo2/world/MeshShape.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ TABLE_SLOTS(DropHooks, 4, 0);
 TABLE_SLOTS(STexturePageHooks, 8, 0);
 TABLE_SLOTS(SLoadingScreenHooks, 5, 0);
 TABLE_SLOTS(SWorldLoadHooks, 3, 0);
+TABLE_SLOTS(SForgetHooks, 3, 0);
 TABLE_SLOTS(SObjectPassHooks, 3, sizeof(void*)); // and the game speed and burglary flag
 TABLE_SLOTS(DeviceHooks, 2, 0);
 TABLE_SLOTS(SModelImporters, 4, 0);
@@ -131,6 +133,9 @@ std::vector<Slot> AllSlots()
         SLOT(WorldLoadHooks, buildStreets),
         SLOT(WorldLoadHooks, createVertexBuffers),
         SLOT(WorldLoadHooks, refillToolWindows),
+        SLOT(ForgetHooks, node),
+        SLOT(ForgetHooks, currentEntry),
+        SLOT(ForgetHooks, taskLists),
         SLOT(ObjectPassHooks, stepWalk),
         SLOT(ObjectPassHooks, activate),
         SLOT(ObjectPassHooks, planRunsOn),

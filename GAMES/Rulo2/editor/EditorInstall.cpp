@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/editor/EditorInstall.h"
 
+#include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/ModelListDlg.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/editor/import/MayaImport.h"
@@ -8,6 +9,7 @@
 #include "GAMES/Rulo2/world/MeshShape.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 void InstallEditor()
 {
@@ -17,4 +19,7 @@ void InstallEditor()
     g_ModelImporters.showEntry = ShowNewEntry;
     g_ShapeEditCtrlDown = [] { return EditorCtrlHeld(); };
     WorldLoadHooks.refillToolWindows = RefillToolWindowsAfterLoad;
+    ForgetHooks.node = EditorForgetNode;
+    ForgetHooks.currentEntry = ForgetCurrentEntry;
+    ForgetHooks.taskLists = EditorForgetTaskLists;
 }
