@@ -38,6 +38,7 @@ std::vector<CModelEntry*> g_ModelTable;
 std::vector<CObjectNode*> g_ObjectTable;
 std::vector<CWorldObject*> g_LightNodes;
 std::vector<CWorldObject*> CarList;
+CWorldObject* CurrentLocationFloor = nullptr;
 SForgetHooks ForgetHooks;
 CBox g_WorldBounds = CBox::Empty;
 

@@ -50,6 +50,9 @@ extern std::vector<CWorldObject*> g_NodeTable;
 extern std::vector<CModelEntry*> g_ModelTable;
 extern std::vector<CObjectNode*> g_ObjectTable;
 extern std::vector<CWorldObject*> g_LightNodes;
+// The floor node the character in view stands on (its location value), kept by the house
+// floors; the dynamic lights keep to it when inside and sameLocation are both set.
+extern CWorldObject* CurrentLocationFloor;
 // The placed cars (object kind 9): kept as they are placed and removed; navigation and the
 // screens walk it.
 extern std::vector<CWorldObject*> CarList;
