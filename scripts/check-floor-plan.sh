@@ -164,7 +164,6 @@ render/WatcherMarks.h behaviour/WatchLists.h pending
 render/WorldFrame.cpp editor/AttackPointsDlg.h pending
 render/WorldFrame.cpp editor/ModelTreeDlg.h pending
 world/CWorldObject.cpp render/CD3DLight.h pending
-world/ObjectStates.cpp render/FramePasses.h pending
 world/WorldTree.cpp render/WorldLights.h pending
 world/WorldWalkers.cpp render/WorldLights.h pending
 "
