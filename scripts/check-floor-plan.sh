@@ -161,8 +161,6 @@ render/UiSurfaces.cpp behaviour/CTaskList.h pending
 render/UiSurfaces.cpp behaviour/CTaskParam.h pending
 render/WatcherMarks.cpp behaviour/CObjectLogic.h pending
 render/WatcherMarks.h behaviour/WatchLists.h pending
-render/WorldFrame.cpp editor/AttackPointsDlg.h pending
-render/WorldFrame.cpp editor/ModelTreeDlg.h pending
 world/CWorldObject.cpp render/CD3DLight.h pending
 world/WorldTree.cpp render/WorldLights.h pending
 world/WorldWalkers.cpp render/WorldLights.h pending
