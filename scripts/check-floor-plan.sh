@@ -17,9 +17,9 @@
 #     only the shared shell headers: AppGlobals.h, Settings.h, GameState.h, ShowKeys.h,
 #     GameClock.h, the game's sound manager (CGameSoundManager.h) that objects,
 #     characters and screens play their sounds through, with the sound channels it is
-#     built on (CSoundManager.h), the views (CameraViews.h) the
-#     editor's windows follow, the saved games and plans (SaveGame.h) the screens list,
-#     the screens' render table (ScreenHooks.h) the interface fills, the CD music
+#     built on (CSoundManager.h), the views (CameraViews.h) the editor's windows follow,
+#     the saved games and plans (SaveGame.h, PlanFile.h) the screens list, the screens'
+#     render table (ScreenHooks.h) the interface fills, the CD music
 #     (CCdAudio.h) the options and results screens set and stop, and the gang's value drift
 #     (GangValues.h) that a successful burglary's results screen applies.
 #   - Only the shell (app/, Rulo2.*, program/) includes the application object (Rulo2.h),
@@ -59,7 +59,7 @@ sources LIBS platform launcher | xargs -r grep -Hn '^[[:space:]]*#[[:space:]]*in
   report "LIBS/, platform/ and launcher/ must not include the game"
 
 mapfile -t engine < <(sources "$game" | grep -v -e "^$game/app/" -e "^$game/program/" -e "^$game/Rulo2\.")
-shared='(AppGlobals|Settings|GameState|ShowKeys|GameClock|CGameSoundManager|CSoundManager|CameraViews|SaveGame|ScreenHooks|CCdAudio|GangValues)\.h"'
+shared='(AppGlobals|Settings|GameState|ShowKeys|GameClock|CGameSoundManager|CSoundManager|CameraViews|SaveGame|PlanFile|ScreenHooks|CCdAudio|GangValues)\.h"'
 # The shared floor: app/'s shared shell headers and the headers named below.
 floor=""
 IFS='|' read -ra shellShared <<<"${shared:1:$((${#shared} - 6))}"
