@@ -880,3 +880,12 @@ bool LoadTexturePageFile(const char* path, std::string* error)
     }
     return CTexturePage::LoadPages(data, error);
 }
+
+// Each list is emptied by deleting its head until it is empty.
+void DeleteAllTextures()
+{
+    while (CTexturePage* page = CTexturePage::First())
+        delete page;
+    while (CTexture* texture = CTexture::First())
+        delete texture;
+}

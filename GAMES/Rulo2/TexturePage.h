@@ -105,6 +105,9 @@ bool LoadTexturePageFile(const char* path, std::string* error = nullptr);
 // The same file of the pages of the list from `first` whose used flag is set.
 bool SaveUsedTexturePageFile(CTexturePage* first, const char* path, std::string* error = nullptr);
 
+// Every texture page and texture (editor shut-down).
+void DeleteAllTextures();
+
 // Takes over the world file's TEXP hooks and tells the model list about
 // removed page entries.
 void InstallTexturePageHooks();

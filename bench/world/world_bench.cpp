@@ -21,6 +21,7 @@
 
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/navigation/InstallNavigation.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -166,6 +167,8 @@ void LoadBench(benchmark::State& state, uint8_t game)
 {
     const std::string& path = WorldPath(state);
     const fs::path cwd = fs::current_path();
+    // As in the program, a load builds the street network through navigation's hook.
+    InstallNavigation();
     for (auto _ : state) {
         GameModeFlag = game;
         if (!LoadWorld(path.c_str(), LOADWORLD_OPEN))

@@ -23,11 +23,13 @@
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
+#include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/LoadingScreen.h"
 #include "GAMES/Rulo2/world/MeshShape.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 namespace {
 
@@ -57,6 +59,9 @@ TABLE_SLOTS(FrameHooks, 9, 0);
 TABLE_SLOTS(DropHooks, 4, 0);
 TABLE_SLOTS(STexturePageHooks, 8, 0);
 TABLE_SLOTS(SLoadingScreenHooks, 5, 0);
+TABLE_SLOTS(SWorldLoadHooks, 3, 0);
+TABLE_SLOTS(SForgetHooks, 3, 0);
+TABLE_SLOTS(SEditorViewHooks, 2, 0);
 TABLE_SLOTS(SObjectPassHooks, 3, sizeof(void*)); // and the game speed and burglary flag
 TABLE_SLOTS(DeviceHooks, 2, 0);
 TABLE_SLOTS(SModelImporters, 4, 0);
@@ -127,6 +132,14 @@ std::vector<Slot> AllSlots()
         SLOT(LoadingScreenHooks, load),
         SLOT(LoadingScreenHooks, release),
         SLOT(LoadingScreenHooks, clock),
+        SLOT(WorldLoadHooks, buildStreets),
+        SLOT(WorldLoadHooks, createVertexBuffers),
+        SLOT(WorldLoadHooks, refillToolWindows),
+        SLOT(ForgetHooks, node),
+        SLOT(ForgetHooks, currentEntry),
+        SLOT(ForgetHooks, taskLists),
+        SLOT(EditorViewHooks, drawModel),
+        SLOT(EditorViewHooks, drawMarkers),
         SLOT(ObjectPassHooks, stepWalk),
         SLOT(ObjectPassHooks, activate),
         SLOT(ObjectPassHooks, planRunsOn),

@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorInstall.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -88,6 +89,8 @@ protected:
         Boxes().SetFile(dir.path / "log.txt");
         platform::ClearMessageBoxAnswers();
         GameModeFlag = 0;
+        // As in the program: what goes away tells the editor's windows through the editor's hooks.
+        InstallEditor();
         CreateWorldRoots();
         ClearWorld();
         CreateToolWindows(nullptr);

@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/DialogTexts.h"
+#include "GAMES/Rulo2/navigation/InstallNavigation.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/StreetNet.h"
@@ -205,8 +206,10 @@ protected:
     {
         SampleContent::SetUp();
         device = std::make_unique<STextureDevice>();
-        // As the program has them: models bind their materials to the pages.
+        // As the program has them: models bind their materials to the pages, and a load builds
+        // the street network.
         InstallRender();
+        InstallNavigation();
         savedMode = GameModeFlag;
         GameModeFlag = 0;
         savedFolder = platform::GetCurrentDirectory();

@@ -1,5 +1,5 @@
 // The floor-plan check passes on the project and fails on each kind of forbidden
-// include or declaration, naming the file.
+// include or declaration (an include against the layers among them), naming the file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,7 +50,10 @@ fs::path CleanTree(const std::string& name)
     Write(root / "GAMES/Rulo2/app/InstallApp.cpp",
           "#include \"GAMES/Rulo2/app/InstallApp.h\"\n#include \"GAMES/Rulo2/app/CMainWindow.h\"\n");
     Write(root / "GAMES/Rulo2/render/Frame.cpp",
-          "#include \"GAMES/Rulo2/app/Settings.h\"\n#include \"GAMES/Rulo2/app/GameClock.h\"\n");
+          "#include \"GAMES/Rulo2/app/Settings.h\"\n#include \"GAMES/Rulo2/app/GameClock.h\"\n"
+          "#include \"GAMES/Rulo2/interface/CTextTree.h\"\n#include \"GAMES/Rulo2/world/Load.h\"\n");
+    // An include against the layers that the exceptions name.
+    Write(root / "GAMES/Rulo2/world/CLocatorNode.cpp", "#include \"GAMES/Rulo2/render/Markers.h\"\n");
     Write(root / "GAMES/Rulo2/render/Frame.h", "#pragma once\nclass CFrame\n{\n};\nextern CFrame Frame;\n");
     Write(root / "GAMES/Rulo2/render/RenderGlobals.h", "#pragma once\nextern int32_t PassClock;\n");
     Write(root / "GAMES/Rulo2/interface/CTextTree.h", "const char* GetDisplayText(const char* key);\n");
@@ -86,6 +89,11 @@ TEST(FloorPlan, EachForbiddenIncludeOrDeclarationFailsTheCheck)
         {"GAMES/Rulo2/app/ShowKeys.h", "const char* GetDisplayText(const char* key);\n", "GetDisplayText"},
         {"GAMES/Rulo2/world/Bad.h", "extern SBadHooks g_BadHooks;\n", "hook table"},
         {"GAMES/Rulo2/render/Bad.h", "#pragma once\nclass CBad;\nextern CBad* Bad;\n", "RenderGlobals.h"},
+        {"GAMES/Rulo2/world/Bad.cpp", "#include \"GAMES/Rulo2/render/Frame.h\"\n", "against the layers"},
+        {"GAMES/Rulo2/interface/CTextTree.h", "#include \"GAMES/Rulo2/world/Load.h\"\n",
+         "against the layers"},
+        {"GAMES/Rulo2/garden/Bad.cpp", "#include \"GAMES/Rulo2/world/Load.h\"\n", "in no layer"},
+        {"GAMES/Rulo2/world/CLocatorNode.cpp", "#include \"GAMES/Rulo2/world/Load.h\"\n", "no longer needs"},
     };
     const fs::path clean = CleanTree("clean");
     const CheckRun cleanRun = RunCheck(clean);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GAMES/Rulo2/navigation/InstallNavigation.h"
 #include "GAMES/Rulo2/world/InstallWorld.h"
 
 int cmd_pack(int argc, char** argv);
@@ -92,8 +93,10 @@ int main(int argc, char** argv)
         std::fflush(nullptr);
         std::_Exit(rc);
     }
-    // Without a device the world file's texture pages are kept as their bytes.
+    // Without a device the world file's texture pages are kept as their bytes; a load builds the
+    // street network.
     InstallWorld();
+    InstallNavigation();
     // "world view" is the view group under the world group's name.
     if (argc > 2 && std::strcmp(argv[1], "world") == 0 && std::strcmp(argv[2], "view") == 0)
         return cmd_view(argc - 2, argv + 2);

@@ -110,18 +110,6 @@ void UpdateSounds()
     ListenAt(GameViewRecord.position, GameViewRecord.eye);
 }
 
-} // namespace
-
-void AfterWorldLoaded()
-{
-    CreateVertexBuffers();
-    RecomputeWorldBounds();
-    if (!GameModeFlag)
-        RefillToolWindowsAfterLoad();
-}
-
-namespace {
-
 void RefreshEditorAfterDrop()
 {
     RecomputeWorldBounds();
@@ -129,15 +117,6 @@ void RefreshEditorAfterDrop()
 }
 
 } // namespace
-
-// Each list is emptied by deleting its head until it is empty.
-void DeleteAllTextures()
-{
-    while (CTexturePage* page = CTexturePage::First())
-        delete page;
-    while (CTexture* texture = CTexture::First())
-        delete texture;
-}
 
 void InstallSubsystems()
 {

@@ -11,8 +11,3 @@ void InstallSubsystems();
 // programs that show windows call it after InstallSubsystems (a file of its own,
 // so the tools, which draw no windows, link none of it).
 void InstallWindowDrawing();
-
-// After a world was loaded at start-up or dropped: vertex buffers and the world bounds.
-void AfterWorldLoaded();
-// Every texture page and texture (editor shut-down).
-void DeleteAllTextures();

@@ -1,5 +1,7 @@
 // Plan files: "BURG", the caption, the plan's head with the gang members and
 // their planned task lists, "EOF ".
+#include "GAMES/Rulo2/app/PlanFile.h"
+
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"

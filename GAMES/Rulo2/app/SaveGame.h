@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The plan files are listed, saved and loaded wherever the saved games are.
+#include "GAMES/Rulo2/app/PlanFile.h"
+
 class CChunkReader;
 class CChunkWriter;
 class CObjectNode;
@@ -86,23 +89,3 @@ int32_t SurfaceFormatToImageFormat(int32_t bits, uint32_t red, uint32_t green, u
 // The object a recorder id names: 12345678 the burglary car (the special object),
 // else the object table's entry; null for any other number.
 CWorldObject* ObjectOfRecorderId(int32_t id);
-
-// Plan files.
-enum : int32_t
-{
-    PLAN_FILE_ERROR = 1,
-    PLAN_UNKNOWN_ERROR = 2,
-    PLAN_UNKNOWN_PERSON = 4,
-    PLAN_UNKNOWN_TOOL = 8,
-    PLAN_UNKNOWN_CAR = 16,
-    PLAN_PERSON_UNDERCOVER = 32,
-};
-bool SavePlan(const std::string& path, const std::string& caption);
-bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes);
-int32_t LoadPlan(const std::string& path);
-int32_t LoadPlanFromMemory(const uint8_t* data, size_t size);
-bool HasPlans();
-bool WritePlanHead(CChunkWriter& writer);
-bool ReadPlanHead(CChunkReader& body);
-// The text of "ERROR_LOADING_PLAN", "\n\n" and, for exactly one reason bit, the reason's text.
-std::string PlanLoadMessage(int32_t reasons);

@@ -15,13 +15,13 @@
 #include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
-#include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
@@ -77,7 +77,8 @@ CObjectLogic::CObjectLogic()
 CObjectLogic::~CObjectLogic()
 {
     // An editor dialog may edit one of the task lists that go with the logic.
-    EditorForgetTaskLists(this, true);
+    if (ForgetHooks.taskLists)
+        ForgetHooks.taskLists(this, true);
     task.reset();
     // A video sensor's view cone outlives its task, but never its object.
     RemoveIdEntry(ViewConeList, this);
@@ -697,7 +698,8 @@ void CObjectLogic::ReleaseTaskLists()
 {
     if (ownDefinition)
         return;
-    EditorForgetTaskLists(this, false);
+    if (ForgetHooks.taskLists)
+        ForgetHooks.taskLists(this, false);
     if (kindData == ownKindData.get())
         kindData = nullptr;
     if (taskList == ownTaskList.get())

@@ -2,8 +2,10 @@
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
+#include "GAMES/Rulo2/navigation/StreetNet.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 
 namespace {
 
@@ -19,8 +21,9 @@ CWorldObject* GroundOfCharacter(CWorldObject* character)
 } // namespace
 
 // The game step calls the passers-by directly; the frame's passes ask navigation where a
-// character stands.
+// character stands; every world load builds the street network.
 void InstallNavigation()
 {
     CharacterLocation = GroundOfCharacter;
+    WorldLoadHooks.buildStreets = [](CWorldObject* root) { StreetNet.Build(root); };
 }

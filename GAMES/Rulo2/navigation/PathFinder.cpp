@@ -24,7 +24,6 @@
 #include "GAMES/Rulo2/world/WorldRays.h"
 #include "platform/win/Window.h"
 
-std::vector<CWorldObject*> CarList;
 std::vector<SDoorRequest> DoorRequests;
 
 PATHFINDER::PATHFINDER() = default;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/navigation/GroundMap.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/CVector.h"
 
 class CWorldObject;
@@ -193,8 +194,7 @@ public:
     int32_t lastScanCount = 0; // ground scans of the last step walked
 };
 
-// The placed cars (object kind 9).
-extern std::vector<CWorldObject*> CarList;
+// The placed cars (CarList) are the world's: world/WorldGlobals.h.
 
 // A door request that the path finder sends: kind 0, the character, the door.
 struct SDoorRequest

@@ -10,7 +10,6 @@
 #include "LIBS/System/LogPrintf.h"
 
 CDynamicLights DynamicLights;
-CWorldObject* CurrentLocationFloor = nullptr;
 
 namespace {
 

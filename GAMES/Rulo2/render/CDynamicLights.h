@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/render/RenderGlobals.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/CVector.h"
 
 class CD3DLight;

@@ -37,7 +37,6 @@ uint8_t ViewDragFlag = 0;
 SPassOptions PassOptions;
 int32_t PassClock = 0;
 CWorldObject* (*CharacterLocation)(CWorldObject* character) = nullptr;
-SObjectPassHooks ObjectPassHooks;
 
 CNamedMaterial::CNamedMaterial(const char* text)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/render/RenderGlobals.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
 #include "LIBS/System/CMatrix.h"
 #include "LIBS/System/CVector.h"
 #include "platform/d3d/D3DTypes.h"
@@ -46,19 +47,6 @@ extern SPassOptions PassOptions;
 // The object a character's path data names as its location (the room or floor
 // it stands in); null when unknown. Navigation installs it.
 extern CWorldObject* (*CharacterLocation)(CWorldObject* character);
-// The behaviour's share of the trim pass: a walking step of a character while a
-// plan is replayed, and putting an always-active object on the active list.
-// `planRunsOn` tells a replay that lets the plan's tasks run on as a recording
-// (its objects act and must be activated as in one) from a replay of events.
-struct SObjectPassHooks
-{
-    void (*stepWalk)(CWorldObject* object) = nullptr;
-    void (*activate)(CWorldObject* object) = nullptr;
-    bool (*planRunsOn)() = nullptr;
-    int32_t gameSpeed = 100;
-    uint8_t burglaryFlag = 0;
-};
-extern SObjectPassHooks ObjectPassHooks;
 // Rotation by the first angle, the scale on the rotation rows, the position.
 CMatrix ObjectWorldMatrix(const CWorldObject* object);
 void ScaleMatrixRows(CMatrix& matrix, float s);

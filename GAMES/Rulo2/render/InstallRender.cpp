@@ -2,9 +2,11 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/TexturePage.h"
+#include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/LoadingPictures.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/LoadingScreen.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 
 namespace {
 
@@ -23,4 +25,5 @@ void InstallRender()
     LoadingScreenHooks.draw = DrawLoadingPictures;
     LoadingScreenHooks.load = LoadLoadingPictures;
     LoadingScreenHooks.release = ReleaseLoadingPictures;
+    WorldLoadHooks.createVertexBuffers = CreateVertexBuffers;
 }

@@ -39,10 +39,6 @@ extern int32_t PassClock;
 // The frame time in milliseconds that the game step sets each frame.
 extern int32_t FrameTimeMs;
 
-// The location value of the character in view (the floor node's identity here);
-// lights are kept to it when inside and sameLocation are both set.
-extern CWorldObject* CurrentLocationFloor;
-
 // The eye and the normalised view direction of this frame, for the rest of the engine.
 extern CVector EyePosition;
 extern CVector ViewDirection;

@@ -7,8 +7,6 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/Settings.h"
-#include "GAMES/Rulo2/editor/AttackPointsDlg.h"
-#include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/GameResources.h"
@@ -20,6 +18,8 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+
+SEditorViewHooks EditorViewHooks;
 
 namespace {
 
@@ -184,8 +184,8 @@ void DrawWorldFrame(const SWorldFrame& frame)
     UpdateVisibleObjects(frame.camera.hero);
     ApplyViewFog(frame.gameView);
     DrawVisibleObjects(false);
-    if (frame.modelView)
-        DrawModelOfModelView();
+    if (frame.modelView && EditorViewHooks.drawModel)
+        EditorViewHooks.drawModel();
     if (ShadowDisplayFlag && DX.DeviceShadowFlag)
         DrawShadowMaps();
     DrawTransparentAndFaded();
@@ -200,8 +200,8 @@ void DrawWorldFrame(const SWorldFrame& frame)
         DrawWatcherMarks(ViewConeList);
     if (!frame.gameView) {
         DrawEditorGrid();
-        DrawAttackPointMarkers();
-        DrawShapeOfSelectedMesh();
+        if (EditorViewHooks.drawMarkers)
+            EditorViewHooks.drawMarkers();
         if (ViewLocator.visible)
             DrawCircle3D(ViewLocator.position, kMarkerSelectedColour);
         return;

@@ -12,6 +12,17 @@ class CWorldObject;
 struct D3DDeviceInfo;
 struct SStatisticsInput;
 
+// The editor's share of its views; the editor fills the slots from its install function.
+struct SEditorViewHooks
+{
+    // The Model View's and the Object Editor's model, drawn in place of the world.
+    void (*drawModel)() = nullptr;
+    // The markers over the views: the attack points of the model entry being edited and the
+    // shape of the selected mesh.
+    void (*drawMarkers)() = nullptr;
+};
+extern SEditorViewHooks EditorViewHooks;
+
 // The device states every world frame starts from, set once with the device: the walk
 // fog (colour, range, table or vertex fog as the device offers it; switched on by the
 // render cache's fog flag), then the shell's culling and lighting switches and the

@@ -4,7 +4,6 @@
 
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
-#include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -18,7 +17,8 @@ CModelEntry::CModelEntry() : CNode(nullptr) {}
 CModelEntry::~CModelEntry()
 {
     // The attack points dialog may edit this entry's points.
-    EditorForgetNode(this);
+    if (ForgetHooks.node)
+        ForgetHooks.node(this);
     delete camera;
     camera = nullptr;
     delete model;

@@ -6,7 +6,6 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
-#include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -82,7 +81,8 @@ CObjectNode::~CObjectNode()
     }
     // The editor's windows and dialogs may show this definition's defaults or offer it
     // as an item; out of the list, it is no longer offered.
-    EditorForgetNode(this);
+    if (ForgetHooks.node)
+        ForgetHooks.node(this);
     while (firstState) {
         CObjectState* after = firstState->next;
         delete firstState;

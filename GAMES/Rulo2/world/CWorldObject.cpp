@@ -12,7 +12,6 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
-#include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -105,7 +104,8 @@ CWorldObject::CWorldObject(const char* text) : CNode(text) {}
 CWorldObject::~CWorldObject()
 {
     // The editor's windows and dialogs may show this node and its logic.
-    EditorForgetNode(this);
+    if (ForgetHooks.node)
+        ForgetHooks.node(this);
     // No run-time list and no other object's task keeps pointing here.
     ForgetWorldObject(this);
     if (SWorldLight* light = Light()) {

@@ -29,6 +29,7 @@
 #include "platform/d3d/D3D.h"
 
 std::vector<CWorldObject*> ObjectLogicTable;
+SObjectPassHooks ObjectPassHooks;
 
 namespace {
 

@@ -10,6 +10,20 @@
 class CChunkWriter;
 class CWorldObject;
 
+// The behaviour's share of the trim pass: a walking step of a character while a
+// plan is replayed, and putting an always-active object on the active list.
+// `planRunsOn` tells a replay that lets the plan's tasks run on as a recording
+// (its objects act and must be activated as in one) from a replay of events.
+struct SObjectPassHooks
+{
+    void (*stepWalk)(CWorldObject* object) = nullptr;
+    void (*activate)(CWorldObject* object) = nullptr;
+    bool (*planRunsOn)() = nullptr;
+    int32_t gameSpeed = 100;
+    uint8_t burglaryFlag = 0;
+};
+extern SObjectPassHooks ObjectPassHooks;
+
 void SaveStartTransforms(CWorldObject* first);
 void RestoreTransforms(CWorldObject* first);
 // Clears flag bits 1 and 3 (reset).

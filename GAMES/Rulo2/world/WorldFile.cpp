@@ -13,7 +13,6 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
-#include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -76,6 +75,16 @@ static void ClearKeptTexturePages()
 
 STexturePageHooks TexturePageHooks{KeepTexturePages, WriteKeptTexturePages, nullptr, nullptr,
                                    nullptr,          ClearKeptTexturePages, nullptr};
+SWorldLoadHooks WorldLoadHooks;
+
+void AfterWorldLoaded()
+{
+    if (WorldLoadHooks.createVertexBuffers)
+        WorldLoadHooks.createVertexBuffers();
+    RecomputeWorldBounds();
+    if (!GameModeFlag && WorldLoadHooks.refillToolWindows)
+        WorldLoadHooks.refillToolWindows();
+}
 
 static bool DiscardWorld()
 {
@@ -315,7 +324,8 @@ static void Finish()
         LogPrintf("Checking for invalid connections...");
         CWorldObject::RepairConnections(g_WorldRoot);
     }
-    StreetNet.Build(g_WorldRoot);
+    if (WorldLoadHooks.buildStreets)
+        WorldLoadHooks.buildStreets(g_WorldRoot);
     LogPrintf("World loaded successfuly");
     if (!GameModeFlag && g_TextureLoadFailed)
         MessageBoxWarning("Some textures could not be loaded!");

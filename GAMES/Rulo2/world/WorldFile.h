@@ -65,6 +65,23 @@ extern STexturePageHooks TexturePageHooks;
 extern std::vector<uint8_t> g_KeptTexturePages;
 
 class CWorldObject;
+
+// What a loaded world asks of the subsystems above the world; each fills its slots from its
+// install function.
+struct SWorldLoadHooks
+{
+    // At the end of every load: the street network of the loaded world (navigation).
+    void (*buildStreets)(CWorldObject* root) = nullptr;
+    // After a world was loaded at start-up or dropped: its vertex buffers (render) and, in the
+    // editor, the tool windows' lists (editor).
+    void (*createVertexBuffers)() = nullptr;
+    void (*refillToolWindows)() = nullptr;
+};
+extern SWorldLoadHooks WorldLoadHooks;
+
+// After a world was loaded at start-up or dropped: vertex buffers, the world bounds and the
+// editor's tool windows.
+void AfterWorldLoaded();
 class CModelEntry;
 class CObjectNode;
 class CNode;

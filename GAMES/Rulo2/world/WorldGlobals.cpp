@@ -7,8 +7,6 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
-#include "GAMES/Rulo2/editor/EditorCurrent.h"
-#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -39,6 +37,9 @@ std::vector<CWorldObject*> g_NodeTable;
 std::vector<CModelEntry*> g_ModelTable;
 std::vector<CObjectNode*> g_ObjectTable;
 std::vector<CWorldObject*> g_LightNodes;
+std::vector<CWorldObject*> CarList;
+CWorldObject* CurrentLocationFloor = nullptr;
+SForgetHooks ForgetHooks;
 CBox g_WorldBounds = CBox::Empty;
 
 void RecomputeWorldBounds()
@@ -113,7 +114,8 @@ void ClearWorld()
     g_NodeTable.clear();
     ObjectLogicTable.clear();
     // The editor's windows let go of what is about to go.
-    ForgetCurrentEntry();
+    if (ForgetHooks.currentEntry)
+        ForgetHooks.currentEntry();
     if (WorldTreeControl)
         WorldTreeControl->DeleteAllItems();
     if (ModelListView.control)

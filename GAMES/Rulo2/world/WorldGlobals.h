@@ -16,6 +16,20 @@ class CObjectNode;
 class CMacro;
 class CRootNode;
 class CTreeControl;
+class CObjectLogic;
+
+// What goes away tells the editor first, so that none of its windows and dialogs keeps
+// pointing at it; the editor fills the slots from its install function.
+struct SForgetHooks
+{
+    // A world object, definition or model entry that is destroyed.
+    void (*node)(const CNode* node) = nullptr;
+    // The replaced world, model list or object list takes the current entry along.
+    void (*currentEntry)() = nullptr;
+    // An object's task lists are released, or destroyed with its logic (`logicGoes`).
+    void (*taskLists)(const CObjectLogic* logic, bool logicGoes) = nullptr;
+};
+extern SForgetHooks ForgetHooks;
 
 extern CWorldObject* g_WorldRoot;
 // The editor's paste buffer: a spare world root whose children are the copies
@@ -36,6 +50,12 @@ extern std::vector<CWorldObject*> g_NodeTable;
 extern std::vector<CModelEntry*> g_ModelTable;
 extern std::vector<CObjectNode*> g_ObjectTable;
 extern std::vector<CWorldObject*> g_LightNodes;
+// The floor node the character in view stands on (its location value), kept by the house
+// floors; the dynamic lights keep to it when inside and sameLocation are both set.
+extern CWorldObject* CurrentLocationFloor;
+// The placed cars (object kind 9): kept as they are placed and removed; navigation and the
+// screens walk it.
+extern std::vector<CWorldObject*> CarList;
 
 // The box around the world's model and object nodes; empty without any.
 extern CBox g_WorldBounds;

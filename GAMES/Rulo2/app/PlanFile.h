@@ -1,0 +1,31 @@
+#pragma once
+// Plan files ("BURG" files in the current plans folder): the caption, the plan's head with
+// the gang members and their planned task lists. Each is built in memory and written in one
+// atomic step, as the saved games are (SaveGame.h).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CChunkReader;
+class CChunkWriter;
+
+// What a plan's load could not take over, as bits.
+enum : int32_t
+{
+    PLAN_FILE_ERROR = 1,
+    PLAN_UNKNOWN_ERROR = 2,
+    PLAN_UNKNOWN_PERSON = 4,
+    PLAN_UNKNOWN_TOOL = 8,
+    PLAN_UNKNOWN_CAR = 16,
+    PLAN_PERSON_UNDERCOVER = 32,
+};
+bool SavePlan(const std::string& path, const std::string& caption);
+bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes);
+int32_t LoadPlan(const std::string& path);
+int32_t LoadPlanFromMemory(const uint8_t* data, size_t size);
+bool HasPlans();
+bool WritePlanHead(CChunkWriter& writer);
+bool ReadPlanHead(CChunkReader& body);
+// The text of "ERROR_LOADING_PLAN", "\n\n" and, for exactly one reason bit, the reason's text.
+std::string PlanLoadMessage(int32_t reasons);
