@@ -859,48 +859,8 @@ void CLevel::MakeBurglaryObjects()
     // The getaway car, the gang's own ("*" marks the cars the gang may choose): it drives to its
     // destination once the hero sits in it, and the burglary ends as the gang gets in.
     {
-        // The car code moves the wheels, chassis and body by the frames it finds under these
-        // names; the car faces +z, its left side is -x.
-        auto* root = new CRootNode();
-        root->SetName("Fluchtwagen");
-        auto frame = [&](const char* name, const CVector& at, const CMeshBuilder& b, const char* mesh) {
-            auto* f = new CFrameNode(name);
-            f->translation = at;
-            f->scaling = CVector(1, 1, 1);
-            f->localMatrix = MatrixTranslation(at);
-            f->AddChild(b.BuildMesh(mesh));
-            root->AddChild(f);
-            return f;
-        };
-        const SLook paint = Plain(0.55f, 0.08f, 0.08f, 0.1f);
-        CMeshBuilder chassis;
-        chassis.Box(chassis.Material(paint), CVector(-0.18f, 0.05f, -0.45f), CVector(0.18f, 0.18f, 0.45f));
-        std::vector<CFrameNode*> frames = {frame("ch", CVector(0, 0, 0), chassis, "Chassis")};
-        CMeshBuilder body;
-        body.Box(body.Material(paint), CVector(-0.16f, 0.18f, -0.22f), CVector(0.16f, 0.3f, 0.2f));
-        const int glass = body.Material(Look("glass", 1.0f));
-        body.Box(glass, CVector(-0.15f, 0.19f, 0.2f), CVector(0.15f, 0.29f, 0.22f));
-        body.Box(glass, CVector(-0.15f, 0.19f, -0.24f), CVector(0.15f, 0.29f, -0.22f));
-        body.Box(body.Material(Plain(1.0f, 0.95f, 0.7f, 0.9f)), CVector(-0.15f, 0.1f, 0.45f),
-                 CVector(0.15f, 0.14f, 0.46f));
-        frames.push_back(frame("car", CVector(0, 0, 0), body, "Body"));
-        // Each wheel turns about its own centre.
-        CMeshBuilder tyre;
-        tyre.Box(tyre.Material(Plain(0.05f, 0.05f, 0.05f)), CVector(-0.02f, -0.06f, -0.07f),
-                 CVector(0.02f, 0.06f, 0.07f));
-        for (const auto& [name, x, z] : {std::tuple{"vrl", -0.17f, 0.28f}, std::tuple{"vrr", 0.17f, 0.28f},
-                                         std::tuple{"hrl", -0.17f, -0.28f}, std::tuple{"hrr", 0.17f, -0.28f}})
-            frames.push_back(frame(name, CVector(x, 0.06f, z), tyre, "Tyre"));
-        // Centred on its origin like every other model.
-        root->Prepare();
-        const CVector centre = root->originalCentre;
-        for (CFrameNode* f : frames) {
-            f->translation = f->translation - centre;
-            f->localMatrix = MatrixTranslation(f->translation);
-        }
-        root->Prepare();
-        const SModel car = AddModel("Fluchtwagen", root, centre, folder);
-        AddAttackPoints(car, {CVector(-0.3f, 0, 0), CVector(0.3f, 0, 0)});
+        // Its frames' names are what the car code moves the wheels, chassis and body by.
+        const SModel car = MakeCar("Fluchtwagen", Plain(0.55f, 0.08f, 0.08f, 0.1f), nullptr, folder);
         Define("*hero_car", objects, {{"STAND", car}});
         CObjectLogic* logic = GiveLogic(defs_["*hero_car"], KIND_CAR, "Fluchtwagen");
         // Transport space (200 lbs), top speed, acceleration, value, driving.
