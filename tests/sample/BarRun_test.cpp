@@ -1,9 +1,9 @@
 // The bar down the street on the sample installation, in one scripted run of the game: the
 // barkeeper keeps the places of his tables and dance spots and his guests walk to them on their
-// own; the hero crosses the road to the bar, takes a matchbook from the counter, talks Ede into
-// the gang (who hands over a gold watch and keeps the matches) and sells the watch to the fence.
-// The autosave at the exit keeps Ede among the known people, the cash of the sale once and no
-// carried item.
+// own; the hero walks down the pavement to the bar, takes a matchbook from the counter, talks Ede
+// into the gang (who hands over a gold watch and keeps the matches) and sells the watch to the
+// fence. The autosave at the exit keeps Ede among the known people, the cash of the sale once and
+// no carried item.
 #include "tests/sample/BurglaryLevel.h"
 
 #include <cmath>
@@ -18,59 +18,54 @@ class BarRun : public GameInstallation
 {
 };
 
-// The view turned to look down on the street (a press of the right button dragged across), zoomed
-// out; four clicks down the view walk the hero across the road and down the east pavement to the
-// bar's steps, where the bar comes into the view.
-const char* const kToTheBar = "10 down right 320 240\n"
-                              "12 move 360 240\n"
-                              "13 move 400 240\n"
-                              "14 move 440 240\n"
-                              "15 move 480 240\n"
-                              "16 move 520 240\n"
-                              "17 move 560 240\n"
-                              "18 move 600 240\n"
-                              "19 move 640 240\n"
-                              "20 up right 640 240\n"
-                              "24 wheel -16\n"
-                              "41 click left 510 370   # the road\n"
-                              "100 click left 394 370  # the east pavement\n"
-                              "150 click left 394 370\n"
-                              "200 click left 330 370  # by the bar's steps\n";
+// The view zoomed out, which tips it to look down on the street, and turned a quarter (a press of
+// the right button dragged across) so that the road runs across the picture, south to the left:
+// a click down the west pavement, then one onto the terrace by the fence as the bar comes into
+// the view.
+const char* const kToTheBar = "10 wheel -16\n"
+                              "12 down right 320 240\n"
+                              "14 move 360 240\n"
+                              "15 move 400 240\n"
+                              "16 move 440 240\n"
+                              "17 move 480 240\n"
+                              "18 up right 480 240\n"
+                              "30 click left 10 245    # down the west pavement\n"
+                              "100 click left 10 140   # the terrace, by the fence\n";
 
 // At the bar: a hand laid on the matchbooks on the counter, a talk with Ede (his second question
 // is the gang's offer; his answer sends his yes), then a talk with the fence, whose screen offers
 // the watch: a click marks it for sale, Esc closes the screen and sells it.
-const char* const kAtTheBar = "250 point Streichhoelzer\n"
-                              "251 down left\n"
-                              "268 bubble middle\n"
-                              "270 up left\n"
-                              "380 point Ede\n"
-                              "382 down left\n"
-                              "399 bubble left\n"
-                              "400 up left\n"
-                              "435 bubbles\n"
-                              "436 question 2\n"
-                              "437 click left\n"
-                              "438 bubbles\n"
-                              "455 bubbles\n"
-                              "515 says Ede\n"
-                              "515 snapshot ede.bmp\n"
-                              "535 point Hehler\n"
-                              "537 down left\n"
-                              "554 bubble left\n"
-                              "555 up left\n"
-                              "615 snapshot fence.bmp\n"
-                              "635 move 190 215        # the watch\n"
-                              "637 down left\n"
-                              "639 up left\n"
-                              "641 key ESCAPE press\n"
-                              "645 says Hehler\n";
+const char* const kAtTheBar = "225 point Streichhoelzer\n"
+                              "226 down left\n"
+                              "243 bubble middle\n"
+                              "245 up left\n"
+                              "355 point Ede\n"
+                              "357 down left\n"
+                              "374 bubble left\n"
+                              "375 up left\n"
+                              "410 bubbles\n"
+                              "411 question 2\n"
+                              "412 click left\n"
+                              "413 bubbles\n"
+                              "430 bubbles\n"
+                              "490 says Ede\n"
+                              "490 snapshot ede.bmp\n"
+                              "510 point Hehler\n"
+                              "512 down left\n"
+                              "529 bubble left\n"
+                              "530 up left\n"
+                              "590 snapshot fence.bmp\n"
+                              "610 move 190 215        # the watch\n"
+                              "612 down left\n"
+                              "614 up left\n"
+                              "616 key ESCAPE press\n"
+                              "620 says Hehler\n";
 
 TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
 {
     // A guest needs about a second and a half to reach his first place.
     std::ofstream(dir / "script.txt") << "60 where \\Kneipe\\Gast\n" << kToTheBar << kAtTheBar;
-    ASSERT_EQ(RunScriptedGame(dir, 647), 0) << ReadText(dir / "output.txt");
+    ASSERT_EQ(RunScriptedGame(dir, 622), 0) << ReadText(dir / "output.txt");
     ExpectTaskTypesRan(dir,
                        {"Bar Server", "Bar Client", "Pick", "Dialog", "AddToKnownPeople", "AddInventoryItem",
                         "RemoveInventoryItem", "Say", "Activate Dialog", "Deactivate Dialog", "Sell"});

@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/DialogTexts.h"
 #include "GAMES/Rulo2/navigation/InstallNavigation.h"
@@ -329,6 +330,33 @@ TEST_F(SampleWorld, LightsAndTheJointedHeroAreThere)
     }
     EXPECT_GE(joints, 8);
     EXPECT_GT(hero->vertexCount, 0u);
+}
+
+// The game labels every character in the view with the text its model's name keys: a missing one
+// shows "text not found" over the figure (the back yard's caretaker and pigeons did, seen from the
+// bar).
+TEST_F(SampleWorld, EveryCharacterHasALabelText)
+{
+    CTextTree texts;
+    std::string error;
+    ASSERT_TRUE(LoadDialogTextsFrom((*dir / "data" / "dialogs_eng_demo.txt").string(), texts, false, &error))
+        << error;
+    std::set<std::string> missing;
+    int characters = 0;
+    for (CWorldObject* n : nodes) {
+        CRootNode* shape = n->objectLogic && n->objectLogic->IsCharacter() ? n->GetShapeRoot() : nullptr;
+        if (!shape || !shape->GetName())
+            continue;
+        ++characters;
+        const std::string key = std::string("CHR_") + shape->GetName();
+        if (!texts.Find(key.c_str()))
+            missing.insert(key);
+    }
+    EXPECT_GE(characters, 10);
+    std::string names;
+    for (const std::string& key : missing)
+        names += " " + key;
+    EXPECT_TRUE(missing.empty()) << "no label text:" << names;
 }
 
 TEST_F(SampleWorld, PathConnectionsAreMutualAndJoinTheStreetToEveryFloor)

@@ -1,9 +1,9 @@
-// The bar down the street: a terrace south of Haus_B, on the far side of the road from the gang's
-// target and behind the game camera's start, so that the street's pictures stay as they were. The
-// barkeeper keeps the places of three tables and three spots to dance on; his guests move between
-// them and talk. Ede stands at the counter: he asks the hero for a light, and the gang may take him
-// on, when he hands over his last take (a gold watch) and keeps the bar's matchbook the hero took
-// from the counter. Fritz by the steps buys loot.
+// The bar down the street: a terrace south of Haus_A, on the hero's side of the road (south of
+// Haus_B stands the second burglary's shop) and behind the game camera's start, so that the
+// street's pictures stay as they were. The barkeeper keeps the places of three tables and three
+// spots to dance on; his guests move between them and talk. Ede stands at the counter: he asks the
+// hero for a light, and the gang may take him on, when he hands over his last take (a gold watch)
+// and keeps the bar's matchbook the hero took from the counter. Fritz by the steps buys loot.
 #include <algorithm>
 #include <cstring>
 
@@ -16,8 +16,8 @@ namespace sample {
 
 namespace {
 
-// The terrace: from the east pavement's edge to the counter, south of Haus_B's side wall.
-constexpr float kBarX0 = 0.95f, kBarX1 = 2.6f, kBarZ0 = -3.75f, kBarZ1 = -2.5f;
+// The terrace: from the counter to the west pavement's edge, south of Haus_A's side wall.
+constexpr float kBarX0 = -2.6f, kBarX1 = -0.95f, kBarZ0 = -3.75f, kBarZ1 = -2.5f;
 constexpr float kBarFloor = 0.02f;
 // The verbs: lay a hand on a thing, talk to a person; the request a conversation's answer sends.
 constexpr int32_t kBarVerbHand = 0, kBarVerbTalk = 1, kBarVerbAnswered = 7;
@@ -45,17 +45,17 @@ void CLevel::BuildBar()
     CNode* folder = ModelFolder("Kneipe");
     CNode* objects = g_ObjectsTree->AddChild(new CNode("Kneipe"));
 
-    // The terrace's boards, walled but on the street side; the counter along its east edge and
+    // The terrace's boards, walled but on the street side; the counter along its west edge and
     // three small tables, each between its two places.
     SModel floor;
     {
         CMeshBuilder b;
         b.Box(b.Material(Look("wood", 0.2f, 0.8f)), CVector(kBarX0, 0, kBarZ0),
               CVector(kBarX1, kBarFloor, kBarZ1), 16);
-        b.Outline({{kBarX0, kBarFloor, kBarZ0},
-                   {kBarX1, kBarFloor, kBarZ0},
-                   {kBarX1, kBarFloor, kBarZ1},
-                   {kBarX0, kBarFloor, kBarZ1}},
+        b.Outline({{kBarX1, kBarFloor, kBarZ1},
+                   {kBarX0, kBarFloor, kBarZ1},
+                   {kBarX0, kBarFloor, kBarZ0},
+                   {kBarX1, kBarFloor, kBarZ0}},
                   {0, 1, 1, 2, 2, 3});
         floor = AddModel("Kneipenboden", b, folder);
     }
@@ -84,8 +84,8 @@ void CLevel::BuildBar()
         b.Box(b.Material(Plain(0.75f, 0.1f, 0.1f, 0.3f)), CVector(-0.02f, 0, -0.015f),
               CVector(0.02f, 0.012f, 0.015f));
         const SModel matches = AddModel("Streichhoelzer", b, folder);
-        // Taken from in front of the counter.
-        AddAttackPoints(matches, {CVector(-0.22f, -0.235f, 0)});
+        // Taken from in front of the counter, on the terrace's side.
+        AddAttackPoints(matches, {CVector(0.22f, -0.235f, 0)});
         Define("Streichhoelzer", objects, {{"STAND", matches}});
         CObjectLogic* logic = GiveLogic(defs_["Streichhoelzer"], KIND_ITEM, "DoNothing");
         SetValues(logic->ownKindData.get(), {0.001f});
@@ -163,17 +163,18 @@ void CLevel::BuildBar()
     // guests look for one.
     CWorldObject* bar = Group(g_WorldRoot, "Kneipe");
     CWorldObject* boards = Place(bar, "Kneipenboden", floor, CVector(0, 0, 0));
-    boards->AddConnection(pavements_[1], false);
-    pavements_[1]->AddConnection(boards, false);
-    Place(bar, "Theke", counter, CVector(2.35f, kBarFloor, -3.15f));
-    const CVector seats[6] = {{1.3f, kBarFloor, -3.55f},  {1.6f, kBarFloor, -3.55f},
-                              {1.45f, kBarFloor, -2.75f}, {1.75f, kBarFloor, -2.75f},
-                              {1.85f, kBarFloor, -3.65f}, {2.15f, kBarFloor, -3.65f}};
+    boards->AddConnection(pavements_[0], false);
+    pavements_[0]->AddConnection(boards, false);
+    Place(bar, "Theke", counter, CVector(-2.35f, kBarFloor, -3.15f));
+    const CVector seats[6] = {{-1.3f, kBarFloor, -3.55f},  {-1.6f, kBarFloor, -3.55f},
+                              {-1.45f, kBarFloor, -2.75f}, {-1.75f, kBarFloor, -2.75f},
+                              {-1.85f, kBarFloor, -3.65f}, {-2.15f, kBarFloor, -3.65f}};
     for (int t = 0; t < 3; ++t)
         Place(bar, "Stehtisch", table, (seats[2 * t] + seats[2 * t + 1]) * 0.5f);
-    const CVector shakes[3] = {{1.85f, kBarFloor, -3.1f}, {1.5f, kBarFloor, -3.1f}, {1.2f, kBarFloor, -3.3f}};
-    CWorldObject* keeperNode = PlaceObject(bar, "Wirt", defs_["Wirt"], CVector(2.5f, kBarFloor, -3.15f));
-    keeperNode->angle = -1.5707964f;
+    const CVector shakes[3] = {
+        {-1.85f, kBarFloor, -3.1f}, {-1.5f, kBarFloor, -3.1f}, {-1.2f, kBarFloor, -3.3f}};
+    CWorldObject* keeperNode = PlaceObject(bar, "Wirt", defs_["Wirt"], CVector(-2.5f, kBarFloor, -3.15f));
+    keeperNode->angle = 1.5707964f;
     {
         CTaskItem* server = AddItem(OwnTaskList(keeperNode), "Bar Server");
         for (size_t i = 0; i < 6; ++i)
@@ -181,14 +182,14 @@ void CLevel::BuildBar()
         for (size_t i = 0; i < 3; ++i)
             SetPosition(server, 6 + i, shakes[i]);
     }
-    for (const CVector& at : {CVector(1.2f, kBarFloor, -3.2f), CVector(1.7f, kBarFloor, -3.2f),
-                              CVector(1.5f, kBarFloor, -2.9f)}) {
+    for (const CVector& at : {CVector(-1.2f, kBarFloor, -3.2f), CVector(-1.7f, kBarFloor, -3.2f),
+                              CVector(-1.5f, kBarFloor, -2.9f)}) {
         CWorldObject* g = PlaceObject(bar, "Gast", defs_["Gast"], at);
         SetObject(AddItem(OwnTaskList(g), "Bar Client"), 0, keeperNode);
     }
-    PlaceObject(bar, "Streichhoelzer", defs_["Streichhoelzer"], CVector(2.3f, kBarFloor + 0.235f, -2.9f));
-    CWorldObject* edeNode = PlaceObject(bar, "Ede", defs_["Ede"], CVector(2.1f, kBarFloor, -3.3f));
-    edeNode->angle = -1.5707964f;
+    PlaceObject(bar, "Streichhoelzer", defs_["Streichhoelzer"], CVector(-2.3f, kBarFloor + 0.235f, -2.9f));
+    CWorldObject* edeNode = PlaceObject(bar, "Ede", defs_["Ede"], CVector(-2.1f, kBarFloor, -3.3f));
+    edeNode->angle = 1.5707964f;
     // His yes (his own list, which names him as the speaker): he joins the gang, hands over the watch, keeps
     // the matchbook for his cigarette, and from now on tells where the watch is sold instead of being asked
     // again.
@@ -213,8 +214,8 @@ void CLevel::BuildBar()
         SetNumber(AddItem(join, "Activate Dialog"), 0, kEdeWhereToSell);
         OwnLogic(edeNode)->ownTaskList->AddDependency(std::move(yes));
     }
-    CWorldObject* fenceNode = PlaceObject(bar, "Hehler", defs_["Hehler"], CVector(1.1f, kBarFloor, -2.6f));
-    fenceNode->angle = -1.5707964f;
+    CWorldObject* fenceNode = PlaceObject(bar, "Hehler", defs_["Hehler"], CVector(-1.1f, kBarFloor, -2.6f));
+    fenceNode->angle = 1.5707964f;
 
     // Plans, saved games and the known people name characters by recorder id: Ede gets the next
     // free one, after every id the street's objects have.

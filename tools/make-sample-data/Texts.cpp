@@ -32,6 +32,8 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"CHR_Gast", "Guest"},
     {"CHR_Ede", "Ede"},
     {"CHR_Hehler", "Fritz"},
+    {"CHR_Hausmeister", "Caretaker"},
+    {"CHR_Taube", "Pigeon"},
     {"// The neighbour's small talk", nullptr},
     {"DLG_NACHBAR_FRAGE_1", "Nice evening, isn't it?"},
     {"DLG_NACHBAR_ANTWORT_1", "It is. A quiet street, this."},
