@@ -73,34 +73,6 @@ testoutput() {
     "$1/Testing/Temporary/LastTest.log"
 }
 
-# The thread tests' build: clang at -O1, as the sanitizer's makers advise (a quarter quicker to
-# compile than gcc); a folder configured with another compiler is made anew.
-configure_thread_build() {
-  if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-tsan/CMakeCache.txt; then
-    rm -rf build-tsan
-  fi
-  if [ ! -f build-tsan/CMakeCache.txt ]; then
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAREK_TSAN=ON -DVAREK_BENCH=OFF \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-  fi
-}
-# Stops the background thread build and waits until every process of its session has gone
-# (a compile left running would race the next build); ninja keeps what it finished.
-thread_build=
-stop_thread_build() {
-  if [ -n "$thread_build" ]; then
-    pkill -TERM -s "$thread_build" 2>/dev/null || true
-    wait "$thread_build" 2>/dev/null || true
-    while pgrep -s "$thread_build" >/dev/null; do sleep 0.2; done
-    thread_build=
-  fi
-}
-trap stop_thread_build EXIT
-# A run stopped from outside stops the background build too.
-trap "exit 130" INT
-trap "exit 143" TERM
-
 phase "normal build"
 # Line tables (-g1) are debug information enough for a test build's reports; full debug
 # information costs a quarter of the compile.
@@ -117,14 +89,6 @@ if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*c
 fi
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -DVAREK_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# The thread tests' build starts beside the sanitizer tests, at the lowest priority and with
-# two jobs: it takes what time the tests leave the cores idle (the tests' own starts and ends,
-# the monkey's waits) instead of a phase of its own. It runs in a session of its own, so that
-# stopping it stops every compile it started.
-export -f configure_thread_build
-setsid bash -c 'configure_thread_build && exec nice -n 19 ninja -C build-tsan -j 2 varek_thread_tests' \
-  >build-asan/thread-build.log 2>&1 &
-thread_build=$!
 runtests build-asan 900
 
 phase "monkey (a few fixed seeds per program)"
@@ -138,9 +102,15 @@ if ! bash scripts/monkey.sh --build build-asan --seeds 1,10 --length 20 --jobs "
 fi
 
 phase "thread tests under ThreadSanitizer"
-# What the background build has not finished is built now with every core.
-stop_thread_build
-configure_thread_build
+# clang at -O1, as the sanitizer's makers advise: a quarter quicker to compile than gcc.
+if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-tsan/CMakeCache.txt; then
+  rm -rf build-tsan
+fi
+if [ ! -f build-tsan/CMakeCache.txt ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAREK_TSAN=ON -DVAREK_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+fi
 cmake --build build-tsan -j "$jobs" --target varek_thread_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 runtests build-tsan 600 -L thread --no-tests=error
