@@ -515,7 +515,7 @@ TEST_F(SampleContent, TheDemoSettingsPlayTrackThree)
 TEST_F(SampleContent, ASecondRunWritesTheSameBytes)
 {
     const fs::path again = TempFolder("again");
-    ASSERT_TRUE(MakeSample(again));
+    ASSERT_TRUE(MakeSampleAfresh(again));
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(*dir)) {
         if (!entry.is_regular_file())

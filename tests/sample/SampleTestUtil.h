@@ -106,9 +106,9 @@ inline std::vector<uint8_t> ReadBytes(const fs::path& p)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-// Makes the sample installation (or another variant of the tool's) in `dir`;
+// Runs the tool afresh: the sample installation (or another variant of the tool's) in `dir`;
 // the tool's output goes to `dir`/../<name>.out.
-inline bool MakeSample(const fs::path& dir, std::string* output = nullptr, const std::string& variant = "")
+inline bool MakeSampleAfresh(const fs::path& dir, std::string* output = nullptr, const std::string& variant = "")
 {
     const fs::path out = dir.string() + ".out";
     const std::string choice = variant.empty() ? "" : " --variant " + variant;
@@ -118,6 +118,54 @@ inline bool MakeSample(const fs::path& dir, std::string* output = nullptr, const
         *output = ReadText(out);
     fs::remove(out);
     return rc == 0;
+}
+
+// The sample installation (or another variant) in `dir`, copied from the one the tool made
+// for this build of itself. Most whole-program tests need an installation of their own to
+// write into; making each afresh was a fifth of their time. A cached variant sits in
+// SAMPLE_CACHE_DIR under the tool's size and time of change, with the tool's output beside
+// it; it appears by a rename, so a test sees it whole or not at all.
+inline bool MakeSample(const fs::path& dir, std::string* output = nullptr, const std::string& variant = "")
+{
+    std::error_code ec;
+    const fs::path tool(MAKE_SAMPLE_DATA_PATH);
+    const auto size = fs::file_size(tool, ec);
+    const auto changed = uint64_t(fs::last_write_time(tool, ec).time_since_epoch().count());
+    if (ec)
+        return MakeSampleAfresh(dir, output, variant);
+    const fs::path cache(SAMPLE_CACHE_DIR);
+    const std::string name = (variant.empty() ? "sample" : variant) + "-" + std::to_string(size) + "-" +
+                             std::to_string(changed);
+    const fs::path made = cache / name;
+    if (!fs::is_directory(made)) {
+        fs::create_directories(cache, ec);
+        const fs::path fresh = cache / (name + ".tmp" + std::to_string(::getpid()));
+        fs::remove_all(fresh, ec);
+        std::string said;
+        if (!MakeSampleAfresh(fresh, &said, variant)) {
+            fs::remove_all(fresh, ec);
+            if (output)
+                *output = said;
+            return false;
+        }
+        std::ofstream(cache / (name + ".out"), std::ios::binary) << said;
+        // Another test may have made it meanwhile: then its copy stands and this one goes.
+        fs::rename(fresh, made, ec);
+        if (ec)
+            fs::remove_all(fresh, ec);
+        // What an earlier build of the tool made is of no further use.
+        const std::string kind = (variant.empty() ? "sample" : variant) + "-";
+        for (const auto& entry : fs::directory_iterator(cache, ec)) {
+            const std::string other = entry.path().filename().string();
+            if (other.rfind(kind, 0) == 0 && other.find(".tmp") == std::string::npos &&
+                other.rfind(name, 0) != 0)
+                fs::remove_all(entry.path(), ec);
+        }
+    }
+    if (output)
+        *output = ReadText(cache / (name + ".out"));
+    fs::copy(made, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
 // Puts a program into the installation in `dir` under `name`: a hard link where the file
