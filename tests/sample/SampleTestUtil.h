@@ -108,7 +108,8 @@ inline std::vector<uint8_t> ReadBytes(const fs::path& p)
 
 // Runs the tool afresh: the sample installation (or another variant of the tool's) in `dir`;
 // the tool's output goes to `dir`/../<name>.out.
-inline bool MakeSampleAfresh(const fs::path& dir, std::string* output = nullptr, const std::string& variant = "")
+inline bool MakeSampleAfresh(const fs::path& dir, std::string* output = nullptr,
+                             const std::string& variant = "")
 {
     const fs::path out = dir.string() + ".out";
     const std::string choice = variant.empty() ? "" : " --variant " + variant;
@@ -134,8 +135,8 @@ inline bool MakeSample(const fs::path& dir, std::string* output = nullptr, const
     if (ec)
         return MakeSampleAfresh(dir, output, variant);
     const fs::path cache(SAMPLE_CACHE_DIR);
-    const std::string name = (variant.empty() ? "sample" : variant) + "-" + std::to_string(size) + "-" +
-                             std::to_string(changed);
+    const std::string name =
+        (variant.empty() ? "sample" : variant) + "-" + std::to_string(size) + "-" + std::to_string(changed);
     const fs::path made = cache / name;
     if (!fs::is_directory(made)) {
         fs::create_directories(cache, ec);
