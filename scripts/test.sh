@@ -81,6 +81,24 @@ bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS
 # The whole-program runs (label "program") run once, in the sanitizer build below.
 runtests build 600 -LE program
 
+# The thread tests' build (clang at -O1, as the sanitizer's makers advise: a quarter quicker
+# to compile than gcc) starts here in the background at the lowest priority: it takes the
+# moments the sanitizer build and tests leave the cores idle (links, the last tests), and the
+# thread phase below finishes what it did not. Half the jobs, to keep the memory of two builds
+# in bounds.
+if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-tsan/CMakeCache.txt; then
+  rm -rf build-tsan
+fi
+if [ ! -f build-tsan/CMakeCache.txt ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAREK_TSAN=ON -DVAREK_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+fi
+nice -n 19 cmake --build build-tsan -j "$(((jobs + 1) / 2))" --target varek_thread_tests >build-tsan/background.log 2>&1 &
+tsanbuild=$!
+# Whatever still runs in the background ends with the command.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+
 phase "sanitizer build (ASan + UBSan, with the fuzzers)"
 # clang builds the sanitizer tests and the fuzzers from one compile of the sources; a
 # folder configured with another compiler is made anew.
@@ -91,33 +109,10 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -D
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 runtests build-asan 900
 
-phase "monkey (a few fixed seeds per program)"
-# Random input for the three programs of the sanitizer build; a longer run is
-# `scripts/monkey.sh --minutes N`. A finding is kept unshrunk here: replay its script with --shrink.
-if ! bash scripts/monkey.sh --build build-asan --seeds 1,10 --length 20 --jobs "$jobs" --no-shrink; then
-  echo "monkey findings: build-asan/monkey/findings (scripts/monkey.sh --replay PROGRAM SCRIPT --shrink)"
-  failed=$((failed + 1))
-  echo "$passed passed, $failed failed"
-  exit 1
-fi
-
-phase "thread tests under ThreadSanitizer"
-# clang at -O1, as the sanitizer's makers advise: a quarter quicker to compile than gcc.
-if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-tsan/CMakeCache.txt; then
-  rm -rf build-tsan
-fi
-if [ ! -f build-tsan/CMakeCache.txt ]; then
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAREK_TSAN=ON -DVAREK_BENCH=OFF \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-fi
-cmake --build build-tsan -j "$jobs" --target varek_thread_tests
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-runtests build-tsan 600 -L thread --no-tests=error
-
-phase "fuzzers (libFuzzer, a few seconds each)"
-# Each fuzzer keeps one core for its 4 s: they run side by side, one per core,
-# and their endings are shown in a fixed order once all have run.
+phase "monkey (a few fixed seeds per program), the fuzzers beside it"
+# Each fuzzer (libFuzzer, a few seconds each) keeps one core for its 4 s: they run side by
+# side, one per core, beside the monkey's programs, which leave cores idle while they start;
+# their endings are shown in a fixed order at the end.
 fuzzlogs=$(mktemp -d)
 runfuzzer() {
   local f=$1 name work
@@ -139,10 +134,32 @@ fuzzers=()
 for f in build-asan/fuzz/*/fuzz_* build-asan/fuzz/fuzz_*; do
   [ -x "$f" ] && [ -f "$f" ] || continue
   fuzzers+=("$f")
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  runfuzzer "$f" &
 done
-wait
+(
+  for f in "${fuzzers[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    runfuzzer "$f" &
+  done
+  wait
+) &
+fuzzing=$!
+# Random input for the three programs of the sanitizer build; a longer run is
+# `scripts/monkey.sh --minutes N`. A finding is kept unshrunk here: replay its script with --shrink.
+if ! bash scripts/monkey.sh --build build-asan --seeds 1,10 --length 20 --jobs "$jobs" --no-shrink; then
+  echo "monkey findings: build-asan/monkey/findings (scripts/monkey.sh --replay PROGRAM SCRIPT --shrink)"
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+
+phase "thread tests under ThreadSanitizer"
+wait "$tsanbuild" || true
+cmake --build build-tsan -j "$jobs" --target varek_thread_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+runtests build-tsan 600 -L thread --no-tests=error
+
+phase "fuzzers' results"
+wait "$fuzzing" || true
 ran=0
 found=()
 for f in "${fuzzers[@]}"; do
