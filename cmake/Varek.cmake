@@ -96,6 +96,18 @@ set(VAREK_LONG_TESTS
   sample_tests
   scripts_tests)
 
+# Test programs whose tests each run in a process of their own (ctest lists every test):
+# the whole-program runs, so that they spread over the cores, and the programs whose tests
+# still leave state behind (working folder, settings, textures) that a later test of the same
+# process trips over. Every other program runs its tests in one process: starting a test
+# process of the sanitizer build costs more than most of its tests take.
+set(VAREK_TEST_BY_TEST
+  sample_tests
+  app_tests
+  editor_tests
+  render_tests
+  world_tests)
+
 # Test files that set up their process at start (the window system's driver) and so
 # keep a test program of their own.
 set(VAREK_OWN_PROCESS_TESTS
@@ -138,6 +150,21 @@ function(varek_test name)
   endif()
   if(name IN_LIST VAREK_LONG_TESTS)
     list(APPEND props COST 1000)
+  endif()
+  if(NOT name IN_LIST VAREK_TEST_BY_TEST)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # A test that skips itself passes; only a program whose every test skipped counts as skipped.
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+    if(labels)
+      set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    endif()
+    if(name IN_LIST VAREK_DISPLAY_MODE_TESTS)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display_mode)
+    endif()
+    if(name IN_LIST VAREK_LONG_TESTS)
+      set_tests_properties(${name} PROPERTIES COST 1000)
+    endif()
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

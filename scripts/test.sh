@@ -30,8 +30,11 @@ runtests() {
   (cd "$dir" && xrun ctest --output-on-failure -j "$jobs" --timeout "$timeout" "$@") 2>&1 | tee "$out"
   rc=${PIPESTATUS[0]}
   set -e
-  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$out" | tail -n 1)
   bad=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$out" | tail -n 1)
+  # Most test programs run their tests in one process: what counts is the tests that passed,
+  # as each program's own summary says, and the ctest runs that failed.
+  local good
+  good=$(gtestspassed "$dir")
   local names name again=() stand=()
   names=$(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Child aborted\|Exception\|OTHER_FAULT\|Not Run\)).*/\1/p' "$out")
   rm -f "$out"
@@ -48,13 +51,14 @@ runtests() {
         echo "== $name: the leak checker crashed at its exit; once more"
         if (cd "$dir" && xrun ctest --output-on-failure --timeout "$timeout" -R "^${name}\$"); then
           bad=$((bad - 1))
+          good=$((good + $(gtestspassed "$dir")))
         else
           rc=1
         fi
       done
     fi
   fi
-  passed=$((passed + ${total:-0} - ${bad:-0}))
+  passed=$((passed + ${good:-0}))
   failed=$((failed + ${bad:-0}))
   if [ "$rc" -ne 0 ]; then
     # The end of the output is what a CI summary shows: each failure's own lines go there too.
@@ -66,6 +70,11 @@ runtests() {
     echo "$passed passed, $failed failed"
     exit "$rc"
   fi
+}
+# gtestspassed DIR: the tests that passed in the last ctest run in DIR, by their programs' summaries.
+gtestspassed() {
+  sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' "$1/Testing/Temporary/LastTest.log" |
+    awk '{ n += $1 } END { print n + 0 }'
 }
 # testoutput DIR NAME: what one test of the last ctest run in DIR printed.
 testoutput() {

@@ -269,6 +269,9 @@ TEST(Com, StartsAndReportsVersion7)
 TEST_F(RegistryTest, ALargeFileIsReadOnceAndItsValuesFoundAtOnce)
 {
     constexpr int kValues = 200000;
+    // A parse of the whole file per query takes far longer; a read once, about a second in a
+    // plain build and ten in the sanitizer build of a busy machine.
+    constexpr double kSeconds = 60.0;
     fs::create_directories(Folder());
     {
         std::ofstream out(Folder() / "user.reg", std::ios::binary);
@@ -284,13 +287,13 @@ TEST_F(RegistryTest, ALargeFileIsReadOnceAndItsValuesFoundAtOnce)
     for (int i = 0; i < kValues; i += 97) {
         ASSERT_TRUE(RegQueryValue(HKEY_CURRENT_USER, key, "value" + std::to_string(i), v)) << i;
         ASSERT_EQ(v.data, Dword(uint32_t(i)).data);
-        ASSERT_LT(seconds(), 10.0) << "after " << i / 97 << " queries";
+        ASSERT_LT(seconds(), kSeconds) << "after " << i / 97 << " queries";
     }
     EXPECT_FALSE(RegQueryValue(HKEY_CURRENT_USER, key, "Value" + std::to_string(kValues), v));
     ASSERT_TRUE(RegSetValue(HKEY_CURRENT_USER, key, "Value7", Dword(77)));
     ASSERT_TRUE(RegQueryValue(HKEY_CURRENT_USER, key, "Value7", v));
     EXPECT_EQ(v.data, Dword(77).data);
-    EXPECT_LT(seconds(), 10.0);
+    EXPECT_LT(seconds(), kSeconds);
 }
 
 // While writes wait for the exit, the file is written once, whole, with what other programs
