@@ -151,6 +151,32 @@ TEST_F(SampleContent, TheWorldLogicListsTheHeroTheDoorsAndTheWindows)
         EXPECT_NE(block.find(e.task), std::string::npos) << block;
     }
     EXPECT_NE(logic.find("Strength: 25"), std::string::npos) << "the hero's carrying capacity\n" << logic;
+
+    // The street's traffic came last: its recorder ids follow every other object's, so that plans
+    // and saved games made before it still name the same objects. Haus_C's alarm system phones the
+    // police car, which waits for the call.
+    int highest = 0, lowestTraffic = 1 << 30;
+    static const std::regex placed("\"\" of \"([^\"]+)\" recorder id ([0-9]+)");
+    for (auto m = std::sregex_iterator(logic.begin(), logic.end(), placed); m != std::sregex_iterator();
+         ++m) {
+        const std::string name = (*m)[1].str();
+        const int id = std::stoi((*m)[2].str());
+        if (name == "Taxistand" || name == "Taxi" || name == "Taxi_wartend" || name == "Lieferwagen" ||
+            name == "Polizeiauto")
+            lowestTraffic = std::min(lowestTraffic, id);
+        else
+            highest = std::max(highest, id);
+    }
+    EXPECT_GT(lowestTraffic, highest) << logic;
+    const size_t system = logic.find("\"\" of \"Alarmanlage\"");
+    ASSERT_NE(system, std::string::npos) << logic;
+    const std::string systemBlock = logic.substr(system, logic.find("\n  \"", system + 1) - system);
+    EXPECT_NE(systemBlock.find("\"GenerateActionCode\""), std::string::npos) << systemBlock;
+    const size_t police = logic.find("\"\" of \"Polizeiauto\"");
+    ASSERT_NE(police, std::string::npos) << logic;
+    const std::string policeBlock = logic.substr(police, logic.find("\n  \"", police + 1) - police);
+    for (const char* task : {"\"DoNothing\"", "\"Wait\"", "\"PlaySound\"", "\"Polizeiauto\"", "POLICE_SIREN"})
+        EXPECT_NE(policeBlock.find(task), std::string::npos) << task << "\n" << policeBlock;
 }
 
 TEST_F(SampleContent, TheWorldSurvivesAnEditorLoadAndSaveByteForByte)
