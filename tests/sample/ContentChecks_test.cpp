@@ -132,6 +132,40 @@ TEST_F(ContentChecks, EveryTextKeyAndSoundNameOfTheSourcesIsInTheFiles)
     }
 }
 
+// The sounds the world's tasks play by name (a radio, a workshop, an engine, a siren): each is
+// defined, and by a WAV of its own, not one that stands in for another sound.
+TEST_F(ContentChecks, EverySoundTheWorldsTasksNameIsDefinedWithAFileOfItsOwn)
+{
+    const fs::path listing = *dir / "logic.txt";
+    ASSERT_EQ(RunCommand(std::string("cd ") + Quote(*dir) + " && '" + VAREK_TOOL_PATH +
+                         "' world logic Varek.wld > " + Quote(listing) + " 2>&1"),
+              0)
+        << ReadText(listing);
+    const std::string logic = ReadText(listing);
+    static const std::regex named("sound id = ([A-Z0-9_]+)");
+    std::set<std::string> played;
+    for (auto m = std::sregex_iterator(logic.begin(), logic.end(), named); m != std::sregex_iterator(); ++m)
+        played.insert((*m)[1].str());
+    EXPECT_GE(played.size(), 3u) << logic;
+    std::map<std::string, std::vector<std::string>> byFile;
+    std::map<std::string, std::string> fileOf;
+    SoundDefinitionSink sink;
+    sink.name = [](const std::string&) {};
+    sink.file = [](const std::string&) {};
+    sink.define = [&](const SoundDefinition& d) {
+        byFile[d.file].push_back(d.name);
+        fileOf[d.name] = d.file;
+    };
+    sink.message = [](const std::string&) {};
+    ParseSoundDefinitions(ReadText(*dir / "data" / "sounds.txt"), sink);
+    for (const std::string& sound : played) {
+        ASSERT_EQ(fileOf.count(sound), 1u) << sound << " is not in sounds.txt";
+        EXPECT_EQ(byFile[fileOf[sound]].size(), 1u)
+            << sound << " shares " << fileOf[sound] << " with " << byFile[fileOf[sound]].front();
+    }
+    fs::remove(listing);
+}
+
 TEST_F(ContentChecks, EachEncodedTextFileLoadsToTheSameDictionaryAsItsPlainOne)
 {
     sList<sStringPair> english;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 
 #include "GAMES/Rulo2/DirectX.h"
@@ -150,6 +151,32 @@ TEST_F(SampleContent, TheWorldLogicListsTheHeroTheDoorsAndTheWindows)
         EXPECT_NE(block.find(e.task), std::string::npos) << block;
     }
     EXPECT_NE(logic.find("Strength: 25"), std::string::npos) << "the hero's carrying capacity\n" << logic;
+
+    // The street's traffic came last: its recorder ids follow every other object's, so that plans
+    // and saved games made before it still name the same objects. Haus_C's alarm system phones the
+    // police car, which waits for the call.
+    int highest = 0, lowestTraffic = 1 << 30;
+    static const std::regex placed("\"\" of \"([^\"]+)\" recorder id ([0-9]+)");
+    for (auto m = std::sregex_iterator(logic.begin(), logic.end(), placed); m != std::sregex_iterator();
+         ++m) {
+        const std::string name = (*m)[1].str();
+        const int id = std::stoi((*m)[2].str());
+        if (name == "Taxistand" || name == "Taxi" || name == "Taxi_wartend" || name == "Lieferwagen" ||
+            name == "Polizeiauto")
+            lowestTraffic = std::min(lowestTraffic, id);
+        else
+            highest = std::max(highest, id);
+    }
+    EXPECT_GT(lowestTraffic, highest) << logic;
+    const size_t system = logic.find("\"\" of \"Alarmanlage\"");
+    ASSERT_NE(system, std::string::npos) << logic;
+    const std::string systemBlock = logic.substr(system, logic.find("\n  \"", system + 1) - system);
+    EXPECT_NE(systemBlock.find("\"GenerateActionCode\""), std::string::npos) << systemBlock;
+    const size_t police = logic.find("\"\" of \"Polizeiauto\"");
+    ASSERT_NE(police, std::string::npos) << logic;
+    const std::string policeBlock = logic.substr(police, logic.find("\n  \"", police + 1) - police);
+    for (const char* task : {"\"DoNothing\"", "\"Wait\"", "\"PlaySound\"", "\"Polizeiauto\"", "POLICE_SIREN"})
+        EXPECT_NE(policeBlock.find(task), std::string::npos) << task << "\n" << policeBlock;
 }
 
 TEST_F(SampleContent, TheWorldSurvivesAnEditorLoadAndSaveByteForByte)
@@ -472,6 +499,62 @@ TEST_F(SampleContent, EveryResourceReadsAsWhatItsTypeNeeds)
     EXPECT_EQ(counts["MODELS"], 29);
 }
 
+// The tutorial's pages as its browser follows them: every link and picture of every page names a
+// file of the folder (names are matched without regard to case, as the game's files are), the
+// pictures read, and every page is reached from the first through links. The town's places each
+// have a page.
+TEST_F(SampleContent, EveryTutorialLinkAndPictureResolvesAndEveryPageIsReachedFromTheFirst)
+{
+    const fs::path folder = *dir / "Tutorial";
+    std::map<std::string, std::string> pages; // lower-case name -> HTML
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
+        if (entry.path().extension() == ".htm")
+            pages[name] = ReadText(entry.path());
+    }
+    ASSERT_GE(pages.size(), 8u);
+    static const std::regex reference(R"re((HREF|SRC)="([^"]*)")re", std::regex::icase);
+    std::set<std::string> reached;
+    std::deque<std::string> open = {"tutorial1_1.htm"};
+    while (!open.empty()) {
+        const std::string page = open.front();
+        open.pop_front();
+        if (!reached.insert(page).second)
+            continue;
+        ASSERT_TRUE(pages.count(page)) << page;
+        const std::string& html = pages[page];
+        int pictures = 0;
+        for (auto m = std::sregex_iterator(html.begin(), html.end(), reference); m != std::sregex_iterator();
+             ++m) {
+            pictures += (*m)[1].str() == "SRC";
+            std::string target = (*m)[2].str();
+            EXPECT_EQ(platform::Access((folder / target).string(), 0), 0) << page << " names " << target;
+            std::transform(target.begin(), target.end(), target.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
+            if (pages.count(target)) {
+                open.push_back(target);
+            } else {
+                imgImage picture;
+                std::vector<uint8_t> bytes;
+                ASSERT_TRUE(platform::ReadFile((folder / (*m)[2].str()).string(), bytes)) << target;
+                EXPECT_EQ(picture.loadMemory(bytes.data(), bytes.size()), 1) << target;
+            }
+        }
+        EXPECT_GE(pictures, 1) << page << ": a picture of its own";
+    }
+    for (const auto& [name, html] : pages)
+        EXPECT_TRUE(reached.count(name)) << name << " is reached from no other page";
+    for (int step = 1; step <= 8; ++step)
+        EXPECT_TRUE(pages.count("tutorial" + std::to_string(step) + "_1.htm")) << step;
+    std::string titles;
+    for (const auto& [name, html] : pages)
+        titles += html.substr(0, html.find("</TITLE>")) + "\n";
+    for (const char* place : {"bar", "fence", "dealer", "jeweller", "taxi", "police"})
+        EXPECT_NE(titles.find(place), std::string::npos) << "no page on the " << place << "\n" << titles;
+}
+
 TEST_F(SampleContent, DialogTextsReadTheSamePlainAndEncoded)
 {
     CTextTree plain, encoded;
@@ -526,6 +609,39 @@ TEST_F(SampleContent, ASecondRunWritesTheSameBytes)
     }
     EXPECT_GT(files, 100);
     fs::remove_all(again);
+}
+
+// Every other world the tool writes: two runs write the same world, and the editor's load and
+// save gives it back byte for byte (the default world's are checked above; the rest of an
+// installation does not depend on the variant).
+TEST(SampleVariants, EachVariantsWorldIsWrittenTheSameTwiceAndSurvivesALoadAndSave)
+{
+    for (const char* variant : {"large", "alert", "talk", "trade", "street", "police"}) {
+        SCOPED_TRACE(variant);
+        const fs::path first = TempFolder(std::string("variant_") + variant),
+                       second = TempFolder(std::string("variant_again_") + variant);
+        // The movies (which every variant encodes alike) are left out: a command that does nothing
+        // stands in for the encoder.
+        for (const fs::path& into : {first, second})
+            ASSERT_EQ(RunCommand("VAREK_FFMPEG=true '" + std::string(MAKE_SAMPLE_DATA_PATH) + "' --variant " +
+                                 variant + " " + Quote(into) + " > " + Quote(into / "made.txt") + " 2>&1"),
+                      0)
+                << ReadText(into / "made.txt");
+        const std::vector<uint8_t> world = ReadBytes(first / "Varek.wld");
+        EXPECT_GT(world.size(), 100000u);
+        EXPECT_TRUE(world == ReadBytes(second / "Varek.wld")) << "two runs differ";
+        const fs::path out = first / "roundtrip.txt";
+        ASSERT_EQ(RunCommand(std::string("cd ") + Quote(first) + " && '" + VAREK_TOOL_PATH +
+                             "' world roundtrip Varek.wld again.wld > " + Quote(out) + " 2>&1"),
+                  0)
+            << ReadText(out);
+        const std::vector<uint8_t> again = ReadBytes(first / "again.wld");
+        EXPECT_TRUE(world == again) << "sizes " << world.size() << " and " << again.size();
+        if (!::testing::Test::HasFailure()) {
+            fs::remove_all(first);
+            fs::remove_all(second);
+        }
+    }
 }
 
 TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)

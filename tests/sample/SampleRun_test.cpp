@@ -780,6 +780,8 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
 
 // The town's passer-by walks up the pavement and turns to the street; a click on the pavement
 // ahead of the hero walks it there. The autosave written at the exit holds both where they ended.
+// The street's traffic waits meanwhile: the taxi stand is registered, the taxi waits a while
+// before it comes up the road, the police car until an alarm system phones it.
 TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
 {
     // The probe logs the ground point the click orders the walk to.
@@ -817,6 +819,7 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
         "SetRemoteActiveState",
         "PlayAction", "PlayActionSender", "Hide", "Show", "Reduce Crimerate", "Action Walk",
         "BirdEating", "BirdFlying", "Environment Sound", "InitFakeHero",
+        "Map Area", "Taxi", "Dynamic Car",
         // clang-format on
     };
     for (const char* type : kReachedTypes) {
@@ -883,6 +886,31 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     EXPECT_LT(std::hypot(hero->position.x - x, hero->position.z - z), 0.05f)
         << "clicked " << x << " " << z << ", hero at " << hero->position.x << " " << hero->position.z;
     EXPECT_NEAR(hero->position.y, y, 0.05f);
+    // The cars stand where they were placed, on the road behind the camera.
+    const struct
+    {
+        const char* car;
+        float x, z;
+    } parked[] = {{"Taxi", 0.0f, -1.6f},
+                  {"Taxi_wartend", -0.25f, -3.5f},
+                  {"Lieferwagen", -0.25f, -1.4f},
+                  {"Polizeiauto", 0.0f, -2.6f}};
+    CWorldObject* street = nullptr;
+    for (CNode* n = g_WorldRoot->firstChild; n && !street; n = n->next)
+        if (std::strcmp(n->GetName(), "Strasse") == 0)
+            street = static_cast<CWorldObject*>(n);
+    ASSERT_NE(street, nullptr);
+    for (const auto& p : parked) {
+        CWorldObject* car = nullptr;
+        for (CNode* n = street->firstChild; n && !car; n = n->next) {
+            auto* o = static_cast<CWorldObject*>(n);
+            if (o->Definition() && std::strcmp(o->Definition()->GetName(), p.car) == 0)
+                car = o;
+        }
+        ASSERT_NE(car, nullptr) << p.car;
+        EXPECT_NEAR(car->position.x, p.x, 0.02f) << p.car;
+        EXPECT_NEAR(car->position.z, p.z, 0.02f) << p.car;
+    }
     ClearWorld();
 }
 

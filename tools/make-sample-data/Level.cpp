@@ -1178,6 +1178,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     });
     BuildSecondBurglary(trade, recorderId);
     BuildBar();
+    NumberTraffic();
     return true;
 }
 

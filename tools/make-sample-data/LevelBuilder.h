@@ -286,13 +286,17 @@ private:
     // also sells the drill the cabinet needs. Built last, its recorded objects numbered on from
     // `recorderId`.
     void BuildSecondBurglary(bool trade, int32_t& recorderId);
-    // The street's traffic (LevelStreet.cpp): in the "street" variant a taxi to hail with its taxi
-    // stand, a waiting taxi, a parked van and a police car that drives to the burglary's target; in
-    // the "police" variant the police car that Haus_C's alarm calls.
+    // The street's traffic (LevelStreet.cpp): a taxi to hail with its taxi stand, a waiting taxi, a
+    // parked van and a police car that Haus_C's alarm system calls; in the "street" variant the taxi
+    // and the police car set off at once, in the "police" variant a camera by Haus_C's door calls it.
     void BuildTraffic();
     // The "police" variant's alarm call: a camera on a post by Haus_C's door watched by an alarm
     // system that calls the police car waiting at the road's near end.
-    void CallThePolice(CNode* objects, CNode* folder, const SModel& police, const float (&values)[5]);
+    void CallThePolice(CNode* objects, CNode* folder, CWorldObject* patrol);
+    // Makes the alarm system whose list this is phone the police car once, when its alarm goes.
+    void PhoneThePolice(CTaskList& alarmSystem, CWorldObject* patrol);
+    // Recorder ids for the traffic, after every other object's.
+    void NumberTraffic();
     // A car in the getaway car's shape, painted, with a sign on its roof when given.
     SModel MakeCar(const char* name, const SLook& paint, const SLook* roofSign, CNode* folder);
     static std::string HouseModelName(const char* part, bool brick, int turns);
@@ -311,6 +315,8 @@ private:
     CWorldObject* targetDoor_ = nullptr;
     CWorldObject* targetWindow_ = nullptr;
     CWorldObject* targetInside_ = nullptr;
+    // The traffic's placed objects, numbered last.
+    std::vector<CWorldObject*> traffic_;
     CWorldObject* watchedDoor_ = nullptr;
     // Where the street block being built lies.
     CVector offset_{0, 0, 0};

@@ -154,7 +154,7 @@ void CLevel::BuildScene()
     {
         CTaskItem* work = AddItem(OwnTaskList(shed), "Environment Sound");
         SetRadius(work, 0, 0.8f);
-        static_cast<CTextParam*>(work->parameters[1].get())->text = "WORK_GENERAL";
+        static_cast<CTextParam*>(work->parameters[1].get())->text = "HAMMERING";
         SetRadius(work, 2, 0.5f);
     }
 
@@ -183,7 +183,7 @@ void CLevel::BuildScene()
     {
         CTaskList& list = OwnTaskList(radio);
         CTaskItem* click = AddItem(list, "PlaySound");
-        static_cast<CTextParam*>(click->parameters[0].get())->text = "CLICK";
+        static_cast<CTextParam*>(click->parameters[0].get())->text = "RADIO_ON";
         SetRadius(click, 1, 0.5f);
         SetNumber(click, 2, 1);
         SetNumber(AddItem(list, "SetFlag"), 0, kFlagPlaying);

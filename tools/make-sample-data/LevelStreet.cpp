@@ -1,6 +1,7 @@
-// The street's traffic (the "street" variant): a taxi coming up the road that the hero can hail and
-// ride to the taxi stand at the street's far end, a taxi waiting by the kerb that he can get into,
-// a delivery van parked on the road, and a police car that drives to the burglary's target.
+// The street's traffic: a taxi coming up the road that the hero can hail and ride to the taxi stand
+// at the street's far end, a taxi waiting by the kerb that he can get into, a delivery van parked on
+// the road, and a police car that an alarm system calls to the gang's car (in the "street" variant
+// it drives to the burglary's target at once, as the taxi sets off at once).
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -10,11 +11,13 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tools/make-sample-data/LevelBuilder.h"
@@ -30,6 +33,9 @@ namespace {
 constexpr int32_t kPoliceCallDelay = 5'000;
 // The action that phones an object, and the bell box's flag bit for the police called.
 constexpr int32_t kVerbPhone = 3, kFlagCalled = 0;
+// When the taxi sets off up the road outside the "street" variant (game time), and how long the
+// police car called by Haus_C's alarm system waits: until that system rings (its delay).
+constexpr int32_t kTaxiComesAfter = 90'000, kPoliceSetsOff = 10'000;
 
 } // namespace
 
@@ -83,11 +89,10 @@ SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSi
 
 void CLevel::BuildTraffic()
 {
-    if (!c_.street && !c_.police)
-        return;
     CNode* folder = ModelFolder("Verkehr");
     CNode* objects = g_ObjectsTree->AddChild(new CNode("Verkehr"));
-    const SLook yellow = Plain(0.9f, 0.75f, 0.1f, 0.1f), sign = Plain(1.0f, 1.0f, 0.8f, 0.9f);
+    // The taxis' orange: the editor's bright light turns a yellow taxi into its terrain's yellow.
+    const SLook yellow = Plain(0.95f, 0.25f, 0.05f, 0.1f), sign = Plain(1.0f, 1.0f, 0.8f, 0.9f);
     const SLook blue = Plain(0.1f, 0.2f, 0.6f, 0.1f), lamp = Plain(0.3f, 0.5f, 1.0f, 0.9f);
 
     // A car kind with its car state; the traffic drives whether the camera sees it or not.
@@ -98,14 +103,10 @@ void CLevel::BuildTraffic()
         SetValues(logic->ownKindData.get(), values);
         logic->ownKindData->processAlways = 1;
         logic->ownConditions = std::make_unique<CCarState>();
-        return logic->ownTaskList->tasks.front().get();
+        return logic;
     };
     const float fast[5] = {2.0f, 1.5f, 0.8f, 2000.0f, 4.0f};
     const SModel police = MakeCar("Polizeiauto", blue, &lamp, folder);
-    if (c_.police) {
-        CallThePolice(objects, folder, police, fast);
-        return;
-    }
     const SModel taxi = MakeCar("Taxi", yellow, &sign, folder);
     const SModel van = MakeCar("Lieferwagen", Plain(0.25f, 0.45f, 0.3f, 0.1f), nullptr, folder);
 
@@ -128,36 +129,109 @@ void CLevel::BuildTraffic()
         // Registered once, the stand then stands still (a list that ends starts over).
         AddItem(*logic->ownTaskList, "DoNothing");
     }
-    PlaceObject(street_, "Taxistand", defs_["Taxistand"], standAt);
+    traffic_.push_back(PlaceObject(street_, "Taxistand", defs_["Taxistand"], standAt));
 
     // The taxi comes up the road from behind the camera and, unless hailed, drives on to the
-    // street's end, braking there.
-    CTaskItem* ride = defineCar("Taxi", taxi, "Car Target", fast);
+    // street's end, braking there. In the "street" variant it sets off at once; elsewhere it first
+    // waits behind the camera, so that the gang's first minute on the street is undisturbed.
+    CTaskList& taxiTasks = *defineCar("Taxi", taxi, c_.street ? "Car Target" : "Wait", fast)->ownTaskList;
+    if (!c_.street)
+        SetNumber(taxiTasks.tasks.front().get(), 0, kTaxiComesAfter);
+    CTaskItem* ride = c_.street ? taxiTasks.tasks.front().get() : AddItem(taxiTasks, "Car Target");
     SetPosition(ride, 0, CVector(0.0f, 0.0f, 3.3f));
     SetNumber(ride, 1, 3);
     // At the end of its ride the taxi waits where it stopped.
-    AddItem(*defs_["Taxi"].definition->objectLogic->ownTaskList, "DoNothing");
-    PlaceObject(street_, "Taxi", defs_["Taxi"], CVector(0.0f, 0.0f, -1.6f));
+    AddItem(taxiTasks, "DoNothing");
+    traffic_.push_back(PlaceObject(street_, "Taxi", defs_["Taxi"], CVector(0.0f, 0.0f, -1.6f)));
 
-    // A second taxi waits at the road's near end, behind the camera: the hero may get in and out.
+    // A second taxi waits in the west lane at the road's near end, behind the camera and clear of
+    // where the gang's car stops for the jeweller's: the hero may get in and out.
     defineCar("Taxi_wartend", taxi, "Taxi", fast);
-    PlaceObject(street_, "Taxi_wartend", defs_["Taxi_wartend"], CVector(0.0f, 0.0f, -3.5f));
+    traffic_.push_back(
+        PlaceObject(street_, "Taxi_wartend", defs_["Taxi_wartend"], CVector(-0.25f, 0.0f, -3.5f)));
 
     // The van stands by the west kerb behind the hero: a car of the town that does nothing.
     const float slow[5] = {4.0f, 1.0f, 0.6f, 800.0f, 4.0f};
     defineCar("Lieferwagen", van, "Dynamic Car", slow);
-    PlaceObject(street_, "Lieferwagen", defs_["Lieferwagen"], CVector(-0.25f, 0.0f, -1.4f))->angle =
-        3.1415927f;
+    CWorldObject* parked =
+        PlaceObject(street_, "Lieferwagen", defs_["Lieferwagen"], CVector(-0.25f, 0.0f, -1.4f));
+    parked->angle = 3.1415927f;
+    traffic_.push_back(parked);
 
-    // The police car comes up the road behind the taxi (the road has one lane) to the burglary's
-    // target, the manhole where the gang's car stops.
-    defineCar("Polizeiauto", police, "Polizeiauto", fast);
+    if (c_.street) {
+        // The police car comes up the road behind the taxi (the road has one lane) to the
+        // burglary's target, the manhole where the gang's car stops.
+        defineCar("Polizeiauto", police, "Polizeiauto", fast);
+        CWorldObject* patrol =
+            PlaceObject(street_, "Polizeiauto", defs_["Polizeiauto"], CVector(0.0f, 0.0f, -2.6f));
+        SetObject(AddItem(OwnTaskList(patrol), "Polizeiauto"), 0, FindWorldObject(street_, "Einbruch"));
+        traffic_.push_back(patrol);
+        return;
+    }
+
+    // The police car waits at the road's near end until an alarm system phones it; then it
+    // drives up to the gang's car (should the gang drive off, catching it on the road raises the
+    // alarm).
+    defineCar("Polizeiauto", police, "DoNothing", fast);
     CWorldObject* patrol =
         PlaceObject(street_, "Polizeiauto", defs_["Polizeiauto"], CVector(0.0f, 0.0f, -2.6f));
-    SetObject(AddItem(OwnTaskList(patrol), "Polizeiauto"), 0, FindWorldObject(street_, "Einbruch"));
+    traffic_.push_back(patrol);
+    CTaskList& waiting = OwnTaskList(patrol);
+    AddItem(waiting, "DoNothing");
+    CTaskList& called = OnAction(waiting, kVerbPhone);
+    // It sets off with its siren on.
+    auto siren = [&] {
+        CTaskItem* sound = AddItem(called, "PlaySound");
+        static_cast<CTextParam*>(sound->parameters[0].get())->text = "POLICE_SIREN";
+        SetRadius(sound, 1, 0.8f);
+        SetNumber(sound, 2, 1);
+    };
+    if (c_.police) {
+        siren();
+        SetObject(AddItem(called, "Polizeiauto"), 0, FindWorldObject(street_, "Fluchtwagen"));
+        CallThePolice(objects, folder, patrol);
+        return;
+    }
+    // Haus_C's own alarm system phones it as a sensor fires; it sets off when the alarm rings, so
+    // that a gang that trips a sensor keeps its few seconds.
+    SetNumber(AddItem(called, "Wait"), 0, kPoliceSetsOff);
+    siren();
+    SetObject(AddItem(called, "Polizeiauto"), 0, FindWorldObject(street_, "Fluchtwagen"));
+    PhoneThePolice(*OwnLogic(FindWorldObject(targetInside_, "Alarmanlage"))->ownTaskList, patrol);
 }
 
-void CLevel::CallThePolice(CNode* objects, CNode* folder, const SModel& police, const float (&values)[5])
+void CLevel::PhoneThePolice(CTaskList& alarmSystem, CWorldObject* patrol)
+{
+    // Its alarm phones the police once (its flag says it has), then it goes on watching.
+    auto call = std::make_unique<CDependency>();
+    call->useStates = 1;
+    call->AddStateCondition(STATE_ALARM, true);
+    call->useFlags = 1;
+    call->flagMask = 1u << kFlagCalled;
+    call->flagValues = 0;
+    SetNumber(AddItem(*call->childList, "SetFlag"), 0, kFlagCalled);
+    CActionEntry& phone =
+        static_cast<CActionParam*>(AddItem(*call->childList, "GenerateActionCode")->parameters[0].get())
+            ->action;
+    phone.action = kVerbPhone;
+    phone.target = patrol;
+    alarmSystem.AddDependency(std::move(call));
+}
+
+void CLevel::NumberTraffic()
+{
+    // After every id the other objects have or take as the world is saved, so that theirs stay as
+    // older plans and saved games know them: the traffic is left out of that numbering.
+    for (CWorldObject* node : traffic_)
+        OwnLogic(node)->recorderId = int32_t(kSpecialObjectId);
+    std::vector<CWorldObject*> numbered;
+    NumberObjectLogic(g_WorldRoot, &numbered);
+    int32_t next = int32_t(numbered.size());
+    for (CWorldObject* node : traffic_)
+        node->objectLogic->recorderId = next++;
+}
+
+void CLevel::CallThePolice(CNode* objects, CNode* folder, CWorldObject* patrol)
 {
     // The hero waits a step short of the phone box, from where he calls for the plans.
     CWorldObject* hero = FindWorldObject(g_WorldRoot, "Held");
@@ -184,21 +258,6 @@ void CLevel::CallThePolice(CNode* objects, CNode* folder, const SModel& police, 
         PlaceObject(street_, "Kameramast", defs_["Kameramast"], CVector(-0.85f, 0.02f, 1.15f));
     camera->angle = 3.1415927f;
 
-    // The police car waits at the road's near end until the alarm system phones it; then it
-    // drives up to the gang's car (should the gang drive off, catching it on the road raises the
-    // alarm).
-    Define("Polizeiauto", objects, {{"STAND", police}});
-    CObjectLogic* logic = GiveLogic(defs_["Polizeiauto"], KIND_CAR, "DoNothing");
-    SetValues(logic->ownKindData.get(), values);
-    logic->ownKindData->processAlways = 1;
-    logic->ownConditions = std::make_unique<CCarState>();
-    CWorldObject* patrol =
-        PlaceObject(street_, "Polizeiauto", defs_["Polizeiauto"], CVector(0.0f, 0.0f, -2.6f));
-    CTaskList& waiting = OwnTaskList(patrol);
-    AddItem(waiting, "DoNothing");
-    SetObject(AddItem(OnAction(waiting, kVerbPhone), "Polizeiauto"), 0,
-              FindWorldObject(street_, "Fluchtwagen"));
-
     // The alarm system's bell box on Haus_C's front wall beside the door: it watches the camera;
     // the moment the camera sees someone it phones the police, and a while later it rings.
     CWorldObject* bell = PlaceObject(FindWorldObject(g_WorldRoot, "Haus_C\\Stockwerk_1\\aussen"),
@@ -208,20 +267,9 @@ void CLevel::CallThePolice(CNode* objects, CNode* folder, const SModel& police, 
     SetNumber(system, 0, 0);
     SetNumber(system, 1, kPoliceCallDelay);
     SetObject(system, 4, camera);
-    // Its alarm phones the police once (its flag says it has), then it goes on watching.
-    auto call = std::make_unique<CDependency>();
-    call->useStates = 1;
-    call->AddStateCondition(STATE_ALARM, true);
-    call->useFlags = 1;
-    call->flagMask = 1u << kFlagCalled;
-    call->flagValues = 0;
-    SetNumber(AddItem(*call->childList, "SetFlag"), 0, kFlagCalled);
-    CActionEntry& phone =
-        static_cast<CActionParam*>(AddItem(*call->childList, "GenerateActionCode")->parameters[0].get())
-            ->action;
-    phone.action = kVerbPhone;
-    phone.target = patrol;
-    watch.AddDependency(std::move(call));
+    PhoneThePolice(watch, patrol);
+    traffic_.push_back(camera);
+    traffic_.push_back(bell);
 }
 
 } // namespace sample

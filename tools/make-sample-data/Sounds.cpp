@@ -76,6 +76,10 @@ bool MakeSounds(SContext& c)
                              "TRUCK = truck.wav, SFX, , 2, 3D\r\n"
                              "CARTURN = carturn.wav, SFX, , 2, 3D\r\n"
                              "CAR_BRAKE = brake.wav, SFX, , 2, 3D\r\n"
+                             "POLICE_SIREN = police.wav, SFX, , 1, 3D\r\n"
+                             "\r\n// The town\r\n"
+                             "RADIO_ON = radio.wav, SFX, , 1, 3D\r\n"
+                             "HAMMERING = hammer.wav, SFX, , 1, 3D\r\n"
                              "\r\n// The burglary\r\n"
                              "ALARM_SIREN = siren.wav, SFX, STREAM, 1\r\n"
                              "BURGLARY_SUCCESS = success.wav, MUS, , 1\r\n"
@@ -107,6 +111,9 @@ bool MakeSounds(SContext& c)
         {"truck.wav", 11025, 1000, 70, 75, 0.5f, 0.2f, 0},
         {"carturn.wav", 11025, 400, 400, 300, 0.3f, 0.6f, 0},
         {"brake.wav", 22050, 500, 1800, 1500, 0.25f, 0.5f, 0},
+        {"police.wav", 22050, 2000, 700, 950, 0.35f, 0, 4},
+        {"radio.wav", 22050, 300, 2500, 800, 0.3f, 0.7f, 1},
+        {"hammer.wav", 11025, 1200, 900, 700, 0.5f, 0.8f, 5},
         {"siren.wav", 22050, 2500, 600, 900, 0.4f, 0, 0},
         {"success.wav", 22050, 900, 523, 1047, 0.35f, 0, 3},
         {"failure.wav", 22050, 1200, 392, 196, 0.35f, 0, 3},
