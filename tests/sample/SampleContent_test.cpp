@@ -620,13 +620,15 @@ TEST(SampleVariants, EachVariantsWorldIsWrittenTheSameTwiceAndSurvivesALoadAndSa
         SCOPED_TRACE(variant);
         const fs::path first = TempFolder(std::string("variant_") + variant),
                        second = TempFolder(std::string("variant_again_") + variant);
-        // The movies (which every variant encodes alike) are left out: a command that does nothing
-        // stands in for the encoder.
-        for (const fs::path& into : {first, second})
-            ASSERT_EQ(RunCommand("VAREK_FFMPEG=true '" + std::string(MAKE_SAMPLE_DATA_PATH) + "' --variant " +
-                                 variant + " " + Quote(into) + " > " + Quote(into / "made.txt") + " 2>&1"),
-                      0)
-                << ReadText(into / "made.txt");
+        // The first is the run the other tests' copies come from; in the second the movies (which
+        // every variant encodes alike) are left out: a command that does nothing stands in for the
+        // encoder.
+        std::string made;
+        ASSERT_TRUE(MakeSample(first, &made, variant)) << made;
+        ASSERT_EQ(RunCommand("VAREK_FFMPEG=true '" + std::string(MAKE_SAMPLE_DATA_PATH) + "' --variant " +
+                             variant + " " + Quote(second) + " > " + Quote(second / "made.txt") + " 2>&1"),
+                  0)
+            << ReadText(second / "made.txt");
         const std::vector<uint8_t> world = ReadBytes(first / "Varek.wld");
         EXPECT_GT(world.size(), 100000u);
         EXPECT_TRUE(world == ReadBytes(second / "Varek.wld")) << "two runs differ";
