@@ -48,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SSaveFile file;
     std::string error;
     const uint32_t magic = (data[0] & 1) ? ChunkId("GAME") : ChunkId("BURG");
-    if (ParseSaveFile(data + 1, size - 1, magic, file, error)) {
+    if (ParseCheckedSaveFile(data + 1, size - 1, magic, file, error)) {
         std::vector<uint8_t> first, second;
-        if (!WriteSaveFile(file, first) || !ParseSaveFile(first.data(), first.size(), magic, file, error) ||
+        if (!WriteSaveFile(file, first) ||
+            !ParseCheckedSaveFile(first.data(), first.size(), magic, file, error) ||
             !WriteSaveFile(file, second) || first != second)
             __builtin_trap();
     }

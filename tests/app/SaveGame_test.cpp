@@ -478,6 +478,28 @@ TEST_F(SaveGameTest, AMemberWithoutAPlanDoesNotSpoilTheNext)
     EXPECT_TRUE(HasPlans());
 }
 
+// Older plan files keep no task list for a member without a plan, so that a member may be
+// its nine words alone: a plan of one such member loads.
+TEST_F(SaveGameTest, AnOlderPlanWhoseOnlyMemberHasNoListLoads)
+{
+    CObjectNode* van = Item("*van", 8, KIND_CAR);
+    Possessions = {van};
+    CChunkWriter w;
+    w.WriteId(ChunkId("BURG"));
+    w.WriteU32(0);
+    w.BeginChunk(ChunkId("HEAD"), 2);
+    for (int32_t word : {1, 0, int32_t(van->index), 1, RecorderIdOf(hero), -1, 0, 0, 0, 0, 0, 0, 0})
+        w.WriteI32(word);
+    w.EndChunk();
+    w.WriteId(ChunkId("EOF "));
+    w.WriteU32(0);
+    const std::vector<uint8_t>& bytes = w.Data();
+    EXPECT_EQ(LoadPlanFromMemory(bytes.data(), bytes.size()), 0) << Log();
+    ASSERT_EQ(PlanMemberArray.size(), 1u);
+    EXPECT_EQ(PlanMemberArray[0].member, hero);
+    EXPECT_EQ(PlanCar, van);
+}
+
 // A new game's gang owns the hero car it starts with: a plan made with that car loads.
 TEST_F(SaveGameTest, ThePlansCarMayBeTheCarTheGangStartsWith)
 {

@@ -79,7 +79,7 @@ bool ReadSave(const SSaveKind& kind, const SFileArg& file, SSaveFile& parsed, in
     std::vector<uint8_t> data;
     std::string error;
     if (!ReadWholeFile(file.path, data, error) ||
-        !ParseSaveFile(data.data(), data.size(), kind.magic, parsed, error)) {
+        !ParseCheckedSaveFile(data.data(), data.size(), kind.magic, parsed, error)) {
         rc = ToolFail(kind.group, file.given, error);
         return false;
     }
@@ -338,7 +338,7 @@ int WriteFromGame(const SSaveKind& kind, const SFileArg& out, const std::vector<
 {
     SSaveFile again;
     std::string error;
-    if (!ParseSaveFile(built.data(), built.size(), kind.magic, again, error))
+    if (!ParseCheckedSaveFile(built.data(), built.size(), kind.magic, again, error))
         return ToolFail(kind.group, out.given, "the game wrote a file it cannot read back: " + error);
     for (SSaveChunk& c : again.chunks)
         if (std::holds_alternative<SSaveInfoChunk>(c.body))

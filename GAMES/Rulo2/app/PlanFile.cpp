@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/SaveChunks.h"
 #include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
@@ -35,10 +36,6 @@ int32_t PlanRecordedEndTime = 0;
 
 namespace {
 
-constexpr uint32_t kBurg = ChunkId("BURG");
-constexpr uint32_t kHead = ChunkId("HEAD");
-constexpr uint32_t kEof = ChunkId("EOF ");
-constexpr uint32_t kTali = ChunkId("TALI");
 constexpr uint32_t kPlanHeadVersion = 2;
 
 // The instances the gang has of one definition, and how many slots took one.
@@ -49,36 +46,36 @@ struct SInstanceCount
     int32_t used = 0;
 };
 
-bool WriteMember(CChunkWriter& w, const SPlanMember& m)
+bool MakeMemberRecord(const SPlanMember& m, SPlanMemberRecord& record)
 {
-    bool ok = w.WriteI32(RecorderIdOf(m.member)) && w.WriteBool(m.leader != 0) &&
-              w.WriteU32(std::bit_cast<uint32_t>(m.memberFactor));
-    for (int i = 0; ok && i < 3; ++i) {
+    record.person = RecorderIdOf(m.member);
+    record.flag = m.leader != 0 ? 0xFFFFFFFFu : 0u;
+    record.word = std::bit_cast<uint32_t>(m.memberFactor);
+    for (int i = 0; i < 3; ++i) {
         const int32_t entry = FindInstanceByObject(m.hands[i].item);
         if (entry >= 0) {
             const ObjectInstance& r = ObjectInstances[size_t(entry)];
-            ok = w.WriteI32(r.id) && w.WriteI32(InstanceObjectType(r.object));
-        } else {
-            ok = w.WriteU32(0) && w.WriteU32(0);
+            record.toolOwner[i] = r.id;
+            record.toolDefinition[i] = InstanceObjectType(r.object);
         }
     }
-    if (!ok)
-        return false;
     // Every member carries a task list chunk, empty without a planned list, so
     // the reader always finds one.
     const CTaskList* planned =
         m.member && m.member->objectLogic ? m.member->objectLogic->GetPlannedTaskList() : nullptr;
-    if (planned)
-        return planned->Write(w);
     static const CTaskList empty;
-    return empty.Write(w);
+    CChunkWriter list;
+    if (!(planned ? planned : &empty)->Write(list) || !list.Ok())
+        return false;
+    record.taskList = RawChunkOf(list);
+    return true;
 }
 
-bool ReadTools(CChunkReader& body, SPlanMember& m, std::vector<SInstanceCount>& counts)
+void ResolveTools(const SPlanMemberRecord& record, SPlanMember& m, std::vector<SInstanceCount>& counts)
 {
     for (int i = 0; i < 3; ++i) {
-        const int32_t owner = body.ReadI32();
-        const int32_t definition = body.ReadI32();
+        const int32_t owner = record.toolOwner[i];
+        const int32_t definition = record.toolDefinition[i];
         m.hands[i] = SItemSlot{};
         int32_t entry = FindInstanceByIdAndType(owner, definition);
         if (entry < 0)
@@ -96,24 +93,20 @@ bool ReadTools(CChunkReader& body, SPlanMember& m, std::vector<SInstanceCount>& 
             m.toolFlags[i] = 1;
         }
     }
-    return body.Ok();
 }
 
-bool ReadMemberTaskList(CChunkReader& body, SPlanMember& m)
+bool RestoreMemberTaskList(const SPlanMemberRecord& record, SPlanMember& m)
 {
-    // Older files have no list for a member without a plan: the next member follows at once.
-    if (body.PeekId() != kTali)
-        return body.Ok();
-    SChunkHeader header;
-    CChunkReader list;
-    if (body.NextChunk(header, list, kMaxSaveChunk) != CHUNK_OK)
-        return false;
+    // Older files have no list for a member without a plan.
+    if (!record.taskList)
+        return true;
     CObjectLogic* logic = m.member ? m.member->objectLogic : nullptr;
     if (!logic)
         return true;
     CTaskList* planned = logic->ResetPlannedTaskList();
     while (!planned->tasks.empty())
         planned->RemoveTask(planned->tasks.back().get());
+    CChunkReader list = record.taskList->Reader();
     if (!planned->Read(list))
         return false;
     // A planned task that names an object the world lacks loses that reference, not the plan.
@@ -146,8 +139,8 @@ int32_t CheckMembers()
 bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes)
 {
     CChunkWriter w;
-    const bool ok = w.WriteId(kBurg) && w.WriteU32(0) && WriteSaveInfo(w, caption) && WritePlanHead(w) &&
-                    w.WriteId(kEof) && w.WriteU32(0) && w.Ok();
+    const bool ok = w.WriteId(savefile::kBurg) && w.WriteU32(0) && WriteSaveInfo(w, caption) &&
+                    WritePlanHead(w) && w.WriteId(savefile::kEof) && w.WriteU32(0) && w.Ok();
     if (ok)
         bytes = w.Data();
     return ok;
@@ -179,12 +172,16 @@ bool SavePlan(const std::string& path, const std::string& caption)
 
 bool WritePlanHead(CChunkWriter& w)
 {
-    bool ok = w.BeginChunk(kHead, kPlanHeadVersion) && w.WriteI32(PlanBurglaryNumber) &&
-              w.WriteI32(PlanRecordedEndTime) && w.WriteI32(PlanCar ? int32_t(PlanCar->index) : 0) &&
-              w.WriteU32(uint32_t(PlanMemberArray.size()));
-    for (size_t i = 0; ok && i < PlanMemberArray.size(); ++i)
-        ok = WriteMember(w, PlanMemberArray[i]);
-    return ok && w.EndChunk();
+    SPlanHeadChunk head;
+    head.version = kPlanHeadVersion;
+    head.burglary = PlanBurglaryNumber;
+    head.recordedEnd = PlanRecordedEndTime;
+    head.car = PlanCar ? int32_t(PlanCar->index) : 0;
+    head.members.resize(PlanMemberArray.size());
+    for (size_t i = 0; i < PlanMemberArray.size(); ++i)
+        if (!MakeMemberRecord(PlanMemberArray[i], head.members[i]))
+            return false;
+    return WriteSaveChunk(w, SSaveChunk{savefile::kHead, 0, std::move(head), {}});
 }
 
 bool ReadPlanHead(CChunkReader& body)
@@ -201,11 +198,17 @@ bool ReadPlanHead(CChunkReader& body)
             ++it->count;
     }
 
-    const uint32_t version = body.ReadU32();
-    PlanBurglaryNumber = body.ReadI32();
-    PlanRecordedEndTime = version >= 2 ? body.ReadI32() : 0;
+    SSaveChunk chunk;
+    std::string error;
+    if (!ReadSaveChunk(savefile::kBurg, ChunkHeaderOf(body, savefile::kHead), body, chunk, error)) {
+        LogPrintf("Plan: %s", error.c_str());
+        return false;
+    }
+    const SPlanHeadChunk& head = std::get<SPlanHeadChunk>(chunk.body);
+    PlanBurglaryNumber = head.burglary;
+    PlanRecordedEndTime = head.version >= 2 ? head.recordedEnd : 0;
     MaxRecordedTime = PlanRecordedEndTime;
-    PlanCar = ItemFromTableIndex(body.ReadI32());
+    PlanCar = ItemFromTableIndex(head.car);
     if (PlanCar && std::find(Possessions.begin(), Possessions.end(), PlanCar) == Possessions.end())
         PlanCar = nullptr;
     if (PlanCar) {
@@ -215,25 +218,23 @@ bool ReadPlanHead(CChunkReader& body)
         ExtraInstance = g_SpecialObject = SpawnInstanceNode(PlanCar, true);
     }
 
-    const uint32_t members = body.ReadU32();
-    // A member is at least its 9 words and one tag word.
-    if (!body.Ok() || members > body.Remaining() / 40)
-        return false;
     PlanMemberArray.clear();
-    for (uint32_t i = 0; i < members; ++i) {
+    for (size_t i = 0; i < head.members.size(); ++i) {
+        const SPlanMemberRecord& record = head.members[i];
         SPlanMember& m = *PlanMemberArray.at(PlanMemberArray.add(1));
-        m.member = ObjectOfRecorderId(body.ReadI32());
-        if (!m.member || !body.Ok()) {
-            LogPrintf("Plan: member %u names no person", i);
+        m.member = ObjectOfRecorderId(record.person);
+        if (!m.member) {
+            LogPrintf("Plan: member %zu names no person", i);
             return false;
         }
-        m.leader = body.ReadBool() ? 1 : 0;
+        m.leader = record.flag != 0 ? 1 : 0;
         std::fill(std::begin(m.words), std::end(m.words), 0u);
-        m.memberFactor = std::bit_cast<float>(body.ReadU32());
-        if (!ReadTools(body, m, counts) || !ReadMemberTaskList(body, m))
+        m.memberFactor = std::bit_cast<float>(record.word);
+        ResolveTools(record, m, counts);
+        if (!RestoreMemberTaskList(record, m))
             return false;
     }
-    return body.Ok();
+    return true;
 }
 
 int32_t LoadPlan(const std::string& path)
@@ -252,7 +253,7 @@ int32_t LoadPlan(const std::string& path)
 int32_t LoadPlanFromMemory(const uint8_t* data, size_t size)
 {
     CChunkReader file(data, size);
-    if (file.ReadId() != kBurg || !file.Ok())
+    if (file.ReadId() != savefile::kBurg || !file.Ok())
         return PLAN_FILE_ERROR;
     file.ReadU32();
     // A plan without a head has no car.
@@ -266,9 +267,9 @@ int32_t LoadPlanFromMemory(const uint8_t* data, size_t size)
             LogPrintf("Plan: %s at offset %zu", ChunkResultText(r), file.Offset());
             return PLAN_FILE_ERROR;
         }
-        if (header.id == kEof)
+        if (header.id == savefile::kEof)
             break;
-        if (header.id != kHead)
+        if (header.id != savefile::kHead)
             continue;
         if (!ReadPlanHead(body))
             return PLAN_UNKNOWN_ERROR;

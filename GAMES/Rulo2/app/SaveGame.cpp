@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
+#include "GAMES/Rulo2/world/SaveChunks.h"
 #include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgFormats.h"
@@ -45,20 +46,11 @@ uint8_t OptionsFirstStart = 1;
 
 namespace {
 
-constexpr uint32_t kGame = ChunkId("GAME");
-constexpr uint32_t kInfo = ChunkId("INFO");
-constexpr uint32_t kSaveHead = ChunkId("HEAD");
-constexpr uint32_t kObj = ChunkId("OBJ ");
-constexpr uint32_t kCam = ChunkId("CAM ");
-constexpr uint32_t kSaveEof = ChunkId("EOF ");
-constexpr uint32_t kPrev = ChunkId("PREV");
-constexpr uint32_t kOpts = ChunkId("OPTS");
-constexpr uint32_t kCond = ChunkId("COND");
 constexpr uint32_t kHeadVersion = 4;
 
 bool EndsFile(CChunkWriter& w)
 {
-    return w.WriteId(kSaveEof) && w.WriteU32(0);
+    return w.WriteId(savefile::kEof) && w.WriteU32(0);
 }
 
 bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -114,21 +106,6 @@ bool TakePreview(std::vector<uint8_t>& out)
     return true;
 }
 
-// A count of records of at least `recordBytes` each that the rest of the body can hold.
-bool CountFits(const CChunkReader& body, uint32_t count, size_t recordBytes)
-{
-    return body.Ok() && size_t(count) <= body.Remaining() / recordBytes;
-}
-
-// One "OPTS" or "COND" chunk read in place; the body reader stays bounded by it.
-bool NextTagged(CChunkReader& body, uint32_t id, CChunkReader& inner)
-{
-    if (body.PeekId() != id)
-        return false;
-    SChunkHeader header;
-    return body.NextChunk(header, inner, kMaxSaveChunk) == CHUNK_OK;
-}
-
 // An instance's first word is its member factor. Read as a float, 0 to 0xFFFF are no share a
 // record can have (zero or denormals): there games saved before kept the active and held bytes,
 // and there a record keeps them still when it is not simply active (its loot counted once the
@@ -157,7 +134,8 @@ void ApplyInstanceWordA(ObjectInstance& r, uint32_t word)
     r.memberFactor = std::bit_cast<float>(word);
 }
 
-bool WriteInstance(CChunkWriter& w, const ObjectInstance& r)
+// The record of an instance, its kind data and conditions written by their own writers.
+bool MakeInstanceRecord(const ObjectInstance& r, SInstanceRecord& record)
 {
     CObjectLogic* logic = r.object ? r.object->objectLogic : nullptr;
     const CKindData* data = logic ? logic->EffectiveKindData() : nullptr;
@@ -171,29 +149,26 @@ bool WriteInstance(CChunkWriter& w, const ObjectInstance& r)
     }
     if (!conditions)
         return false;
-    w.WriteI32(r.id);
-    w.WriteI32(InstanceObjectType(r.object));
-    if (!WriteOptsChunk(*data, w) || !WriteCondChunk(*conditions, w))
+    record.owner = r.id;
+    record.definition = InstanceObjectType(r.object);
+    CChunkWriter opts, cond;
+    if (!WriteOptsChunk(*data, opts) || !WriteCondChunk(*conditions, cond) || !opts.Ok() || !cond.Ok())
         return false;
-    w.WriteU32(InstanceWordA(r));
+    record.opts = RawChunkOf(opts);
+    record.cond = RawChunkOf(cond);
+    record.wordA = InstanceWordA(r);
     for (int i = 0; i < 3; ++i) {
-        w.WriteU32(std::bit_cast<uint32_t>(r.otherFactors[i]));
-        w.WriteI32(r.otherMembers[i] ? RecorderIdOf(r.otherMembers[i]) : 0);
+        record.slotWords[i] = std::bit_cast<uint32_t>(r.otherFactors[i]);
+        record.linked[i] = r.otherMembers[i] ? RecorderIdOf(r.otherMembers[i]) : 0;
     }
-    return w.Ok();
+    return true;
 }
 
-bool ReadInstance(CChunkReader& body)
+bool RestoreInstance(const SInstanceRecord& record)
 {
-    const int32_t owner = body.ReadI32();
-    CObjectNode* definition = ItemFromTableIndex(body.ReadI32());
-    if (!body.Ok() || !definition) {
+    CObjectNode* definition = ItemFromTableIndex(record.definition);
+    if (!definition) {
         LogPrintf("Saved game: an instance names no object definition");
-        return false;
-    }
-    CChunkReader opts, cond;
-    if (!NextTagged(body, kOpts, opts) || !NextTagged(body, kCond, cond)) {
-        LogPrintf("Saved game: an instance lacks its \"OPTS\" or \"COND\" chunk");
         return false;
     }
     CreateObjectInstance(definition, nullptr);
@@ -206,24 +181,26 @@ bool ReadInstance(CChunkReader& body)
         if (!shared || !(logic->ownKindData = CKindData::Create(shared->kind)))
             return false;
     }
+    CChunkReader opts = record.opts.Reader();
     if (!ReadOptsChunk(*logic->ownKindData, opts, logic))
         return false;
     if (!logic->ownConditions)
         logic->ownConditions = CKindState::Create(logic->ownKindData->kind);
+    CChunkReader cond = record.cond.Reader();
     if (!logic->ownConditions || !ReadCondChunk(*logic->ownConditions, cond))
         return false;
     logic->instance = 1;
     logic->Init(nullptr);
-    r.id = owner;
+    r.id = record.owner;
     // The file keeps no member per item: what the gang carries is its leader's, as when the hero
     // takes it in the street, so that his load and the planning inventory count it.
     r.owner = Hero;
-    ApplyInstanceWordA(r, body.ReadU32());
+    ApplyInstanceWordA(r, record.wordA);
     for (int i = 0; i < 3; ++i) {
-        r.otherFactors[i] = std::bit_cast<float>(body.ReadU32());
-        r.otherMembers[i] = ObjectOfRecorderId(body.ReadI32());
+        r.otherFactors[i] = std::bit_cast<float>(record.slotWords[i]);
+        r.otherMembers[i] = ObjectOfRecorderId(record.linked[i]);
     }
-    return body.Ok();
+    return true;
 }
 
 // Loads a whole file into memory; false (and a log line) when it cannot be read.
@@ -449,7 +426,7 @@ bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
 {
     CChunkWriter w;
     w.Reserve(size_t(1) << 16);
-    bool ok = w.WriteId(kGame) && w.WriteU32(0) && WriteSaveInfo(w, caption) && WriteGameHead(w);
+    bool ok = w.WriteId(savefile::kGame) && w.WriteU32(0) && WriteSaveInfo(w, caption) && WriteGameHead(w);
     ok = ok && WriteObjectStates(g_WorldRoot, w);
     ok = ok && WriteCameraChunk(w) && EndsFile(w) && w.Ok();
     if (ok)
@@ -497,7 +474,7 @@ bool LoadGame(const std::string& path, bool headOnly)
 bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
 {
     CChunkReader file(data, size);
-    if (file.ReadId() != kGame || !file.Ok()) {
+    if (file.ReadId() != savefile::kGame || !file.Ok()) {
         LogPrintf("Saved game: the file does not begin with \"GAME\"");
         return false;
     }
@@ -508,9 +485,9 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
     for (CChunkReader scan = file;;) {
         SChunkHeader header;
         CChunkReader body;
-        if (scan.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK || header.id == kSaveEof)
+        if (scan.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK || header.id == savefile::kEof)
             break;
-        if (header.id == kObj)
+        if (header.id == savefile::kObj)
             records.push_back(body);
     }
     const EObjectKeys keys = ObjectKeysOf(records);
@@ -518,18 +495,18 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
         SChunkHeader header;
         CChunkReader body;
         const EChunkResult r = file.NextChunk(header, body, kMaxSaveChunk);
-        if (r == CHUNK_OK && header.id == kSaveEof)
+        if (r == CHUNK_OK && header.id == savefile::kEof)
             break;
         if (r != CHUNK_OK) {
             LogPrintf("Saved game: %s at offset %zu", ChunkResultText(r), file.Offset());
             return false;
         }
         bool ok = true;
-        if (header.id == kSaveHead) {
+        if (header.id == savefile::kHead) {
             ok = ReadGameHead(body, headOnly);
-        } else if (header.id == kObj) {
+        } else if (header.id == savefile::kObj) {
             ok = RestoreObjectState(body, keys);
-        } else if (header.id == kCam) {
+        } else if (header.id == savefile::kCam) {
             ReadCameraChunk(body);
         }
         if (!ok) {
@@ -557,9 +534,9 @@ bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** prev
         CChunkReader body;
         if (file.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK)
             return false;
-        if (header.id == kSaveEof)
+        if (header.id == savefile::kEof)
             break;
-        if (header.id != kInfo)
+        if (header.id != savefile::kInfo)
             continue;
         std::vector<uint8_t> picture;
         if (!ParseSaveInfo(body, caption, preview ? &picture : nullptr))
@@ -628,74 +605,74 @@ bool DeleteCurrentPlans()
 
 bool WriteSaveInfo(CChunkWriter& w, const std::string& caption)
 {
-    if (!w.BeginChunk(kInfo, 1) || !w.WriteString(caption.c_str()))
-        return false;
-    std::vector<uint8_t> picture;
-    if (TakePreview(picture)) {
-        if (!w.WriteId(kPrev) || !w.WriteBytes(picture.data(), picture.size()))
-            return false;
-    } else if (!w.WriteU32(0)) {
-        return false;
-    }
-    return w.EndChunk();
+    SSaveInfoChunk info;
+    info.version = 1;
+    info.caption = caption;
+    if (TakePreview(info.preview))
+        info.marker = savefile::kPrev;
+    else
+        info.preview.clear();
+    return WriteSaveChunk(w, SSaveChunk{savefile::kInfo, 0, std::move(info), {}});
 }
 
 bool ParseSaveInfo(CChunkReader& body, std::string& caption, std::vector<uint8_t>* preview)
 {
-    body.ReadU32();
-    const char* text = body.ReadPaddedString();
-    if (!body.Ok()) {
+    SSaveChunk chunk;
+    std::string error;
+    if (!ReadSaveChunk(savefile::kGame, ChunkHeaderOf(body, savefile::kInfo), body, chunk, error)) {
         LogPrintf("Saved game: the caption has no end");
         return false;
     }
-    caption = text;
-    if (body.ReadId() == kPrev && preview) {
-        const uint8_t* bytes = body.Take(size_t(kPreviewSize) * kPreviewSize);
-        if (bytes)
-            preview->assign(bytes, bytes + size_t(kPreviewSize) * kPreviewSize);
-    }
+    SSaveInfoChunk& info = std::get<SSaveInfoChunk>(chunk.body);
+    caption = info.caption;
+    if (preview && info.marker == savefile::kPrev && !info.preview.empty())
+        *preview = std::move(info.preview);
     return true;
 }
 
 bool WriteGameHead(CChunkWriter& w)
 {
-    bool ok = w.BeginChunk(kSaveHead, kHeadVersion) && w.WriteI32(GameClock.gameClock) && w.WriteI32(Cash) &&
-              w.WriteI32(BurglaryLevel);
-    for (int32_t i = 0; ok && i < LevelCount; ++i)
-        ok = w.WriteBool(LevelFlags[i] != 0);
-    ok = ok && w.WriteU32(uint32_t(KnownPeople.size()));
-    for (size_t i = 0; ok && i < KnownPeople.size(); ++i)
-        ok = w.WriteI32(RecorderIdOf(KnownPeople[i]));
-    ok = ok && w.WriteU32(uint32_t(Possessions.size()));
-    for (size_t i = 0; ok && i < Possessions.size(); ++i)
-        ok = w.WriteI32(Possessions[i] ? int32_t(Possessions[i]->index) : 0);
-    ok = ok && w.WriteU32(uint32_t(ObjectInstances.size())) && w.WriteI32(NextInstanceId);
-    for (size_t i = 0; ok && i < ObjectInstances.size(); ++i)
-        ok = WriteInstance(w, ObjectInstances[i]);
-    return ok && w.EndChunk();
+    SGameHeadChunk head;
+    head.version = kHeadVersion;
+    head.clock = GameClock.gameClock;
+    head.cash = Cash;
+    head.level = BurglaryLevel;
+    for (int32_t i = 0; i < LevelCount; ++i)
+        head.burgled.push_back(LevelFlags[i] != 0 ? 0xFFFFFFFFu : 0u);
+    for (CWorldObject* person : KnownPeople)
+        head.knownPeople.push_back(RecorderIdOf(person));
+    for (CObjectNode* car : Possessions)
+        head.possessions.push_back(car ? int32_t(car->index) : 0);
+    head.nextOwner = NextInstanceId;
+    head.instances.resize(ObjectInstances.size());
+    for (size_t i = 0; i < ObjectInstances.size(); ++i)
+        if (!MakeInstanceRecord(ObjectInstances[i], head.instances[i]))
+            return false;
+    return WriteSaveChunk(w, SSaveChunk{savefile::kHead, 0, std::move(head), {}});
 }
 
 bool ReadGameHead(CChunkReader& body, bool headOnly)
 {
-    const uint32_t version = body.ReadU32();
-    if (version < 3 || !body.Ok())
+    // The gang's part is taken over before the instances are read: a damaged instance list
+    // leaves the clock, the people and the possessions loaded, as it always did.
+    const SChunkHeader header = ChunkHeaderOf(body, savefile::kHead);
+    CChunkReader instancesBody = body;
+    SSaveChunk chunk;
+    std::string error;
+    if (!ReadSaveChunk(savefile::kGame, header, body, chunk, error, true)) {
+        LogPrintf("Saved game: %s", error.c_str());
         return false;
-    GameClock.gameClock = body.ReadI32();
-    Cash = body.ReadI32();
-    SetBurglaryLevel(body.ReadI32());
-    const int32_t flags = version >= 4 ? LevelCount : 4;
-    for (int32_t i = 0; i < flags; ++i) {
-        const bool burgled = body.ReadBool();
-        if (i < LevelCount)
-            LevelFlags[i] = burgled ? 1 : 0;
     }
+    const SGameHeadChunk& head = std::get<SGameHeadChunk>(chunk.body);
+    GameClock.gameClock = head.clock;
+    Cash = head.cash;
+    SetBurglaryLevel(head.level);
+    for (size_t i = 0; i < head.burgled.size() && i < size_t(LevelCount); ++i)
+        LevelFlags[i] = head.burgled[i] != 0 ? 1 : 0;
 
     KnownPeople.clear();
-    const uint32_t people = body.ReadU32();
-    if (!CountFits(body, people, 4))
-        return false;
-    for (uint32_t i = 0; i < people; ++i) {
-        CWorldObject* person = ObjectOfRecorderId(body.ReadI32());
+    for (int32_t id : head.knownPeople) {
+        CWorldObject* person = ObjectOfRecorderId(id);
         if (!person) {
             LogPrintf("Saved game: a known person names no object");
             return false;
@@ -704,11 +681,8 @@ bool ReadGameHead(CChunkReader& body, bool headOnly)
     }
 
     Possessions.clear();
-    const uint32_t owned = body.ReadU32();
-    if (!CountFits(body, owned, 4))
-        return false;
-    for (uint32_t i = 0; i < owned; ++i) {
-        CObjectNode* definition = ItemFromTableIndex(body.ReadI32());
+    for (int32_t number : head.possessions) {
+        CObjectNode* definition = ItemFromTableIndex(number);
         if (!definition) {
             LogPrintf("Saved game: a possession names no object definition");
             return false;
@@ -716,45 +690,57 @@ bool ReadGameHead(CChunkReader& body, bool headOnly)
         Possessions.push_back(definition);
     }
     if (headOnly)
-        return body.Ok();
+        return true;
 
     ClearObjectInstances();
-    const uint32_t instances = body.ReadU32();
-    const int32_t nextOwner = body.ReadI32();
-    // An instance record is at least its words and two empty chunks.
-    if (!CountFits(body, instances, 4 * 2 + 16 * 2 + 4 * 7))
+    if (!ReadSaveChunk(savefile::kGame, header, instancesBody, chunk, error)) {
+        LogPrintf("Saved game: %s", error.c_str());
         return false;
-    for (uint32_t i = 0; i < instances; ++i)
-        if (!ReadInstance(body))
+    }
+    const SGameHeadChunk& whole = std::get<SGameHeadChunk>(chunk.body);
+    for (const SInstanceRecord& record : whole.instances)
+        if (!RestoreInstance(record))
             return false;
-    NextInstanceId = nextOwner;
-    return body.Ok();
+    NextInstanceId = whole.nextOwner;
+    return true;
 }
 
 bool WriteCameraChunk(CChunkWriter& w)
 {
     const CGameCamera& c = GameCamera;
-    return w.BeginChunk(kCam, 1) && w.WriteVector(c.actualEye) && w.WriteVector(c.lookAt) &&
-           w.WriteVector(c.lookAt - c.actualEye) && w.WriteVector(c.actualEye - c.lookAt) &&
-           w.WriteF32(c.distance) && w.EndChunk();
+    SCameraChunk camera;
+    camera.version = 1;
+    const CVector vectors[4] = {c.actualEye, c.lookAt, c.lookAt - c.actualEye, c.actualEye - c.lookAt};
+    for (int v = 0; v < 4; ++v) {
+        camera.words[3 * v] = std::bit_cast<uint32_t>(vectors[v].x);
+        camera.words[3 * v + 1] = std::bit_cast<uint32_t>(vectors[v].y);
+        camera.words[3 * v + 2] = std::bit_cast<uint32_t>(vectors[v].z);
+    }
+    camera.words[12] = std::bit_cast<uint32_t>(c.distance);
+    return WriteSaveChunk(w, SSaveChunk{savefile::kCam, 0, camera, {}});
 }
 
 bool ReadCameraChunk(CChunkReader& body)
 {
-    if (body.ReadU32() < 1 || body.Remaining() < 13 * 4)
+    SSaveChunk chunk;
+    std::string error;
+    if (!ReadSaveChunk(savefile::kGame, ChunkHeaderOf(body, savefile::kCam), body, chunk, error))
         return false;
+    const auto* camera = std::get_if<SCameraChunk>(&chunk.body);
+    if (!camera)
+        return false;
+    auto vector = [&](int v) {
+        return CVector(std::bit_cast<float>(camera->words[3 * v]),
+                       std::bit_cast<float>(camera->words[3 * v + 1]),
+                       std::bit_cast<float>(camera->words[3 * v + 2]));
+    };
     CGameCamera& c = GameCamera;
-    const CVector eye = body.ReadVector();
-    const CVector lookAt = body.ReadVector();
-    const CVector direction = body.ReadVector();
-    const CVector offset = body.ReadVector();
-    const float zoom = body.ReadF32();
-    c.eye = c.actualEye = c.desiredEye = eye;
-    c.lookAt = lookAt;
-    c.direction = direction;
-    c.orbitOffset = offset;
-    c.distance = zoom;
-    return body.Ok();
+    c.eye = c.actualEye = c.desiredEye = vector(0);
+    c.lookAt = vector(1);
+    c.direction = vector(2);
+    c.orbitOffset = vector(3);
+    c.distance = std::bit_cast<float>(camera->words[12]);
+    return true;
 }
 
 int32_t SurfaceFormatToImageFormat(int32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a)

@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/SaveChunks.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
@@ -323,11 +324,15 @@ CObjectNode* ItemFromKey(int32_t first, int32_t second)
 bool WriteLevel(CChunkWriter& w, int32_t start, const CTaskList* list, const CTaskItem* item,
                 const CTaskItem* hold, const CActionEntry& action)
 {
-    int32_t first = 0, second = 0;
-    ItemKey(ActionCode::GetTarget(action), first, second);
-    return w.WriteI32(start) && w.WriteI32(ItemIndex(list, item)) && w.WriteI32(ItemIndex(list, hold)) &&
-           w.WriteI32(action.action) && w.WriteI32(RecorderIdOf(action.target)) &&
-           w.WriteI32(RecorderIdOf(action.source)) && w.WriteI32(first) && w.WriteI32(second);
+    SRunLevel level;
+    ItemKey(ActionCode::GetTarget(action), level.itemOwner, level.itemDefinition);
+    level.start = start;
+    level.item = ItemIndex(list, item);
+    level.hold = ItemIndex(list, hold);
+    level.action = action.action;
+    level.target = RecorderIdOf(action.target);
+    level.source = RecorderIdOf(action.source);
+    return WriteRunLevel(w, level);
 }
 
 struct SLevel
@@ -338,16 +343,15 @@ struct SLevel
 
 SLevel ReadLevel(CChunkReader& r)
 {
+    const SRunLevel stored = ReadRunLevel(r);
     SLevel level;
-    level.start = r.ReadI32();
-    level.item = r.ReadI32();
-    level.hold = r.ReadI32();
-    level.action.action = r.ReadI32();
-    level.action.target = FindRecordedObject(r.ReadI32());
-    level.action.source = FindRecordedObject(r.ReadI32());
-    const int32_t first = r.ReadI32();
-    const int32_t second = r.ReadI32();
-    level.action.item = ItemFromKey(first, second);
+    level.start = stored.start;
+    level.item = stored.item;
+    level.hold = stored.hold;
+    level.action.action = stored.action;
+    level.action.target = FindRecordedObject(stored.target);
+    level.action.source = FindRecordedObject(stored.source);
+    level.action.item = ItemFromKey(stored.itemOwner, stored.itemDefinition);
     return level;
 }
 
