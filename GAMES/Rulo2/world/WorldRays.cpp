@@ -119,6 +119,24 @@ bool ShapeCandidate(CWorldObject* object, const CVector& origin, const CVector& 
     return RayHitsSphere(origin, direction, object->position, (*root)->boundsRadius);
 }
 
+// Hands `onHit` the point where the ray meets each shape part of `root` placed by
+// `objectMatrix`, until it returns true.
+template <typename F>
+void ForEachShapeHit(CRootNode* root, const CMatrix& objectMatrix, const CVector& origin,
+                     const CVector& direction, F&& onHit)
+{
+    bool stop = false;
+    ForEachMesh(root, [&](CMeshNode* mesh) {
+        if (stop || !IsShapePart(mesh))
+            return;
+        CMatrix full;
+        CMatrix::multiply(full, mesh->worldMatrix, objectMatrix);
+        CVector h;
+        if (IntersectRayWithPolygon(origin, direction, mesh->shapePoints, mesh->shapePointCount, &h, full))
+            stop = onHit(h);
+    });
+}
+
 // Tests every triangle of every part, transformed by `partMatrix(mesh)`.
 template <typename M>
 bool NearestTriangleHit(CRootNode* root, const CVector& origin, const CVector& direction, CVector* hit,
@@ -174,22 +192,14 @@ void NodeChain(CWorldObject* first, const CVector& origin, const CVector& direct
             CRootNode* root = ShapeModel(object);
             if (!root || !RayHitsSphere(origin, direction, object->position, root->boundsRadius))
                 continue;
-            const CMatrix objectMatrix = ObjectMatrix(object);
-            ForEachMesh(root, [&](CMeshNode* mesh) {
-                if (!IsShapePart(mesh))
-                    return;
-                CMatrix full;
-                CMatrix::multiply(full, mesh->worldMatrix, objectMatrix);
-                CVector h;
-                if (!IntersectRayWithPolygon(origin, direction, mesh->shapePoints, mesh->shapePointCount, &h,
-                                             full))
-                    return;
+            ForEachShapeHit(root, ObjectMatrix(object), origin, direction, [&](const CVector& h) {
                 if (!state.any || HitIsBetter(origin, direction, h, *hit)) {
                     state.any = true;
                     *hit = h;
                     if (hitObject)
                         *hitObject = object;
                 }
+                return false;
             });
         } else if (object->objectKind == CWorldObject::KIND_GROUP && object->firstChild) {
             if (RayHitsSphere(origin, direction, object->position, object->angle))
@@ -205,17 +215,9 @@ bool IntersectRayWithObjectShape(CWorldObject* object, const CVector& origin, co
     CRootNode* root = nullptr;
     if (!ShapeCandidate(object, origin, direction, &root))
         return false;
-    const CMatrix objectMatrix = ObjectMatrix(object);
     bool found = false;
-    ForEachMesh(root, [&](CMeshNode* mesh) {
-        if (found || !IsShapePart(mesh))
-            return;
-        CMatrix full;
-        CMatrix::multiply(full, mesh->worldMatrix, objectMatrix);
-        CVector h;
-        found =
-            IntersectRayWithPolygon(origin, direction, mesh->shapePoints, mesh->shapePointCount, &h, full);
-    });
+    ForEachShapeHit(root, ObjectMatrix(object), origin, direction,
+                    [&](const CVector&) { return found = true; });
     return found;
 }
 
@@ -225,19 +227,13 @@ bool IntersectSegmentWithObjectShape(CWorldObject* object, const CVector& origin
     CRootNode* root = nullptr;
     if (!ShapeCandidate(object, origin, direction, &root))
         return false;
-    const CMatrix objectMatrix = ObjectMatrix(object);
     bool found = false;
-    ForEachMesh(root, [&](CMeshNode* mesh) {
-        if (found || !IsShapePart(mesh))
-            return;
-        CMatrix full;
-        CMatrix::multiply(full, mesh->worldMatrix, objectMatrix);
-        CVector h;
-        if (IntersectRayWithPolygon(origin, direction, mesh->shapePoints, mesh->shapePointCount, &h, full) &&
-            HitIsBetter(origin, direction, h, *hit)) {
+    ForEachShapeHit(root, ObjectMatrix(object), origin, direction, [&](const CVector& h) {
+        if (HitIsBetter(origin, direction, h, *hit)) {
             *hit = h;
             found = true;
         }
+        return found;
     });
     return found;
 }
