@@ -26,14 +26,6 @@ bool StartsWith(std::string_view text, std::string_view head)
     return text.substr(0, head.size()) == head;
 }
 
-// The statement's keyword ("setAttr"/"addAttr") and its first token.
-bool FirstAttrToken(std::string_view statement, size_t& pos, std::string& token)
-{
-    pos = 0;
-    std::string keyword;
-    return MayaReadToken(statement, pos, keyword) && MayaReadToken(statement, pos, token);
-}
-
 int MayaChannelIndex(std::string_view channel)
 {
     static const char* const names[] = {"translateX", "translateY", "translateZ", "rotateX", "rotateY",
@@ -114,19 +106,11 @@ std::string MayaReadFrameOrJoint(MayaImport& im, std::string_view rest, bool joi
         return im.MayaSkipAttrLines();
     CVector t(0, 0, 0), r(0, 0, 0), s(1, 1, 1), shear(0, 0, 0), rp(0, 0, 0), sp(0, 0, 0), rpt(0, 0, 0),
         spt(0, 0, 0), orient(0, 0, 0);
-    std::string statement;
-    while (im.Next(statement)) {
-        if (!IsAttrStatement(statement))
-            break;
-        size_t pos;
-        std::string attr;
-        if (!FirstAttrToken(statement, pos, attr))
-            continue;
+    const std::string statement = MayaReadAttrs(im, [&](std::string& attr, MayaValues& args) {
         if (StartsWith(attr, "-keyable") || StartsWith(attr, "-alteredValue") || StartsWith(attr, "-lock") ||
             (!joint && (StartsWith(attr, "-cachedInternally") || StartsWith(attr, ".displayHandle") ||
                         StartsWith(attr, ".selectHandle"))))
-            continue;
-        MayaValues args(statement, pos);
+            return;
         long first, last;
         bool flag = false;
         float v[3];
@@ -167,7 +151,7 @@ std::string MayaReadFrameOrJoint(MayaImport& im, std::string_view rest, bool joi
         if (target && args.Floats(v, 3))
             *target = angles ? CVector(v[0] * kDegrees, v[1] * kDegrees, v[2] * kDegrees)
                              : CVector(v[0], v[1], v[2]);
-    }
+    });
     node->translation = t;
     node->rotation = r;
     node->scaling = s;
@@ -211,15 +195,7 @@ std::string MayaReadMaterialNode(MayaImport& im, std::string_view rest, int32_t 
         {".reflectivity", &m->reflectivity},       {".eccentricity", &m->eccentricity},
         {".specularRollOff", &m->specularRollOff}, {".refractiveIndex", &m->refractiveIndex},
     };
-    std::string statement;
-    while (im.Next(statement)) {
-        if (!IsAttrStatement(statement))
-            break;
-        size_t pos;
-        std::string attr;
-        if (!FirstAttrToken(statement, pos, attr))
-            continue;
-        MayaValues args(statement, pos);
+    return MayaReadAttrs(im, [&](std::string& attr, MayaValues& args) {
         long first, last;
         bool known = false;
         for (int c = 0; c < 6 && !known; ++c)
@@ -234,8 +210,7 @@ std::string MayaReadMaterialNode(MayaImport& im, std::string_view rest, int32_t 
             }
         if (!known)
             UnknownParameter(im, attr, "MaterialNode", flags.name);
-    }
-    return statement;
+    });
 }
 
 std::string MayaReadRecordOnly(MayaImport& im, std::string_view rest, int32_t kind)
@@ -252,22 +227,13 @@ std::string MayaReadFileNode(MayaImport& im, std::string_view rest)
     if (!flags.hasName)
         return im.MayaSkipAttrLines();
     MayaRecord* file = im.AddRecord(MayaRecord::FILE_TEXTURE, flags.name);
-    std::string statement;
-    while (im.Next(statement)) {
-        if (!IsAttrStatement(statement))
-            break;
-        size_t pos;
-        std::string attr;
-        if (!FirstAttrToken(statement, pos, attr))
-            continue;
+    return MayaReadAttrs(im, [&](std::string& attr, MayaValues& args) {
         long first, last;
-        MayaValues args(statement, pos);
         if (MayaMatchAttr(attr, ".fileTextureName", first, last))
             args.Value(file->fileName);
         else
             UnknownParameter(im, attr, "FileNode", flags.name);
-    }
-    return statement;
+    });
 }
 
 std::string MayaReadAnimCurveNode(MayaImport& im, std::string_view rest)
@@ -298,15 +264,7 @@ std::string MayaReadAnimCurveNode(MayaImport& im, std::string_view rest)
     }
     long size = -1;
     bool allocated = false;
-    std::string statement;
-    while (im.Next(statement)) {
-        if (!IsAttrStatement(statement))
-            break;
-        size_t pos;
-        std::string attr;
-        if (!FirstAttrToken(statement, pos, attr))
-            continue;
-        MayaValues args(statement, pos);
+    return MayaReadAttrs(im, [&](std::string& attr, MayaValues& args) {
         long first, last;
         // "-size N" comes before the attribute it sizes.
         while (MayaMatchAttr(attr, "-size", first, last)) {
@@ -315,7 +273,7 @@ std::string MayaReadAnimCurveNode(MayaImport& im, std::string_view rest)
                 break;
         }
         if (attr == "-size")
-            continue;
+            return;
         if (MayaMatchAttr(attr, ".tangentType", first, last)) {
             long type = 4;
             if (args.Long(type))
@@ -350,8 +308,7 @@ std::string MayaReadAnimCurveNode(MayaImport& im, std::string_view rest)
                    !MayaMatchAttr(attr, ".postInfinity", first, last) && !StartsWith(attr, ".keyTan")) {
             UnknownParameter(im, attr, "AnimCurveNode", flags.name);
         }
-    }
-    return statement;
+    });
 }
 
 // A plug "node.attribute" split at its first ".".

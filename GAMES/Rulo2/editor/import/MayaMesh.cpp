@@ -380,15 +380,7 @@ std::string MayaReadMeshNode(MayaImport& im, std::string_view rest)
         return im.MayaSkipAttrLines();
     const std::string& name = flags.name;
     MeshBuild b;
-    std::string statement;
-    while (im.Next(statement)) {
-        if (!IsAttrStatement(statement))
-            break;
-        size_t pos = 0;
-        std::string keyword, attr;
-        if (!MayaReadToken(statement, pos, keyword) || !MayaReadToken(statement, pos, attr))
-            continue;
-        MayaValues values(statement, pos);
+    const std::string statement = MayaReadAttrs(im, [&](std::string& attr, MayaValues& values) {
         long first = 0, last = -1;
         // "-size N" sizes the array this statement (or the next) fills.
         bool more = true;
@@ -397,10 +389,10 @@ std::string MayaReadMeshNode(MayaImport& im, std::string_view rest)
             more = values.Token(attr);
         }
         if (!more)
-            continue;
+            return;
         if (attr.rfind(".displayBorders", 0) == 0 || attr.rfind(".displayEdges", 0) == 0 ||
             attr.rfind("-keyable", 0) == 0)
-            continue;
+            return;
         std::string flag;
         if (MayaMatchAttr(attr, ".template", first, last) ||
             MayaMatchAttr(attr, ".intermediateObject", first, last)) {
@@ -429,7 +421,7 @@ std::string MayaReadMeshNode(MayaImport& im, std::string_view rest)
             LogPrintf("Unknown parameter '%s' in MeshNode '%s'", attr.c_str(), name.c_str());
             LogPrintf("%s:%d: statement dropped", im.source, im.line);
         }
-    }
+    });
     BuildMesh(im, b, name, *parent);
     return statement;
 }

@@ -149,6 +149,26 @@ struct MayaImport
 
 bool IsAttrStatement(std::string_view statement);
 
+// Reads statements while they start with "setAttr" or "addAttr", handing `onAttr` each
+// one's first token after the keyword and the values after that; returns the first
+// statement that is none (what the reader left at the end of the file).
+template <typename F>
+std::string MayaReadAttrs(MayaImport& im, F&& onAttr)
+{
+    std::string statement;
+    while (im.Next(statement)) {
+        if (!IsAttrStatement(statement))
+            break;
+        size_t pos = 0;
+        std::string keyword, attr;
+        if (!MayaReadToken(statement, pos, keyword) || !MayaReadToken(statement, pos, attr))
+            continue;
+        MayaValues values(statement, pos);
+        onAttr(attr, values);
+    }
+    return statement;
+}
+
 // The "-name" and "-parent" values of a createNode statement's rest.
 struct MayaNodeFlags
 {
