@@ -1527,15 +1527,12 @@ void CGameMenu::UpdateHover(const MenuPoint* point)
     tooltipVisible = 0;
     const char* key = nullptr;
     const std::string* text = nullptr;
-    for (int32_t i = 0; i < ElementCount() && hover == -1; ++i) {
-        CMenuElement* e = elements[size_t(i)];
-        if (!e || e == dragged || !e->HitTest(point))
-            continue;
-        hover = hovered = i;
-        if (mode == MODE_TOOLS && IsPoolFigure(i)) {
-            text = &pool[size_t(i - poolFirst)].name;
-            continue;
-        }
+    // The figure being dragged is under the cursor by its nature.
+    const int32_t i = ElementUnder(point, [&](int32_t, CMenuElement* e) { return e != dragged; });
+    hover = hovered = i;
+    if (i >= 0 && mode == MODE_TOOLS && IsPoolFigure(i)) {
+        text = &pool[size_t(i - poolFirst)].name;
+    } else if (CMenuElement* e = Element(i)) {
         if (e->type == CMenuElement::TYPE_FIGURE)
             e->PlayTrack("mouseover");
         if (mode == MODE_TOOLS && SlotOfFigure(i) >= 0) {

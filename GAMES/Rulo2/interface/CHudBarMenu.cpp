@@ -330,19 +330,16 @@ void CHudBarMenu::UpdateHover(const MenuPoint* point)
     tooltipRequested = 0;
     if (!point)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i) {
-        CMenuElement* e = elements[size_t(i)];
-        if (!e || !e->HitTest(point))
-            continue;
-        const char* key = i == mapButton         ? "TTIP_BAR_MAP"
-                          : i == speedKnob       ? "TTIP_BAR_WIN"
-                          : i == inventoryButton ? "TTIP_BAR_INV"
-                                                 : nullptr;
-        if (key)
-            SetTooltip(GetDisplayText(key), -1);
-        barHovered = hovered = i;
+    const int32_t i = ElementUnder(point);
+    if (i < 0)
         return;
-    }
+    const char* key = i == mapButton         ? "TTIP_BAR_MAP"
+                      : i == speedKnob       ? "TTIP_BAR_WIN"
+                      : i == inventoryButton ? "TTIP_BAR_INV"
+                                             : nullptr;
+    if (key)
+        SetTooltip(GetDisplayText(key), -1);
+    barHovered = hovered = i;
 }
 
 void CHudBarMenu::OpenInventory()

@@ -74,11 +74,7 @@ void CListMenu::UpdateHover(const MenuPoint* point)
     underMouse = hovered = -1;
     if (!point)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i)
-        if (CMenuElement* e = elements[size_t(i)]; e && e->HitTest(point)) {
-            underMouse = hovered = i;
-            break;
-        }
+    underMouse = hovered = ElementUnder(point);
     if (underMouse == okButton)
         SetTooltip(GetDisplayText("OK"), -1);
     else if (underMouse == cancelButton)

@@ -288,34 +288,35 @@ void CMapMenu::UpdateHover(const MenuPoint* point)
     if (Tutorial.hovered || !point)
         return;
     tooltipRequested = 0;
-    for (int32_t i = 0; i < ElementCount(); ++i) {
-        CMenuElement* e = elements[size_t(i)];
-        if (!e)
-            continue;
-        if (!e->HitTest(point)) {
-            if (e->type == CMenuElement::TYPE_FIGURE) {
-                auto* figure = static_cast<CMenuFigure*>(e);
-                const float radius =
-                    figure->model && figure->model->boundsRadius > 0 ? figure->model->boundsRadius : 1.0f;
-                figure->state.scale[0] = figure->state.scale[1] = figure->state.scale[2] =
-                    kFigureSize / radius;
-                e->PlayTrack("default");
+    // Every element the point hits takes the hover in turn: the last one keeps it.
+    WalkHover(
+        point, [](int32_t, CMenuElement*) { return true; },
+        [&](int32_t i, CMenuElement* e, bool hit) {
+            if (!hit) {
+                if (e->type == CMenuElement::TYPE_FIGURE) {
+                    auto* figure = static_cast<CMenuFigure*>(e);
+                    const float radius =
+                        figure->model && figure->model->boundsRadius > 0 ? figure->model->boundsRadius : 1.0f;
+                    figure->state.scale[0] = figure->state.scale[1] = figure->state.scale[2] =
+                        kFigureSize / radius;
+                    e->PlayTrack("default");
+                }
+                return false;
             }
-            continue;
-        }
-        if (i == smallClose || i == largeClose)
-            SetTooltip(GetDisplayText("TTIP_MAP_CLOSE"), -1);
-        else if (i == smallSlider || i == largeSlider)
-            SetTooltip(GetDisplayText("TTIP_MAP_LEVEL"), -1);
-        else if (i == zoomButton)
-            SetTooltip(GetDisplayText("TTIP_MAP_ZOOM"), -1);
-        ownHovered = i;
-        // Frames are never drawn highlighted.
-        if (i != smallFrame && i != largeFrame)
-            hovered = i;
-        if (e->type == CMenuElement::TYPE_FIGURE)
-            e->PlayTrack("mouseover");
-    }
+            if (i == smallClose || i == largeClose)
+                SetTooltip(GetDisplayText("TTIP_MAP_CLOSE"), -1);
+            else if (i == smallSlider || i == largeSlider)
+                SetTooltip(GetDisplayText("TTIP_MAP_LEVEL"), -1);
+            else if (i == zoomButton)
+                SetTooltip(GetDisplayText("TTIP_MAP_ZOOM"), -1);
+            ownHovered = i;
+            // Frames are never drawn highlighted.
+            if (i != smallFrame && i != largeFrame)
+                hovered = i;
+            if (e->type == CMenuElement::TYPE_FIGURE)
+                e->PlayTrack("mouseover");
+            return false;
+        });
 }
 
 void CMapMenu::HandleInput()

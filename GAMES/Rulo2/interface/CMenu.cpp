@@ -120,11 +120,7 @@ void CMenu::UpdateHover(const MenuPoint* point)
     // Over the tutorial's emblem no screen hovers anything.
     if (MenuInputBlocked || !point || Tutorial.hovered)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i)
-        if (CMenuElement* e = elements[size_t(i)]; e && e->HitTest(point)) {
-            hovered = i;
-            return;
-        }
+    hovered = ElementUnder(point);
 }
 
 MenuPoint MenuCursor()

@@ -49,6 +49,29 @@ public:
         return index >= 0 && index < ElementCount() ? elements[size_t(index)] : nullptr;
     }
 
+    // The hover test of every screen: hit-tests against `point`, in list order, the
+    // elements (not null) that `takes(index, element)` accepts and hands each to
+    // `seen(index, element, hit)` until it returns true. Returns the index it stopped
+    // at, else -1 (also for a null point, which tests nothing).
+    template <typename Takes, typename Seen>
+    int32_t WalkHover(const MenuPoint* point, Takes&& takes, Seen&& seen) const
+    {
+        for (int32_t i = 0; point && i < ElementCount(); ++i)
+            if (CMenuElement* e = elements[size_t(i)]; e && takes(i, e) && seen(i, e, e->HitTest(point)))
+                return i;
+        return -1;
+    }
+    // The first element in list order that `point` hits among those `takes` accepts, else -1.
+    template <typename Takes>
+    int32_t ElementUnder(const MenuPoint* point, Takes&& takes) const
+    {
+        return WalkHover(point, takes, [](int32_t, CMenuElement*, bool hit) { return hit; });
+    }
+    int32_t ElementUnder(const MenuPoint* point) const
+    {
+        return ElementUnder(point, [](int32_t, CMenuElement*) { return true; });
+    }
+
     void PlayAll();
     void PlayGroup(const char* trackName, uint32_t mask);
     void ShowGroup(uint8_t state, uint32_t mask);

@@ -63,11 +63,7 @@ void CMessageMenu::UpdateHover(const MenuPoint* point)
     hoveredIndex = hovered = -1;
     if (Tutorial.hovered || !point)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i)
-        if (CMenuElement* e = elements[size_t(i)]; e && e->HitTest(point)) {
-            hoveredIndex = hovered = i;
-            break;
-        }
+    hoveredIndex = hovered = ElementUnder(point);
     RestButtonFigures(*this, 0, ElementCount() - 1, hoveredIndex, kMessageButtonSize, false);
 }
 

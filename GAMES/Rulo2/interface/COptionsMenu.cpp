@@ -430,15 +430,10 @@ void COptionsMenu::UpdateHover(const MenuPoint* point)
     clicked = hovered = -1;
     if (!point)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i) {
-        CMenuElement* e = elements[size_t(i)];
-        if (!e || (page != PAGE_MAIN && e->type == CMenuElement::TYPE_TEXT))
-            continue;
-        if (e->HitTest(point)) {
-            clicked = hovered = i;
-            break;
-        }
-    }
+    // Off the main page its texts are no entries.
+    clicked = hovered = ElementUnder(point, [&](int32_t, CMenuElement* e) {
+        return page == PAGE_MAIN || e->type != CMenuElement::TYPE_TEXT;
+    });
     const char* tip = nullptr;
     if (hovered == okButton)
         tip = page == PAGE_VIDEO ? "TTIP_VIDEO_OK" : page == PAGE_AUDIO ? "TTIP_AUDIO_OK" : nullptr;

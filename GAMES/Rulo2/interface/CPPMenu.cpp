@@ -175,12 +175,9 @@ void CPPMenu::UpdateHover(const MenuPoint* point)
     underMouse = hovered = -1;
     if (!point)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i) {
-        CMenuElement* e = elements[size_t(i)];
-        if (!e || !e->HitTest(point))
-            continue;
-        if (requesterShown && i != yesButton && i != noButton)
-            break;
+    // While the requester stands only its two buttons hover.
+    if (const int32_t i = ElementUnder(point);
+        i >= 0 && (!requesterShown || i == yesButton || i == noButton)) {
         const char* tip = nullptr;
         if (i == proceedButton)
             tip = GamePhase == PHASE_PLANNING   ? GetDisplayText("TTIP_PP_SE")
@@ -198,7 +195,6 @@ void CPPMenu::UpdateHover(const MenuPoint* point)
         if (tip)
             SetTooltip(tip, -1);
         underMouse = hovered = i;
-        break;
     }
     RestButtonFigures(*this, firstButton, lastButton, underMouse, kPPButtonSize, true);
 }

@@ -108,11 +108,7 @@ void CPlanSelectMenu::UpdateHover(const MenuPoint* point)
     hoveredIndex = hovered = -1;
     if (Tutorial.hovered || !point)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i)
-        if (CMenuElement* e = elements[size_t(i)]; e && e->HitTest(point)) {
-            hoveredIndex = hovered = i;
-            break;
-        }
+    hoveredIndex = hovered = ElementUnder(point);
     const float s = std::sin(2.0f * kPi * float(time % 4096) / 4096.0f);
     for (int32_t i = 0; i < ElementCount(); ++i) {
         CMenuElement* e = elements[size_t(i)];

@@ -314,11 +314,7 @@ void CResultsMenu::UpdateHover(const MenuPoint* point)
     underMouse = hovered = -1;
     if (!point || Tutorial.hovered)
         return;
-    for (int32_t i = 0; i < ElementCount(); ++i)
-        if (CMenuElement* e = elements[size_t(i)]; e && e->HitTest(point)) {
-            underMouse = hovered = i;
-            break;
-        }
+    underMouse = hovered = ElementUnder(point);
     if (underMouse == button)
         SetTooltip(GetDisplayText(failure ? "TTIP_RS_TRYAGAIN" : "TTIP_RS_OK"), -1);
     RestButtonFigures(*this, firstButton, lastButton, underMouse, kResultsButtonSize, true);

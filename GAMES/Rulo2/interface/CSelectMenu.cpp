@@ -280,39 +280,30 @@ void CSelectMenu::UpdateHover(const MenuPoint* point)
     if (Tutorial.hovered || !point)
         return;
     tooltipRequested = 0;
-    int32_t found = -1;
-    for (int32_t i = 0; i < ElementCount(); ++i) {
-        CMenuElement* e = elements[size_t(i)];
-        if (!e)
-            continue;
-        const bool hit = e->HitTest(point);
-        if (IsEntry(i)) {
-            if (hit) {
-                found = i;
-                if (grid)
-                    SetTooltip(entries[size_t(i - firstEntry)].text.c_str(), -1);
-                break;
-            }
-            continue;
-        }
-        if (hit) {
-            found = i;
-            const char* key = i == okButton       ? "TTIP_SEL_OK"
-                              : i == cancelButton ? "TTIP_SEL_CANCEL"
-                              : i == zoomButton   ? "TTIP_SEL_ZOOM"
-                              : i == upButton     ? "TTIP_SEL_UP"
-                              : i == downButton   ? "TTIP_SEL_DOWN"
-                                                  : nullptr;
-            if (key)
-                SetTooltip(GetDisplayText(key), -1);
-            break;
-        }
-        if (e->type == CMenuElement::TYPE_FIGURE) {
+    // The figures before the one hit go back to rest.
+    const int32_t found = WalkHover(
+        point, [](int32_t, CMenuElement*) { return true; },
+        [&](int32_t i, CMenuElement* e, bool hit) {
+            if (hit || IsEntry(i) || e->type != CMenuElement::TYPE_FIGURE)
+                return hit;
             auto* figure = static_cast<CMenuFigure*>(e);
             const float s = 0.05f / RadiusOf(figure->model);
             figure->state.scale[0] = figure->state.scale[1] = figure->state.scale[2] = s;
             figure->PlayTrack("default");
-        }
+            return false;
+        });
+    if (found >= 0 && IsEntry(found)) {
+        if (grid)
+            SetTooltip(entries[size_t(found - firstEntry)].text.c_str(), -1);
+    } else if (found >= 0) {
+        const char* key = found == okButton       ? "TTIP_SEL_OK"
+                          : found == cancelButton ? "TTIP_SEL_CANCEL"
+                          : found == zoomButton   ? "TTIP_SEL_ZOOM"
+                          : found == upButton     ? "TTIP_SEL_UP"
+                          : found == downButton   ? "TTIP_SEL_DOWN"
+                                                  : nullptr;
+        if (key)
+            SetTooltip(GetDisplayText(key), -1);
     }
     if (found >= 0) {
         hoverElement = hovered = found;

@@ -262,9 +262,13 @@ void CTutorialMenu::UpdateHover(const MenuPoint* point)
     if (AppWindowListCount != 0 || !point)
         return;
     // The last element in list order that the point hits wins.
-    for (int32_t i = 0; i < ElementCount(); ++i)
-        if (CMenuElement* e = Element(i); e && e->shown && e->HitTest(point))
-            inputHover_ = i;
+    WalkHover(
+        point, [](int32_t, CMenuElement* e) { return e->shown != 0; },
+        [&](int32_t i, CMenuElement*, bool hit) {
+            if (hit)
+                inputHover_ = i;
+            return false;
+        });
     hovered = inputHover_ == panels[0] || inputHover_ == panels[1] ? -1 : inputHover_;
     for (int32_t b : {closeSmall, closeMax, resize})
         if (CMenuElement* e = Element(b))
