@@ -87,19 +87,7 @@ CModelEntry* FindModel(CModelEntry* root, const char* name, const std::string& p
 // Everything the installed globals hold, with their roots; the globals are empty afterwards.
 void ReleaseInstalledWorld()
 {
-    // The global lets go first: each node that goes has the objects walked from the
-    // world's root forget it, and the root must not be among them half gone.
-    delete std::exchange(g_WorldRoot, nullptr);
-    while (g_ObjectList)
-        delete g_ObjectList;
-    delete g_MacroListRoot;
-    g_MacroListRoot = nullptr;
-    delete g_ModelListRoot;
-    g_ModelListRoot = nullptr;
-    delete g_ModelsTree;
-    g_ModelsTree = nullptr;
-    delete g_ObjectsTree;
-    g_ObjectsTree = nullptr;
+    SWorldRoots::Current().Release();
     CTexturePage::DeleteAll();
     while (CTexture::First())
         delete CTexture::First();
@@ -189,12 +177,7 @@ void BindCopiedPages(CRootNode* source, CRootNode* copy, const PageCopies& copie
 SWorldGlobals SWorldGlobals::Current()
 {
     SWorldGlobals set;
-    set.world = g_WorldRoot;
-    set.models = g_ModelListRoot;
-    set.objects = g_ObjectList;
-    set.macros = g_MacroListRoot;
-    set.modelsTree = g_ModelsTree;
-    set.objectsTree = g_ObjectsTree;
+    static_cast<SWorldRoots&>(set) = SWorldRoots::Current();
     set.firstTexture = CTexture::First();
     set.lastTexture = CTexture::Last();
     set.pages = CTexturePage::First();
@@ -203,12 +186,7 @@ SWorldGlobals SWorldGlobals::Current()
 
 void SWorldGlobals::Install() const
 {
-    g_WorldRoot = world;
-    g_ModelListRoot = models;
-    g_ObjectList = objects;
-    g_MacroListRoot = macros;
-    g_ModelsTree = modelsTree;
-    g_ObjectsTree = objectsTree;
+    SWorldRoots::Install();
     CTexture::SetFirst(firstTexture);
     CTexture::SetLast(lastTexture);
     CTexturePage::SetFirst(pages);

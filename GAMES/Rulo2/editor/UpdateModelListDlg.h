@@ -5,6 +5,7 @@
 // rows of the left list into it, Import copies rows of the right list into the
 // current world. On closing the other world is written back only when something
 // was exported to it.
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/ui/Ui.h"
 
 #include <map>
@@ -19,15 +20,9 @@ class CTexture;
 class CTexturePage;
 class CWorldObject;
 
-// One world's set of the editor's world globals.
-struct SWorldGlobals
+// One world's set of the editor's world globals: its roots and its textures.
+struct SWorldGlobals : SWorldRoots
 {
-    CWorldObject* world = nullptr;
-    CModelEntry* models = nullptr;
-    CObjectNode* objects = nullptr;
-    CMacro* macros = nullptr;
-    CNode* modelsTree = nullptr;
-    CNode* objectsTree = nullptr;
     CTexture* firstTexture = nullptr;
     CTexture* lastTexture = nullptr;
     CTexturePage* pages = nullptr;

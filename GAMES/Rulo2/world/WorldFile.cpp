@@ -221,15 +221,18 @@ struct SUpdateScope
 
     void Begin()
     {
-        kept = {g_WorldRoot, g_ModelListRoot, g_ObjectList, g_ModelsTree, g_ObjectsTree};
-        g_WorldRoot = new CWorldObject;
-        g_ModelListRoot = new CModelEntry;
-        g_ModelsTree = new CNode("Models");
-        g_ObjectsTree = new CNode("Objects");
-        g_ObjectList = nullptr;
-        for (CNode* root : {static_cast<CNode*>(g_WorldRoot), static_cast<CNode*>(g_ModelListRoot),
-                            g_ModelsTree, g_ObjectsTree})
+        kept = SWorldRoots::Current();
+        // The macros stay the current world's.
+        SWorldRoots read = kept;
+        read.world = new CWorldObject;
+        read.models = new CModelEntry;
+        read.objects = nullptr;
+        read.modelsTree = new CNode("Models");
+        read.objectsTree = new CNode("Objects");
+        for (CNode* root : {static_cast<CNode*>(read.world), static_cast<CNode*>(read.models),
+                            read.modelsTree, read.objectsTree})
             root->index = 1;
+        read.Install();
         active = true;
     }
     // Puts the current roots back; the read ones stay in `fresh`.
@@ -237,28 +240,16 @@ struct SUpdateScope
     {
         if (!active)
             return;
-        fresh = {g_WorldRoot, g_ModelListRoot, g_ObjectList, g_ModelsTree, g_ObjectsTree};
-        g_WorldRoot = kept.world;
-        g_ModelListRoot = kept.models;
-        g_ObjectList = kept.objects;
-        g_ModelsTree = kept.modelsTree;
-        g_ObjectsTree = kept.objectsTree;
+        fresh = SWorldRoots::Current();
+        fresh.macros = nullptr;
+        kept.Install();
         active = false;
     }
     void DestroyFresh()
     {
         // Before the nodes go: each looks itself up in the table as it goes.
         g_NodeTable.clear();
-        delete fresh.world;
-        for (CObjectNode* d = fresh.objects; d;) {
-            CObjectNode* after = d->NextDefinition();
-            delete d;
-            d = after;
-        }
-        delete fresh.models;
-        delete fresh.modelsTree;
-        delete fresh.objectsTree;
-        fresh = {};
+        fresh.Release();
     }
     ~SUpdateScope()
     {

@@ -86,15 +86,8 @@ class CModelEntry;
 class CObjectNode;
 class CNode;
 
-// The roots of a world read in update mode, handed to the import.
-struct SWorldRoots
-{
-    CWorldObject* world = nullptr;
-    CModelEntry* models = nullptr;
-    CObjectNode* objects = nullptr; // first definition of the read file's list
-    CNode* modelsTree = nullptr;
-    CNode* objectsTree = nullptr;
-};
+// The roots of a world read in update mode, handed to the import (WorldGlobals.h).
+struct SWorldRoots;
 // Takes the updated parts of a world read in update mode into the current
 // world; the current roots are in place again when it is called, and `fresh`
 // is destroyed afterwards. Without it nothing is imported.

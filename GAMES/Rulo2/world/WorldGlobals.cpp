@@ -150,22 +150,58 @@ void ClearWorld()
     g_WorldBounds = CBox::Empty;
 }
 
+SWorldRoots SWorldRoots::Current()
+{
+    return {g_WorldRoot, g_ModelListRoot, g_ObjectList, g_MacroListRoot, g_ModelsTree, g_ObjectsTree};
+}
+
+void SWorldRoots::Install() const
+{
+    g_WorldRoot = world;
+    g_ModelListRoot = models;
+    g_ObjectList = objects;
+    g_MacroListRoot = macros;
+    g_ModelsTree = modelsTree;
+    g_ObjectsTree = objectsTree;
+}
+
+namespace {
+template <class T>
+void DeleteWorldRoot(T*& root, T*& global)
+{
+    const bool installed = root == global;
+    delete std::exchange(root, nullptr);
+    if (installed)
+        global = nullptr;
+}
+} // namespace
+
+void SWorldRoots::Release()
+{
+    // The global lets go of the world's root first: each node that goes has the objects
+    // walked from the installed root forget it, and the root must not be among them half gone.
+    if (g_WorldRoot == world)
+        g_WorldRoot = nullptr;
+    delete std::exchange(world, nullptr);
+    // Each definition unlinks itself from the installed list as it goes.
+    for (CObjectNode* d = std::exchange(objects, nullptr); d;) {
+        CObjectNode* after = d->NextDefinition();
+        delete d;
+        d = after;
+    }
+    DeleteWorldRoot(macros, g_MacroListRoot);
+    DeleteWorldRoot(models, g_ModelListRoot);
+    DeleteWorldRoot(modelsTree, g_ModelsTree);
+    DeleteWorldRoot(objectsTree, g_ObjectsTree);
+}
+
 void DestroyWorldRoots()
 {
     ClearWorld();
-    // Each global lets go before its tree goes: a node that goes has the objects walked
-    // from these roots forget it.
-    delete std::exchange(g_WorldRoot, nullptr);
+    SWorldRoots::Current().Release();
+    // The spare roots, empty now, as the world's: the global lets go first.
     delete std::exchange(g_PasteRoot, nullptr);
     delete std::exchange(g_PreviewRoot, nullptr);
-    delete g_MacroListRoot;
-    g_MacroListRoot = nullptr;
-    delete g_ModelListRoot;
-    g_ModelListRoot = nullptr;
-    delete g_ModelsTree;
-    g_ModelsTree = nullptr;
-    delete g_ObjectsTree;
-    g_ObjectsTree = nullptr;
     delete g_EmptyModel;
     g_EmptyModel = nullptr;
 }

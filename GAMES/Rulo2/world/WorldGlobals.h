@@ -62,6 +62,25 @@ extern CBox g_WorldBounds;
 // Computes it again from the world tree (group centres and sizes on the way).
 void RecomputeWorldBounds();
 
+// The roots of one world's trees and lists: those the globals above point at, or another
+// world's held beside them (a world read in update mode, the editor's second world).
+struct SWorldRoots
+{
+    CWorldObject* world = nullptr;
+    CModelEntry* models = nullptr;
+    CObjectNode* objects = nullptr; // first definition of the list
+    CMacro* macros = nullptr;
+    CNode* modelsTree = nullptr;
+    CNode* objectsTree = nullptr;
+
+    // The roots the globals point at now; pointing the globals at these.
+    static SWorldRoots Current();
+    void Install() const;
+    // Deletes the roots with everything below them and the definitions; the globals that
+    // pointed at them are null afterwards.
+    void Release();
+};
+
 // Creates the roots (once); the world is empty afterwards.
 void CreateWorldRoots();
 // Destroys everything the roots hold and the roots themselves.
