@@ -71,10 +71,9 @@ void CListMenu::UpdateHover(const MenuPoint* point)
     if (MenuInputBlocked)
         return;
     tooltipRequested = 0;
-    underMouse = hovered = -1;
+    underMouse = hovered = ElementUnder(point);
     if (!point)
         return;
-    underMouse = hovered = ElementUnder(point);
     if (underMouse == okButton)
         SetTooltip(GetDisplayText("OK"), -1);
     else if (underMouse == cancelButton)
