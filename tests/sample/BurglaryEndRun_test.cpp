@@ -95,45 +95,6 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     EXPECT_LT(CommonestColourShare(alarm, inset.left, inset.top, inset.right, inset.bottom), 0.35);
 }
 
-// Pure red and pure green pixels in a rectangle of a snapshot: the results screen writes a
-// failure and a short loot in red, a success and the loot needed in green.
-struct SSignal
-{
-    int red = 0, green = 0;
-};
-
-SSignal Signal(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
-{
-    SSignal s;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            int w = 0, h = 0;
-            uint32_t rgb = 0;
-            if (!BmpPixel(bmp, x, y, &w, &h, &rgb))
-                continue;
-            const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
-            s.red += r > 180 && g < 80 && b < 80;
-            s.green += g > 180 && r < 80 && b < 80;
-        }
-    return s;
-}
-
-// Where the results screen shows its outcome (its own panel, bottom left) and the loot taken
-// (its value).
-constexpr int kOutcome[4] = {30, 392, 330, 458};
-constexpr int kLootTaken[4] = {330, 320, 400, 338};
-
-// A results screen that rates the burglary a success with the loot needed taken: both in green.
-void ExpectSuccess(const std::vector<uint8_t>& results)
-{
-    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.green, 20) << "success";
-    EXPECT_EQ(outcome.red, 0);
-    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.green, 10) << "the loot needed taken";
-    EXPECT_EQ(loot.red, 0);
-}
-
 // The hero's way back: a held press on the getaway car and the bubble's hand (middle) order him
 // into it; he walks there, gets in and is hidden.
 std::string IntoTheCar(int at)

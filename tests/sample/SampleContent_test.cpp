@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sched.h>
 #include <set>
 
 #include "GAMES/Rulo2/DirectX.h"
@@ -595,10 +596,27 @@ TEST_F(SampleContent, TheDemoSettingsPlayTrackThree)
         3);
 }
 
+// The second run sees one core where the first (the installation the tests share) saw all this
+// test may use: what the tool writes must not follow the machine it runs on (the movies' bytes
+// followed the encoder's number of threads).
 TEST_F(SampleContent, ASecondRunWritesTheSameBytes)
 {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    int first = -1;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        for (int i = 0; i < CPU_SETSIZE && first < 0; ++i)
+            if (CPU_ISSET(i, &cores))
+                first = i;
+    const std::string oneCore =
+        first >= 0 && CPU_COUNT(&cores) > 1 ? "taskset -c " + std::to_string(first) + " " : "";
     const fs::path again = TempFolder("again");
-    ASSERT_TRUE(MakeSampleAfresh(again));
+    const fs::path out = again.string() + ".out";
+    ASSERT_EQ(RunCommand(oneCore + "'" + MAKE_SAMPLE_DATA_PATH + "' " + Quote(again) + " > " + Quote(out) +
+                         " 2>&1"),
+              0)
+        << ReadText(out);
+    fs::remove(out);
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(*dir)) {
         if (!entry.is_regular_file())

@@ -1151,8 +1151,8 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     if (trade) {
         // Where the neighbour stands in the talk variant.
         MakeDealer();
-        PlaceObject(g_WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f))->angle =
-            -1.5707964f;
+        dealer_ = PlaceObject(g_WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f));
+        dealer_->angle = -1.5707964f;
     }
     BuildScene();
     BuildTraffic();
@@ -1176,8 +1176,9 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
                              [d](const char* name) { return std::strcmp(d->GetName(), name) == 0; }))
             OwnLogic(node)->recorderId = ++recorderId;
     });
-    BuildSecondBurglary(trade, recorderId);
+    BuildSecondBurglary(recorderId);
     BuildBar();
+    StockTheDealer();
     NumberTraffic();
     return true;
 }

@@ -3,7 +3,8 @@
 // street's pictures stay as they were. The barkeeper keeps the places of three tables and three
 // spots to dance on; his guests move between them and talk. Ede stands at the counter: he asks the
 // hero for a light, and the gang may take him on, when he hands over his last take (a gold watch)
-// and keeps the bar's matchbook the hero took from the counter. Fritz by the steps buys loot.
+// and keeps the bar's matchbook the hero took from the counter. Fritz by the steps buys loot; the
+// dealer beside the counter sells tools, the drill among them, and cars.
 #include <algorithm>
 #include <cstring>
 
@@ -28,6 +29,8 @@ constexpr int32_t kEdeJoinFlag = 0;
 constexpr int32_t kEdeAskLight = 0, kEdeOffer = 1, kEdeWhereToSell = 2;
 // The fence's cut of what he buys, percent.
 constexpr int32_t kFenceUsury = 40;
+// The dealer at the terrace's north end, beside the counter, facing the tables.
+const CVector kDealerAt(-2.45f, kBarFloor, -2.62f);
 
 // Where one who talks to a person stands: in front of him, on the ground he stands on.
 void BarTalkPoint(const SModel& figure)
@@ -225,6 +228,36 @@ void CLevel::BuildBar()
             last = std::max(last, node->objectLogic->recorderId);
     });
     OwnLogic(edeNode)->recorderId = last + 1;
+
+    // Numbered as the world is saved, after every object above: their ids stay as they were.
+    if (!dealer_) {
+        MakeDealer();
+        dealer_ = PlaceObject(bar, "Haendler", defs_["Haendler"], kDealerAt);
+        dealer_->angle = 1.5707964f;
+    }
+}
+
+void CLevel::StockTheDealer()
+{
+    CTaskItem* tools =
+        AddItem(OnAction(*defs_["Haendler"].definition->objectLogic->ownTaskList, kBarVerbHand), "Buy");
+    SetNumber(tools, 0, 1);
+    SetNumber(tools, 1, 0);
+    SetNumber(tools, 2, 3);
+    const char* const texts[] = {"TRADE_NOTHING", "TRADE_TOO_EXPENSIVE", "TRADE_TOOL_BOUGHT"};
+    for (size_t i = 0; i < 3; ++i)
+        static_cast<CTextParam*>(tools->parameters[3 + i].get())->text = texts[i];
+
+    // What he sells stands below him, where his Buy looks for it, at his feet and hidden from the
+    // start: a hand laid on it would take for nothing what he sells.
+    CWorldObject* drill =
+        PlaceObject(dealer_, "Bohrer", defs_["Bohrer"], dealer_->position - defs_["Haendler"].centre);
+    // Its own logic, so that it is numbered with the dealer, before the traffic.
+    OwnLogic(drill);
+    auto hide = std::make_unique<CTaskItem>(0, TaskTypeByName("Hide"));
+    hide->SyncParameters(nullptr);
+    SetObject(hide.get(), 0, drill);
+    OwnLogic(dealer_)->ownTaskList->InsertTaskAfter(std::move(hide), nullptr);
 }
 
 } // namespace sample

@@ -278,14 +278,16 @@ private:
     // The street's small scenes away from the burglary (LevelScene.cpp): birds, a radio, a lamp
     // and its fuse box, the caretaker in Haus_A's back yard.
     void BuildScene();
-    // The bar down the street (LevelBar.cpp): barkeeper and guests, Ede who joins the gang, and
-    // the fence who buys loot.
+    // The bar down the street (LevelBar.cpp): barkeeper and guests, Ede who joins the gang, the
+    // fence who buys loot and, but where he stands beside the hero (the trade variant), the dealer.
     void BuildBar();
     // The second burglary (LevelFlow.cpp): Haus_E, the jeweller's south of Haus_B, with its locked
-    // cabinet, its gold, its watchman and its burglary target; in the trade variant the dealer
-    // also sells the drill the cabinet needs. Built last, its recorded objects numbered on from
-    // `recorderId`.
-    void BuildSecondBurglary(bool trade, int32_t& recorderId);
+    // cabinet, its gold, its watchman and its burglary target. Built last, its recorded objects
+    // numbered on from `recorderId`.
+    void BuildSecondBurglary(int32_t& recorderId);
+    // The dealer's tools (LevelBar.cpp): a hand on him offers them, the drill the cabinet needs
+    // among them, kept out of sight below him.
+    void StockTheDealer();
     // The street's traffic (LevelStreet.cpp): a taxi to hail with its taxi stand, a waiting taxi, a
     // parked van and a police car that Haus_C's alarm system calls; in the "street" variant the taxi
     // and the police car set off at once, in the "police" variant a camera by Haus_C's door calls it.
@@ -315,6 +317,8 @@ private:
     CWorldObject* targetDoor_ = nullptr;
     CWorldObject* targetWindow_ = nullptr;
     CWorldObject* targetInside_ = nullptr;
+    // The placed dealer.
+    CWorldObject* dealer_ = nullptr;
     // The traffic's placed objects, numbered last.
     std::vector<CWorldObject*> traffic_;
     CWorldObject* watchedDoor_ = nullptr;

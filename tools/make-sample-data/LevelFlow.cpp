@@ -51,7 +51,7 @@ constexpr float kCabinetWorkingTime = 25.0f;
 
 } // namespace
 
-void CLevel::BuildSecondBurglary(bool trade, int32_t& recorderId)
+void CLevel::BuildSecondBurglary(int32_t& recorderId)
 {
     CNode* folder = ModelFolder("Juwelier");
     CNode* objects = g_ObjectsTree->AddChild(new CNode("Juwelier"));
@@ -118,18 +118,6 @@ void CLevel::BuildSecondBurglary(bool trade, int32_t& recorderId)
                                     defs_["Bohrer"].definition);
         SetNumber(AddItem(crack, "Crack"), 0, 0);
     }
-    // The dealer keeps his tools in his case: a hand on him offers them (talking to him, his cars).
-    if (trade) {
-        CTaskItem* tools =
-            AddItem(OnAction(*defs_["Haendler"].definition->objectLogic->ownTaskList, 0), "Buy");
-        SetNumber(tools, 0, 1);
-        SetNumber(tools, 1, 0);
-        SetNumber(tools, 2, 3);
-        const char* const texts[] = {"TRADE_NOTHING", "TRADE_TOO_EXPENSIVE", "TRADE_TOOL_BOUGHT"};
-        for (size_t i = 0; i < 3; ++i)
-            static_cast<CTextParam*>(tools->parameters[3 + i].get())->text = texts[i];
-    }
-
     BuildHouse("Haus_E", kShopAt, 3, true);
     CWorldObject* door = lastDoor_;
     CWorldObject* window = lastWindow_;

@@ -135,7 +135,9 @@ bool MakeMovies(SContext& c)
         ffmpeg = "ffmpeg";
     std::error_code ec;
     fs::create_directories(c.out / "movies", ec);
-    // One second each, MPEG-1 video with MPEG audio in an MPEG program stream.
+    // One second each, MPEG-1 video with MPEG audio in an MPEG program stream. One encoder thread:
+    // the video encoder cuts its pictures into as many slices as it has threads, so its bytes
+    // would follow the number of cores the tool runs on.
     const struct
     {
         const char* file;
@@ -147,7 +149,7 @@ bool MakeMovies(SContext& c)
         const std::string cmd =
             std::string("'") + ffmpeg + "' -nostdin -y -loglevel error -f lavfi -i " + m.picture +
             "=size=320x240:rate=25:duration=1 -f lavfi -i sine=frequency=" + std::to_string(m.tone) +
-            ":sample_rate=22050:duration=1 -c:v mpeg1video -q:v 4 -c:a mp2 -b:a 64k "
+            ":sample_rate=22050:duration=1 -threads 1 -c:v mpeg1video -q:v 4 -c:a mp2 -b:a 64k "
             "-f mpeg '" +
             target + "'";
         if (std::system(cmd.c_str()) != 0) {

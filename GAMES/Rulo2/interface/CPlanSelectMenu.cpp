@@ -38,7 +38,8 @@ const char* CurrentModelName(const CWorldObject* node)
     return nullptr;
 }
 
-// The two characters who join the gang at certain levels.
+// The people the gang may take along: those it got to know and the two characters who join it
+// at certain levels.
 void AddSpecialMembers()
 {
     CWorldObject* first = nullptr;
@@ -56,6 +57,10 @@ void AddSpecialMembers()
         if (c && std::find(HudGangCharacters.begin(), HudGangCharacters.end(), c) == HudGangCharacters.end())
             HudGangCharacters.push_back(c);
     };
+    // Whoever joined the gang on the way (the known people) may come along as an accomplice:
+    // without them the planning screen's chooser stays empty and a plan naming one is refused.
+    for (CWorldObject* person : KnownPeople)
+        join(person);
     if (BurglaryLevel == 6)
         join(first);
     if (BurglaryLevel == 9 && first && second) {

@@ -1,0 +1,223 @@
+// The player's road through the shipped sample in program runs: in the bar the hero talks Ede into
+// the gang and buys the drill from the dealer beside the counter; back at the phone box he plans
+// the jeweller's (burglary 2) with Ede and the drill. Each stage keeps its pictures in
+// test-artefacts/road.
+#include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleTestUtil.h"
+
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+
+// The game as a run left it, as the tool shows it with the world.
+std::string RoadGameDump(const fs::path& dir)
+{
+    const int rc = RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                              Quote(dir / "Savegame" / "game000.gam") + " --world " +
+                              Quote(dir / "Varek.wld") + " > " + Quote(dir / "dump.txt") + " 2>&1");
+    EXPECT_EQ(rc, 0) << ReadText(dir / "dump.txt");
+    return ReadText(dir / "dump.txt");
+}
+
+// Keeps the stage's pictures for a look.
+void KeepRoadShots(const fs::path& dir, std::initializer_list<const char*> shots)
+{
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "road";
+    std::error_code ec;
+    fs::create_directories(kept, ec);
+    for (const char* shot : shots) {
+        int w = 0, h = 0;
+        uint32_t rgb = 0;
+        EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    }
+}
+
+// Down the west pavement to the bar, the view turned so that the road runs across the picture
+// (as the bar's own run does); a hand on the matchbooks on the counter, a talk with Ede, whose
+// second question is the gang's offer; then a hand on the dealer beside the counter, whose
+// screen offers his tools: a click on the drill buys it.
+const char* const kRoadIntoTheBar = "10 wheel -16\n"
+                                    "12 down right 320 240\n"
+                                    "14 move 360 240\n"
+                                    "15 move 400 240\n"
+                                    "16 move 440 240\n"
+                                    "17 move 480 240\n"
+                                    "18 up right 480 240\n"
+                                    "30 click left 10 245    # down the west pavement\n"
+                                    "100 click left 10 140   # the terrace\n"
+                                    "225 point Streichhoelzer\n"
+                                    "226 down left\n"
+                                    "243 bubble middle\n"
+                                    "245 up left\n"
+                                    "355 point Ede\n"
+                                    "357 down left\n"
+                                    "374 bubble left\n"
+                                    "375 up left\n"
+                                    "411 question 2\n"
+                                    "412 click left\n"
+                                    "490 says Ede\n"
+                                    "500 point Haendler\n"
+                                    "502 down left\n"
+                                    "519 bubble middle\n"
+                                    "520 up left\n"
+                                    "580 snapshot road_dealer.bmp\n"
+                                    "600 move 190 215        # the drill\n"
+                                    "602 down left\n"
+                                    "604 up left\n"
+                                    "610 says Haendler\n";
+
+// A new game without the tutorial (which offers the first burglary only): the options' "New game",
+// yes. The view then turned to look down the street behind the hero and zoomed out, a walk down
+// the west pavement and onto the bar's terrace; a talk with Ede, whose second question is the
+// gang's offer; a hand on the dealer and a click on the drill his screen offers. The view turned
+// back up the street, three walks up the pavement, a hand on the phone box.
+const char* const kRoadNewGameToThePhone =
+    "5 key ESCAPE press\n"
+    "30 move 320 84          # new game\n"
+    "32 down left\n"
+    "34 up left\n"
+    "62 move 256 210         # yes: without the tutorial\n"
+    "64 down left\n"
+    "66 up left\n"
+    "170 wheel -16\n"
+    "172 down right 320 240\n"
+    "174 move 280 240\n"
+    "175 move 240 240\n"
+    "176 move 200 240\n"
+    "177 move 160 240\n"
+    "178 move 120 240\n"
+    "179 move 80 240\n"
+    "180 move 40 240\n"
+    "181 move 0 240\n"
+    "182 up right 0 240\n"
+    "200 click left 250 130  # down the west pavement\n"
+    "302 click left 150 60   # by the bar\n"
+    "420 click left 390 210  # the terrace, by the fence\n"
+    "550 point Ede\n"
+    "552 down left\n"
+    "569 bubble left\n"
+    "570 up left\n"
+    "630 question 2\n"
+    "631 click left\n"
+    "710 says Ede\n"
+    "720 point Haendler\n"
+    "722 down left\n"
+    "739 bubble middle\n"
+    "740 up left\n"
+    "800 snapshot road_drill.bmp\n"
+    "810 move 190 215        # the drill\n"
+    "812 down left\n"
+    "814 up left\n"
+    "820 says Haendler\n"
+    "840 down right 600 240\n"
+    "841 move 580 240\n"
+    "842 move 560 240\n"
+    "843 move 540 240\n"
+    "844 move 520 240\n"
+    "845 move 500 240\n"
+    "846 move 480 240\n"
+    "847 move 460 240\n"
+    "848 move 440 240\n"
+    "849 up right 440 240\n"
+    "860 click left 580 20   # up the pavement (the dealer's answer takes the first)\n"
+    "870 click left 580 20\n"
+    "1050 click left 340 20  # on up\n"
+    "1160 click left 340 20  # by Haus_C\n"
+    "1260 point Telefon\n"
+    "1261 down left\n"
+    "1278 bubble middle\n"
+    "1280 up left\n";
+
+// The planning overview from the plan selection's new plan on (frame 1410): the burglary box, the
+// chooser's next burglary and the jeweller's, the car box and the gang's car, the first
+// accomplice's box and Ede in its chooser; the tools page, the drill dragged from the pool into
+// the hero's first slot, back to the gang, OK.
+std::string RoadPlanTheJewellers()
+{
+    std::string script = ClickAt(1410, 320, 60, "new plan") + ClickAt(1452, 110, 120, "the burglary") +
+                         ClickAt(1482, 192, 437, "the next burglary") +
+                         ClickAt(1512, 192, 145, "the jeweller's") + ClickAt(1552, 545, 110, "the car") +
+                         ClickAt(1586, 192, 210, "the gang's car") +
+                         ClickAt(1640, 270, 260, "the first accomplice") + ClickAt(1690, 192, 180, "Ede") +
+                         ClickAt(1740, 64, 437, "the tools") +
+                         "1800 move 50 350          # the drill in the pool\n"
+                         "1802 down left\n"
+                         "1804 move 50 320\n"
+                         "1805 move 50 290\n"
+                         "1806 move 50 260\n"
+                         "1807 move 50 230          # the hero's first slot\n"
+                         "1809 up left\n"
+                         "1830 snapshot road_tools.bmp\n" +
+                         ClickAt(1840, 64, 437, "back to the gang") + ClickAt(1910, 510, 435, "OK");
+    return script;
+}
+
+class RoadRun : public GameInstallation
+{
+};
+
+// Stage one: Ede joins, and the dealer sells the drill for 10 of a new game's 15. The autosave
+// keeps Ede among the known people and the drill (with Ede's gold watch) among the gang's things.
+TEST_F(RoadRun, InTheBarEdeJoinsAndTheDealerSellsTheDrill)
+{
+    std::ofstream(dir / "script.txt") << kRoadIntoTheBar;
+    ASSERT_EQ(RunScriptedGame(dir, 612), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"text not found", "not in the view", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    for (const char* line : {"Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
+                             "Says Haendler: It opens steel. Mind the noise it makes.\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    ExpectTaskTypesRan(dir, {"Buy", "Hide", "Dialog", "AddToKnownPeople"});
+    KeepRoadShots(dir, {"road_dealer.bmp"});
+
+    const std::string dump = RoadGameDump(dir);
+    EXPECT_NE(dump.find("  cash 5\n"), std::string::npos) << dump;
+    const size_t known = dump.find("  known people 1\n");
+    ASSERT_NE(known, std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Ede\"\n", known), std::string::npos) << dump.substr(known, 80);
+    const size_t instances = dump.find("  instances 2,");
+    ASSERT_NE(instances, std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Bohrer\"", instances), std::string::npos) << dump.substr(instances);
+}
+
+// Stage two: with Ede in the gang and the drill bought, the phone box's new plan chooses the
+// jeweller's, Ede as the first accomplice and the drill for the hero; the plan saved from the
+// overlay names both and the drill in the hero's hand. The planning screen's accomplice chooser
+// offered nobody before: the people who joined the gang never reached it, so Ede could not come.
+TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
+{
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << SaveThePlan(1990);
+    ASSERT_EQ(RunScriptedGame(dir, 2160), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "Bubble: not open", "Question 2: not shown"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    for (const char* line :
+         {"Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
+          "Says Haendler: It opens steel. Mind the noise it makes.\n", "Screen opened: plan selection\n",
+          "Screen opened: planning\n", "Saving Plan...\nfinished."})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    KeepRoadShots(dir, {"road_drill.bmp", "road_tools.bmp"});
+
+    const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
+                         Quote(dir / "Varek.wld") + " > " + Quote(dir / "plan.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "plan.txt");
+    const std::string dump = ReadText(dir / "plan.txt");
+    EXPECT_NE(dump.find("  burglary 2\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  members 2\n"), std::string::npos) << dump;
+    const size_t hero = dump.find("  member 1: person "), ede = dump.find("  member 2: person ");
+    ASSERT_NE(hero, std::string::npos) << dump;
+    ASSERT_NE(ede, std::string::npos) << dump;
+    EXPECT_NE(dump.substr(hero, ede - hero).find("tool 1: owner "), std::string::npos) << dump;
+    EXPECT_NE(dump.substr(hero, ede - hero).find("\"Bohrer\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Ede\"", ede), std::string::npos) << dump;
+}
+
+} // namespace
