@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -471,6 +473,77 @@ bool LoadWorldFromMemory(const uint8_t* data, size_t size, int mode, const char*
     return LoadWorldData(file, size, mode, name, nullptr, error);
 }
 
+// ---------------------------------------------------------------- memory for a load
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VAREK_HEAP_ADVICE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VAREK_HEAP_ADVICE 0
+#endif
+#endif
+#ifndef VAREK_HEAP_ADVICE
+#define VAREK_HEAP_ADVICE 1
+#endif
+
+constexpr size_t kHugePage = size_t(2) << 20;
+// Below this a world's memory is a few hundred pages: not worth the advice.
+constexpr size_t kAdviseFrom = size_t(16) << 20;
+
+// A loaded world is about twice its file in small blocks of the heap (nodes, connections,
+// vertices), nearly all of them fresh pages. On a virtual machine every first touch of a
+// 4 KB page is a fault costing tens of microseconds, which made a load of a large world
+// spend more time in faults than in reading: a large world's load therefore makes room
+// for it at the top of the heap beforehand and asks for that room in 2 MB pages, one
+// fault each. The heap keeps what a cleared world gave back for the next one, as the
+// node slabs do, instead of handing it out again page by page.
+class CLoadHeap
+{
+public:
+    explicit CLoadHeap(size_t fileBytes)
+    {
+        if (!VAREK_HEAP_ADVICE || fileBytes < kAdviseFrom / 2)
+            return;
+        const size_t room = std::max(kAdviseFrom, fileBytes * 5 / 2);
+        static bool tuned = false;
+        if (!tuned) {
+            // Blocks up to 32 MB from the heap and a heap that is not cut back at every
+            // free: the room made here stays where the next large block looks for it.
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 256 << 20);
+            tuned = true;
+        }
+        // The heap grows by `room` at its next growth, which the block below forces.
+        mallopt(M_TOP_PAD, int(std::min<size_t>(room, 1u << 30)));
+        m_padded = true;
+        const size_t top = mallinfo2().keepcost;
+        if (top < room && top + 65536 < (size_t(32) << 20)) {
+            // Volatile: the compiler would drop a block that is freed unused.
+            void* volatile block = std::malloc(top + 65536);
+            std::free(block);
+        }
+        const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+        const size_t topFree = mallinfo2().keepcost;
+        if (end == uintptr_t(-1) || topFree < kHugePage)
+            return;
+        const uintptr_t from = (end - topFree + kHugePage - 1) & ~(kHugePage - 1);
+        if (from < end)
+            madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+    }
+    ~CLoadHeap()
+    {
+        if (m_padded)
+            mallopt(M_TOP_PAD, 128 * 1024);
+    }
+    CLoadHeap(const CLoadHeap&) = delete;
+    CLoadHeap& operator=(const CLoadHeap&) = delete;
+
+private:
+    bool m_padded = false;
+};
+} // namespace
+
 // The file is read a block at a time as the load goes (see CChunkStream).
 bool LoadWorld(const char* path, int mode, std::string* error)
 {
@@ -497,6 +570,7 @@ bool LoadWorld(const char* path, int mode, std::string* error)
     bool loaded;
     int readError;
     {
+        const CLoadHeap heap(size_t(st.st_size));
         CChunkStream stream(fd);
         const std::string here = native.parent_path().string();
         loaded = LoadWorldData(stream.Reader(), size_t(st.st_size), mode, path, &here, error);
