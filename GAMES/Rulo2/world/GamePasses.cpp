@@ -239,6 +239,14 @@ bool AllObjectLogicValid(CWorldObject* first)
     });
 }
 
+bool AllObjectLogicValid(const std::vector<CWorldObject*>& nodes)
+{
+    return std::all_of(nodes.begin(), nodes.end(), [](const CWorldObject* n) {
+        const CObjectLogic* logic = n->objectLogic;
+        return !logic || TaskListValid(logic->ownTaskList.get());
+    });
+}
+
 void DeletePlannedTaskLists(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
@@ -329,41 +337,51 @@ bool TakesRecorderId(const CWorldObject* n)
 
 } // namespace
 
-void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table)
+void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CWorldObject*>* table)
 {
     // A stored id stays when it is in range and no object before it in tree order holds it.
     std::vector<CWorldObject*> byId(1, nullptr);
     int32_t highest = 0;
-    WalkWorldTree(first, [&](CWorldObject* n) {
+    for (CWorldObject* n : nodes) {
         if (!TakesRecorderId(n) || !n->objectLogic)
-            return;
+            continue;
         const int32_t id = n->objectLogic->recorderId;
         if (id < 1 || id > int32_t(kMaxObjectId))
-            return;
+            continue;
         if (byId.size() <= size_t(id))
             byId.resize(size_t(id) + 1, nullptr);
         if (byId[size_t(id)])
-            return;
+            continue;
         byId[size_t(id)] = n;
         highest = std::max(highest, id);
-    });
+    }
     byId.resize(size_t(highest) + 1);
     // The others follow in tree order; an object that has no logic yet still takes its place, so
     // the numbers stay the same once the game gives it one.
-    WalkWorldTree(first, [&](CWorldObject* n) {
+    for (CWorldObject* n : nodes) {
         if (!TakesRecorderId(n))
-            return;
+            continue;
         const int32_t stored = n->objectLogic ? n->objectLogic->recorderId : 0;
         if (stored >= 1 && stored <= highest && byId[size_t(stored)] == n)
-            return;
+            continue;
         const int32_t id = int32_t(byId.size());
         byId.push_back(n);
         if (n->objectLogic)
             n->objectLogic->recorderId = id;
-    });
+    }
     NextRecorderId = int32_t(byId.size());
     if (table)
         *table = std::move(byId);
+}
+
+void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table)
+{
+    std::vector<CWorldObject*> nodes;
+    WalkWorldTree(first, [&nodes](CWorldObject* n) {
+        if (n->objectLogic || n->objectKind == CWorldObject::KIND_OBJECT)
+            nodes.push_back(n);
+    });
+    NumberObjectLogicOf(nodes, table);
 }
 
 void RegisterObjectLogicNumbers(CWorldObject* first)

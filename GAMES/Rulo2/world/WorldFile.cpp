@@ -26,6 +26,7 @@
 #include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTree.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
@@ -99,7 +100,8 @@ void (*g_ImportUpdatedWorldHook)(SWorldRoots& fresh) = nullptr;
 
 // ---------------------------------------------------------------- saving
 
-static void NumberAll()
+// `world`: false when the caller numbers the world tree itself.
+static void NumberAll(bool world = true)
 {
     if (g_ModelsTree)
         g_ModelsTree->NumberNodes();
@@ -110,7 +112,7 @@ static void NumberAll()
         g_MacroListRoot->NumberNodes();
         NumberMacroContents(g_MacroListRoot);
     }
-    if (g_WorldRoot)
+    if (g_WorldRoot && world)
         g_WorldRoot->NumberNodes();
     if (g_ObjectList)
         g_ObjectList->NumberNodes();
@@ -288,11 +290,33 @@ struct SProgressScope
 };
 } // namespace
 
+// The one walk over the world at the end of a load: it numbers every node as NumberNodes does,
+// sets the next recorder id from the highest stored one and gathers the nodes with object
+// logic and the object nodes, the few that the later steps look at. A large world's nodes do
+// not fit in the cache: each walk over all of them cost as much as reading their file.
+static std::vector<CWorldObject*> NumberWorldAndGatherLogic()
+{
+    std::vector<CWorldObject*> logicNodes;
+    int32_t highest = 0;
+    uint32_t counter = 1;
+    WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+        n->index = counter++;
+        if (n->objectLogic) {
+            highest = std::max(highest, n->objectLogic->recorderId);
+            logicNodes.push_back(n);
+        } else if (n->objectKind == CWorldObject::KIND_OBJECT) {
+            logicNodes.push_back(n);
+        }
+    });
+    NextRecorderId = highest + 1;
+    return logicNodes;
+}
+
 static void Finish()
 {
     LogPrintf("Resetting ids...");
-    CountWorldObjects(g_WorldRoot);
-    NumberAll();
+    const std::vector<CWorldObject*> logicNodes = NumberWorldAndGatherLogic();
+    NumberAll(false);
     if (GameModeFlag) {
         BuildModelTable();
         CObjectNode::BuildIndexTable();
@@ -304,9 +328,9 @@ static void Finish()
     RegisterInTable(models);
     ResolveLinkedModels(models);
     LogPrintf("Recreate task-lists...");
-    if (g_ObjectList && !CObjectNode::RebuildTaskLists())
+    if (g_ObjectList && !CObjectNode::RebuildTaskLists(logicNodes))
         LogPrintf("Some task-lists name objects the world lacks");
-    if (!AllObjectLogicValid(g_WorldRoot))
+    if (!AllObjectLogicValid(logicNodes))
         LogPrintf("WARNING: task-list with an unknown task type");
     if (!GameModeFlag) {
         LogPrintf("Updating Model-UVs...");
