@@ -179,7 +179,6 @@ public:
     uint8_t flags = 0;
     bool groupFlag = false;
     float factor = 1.0f;
-    std::vector<CVector> points, points2;
     // Obstacles and stairs standing on a ground node, and its doors.
     std::vector<CWorldObject*> antiGround;
     std::vector<CWorldObject*> doorList;
