@@ -513,7 +513,9 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 // Below this a world's memory is a few hundred pages: not worth the advice.
-constexpr size_t kAdviseFrom = size_t(16) << 20;
+constexpr size_t kAdviseFrom = size_t(1) << 20;
+// The least room made: a few large pages.
+constexpr size_t kLeastRoom = size_t(8) << 20;
 
 // A loaded world is about twice its file in small blocks of the heap (nodes, connections,
 // vertices), nearly all of them fresh pages. On a virtual machine every first touch of a
@@ -527,9 +529,9 @@ class CLoadHeap
 public:
     explicit CLoadHeap(size_t fileBytes)
     {
-        if (!VAREK_HEAP_ADVICE || fileBytes < kAdviseFrom / 2)
+        if (!VAREK_HEAP_ADVICE || fileBytes < kAdviseFrom)
             return;
-        const size_t room = std::max(kAdviseFrom, fileBytes * 5 / 2);
+        const size_t room = std::max(kLeastRoom, fileBytes * 5 / 2);
         static bool tuned = false;
         if (!tuned) {
             // Blocks up to 32 MB from the heap and a heap that is not cut back at every
