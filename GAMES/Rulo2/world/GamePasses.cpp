@@ -374,14 +374,25 @@ void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CW
         *table = std::move(byId);
 }
 
-void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table)
+namespace {
+
+// The nodes that may take a recorder id, in tree order: those with object logic and the object
+// nodes.
+std::vector<CWorldObject*> NodesTakingIds(CWorldObject* first)
 {
     std::vector<CWorldObject*> nodes;
     WalkWorldTree(first, [&nodes](CWorldObject* n) {
         if (n->objectLogic || n->objectKind == CWorldObject::KIND_OBJECT)
             nodes.push_back(n);
     });
-    NumberObjectLogicOf(nodes, table);
+    return nodes;
+}
+
+} // namespace
+
+void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table)
+{
+    NumberObjectLogicOf(NodesTakingIds(first), table);
 }
 
 void RegisterObjectLogicNumbers(CWorldObject* first)
@@ -391,16 +402,17 @@ void RegisterObjectLogicNumbers(CWorldObject* first)
 
 void NumberObjectLogicForSaving(CWorldObject* first)
 {
-    NumberObjectLogic(first, nullptr);
+    // One walk for the three passes over the same nodes.
+    const std::vector<CWorldObject*> nodes = NodesTakingIds(first);
+    NumberObjectLogicOf(nodes, nullptr);
     // Only objects with their own definition store their id; the others are numbered after the
     // highest stored one on loading, and are numbered so now, so that what the file names them
     // by names them again.
-    WalkWorldTree(first, [](CWorldObject* n) {
+    for (CWorldObject* n : nodes)
         if (n->objectLogic && !n->objectLogic->ownDefinition &&
             n->objectLogic->recorderId != int32_t(kSpecialObjectId))
             n->objectLogic->recorderId = 0;
-    });
-    RegisterObjectLogicNumbers(first);
+    NumberObjectLogicOf(nodes, &ObjectLogicTable);
 }
 
 void CollectLights(CWorldObject* first)
