@@ -114,6 +114,39 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
     (void)built;
 }
 
+// A world large enough that its load makes room for it in the heap first reads back as it was
+// saved, and so does the next load of it, into the room the first one left behind.
+TEST_F(WorldFileTest, ALargeWorldSavesLoadsAndSavesAgainByteForByteTwice)
+{
+    const SSampleWorld built = BuildSampleWorld();
+    CWorldObject* street = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "Street");
+    CWorldObject* previous = nullptr;
+    for (int i = 0; i < 1200; ++i) {
+        CWorldObject* n = AddNode(street, CWorldObject::KIND_MODEL);
+        n->reference = built.wall;
+        n->position = CVector(float(i % 40), 0, float(i / 40));
+        n->shadowTexture = new SShadowTexture;
+        n->shadowTexture->width = n->shadowTexture->height = 64;
+        n->shadowTexture->pixels.assign(64 * 64, uint16_t(i));
+        if (previous) {
+            n->AddConnection(previous, i % 3 == 0);
+            previous->AddConnection(n, false);
+        }
+        previous = n;
+    }
+    const std::string path = Path("Large.wld");
+    ASSERT_TRUE(SaveWorld(path.c_str()));
+    const std::vector<uint8_t> first = ReadBytes(path);
+    ASSERT_GT(first.size(), size_t(9) << 20);
+    for (int round = 0; round < 2; ++round) {
+        ClearWorld();
+        ASSERT_TRUE(LoadWorld(path.c_str(), LOADWORLD_OPEN)) << "round " << round;
+        const std::string again = Path("Again.wld");
+        ASSERT_TRUE(SaveWorld(again.c_str())) << "round " << round;
+        EXPECT_TRUE(first == ReadBytes(again)) << "round " << round;
+    }
+}
+
 TEST_F(WorldFileTest, SavingOverAWorldKeepsThePreviousFileAsBak)
 {
     BuildSampleWorld();

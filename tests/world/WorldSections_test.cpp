@@ -280,6 +280,82 @@ TEST_F(WorldSectionsTest, MacroFoldersWithoutContentKeepTheirMacrosInPlace)
     EXPECT_EQ(2u, twoWalls->content->FirstObject()->index);
 }
 
+// Connections name their targets by number, earlier and later ones alike: each finds its node,
+// whichever comes first; those naming a skipped record or none of the section are dropped. Every
+// node lists the nodes that lead to it in the file's order.
+TEST_F(WorldSectionsTest, ConnectionsFindEarlierAndLaterNodesAndDropTheRest)
+{
+    struct SNode
+    {
+        uint32_t parent;
+        const char* name;
+        float x, y;
+        std::vector<uint32_t> targets;
+    };
+    const SNode nodes[] = {
+        {0, "A", 0, 0, {3, 6, 4, 2, 99}}, // 2: later, later, skipped, itself, beyond the section
+        {0, "B", 0, 2, {2, 6}},           // 3
+        {0, nullptr, 0, 0, {}},           // 4: damaged
+        {2, "C", 0, 0, {2, 3}},           // 5
+        {0, "D", 3, 4, {2}},              // 6
+    };
+    LegacyWriter w;
+    for (const SNode& n : nodes) {
+        w.Begin("NODE", 15);
+        if (!n.name) {
+            w.End();
+            continue;
+        }
+        w.U32(n.parent);
+        w.Str(n.name);
+        for (const float f : {n.x, n.y, 0.0f, 0.0f, 0.0f, 0.0f})
+            w.F32(f);
+        w.U32(0xFFFFFFFF);
+        w.U32(0); // a group
+        w.U32(0);
+        w.U32(uint32_t(n.targets.size()));
+        for (const uint32_t t : n.targets) {
+            w.U32(t);
+            w.U32(t == 6 ? 0xFFFFFFFF : 0);
+        }
+        w.U32(0);
+        w.U32(0);
+        w.End();
+    }
+    w.Marker("END ");
+    GameModeFlag = 1; // without the editor's search of the nodes that were there before
+    CChunkReader data(w.Bytes().data(), w.Bytes().size());
+    ASSERT_TRUE(ReadWorldNodes(data, g_WorldRoot));
+    GameModeFlag = 0;
+    ASSERT_EQ(7u, g_NodeTable.size());
+    CWorldObject* a = g_NodeTable[2];
+    CWorldObject* b = g_NodeTable[3];
+    CWorldObject* c = g_NodeTable[5];
+    CWorldObject* d = g_NodeTable[6];
+    ASSERT_TRUE(a && b && c && d);
+    ASSERT_EQ(nullptr, g_NodeTable[4]);
+    auto targets = [](const CWorldObject* n) {
+        std::vector<CWorldObject*> out;
+        for (const SConnection& k : n->connections)
+            out.push_back(k.target);
+        return out;
+    };
+    auto incoming = [](CWorldObject* n) {
+        return std::vector<CWorldObject*>(n->incoming.begin(), n->incoming.end());
+    };
+    EXPECT_EQ(targets(a), (std::vector<CWorldObject*>{b, d, a}));
+    EXPECT_EQ(targets(b), (std::vector<CWorldObject*>{a, d}));
+    EXPECT_EQ(targets(c), (std::vector<CWorldObject*>{a, b}));
+    EXPECT_EQ(targets(d), (std::vector<CWorldObject*>{a}));
+    EXPECT_EQ(incoming(a), (std::vector<CWorldObject*>{a, b, c, d}));
+    EXPECT_EQ(incoming(b), (std::vector<CWorldObject*>{a, c}));
+    EXPECT_EQ(incoming(d), (std::vector<CWorldObject*>{a, b}));
+    EXPECT_EQ(2000, a->connections[0].distance);
+    EXPECT_EQ(5000, a->connections[1].distance);
+    EXPECT_EQ(1, a->connections[1].flag);
+    EXPECT_EQ(0, a->connections[2].distance);
+}
+
 TEST_F(WorldSectionsTest, DestroyingANodeRemovesTheConnectionsThatPointAtIt)
 {
     CWorldObject* a = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "a");

@@ -1,6 +1,7 @@
 // varek-tool world dump FILE | world logic FILE | world streets FILE | world roundtrip IN OUT
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -366,8 +367,11 @@ int Roundtrip(const char* in, const char* out)
     // What was read is saved even after losses; the exit code tells the copy is not whole.
     if (!SaveWorld(outPath.c_str(), &error))
         return WorldFail(error);
-    DestroyWorldRoots();
-    return ToolLosses("world", in);
+    // The world goes with the process: taking a large one apart node by node cost a tenth of
+    // the run and freed nothing anyone would use.
+    const int rc = ToolLosses("world", in);
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }
 
 } // namespace

@@ -56,43 +56,17 @@ void CWorldObject::RemoveConnection(CWorldObject* other)
     }
 }
 
-void CWorldObject::ResolveConnections(CWorldObject* first, CWorldObject* root,
-                                      const std::vector<CWorldObject*>& table)
+void CWorldObject::LinkConnection(SConnection& c, CWorldObject* target)
 {
-    if (!first)
-        return;
-    // The nodes just read are the table's entries, in the order the tree walk
-    // meets them; the nodes that were there before have their connections
-    // resolved already. So one pass over the table does it, without a walk.
-    for (size_t i = 0; i < table.size(); ++i) {
-        CWorldObject* node = table[i];
-        if (!node || (i > 0 && node == table[i - 1]))
-            continue;
-        bool lost = false;
-        for (SConnection& c : node->connections) {
-            if (c.target)
-                continue;
-            const uint32_t number = c.targetNumber;
-            if (number < table.size())
-                c.target = table[number];
-            else if (!GameModeFlag && root)
-                c.target = static_cast<CWorldObject*>(root->FindByIndex(number));
-            if (!c.target) {
-                lost = true;
-                continue;
-            }
-            c.distance = Distance(node, c.target);
-            // Paths run both ways as a rule, so a node is reached about as often as it
-            // reaches others: its incoming list is sized once from that, instead of
-            // growing by one (an allocation and a copy) for nearly every node.
-            auto& in = c.target->incoming;
-            if (in.empty())
-                in.reserve(std::max<size_t>(1, c.target->connections.size()));
-            in.push_back(node);
-        }
-        if (lost)
-            std::erase_if(node->connections, [](const SConnection& c) { return !c.target; });
-    }
+    c.target = target;
+    c.distance = Distance(this, target);
+    // Paths run both ways as a rule, so a node is reached about as often as it reaches
+    // others: its incoming list is sized once from that, instead of growing by one (an
+    // allocation and a copy) for nearly every node.
+    auto& in = target->incoming;
+    if (in.empty())
+        in.reserve(std::max<size_t>(1, target->connections.size()));
+    in.push_back(this);
 }
 
 namespace {

@@ -298,21 +298,20 @@ void CObjectNode::BuildIndexTable()
     }
 }
 
-bool CObjectNode::RebuildTaskLists()
+bool CObjectNode::RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes)
 {
     // Stored object numbers are recorder ids: the table must be filled first. Stored items are
     // definition numbers: their table is filled too, in the editor as well as in the game, or
     // an editor save would write an action's item (a dependency on a tool in hand) as none.
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    NumberObjectLogicOf(logicNodes, &ObjectLogicTable);
     BuildIndexTable();
     bool ok = true;
     for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic && d->objectLogic->ownTaskList)
             ok = d->objectLogic->ownTaskList->ResolveReferences() && ok;
-    WalkWorldTree(g_WorldRoot, [&ok](CWorldObject* n) {
+    for (CWorldObject* n : logicNodes)
         if (n->objectLogic && n->objectLogic->ownTaskList)
             ok = n->objectLogic->ownTaskList->ResolveReferences() && ok;
-    });
     return ok;
 }
 

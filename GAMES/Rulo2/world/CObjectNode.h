@@ -11,6 +11,7 @@
 class CModelEntry;
 class CObjectLogic;
 class CRootNode;
+class CWorldObject;
 
 struct SStateAttachment
 {
@@ -79,7 +80,8 @@ public:
     static void ReleaseAllObjectLogic();
 
     static void BuildIndexTable();
-    static bool RebuildTaskLists();
+    // `logicNodes`: the world's nodes with object logic and its object nodes, in tree order.
+    static bool RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes);
 
     // One "OBJ " chunk of version 6.
     bool Write(CChunkWriter& writer);

@@ -84,6 +84,10 @@ void* CWorldObject::operator new(size_t size)
     }
     SFreeNode* node = t_freeNodes;
     t_freeNodes = node->next;
+    // The free list of a cleared world runs all over its slabs: the next node is fetched while
+    // this one is filled, or each node of a load waits for memory.
+    if (t_freeNodes)
+        __builtin_prefetch(t_freeNodes, 1);
     return node;
 }
 

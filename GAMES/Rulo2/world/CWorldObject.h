@@ -103,8 +103,9 @@ public:
     CWorldObject* NextObject() const { return static_cast<CWorldObject*>(next); }
 
     // Path network (the navigation library implements these).
-    static void ResolveConnections(CWorldObject* first, CWorldObject* root,
-                                   const std::vector<CWorldObject*>& table);
+    // Points a connection read from a file (target still null) at its target: its distance,
+    // and this node on the target's list of nodes leading to it.
+    void LinkConnection(SConnection& c, CWorldObject* target);
     void RemoveConnection(CWorldObject* other);
     void AddConnection(CWorldObject* target, bool flag);
     // Makes every connection two-way and drops those leaving the tree.
@@ -178,7 +179,6 @@ public:
     uint8_t flags = 0;
     bool groupFlag = false;
     float factor = 1.0f;
-    std::vector<CVector> points, points2;
     // Obstacles and stairs standing on a ground node, and its doors.
     std::vector<CWorldObject*> antiGround;
     std::vector<CWorldObject*> doorList;

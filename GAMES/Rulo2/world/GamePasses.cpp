@@ -239,6 +239,14 @@ bool AllObjectLogicValid(CWorldObject* first)
     });
 }
 
+bool AllObjectLogicValid(const std::vector<CWorldObject*>& nodes)
+{
+    return std::all_of(nodes.begin(), nodes.end(), [](const CWorldObject* n) {
+        const CObjectLogic* logic = n->objectLogic;
+        return !logic || TaskListValid(logic->ownTaskList.get());
+    });
+}
+
 void DeletePlannedTaskLists(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
@@ -329,41 +337,62 @@ bool TakesRecorderId(const CWorldObject* n)
 
 } // namespace
 
-void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table)
+void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CWorldObject*>* table)
 {
     // A stored id stays when it is in range and no object before it in tree order holds it.
     std::vector<CWorldObject*> byId(1, nullptr);
     int32_t highest = 0;
-    WalkWorldTree(first, [&](CWorldObject* n) {
+    for (CWorldObject* n : nodes) {
         if (!TakesRecorderId(n) || !n->objectLogic)
-            return;
+            continue;
         const int32_t id = n->objectLogic->recorderId;
         if (id < 1 || id > int32_t(kMaxObjectId))
-            return;
+            continue;
         if (byId.size() <= size_t(id))
             byId.resize(size_t(id) + 1, nullptr);
         if (byId[size_t(id)])
-            return;
+            continue;
         byId[size_t(id)] = n;
         highest = std::max(highest, id);
-    });
+    }
     byId.resize(size_t(highest) + 1);
     // The others follow in tree order; an object that has no logic yet still takes its place, so
     // the numbers stay the same once the game gives it one.
-    WalkWorldTree(first, [&](CWorldObject* n) {
+    for (CWorldObject* n : nodes) {
         if (!TakesRecorderId(n))
-            return;
+            continue;
         const int32_t stored = n->objectLogic ? n->objectLogic->recorderId : 0;
         if (stored >= 1 && stored <= highest && byId[size_t(stored)] == n)
-            return;
+            continue;
         const int32_t id = int32_t(byId.size());
         byId.push_back(n);
         if (n->objectLogic)
             n->objectLogic->recorderId = id;
-    });
+    }
     NextRecorderId = int32_t(byId.size());
     if (table)
         *table = std::move(byId);
+}
+
+namespace {
+
+// The nodes that may take a recorder id, in tree order: those with object logic and the object
+// nodes.
+std::vector<CWorldObject*> NodesTakingIds(CWorldObject* first)
+{
+    std::vector<CWorldObject*> nodes;
+    WalkWorldTree(first, [&nodes](CWorldObject* n) {
+        if (n->objectLogic || n->objectKind == CWorldObject::KIND_OBJECT)
+            nodes.push_back(n);
+    });
+    return nodes;
+}
+
+} // namespace
+
+void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table)
+{
+    NumberObjectLogicOf(NodesTakingIds(first), table);
 }
 
 void RegisterObjectLogicNumbers(CWorldObject* first)
@@ -373,16 +402,17 @@ void RegisterObjectLogicNumbers(CWorldObject* first)
 
 void NumberObjectLogicForSaving(CWorldObject* first)
 {
-    NumberObjectLogic(first, nullptr);
+    // One walk for the three passes over the same nodes.
+    const std::vector<CWorldObject*> nodes = NodesTakingIds(first);
+    NumberObjectLogicOf(nodes, nullptr);
     // Only objects with their own definition store their id; the others are numbered after the
     // highest stored one on loading, and are numbered so now, so that what the file names them
     // by names them again.
-    WalkWorldTree(first, [](CWorldObject* n) {
+    for (CWorldObject* n : nodes)
         if (n->objectLogic && !n->objectLogic->ownDefinition &&
             n->objectLogic->recorderId != int32_t(kSpecialObjectId))
             n->objectLogic->recorderId = 0;
-    });
-    RegisterObjectLogicNumbers(first);
+    NumberObjectLogicOf(nodes, &ObjectLogicTable);
 }
 
 void CollectLights(CWorldObject* first)

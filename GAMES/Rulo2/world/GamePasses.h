@@ -40,6 +40,8 @@ void UpdateIdLists(CWorldObject* first);
 void SyncObjectLogicForRecording(CWorldObject* first);
 // False as soon as one object's task list names a task type the table lacks.
 bool AllObjectLogicValid(CWorldObject* first);
+// The same over a list of nodes.
+bool AllObjectLogicValid(const std::vector<CWorldObject*>& nodes);
 // Before a world save: the gang's planned task lists are not part of the world.
 void DeletePlannedTaskLists(CWorldObject* first);
 void FlagAllObjectLogic(CWorldObject* first);
@@ -56,6 +58,9 @@ extern std::vector<CWorldObject*> ObjectLogicTable;
 // in tree order. Object nodes whose logic the game creates later take their place too. The
 // table by id is filled when one is given.
 void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table);
+// The same over the nodes that may take an id (those with object logic and the object nodes),
+// in tree order: a load gathers them in the one walk it makes.
+void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CWorldObject*>* table);
 // Numbers the objects and rebuilds ObjectLogicTable.
 void RegisterObjectLogicNumbers(CWorldObject* first);
 // Before a world save: the numbers that loading the saved file will give.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -44,7 +45,7 @@ public:
         if (data_ != inline_)
             delete[] data_;
         data_ = grown;
-        capacity_ = capacity;
+        capacity_ = uint32_t(capacity);
     }
     void push_back(const T& value)
     {
@@ -68,6 +69,7 @@ public:
 private:
     T inline_[N] = {};
     T* data_ = inline_;
-    size_t size_ = 0;
-    size_t capacity_ = N;
+    // Counts of 32 bits: a word less in every world node.
+    uint32_t size_ = 0;
+    uint32_t capacity_ = N;
 };

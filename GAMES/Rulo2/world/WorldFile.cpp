@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTree.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
@@ -97,7 +100,8 @@ void (*g_ImportUpdatedWorldHook)(SWorldRoots& fresh) = nullptr;
 
 // ---------------------------------------------------------------- saving
 
-static void NumberAll()
+// `world`: false when the caller numbers the world tree itself.
+static void NumberAll(bool world = true)
 {
     if (g_ModelsTree)
         g_ModelsTree->NumberNodes();
@@ -108,7 +112,7 @@ static void NumberAll()
         g_MacroListRoot->NumberNodes();
         NumberMacroContents(g_MacroListRoot);
     }
-    if (g_WorldRoot)
+    if (g_WorldRoot && world)
         g_WorldRoot->NumberNodes();
     if (g_ObjectList)
         g_ObjectList->NumberNodes();
@@ -277,11 +281,33 @@ struct SProgressScope
 };
 } // namespace
 
+// The one walk over the world at the end of a load: it numbers every node as NumberNodes does,
+// sets the next recorder id from the highest stored one and gathers the nodes with object
+// logic and the object nodes, the few that the later steps look at. A large world's nodes do
+// not fit in the cache: each walk over all of them cost as much as reading their file.
+static std::vector<CWorldObject*> NumberWorldAndGatherLogic()
+{
+    std::vector<CWorldObject*> logicNodes;
+    int32_t highest = 0;
+    uint32_t counter = 1;
+    WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+        n->index = counter++;
+        if (n->objectLogic) {
+            highest = std::max(highest, n->objectLogic->recorderId);
+            logicNodes.push_back(n);
+        } else if (n->objectKind == CWorldObject::KIND_OBJECT) {
+            logicNodes.push_back(n);
+        }
+    });
+    NextRecorderId = highest + 1;
+    return logicNodes;
+}
+
 static void Finish()
 {
     LogPrintf("Resetting ids...");
-    CountWorldObjects(g_WorldRoot);
-    NumberAll();
+    const std::vector<CWorldObject*> logicNodes = NumberWorldAndGatherLogic();
+    NumberAll(false);
     if (GameModeFlag) {
         BuildModelTable();
         CObjectNode::BuildIndexTable();
@@ -293,9 +319,9 @@ static void Finish()
     RegisterInTable(models);
     ResolveLinkedModels(models);
     LogPrintf("Recreate task-lists...");
-    if (g_ObjectList && !CObjectNode::RebuildTaskLists())
+    if (g_ObjectList && !CObjectNode::RebuildTaskLists(logicNodes))
         LogPrintf("Some task-lists name objects the world lacks");
-    if (!AllObjectLogicValid(g_WorldRoot))
+    if (!AllObjectLogicValid(logicNodes))
         LogPrintf("WARNING: task-list with an unknown task type");
     if (!GameModeFlag) {
         LogPrintf("Updating Model-UVs...");
@@ -462,6 +488,79 @@ bool LoadWorldFromMemory(const uint8_t* data, size_t size, int mode, const char*
     return LoadWorldData(file, size, mode, name, nullptr, error);
 }
 
+// ---------------------------------------------------------------- memory for a load
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VAREK_HEAP_ADVICE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VAREK_HEAP_ADVICE 0
+#endif
+#endif
+#ifndef VAREK_HEAP_ADVICE
+#define VAREK_HEAP_ADVICE 1
+#endif
+
+constexpr size_t kHugePage = size_t(2) << 20;
+// Below this a world's memory is a few hundred pages: not worth the advice.
+constexpr size_t kAdviseFrom = size_t(1) << 20;
+// The least room made: a few large pages.
+constexpr size_t kLeastRoom = size_t(8) << 20;
+
+// A loaded world is about twice its file in small blocks of the heap (nodes, connections,
+// vertices), nearly all of them fresh pages. On a virtual machine every first touch of a
+// 4 KB page is a fault costing tens of microseconds, which made a load of a large world
+// spend more time in faults than in reading: a large world's load therefore makes room
+// for it at the top of the heap beforehand and asks for that room in 2 MB pages, one
+// fault each. The heap keeps what a cleared world gave back for the next one, as the
+// node slabs do, instead of handing it out again page by page.
+class CLoadHeap
+{
+public:
+    explicit CLoadHeap(size_t fileBytes)
+    {
+        if (!VAREK_HEAP_ADVICE || fileBytes < kAdviseFrom)
+            return;
+        const size_t room = std::max(kLeastRoom, fileBytes * 5 / 2);
+        static bool tuned = false;
+        if (!tuned) {
+            // Blocks up to 32 MB from the heap and a heap that is not cut back at every
+            // free: the room made here stays where the next large block looks for it.
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 256 << 20);
+            tuned = true;
+        }
+        // The heap grows by `room` at its next growth, which the block below forces.
+        mallopt(M_TOP_PAD, int(std::min<size_t>(room, 1u << 30)));
+        m_padded = true;
+        const size_t top = mallinfo2().keepcost;
+        if (top < room && top + 65536 < (size_t(32) << 20)) {
+            // Volatile: the compiler would drop a block that is freed unused.
+            void* volatile block = std::malloc(top + 65536);
+            std::free(block);
+        }
+        const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+        const size_t topFree = mallinfo2().keepcost;
+        if (end == uintptr_t(-1) || topFree < kHugePage)
+            return;
+        const uintptr_t from = (end - topFree + kHugePage - 1) & ~(kHugePage - 1);
+        if (from < end)
+            madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+    }
+    ~CLoadHeap()
+    {
+        if (m_padded)
+            mallopt(M_TOP_PAD, 128 * 1024);
+    }
+    CLoadHeap(const CLoadHeap&) = delete;
+    CLoadHeap& operator=(const CLoadHeap&) = delete;
+
+private:
+    bool m_padded = false;
+};
+} // namespace
+
 // The file is read a block at a time as the load goes (see CChunkStream).
 bool LoadWorld(const char* path, int mode, std::string* error)
 {
@@ -488,6 +587,7 @@ bool LoadWorld(const char* path, int mode, std::string* error)
     bool loaded;
     int readError;
     {
+        const CLoadHeap heap(size_t(st.st_size));
         CChunkStream stream(fd);
         const std::string here = native.parent_path().string();
         loaded = LoadWorldData(stream.Reader(), size_t(st.st_size), mode, path, &here, error);

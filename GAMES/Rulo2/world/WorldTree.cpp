@@ -1,6 +1,8 @@
 #include "GAMES/Rulo2/world/WorldTree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <queue>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
@@ -354,10 +356,95 @@ bool WriteWorldNodes(CWorldObject* first, CChunkWriter& w, bool skipRoot)
 
 // ---------------------------------------------------------------- section
 
+namespace {
+
+// Connections name their targets by number in the file's order. Each is linked as soon as
+// its target has been read, while both nodes are still in the cache: one pass over every
+// node at the end of the section met each of them cold, and took a quarter of a large
+// world's load. Each target still gets the nodes that lead to it in the file's order.
+class CConnectionLinker
+{
+public:
+    CConnectionLinker(const std::vector<CWorldObject*>& table, CWorldObject* root)
+        : m_table(table), m_root(root)
+    {
+    }
+
+    // The table has grown by a node or a gap: the connections waiting for it are linked.
+    void Arrived()
+    {
+        while (!m_waiting.empty() && m_waiting.top().target < m_table.size()) {
+            const SWaiting w = m_waiting.top();
+            m_waiting.pop();
+            Link(w.node, w.node->connections[w.connection], m_table[w.target]);
+        }
+    }
+
+    // A node just attached: what it names of the nodes read so far is linked now, the rest
+    // when it arrives.
+    void Add(CWorldObject* node)
+    {
+        for (size_t i = 0; i < node->connections.size(); ++i) {
+            SConnection& c = node->connections[i];
+            if (c.targetNumber < m_table.size())
+                Link(node, c, m_table[c.targetNumber]);
+            else
+                m_waiting.push({c.targetNumber, m_order++, node, uint32_t(i)});
+        }
+    }
+
+    // The numbers beyond the section name nothing of it: the editor looks for them among the
+    // nodes that were there before. Connections that found no node are dropped.
+    void Finish()
+    {
+        while (!m_waiting.empty()) {
+            const SWaiting w = m_waiting.top();
+            m_waiting.pop();
+            CWorldObject* target =
+                !GameModeFlag && m_root ? static_cast<CWorldObject*>(m_root->FindByIndex(w.target)) : nullptr;
+            Link(w.node, w.node->connections[w.connection], target);
+        }
+        std::sort(m_lost.begin(), m_lost.end());
+        m_lost.erase(std::unique(m_lost.begin(), m_lost.end()), m_lost.end());
+        for (CWorldObject* node : m_lost)
+            std::erase_if(node->connections, [](const SConnection& c) { return !c.target; });
+    }
+
+private:
+    struct SWaiting
+    {
+        uint32_t target;
+        uint64_t order;
+        CWorldObject* node;
+        uint32_t connection;
+        bool operator>(const SWaiting& other) const
+        {
+            return target != other.target ? target > other.target : order > other.order;
+        }
+    };
+
+    void Link(CWorldObject* node, SConnection& c, CWorldObject* target)
+    {
+        if (target)
+            node->LinkConnection(c, target);
+        else
+            m_lost.push_back(node);
+    }
+
+    const std::vector<CWorldObject*>& m_table;
+    CWorldObject* m_root;
+    std::priority_queue<SWaiting, std::vector<SWaiting>, std::greater<SWaiting>> m_waiting;
+    std::vector<CWorldObject*> m_lost;
+    uint64_t m_order = 0;
+};
+
+} // namespace
+
 bool ReadNodeChunks(CChunkReader& data, CWorldObject* root, std::vector<CWorldObject*>& table,
                     bool extendBounds, std::string* error)
 {
     CParentTable<CWorldObject> parents(table);
+    CConnectionLinker links(table, root);
     const CModelNumbers models;
     bool ok = ReadSection(
         data,
@@ -371,19 +458,23 @@ bool ReadNodeChunks(CChunkReader& data, CWorldObject* root, std::vector<CWorldOb
                 NoteLoadLoss("Damaged NODE chunk at offset %zu skipped", header.offset);
                 delete node;
                 parents.Skip();
+                links.Arrived();
                 return SECTION_CONTINUE;
             }
             const uint32_t parentNumber = node->index;
             const auto attached = parents.Attach(node, parentNumber);
+            links.Arrived();
             if (attached != parents.ATTACHED) {
                 NoteLoadLoss("NODE chunk at offset %zu %s (%u), skipped", header.offset,
                              parents.Why(attached), parentNumber);
                 delete node;
+            } else {
+                links.Add(node);
             }
             return SECTION_CONTINUE;
         },
         error);
-    CWorldObject::ResolveConnections(root, root, table);
+    links.Finish();
     return ok;
 }
 
