@@ -31,8 +31,8 @@ void AddTradeCar(CObjectNode* car, CRootNode* model, CObjectLogic* carData, int3
     slot.price = price;
 }
 
-void AddTradeItem(CObjectNode* instance, CWorldObject* worldObject, CObjectLogic* data, CRootNode* previewModel,
-                  int32_t price)
+void AddTradeItem(CObjectNode* instance, CWorldObject* worldObject, CObjectLogic* data,
+                  CRootNode* previewModel, int32_t price)
 {
     MenuSlot slot;
     slot.instance = instance;

@@ -44,8 +44,8 @@ void ClearTradeList();
 // A car with its preview model and price; nothing is listed for a car without data.
 void AddTradeCar(CObjectNode* car, CRootNode* model, CObjectLogic* carData, int32_t price);
 // An item: a carried object being sold or a dealer's goods, with its preview model and price.
-void AddTradeItem(CObjectNode* instance, CWorldObject* worldObject, CObjectLogic* data, CRootNode* previewModel,
-                  int32_t price);
+void AddTradeItem(CObjectNode* instance, CWorldObject* worldObject, CObjectLogic* data,
+                  CRootNode* previewModel, int32_t price);
 bool TradeListEmpty();
 // Opens the list for buying or marking loot to sell (`state` is the selection list's sell mode).
 void OpenTradeList(int32_t state);
