@@ -7,8 +7,11 @@
 #       the shared floor < world < render < navigation, behaviour < interface < editor < shell
 #     The shared floor is a set of headers that stay beside their code: app/'s shared shell
 #     headers (below), the display texts, HUD state and speech bubbles of interface/
-#     (CTextTree.h, HudState.h, TextBubbles.h) and the device's headers at GAMES/Rulo2
-#     (DirectX.h, Enumerate.h, DirectXError.h). The world's engine files at GAMES/Rulo2
+#     (CTextTree.h, HudState.h, TextBubbles.h), what the objects' tasks ask of the screens
+#     (ScreenRequests.h), the screens' pieces the renderer draws (ScreenQuads.h), what the
+#     renderer asks of an object's logic (behaviour/LogicQueries.h), the watchers' lists
+#     whose view cones it draws (behaviour/WatchLists.h) and the device's headers at
+#     GAMES/Rulo2 (DirectX.h, Enumerate.h, DirectXError.h). The world's engine files at GAMES/Rulo2
 #     (Model, Texture, TexturePage) stand with world/, the device's code with render/, and
 #     the shell is the rest of app/, Rulo2.* and program/. An include against the layers
 #     is named in the exceptions below with its reason in a word; an exception that its
@@ -67,6 +70,10 @@ for name in "${shellShared[@]}"; do floor+="app/$name.h"$'\n'; done
 floor+="interface/CTextTree.h
 interface/HudState.h
 interface/TextBubbles.h
+interface/ScreenRequests.h
+interface/ScreenQuads.h
+behaviour/LogicQueries.h
+behaviour/WatchLists.h
 DirectX.h
 Enumerate.h
 DirectXError.h"
@@ -136,31 +143,6 @@ navigation/AttackPoints.cpp editor/GroundProbe.h service
 navigation/PathFinder.cpp editor/GroundProbe.h service
 interface/CTutorial.cpp editor/WebBrowserDlg.h service
 interface/CTutorialMenu.cpp editor/WebBrowserDlg.h service
-behaviour/ObjectReferences.cpp editor/WorldTreeDlg.h pending
-behaviour/tasks/BurglaryTasks.cpp interface/CMenu.h pending
-behaviour/tasks/BurglaryTasks.cpp interface/CTutorial.h pending
-behaviour/tasks/BurglaryTasks.cpp interface/OpenScreens.h pending
-behaviour/tasks/CarTasks.cpp interface/CMapMenu.h pending
-behaviour/tasks/CarTasks.cpp interface/CMenu.h pending
-behaviour/tasks/InventoryTasks.cpp interface/InfoTexts.h pending
-behaviour/tasks/SceneTasks.cpp interface/CMenu.h pending
-behaviour/tasks/TradeTasks.cpp interface/CMenu.h pending
-behaviour/tasks/TradeTasks.cpp interface/CSelectMenu.h pending
-behaviour/tasks/TradeTasks.cpp interface/CTutorial.h pending
-behaviour/tasks/TradeTasks.cpp interface/InfoTexts.h pending
-render/CGameCamera.cpp behaviour/CObjectLogic.h pending
-render/CScreenFade.cpp interface/CMenuQuad.h pending
-render/FramePasses.cpp behaviour/CObjectLogic.h pending
-render/LoadingPictures.cpp interface/CMenuQuad.h pending
-render/Overlays.cpp behaviour/CObjectLogic.h pending
-render/Overlays.cpp interface/CMenu.h pending
-render/Overlays.cpp interface/CMenuGlow.h pending
-render/Overlays.cpp interface/CMenuText.h pending
-render/UiSurfaces.cpp behaviour/CObjectLogic.h pending
-render/UiSurfaces.cpp behaviour/CTaskList.h pending
-render/UiSurfaces.cpp behaviour/CTaskParam.h pending
-render/WatcherMarks.cpp behaviour/CObjectLogic.h pending
-render/WatcherMarks.h behaviour/WatchLists.h pending
 world/CWorldObject.cpp render/CD3DLight.h pending
 world/WorldTree.cpp render/WorldLights.h pending
 world/WorldWalkers.cpp render/WorldLights.h pending

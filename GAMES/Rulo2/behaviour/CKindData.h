@@ -7,24 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "GAMES/Rulo2/behaviour/LogicQueries.h"
+
 class CChunkReader;
 class CChunkWriter;
 class CObjectLogic;
 
-enum EObjectKind : int32_t
-{
-    KIND_ITEM = 0,
-    KIND_LOOT = 1,
-    KIND_TOOL = 2,
-    KIND_FIXED = 3,
-    KIND_CHARACTER_A = 4,
-    KIND_CHARACTER_B = 5,
-    KIND_CHARACTER_C = 6,
-    KIND_DOOR = 7,
-    KIND_WINDOW = 8,
-    KIND_CAR = 9,
-};
-constexpr int32_t kObjectKinds = 10;
 constexpr uint32_t kOptsVersion = 9;
 
 // The kind's name as the interaction speech keys use it; null outside 0-9.

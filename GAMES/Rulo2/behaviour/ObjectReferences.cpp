@@ -14,7 +14,6 @@
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
-#include "GAMES/Rulo2/editor/WorldTreeDlg.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
@@ -78,7 +77,6 @@ void ForgetInRunTimeLists(CWorldObject* node)
     std::erase(HudGangCharacters, node);
     std::erase(LightList, node);
     std::erase(FadedObjects, node);
-    std::erase(ObjectsUsingGroup, node);
     std::erase(g_NodeTable, node);
     std::erase_if(RequestQueue, [node](const CActionEntry& a) { return NamesNode(a, node); });
     EraseWhere(VisibleObjects, &SVisibleEntry::node, node);

@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
+#include "GAMES/Rulo2/editor/WorldTreeDlg.h"
 #include "GAMES/Rulo2/render/WorldLights.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -216,6 +217,7 @@ void EditorForgetNode(const CNode* node)
     if (g_ObjectPropertiesDlg)
         g_ObjectPropertiesDlg->Forget(node);
     AttackPointsForget(node);
+    std::erase(ObjectsUsingGroup, node);
 }
 
 void EditorForgetTaskLists(const CObjectLogic* logic, bool logicGoes)

@@ -10,19 +10,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/interface/CMenu.h"
-
-// One named place of the level.
-struct MapSpot
-{
-    float position[3] = {0, 0, 0};
-    float radius = 0.0f;
-    float walkTarget[3] = {0, 0, 0};
-    std::string name; // a text key
-};
-// Emptied when a game is initialised, filled from the world's objects as the level starts.
-extern std::vector<MapSpot> MapSpots;
-// Appends a copy unless a spot with the same seven floats and the same name is listed.
-void RegisterMapSpot(const MapSpot& spot);
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 
 // The map picture is this many pixels square.
 constexpr float kMapPictureSize = 512.0f;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/interface/CMenuElement.h"
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 
 class CRootNode;
 class CMenuQuad;
@@ -149,5 +150,3 @@ MenuPoint MenuCursor();
 
 // Screen height over width, to keep squares square.
 float MenuAspect();
-// The application clock the interface reads (the frame time).
-int32_t MenuClock();

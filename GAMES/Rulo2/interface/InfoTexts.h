@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
+
 class CObjectLogic;
 class CRootNode;
 class CSelectMenu;
@@ -20,5 +22,3 @@ void BuildCarInfo(CSelectMenu* menu, CRootNode* previewModel, CObjectLogic* carD
 const std::string& BuildCharacterInfo(std::string& text, const CWorldObject* character);
 // Members with crime records of 0.5 or more are not offered.
 void ShowCharacterInfo(CSelectMenu* menu, CWorldObject* character, uint8_t selectable, int32_t price);
-// Tools, loot and plain items; every other kind gives the empty text.
-const std::string& BuildItemInfo(const CObjectLogic* itemData, std::string& text);

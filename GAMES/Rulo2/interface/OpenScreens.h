@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "GAMES/Rulo2/interface/CMenuElement.h"
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 
 class CWorldObject;
 
@@ -19,11 +20,8 @@ void OpenTutorialMenu(int32_t time);
 void OpenPlanSelectMenu(int32_t time);
 void OpenPPMenu(int32_t time);
 void OpenOptionsMenu(int32_t time);
-void OpenResultsMenu(int32_t time);
 void OpenListMenu(int32_t time, const char* prompt, const char* initialText);
 void OpenPictureMenu(int32_t time, CMenuElement::Point topLeft, CMenuElement::Point bottomRight);
-// The text is already looked up; the purpose code says what the game step does with the answer.
-void OpenMessageMenu(int32_t time, const char* text, int32_t purpose, uint8_t confirmStyle);
 // The saved games or plans from disk in the selection list, for saving or loading.
 void ShowGameSlots(bool saving);
 void ShowPlanSlots(bool saving);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
-#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/LogicQueries.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -202,7 +202,7 @@ void CGameCamera::FrameThumbnail()
             const bool ground = g_WorldRoot && IntersectRayWithNode(g_WorldRoot, eye + CVector(0, 0.15f, 0),
                                                                     CVector(0, -1, 0), &hit, &hitNode, false);
             // Doors and windows must be seen from outside.
-            const int32_t kind = object->objectLogic ? object->objectLogic->Kind() : -1;
+            const int32_t kind = LogicKind(object);
             const bool doorOrWindow = kind == KIND_DOOR || kind == KIND_WINDOW;
             if (ground && !(doorOrWindow && hitNode && hitNode->IsInsideBuilding()))
                 break;

@@ -5,7 +5,7 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Texture.h"
-#include "GAMES/Rulo2/interface/CMenuQuad.h"
+#include "GAMES/Rulo2/interface/ScreenQuads.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/Markers.h"
@@ -56,9 +56,7 @@ void CScreenFade::Update()
     }
     for (int i = 0; i < 4; ++i)
         colour[i] = from[i] + (to[i] - from[i]) * t;
-    CMenuQuad quad(nullptr);
-    quad.SetGeometry({-1, -1}, {1, 1}, {colour[0], colour[1], colour[2], colour[3]});
-    quad.DrawNormal(FrameTimeMs);
+    DrawScreenFadeQuad(colour, FrameTimeMs);
     if (framesAtEnd >= 2 && stopAtEnd)
         running = 0;
 }

@@ -8,7 +8,7 @@
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/GameState.h"
-#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/LogicQueries.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/render/CDynamicLights.h"
@@ -48,29 +48,11 @@ CNamedMaterial::CNamedMaterial(const char* text)
 
 namespace {
 
-bool PassIsCharacter(const CWorldObject* object)
-{
-    const CObjectLogic* logic = object->objectLogic;
-    return logic && logic->IsCharacter();
-}
-
-bool ProcessWhenVisible(const CWorldObject* object)
-{
-    const CKindData* data = object->objectLogic->EffectiveKindData();
-    return data && data->processWhenVisible;
-}
-
-bool Clickable(const CWorldObject* object)
-{
-    const CKindData* data = object->objectLogic->EffectiveKindData();
-    return data && data->clickable;
-}
-
 // Device lights of the dynamic lighting for one object.
 void FillLights(const CWorldObject* object)
 {
     CD3DLight* const* device = DynamicLights.deviceLights;
-    const bool dynamic = PassOptions.dynamicLights && PassIsCharacter(object);
+    const bool dynamic = PassOptions.dynamicLights && LogicIsCharacter(object);
     if (dynamic) {
         CWorldObject *house = nullptr, *floor = nullptr;
         int32_t number = 0;
@@ -113,8 +95,8 @@ float AnimationTime(const CWorldObject* object, CRootNode* model)
     if (object->objectKind == CWorldObject::KIND_OBJECT) {
         // The logic's animation shows the frame its ticks advanced; without
         // one, "OPEN" or the first state runs on the clock.
-        if (object->objectLogic && object->objectLogic->animation)
-            return object->objectLogic->animationFrame;
+        if (float frame = 0; LogicAnimationFrame(object, frame))
+            return frame;
         const CObjectNode* def = object->Definition();
         const CObjectState* state = def ? def->FindState("OPEN") : nullptr;
         if (!state && def)
@@ -257,7 +239,7 @@ void UpdateVisibleObjects(CWorldObject* hero)
     if (CharacterLocation) {
         for (size_t i = VisibleObjects.size(); i-- > 0;) {
             CWorldObject* c = VisibleObjects[i].node;
-            if (c == hero || !PassIsCharacter(c) || GetVisibility(c) == VIS_HIDDEN)
+            if (c == hero || !LogicIsCharacter(c) || GetVisibility(c) == VIS_HIDDEN)
                 continue;
             CWorldObject* location = CharacterLocation(c);
             if (!location)
@@ -288,14 +270,14 @@ void UpdateVisibleObjects(CWorldObject* hero)
         if (variantA) {
             if (replaying && ObjectPassHooks.stepWalk)
                 ObjectPassHooks.stepWalk(object);
-        } else if (ProcessWhenVisible(object) && ObjectPassHooks.activate) {
+        } else if (ProcessedWhenVisible(object) && ObjectPassHooks.activate) {
             ObjectPassHooks.activate(object);
         }
         if (!e.model)
             continue;
         if (ViewDragFlag || !CursorRay.valid)
             continue;
-        const bool pointable = Clickable(object) || (object == hero && PassOptions.heroPointable);
+        const bool pointable = ClickableInWorld(object) || (object == hero && PassOptions.heroPointable);
         if (!pointable)
             continue;
         if (!RayHitsSphere(CursorRay.origin, CursorRay.direction, object->position, e.model->boundsRadius))
@@ -303,8 +285,7 @@ void UpdateVisibleObjects(CWorldObject* hero)
         // Parts of an object are reached through it; only an open locker offers its contents, which
         // could never be taken out otherwise.
         const CWorldObject* parent = static_cast<const CWorldObject*>(object->parent);
-        if (parent && parent->objectKind == CWorldObject::KIND_OBJECT &&
-            !(parent->objectLogic && parent->objectLogic->IsOpen()))
+        if (parent && parent->objectKind == CWorldObject::KIND_OBJECT && !LogicIsOpen(parent))
             continue;
         // What lies inside the open locker is in front of its back wall, wherever its centre is.
         if (PointedObject && PointedObject->parent == object)
@@ -361,7 +342,7 @@ void DrawVisibleObjects(bool)
         PoseModel(object, model);
         if (object->selected)
             selected.push_back(object);
-        if (object->objectLogic && object->objectLogic->Kind() == KIND_CAR) {
+        if (LogicKind(object) == KIND_CAR) {
             heldBack.push_back(object);
             continue;
         }

@@ -5,7 +5,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/Settings.h"
-#include "GAMES/Rulo2/interface/CMenuQuad.h"
+#include "GAMES/Rulo2/interface/ScreenQuads.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 
 namespace {
@@ -17,18 +17,6 @@ constexpr int kPlainBarHeight = 16;
 
 CTexture* s_picture = nullptr;
 CTexture* s_bar = nullptr;
-
-// A quad over the pixel rectangle [x0, x1) x [y0, y1), its texture stretched from u 0 to `u1`.
-void DrawPixelQuad(float x0, float y0, float x1, float y1, CTexture* texture, float u1, float grey)
-{
-    const float halfW = float(DX.screenWidth) / 2, halfH = float(DX.screenHeight) / 2;
-    CMenuQuad quad(nullptr);
-    quad.SetGeometry({x0 / halfW - 1, y0 / halfH - 1}, {x1 / halfW - 1, y1 / halfH - 1},
-                     {grey, grey, grey, 1});
-    quad.key.vertices[1].u = quad.key.vertices[2].u = u1;
-    quad.key.texture = texture && texture->surface ? texture : nullptr;
-    quad.Draw(0.5f);
-}
 
 } // namespace
 
@@ -59,7 +47,7 @@ void DrawLoadingPictures(int picture, int placement, float fraction)
     float bottom = top;
     if (picture > 0 && s_picture && s_picture->surface) {
         const float pw = float(s_picture->width), ph = float(s_picture->height);
-        DrawPixelQuad((w - pw) / 2, top, (w + pw) / 2, top + ph, s_picture, 1.0f, 1.0f);
+        DrawPixelRectQuad((w - pw) / 2, top, (w + pw) / 2, top + ph, s_picture, 1.0f, 1.0f);
         bottom += ph;
     }
     // The bar keeps its place whether or not a picture is shown, below the pictures of the sample's size.
@@ -70,9 +58,9 @@ void DrawLoadingPictures(int picture, int placement, float fraction)
     const float left = (w - bw) / 2;
     const float filled = std::clamp(fraction, 0.0f, 1.0f);
     // The whole bar dimmed, then its filled part at full brightness.
-    DrawPixelQuad(left, barTop, left + bw, barTop + bh, s_bar, 1.0f, 0.25f);
+    DrawPixelRectQuad(left, barTop, left + bw, barTop + bh, s_bar, 1.0f, 0.25f);
     if (filled > 0)
-        DrawPixelQuad(left, barTop, left + bw * filled, barTop + bh, s_bar, filled, 1.0f);
+        DrawPixelRectQuad(left, barTop, left + bw * filled, barTop + bh, s_bar, filled, 1.0f);
     DX.device->EndScene();
     PresentLoadingFrame();
 }

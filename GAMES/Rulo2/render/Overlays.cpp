@@ -13,11 +13,10 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
-#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
-#include "GAMES/Rulo2/interface/CMenu.h"
-#include "GAMES/Rulo2/interface/CMenuGlow.h"
-#include "GAMES/Rulo2/interface/CMenuText.h"
+#include "GAMES/Rulo2/behaviour/LogicQueries.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/ScreenQuads.h"
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
@@ -500,17 +499,10 @@ SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SL
     sString wrapped(text);
     if (wrap)
         wrapped.wordWrap(kLabelWrap);
-    CMenu menu;
-    menu.time = MenuClock();
-    CMenuText label(&menu);
-    label.SetPosition({0, 0});
-    label.text.assign(wrapped.c_str(), size_t(wrapped.length));
-    label.glyphWidth = kLabelGlyph[0];
-    label.glyphHeight = kLabelGlyph[1];
-    label.advance = kLabelSpacing[0];
-    label.lineHeight = kLabelSpacing[1];
+    const int32_t time = MenuClock();
+    const std::string shown(wrapped.c_str(), size_t(wrapped.length));
     float size[2];
-    label.GetTextSize(size);
+    LabelTextSize(shown, kLabelGlyph, kLabelSpacing, size);
     SLabelBox box = PlaceLabelBox(headX, headY, size[0] + 2 * kLabelMargin, size[1] + 2 * kLabelMargin);
     if (drawn) {
         box = KeepLabelApart(box, *drawn);
@@ -519,13 +511,9 @@ SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SL
 
     // Over the world whatever its depth; the box's own passes keep the text on top.
     SetZEnable(false);
-    CMenuGlow glow(&menu);
-    glow.Setup({box.left, box.top}, {0.0f, 0.0f, 0.0f, 0.6f}, {box.right, box.bottom},
-               {0.2f, 0.2f, 0.3f, 0.6f});
-    glow.PlayTrack("none");
-    glow.DrawNormal(menu.time);
-    label.SetPosition({box.left + kLabelMargin, box.top + kLabelMargin});
-    label.DrawNormal(menu.time);
+    const float boxTop[4] = {0.0f, 0.0f, 0.0f, 0.6f}, boxBottom[4] = {0.2f, 0.2f, 0.3f, 0.6f};
+    DrawShadedBox(box.left, box.top, boxTop, box.right, box.bottom, boxBottom, time);
+    DrawLabelText(shown, kLabelGlyph, kLabelSpacing, box.left + kLabelMargin, box.top + kLabelMargin, time);
     SetZEnable(true);
     return box;
 }
@@ -534,8 +522,7 @@ std::vector<CWorldObject*> VisibleCharacters()
 {
     std::vector<CWorldObject*> out;
     for (const SVisibleEntry& e : VisibleObjects)
-        if (e.node && e.node->objectLogic && e.node->objectLogic->IsCharacter() &&
-            std::find(out.begin(), out.end(), e.node) == out.end())
+        if (e.node && LogicIsCharacter(e.node) && std::find(out.begin(), out.end(), e.node) == out.end())
             out.push_back(e.node);
     return out;
 }
@@ -625,13 +612,10 @@ std::string WrapQuestions(const STextBubble& bubble, std::vector<int32_t>& lineE
 // The hovered question lit up over its lines.
 void DrawQuestionMark(const SLabelBox& box, float top, float bottom)
 {
-    CMenu menu;
-    menu.time = MenuClock();
+    const int32_t time = MenuClock();
     SetZEnable(false);
-    CMenuGlow glow(&menu);
-    glow.Setup({box.left, top}, {0.9f, 0.8f, 0.3f, 0.25f}, {box.right, bottom}, {0.9f, 0.8f, 0.3f, 0.25f});
-    glow.PlayTrack("none");
-    glow.DrawNormal(menu.time);
+    const float colour[4] = {0.9f, 0.8f, 0.3f, 0.25f};
+    DrawShadedBox(box.left, top, colour, box.right, bottom, colour, time);
     SetZEnable(true);
 }
 

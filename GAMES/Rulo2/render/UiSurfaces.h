@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GAMES/Rulo2/behaviour/LogicQueries.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "platform/d3d/D3D.h"
 
@@ -24,10 +25,6 @@ struct SPreviewState
 extern SPreviewState Preview;
 // Outside REALTIME the preview runs only while the interface shows no character bars.
 bool PreviewAllowed();
-// The objects a source previews: those named by the object parameters of its alarm-system and
-// remote-switch tasks, over its whole tree of task lists, each once and only while shown.
-// Characters preview nothing.
-void CollectPreviewObjects(const CWorldObject* source, std::vector<CWorldObject*>& out);
 
 void GetUiSurface(int32_t slot);
 void ReleaseUiSurface(int32_t slot);

@@ -22,11 +22,9 @@
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/editor/GroundProbe.h"
-#include "GAMES/Rulo2/interface/CMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
-#include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/HudState.h"
-#include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -303,11 +301,11 @@ void CReduceCrimerateTask::Start(CObjectLogic&, TaskParamList& parameters)
 
 void CPlanModeTask::Start(CObjectLogic&, TaskParamList&)
 {
-    if (Tutorial.active && Tutorial.page == 7 && Tutorial.progress == 1) {
+    if (TutorialAt(7, 1)) {
         OpenMessageMenu(MenuClock(), GetDisplayText("HERO_TUTORIAL_COMPLETE"), 11, 0);
         return;
     }
-    Tutorial.NextPage(1);
+    TutorialNextPage(1);
     ReturnToPlanSelect = 1;
 }
 

@@ -14,7 +14,7 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
-#include "GAMES/Rulo2/interface/CMenu.h"
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 #include "GAMES/Rulo2/navigation/DynamicCharacters.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"

@@ -9,11 +9,8 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
-#include "GAMES/Rulo2/interface/CMenu.h"
-#include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
-#include "GAMES/Rulo2/interface/CTutorial.h"
-#include "GAMES/Rulo2/interface/InfoTexts.h"
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
@@ -37,15 +34,13 @@ std::string TradeTextAt(TaskParamList& parameters, size_t i)
 
 void EmptySelection()
 {
-    SelectMenu.RemoveAllElements();
-    SelectMenu.ClearEntries();
+    ClearTradeList();
 }
 
 void OpenSelection(int32_t state)
 {
     TradeListOpen = uint8_t(state);
-    SellMode = state;
-    SelectMenu.Build(MenuClock(), 0, 0);
+    OpenTradeList(state);
 }
 
 float CarValue(const CObjectNode* car)
@@ -65,13 +60,7 @@ CRootNode* CarModel(const CObjectNode* car)
 
 void AddCar(CObjectNode* car, int32_t price)
 {
-    const size_t before = SelectMenu.entries.size();
-    BuildCarInfo(&SelectMenu, CarModel(car), car->objectLogic);
-    if (SelectMenu.entries.size() == before)
-        return;
-    MenuSlot& slot = SelectMenu.entries.back();
-    slot.car = car;
-    slot.price = price;
+    AddTradeCar(car, CarModel(car), car->objectLogic, price);
 }
 
 bool GangOwnsCar(const CObjectNode* car)
@@ -81,16 +70,10 @@ bool GangOwnsCar(const CObjectNode* car)
 
 void AddItem(CObjectNode* instance, CWorldObject* worldObject, CObjectLogic* data, int32_t price)
 {
-    MenuSlot slot;
-    slot.instance = instance;
-    slot.worldObject = worldObject;
-    slot.gameData = data;
-    slot.previewModel = worldObject                        ? worldObject->GetShapeRoot()
-                        : instance && instance->firstState ? instance->firstState->GetModelRoot()
-                                                           : nullptr;
-    BuildItemInfo(data, slot.text);
-    slot.price = price;
-    SelectMenu.entries.push_back(slot);
+    CRootNode* previewModel = worldObject                        ? worldObject->GetShapeRoot()
+                              : instance && instance->firstState ? instance->firstState->GetModelRoot()
+                                                                 : nullptr;
+    AddTradeItem(instance, worldObject, data, previewModel, price);
 }
 
 bool KindSelected(int32_t kind, int32_t mask)
@@ -177,7 +160,7 @@ void CSellTask::Start(CObjectLogic&, TaskParamList& parameters)
                                                 : SalePrice(value, m_usury);
         AddItem(item, nullptr, item->objectLogic, price);
     }
-    if (SelectMenu.entries.empty()) {
+    if (TradeListEmpty()) {
         Answer(CurrentCharacter, m_textEmpty);
         return;
     }
@@ -198,7 +181,7 @@ bool CSellTask::Update(CObjectLogic& logic)
     case kSold:
         Answer(logic.worldNode, m_textDone);
         if ((m_typeMask & kLootBit) && Cash >= 50)
-            Tutorial.NextPage(6);
+            TutorialNextPage(6);
         break;
     default:
         return false;
@@ -237,7 +220,7 @@ void CBuyTask::Start(CObjectLogic& logic, TaskParamList& parameters)
             continue;
         AddItem(nullptr, item, data, int32_t(kindData->Price()));
     }
-    if (SelectMenu.entries.empty()) {
+    if (TradeListEmpty()) {
         Answer(logic.worldNode, m_textEmpty);
         return;
     }
