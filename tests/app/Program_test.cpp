@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/app/ShellWorld.h"
+#include "tests/support/WorkingFolder.h"
 #include "tests/world/WorldTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,8 @@ protected:
         }
     }
 
+    // The in-process loads of what a run wrote make its folder current.
+    testsupport::KeepWorkingFolder keepFolder;
     fs::path dir;
 };
 

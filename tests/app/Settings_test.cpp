@@ -284,12 +284,12 @@ TEST_F(SettingsTest, SwitchesOverrideStoredSettings)
 TEST_F(SettingsTest, GamePathsAndDemoIni)
 {
     InitGamePaths();
-    EXPECT_EQ(fs::path(ProgramFolder), fs::current_path());
+    EXPECT_EQ(fs::path(::ProgramFolder), fs::current_path());
     EXPECT_STREQ(CdPath, "");
     EXPECT_STREQ(InstallSourcePath, "");
     EXPECT_EQ(DemoIniFile, "\\VarekDemo.ini");
     EXPECT_EQ(AudioTrack, 3);
-    EXPECT_EQ(TempGameFile, std::string(ProgramFolder) + "\\data\\~TempGame.tmp");
+    EXPECT_EQ(TempGameFile, std::string(::ProgramFolder) + "\\data\\~TempGame.tmp");
 
     fs::create_directories(dir / "install");
     std::ofstream(dir / "install" / "varekdemo.ini") << "[DemoSettings]\r\nAudioTrack=6\r\n";

@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/app/ShellWorld.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ protected:
 
     uint8_t savedMode = 1, savedNoShadows = 0;
     std::string path;
+    // Loading the world makes its folder current.
+    testsupport::KeepWorkingFolder keepFolder;
 };
 
 TEST_F(ShadowTexture, ALoadedWorldGivesItATextureSurfaceOnTheSecondStage)
