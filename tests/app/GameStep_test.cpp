@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
+#include "tests/support/InstalledHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,10 @@ protected:
         speedAfterFirstRun = speed;
         RunSimulationTicks(clock, Recorder, Walkers);
     }
+    void TearDown() override { GamePhase = PHASE_REALTIME; }
     GameClockState clock;
+    // The step's hooks are the test's own.
+    testsupport::KeepInstalledHooks keepHooks;
 };
 
 TEST_F(SimulationTicks, TicksStopOnMultiplesAndEndOnTheTarget)

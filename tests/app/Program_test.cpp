@@ -45,6 +45,9 @@ protected:
     }
     void TearDown() override
     {
+        // The in-process loads of what a run wrote name the current world.
+        CurrentWorldFile = savedWorldFile;
+        CurrentWorldPath = savedWorldPath;
         if (!HasFailure())
             fs::remove_all(dir);
     }
@@ -99,6 +102,7 @@ protected:
 
     // The in-process loads of what a run wrote make its folder current.
     testsupport::KeepWorkingFolder keepFolder;
+    const std::string savedWorldFile = CurrentWorldFile, savedWorldPath = CurrentWorldPath;
     fs::path dir;
 };
 

@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "tests/behaviour/BehaviourFixture.h"
+#include "tests/support/InstalledHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -63,13 +64,13 @@ protected:
     }
     void TearDown() override
     {
-        ScreenRenderHooks = ScreenResultHooks();
         KnownPeople.clear();
         Possessions.clear();
         PlanCar = nullptr;
         Hero = nullptr;
         ExtraInstance = nullptr;
         PlanLoadListOpen = MessageMenuOpen = OptionsMenuOpen = 0;
+        MenuActive = 0;
         GamePhase = PHASE_REALTIME;
         RecordState = RECORD_NORMAL;
         InterfaceMode = 1;
@@ -105,6 +106,8 @@ protected:
     fs::path folder;
     CWorldObject* hero = nullptr;
     CObjectNode* van = nullptr;
+    // The screens' renders are the test's own.
+    testsupport::KeepInstalledHooks keepHooks;
 };
 
 TEST_F(ScreenResultsTest, ExecutingAPlanEndsAfterTheFadeInTheBurglaryWithTrackFour)
