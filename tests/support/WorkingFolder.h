@@ -1,7 +1,10 @@
 #pragma once
-// The working folder as it was, put back at the end of a scope. The game's loaders make the
-// folder of what they load current, and the tests of a program share one process: a test
-// that loads keeps one of these so that the next test starts where it did.
+// The working folder and the program's folder as they were, put back at the end of a scope.
+// The game's loaders make the folder of what they load current, and the tests of a program
+// share one process: a test that loads (or moves the program's folder) keeps one of these so
+// that the next test starts where it did.
+
+#include "platform/files/WinPath.h"
 
 #include <filesystem>
 #include <system_error>
@@ -19,6 +22,18 @@ public:
     }
     KeepWorkingFolder(const KeepWorkingFolder&) = delete;
     KeepWorkingFolder& operator=(const KeepWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+class KeepProgramFolder
+{
+public:
+    KeepProgramFolder() : saved_(platform::ProgramFolder()) {}
+    ~KeepProgramFolder() { platform::SetProgramFolder(saved_); }
+    KeepProgramFolder(const KeepProgramFolder&) = delete;
+    KeepProgramFolder& operator=(const KeepProgramFolder&) = delete;
 
 private:
     std::filesystem::path saved_;
