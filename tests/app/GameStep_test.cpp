@@ -167,6 +167,7 @@ TEST(GameFrameStep, FrozenViewIsTakenOnceAndShownUnderModalScreensAndMarksBecome
 {
     ASSERT_TRUE(OpenOffscreenView(160, 120));
     const GameStepHooks savedHooks = StepHooks;
+    const uint8_t savedModal = ModalScreenOpen;
     StepHooks = GameStepHooks();
     CurrentView = &CameraViews[VIEW_GAME];
     const int16_t savedFog[3] = {CurrentFogColor[0], CurrentFogColor[1], CurrentFogColor[2]};
@@ -203,6 +204,8 @@ TEST(GameFrameStep, FrozenViewIsTakenOnceAndShownUnderModalScreensAndMarksBecome
     InterfaceMode = 1;
     ReleaseUiSurfaces();
     StepHooks = savedHooks;
+    // The modal screen's frames left it set, as the last frame found it.
+    ModalScreenOpen = savedModal;
     for (int i = 0; i < 3; ++i)
         CurrentFogColor[i] = savedFog[i];
     CloseOffscreenView();

@@ -34,6 +34,7 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
+        savedModal = ModalScreenOpen;
         folder =
             fs::temp_directory_path() / ("varek_screens_" + std::to_string(::getpid()) + "_" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -71,6 +72,8 @@ protected:
         ExtraInstance = nullptr;
         PlanLoadListOpen = MessageMenuOpen = OptionsMenuOpen = 0;
         MenuActive = 0;
+        // As the last frame found it: the screens the tests open leave it set.
+        ModalScreenOpen = savedModal;
         GamePhase = PHASE_REALTIME;
         RecordState = RECORD_NORMAL;
         InterfaceMode = 1;
@@ -106,6 +109,7 @@ protected:
     fs::path folder;
     CWorldObject* hero = nullptr;
     CObjectNode* van = nullptr;
+    uint8_t savedModal = 0;
     // The screens' renders are the test's own.
     testsupport::KeepInstalledHooks keepHooks;
 };
