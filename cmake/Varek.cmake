@@ -97,16 +97,11 @@ set(VAREK_LONG_TESTS
   scripts_tests)
 
 # Test programs whose tests each run in a process of their own (ctest lists every test):
-# the whole-program runs, so that they spread over the cores, and the programs whose tests
-# still leave state behind (working folder, settings, textures) that a later test of the same
-# process trips over. Every other program runs its tests in one process: starting a test
-# process of the sanitizer build costs more than most of its tests take.
+# the whole-program runs, so that they spread over the cores. Every other program runs its
+# tests in one process: starting a test process of the sanitizer build costs more than most
+# of its tests take.
 set(VAREK_TEST_BY_TEST
-  sample_tests
-  app_tests
-  editor_tests
-  render_tests
-  world_tests)
+  sample_tests)
 
 # Test files that set up their process at start (the window system's driver) and so
 # keep a test program of their own.

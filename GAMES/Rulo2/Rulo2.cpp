@@ -382,6 +382,11 @@ int CGameApp::ExitInstance()
         DestroySoundManager();
     StopNavigation(g_WorldRoot);
     DestroyWorldRoots();
+    // The world's name goes with the world: a later start of the application object in this
+    // process opens unnamed, as the first did, and does not ask to discard a world it never had.
+    CurrentWorldFile.clear();
+    CurrentWorldPath.clear();
+    WorldIncomplete = false;
     FreeGameResources();
     ReleaseDirectX();
     DeleteAllTextures();

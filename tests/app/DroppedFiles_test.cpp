@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgImage.h"
+#include "tests/app/InProcessRun.h"
 #include "tests/app/ShellWorld.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ std::string ReadText(const fs::path& p)
 
 TEST(DroppedFiles, AModelFileJoinsTheSavedModelListAndAPictureBecomesATexture)
 {
+    const shelltest::InProcessRun run;
     fs::path cwd;
     const fs::path dir = shelltest::EnterRunFolder("varek_shell_drop", &cwd);
     fs::create_directories(dir / "drops");

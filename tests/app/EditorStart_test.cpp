@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "tests/app/InProcessRun.h"
 #include "tests/app/ShellWorld.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ std::vector<std::string> ReadLines(const fs::path& file)
 
 TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
 {
+    const shelltest::InProcessRun run;
     fs::path cwd;
     const fs::path dir = shelltest::EnterRunFolder("varek_shell_editor", &cwd);
 
@@ -90,7 +92,8 @@ TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
     EXPECT_EQ(log.back(), "Good bye");
     EXPECT_NE(std::find(log.begin(), log.end(), "World loaded successfuly"), log.end());
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, SettingsKey, "SFXVolume", 0), 42u);
-    fs::remove_all(dir);
+    if (!HasFailure())
+        fs::remove_all(dir);
 }
 
 } // namespace

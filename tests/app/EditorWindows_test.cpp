@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/ui/Ui.h"
+#include "tests/app/InProcessRun.h"
 #include "tests/app/ShellWorld.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ bool RunFrames(CGameApp& app, int frames, Done done)
 
 TEST(EditorWindows, TogglesLeaveTheKeysToTheViewAndToolWindowsTakeTheirClicks)
 {
+    const shelltest::InProcessRun run;
     fs::path cwd;
     const fs::path dir = shelltest::EnterRunFolder("varek_editor_windows", &cwd);
     InstallSubsystems();

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
+#include "tests/support/InstalledHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,10 @@ protected:
         speedAfterFirstRun = speed;
         RunSimulationTicks(clock, Recorder, Walkers);
     }
+    void TearDown() override { GamePhase = PHASE_REALTIME; }
     GameClockState clock;
+    // The step's hooks are the test's own.
+    testsupport::KeepInstalledHooks keepHooks;
 };
 
 TEST_F(SimulationTicks, TicksStopOnMultiplesAndEndOnTheTarget)
@@ -163,6 +167,7 @@ TEST(GameFrameStep, FrozenViewIsTakenOnceAndShownUnderModalScreensAndMarksBecome
 {
     ASSERT_TRUE(OpenOffscreenView(160, 120));
     const GameStepHooks savedHooks = StepHooks;
+    const uint8_t savedModal = ModalScreenOpen;
     StepHooks = GameStepHooks();
     CurrentView = &CameraViews[VIEW_GAME];
     const int16_t savedFog[3] = {CurrentFogColor[0], CurrentFogColor[1], CurrentFogColor[2]};
@@ -199,6 +204,8 @@ TEST(GameFrameStep, FrozenViewIsTakenOnceAndShownUnderModalScreensAndMarksBecome
     InterfaceMode = 1;
     ReleaseUiSurfaces();
     StepHooks = savedHooks;
+    // The modal screen's frames left it set, as the last frame found it.
+    ModalScreenOpen = savedModal;
     for (int i = 0; i < 3; ++i)
         CurrentFogColor[i] = savedFog[i];
     CloseOffscreenView();

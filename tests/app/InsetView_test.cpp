@@ -53,6 +53,9 @@ protected:
     {
         ASSERT_TRUE(OpenOffscreenView(300, 240));
         savedHooks = StepHooks;
+        savedPreparedTime = InsetPreparedTime;
+        savedAlarmSource = AlarmSource;
+        savedModal = ModalScreenOpen;
         StepHooks = GameStepHooks();
         StepHooks.presentFrame = CountPresent;
         for (int i = 0; i < 3; ++i)
@@ -76,6 +79,11 @@ protected:
     void TearDown() override
     {
         ReleaseInsetView();
+        // The release keeps the time of the last preparation; a test's frame times start anew.
+        InsetPreparedTime = savedPreparedTime;
+        AlarmSource = savedAlarmSource;
+        // As the last frame found it: a test that opened a modal screen leaves it set.
+        ModalScreenOpen = savedModal;
         GameCamera.SetThumbnailObject(nullptr);
         panel.objectLogic = nullptr;
         PointedObject = nullptr;
@@ -98,6 +106,8 @@ protected:
     }
 
     GameStepHooks savedHooks;
+    int32_t savedPreparedTime = 0, savedAlarmSource = 0;
+    uint8_t savedModal = 0;
     int16_t savedFog[3] = {};
     CWorldObject a, b, panel;
     CObjectLogic logic;

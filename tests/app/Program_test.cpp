@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/app/ShellWorld.h"
+#include "tests/support/WorkingFolder.h"
 #include "tests/world/WorldTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@ protected:
     }
     void TearDown() override
     {
+        // The in-process loads of what a run wrote name the current world.
+        CurrentWorldFile = savedWorldFile;
+        CurrentWorldPath = savedWorldPath;
         if (!HasFailure())
             fs::remove_all(dir);
     }
@@ -96,6 +100,9 @@ protected:
         }
     }
 
+    // The in-process loads of what a run wrote make its folder current.
+    testsupport::KeepWorkingFolder keepFolder;
+    const std::string savedWorldFile = CurrentWorldFile, savedWorldPath = CurrentWorldPath;
     fs::path dir;
 };
 

@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "tests/behaviour/BehaviourFixture.h"
+#include "tests/support/InstalledHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,7 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
+        savedModal = ModalScreenOpen;
         folder =
             fs::temp_directory_path() / ("varek_screens_" + std::to_string(::getpid()) + "_" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -63,13 +65,15 @@ protected:
     }
     void TearDown() override
     {
-        ScreenRenderHooks = ScreenResultHooks();
         KnownPeople.clear();
         Possessions.clear();
         PlanCar = nullptr;
         Hero = nullptr;
         ExtraInstance = nullptr;
         PlanLoadListOpen = MessageMenuOpen = OptionsMenuOpen = 0;
+        MenuActive = 0;
+        // As the last frame found it: the screens the tests open leave it set.
+        ModalScreenOpen = savedModal;
         GamePhase = PHASE_REALTIME;
         RecordState = RECORD_NORMAL;
         InterfaceMode = 1;
@@ -105,6 +109,9 @@ protected:
     fs::path folder;
     CWorldObject* hero = nullptr;
     CObjectNode* van = nullptr;
+    uint8_t savedModal = 0;
+    // The screens' renders are the test's own.
+    testsupport::KeepInstalledHooks keepHooks;
 };
 
 TEST_F(ScreenResultsTest, ExecutingAPlanEndsAfterTheFadeInTheBurglaryWithTrackFour)

@@ -3,6 +3,7 @@
 #include "LIBS/System/LogPrintf.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Registry.h"
+#include "tests/app/InProcessRun.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -24,6 +26,8 @@ protected:
         std::string tmpl = (fs::temp_directory_path() / "varek-settings-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+            oldConfig = config;
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         oldCwd = fs::current_path();
         fs::current_path(dir);
@@ -42,6 +46,10 @@ protected:
     {
         fs::current_path(oldCwd);
         fs::remove_all(dir);
+        if (oldConfig)
+            setenv("XDG_CONFIG_HOME", oldConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
     void Parse(std::vector<const char*> args)
     {
@@ -51,6 +59,9 @@ protected:
     }
 
     fs::path dir, oldCwd;
+    std::optional<std::string> oldConfig;
+    // The tests set the switches and settings that every later test reads.
+    shelltest::KeepSwitchesAndSettings keepSwitches;
 };
 
 TEST_F(SettingsTest, EmptyRegistryGivesTheDefaults)
@@ -284,12 +295,12 @@ TEST_F(SettingsTest, SwitchesOverrideStoredSettings)
 TEST_F(SettingsTest, GamePathsAndDemoIni)
 {
     InitGamePaths();
-    EXPECT_EQ(fs::path(ProgramFolder), fs::current_path());
+    EXPECT_EQ(fs::path(::ProgramFolder), fs::current_path());
     EXPECT_STREQ(CdPath, "");
     EXPECT_STREQ(InstallSourcePath, "");
     EXPECT_EQ(DemoIniFile, "\\VarekDemo.ini");
     EXPECT_EQ(AudioTrack, 3);
-    EXPECT_EQ(TempGameFile, std::string(ProgramFolder) + "\\data\\~TempGame.tmp");
+    EXPECT_EQ(TempGameFile, std::string(::ProgramFolder) + "\\data\\~TempGame.tmp");
 
     fs::create_directories(dir / "install");
     std::ofstream(dir / "install" / "varekdemo.ini") << "[DemoSettings]\r\nAudioTrack=6\r\n";

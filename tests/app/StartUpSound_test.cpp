@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/sound/WaveReader.h"
+#include "tests/app/InProcessRun.h"
 #include "tests/app/ShellWorld.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ SStartUp StartUp(const fs::path& dir, const char* extra)
 
 TEST(StartUpSound, DefinitionsAndMusicVolumeUnlessNoSound)
 {
+    const shelltest::InProcessRun run;
     fs::path cwd;
     const fs::path dir = shelltest::EnterRunFolder("varek_shell_sound", &cwd);
     InstallSubsystems();

@@ -16,6 +16,7 @@
 #include "platform/win/MessageBox.h"
 #include "tests/app/ShellWorld.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,8 @@ protected:
             tree.MouseUp(0, tx, ty);
     }
 
+    // The windows' loads and saves make the folder of their file current.
+    testsupport::KeepWorkingFolder keepFolder;
     TempDir dir;
     CModelEntry* tile = nullptr;
     bool (*ctrl)() = EditorCtrlHeld;

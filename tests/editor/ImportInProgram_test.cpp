@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/win/Window.h"
+#include "tests/app/InProcessRun.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +36,7 @@ int CountEntries(const char* name)
 
 TEST(ImportInProgram, AnObjOnTheCommandLineAndDroppedOnTheWindow)
 {
+    const shelltest::InProcessRun run;
     const fs::path cwd = fs::current_path();
     const fs::path dir = fs::temp_directory_path() / ("varek_import_program_" + std::to_string(::getpid()));
     fs::remove_all(dir);

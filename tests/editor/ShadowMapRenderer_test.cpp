@@ -9,6 +9,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "tests/editor/ShadowMapTestWorld.h"
 #include "tests/render/TextureTestRig.h"
+#include "tests/support/WorkingFolder.h"
 
 using namespace shadowtest;
 
@@ -79,6 +80,8 @@ protected:
     CShadowMapRenderer r;
     uint8_t savedMode = 1;
     float savedAmbient[3] = {};
+    // Loading the baked world makes its folder current.
+    testsupport::KeepWorkingFolder keepFolder;
 };
 
 TEST_F(ShadowMap, APointLightInRangeLightsAboveAmbientAndAnUnlitTexelKeepsAmbientExactly)

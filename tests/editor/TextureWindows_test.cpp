@@ -35,8 +35,14 @@ protected:
         ForgetCurrentEntry();
         ClearWorld();
         CTexturePage::DeleteAll();
+        // Where the world's texture hook is installed (as the program installs it), the clear
+        // took the textures along: only those still listed are the test's to delete.
         for (CTexture* t : textures)
-            delete t;
+            for (CTexture* listed = CTexture::First(); listed; listed = listed->next)
+                if (listed == t) {
+                    delete t;
+                    break;
+                }
         EditorWindowsTest::TearDown();
     }
 

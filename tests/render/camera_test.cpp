@@ -170,7 +170,21 @@ TEST(GameCamera, TimeStepsSmoothAndNeverOvershoot)
     EXPECT_EQ(cam.lookAt, before);
 }
 
-TEST(DynamicLightsTest, NearestThreeInOrderAndEmptyWithOneLight)
+// The game makes its dynamic device lights once and keeps them for the process: a test that
+// had them made takes them away again.
+class DynamicLightsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (CD3DLight*& light : DynamicLights.deviceLights) {
+            delete light;
+            light = nullptr;
+        }
+    }
+};
+
+TEST_F(DynamicLightsTest, NearestThreeInOrderAndEmptyWithOneLight)
 {
     HouseWorld w;
     g_LightNodes.clear();
@@ -217,7 +231,7 @@ static CWorldObject* AddWorldLight(CNode* parent, CVector p)
     return l;
 }
 
-TEST(DynamicLightsTest, GridSortsInsideAndOutsideAndClampsThePoint)
+TEST_F(DynamicLightsTest, GridSortsInsideAndOutsideAndClampsThePoint)
 {
     HouseWorld w;
     g_LightNodes.clear();
@@ -237,7 +251,7 @@ TEST(DynamicLightsTest, GridSortsInsideAndOutsideAndClampsThePoint)
 
 // A character inside a house lights itself only from the lights of its own floor once the house
 // state has followed it there.
-TEST(DynamicLightsTest, InsideLightsKeepToTheFloorTheCharacterStandsOn)
+TEST_F(DynamicLightsTest, InsideLightsKeepToTheFloorTheCharacterStandsOn)
 {
     HouseWorld w;
     g_LightNodes.clear();

@@ -21,12 +21,15 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "tests/render/HouseWorld.h"
 #include "tests/render/ScreenPoint.h"
+#include "tests/support/InstalledHooks.h"
 
 namespace {
 
 class HouseFromAbove : public ::testing::Test
 {
 protected:
+    // The render's hooks are installed for the test.
+    testsupport::KeepInstalledHooks keepHooks;
     void SetUp() override
     {
         ASSERT_TRUE(OpenOffscreenView(320, 240));
@@ -37,6 +40,12 @@ protected:
     void TearDown() override
     {
         g_SphereVisibility = nullptr;
+        // The game makes its dynamic device lights once and keeps them for the process; a test
+        // that had them made takes them away again, with the device still there.
+        for (CD3DLight*& light : DynamicLights.deviceLights) {
+            delete light;
+            light = nullptr;
+        }
         CloseOffscreenView();
     }
 

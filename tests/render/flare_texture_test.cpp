@@ -2,6 +2,7 @@
 // resources' flare picture.
 #include "tests/render/DeviceFixture.h"
 #include "tests/render/TextureTestRig.h"
+#include "tests/support/InstalledHooks.h"
 
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameStep.h"
@@ -48,6 +49,8 @@ protected:
     GameStepHooks savedStep;
     CCameraView* savedView = nullptr;
     uint8_t savedLighting = 0, savedFlares = 0;
+    // The test installs the program's hooks.
+    testsupport::KeepInstalledHooks keepHooks;
 };
 
 } // namespace

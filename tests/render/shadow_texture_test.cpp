@@ -13,6 +13,8 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/app/ShellWorld.h"
+#include "tests/support/InstalledHooks.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -57,6 +59,10 @@ protected:
 
     uint8_t savedMode = 1, savedNoShadows = 0;
     std::string path;
+    // Loading the world makes its folder current.
+    testsupport::KeepWorkingFolder keepFolder;
+    // The render's hooks are installed for the test.
+    testsupport::KeepInstalledHooks keepHooks;
 };
 
 TEST_F(ShadowTexture, ALoadedWorldGivesItATextureSurfaceOnTheSecondStage)

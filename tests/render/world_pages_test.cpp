@@ -1,6 +1,7 @@
 // Texture pages inside the world file: the TEXP section through the world
 // writer and reader, and the page pass over the model list after a load.
 #include "tests/render/TextureTestRig.h"
+#include "tests/support/InstalledHooks.h"
 
 #include <memory>
 
@@ -20,6 +21,8 @@ namespace {
 class WorldPages : public ::testing::Test
 {
 protected:
+    // The render's hooks are installed for the test.
+    testsupport::KeepInstalledHooks keepHooks;
     void SetUp() override
     {
         rig = std::make_unique<TextureDeviceRig>();

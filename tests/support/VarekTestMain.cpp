@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 // gcc names the address sanitizer with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
@@ -95,6 +97,37 @@ extern "C" void* dlopen(const char* file, int flags)
 }
 #endif
 
+namespace {
+
+// Most test programs run all their tests in one process: a test that leaves another working
+// folder current (or removes the one it made current) breaks the tests after it, far from the
+// cause. Such a test is named as the one at fault, and the folder is put back for the rest.
+class WorkingFolderGuard : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const testing::TestInfo&) override { start_ = Current(); }
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        const std::string now = Current();
+        if (now == start_)
+            return;
+        ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left the working folder at \""
+                      << (now.empty() ? "(a removed folder)" : now) << "\" instead of \"" << start_ << "\"";
+        if (!start_.empty() && chdir(start_.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to \"" << start_ << "\"";
+    }
+
+private:
+    static std::string Current()
+    {
+        char buffer[4096];
+        return getcwd(buffer, sizeof buffer) ? buffer : "";
+    }
+    std::string start_;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // Nobody at the screen, no sound card: message boxes answer by themselves.
@@ -107,5 +140,6 @@ int main(int argc, char** argv)
     setenv("LP_NUM_THREADS", "0", 0);
 #endif
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new WorkingFolderGuard);
     return RUN_ALL_TESTS();
 }

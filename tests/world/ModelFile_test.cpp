@@ -16,6 +16,7 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ParentTable.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -145,10 +146,11 @@ protected:
     void TearDown() override
     {
         std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
         fs::remove_all(dir, ec);
     }
     fs::path dir;
+    // A loaded model's folder becomes the current one.
+    testsupport::KeepWorkingFolder keepFolder;
 };
 
 using ModelFile = TempDir;

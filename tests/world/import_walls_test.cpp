@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/WorldImport.h"
 #include "platform/files/WinPath.h"
 #include "platform/win/MessageBox.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +49,8 @@ protected:
         return Place(parent, name, CWorldObject::KIND_GROUP, nullptr);
     }
     fs::path folder;
+    // The test's folder is the program's.
+    testsupport::KeepProgramFolder keepProgramFolder;
 };
 
 std::vector<std::string> ChildNames(const CNode* node)

@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -333,6 +334,8 @@ TEST_F(ModelListTest, UnusedEntriesAreThoseNothingRefersTo)
 
 TEST_F(ModelListTest, ReplacingFromAFileSwapsTheModelOnlyWhenItLoads)
 {
+    // Loading the model makes its folder current.
+    testsupport::KeepWorkingFolder keepFolder;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("varek_replace_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

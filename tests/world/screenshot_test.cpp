@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/render/Screenshot.h"
 #include "platform/files/WinPath.h"
 #include "tests/support/TestDevice.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -79,6 +80,8 @@ protected:
     }
 
     fs::path folder;
+    // The test's folder is the program's.
+    testsupport::KeepProgramFolder keepProgramFolder;
     TestDevice device;
     int width = 0, height = 0;
 };
@@ -118,6 +121,7 @@ TEST_F(ScreenshotTest, UnwritableFileIsReportedAndLeavesNothing)
 
 TEST(SnapshotNames, NumbersHaveFiveDigitsAndGrowPastThem)
 {
+    const testsupport::KeepProgramFolder keepProgramFolder;
     platform::SetProgramFolder("/tmp/varek-names");
     EXPECT_EQ(fs::path(SnapshotPath(0)).filename(), "snapshot00000.bmp");
     EXPECT_EQ(fs::path(SnapshotPath(100000)).filename(), "snapshot100000.bmp");

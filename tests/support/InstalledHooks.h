@@ -1,0 +1,84 @@
+#pragma once
+// Every hook the subsystems' install functions fill, as it was, put back at the end of a scope.
+// A test that installs the program's hooks (or puts in its own) keeps one of these, so that the
+// tests after it in the same process see the hooks they saw before it.
+
+#include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/Rulo2.h"
+#include "GAMES/Rulo2/app/CMainWindow.h"
+#include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/app/GameStep.h"
+#include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/navigation/Perception.h"
+#include "GAMES/Rulo2/render/CGameCamera.h"
+#include "GAMES/Rulo2/render/FramePasses.h"
+#include "GAMES/Rulo2/render/Overlays.h"
+#include "GAMES/Rulo2/render/WorldFrame.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/LoadingScreen.h"
+#include "GAMES/Rulo2/world/MeshShape.h"
+#include "GAMES/Rulo2/world/ModelImport.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+
+namespace testsupport {
+
+class KeepInstalledHooks
+{
+public:
+    KeepInstalledHooks() = default;
+    ~KeepInstalledHooks()
+    {
+        ScreenRenderHooks = screens_;
+        AppHooks = app_;
+        StepHooks = step_;
+        FrameClockHooks = frame_;
+        DroppedFileHooks = drop_;
+        TexturePageHooks = pages_;
+        LoadingScreenHooks = loading_;
+        WorldLoadHooks = load_;
+        ForgetHooks = forget_;
+        EditorViewHooks = editorView_;
+        ObjectPassHooks = objectPass_;
+        DXHooks = device_;
+        g_ModelImporters = importers_;
+        g_ShapeEditCtrlDown = shapeEditCtrlDown_;
+        g_ImportUpdatedWorldHook = importUpdatedWorld_;
+        g_DiscardWorldHook = discardWorld_;
+        CharacterLocation = characterLocation_;
+        CameraListener = cameraListener_;
+        OverlayWindowVisible = overlayWindowVisible_;
+        RedrawGameFrame = redrawGameFrame_;
+        g_SphereVisibility = sphereVisibility_;
+        KeepNarrowestWindow = keepNarrowestWindow_;
+    }
+    KeepInstalledHooks(const KeepInstalledHooks&) = delete;
+    KeepInstalledHooks& operator=(const KeepInstalledHooks&) = delete;
+
+private:
+    ScreenResultHooks screens_ = ScreenRenderHooks;
+    StartupHooks app_ = AppHooks;
+    GameStepHooks step_ = StepHooks;
+    FrameHooks frame_ = FrameClockHooks;
+    DropHooks drop_ = DroppedFileHooks;
+    STexturePageHooks pages_ = TexturePageHooks;
+    SLoadingScreenHooks loading_ = LoadingScreenHooks;
+    SWorldLoadHooks load_ = WorldLoadHooks;
+    SForgetHooks forget_ = ForgetHooks;
+    SEditorViewHooks editorView_ = EditorViewHooks;
+    SObjectPassHooks objectPass_ = ObjectPassHooks;
+    DeviceHooks device_ = DXHooks;
+    SModelImporters importers_ = g_ModelImporters;
+    decltype(g_ShapeEditCtrlDown) shapeEditCtrlDown_ = g_ShapeEditCtrlDown;
+    decltype(g_ImportUpdatedWorldHook) importUpdatedWorld_ = g_ImportUpdatedWorldHook;
+    decltype(g_DiscardWorldHook) discardWorld_ = g_DiscardWorldHook;
+    decltype(CharacterLocation) characterLocation_ = CharacterLocation;
+    decltype(CameraListener) cameraListener_ = CameraListener;
+    decltype(OverlayWindowVisible) overlayWindowVisible_ = OverlayWindowVisible;
+    decltype(RedrawGameFrame) redrawGameFrame_ = RedrawGameFrame;
+    decltype(g_SphereVisibility) sphereVisibility_ = g_SphereVisibility;
+    decltype(KeepNarrowestWindow) keepNarrowestWindow_ = KeepNarrowestWindow;
+};
+
+} // namespace testsupport
