@@ -89,12 +89,19 @@ set(VAREK_THREAD_TESTS
   app_SoundManager_test
   editor_ShadowMapRun_test
   render_game_resources_test)
-# The slowest test programs (whole-program runs of the sample installation and
-# the floor-plan checks): their tests start first, so that a ctest run does not
-# end waiting on one of them while the other cores are idle.
+# The slowest test programs (whole-program runs of the sample installation, the floor-plan
+# checks, and the programs whose many tests run in one process): their tests start first, so
+# that a ctest run does not end waiting on one of them while the other cores are idle.
 set(VAREK_LONG_TESTS
   sample_tests
-  scripts_tests)
+  scripts_tests
+  app_tests
+  editor_tests
+  image_tests
+  platform_tests
+  render_tests
+  tools_tests
+  world_tests)
 
 # Test programs whose tests each run in a process of their own (ctest lists every test):
 # the whole-program runs, so that they spread over the cores. Every other program runs its
