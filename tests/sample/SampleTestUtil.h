@@ -243,11 +243,11 @@ inline int RunGameScript(const fs::path& dir, int frames)
 #endif
 
 #ifdef VAREK_EDIT_PROGRAM
-// The sample installation in `dir` with the editor build beside it.
-inline void MakeEditorInstallation(const fs::path& dir)
+// The sample installation (or one of its variants) in `dir` with the editor build beside it.
+inline void MakeEditorInstallation(const fs::path& dir, const char* variant = "")
 {
     std::string output;
-    ASSERT_TRUE(MakeSample(dir, &output)) << output;
+    ASSERT_TRUE(MakeSample(dir, &output, variant)) << output;
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
     // The editor's runs keep the game's 640 x 480 window their clicks were written for;
@@ -265,6 +265,20 @@ inline int RunEditor(const fs::path& dir)
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                       " VAREK_EXIT_AFTER_FRAMES=40 VAREK_INPUT_SCRIPT=script.txt"
                       " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+}
+
+// The editor opened on the world of `dir`, "Save World" chosen and the editor left: it ran
+// through, wrote the world again and reported no failed save. Its log goes to `log`.
+inline void SaveWorldInEditor(const fs::path& dir, std::string* log)
+{
+    const auto written = fs::last_write_time(dir / "Varek.wld");
+    std::ofstream(dir / "script.txt") << "3 command 32825   # Save World\n"
+                                         "6 command 32771   # Exit\n";
+    const int rc = RunEditor(dir);
+    *log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << *log;
+    EXPECT_EQ(log->find("Save world failed!"), std::string::npos) << *log;
+    EXPECT_NE(fs::last_write_time(dir / "Varek.wld"), written) << "the editor wrote the world again";
 }
 #endif
 

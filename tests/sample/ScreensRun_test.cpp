@@ -137,15 +137,8 @@ TEST(ScreensRun, TheEditorOpensTheLevelAndSavesItBackUnchanged)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
     ASSERT_GT(before.size(), 1000u);
-    const auto written = fs::last_write_time(dir / "Varek.wld");
-
-    std::ofstream(dir / "script.txt") << "3 command 32825   # Save World\n"
-                                         "6 command 32771   # Exit\n";
-    const int rc = RunEditor(dir);
-    const std::string log = ReadText(dir / "log.txt");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    EXPECT_EQ(log.find("Save world failed!"), std::string::npos) << log;
-    EXPECT_NE(fs::last_write_time(dir / "Varek.wld"), written) << "the editor wrote the level again";
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(SaveWorldInEditor(dir, &log));
     EXPECT_EQ(DumpAfterFirstLine(dir, "Varek.wld"), before);
     for (const std::string& line : MissingThings(log))
         ADD_FAILURE() << line;
