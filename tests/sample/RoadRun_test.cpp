@@ -161,7 +161,8 @@ std::string RoadPlanTheJewellers()
 // the select icon's gang strip to Ede, play, record, and a held press on the gang's car by the
 // shop (Ede gets in); back to the hero the same way, a walk to the shop's door; the view turned
 // to the door, its leaf opened with the bubble's hand, the view turned into the shop, the drill
-// taken from the backpack and the cabinet clicked: the hero walks in to it.
+// taken from the backpack and the cabinet clicked (it lies outside this view, so the click is a
+// walk into the shop, not yet the drill on the cabinet).
 std::string RoadIntoTheJewellers()
 {
     return ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
@@ -280,8 +281,8 @@ TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
 
 // Stage three: the jeweller's recorded with Ede and the drill. Ede, given orders through the
 // select icon, gets into the gang's car by the shop; the hero, chosen again, walks to the shop's
-// door, opens it and walks in to the cabinet with the drill in hand.
-TEST_F(RoadRun, TheGangGoesIntoTheJewellersEdeToTheCarTheHeroToTheCabinet)
+// door, opens it and walks into the shop.
+TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
 {
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers();
@@ -293,7 +294,7 @@ TEST_F(RoadRun, TheGangGoesIntoTheJewellersEdeToTheCarTheHeroToTheCabinet)
     KeepRoadShots(dir, {"road_door.bmp", "road_cabinet.bmp"});
 
     // Ede by the car (it stops at x 0.25, z -3.6), the hero inside the shop's ground floor (x
-    // 1.19 to 2.71, z -2.4 to -4.4) near the cabinet.
+    // 1.19 to 2.71, z -2.4 to -4.4).
     float x = 0, z = 0;
     ASSERT_TRUE(WhereInLog(log, "Ede", &x, &z)) << log;
     EXPECT_LT(std::abs(x - 0.25f) + std::abs(z + 3.6f), 0.5f) << x << " " << z;
