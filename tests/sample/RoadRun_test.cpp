@@ -5,6 +5,8 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -155,6 +157,63 @@ std::string RoadPlanTheJewellers()
     return script;
 }
 
+// Burglary 2 recorded from the planning overview's OK (frame 1910) on: play and record; through
+// the select icon's gang strip to Ede, play, record, and a held press on the gang's car by the
+// shop (Ede gets in); back to the hero the same way, a walk to the shop's door; the view turned
+// to the door, its leaf opened with the bubble's hand, the view turned into the shop, the drill
+// taken from the backpack and the cabinet clicked (it lies outside this view, so the click is a
+// walk into the shop, not yet the drill on the cabinet).
+std::string RoadIntoTheJewellers()
+{
+    return ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
+           ClickAt(2010, 480, 43, "the select icon") + ClickAt(2045, 383, 215, "Ede in the gang strip") +
+           ClickAt(2070, 193, 437, "play") + ClickAt(2080, 216, 437, "record") +
+           "2110 move 150 270          # the gang's car\n"
+           "2111 down left\n"
+           "2128 bubble middle\n"
+           "2130 up left\n"
+           "2240 where Ede\n" +
+           ClickAt(2250, 480, 43, "the select icon") + ClickAt(2285, 255, 215, "the hero in the gang strip") +
+           ClickAt(2300, 193, 437, "play") + ClickAt(2310, 216, 437, "record") +
+           "2330 click left 500 200    # to the shop's door\n"
+           "2400 down right 320 240    # the view turned to the door\n"
+           "2402 move 280 240\n"
+           "2403 move 240 240\n"
+           "2404 move 200 240\n"
+           "2405 move 160 240\n"
+           "2406 up right 160 240\n" +
+           ClickAt(2410, 216, 437, "record") +
+           "2420 move 262 160          # the door's leaf\n"
+           "2421 down left\n"
+           "2438 bubble middle\n"
+           "2440 up left\n"
+           "2500 snapshot road_door.bmp\n"
+           "2510 down right 400 240    # the view turned into the shop\n"
+           "2512 move 360 240\n"
+           "2513 move 320 240\n"
+           "2514 move 280 240\n"
+           "2515 move 240 240\n"
+           "2516 move 200 240\n"
+           "2517 move 160 240\n"
+           "2518 up right 160 240\n" +
+           ClickAt(2525, 216, 437, "record") + ClickAt(2540, 597, 435, "the backpack") +
+           ClickAt(2570, 62, 72, "the drill") +
+           "2600 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           "2680 where Hero\n"
+           "2680 snapshot road_cabinet.bmp\n";
+}
+
+// The x and z a "where" line of the log gives for `who`, or false.
+bool WhereInLog(const std::string& log, const std::string& who, float* x, float* z)
+{
+    const size_t at = log.find("Where " + who + " at ");
+    if (at == std::string::npos)
+        return false;
+    const size_t colon = log.find(": ", at);
+    float y = 0;
+    return colon != std::string::npos && std::sscanf(log.c_str() + colon + 2, "%f %f %f", x, &y, z) == 3;
+}
+
 class RoadRun : public GameInstallation
 {
 };
@@ -218,6 +277,32 @@ TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
     EXPECT_NE(dump.substr(hero, ede - hero).find("tool 1: owner "), std::string::npos) << dump;
     EXPECT_NE(dump.substr(hero, ede - hero).find("\"Bohrer\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Ede\"", ede), std::string::npos) << dump;
+}
+
+// Stage three: the jeweller's recorded with Ede and the drill. Ede, given orders through the
+// select icon, gets into the gang's car by the shop; the hero, chosen again, walks to the shop's
+// door, opens it and walks into the shop.
+TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
+{
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers();
+    ASSERT_EQ(RunScriptedGame(dir, 2690), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"text not found", "not in the view", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    EXPECT_NE(log.find("Click on \\Haus_E\\Stockwerk_1\\innen\\Geldschrank at "), std::string::npos) << log;
+    KeepRoadShots(dir, {"road_door.bmp", "road_cabinet.bmp"});
+
+    // Ede by the car (it stops at x 0.25, z -3.6), the hero inside the shop's ground floor (x
+    // 1.19 to 2.71, z -2.4 to -4.4).
+    float x = 0, z = 0;
+    ASSERT_TRUE(WhereInLog(log, "Ede", &x, &z)) << log;
+    EXPECT_LT(std::abs(x - 0.25f) + std::abs(z + 3.6f), 0.5f) << x << " " << z;
+    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
+    EXPECT_GT(x, 1.19f);
+    EXPECT_LT(x, 2.71f);
+    EXPECT_LT(z, -2.4f);
+    EXPECT_GT(z, -4.4f);
 }
 
 } // namespace
