@@ -178,6 +178,7 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
 
     // Talking to him offers his cars, a hand on him his tools: the drill that the second
     // burglary's cabinet needs is among them.
+    const testsupport::KeepWorkingFolder keepFolder; // the load makes the world's folder current
     ASSERT_TRUE(LoadWorld((d / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
     const CWorldObject* dealer = Placed("Haendler");
     ASSERT_NE(dealer, nullptr);

@@ -18,32 +18,10 @@ class BarRun : public GameInstallation
 {
 };
 
-// The view zoomed out, which tips it to look down on the street, and turned a quarter (a press of
-// the right button dragged across) so that the road runs across the picture, south to the left:
-// a click down the west pavement, then one onto the terrace by the fence as the bar comes into
-// the view.
-const char* const kToTheBar = "10 wheel -16\n"
-                              "12 down right 320 240\n"
-                              "14 move 360 240\n"
-                              "15 move 400 240\n"
-                              "16 move 440 240\n"
-                              "17 move 480 240\n"
-                              "18 up right 480 240\n"
-                              "30 click left 10 245    # down the west pavement\n"
-                              "100 click left 10 140   # the terrace, by the fence\n";
-
-// At the bar: a hand laid on the matchbooks on the counter, a talk with Ede (his second question
-// is the gang's offer; his answer sends his yes), then a talk with the fence, whose screen offers
-// the watch: a click marks it for sale, Esc closes the screen and sells it.
-const char* const kAtTheBar = "225 point Streichhoelzer\n"
-                              "226 down left\n"
-                              "243 bubble middle\n"
-                              "245 up left\n"
-                              "355 point Ede\n"
-                              "357 down left\n"
-                              "374 bubble left\n"
-                              "375 up left\n"
-                              "410 bubbles\n"
+// At the bar, after the matchbooks and Ede's offer: Ede's answer sends his yes, then a talk with
+// the fence, whose screen offers the watch: a click marks it for sale, Esc closes the screen and
+// sells it.
+const char* const kAtTheBar = "410 bubbles\n"
                               "411 question 2\n"
                               "412 click left\n"
                               "413 bubbles\n"
@@ -64,7 +42,8 @@ const char* const kAtTheBar = "225 point Streichhoelzer\n"
 TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
 {
     // A guest needs about a second and a half to reach his first place.
-    std::ofstream(dir / "script.txt") << "60 where \\Kneipe\\Gast\n" << kToTheBar << kAtTheBar;
+    std::ofstream(dir / "script.txt") << "60 where \\Kneipe\\Gast\n"
+                                      << kToTheBar << kMatchesAndEdesOffer << kAtTheBar;
     ASSERT_EQ(RunScriptedGame(dir, 622), 0) << ReadText(dir / "output.txt");
     ExpectTaskTypesRan(dir,
                        {"Bar Server", "Bar Client", "Pick", "Dialog", "AddToKnownPeople", "AddInventoryItem",

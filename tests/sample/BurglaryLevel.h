@@ -26,6 +26,31 @@
 
 namespace sampletest {
 
+// The view zoomed out, which tips it to look down on the street, and turned a quarter (a press of
+// the right button dragged across) so that the road runs across the picture, south to the left:
+// a click down the west pavement, then one onto the terrace by the fence as the bar comes into
+// the view.
+inline const char* const kToTheBar = "10 wheel -16\n"
+                                     "12 down right 320 240\n"
+                                     "14 move 360 240\n"
+                                     "15 move 400 240\n"
+                                     "16 move 440 240\n"
+                                     "17 move 480 240\n"
+                                     "18 up right 480 240\n"
+                                     "30 click left 10 245    # down the west pavement\n"
+                                     "100 click left 10 140   # the terrace, by the fence\n";
+
+// In the bar: a hand laid on the matchbooks on the counter, then a talk with Ede, whose second
+// question is the gang's offer.
+inline const char* const kMatchesAndEdesOffer = "225 point Streichhoelzer\n"
+                                                "226 down left\n"
+                                                "243 bubble middle\n"
+                                                "245 up left\n"
+                                                "355 point Ede\n"
+                                                "357 down left\n"
+                                                "374 bubble left\n"
+                                                "375 up left\n";
+
 // The first placed object whose definition has that name.
 inline CWorldObject* Placed(const char* definition)
 {
@@ -101,6 +126,8 @@ protected:
     }
 
     inline static fs::path sample_, alert_;
+    // A load makes the world's folder current: the next test starts where this one did.
+    testsupport::KeepWorkingFolder keepFolder_;
 };
 
 // Runs the game in the installation `dir` on its script.txt for `frames` fixed steps, logging;

@@ -37,28 +37,9 @@ void KeepRoadShots(const fs::path& dir, std::initializer_list<const char*> shots
     }
 }
 
-// Down the west pavement to the bar, the view turned so that the road runs across the picture
-// (as the bar's own run does); a hand on the matchbooks on the counter, a talk with Ede, whose
-// second question is the gang's offer; then a hand on the dealer beside the counter, whose
-// screen offers his tools: a click on the drill buys it.
-const char* const kRoadIntoTheBar = "10 wheel -16\n"
-                                    "12 down right 320 240\n"
-                                    "14 move 360 240\n"
-                                    "15 move 400 240\n"
-                                    "16 move 440 240\n"
-                                    "17 move 480 240\n"
-                                    "18 up right 480 240\n"
-                                    "30 click left 10 245    # down the west pavement\n"
-                                    "100 click left 10 140   # the terrace\n"
-                                    "225 point Streichhoelzer\n"
-                                    "226 down left\n"
-                                    "243 bubble middle\n"
-                                    "245 up left\n"
-                                    "355 point Ede\n"
-                                    "357 down left\n"
-                                    "374 bubble left\n"
-                                    "375 up left\n"
-                                    "411 question 2\n"
+// In the bar after Ede's offer (as the bar's own run goes there): his yes, then a hand on the
+// dealer beside the counter, whose screen offers his tools: a click on the drill buys it.
+const char* const kRoadIntoTheBar = "411 question 2\n"
                                     "412 click left\n"
                                     "490 says Ede\n"
                                     "500 point Haendler\n"
@@ -222,7 +203,7 @@ class RoadRun : public GameInstallation
 // keeps Ede among the known people and the drill (with Ede's gold watch) among the gang's things.
 TEST_F(RoadRun, InTheBarEdeJoinsAndTheDealerSellsTheDrill)
 {
-    std::ofstream(dir / "script.txt") << kRoadIntoTheBar;
+    std::ofstream(dir / "script.txt") << kToTheBar << kMatchesAndEdesOffer << kRoadIntoTheBar;
     ASSERT_EQ(RunScriptedGame(dir, 612), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure : {"text not found", "not in the view", "Bubble: not open"})

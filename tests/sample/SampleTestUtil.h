@@ -1,5 +1,7 @@
 #pragma once
 // Runs the sample-content tool into a folder of the test's own.
+#include "tests/support/WorkingFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +202,9 @@ protected:
             fs::remove_all(dir);
     }
     fs::path dir;
+    // A test that loads the installation's world makes its folder current; the folder is put
+    // back when the test ends, so that no test ends in the folder it removed.
+    testsupport::KeepWorkingFolder keepFolder_;
 };
 
 // A test suite sharing one sample installation, made once before its first test. `Suite` is the
@@ -228,6 +233,7 @@ protected:
     static inline fs::path* dir = nullptr;
     static inline std::string* output = nullptr;
     static inline bool made = false;
+    testsupport::KeepWorkingFolder keepFolder_;
 };
 
 #ifdef VAREK_PROGRAM
