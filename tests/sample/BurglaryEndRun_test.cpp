@@ -220,13 +220,7 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
 
-    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
-    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.red, 100) << "\"The burglary has failed\"";
-    EXPECT_EQ(outcome.green, 0);
-    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.red, 10) << "no loot taken";
-    EXPECT_EQ(loot.green, 0);
+    ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
 
     // The plan: the walk to the picklock, then to the car and in; its recorded end lies after both.
     const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";

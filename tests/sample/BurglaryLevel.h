@@ -168,6 +168,16 @@ inline void ExpectTaskTypesRan(const fs::path& dir, std::initializer_list<const 
 // (frame 760), for the runs that go on from there. Pixels: the phone box's roof, the plan
 // selection's new plan, the overview's burglary and car and its OK, the HUD's play and record
 // buttons, then the picklock and its bubble.
+// A new game without the tutorial (which offers the first burglary only): the options' "New game",
+// yes.
+inline const std::string kNewGameWithoutTheTutorial = "5 key ESCAPE press      # the options\n"
+                                                      "30 move 320 84          # new game\n"
+                                                      "32 down left\n"
+                                                      "34 up left\n"
+                                                      "62 move 256 210         # yes: without the tutorial\n"
+                                                      "64 down left\n"
+                                                      "66 up left\n";
+
 inline const char* const kPlanAtThePhone =
     "5 wheel -6\n"
     "31 click left 300 95    # up the pavement\n"
@@ -358,6 +368,17 @@ inline void ExpectSuccess(const std::vector<uint8_t>& results)
     const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
     EXPECT_GT(loot.green, 10) << "the loot needed taken";
     EXPECT_EQ(loot.red, 0);
+}
+
+// A results screen that rates the burglary a failure for lack of loot: both in red.
+inline void ExpectFailureForLackOfLoot(const std::vector<uint8_t>& results)
+{
+    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
+    EXPECT_GT(outcome.red, 100) << "\"The burglary has failed\"";
+    EXPECT_EQ(outcome.green, 0);
+    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
+    EXPECT_GT(loot.red, 10) << "no loot taken";
+    EXPECT_EQ(loot.green, 0);
 }
 
 } // namespace sampletest

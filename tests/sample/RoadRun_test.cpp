@@ -57,14 +57,8 @@ const char* const kRoadIntoTheBar = "411 question 2\n"
 // the west pavement and onto the bar's terrace; a talk with Ede, whose second question is the
 // gang's offer; a hand on the dealer and a click on the drill his screen offers. The view turned
 // back up the street, three walks up the pavement, a hand on the phone box.
-const char* const kRoadNewGameToThePhone =
-    "5 key ESCAPE press\n"
-    "30 move 320 84          # new game\n"
-    "32 down left\n"
-    "34 up left\n"
-    "62 move 256 210         # yes: without the tutorial\n"
-    "64 down left\n"
-    "66 up left\n"
+const std::string kRoadNewGameToThePhone =
+    kNewGameWithoutTheTutorial +
     "170 wheel -16\n"
     "172 down right 320 240\n"
     "174 move 280 240\n"
@@ -138,6 +132,14 @@ std::string RoadPlanTheJewellers()
     return script;
 }
 
+// Orders to another of the gang: the select icon opens the gang strip at `frame`, a click on the
+// one at `x` in it; play and record from `play` on (record alone leaves the game taking no orders).
+std::string ToInTheGangStrip(int frame, int x, const char* who, int play)
+{
+    return ClickAt(frame, 480, 43, "the select icon") + ClickAt(frame + 35, x, 215, who) +
+           ClickAt(play, 193, 437, "play") + ClickAt(play + 10, 216, 437, "record");
+}
+
 // Burglary 2 recorded from the planning overview's OK (frame 1910) on: play and record; through
 // the select icon's gang strip to Ede, play, record, and a held press on the gang's car by the
 // shop (Ede gets in); back to the hero the same way, a walk to the shop's door; the view turned
@@ -147,15 +149,13 @@ std::string RoadPlanTheJewellers()
 std::string RoadIntoTheJewellers()
 {
     return ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
-           ClickAt(2010, 480, 43, "the select icon") + ClickAt(2045, 383, 215, "Ede in the gang strip") +
-           ClickAt(2070, 193, 437, "play") + ClickAt(2080, 216, 437, "record") +
+           ToInTheGangStrip(2010, 383, "Ede in the gang strip", 2070) +
            "2110 move 150 270          # the gang's car\n"
            "2111 down left\n"
            "2128 bubble middle\n"
            "2130 up left\n"
            "2240 where Ede\n" +
-           ClickAt(2250, 480, 43, "the select icon") + ClickAt(2285, 255, 215, "the hero in the gang strip") +
-           ClickAt(2300, 193, 437, "play") + ClickAt(2310, 216, 437, "record") +
+           ToInTheGangStrip(2250, 255, "the hero in the gang strip", 2300) +
            "2330 click left 500 200    # to the shop's door\n"
            "2400 down right 320 240    # the view turned to the door\n"
            "2402 move 280 240\n"

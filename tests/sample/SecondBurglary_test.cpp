@@ -79,14 +79,8 @@ void ExpectTheJewellersCabinetThatOnlyTheDrillOpens()
 // box and a new plan of the second burglary (the overview's next burglary), its car and OK; play
 // and record. The hero walks up the pavement away from the car and, once the recording waits,
 // back beside it.
-const char* const kPlanTheSecondBurglary =
-    "5 key ESCAPE press      # the options\n"
-    "30 move 320 84          # new game\n"
-    "32 down left\n"
-    "34 up left\n"
-    "62 move 256 210         # yes: without the tutorial\n"
-    "64 down left\n"
-    "66 up left\n"
+const std::string kPlanTheSecondBurglary =
+    kNewGameWithoutTheTutorial +
     "65 wheel -6\n"
     "91 click left 300 95    # up the pavement\n"
     "240 move 318 45         # the phone box\n"
