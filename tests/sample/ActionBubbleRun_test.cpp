@@ -194,3 +194,34 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
 }
 
 } // namespace
+
+namespace {
+
+class NothingComesOfIt : public sampletest::GameInstallation
+{
+};
+
+// Up the pavement to the picklock, then a talk with a window of Haus_C (the bubble's left slice):
+// the hero walks to it, and as a window has nothing to say he says so in a bubble of his own, one
+// of the three lines for a talk with a window.
+TEST_F(NothingComesOfIt, ATalkWithAWindowGetsALineOfItsOwn)
+{
+    std::ofstream(dir / "script.txt") << "16 clickobject Dietrich\n"
+                                         "95 point \\Haus_C\\Stockwerk_1\\aussen\\Window_Left\n"
+                                         "96 down left\n"
+                                         "113 bubble left\n"
+                                         "116 up left\n"
+                                         "250 bubbles\n";
+    ASSERT_EQ(sampletest::RunGameScript(dir, 252), 0) << sampletest::ReadText(dir / "output.txt");
+    const std::string log = sampletest::ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    const size_t said = log.find("Bubble over Hero: ");
+    ASSERT_NE(said, std::string::npos) << log;
+    const std::string line = log.substr(said + 18, log.find('\n', said) - said - 18);
+    EXPECT_TRUE(line == "Talking to the window gets me nowhere." || line == "No answer from the window." ||
+                line == "Not a word from the window.")
+        << line;
+}
+
+} // namespace
