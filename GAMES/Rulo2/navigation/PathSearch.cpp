@@ -51,11 +51,13 @@ std::unordered_map<const CWorldObject*, int32_t> g_NodeRecord;
 // look-ups are quicker.
 constexpr size_t kOpenBlock = 16;
 // An entry carries its record's f, so that the scan of a block reads one run of
-// memory instead of a record each, scattered over the pool as the map grows.
+// memory instead of a record each, scattered over the pool as the map grows, and
+// its cell, so that the cell search takes its next cell without reading the record.
 struct SOpenEntry
 {
     int32_t f;
     int32_t index;
+    int16_t cellX, cellZ;
 };
 struct SOpenBlock
 {
@@ -140,9 +142,10 @@ bool PATHFINDER::CreateSearchPool()
     p.records = static_cast<SearchRecord*>(std::calloc(size_t(p.capacity), sizeof(SearchRecord)));
     p.indexList = static_cast<int32_t*>(std::calloc(size_t(p.capacity), sizeof(int32_t)));
     p.where = static_cast<uint8_t*>(std::calloc(size_t(p.capacity), 1));
+    p.nodes = static_cast<CWorldObject**>(std::calloc(size_t(p.capacity), sizeof(CWorldObject*)));
     p.nextFree = 1;
     p.openCount = p.closedCount = 0;
-    return p.records && p.indexList && p.where;
+    return p.records && p.indexList && p.where && p.nodes;
 }
 
 void PATHFINDER::FreeSearchPool()
@@ -151,6 +154,7 @@ void PATHFINDER::FreeSearchPool()
     std::free(p.records);
     std::free(p.indexList);
     std::free(p.where);
+    std::free(p.nodes);
     p = SearchPool{};
     g_CellRecord.clear();
     g_CellRecord.shrink_to_fit();
@@ -177,14 +181,17 @@ static int32_t AllocateRecord()
         auto* records =
             static_cast<SearchRecord*>(std::realloc(p.records, size_t(grown) * sizeof(SearchRecord)));
         auto* where = static_cast<uint8_t*>(std::realloc(p.where, size_t(grown)));
+        auto* nodes =
+            static_cast<CWorldObject**>(std::realloc(p.nodes, size_t(grown) * sizeof(CWorldObject*)));
         auto* list = static_cast<int32_t*>(std::malloc(size_t(grown) * sizeof(int32_t)));
-        if (!records || !where || !list)
+        if (!records || !where || !nodes || !list)
             std::abort();
         for (int32_t k = 0; k < p.closedCount; ++k)
             list[grown - 1 - k] = p.indexList[old - 1 - k];
         std::free(p.indexList);
         p.records = records;
         p.where = where;
+        p.nodes = nodes;
         p.indexList = list;
         p.capacity = grown;
     }
@@ -198,7 +205,8 @@ static int32_t AllocateRecord()
 static void InsertOpen(int32_t index)
 {
     SearchPool& p = g_SearchPool;
-    const int32_t f = p.records[index].f;
+    const SearchRecord& record = p.records[index];
+    const int32_t f = record.f;
     if (g_Open.blockOf.size() < size_t(p.capacity))
         g_Open.blockOf.resize(size_t(p.capacity));
     size_t o = FirstBelow(0, f);
@@ -238,7 +246,7 @@ static void InsertOpen(int32_t index)
     }
     {
         SOpenBlock& b = g_Open.blocks[size_t(block)];
-        b.entries.insert(b.entries.begin() + long(at), SOpenEntry{f, index});
+        b.entries.insert(b.entries.begin() + long(at), SOpenEntry{f, index, record.cellX, record.cellZ});
         b.lowF = std::min(b.lowF, f);
         g_Open.blockOf[size_t(index)] = block;
         LowerPrefixFrom(o, f);
@@ -281,11 +289,12 @@ static void LowerOpenF(int32_t index)
     LowerPrefixFrom(size_t(g_Open.positionOf[size_t(block)]), f);
 }
 
-static int32_t TakeLastOpen()
+static SOpenEntry TakeLastOpen()
 {
     SearchPool& p = g_SearchPool;
     SOpenBlock& b = g_Open.blocks[size_t(g_Open.order.back())];
-    const int32_t index = b.entries.back().index;
+    const SOpenEntry taken = b.entries.back();
+    const int32_t index = taken.index;
     b.entries.pop_back();
     if (b.entries.empty()) {
         g_Open.spare.push_back(g_Open.order.back());
@@ -294,7 +303,7 @@ static int32_t TakeLastOpen()
     }
     --p.openCount;
     p.where[index] = IN_NONE;
-    return index;
+    return taken;
 }
 
 static void AppendClosed(int32_t index)
@@ -349,7 +358,6 @@ int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t paren
     const int32_t index = AllocateRecord();
     SearchRecord& r = g_SearchPool.records[index];
     const float dx = float(x - endCellX), dz = float(z - endCellZ);
-    r.node = nullptr;
     r.cellX = int16_t(x);
     r.cellZ = int16_t(z);
     r.parent = parent;
@@ -363,7 +371,7 @@ int32_t PATHFINDER::NewNodeRecord(CWorldObject* node, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
     SearchRecord& r = g_SearchPool.records[index];
-    r.node = node;
+    g_SearchPool.nodes[index] = node;
     r.cellX = r.cellZ = 0;
     r.parent = parent;
     r.g = g;
@@ -400,7 +408,7 @@ bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
         ++count;
     globalWayPoints.assign(size_t(count), nullptr);
     for (int32_t i = goal, k = count - 1; i > 0; i = g_SearchPool.records[i].parent, --k)
-        globalWayPoints[size_t(k)] = g_SearchPool.records[i].node;
+        globalWayPoints[size_t(k)] = g_SearchPool.nodes[i];
     globalIndex = 0;
     return true;
 }
@@ -413,17 +421,18 @@ bool PATHFINDER::FindGlobalPath()
     g_NodeRecord[startNode] = first;
     InsertOpen(first);
     while (g_SearchPool.openCount > 0) {
-        const int32_t current = TakeLastOpen();
+        const int32_t current = TakeLastOpen().index;
         const SearchRecord cur = g_SearchPool.records[current];
-        if (cur.node == endNode) {
+        CWorldObject* const curNode = g_SearchPool.nodes[current];
+        if (curNode == endNode) {
             lastRecordCount = g_SearchPool.nextFree - 1;
             if (MakeGlobalWayPoints(current))
                 return true;
             NavLog("PATHFINDER::FindGlobalPath(): failed to create global waypoints");
             return false;
         }
-        if (cur.node)
-            for (const SConnection& c : cur.node->connections) {
+        if (curNode)
+            for (const SConnection& c : curNode->connections) {
                 if (!c.target)
                     continue;
                 const int32_t g = cur.g + c.distance;
@@ -462,14 +471,15 @@ static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
     g_NodeRecord[finder.startNode] = first;
     InsertOpen(first);
     while (g_SearchPool.openCount > 0) {
-        const int32_t current = TakeLastOpen();
+        const int32_t current = TakeLastOpen().index;
         const SearchRecord cur = g_SearchPool.records[current];
-        if (cur.node == finder.endNode) {
+        CWorldObject* const curNode = g_SearchPool.nodes[current];
+        if (curNode == finder.endNode) {
             finder.lastRecordCount = g_SearchPool.nextFree - 1;
             return finder.MakeGlobalWayPoints(current);
         }
-        if (cur.node)
-            for (const SConnection& c : cur.node->connections) {
+        if (curNode)
+            for (const SConnection& c : curNode->connections) {
                 if (!IsCarConnection(c))
                     continue;
                 const int32_t g = cur.g + c.distance;
@@ -594,22 +604,26 @@ bool PATHFINDER::FindLocalPath()
         InsertOpen(first);
         int32_t goal = 0;
         while (g_SearchPool.openCount > 0) {
-            const int32_t current = TakeLastOpen();
-            const SearchRecord cur = g_SearchPool.records[current];
-            if (cur.cellX == endCellX && cur.cellZ == endCellZ) {
+            const SOpenEntry top = TakeLastOpen();
+            const int32_t current = top.index;
+            if (top.cellX == endCellX && top.cellZ == endCellZ) {
                 goal = current;
                 break;
             }
+            const int32_t currentG = g_CellRecord[key(top.cellX, top.cellZ)].g;
             for (int32_t d = 0; d < 8; ++d) {
-                const int32_t x = cur.cellX + kNeighbourX[d], z = cur.cellZ + kNeighbourZ[d];
+                const int32_t x = top.cellX + kNeighbourX[d], z = top.cellZ + kNeighbourZ[d];
                 // The outer ring is never free, but a neighbour of a start cell on it is outside.
                 const uint8_t* cell = LocalCell(x, z);
                 if (!cell)
                     continue;
                 if (*cell == ' ') {
-                    const int32_t g = cur.g + kStepCost[d];
+                    const int32_t g = currentG + kStepCost[d];
                     SCellRecord& known = g_CellRecord[key(x, z)];
-                    if (known.record > 0 && known.g <= g && g_SearchPool.where[known.record] != IN_NONE)
+                    // A cell has one record a search; the only record neither open nor closed
+                    // is the current one, never its own neighbour: a record here is open or
+                    // closed, and one no cheaper to reach stays as it is.
+                    if (known.record > 0 && known.g <= g)
                         continue;
                     Relax(known.record, g, current, [&] {
                         known.record = NewCellRecord(x, z, g, current);
