@@ -10,7 +10,8 @@
 #     (CTextTree.h, HudState.h, TextBubbles.h), what the objects' tasks ask of the screens
 #     (ScreenRequests.h), the screens' pieces the renderer draws (ScreenQuads.h), what the
 #     renderer asks of an object's logic (behaviour/LogicQueries.h), the watchers' lists
-#     whose view cones it draws (behaviour/WatchLists.h) and the device's headers at
+#     whose view cones it draws (behaviour/WatchLists.h), the device lights that the
+#     world's light nodes own (render/WorldLights.h) and the device's headers at
 #     GAMES/Rulo2 (DirectX.h, Enumerate.h, DirectXError.h). The world's engine files at GAMES/Rulo2
 #     (Model, Texture, TexturePage) stand with world/, the device's code with render/, and
 #     the shell is the rest of app/, Rulo2.* and program/. An include against the layers
@@ -74,6 +75,7 @@ interface/ScreenRequests.h
 interface/ScreenQuads.h
 behaviour/LogicQueries.h
 behaviour/WatchLists.h
+render/WorldLights.h
 DirectX.h
 Enumerate.h
 DirectXError.h"
@@ -89,7 +91,6 @@ includes "${engine[@]}" | grep -E "\"$game/(Rulo2\.h|app/CMainWindow\.h|app/Inst
 #   terrain  the terrain record, kept by the editor's terrain rules, belongs to every place
 #   service  an editor service the game uses: the ground probe, the web browser dialog
 #   ground   shapes are drawn into the navigation's ground map
-#   pending  against the plan; still to move to the layer that owns it
 exceptions="
 world/CLocatorNode.cpp render/Markers.h draws
 world/CMeshDrawing.cpp render/DeviceHelpers.h draws
@@ -143,9 +144,6 @@ navigation/AttackPoints.cpp editor/GroundProbe.h service
 navigation/PathFinder.cpp editor/GroundProbe.h service
 interface/CTutorial.cpp editor/WebBrowserDlg.h service
 interface/CTutorialMenu.cpp editor/WebBrowserDlg.h service
-world/CWorldObject.cpp render/CD3DLight.h pending
-world/WorldTree.cpp render/WorldLights.h pending
-world/WorldWalkers.cpp render/WorldLights.h pending
 "
 
 # One pass over the game's files and their includes of the game. It reads the file list

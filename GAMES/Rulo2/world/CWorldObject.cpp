@@ -13,7 +13,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
-#include "GAMES/Rulo2/render/CD3DLight.h"
+#include "GAMES/Rulo2/render/WorldLights.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -113,7 +113,7 @@ CWorldObject::~CWorldObject()
     // No run-time list and no other object's task keeps pointing here.
     ForgetWorldObject(this);
     if (SWorldLight* light = Light()) {
-        delete light->deviceLight;
+        DestroyWorldDeviceLight(light->deviceLight);
         delete light;
         auto it = std::find(g_LightNodes.begin(), g_LightNodes.end(), this);
         if (it != g_LightNodes.end())
