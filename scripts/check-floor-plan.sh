@@ -7,7 +7,8 @@
 #       the shared floor < world < render < navigation, behaviour < interface < editor < shell
 #     The shared floor is a set of headers that stay beside their code: app/'s shared shell
 #     headers (below), the display texts, HUD state and speech bubbles of interface/
-#     (CTextTree.h, HudState.h, TextBubbles.h), what the objects' tasks ask of the screens
+#     (CTextTree.h, HudState.h, TextBubbles.h) with the interface's globals (InterfaceGlobals.h),
+#     the behaviour's globals (behaviour/BehaviourGlobals.h), what the objects' tasks ask of the screens
 #     (ScreenRequests.h), the screens' pieces the renderer draws (ScreenQuads.h), what the
 #     renderer asks of an object's logic (behaviour/LogicQueries.h), the watchers' lists
 #     whose view cones it draws (behaviour/WatchLists.h), the device lights that the
@@ -30,8 +31,10 @@
 #     the main window (app/CMainWindow.h) and the wiring (app/InstallApp.h).
 #   - GetDisplayText is declared only where it is defined, in interface/.
 #   - Naming: a subsystem's loose globals are declared in its globals header
-#     (world/WorldGlobals.h, render/RenderGlobals.h, app/AppGlobals.h ...); the one
-#     instance of a class may stand beside its class (checked for render/). A table of
+#     (world/WorldGlobals.h, render/RenderGlobals.h, app/AppGlobals.h, behaviour/BehaviourGlobals.h,
+#     interface/InterfaceGlobals.h, navigation/NavigationGlobals.h, editor/EditorGlobals.h); the one
+#     instance of a class may stand beside its class (checked for render/, behaviour/,
+#     interface/, navigation/ and editor/; a function pointer is a hook slot, not a global). A table of
 #     hooks is a struct whose name ends in Hooks, with one instance `<Name>Hooks`
 #     without prefix; a slot is a function pointer named after what it does.
 set -uo pipefail
@@ -70,11 +73,13 @@ IFS='|' read -ra shellShared <<<"${shared:1:$((${#shared} - 6))}"
 for name in "${shellShared[@]}"; do floor+="app/$name.h"$'\n'; done
 floor+="interface/CTextTree.h
 interface/HudState.h
+interface/InterfaceGlobals.h
 interface/TextBubbles.h
 interface/ScreenRequests.h
 interface/ScreenQuads.h
 behaviour/LogicQueries.h
 behaviour/WatchLists.h
+behaviour/BehaviourGlobals.h
 render/WorldLights.h
 DirectX.h
 Enumerate.h
@@ -223,15 +228,20 @@ sources "$game" | grep '\.h$' |
   grep -vE "extern[[:space:]]+[A-Za-z0-9_]*Hooks[[:space:]]+[A-Z][A-Za-z0-9]*Hooks;" |
   report "a hook table's one instance is named <Name>Hooks, without prefix"
 
-# The render engine's loose globals sit in its globals header; a class's single
-# instance may stand beside its class.
-for h in $(sources "$game/render" | grep '\.h$' | grep -v '/RenderGlobals\.h$'); do
-  grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*;' "$h" |
-    while IFS= read -r line; do
-      type=$(echo "$line" | sed -E 's/^[^:]*:[0-9]+:extern[[:space:]]+(const[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*).*/\2/')
-      grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" || echo "$line"
-    done
-done | report "render's globals are declared in render/RenderGlobals.h"
+# A subsystem's loose globals sit in its globals header; a class's single instance may
+# stand beside its class. A declaration of several names counts by its first line.
+for pair in render:RenderGlobals behaviour:BehaviourGlobals interface:InterfaceGlobals \
+  navigation:NavigationGlobals editor:EditorGlobals; do
+  folder=${pair%%:*}
+  header=${pair#*:}
+  for h in $(sources "$game/$folder" | grep '\.h$' | grep -v "^$game/$folder/$header\.h$"); do
+    grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*[;,]' "$h" |
+      while IFS= read -r line; do
+        type=$(echo "$line" | sed -E 's/^[^:]*:[0-9]+:extern[[:space:]]+(const[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*).*/\2/')
+        grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" || echo "$line"
+      done
+  done | report "$folder's globals are declared in $folder/$header.h"
+done
 
 if [ "$failed" -ne 0 ]; then
   exit 1

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"

@@ -1,6 +1,7 @@
 // Runs the real program headless in a folder of its own and checks what it leaves.
 
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"

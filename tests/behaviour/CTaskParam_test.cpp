@@ -2,6 +2,7 @@
 // the texts and of the recorded forms.
 #include "tests/behaviour/BehaviourFixture.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 
 namespace {

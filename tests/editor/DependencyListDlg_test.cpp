@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/DependencyListDlg.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/TaskListDlg.h"
 #include "tests/editor/EditorWindowsFixture.h"
 

@@ -3,6 +3,7 @@
 // Properties window taking the edited entries over after OK.
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/editor/EditDialogsDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/IntelliTip.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "platform/ui/draw/UiDraw.h"

@@ -2,6 +2,7 @@
 // preview, the cursor point in a view, the grid-level scan and the path
 // connections of World Ground View.
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/navigation/GroundMap.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"

@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/EditorMenus.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ModelListDlg.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/CMacro.h"

@@ -1,6 +1,7 @@
 // The Object Properties window: binding a model's defaults or a placed object,
 // the kind panels, field edits with the modified flag and "Reset To Default",
 // and letting go of an object that is destroyed.
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ObjectPropertiesDlg.h"
 #include "tests/editor/EditorWindowsFixture.h"
 

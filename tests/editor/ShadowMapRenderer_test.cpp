@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "tests/editor/ShadowMapTestWorld.h"

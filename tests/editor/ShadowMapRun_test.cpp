@@ -2,6 +2,7 @@
 // modal progress dialog polling its snapshot, Cancel, and the report at the end.
 #include <gtest/gtest.h>
 
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapDialogs.h"
 #include "platform/win/MessageBox.h"
 

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/TaskListDlg.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "tests/editor/EditorWindowsFixture.h"

@@ -2,6 +2,7 @@
 // Enter and Esc, the View toggles and which windows each editor view shows.
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "platform/win/Registry.h"
 #include "tests/platform/TempDir.h"

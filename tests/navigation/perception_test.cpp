@@ -1,6 +1,7 @@
 // What guards hear and see: noise levels by distance, height and area, and the
 // line of sight outdoors, through walls and doors and at the edge of the view.
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"

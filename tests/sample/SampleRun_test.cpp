@@ -7,6 +7,7 @@
 #include "tests/app/FirstStartLog.h"
 
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"

@@ -56,6 +56,11 @@ fs::path CleanTree(const std::string& name)
     Write(root / "GAMES/Rulo2/world/CLocatorNode.cpp", "#include \"GAMES/Rulo2/render/Markers.h\"\n");
     Write(root / "GAMES/Rulo2/render/Frame.h", "#pragma once\nclass CFrame\n{\n};\nextern CFrame Frame;\n");
     Write(root / "GAMES/Rulo2/render/RenderGlobals.h", "#pragma once\nextern int32_t PassClock;\n");
+    // A subsystem's globals header, the one instance beside its class and a hook slot.
+    Write(root / "GAMES/Rulo2/behaviour/BehaviourGlobals.h",
+          "#pragma once\nextern bool Alarm,\n    Siren;\n");
+    Write(root / "GAMES/Rulo2/behaviour/Lists.h",
+          "#pragma once\nstruct SLists\n{\n};\nextern SLists Lists;\nextern void (*ListChanged)();\n");
     Write(root / "GAMES/Rulo2/interface/CTextTree.h", "const char* GetDisplayText(const char* key);\n");
     Write(root / "GAMES/Rulo2/world/Load.h", "struct SLoadHooks\n{\n};\nextern SLoadHooks LoadHooks;\n");
     return root;
@@ -89,6 +94,10 @@ TEST(FloorPlan, EachForbiddenIncludeOrDeclarationFailsTheCheck)
         {"GAMES/Rulo2/app/ShowKeys.h", "const char* GetDisplayText(const char* key);\n", "GetDisplayText"},
         {"GAMES/Rulo2/world/Bad.h", "extern SBadHooks g_BadHooks;\n", "hook table"},
         {"GAMES/Rulo2/render/Bad.h", "#pragma once\nclass CBad;\nextern CBad* Bad;\n", "RenderGlobals.h"},
+        {"GAMES/Rulo2/behaviour/Bad.h", "extern const char* const kBadNames[4];\n", "BehaviourGlobals.h"},
+        {"GAMES/Rulo2/interface/Bad.h", "extern std::vector<CBad*> BadList;\n", "InterfaceGlobals.h"},
+        {"GAMES/Rulo2/navigation/Bad.h", "extern uint8_t BadA,\n    BadB;\n", "NavigationGlobals.h"},
+        {"GAMES/Rulo2/editor/sub/Bad.h", "extern int32_t BadCount; // counted\n", "EditorGlobals.h"},
         {"GAMES/Rulo2/world/Bad.cpp", "#include \"GAMES/Rulo2/render/Frame.h\"\n", "against the layers"},
         {"GAMES/Rulo2/interface/CTextTree.h", "#include \"GAMES/Rulo2/world/Load.h\"\n",
          "against the layers"},

@@ -1,6 +1,7 @@
 // Saved-game records of placed objects and the object ids they are keyed by.
 #include <gtest/gtest.h>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/world/GamePasses.h"

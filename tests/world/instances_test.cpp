@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
 
 namespace {

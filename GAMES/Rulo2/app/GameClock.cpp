@@ -2,6 +2,7 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "platform/time/Time.h"
 
 #include <limits>

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"

@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"

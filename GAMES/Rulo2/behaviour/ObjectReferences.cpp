@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -15,6 +16,8 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/render/Markers.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"

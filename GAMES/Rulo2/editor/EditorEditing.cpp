@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/EditorEditing.h"
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
 #include "GAMES/Rulo2/world/CRootNode.h"

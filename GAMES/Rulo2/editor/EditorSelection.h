@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-extern int32_t SnappingMode; // 0 none, 1 grid and locators (start), 2 grid level
-extern float GridLevels[3];  // the plane positions along x, y and z
 constexpr float SnapDistance = 0.3f;
 // Plane coordinates snap to this grid in mode 1.
 constexpr float SnapGrid = 0.25f;

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/MaterialManagerDlg.h"
 
 #include "GAMES/Rulo2/Texture.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "platform/crt/Crt.h"

@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/DependencyListDlg.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/ActionCode.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapDialogs.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
