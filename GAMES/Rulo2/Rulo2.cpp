@@ -53,7 +53,7 @@
 #include <string>
 #include <vector>
 
-StartupHooks AppHooks;
+SAppHooks AppHooks;
 uint8_t StartupInitFlag = 0;
 
 namespace {

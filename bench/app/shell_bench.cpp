@@ -73,7 +73,7 @@ bool LoadBigWorld()
 void RunFrames(benchmark::State& state)
 {
     GameClock = GameClockState();
-    FrameHooks hooks;
+    SFrameClockHooks hooks;
     hooks.timeSource = FixedStepTime;
     hooks.gameFrame = RunGameFrame;
     StepTimes = GameStepTimes();

@@ -63,7 +63,7 @@ protected:
     }
 
     GameClockState clock;
-    FrameHooks hooks;
+    SFrameClockHooks hooks;
 };
 
 TEST_F(GameClockFrames, SpeedScalesElapsedTimeTruncatingTowardZero)
@@ -220,7 +220,7 @@ TEST(GameClock, WithoutATimeSourceHookThePlatformClockIsRead)
     platform::ManualClock manual(5000);
     manual.Install();
     GameClockState clock;
-    FrameHooks none;
+    SFrameClockHooks none;
     EXPECT_TRUE(FrameClockIdle(clock, none));
     manual.AdvanceMs(40);
     EXPECT_TRUE(FrameClockIdle(clock, none));
@@ -274,7 +274,7 @@ TEST(GameClock, TheProgramHoldsTheClockByTheScreensState)
          },
          false},
     };
-    FrameHooks hooks = FrameClockHooks;
+    SFrameClockHooks hooks = FrameClockHooks;
     hooks.timeSource = Now;
     hooks.gameFrame = [] {};
     for (const SCase& c : cases) {

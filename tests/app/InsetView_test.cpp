@@ -57,7 +57,7 @@ protected:
         savedPreparedTime = InsetPreparedTime;
         savedAlarmSource = AlarmSource;
         savedModal = ModalScreenOpen;
-        StepHooks = GameStepHooks();
+        StepHooks = SStepHooks();
         StepHooks.presentFrame = CountPresent;
         for (int i = 0; i < 3; ++i)
             savedFog[i] = CurrentFogColor[i];
@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(GameFrame());
     }
 
-    GameStepHooks savedHooks;
+    SStepHooks savedHooks;
     int32_t savedPreparedTime = 0, savedAlarmSource = 0;
     uint8_t savedModal = 0;
     int16_t savedFog[3] = {};

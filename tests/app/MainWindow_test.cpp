@@ -109,7 +109,7 @@ protected:
         delete window;
         MainWindow = nullptr;
         ClearMessageBoxAnswers();
-        DroppedFileHooks = DropHooks();
+        DroppedFileHooks = SDroppedFileHooks();
     }
     bool StartDevice() { return EnumerateDrivers() && InitDirectX(); }
     LRESULT Send(uint32_t msg, WPARAM w = 0, LPARAM l = 0) { return window->SendMessage(msg, w, l); }
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, MinimiseAndRestorePauseUntilActivated)
 
     Send(WM_SIZE, SIZE_MINIMIZED);
     EXPECT_EQ(GameClock.appPaused, 1);
-    FrameHooks hooks;
+    SFrameClockHooks hooks;
     uint32_t now = 1040;
     static uint32_t* clockNow = &now;
     hooks.timeSource = [] { return *clockNow; };

@@ -549,7 +549,7 @@ TEST_F(ObjectLogicTest, TheFirstAlarmStaysAndStopsTheNextFramesClock)
     EXPECT_EQ(AlarmSource, 7);
     // The program's frame loop: the clock does not move in the next frame.
     InstallSubsystems();
-    FrameHooks hooks = FrameClockHooks;
+    SFrameClockHooks hooks = FrameClockHooks;
     static uint32_t now = 100'000;
     hooks.timeSource = [] { return now; };
     hooks.gameFrame = [] {};

@@ -213,8 +213,8 @@ TEST_F(PassersBy, NewPathWithoutGroundKeepsTheOldPath)
 
 TEST_F(PassersBy, TheGameStepsTickLoopUpdatesThemInRealTimeOnly)
 {
-    const GameStepHooks saved = StepHooks;
-    StepHooks = GameStepHooks();
+    const SStepHooks saved = StepHooks;
+    StepHooks = SStepHooks();
     CWorldObject* c = Candidate();
     DynamicCharacters.Init(true);
     HeroTravelMode = 2;

@@ -57,18 +57,18 @@ public:
     KeepInstalledHooks& operator=(const KeepInstalledHooks&) = delete;
 
 private:
-    ScreenResultHooks screens_ = ScreenRenderHooks;
-    StartupHooks app_ = AppHooks;
-    GameStepHooks step_ = StepHooks;
-    FrameHooks frame_ = FrameClockHooks;
-    DropHooks drop_ = DroppedFileHooks;
+    SScreenRenderHooks screens_ = ScreenRenderHooks;
+    SAppHooks app_ = AppHooks;
+    SStepHooks step_ = StepHooks;
+    SFrameClockHooks frame_ = FrameClockHooks;
+    SDroppedFileHooks drop_ = DroppedFileHooks;
     STexturePageHooks pages_ = TexturePageHooks;
     SLoadingScreenHooks loading_ = LoadingScreenHooks;
     SWorldLoadHooks load_ = WorldLoadHooks;
     SForgetHooks forget_ = ForgetHooks;
     SEditorViewHooks editorView_ = EditorViewHooks;
     SObjectPassHooks objectPass_ = ObjectPassHooks;
-    DeviceHooks device_ = DXHooks;
+    SDXHooks device_ = DXHooks;
     SModelImporters importers_ = g_ModelImporters;
     decltype(g_ShapeEditCtrlDown) shapeEditCtrlDown_ = g_ShapeEditCtrlDown;
     decltype(g_ImportUpdatedWorldHook) importUpdatedWorld_ = g_ImportUpdatedWorldHook;

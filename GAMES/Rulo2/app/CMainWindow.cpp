@@ -58,7 +58,7 @@ float EditorNearPlane = 0.1f;
 float EditorFarPlane = 12.0f;
 int32_t GameCameraMode = 0;
 EditorDragState EditorDrag;
-DropHooks DroppedFileHooks;
+SDroppedFileHooks DroppedFileHooks;
 CMainWindow* MainWindow = nullptr;
 
 namespace {

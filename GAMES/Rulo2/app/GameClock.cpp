@@ -8,7 +8,7 @@
 #include <limits>
 
 GameClockState GameClock;
-FrameHooks FrameClockHooks;
+SFrameClockHooks FrameClockHooks;
 
 namespace {
 
@@ -18,7 +18,7 @@ bool Ask(bool (*predicate)())
 }
 
 // The movie part of a frame; returns OnIdle's result.
-bool MovieFrame(const FrameHooks& hooks)
+bool MovieFrame(const SFrameClockHooks& hooks)
 {
     if (hooks.drawMovieFrame && hooks.drawMovieFrame())
         return true;
@@ -75,7 +75,7 @@ void ResetGameClock(GameClockState& clock)
     clock.gameSpeed = 100;
 }
 
-bool FrameClockIdle(GameClockState& clock, const FrameHooks& hooks)
+bool FrameClockIdle(GameClockState& clock, const SFrameClockHooks& hooks)
 {
     if (GameModeFlag && clock.movieState == MoviePlaying)
         return MovieFrame(hooks);

@@ -39,7 +39,7 @@
 
 #include <cstring>
 
-ScreenResultHooks ScreenRenderHooks;
+SScreenRenderHooks ScreenRenderHooks;
 std::string FadeFileName;
 std::string MessageFileName;
 int32_t HudBarMode = 0;
