@@ -380,7 +380,7 @@ int CGameApp::ExitInstance()
     }
     if (!NoSoundFlag)
         DestroySoundManager();
-    StopNavigation(g_WorldRoot);
+    StopNavigation(WorldRoot);
     DestroyWorldRoots();
     // The world's name goes with the world: a later start of the application object in this
     // process opens unnamed, as the first did, and does not ask to discard a world it never had.

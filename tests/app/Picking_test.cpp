@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
-        house = Place(g_WorldRoot, "Haus_A", CWorldObject::KIND_GROUP, nullptr);
+        house = Place(WorldRoot, "Haus_A", CWorldObject::KIND_GROUP, nullptr);
         floor1 = Place(house, "Stockwerk 1", CWorldObject::KIND_GROUP, nullptr);
         floor2 = Place(house, "Stockwerk 2", CWorldObject::KIND_GROUP, nullptr);
         hero = Object("Hero", 1, KIND_CHARACTER_A);

@@ -50,7 +50,7 @@ protected:
         SaveManager.usePreviewSurface = 0;
         if (preview)
             preview->Release();
-        g_SpecialObject = nullptr;
+        SpecialObject = nullptr;
         PlanCar = nullptr;
         Hero = nullptr;
         if (!HasFailure())

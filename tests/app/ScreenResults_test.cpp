@@ -285,7 +285,7 @@ TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAg
     CObjectNode* jewelsDef = Item("Schmuck", 20, KIND_LOOT);
     CObjectNode* picklockDef = Item("Dietrich", 21, KIND_TOOL);
     CObjectNode* crowbarDef = Item("Brecheisen", 22, KIND_TOOL);
-    CWorldObject* jewels = Place(g_WorldRoot, "Schmuck", CWorldObject::KIND_OBJECT, jewelsDef);
+    CWorldObject* jewels = Place(WorldRoot, "Schmuck", CWorldObject::KIND_OBJECT, jewelsDef);
     auto pickLocks = [&] {
         const auto* v = dynamic_cast<const CCharacterAState*>(hero->objectLogic->EffectiveConditions());
         return v ? v->pickLocks : -1.0f;
@@ -309,7 +309,7 @@ TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAg
         hero->objectLogic->ownConditions = std::move(values);
         hero->objectLogic->conditions.reset();
         ClearObjectInstances();
-        ClearRuntimeFlags(g_WorldRoot);
+        ClearRuntimeFlags(WorldRoot);
         Cash = 15;
         SetBurglaryLevel(1);
         LevelFlags[0] = 0;

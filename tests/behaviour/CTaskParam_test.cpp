@@ -104,7 +104,7 @@ TEST_F(TaskParamTest, RecordedFormsResolveWhileLoading)
 {
     CWorldObject* guard = Object("Guard", 3, 5);
     CWorldObject car("BurglaryCar");
-    g_SpecialObject = &car;
+    SpecialObject = &car;
 
     // A recorded action code stored with recorder id 0 stays at its defaults.
     auto none = Load(PARAM_RECORDEDACTION, {ChunkId("ACOD"), 16, 0, 4, 0, 67}, true);

@@ -142,11 +142,11 @@ protected:
     // The World Tree filled from the world.
     static void ShowWorld()
     {
-        g_WorldRoot->InsertIntoTree(0);
-        g_ModelListDlg->Refill();
-        ToggleToolWindow(g_WorldTreeDlg);
+        WorldRoot->InsertIntoTree(0);
+        ModelListDialog->Refill();
+        ToggleToolWindow(WorldTreeDialog);
     }
-    static CEditorTree& WorldTree() { return g_WorldTreeDlg->tree; }
+    static CEditorTree& WorldTree() { return WorldTreeDialog->tree; }
     // A click on the node's item as a person makes it.
     static void Select(CWorldObject* node)
     {

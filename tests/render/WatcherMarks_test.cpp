@@ -38,7 +38,7 @@ protected:
         node->objectKind = CWorldObject::KIND_OBJECT;
         node->position = at;
         node->angle = heading;
-        (parent ? parent : g_WorldRoot)->AddChild(node);
+        (parent ? parent : WorldRoot)->AddChild(node);
         auto* logic = new CObjectLogic; // the node deletes it
         logic->ownKindData = CKindData::Create(kind);
         logic->ownKindData->name = type;

@@ -132,7 +132,7 @@ void ExpectTheGangKeptTheLoot(const fs::path& dir, const char* takenGroup)
     EXPECT_EQ(Cash, 15);
     const CWorldObject* taken = Placed("Schmuck");
     if (takenGroup) {
-        const CNode* group = g_WorldRoot->FindByName(takenGroup);
+        const CNode* group = WorldRoot->FindByName(takenGroup);
         taken = group ? static_cast<const CWorldObject*>(group->firstChild) : nullptr;
     }
     ASSERT_NE(taken, nullptr);
@@ -264,7 +264,7 @@ void AddACasketBesideThePicklock(const fs::path& dir)
     ASSERT_NE(picklock, nullptr);
     auto* group = new CWorldObject("Fundstueck");
     group->objectKind = CWorldObject::KIND_GROUP;
-    g_WorldRoot->AddChild(group);
+    WorldRoot->AddChild(group);
     auto* casket = new CWorldObject("Schmuck");
     casket->objectKind = CWorldObject::KIND_OBJECT;
     casket->reference = loot->reference;

@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         Load("sample");
-        CreateObjectLogic(g_WorldRoot);
+        CreateObjectLogic(WorldRoot);
         CObjectNode::InitAllObjectLogic();
     }
     void TearDown() override
@@ -105,7 +105,7 @@ TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisL
                                     false, &error))
         << error;
     int items = 0;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         const int32_t kind = d->objectLogic ? d->objectLogic->Kind() : -1;
         if (kind < KIND_ITEM || kind > KIND_TOOL)
             continue;
@@ -132,7 +132,7 @@ TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisL
     ASSERT_TRUE(hero && picklock && jewellery);
     ASSERT_TRUE(hero->objectLogic && picklock->objectLogic && jewellery->objectLogic);
     const CObjectNode* carDefinition = nullptr;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (std::strcmp(d->GetName(), "*hero_car") == 0)
             carDefinition = d;
     ASSERT_NE(carDefinition, nullptr);

@@ -74,7 +74,7 @@ protected:
         OpenPassages.clear();
         CarList.clear();
         CurrentCharacter = nullptr;
-        g_LightNodes.clear();
+        LightNodes.clear();
     }
 
     // A model entry in the model list with the given model.
@@ -83,7 +83,7 @@ protected:
         auto* entry = new CModelEntry();
         entry->SetName(name);
         entry->model = model;
-        g_ModelListRoot->AddChild(entry);
+        ModelListRoot->AddChild(entry);
         return entry;
     }
     // A definition with one state showing `entry` and a logic of the kind.

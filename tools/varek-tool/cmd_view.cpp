@@ -237,13 +237,13 @@ int cmd_view(int argc, char** argv)
     }
     AfterWorldLoaded();
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
-    FillObjectBoxes(g_WorldRoot->FirstObject());
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
+    FillObjectBoxes(WorldRoot->FirstObject());
 
     // The tool runs no tasks: the character the "Hero" task would choose, else the first one.
-    Hero = FirstCharacter(g_WorldRoot->FirstObject(), true);
+    Hero = FirstCharacter(WorldRoot->FirstObject(), true);
     if (!Hero)
-        Hero = FirstCharacter(g_WorldRoot->FirstObject(), false);
+        Hero = FirstCharacter(WorldRoot->FirstObject(), false);
     SelectView(VIEW_GAME);
     GameCamera.Reset();
     PlaceGameViewAtStart(Hero);

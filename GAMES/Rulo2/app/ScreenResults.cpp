@@ -344,7 +344,7 @@ void HandleMessage(int32_t r)
 
 bool InTheWorld(const CWorldObject* object)
 {
-    return !WalkWorldTree(g_WorldRoot, [object](CWorldObject* n) { return n != object; });
+    return !WalkWorldTree(WorldRoot, [object](CWorldObject* n) { return n != object; });
 }
 
 // The gang goes on after a successful burglary with its members and what it brought: the kept

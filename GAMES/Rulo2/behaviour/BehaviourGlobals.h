@@ -72,7 +72,7 @@ extern int32_t HeroTravelMode;
 extern CWorldObject* HeroCar;
 
 // The special object (null until the game sets one).
-extern CWorldObject* g_SpecialObject;
+extern CWorldObject* SpecialObject;
 
 // While set (the whole world goes at once), nodes skip the task list scan.
 extern bool WorldClearing;

@@ -96,7 +96,7 @@ void RestartTasksForRecording(bool fake)
 {
     RecordingControl.character = CurrentCharacter;
     RecordingControl.skip = fake ? 1 : 0;
-    SyncObjectLogicForRecording(g_WorldRoot);
+    SyncObjectLogicForRecording(WorldRoot);
     RecordingControl.skip = 0;
 }
 

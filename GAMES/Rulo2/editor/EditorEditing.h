@@ -31,7 +31,7 @@ CVector DragOffsetInView(const CCameraView& view, float x0, float y0, float x1, 
 // (objects and models keep their bounding sphere's centre in position).
 CVector FootOf(const CWorldObject* node);
 
-// ---- paste buffer (the spare world root g_PasteRoot)
+// ---- paste buffer (the spare world root PasteRoot)
 bool PasteBufferEmpty();
 void EmptyPasteBuffer();
 // "Copy": the selected nodes into the emptied buffer, the selection's centre

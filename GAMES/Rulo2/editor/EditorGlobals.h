@@ -35,7 +35,7 @@ extern int32_t SelectedAttackPoint;
 extern bool AttackPointMode, AttackPointModeView;
 
 // The one dialog (null: never opened); it stays after closing until the next opens.
-extern std::unique_ptr<AttackPointsDlg> g_AttackPointsDlg;
+extern std::unique_ptr<AttackPointsDlg> AttackPointsDialog;
 
 // The "Code:" names of action codes 0 to 7.
 extern const char* const kActionCodeNames[8];
@@ -79,27 +79,27 @@ extern int32_t ObjectEditorEvent;
 extern int32_t ObjectEditorTime;
 
 // One pointer per window: set at start-up in editor mode, null in game mode.
-extern ModelTreeDlg* g_ModelTreeDlg;
-extern WorldTreeDlg* g_WorldTreeDlg;
-extern ModelListDlg* g_ModelListDlg;
-extern TextureListDlg* g_TextureListDlg;
-extern TextureManagerDlg* g_TextureManagerDlg;
-extern MaterialManagerDlg* g_MaterialManagerDlg;
-extern ObjectPropertiesDlg* g_ObjectPropertiesDlg;
-extern TaskListDlg* g_TaskListDlg;
-extern DependencyListDlg* g_DependencyListDlg;
+extern ModelTreeDlg* ModelTreeDialog;
+extern WorldTreeDlg* WorldTreeDialog;
+extern ModelListDlg* ModelListDialog;
+extern TextureListDlg* TextureListDialog;
+extern TextureManagerDlg* TextureManagerDialog;
+extern MaterialManagerDlg* MaterialManagerDialog;
+extern ObjectPropertiesDlg* ObjectPropertiesDialog;
+extern TaskListDlg* TaskListDialog;
+extern DependencyListDlg* DependencyListDialog;
 
 // Whether the user wants each window visible (independent of its visibility now).
 // The task list's flag also makes the task and dependency lists companions of the
 // object properties window.
-extern bool g_ShowModelTree, g_ShowWorldTree, g_ShowModelList, g_ShowTextureList, g_ShowTextureManager,
-    g_ShowMaterialManager, g_ShowObjectProperties, g_ShowTaskList;
+extern bool ShowModelTreeFlag, ShowWorldTreeFlag, ShowModelListFlag, ShowTextureListFlag,
+    ShowTextureManagerFlag, ShowMaterialManagerFlag, ShowObjectPropertiesFlag, ShowTaskListFlag;
 
 // The objects that the last "Show Objects Using That Group" listed.
 extern std::vector<CWorldObject*> ObjectsUsingGroup;
 
 // The editor's ambient colour, 0..1 a channel (64, 64, 70 of 255 at start).
-extern float g_ShadowAmbient[3];
+extern float ShadowAmbient[3];
 
 // The renderer whose worker runs; null when none does.
-extern std::atomic<CShadowMapRenderer*> g_RunningShadowMapRenderer;
+extern std::atomic<CShadowMapRenderer*> RunningShadowMapRenderer;

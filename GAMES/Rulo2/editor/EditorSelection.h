@@ -21,7 +21,7 @@ int DepthAxis(ViewIndex view);
 CVector ComputeSnapOffset(const CVector* points, int32_t count, ViewIndex view);
 CVector ComputeSnapOffset(const CVector* points, int32_t count);
 
-// Follow the mouse: the placement preview (g_PreviewRoot's children) moves so that
+// Follow the mouse: the placement preview (PreviewRoot's children) moves so that
 // its origin lies at `cursorPoint`, then snaps as a whole.
 void SnapSelection(const CVector& cursorPoint);
 // Places the preview's world objects into the world, selected, with their object

@@ -44,7 +44,7 @@ CMeshNode* AsMesh(CModelNode* node)
 
 MaterialManagerDlg::MaterialManagerDlg()
     : CToolWindow(IDD, "MaterialManagerDlg", "Material Manager", false, "ShowMaterialManager",
-                  &g_ShowMaterialManager, 230, 360)
+                  &ShowMaterialManagerFlag, 230, 360)
 {
 }
 
@@ -117,7 +117,7 @@ void MaterialManagerDlg::Refresh(bool reselect)
         return;
     if (reselect) {
         CModelNode* shape = nullptr;
-        CModelNode* node = g_ModelTreeDlg ? g_ModelTreeDlg->Selected(&shape) : nullptr;
+        CModelNode* node = ModelTreeDialog ? ModelTreeDialog->Selected(&shape) : nullptr;
         mesh_ = AsMesh(shape ? shape : node);
         material_ = 0;
         combo->list.clear();

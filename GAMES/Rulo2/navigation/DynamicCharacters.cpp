@@ -185,8 +185,8 @@ void CDynamicCharacters::NewPath(CWorldObject* character)
     if (!start) {
         CVector hit(0, 0, 0);
         CWorldObject* node = nullptr;
-        if (!g_WorldRoot ||
-            !IntersectRayWithNode(g_WorldRoot, character->position + CVector(0, 0.5f, 0), CVector(0, -1, 0),
+        if (!WorldRoot ||
+            !IntersectRayWithNode(WorldRoot, character->position + CVector(0, 0.5f, 0), CVector(0, -1, 0),
                                   &hit, &node, false) ||
             !node) {
             LogPrintf("DC: no valid groundintersection found ");

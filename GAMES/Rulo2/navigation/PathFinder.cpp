@@ -65,7 +65,7 @@ bool PATHFINDER::ProbeGround(const CVector& point, CVector* hit, CWorldObject** 
     MakeGroundProbe(&origin, &direction, point);
     CVector h;
     CWorldObject* n = nullptr;
-    if (!g_WorldRoot || !IntersectRayWithNode(g_WorldRoot, origin, direction, &h, &n, false) || !n)
+    if (!WorldRoot || !IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) || !n)
         return false;
     CVector refined;
     if (IntersectRayWithNodeList(n, origin, direction, &refined, ObjectMatrix(n)))
@@ -406,8 +406,8 @@ bool PATHFINDER::ScanGround(const CVector& origin, const CVector& direction, CVe
         auto* grand = parent ? static_cast<CWorldObject*>(parent->parent) : nullptr;
         if (grand)
             found = TestSubtree(grand, origin, direction, &h, &n);
-        else if (g_WorldRoot)
-            found = IntersectRayWithNode(g_WorldRoot, origin, direction, &h, &n, false) && n;
+        else if (WorldRoot)
+            found = IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) && n;
         mapNodesScan();
     } else {
         if (scanParentsFirst)
@@ -415,8 +415,8 @@ bool PATHFINDER::ScanGround(const CVector& origin, const CVector& direction, CVe
         mapNodesScan();
         if (!found && !scanParentsFirst)
             parentsScan();
-        if (!found && !groundNode && g_WorldRoot)
-            found = IntersectRayWithNode(g_WorldRoot, origin, direction, &h, &n, false) && n;
+        if (!found && !groundNode && WorldRoot)
+            found = IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) && n;
     }
     if (!found || !n)
         return false;

@@ -36,7 +36,7 @@ struct SearchPool
     // the searches go through per-cell and per-node tables instead of the lists.
     uint8_t* where = nullptr;
 };
-extern SearchPool g_SearchPool;
+extern SearchPool PathSearchPool;
 
 class PATHFINDER
 {

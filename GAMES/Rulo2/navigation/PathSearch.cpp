@@ -14,7 +14,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 
-SearchPool g_SearchPool;
+SearchPool PathSearchPool;
 
 const int32_t kNeighbourX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int32_t kNeighbourZ[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -31,8 +31,8 @@ enum : uint8_t
 
 // The per-search look-up tables: record by cell (local search) and by node
 // (global search). They replace the linear scans of the lists.
-std::vector<int32_t> g_CellRecord;
-std::unordered_map<const CWorldObject*, int32_t> g_NodeRecord;
+std::vector<int32_t> CellRecord;
+std::unordered_map<const CWorldObject*, int32_t> NodeRecord;
 
 // The open list, in list order, cut into blocks of a few dozen entries. Each
 // block keeps a bound below which none of its f values lies, so an insertion
@@ -54,20 +54,20 @@ struct SOpenList
     std::vector<int32_t> spare;     // block numbers emptied, to be used again
     size_t usedBlocks = 0;
 };
-SOpenList g_Open;
+SOpenList OpenCells;
 
 int32_t NewOpenBlock()
 {
     int32_t number;
-    if (!g_Open.spare.empty()) {
-        number = g_Open.spare.back();
-        g_Open.spare.pop_back();
+    if (!OpenCells.spare.empty()) {
+        number = OpenCells.spare.back();
+        OpenCells.spare.pop_back();
     } else {
-        if (g_Open.usedBlocks == g_Open.blocks.size())
-            g_Open.blocks.emplace_back();
-        number = int32_t(g_Open.usedBlocks++);
+        if (OpenCells.usedBlocks == OpenCells.blocks.size())
+            OpenCells.blocks.emplace_back();
+        number = int32_t(OpenCells.usedBlocks++);
     }
-    SOpenBlock& b = g_Open.blocks[size_t(number)];
+    SOpenBlock& b = OpenCells.blocks[size_t(number)];
     b.entries.clear();
     b.entries.reserve(2 * kOpenBlock + 1);
     b.lowF = INT32_MAX;
@@ -76,15 +76,15 @@ int32_t NewOpenBlock()
 
 void ResetOpenList()
 {
-    g_Open.order.clear();
-    g_Open.spare.clear();
-    g_Open.usedBlocks = 0;
+    OpenCells.order.clear();
+    OpenCells.spare.clear();
+    OpenCells.usedBlocks = 0;
 }
 } // namespace
 
 bool PATHFINDER::CreateSearchPool()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (p.records)
         return true;
     p.capacity = kInitialPoolSize;
@@ -98,30 +98,30 @@ bool PATHFINDER::CreateSearchPool()
 
 void PATHFINDER::FreeSearchPool()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     std::free(p.records);
     std::free(p.indexList);
     std::free(p.where);
     p = SearchPool{};
-    g_CellRecord.clear();
-    g_CellRecord.shrink_to_fit();
-    g_NodeRecord.clear();
-    g_Open = SOpenList{};
+    CellRecord.clear();
+    CellRecord.shrink_to_fit();
+    NodeRecord.clear();
+    OpenCells = SOpenList{};
 }
 
 static void ResetPool()
 {
     PATHFINDER::CreateSearchPool();
-    g_SearchPool.nextFree = 1;
-    g_SearchPool.openCount = 0;
-    g_SearchPool.closedCount = 0;
+    PathSearchPool.nextFree = 1;
+    PathSearchPool.openCount = 0;
+    PathSearchPool.closedCount = 0;
     ResetOpenList();
 }
 
 // Doubles the pool; the closed entries move to the top of the larger list.
 static int32_t AllocateRecord()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (p.nextFree >= p.capacity) {
         const int32_t old = p.capacity;
         const int32_t grown = old * 2;
@@ -148,15 +148,15 @@ static int32_t AllocateRecord()
 // than its own, so after every entry of equal f.
 static void InsertOpen(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     const int32_t f = p.records[index].f;
-    if (g_Open.blockOf.size() < size_t(p.capacity))
-        g_Open.blockOf.resize(size_t(p.capacity));
+    if (OpenCells.blockOf.size() < size_t(p.capacity))
+        OpenCells.blockOf.resize(size_t(p.capacity));
     size_t o = 0;
     int32_t block = -1;
     size_t at = 0;
-    for (; o < g_Open.order.size(); ++o) {
-        SOpenBlock& b = g_Open.blocks[size_t(g_Open.order[o])];
+    for (; o < OpenCells.order.size(); ++o) {
+        SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order[o])];
         if (b.lowF >= f)
             continue;
         int32_t low = INT32_MAX;
@@ -168,31 +168,31 @@ static void InsertOpen(int32_t index)
             low = std::min(low, ef);
         }
         if (k < b.entries.size()) {
-            block = g_Open.order[o];
+            block = OpenCells.order[o];
             at = k;
             break;
         }
         b.lowF = low; // the whole block was read: its bound is exact now
     }
     if (block < 0) {
-        if (g_Open.order.empty() ||
-            g_Open.blocks[size_t(g_Open.order.back())].entries.size() >= 2 * kOpenBlock)
-            g_Open.order.push_back(NewOpenBlock());
-        o = g_Open.order.size() - 1;
-        block = g_Open.order.back();
-        at = g_Open.blocks[size_t(block)].entries.size();
+        if (OpenCells.order.empty() ||
+            OpenCells.blocks[size_t(OpenCells.order.back())].entries.size() >= 2 * kOpenBlock)
+            OpenCells.order.push_back(NewOpenBlock());
+        o = OpenCells.order.size() - 1;
+        block = OpenCells.order.back();
+        at = OpenCells.blocks[size_t(block)].entries.size();
     }
     {
-        SOpenBlock& b = g_Open.blocks[size_t(block)];
+        SOpenBlock& b = OpenCells.blocks[size_t(block)];
         b.entries.insert(b.entries.begin() + long(at), index);
         b.lowF = std::min(b.lowF, f);
-        g_Open.blockOf[size_t(index)] = block;
+        OpenCells.blockOf[size_t(index)] = block;
     }
-    if (g_Open.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
+    if (OpenCells.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
         // Split: the second half goes to a new block right after this one.
         const int32_t added = NewOpenBlock(); // may move the blocks vector
-        SOpenBlock& b = g_Open.blocks[size_t(block)];
-        SOpenBlock& n = g_Open.blocks[size_t(added)];
+        SOpenBlock& b = OpenCells.blocks[size_t(block)];
+        SOpenBlock& n = OpenCells.blocks[size_t(added)];
         n.entries.assign(b.entries.begin() + long(kOpenBlock), b.entries.end());
         b.entries.resize(kOpenBlock);
         b.lowF = n.lowF = INT32_MAX;
@@ -200,9 +200,9 @@ static void InsertOpen(int32_t index)
             b.lowF = std::min(b.lowF, p.records[e].f);
         for (int32_t e : n.entries) {
             n.lowF = std::min(n.lowF, p.records[e].f);
-            g_Open.blockOf[size_t(e)] = added;
+            OpenCells.blockOf[size_t(e)] = added;
         }
-        g_Open.order.insert(g_Open.order.begin() + long(o) + 1, added);
+        OpenCells.order.insert(OpenCells.order.begin() + long(o) + 1, added);
     }
     ++p.openCount;
     p.where[index] = IN_OPEN;
@@ -211,19 +211,19 @@ static void InsertOpen(int32_t index)
 // An open record whose f dropped in place keeps its place; its block's bound follows.
 static void LowerOpenF(int32_t index)
 {
-    SOpenBlock& b = g_Open.blocks[size_t(g_Open.blockOf[size_t(index)])];
-    b.lowF = std::min(b.lowF, g_SearchPool.records[index].f);
+    SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.blockOf[size_t(index)])];
+    b.lowF = std::min(b.lowF, PathSearchPool.records[index].f);
 }
 
 static int32_t TakeLastOpen()
 {
-    SearchPool& p = g_SearchPool;
-    SOpenBlock& b = g_Open.blocks[size_t(g_Open.order.back())];
+    SearchPool& p = PathSearchPool;
+    SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order.back())];
     const int32_t index = b.entries.back();
     b.entries.pop_back();
     if (b.entries.empty()) {
-        g_Open.spare.push_back(g_Open.order.back());
-        g_Open.order.pop_back();
+        OpenCells.spare.push_back(OpenCells.order.back());
+        OpenCells.order.pop_back();
     }
     --p.openCount;
     p.where[index] = IN_NONE;
@@ -232,7 +232,7 @@ static int32_t TakeLastOpen()
 
 static void AppendClosed(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     p.indexList[p.capacity - 1 - p.closedCount] = index;
     ++p.closedCount;
     p.where[index] = IN_CLOSED;
@@ -241,7 +241,7 @@ static void AppendClosed(int32_t index)
 // A reopened record leaves the closed list; the entries after it move up.
 static void RemoveClosed(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     int32_t k = 0;
     while (k < p.closedCount && p.indexList[p.capacity - 1 - k] != index)
         ++k;
@@ -258,7 +258,7 @@ static void RemoveClosed(int32_t index)
 template <typename Make>
 static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (known > 0 && p.where[known] != IN_NONE) {
         SearchRecord& r = p.records[known];
         if (r.g <= g)
@@ -280,7 +280,7 @@ static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
 int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
-    SearchRecord& r = g_SearchPool.records[index];
+    SearchRecord& r = PathSearchPool.records[index];
     const float dx = float(x - endCellX), dz = float(z - endCellZ);
     r.node = nullptr;
     r.cellX = int16_t(x);
@@ -295,7 +295,7 @@ int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t paren
 int32_t PATHFINDER::NewNodeRecord(CWorldObject* node, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
-    SearchRecord& r = g_SearchPool.records[index];
+    SearchRecord& r = PathSearchPool.records[index];
     r.node = node;
     r.cellX = r.cellZ = 0;
     r.parent = parent;
@@ -329,11 +329,11 @@ bool PATHFINDER::IsLineFree(int32_t x0, int32_t z0, int32_t x1, int32_t z1) cons
 bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
 {
     int32_t count = 0;
-    for (int32_t i = goal; i > 0; i = g_SearchPool.records[i].parent)
+    for (int32_t i = goal; i > 0; i = PathSearchPool.records[i].parent)
         ++count;
     globalWayPoints.assign(size_t(count), nullptr);
-    for (int32_t i = goal, k = count - 1; i > 0; i = g_SearchPool.records[i].parent, --k)
-        globalWayPoints[size_t(k)] = g_SearchPool.records[i].node;
+    for (int32_t i = goal, k = count - 1; i > 0; i = PathSearchPool.records[i].parent, --k)
+        globalWayPoints[size_t(k)] = PathSearchPool.records[i].node;
     globalIndex = 0;
     return true;
 }
@@ -341,15 +341,15 @@ bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
 bool PATHFINDER::FindGlobalPath()
 {
     ResetPool();
-    g_NodeRecord.clear();
+    NodeRecord.clear();
     const int32_t first = NewNodeRecord(startNode, 0, 0);
-    g_NodeRecord[startNode] = first;
+    NodeRecord[startNode] = first;
     InsertOpen(first);
-    while (g_SearchPool.openCount > 0) {
+    while (PathSearchPool.openCount > 0) {
         const int32_t current = TakeLastOpen();
-        const SearchRecord cur = g_SearchPool.records[current];
+        const SearchRecord cur = PathSearchPool.records[current];
         if (cur.node == endNode) {
-            lastRecordCount = g_SearchPool.nextFree - 1;
+            lastRecordCount = PathSearchPool.nextFree - 1;
             if (MakeGlobalWayPoints(current))
                 return true;
             NavLog("PATHFINDER::FindGlobalPath(): failed to create global waypoints");
@@ -360,21 +360,21 @@ bool PATHFINDER::FindGlobalPath()
                 if (!c.target)
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = g_NodeRecord.find(c.target);
-                Relax(it == g_NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord.find(c.target);
+                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = NewNodeRecord(c.target, g, current);
-                    g_NodeRecord[c.target] = made;
+                    NodeRecord[c.target] = made;
                     return made;
                 });
             }
         AppendClosed(current);
-        if (g_SearchPool.openCount > 100) {
-            lastRecordCount = g_SearchPool.nextFree - 1;
+        if (PathSearchPool.openCount > 100) {
+            lastRecordCount = PathSearchPool.nextFree - 1;
             NavLog("PATHFINDER::FindGlobalPath(): failed (security exit)");
             return false;
         }
     }
-    lastRecordCount = g_SearchPool.nextFree - 1;
+    lastRecordCount = PathSearchPool.nextFree - 1;
     NavLog("PATHFINDER::FindGlobalPath(): failed");
     return false;
 }
@@ -390,15 +390,15 @@ static bool IsCarConnection(const SConnection& c)
 static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
 {
     ResetPool();
-    g_NodeRecord.clear();
+    NodeRecord.clear();
     const int32_t first = finder.NewNodeRecord(finder.startNode, 0, 0);
-    g_NodeRecord[finder.startNode] = first;
+    NodeRecord[finder.startNode] = first;
     InsertOpen(first);
-    while (g_SearchPool.openCount > 0) {
+    while (PathSearchPool.openCount > 0) {
         const int32_t current = TakeLastOpen();
-        const SearchRecord cur = g_SearchPool.records[current];
+        const SearchRecord cur = PathSearchPool.records[current];
         if (cur.node == finder.endNode) {
-            finder.lastRecordCount = g_SearchPool.nextFree - 1;
+            finder.lastRecordCount = PathSearchPool.nextFree - 1;
             return finder.MakeGlobalWayPoints(current);
         }
         if (cur.node)
@@ -406,21 +406,21 @@ static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
                 if (!IsCarConnection(c))
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = g_NodeRecord.find(c.target);
-                Relax(it == g_NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord.find(c.target);
+                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = finder.NewNodeRecord(c.target, g, current);
-                    g_NodeRecord[c.target] = made;
+                    NodeRecord[c.target] = made;
                     return made;
                 });
             }
         AppendClosed(current);
-        if (g_SearchPool.openCount > 100) {
-            finder.lastRecordCount = g_SearchPool.nextFree - 1;
+        if (PathSearchPool.openCount > 100) {
+            finder.lastRecordCount = PathSearchPool.nextFree - 1;
             *securityExit = true;
             return false;
         }
     }
-    finder.lastRecordCount = g_SearchPool.nextFree - 1;
+    finder.lastRecordCount = PathSearchPool.nextFree - 1;
     return false;
 }
 
@@ -518,17 +518,17 @@ bool PATHFINDER::FindLocalPath()
         }
 
         ResetPool();
-        g_CellRecord.assign(size_t(mapWidth) * size_t(mapHeight), 0);
+        CellRecord.assign(size_t(mapWidth) * size_t(mapHeight), 0);
         auto key = [&](int32_t x, int32_t z) { return size_t(z) * size_t(mapWidth) + size_t(x); };
         std::vector<std::pair<int32_t, int32_t>> doorCells;
         doorCells.reserve(8);
         const int32_t first = NewCellRecord(startCellX, startCellZ, 0, 0);
-        g_CellRecord[key(startCellX, startCellZ)] = first;
+        CellRecord[key(startCellX, startCellZ)] = first;
         InsertOpen(first);
         int32_t goal = 0;
-        while (g_SearchPool.openCount > 0) {
+        while (PathSearchPool.openCount > 0) {
             const int32_t current = TakeLastOpen();
-            const SearchRecord cur = g_SearchPool.records[current];
+            const SearchRecord cur = PathSearchPool.records[current];
             if (cur.cellX == endCellX && cur.cellZ == endCellZ) {
                 goal = current;
                 break;
@@ -541,9 +541,9 @@ bool PATHFINDER::FindLocalPath()
                     continue;
                 if (*cell == ' ') {
                     const int32_t g = cur.g + kStepCost[d];
-                    Relax(g_CellRecord[key(x, z)], g, current, [&] {
+                    Relax(CellRecord[key(x, z)], g, current, [&] {
                         const int32_t made = NewCellRecord(x, z, g, current);
-                        g_CellRecord[key(x, z)] = made;
+                        CellRecord[key(x, z)] = made;
                         return made;
                     });
                 } else if (*cell == 'D') {
@@ -552,7 +552,7 @@ bool PATHFINDER::FindLocalPath()
             }
             AppendClosed(current);
         }
-        lastRecordCount = g_SearchPool.nextFree - 1;
+        lastRecordCount = PathSearchPool.nextFree - 1;
         lastGoal = goal;
         if (goal) {
             if (!CreateLocalWayPoints(goal)) {

@@ -181,9 +181,9 @@ void ListWalk(CWorldObject* first, std::vector<SWalkStep>& out)
 
 const std::vector<SWalkStep>& WalkOrder(CWorldObject* reference)
 {
-    if (s_WalkOrdersShape != g_NodeTreeChanges) {
+    if (s_WalkOrdersShape != NodeTreeChanges) {
         s_WalkOrders.clear();
-        s_WalkOrdersShape = g_NodeTreeChanges;
+        s_WalkOrdersShape = NodeTreeChanges;
     }
     auto [it, added] = s_WalkOrders.try_emplace(reference);
     if (added)

@@ -295,7 +295,7 @@ void SetBurglaryLevel(int32_t level)
     if (level < 1)
         LogPrintf("WARNING: illegale burglary-level");
     BurglaryLevel = level;
-    HideByBurglaryLevel(g_WorldRoot);
+    HideByBurglaryLevel(WorldRoot);
 }
 
 void ReleaseObjectLogicRuntime(CWorldObject* first)
@@ -421,8 +421,8 @@ void CollectLights(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
         if (n->objectKind == CWorldObject::KIND_LIGHT && n->Light() &&
-            std::find(g_LightNodes.begin(), g_LightNodes.end(), n) == g_LightNodes.end())
-            g_LightNodes.push_back(n);
+            std::find(LightNodes.begin(), LightNodes.end(), n) == LightNodes.end())
+            LightNodes.push_back(n);
     });
 }
 
@@ -443,7 +443,7 @@ void ComputeLightColours(CWorldObject* first)
             return;
         n->lightColour = -1;
         float best = 0.5f;
-        for (CWorldObject* lightNode : g_LightNodes) {
+        for (CWorldObject* lightNode : LightNodes) {
             const SWorldLight* light = lightNode->Light();
             if (!light)
                 continue;

@@ -56,7 +56,7 @@ CRootNode* CarModel(const CObjectNode* car)
     const CObjectState* state = car->FindState("OPEN");
     if (!state)
         state = car->firstState;
-    return state ? state->GetModelRoot() : g_EmptyModel;
+    return state ? state->GetModelRoot() : EmptyModel;
 }
 
 void AddCar(CObjectNode* car, int32_t price)
