@@ -34,9 +34,11 @@
 #     (world/WorldGlobals.h, render/RenderGlobals.h, app/AppGlobals.h, behaviour/BehaviourGlobals.h,
 #     interface/InterfaceGlobals.h, navigation/NavigationGlobals.h, editor/EditorGlobals.h); the one
 #     instance of a class may stand beside its class (checked for render/, behaviour/,
-#     interface/, navigation/ and editor/; a function pointer is a hook slot, not a global). A table of
-#     hooks is a struct whose name ends in Hooks, with one instance `<Name>Hooks`
-#     without prefix; a slot is a function pointer named after what it does.
+#     interface/, navigation/ and editor/; a function pointer is a hook slot, not a global). A global
+#     has no g_ prefix (anywhere in the code; texts and comments aside). A table of hooks is a
+#     struct S<Name>Hooks with one instance <Name>Hooks; a slot is a function pointer named
+#     after what it does. A test file is <Name>_test.cpp, Name in PascalCase or the own name of
+#     the source it tests (CONTRIBUTING.md).
 set -uo pipefail
 shopt -s lastpipe
 root=${1:-"$(dirname "$0")/.."}
@@ -222,11 +224,32 @@ sources "$game" | grep '\.h$' | grep -v "^$game/interface/" |
   xargs -r grep -Hn '^[^/]*\bGetDisplayText[[:space:]]*(' |
   report "GetDisplayText is declared in interface/ only"
 
-# Hook tables: the one instance is named <Name>Hooks, without prefix.
+# Hook tables: the one instance is named <Name>Hooks, without prefix, and its struct S<Name>Hooks.
 sources "$game" | grep '\.h$' |
   xargs -r grep -HnE '^[[:space:]]*extern[[:space:]]+[A-Za-z0-9_]*Hooks[[:space:]]+[A-Za-z0-9_]+;' |
-  grep -vE "extern[[:space:]]+[A-Za-z0-9_]*Hooks[[:space:]]+[A-Z][A-Za-z0-9]*Hooks;" |
-  report "a hook table's one instance is named <Name>Hooks, without prefix"
+  grep -vE "extern[[:space:]]+S([A-Z][A-Za-z0-9]*Hooks)[[:space:]]+\1;" |
+  report "a hook table's one instance is named <Name>Hooks, without prefix, and its struct S<Name>Hooks"
+
+# Globals carry no g_ prefix (the code's words, strings left out).
+sources GAMES LIBS platform launcher tools tests fuzz bench |
+  xargs -r grep -HnE '\bg_[A-Za-z0-9]' |
+  awk '{
+    text = $0; sub(/^[^:]*:[0-9]+:/, "", text)
+    gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
+    if (text ~ /(^|[^A-Za-z0-9_])g_[A-Za-z0-9]/) print
+  }' | report "a global's name has no g_ prefix"
+
+# Test files are <Name>_test.cpp, Name in PascalCase or the own name of the source it tests.
+mapfile -t testFiles < <(find tests -name '*_test.cpp' 2>/dev/null | sort)
+if [ ${#testFiles[@]} -gt 0 ]; then
+  ownNames=$(find LIBS platform launcher GAMES tools -type f 2>/dev/null | sed -E 's|.*/||; s|\.[^.]*$||' | sort -u)
+  for f in "${testFiles[@]}"; do
+    stem=$(basename "$f" _test.cpp)
+    [[ $stem =~ ^[A-Z][A-Za-z0-9]*$ ]] && continue
+    [[ $stem =~ ^[A-Za-z][A-Za-z0-9]*$ ]] && grep -qxF "$stem" <<<"$ownNames" && continue
+    echo "$f"
+  done | report "a test file is <Name>_test.cpp, Name in PascalCase or the name of the source it tests"
+fi
 
 # A subsystem's loose globals sit in its globals header; a class's single instance may
 # stand beside its class. A declaration of several names counts by its first line.
