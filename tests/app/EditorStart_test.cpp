@@ -47,7 +47,7 @@ TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
     CreateWorldRoots();
     ClearWorld();
     CModelEntry* tile = shelltest::AddTileEntry(1.0f);
-    shelltest::AddInstance(g_WorldRoot, tile, CVector(0, 0, 0));
+    shelltest::AddInstance(WorldRoot, tile, CVector(0, 0, 0));
     ASSERT_TRUE(SaveWorld((dir / "Level.wld").c_str()));
     ClearWorld();
 
@@ -72,7 +72,7 @@ TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
         EXPECT_EQ(CurrentViewIndex(), VIEW_PERSPECTIVE);
         ASSERT_TRUE(MainWindow);
         EXPECT_EQ(MainWindow->GetWindowText(), "Varek Test - Editor [Level.wld]");
-        EXPECT_TRUE(g_WorldRoot && g_WorldRoot->firstChild); // the world of the command line
+        EXPECT_TRUE(WorldRoot && WorldRoot->firstChild); // the world of the command line
         FrameClockHooks.gameFrame = Counting::Frame;
         Settings.sfxVolume = 42; // a value in use at exit
         // The message loop: frames until the hook closes the window.

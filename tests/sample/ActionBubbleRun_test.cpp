@@ -71,8 +71,8 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
     // The autosave at the exit has the hero walked up to the door (it started at (-0.72, 0.1)) and
     // the door still locked: a hand laid on it opens no lock.
     ASSERT_TRUE(LoadWorldAndSave(d, d / "Savegame" / "game000.gam"));
-    const CWorldObject* door = FindWorldObject(g_WorldRoot, "\\Haus_C\\Door_Locked_Left");
-    const CWorldObject* hero = FindWorldObject(g_WorldRoot, "Hero");
+    const CWorldObject* door = FindWorldObject(WorldRoot, "\\Haus_C\\Door_Locked_Left");
+    const CWorldObject* hero = FindWorldObject(WorldRoot, "Hero");
     ASSERT_NE(door, nullptr);
     ASSERT_NE(hero, nullptr);
     const float startDistance = std::hypot(-0.72f - door->position.x, 0.1f - door->position.z);

@@ -9,6 +9,7 @@
 
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/InsetView.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -131,7 +132,7 @@ void ExpectTheGangKeptTheLoot(const fs::path& dir, const char* takenGroup)
     EXPECT_EQ(Cash, 15);
     const CWorldObject* taken = Placed("Schmuck");
     if (takenGroup) {
-        const CNode* group = g_WorldRoot->FindByName(takenGroup);
+        const CNode* group = WorldRoot->FindByName(takenGroup);
         taken = group ? static_cast<const CWorldObject*>(group->firstChild) : nullptr;
     }
     ASSERT_NE(taken, nullptr);
@@ -257,7 +258,7 @@ void AddACasketBesideThePicklock(const fs::path& dir)
     ASSERT_NE(picklock, nullptr);
     auto* group = new CWorldObject("Fundstueck");
     group->objectKind = CWorldObject::KIND_GROUP;
-    g_WorldRoot->AddChild(group);
+    WorldRoot->AddChild(group);
     auto* casket = new CWorldObject("Schmuck");
     casket->objectKind = CWorldObject::KIND_OBJECT;
     casket->reference = loot->reference;

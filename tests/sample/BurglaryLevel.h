@@ -4,6 +4,7 @@
 // test program and loads its world.
 #include "tests/sample/SampleTestUtil.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -55,7 +56,7 @@ inline const char* const kMatchesAndEdesOffer = "225 point Streichhoelzer\n"
 inline CWorldObject* Placed(const char* definition)
 {
     CWorldObject* found = nullptr;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         const CObjectNode* d = node->Definition();
         if (d && std::strcmp(d->GetName(), definition) == 0)
             found = node;
@@ -122,7 +123,7 @@ protected:
     static void Load(const char* variant)
     {
         ASSERT_TRUE(LoadWorld((Made(variant) / "Varek.wld").string().c_str(), LOADWORLD_OPEN)) << variant;
-        g_WorldRoot->ResolveObjectIds();
+        WorldRoot->ResolveObjectIds();
     }
 
     inline static fs::path sample_, alert_;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CActionEntry.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -188,7 +189,7 @@ TEST_F(ContentChecks, EveryLineOfAnInteractionThatCameToNothingIsInTheFiles)
     ASSERT_TRUE(LoadWorld((*dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
     std::map<std::string, std::string> keys; // key -> an object that calls for it
     CWorldObject* const led = CurrentCharacter;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         if (!node->objectLogic)
             return;
         for (CWorldObject* current : {static_cast<CWorldObject*>(nullptr), node}) {

@@ -245,7 +245,7 @@ protected:
         CreateWorldRoots();
         std::string error;
         ASSERT_TRUE(LoadWorld((*dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN, &error)) << error;
-        Collect(g_WorldRoot->FirstObject());
+        Collect(WorldRoot->FirstObject());
     }
     void TearDown() override
     {
@@ -392,7 +392,7 @@ TEST_F(SampleWorld, EveryCharacterHasALabelText)
 // the pavement by the bar, a second "Hero" in the way to the fence).
 TEST_F(SampleWorld, NoSecondHeroStandsOnTheStreet)
 {
-    const CWorldObject* hero = FindWorldObject(g_WorldRoot, "Hero");
+    const CWorldObject* hero = FindWorldObject(WorldRoot, "Hero");
     ASSERT_NE(hero, nullptr);
     const CRootNode* figure = hero->GetShapeRoot();
     ASSERT_NE(figure, nullptr);
@@ -452,7 +452,7 @@ TEST_F(SampleWorld, PathConnectionsAreMutualAndJoinTheStreetToEveryFloor)
 TEST_F(SampleWorld, EveryTexturedMaterialNamesAnEntryOfTheStoredPages)
 {
     int textured = 0;
-    for (CModelEntry* e = g_ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
+    for (CModelEntry* e = ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
         std::deque<CNode*> open = {e->model};
         while (!open.empty()) {
             CNode* n = open.front();
@@ -720,7 +720,7 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
 TEST_F(SampleWorld, AWalkFromTheStreetReachesARoomUpstairsInHausBThroughItsDoorAndStairs)
 {
     RecomputeWorldBounds();
-    PrepareGroundNodes(g_WorldRoot);
+    PrepareGroundNodes(WorldRoot);
     BuildFloorTable();
     for (CWorldObject* n : nodes)
         if (n->objectKind == CWorldObject::KIND_MODEL && n->reference) {
@@ -799,7 +799,7 @@ TEST_F(SampleWorld, ACarDrivesTheRoadsLaneFromOneEndToTheOther)
     for (size_t i = 0; i < pieces.size(); ++i)
         EXPECT_EQ(StreetNet.Find(pieces[i])->links.size(), (i == 0 || i + 1 == pieces.size()) ? 2u : 4u);
     RecomputeWorldBounds();
-    PrepareGroundNodes(g_WorldRoot);
+    PrepareGroundNodes(WorldRoot);
     StartNavigation(); // the lanes and the search pool, as at start-up
     GameClock.gameClock = 0;
 
@@ -812,7 +812,7 @@ TEST_F(SampleWorld, ACarDrivesTheRoadsLaneFromOneEndToTheOther)
     car->reference = definition;
     car->position = pieces.front()->position;
     car->angle = 1.5707964f; // facing north (+z)
-    g_WorldRoot->AddChild(car);
+    WorldRoot->AddChild(car);
     auto* logic = new CObjectLogic;
     logic->ownKindData = CKindData::Create(KIND_CAR);
     logic->ownKindData->Values()[1] = FloatAsWord(2.0f);

@@ -8,6 +8,7 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 
@@ -32,7 +33,7 @@ const CTaskItem* SecondTargetItem(const CWorldObject* marker)
 // The house group (a direct child of the world root) an object stands in.
 std::string HouseOfSecond(const CNode* node)
 {
-    while (node && node->parent && node->parent != g_WorldRoot)
+    while (node && node->parent && node->parent != WorldRoot)
         node = node->parent;
     return node && node->GetName() ? node->GetName() : "";
 }
@@ -43,7 +44,7 @@ std::string HouseOfSecond(const CNode* node)
 // and no lock) makes it crack.
 void ExpectTheJewellersCabinetThatOnlyTheDrillOpens()
 {
-    const CNode* group = g_WorldRoot->FindByName("Einbruch_2");
+    const CNode* group = WorldRoot->FindByName("Einbruch_2");
     ASSERT_NE(group, nullptr);
     const CTaskItem* target = SecondTargetItem(static_cast<const CWorldObject*>(group->firstChild));
     ASSERT_NE(target, nullptr);

@@ -225,7 +225,7 @@ private:
         return l;
     }
 
-    CNode* ModelFolder(const char* name) { return g_ModelsTree->AddChild(new CNode(name)); }
+    CNode* ModelFolder(const char* name) { return ModelsTree->AddChild(new CNode(name)); }
     // Where a character stands to act on the model: points in the model's building frame, turned
     // as the model was.
     static void AddAttackPoints(const SModel& m, std::initializer_list<CVector> points, int turns = 0);

@@ -2,6 +2,7 @@
 
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/TaskCounts.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
@@ -110,7 +111,7 @@ void DrawAndSaveLoadingScreen(int picture, int placement, float fraction)
 // itself rather than the ground it stands on. False, logged under `verb`, when it is not in view.
 bool ObjectOnScreen(const std::string& path, bool middle, const char* verb, int32_t screen[2])
 {
-    CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+    CWorldObject* object = FindWorldObject(WorldRoot, path.c_str());
     screen[0] = screen[1] = -1;
     if (object) {
         const CRootNode* model = middle ? object->GetShapeRoot() : nullptr;
@@ -260,7 +261,7 @@ void AddGameVerbs()
             return std::string("where PATH expected: a world object's path such as Hero");
         step.afterFrame = true;
         step.run = [path = a.text] {
-            const CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+            const CWorldObject* object = FindWorldObject(WorldRoot, path.c_str());
             if (!object) {
                 LogPrintf("Where %s: not found", path.c_str());
                 return;
@@ -278,7 +279,7 @@ void AddGameVerbs()
             return std::string("says PATH expected: a world object's path such as Hero");
         step.afterFrame = true;
         step.run = [path = a.text] {
-            const CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+            const CWorldObject* object = FindWorldObject(WorldRoot, path.c_str());
             const STextBubble* bubble = nullptr;
             for (const STextBubble& b : TextBubbleList)
                 if (object && b.owner == object)

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -14,6 +15,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -94,7 +96,7 @@ void RestartTasksForRecording(bool fake)
 {
     RecordingControl.character = CurrentCharacter;
     RecordingControl.skip = fake ? 1 : 0;
-    SyncObjectLogicForRecording(g_WorldRoot);
+    SyncObjectLogicForRecording(WorldRoot);
     RecordingControl.skip = 0;
 }
 

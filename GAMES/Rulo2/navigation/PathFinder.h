@@ -39,12 +39,7 @@ struct SearchPool
     // the searches go through per-cell and per-node tables instead of the lists.
     uint8_t* where = nullptr;
 };
-extern SearchPool g_SearchPool;
-
-// Neighbour offsets and step costs (thousandths of a cell) for directions 0..7.
-extern const int32_t kNeighbourX[8];
-extern const int32_t kNeighbourZ[8];
-extern const int32_t kStepCost[8];
+extern SearchPool PathSearchPool;
 
 class PATHFINDER
 {
@@ -206,10 +201,3 @@ struct SDoorRequest
     CWorldObject* character = nullptr;
     CWorldObject* door = nullptr;
 };
-// Door requests not yet taken by the object behaviour.
-extern std::vector<SDoorRequest> DoorRequests;
-
-// Set to skip the lock test of doors.
-extern uint8_t SkipLockTest;
-// Set while every door counts as passable (an application mode other than the game).
-extern uint8_t AllDoorsPassable;

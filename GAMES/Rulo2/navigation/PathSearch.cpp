@@ -8,12 +8,13 @@
 #include <unordered_map>
 
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/PathFinderLog.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 
-SearchPool g_SearchPool;
+SearchPool PathSearchPool;
 
 const int32_t kNeighbourX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int32_t kNeighbourZ[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -38,8 +39,8 @@ struct SCellRecord
     int32_t record;
     int32_t g;
 };
-std::vector<SCellRecord> g_CellRecord;
-std::unordered_map<const CWorldObject*, int32_t> g_NodeRecord;
+std::vector<SCellRecord> CellRecord;
+std::unordered_map<const CWorldObject*, int32_t> NodeRecord;
 
 // The open list, in list order, cut into blocks of a few dozen entries. Each
 // block keeps a bound below which none of its f values lies, and the list keeps
@@ -74,22 +75,22 @@ struct SOpenList
     std::vector<int32_t> spare;      // block numbers emptied, to be used again
     size_t usedBlocks = 0;
 };
-SOpenList g_Open;
+SOpenList OpenCells;
 
 int32_t NewOpenBlock()
 {
     int32_t number;
-    if (!g_Open.spare.empty()) {
-        number = g_Open.spare.back();
-        g_Open.spare.pop_back();
+    if (!OpenCells.spare.empty()) {
+        number = OpenCells.spare.back();
+        OpenCells.spare.pop_back();
     } else {
-        if (g_Open.usedBlocks == g_Open.blocks.size()) {
-            g_Open.blocks.emplace_back();
-            g_Open.positionOf.push_back(0);
+        if (OpenCells.usedBlocks == OpenCells.blocks.size()) {
+            OpenCells.blocks.emplace_back();
+            OpenCells.positionOf.push_back(0);
         }
-        number = int32_t(g_Open.usedBlocks++);
+        number = int32_t(OpenCells.usedBlocks++);
     }
-    SOpenBlock& b = g_Open.blocks[size_t(number)];
+    SOpenBlock& b = OpenCells.blocks[size_t(number)];
     b.entries.clear();
     b.entries.reserve(2 * kOpenBlock + 1);
     b.lowF = INT32_MAX;
@@ -98,44 +99,44 @@ int32_t NewOpenBlock()
 
 void ResetOpenList()
 {
-    g_Open.order.clear();
-    g_Open.prefixLow.clear();
-    g_Open.spare.clear();
-    g_Open.usedBlocks = 0;
+    OpenCells.order.clear();
+    OpenCells.prefixLow.clear();
+    OpenCells.spare.clear();
+    OpenCells.usedBlocks = 0;
 }
 
 // The running minimum and the positions from list position `from` on, after a
 // bound there rose or blocks moved.
 void RenumberOpenBlocks(size_t from)
 {
-    int32_t low = from > 0 ? g_Open.prefixLow[from - 1] : INT32_MAX;
-    for (size_t o = from; o < g_Open.order.size(); ++o) {
-        const int32_t block = g_Open.order[o];
-        low = std::min(low, g_Open.blocks[size_t(block)].lowF);
-        g_Open.prefixLow[o] = low;
-        g_Open.positionOf[size_t(block)] = int32_t(o);
+    int32_t low = from > 0 ? OpenCells.prefixLow[from - 1] : INT32_MAX;
+    for (size_t o = from; o < OpenCells.order.size(); ++o) {
+        const int32_t block = OpenCells.order[o];
+        low = std::min(low, OpenCells.blocks[size_t(block)].lowF);
+        OpenCells.prefixLow[o] = low;
+        OpenCells.positionOf[size_t(block)] = int32_t(o);
     }
 }
 
 // A bound at list position `from` fell to f: the running minimum follows.
 void LowerPrefixFrom(size_t from, int32_t f)
 {
-    for (size_t o = from; o < g_Open.prefixLow.size() && g_Open.prefixLow[o] > f; ++o)
-        g_Open.prefixLow[o] = f;
+    for (size_t o = from; o < OpenCells.prefixLow.size() && OpenCells.prefixLow[o] > f; ++o)
+        OpenCells.prefixLow[o] = f;
 }
 
 // The first list position at or after `from` whose running minimum lies below f.
 size_t FirstBelow(size_t from, int32_t f)
 {
-    return size_t(std::partition_point(g_Open.prefixLow.begin() + long(from), g_Open.prefixLow.end(),
+    return size_t(std::partition_point(OpenCells.prefixLow.begin() + long(from), OpenCells.prefixLow.end(),
                                        [f](int32_t low) { return low >= f; }) -
-                  g_Open.prefixLow.begin());
+                  OpenCells.prefixLow.begin());
 }
 } // namespace
 
 bool PATHFINDER::CreateSearchPool()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (p.records)
         return true;
     p.capacity = kInitialPoolSize;
@@ -150,31 +151,31 @@ bool PATHFINDER::CreateSearchPool()
 
 void PATHFINDER::FreeSearchPool()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     std::free(p.records);
     std::free(p.indexList);
     std::free(p.where);
     std::free(p.nodes);
     p = SearchPool{};
-    g_CellRecord.clear();
-    g_CellRecord.shrink_to_fit();
-    g_NodeRecord.clear();
-    g_Open = SOpenList{};
+    CellRecord.clear();
+    CellRecord.shrink_to_fit();
+    NodeRecord.clear();
+    OpenCells = SOpenList{};
 }
 
 static void ResetPool()
 {
     PATHFINDER::CreateSearchPool();
-    g_SearchPool.nextFree = 1;
-    g_SearchPool.openCount = 0;
-    g_SearchPool.closedCount = 0;
+    PathSearchPool.nextFree = 1;
+    PathSearchPool.openCount = 0;
+    PathSearchPool.closedCount = 0;
     ResetOpenList();
 }
 
 // Doubles the pool; the closed entries move to the top of the larger list.
 static int32_t AllocateRecord()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (p.nextFree >= p.capacity) {
         const int32_t old = p.capacity;
         const int32_t grown = old * 2;
@@ -204,16 +205,16 @@ static int32_t AllocateRecord()
 // than its own, so after every entry of equal f.
 static void InsertOpen(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     const SearchRecord& record = p.records[index];
     const int32_t f = record.f;
-    if (g_Open.blockOf.size() < size_t(p.capacity))
-        g_Open.blockOf.resize(size_t(p.capacity));
+    if (OpenCells.blockOf.size() < size_t(p.capacity))
+        OpenCells.blockOf.resize(size_t(p.capacity));
     size_t o = FirstBelow(0, f);
     int32_t block = -1;
     size_t at = 0;
-    while (o < g_Open.order.size()) {
-        SOpenBlock& b = g_Open.blocks[size_t(g_Open.order[o])];
+    while (o < OpenCells.order.size()) {
+        SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order[o])];
         int32_t low = INT32_MAX;
         size_t k = 0;
         for (; k < b.entries.size(); ++k) {
@@ -223,7 +224,7 @@ static void InsertOpen(int32_t index)
             low = std::min(low, ef);
         }
         if (k < b.entries.size()) {
-            block = g_Open.order[o];
+            block = OpenCells.order[o];
             at = k;
             break;
         }
@@ -233,29 +234,30 @@ static void InsertOpen(int32_t index)
         o = FirstBelow(o + 1, f);
     }
     if (block < 0) {
-        if (g_Open.order.empty() ||
-            g_Open.blocks[size_t(g_Open.order.back())].entries.size() >= 2 * kOpenBlock) {
+        if (OpenCells.order.empty() ||
+            OpenCells.blocks[size_t(OpenCells.order.back())].entries.size() >= 2 * kOpenBlock) {
             const int32_t added = NewOpenBlock();
-            g_Open.order.push_back(added);
-            g_Open.prefixLow.push_back(g_Open.prefixLow.empty() ? INT32_MAX : g_Open.prefixLow.back());
-            g_Open.positionOf[size_t(added)] = int32_t(g_Open.order.size() - 1);
+            OpenCells.order.push_back(added);
+            OpenCells.prefixLow.push_back(OpenCells.prefixLow.empty() ? INT32_MAX
+                                                                      : OpenCells.prefixLow.back());
+            OpenCells.positionOf[size_t(added)] = int32_t(OpenCells.order.size() - 1);
         }
-        o = g_Open.order.size() - 1;
-        block = g_Open.order.back();
-        at = g_Open.blocks[size_t(block)].entries.size();
+        o = OpenCells.order.size() - 1;
+        block = OpenCells.order.back();
+        at = OpenCells.blocks[size_t(block)].entries.size();
     }
     {
-        SOpenBlock& b = g_Open.blocks[size_t(block)];
+        SOpenBlock& b = OpenCells.blocks[size_t(block)];
         b.entries.insert(b.entries.begin() + long(at), SOpenEntry{f, index, record.cellX, record.cellZ});
         b.lowF = std::min(b.lowF, f);
-        g_Open.blockOf[size_t(index)] = block;
+        OpenCells.blockOf[size_t(index)] = block;
         LowerPrefixFrom(o, f);
     }
-    if (g_Open.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
+    if (OpenCells.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
         // Split: the second half goes to a new block right after this one.
         const int32_t added = NewOpenBlock(); // may move the blocks vector
-        SOpenBlock& b = g_Open.blocks[size_t(block)];
-        SOpenBlock& n = g_Open.blocks[size_t(added)];
+        SOpenBlock& b = OpenCells.blocks[size_t(block)];
+        SOpenBlock& n = OpenCells.blocks[size_t(added)];
         n.entries.assign(b.entries.begin() + long(kOpenBlock), b.entries.end());
         b.entries.resize(kOpenBlock);
         b.lowF = n.lowF = INT32_MAX;
@@ -263,10 +265,10 @@ static void InsertOpen(int32_t index)
             b.lowF = std::min(b.lowF, e.f);
         for (const SOpenEntry& e : n.entries) {
             n.lowF = std::min(n.lowF, e.f);
-            g_Open.blockOf[size_t(e.index)] = added;
+            OpenCells.blockOf[size_t(e.index)] = added;
         }
-        g_Open.order.insert(g_Open.order.begin() + long(o) + 1, added);
-        g_Open.prefixLow.insert(g_Open.prefixLow.begin() + long(o) + 1, 0);
+        OpenCells.order.insert(OpenCells.order.begin() + long(o) + 1, added);
+        OpenCells.prefixLow.insert(OpenCells.prefixLow.begin() + long(o) + 1, 0);
         RenumberOpenBlocks(o);
     }
     ++p.openCount;
@@ -277,29 +279,29 @@ static void InsertOpen(int32_t index)
 // its block's bound and the running minimum follow.
 static void LowerOpenF(int32_t index)
 {
-    const int32_t block = g_Open.blockOf[size_t(index)];
-    SOpenBlock& b = g_Open.blocks[size_t(block)];
-    const int32_t f = g_SearchPool.records[index].f;
+    const int32_t block = OpenCells.blockOf[size_t(index)];
+    SOpenBlock& b = OpenCells.blocks[size_t(block)];
+    const int32_t f = PathSearchPool.records[index].f;
     for (SOpenEntry& e : b.entries)
         if (e.index == index) {
             e.f = f;
             break;
         }
     b.lowF = std::min(b.lowF, f);
-    LowerPrefixFrom(size_t(g_Open.positionOf[size_t(block)]), f);
+    LowerPrefixFrom(size_t(OpenCells.positionOf[size_t(block)]), f);
 }
 
 static SOpenEntry TakeLastOpen()
 {
-    SearchPool& p = g_SearchPool;
-    SOpenBlock& b = g_Open.blocks[size_t(g_Open.order.back())];
+    SearchPool& p = PathSearchPool;
+    SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order.back())];
     const SOpenEntry taken = b.entries.back();
     const int32_t index = taken.index;
     b.entries.pop_back();
     if (b.entries.empty()) {
-        g_Open.spare.push_back(g_Open.order.back());
-        g_Open.order.pop_back();
-        g_Open.prefixLow.pop_back();
+        OpenCells.spare.push_back(OpenCells.order.back());
+        OpenCells.order.pop_back();
+        OpenCells.prefixLow.pop_back();
     }
     --p.openCount;
     p.where[index] = IN_NONE;
@@ -308,7 +310,7 @@ static SOpenEntry TakeLastOpen()
 
 static void AppendClosed(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     p.indexList[p.capacity - 1 - p.closedCount] = index;
     ++p.closedCount;
     p.where[index] = IN_CLOSED;
@@ -317,7 +319,7 @@ static void AppendClosed(int32_t index)
 // A reopened record leaves the closed list; the entries after it move up.
 static void RemoveClosed(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     int32_t k = 0;
     while (k < p.closedCount && p.indexList[p.capacity - 1 - k] != index)
         ++k;
@@ -334,7 +336,7 @@ static void RemoveClosed(int32_t index)
 template <typename Make>
 static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (known > 0 && p.where[known] != IN_NONE) {
         SearchRecord& r = p.records[known];
         if (r.g <= g)
@@ -356,7 +358,7 @@ static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
 int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
-    SearchRecord& r = g_SearchPool.records[index];
+    SearchRecord& r = PathSearchPool.records[index];
     const float dx = float(x - endCellX), dz = float(z - endCellZ);
     r.cellX = int16_t(x);
     r.cellZ = int16_t(z);
@@ -370,8 +372,8 @@ int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t paren
 int32_t PATHFINDER::NewNodeRecord(CWorldObject* node, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
-    SearchRecord& r = g_SearchPool.records[index];
-    g_SearchPool.nodes[index] = node;
+    SearchRecord& r = PathSearchPool.records[index];
+    PathSearchPool.nodes[index] = node;
     r.cellX = r.cellZ = 0;
     r.parent = parent;
     r.g = g;
@@ -404,11 +406,11 @@ bool PATHFINDER::IsLineFree(int32_t x0, int32_t z0, int32_t x1, int32_t z1) cons
 bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
 {
     int32_t count = 0;
-    for (int32_t i = goal; i > 0; i = g_SearchPool.records[i].parent)
+    for (int32_t i = goal; i > 0; i = PathSearchPool.records[i].parent)
         ++count;
     globalWayPoints.assign(size_t(count), nullptr);
-    for (int32_t i = goal, k = count - 1; i > 0; i = g_SearchPool.records[i].parent, --k)
-        globalWayPoints[size_t(k)] = g_SearchPool.nodes[i];
+    for (int32_t i = goal, k = count - 1; i > 0; i = PathSearchPool.records[i].parent, --k)
+        globalWayPoints[size_t(k)] = PathSearchPool.nodes[i];
     globalIndex = 0;
     return true;
 }
@@ -416,16 +418,16 @@ bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
 bool PATHFINDER::FindGlobalPath()
 {
     ResetPool();
-    g_NodeRecord.clear();
+    NodeRecord.clear();
     const int32_t first = NewNodeRecord(startNode, 0, 0);
-    g_NodeRecord[startNode] = first;
+    NodeRecord[startNode] = first;
     InsertOpen(first);
-    while (g_SearchPool.openCount > 0) {
+    while (PathSearchPool.openCount > 0) {
         const int32_t current = TakeLastOpen().index;
-        const SearchRecord cur = g_SearchPool.records[current];
-        CWorldObject* const curNode = g_SearchPool.nodes[current];
+        const SearchRecord cur = PathSearchPool.records[current];
+        CWorldObject* const curNode = PathSearchPool.nodes[current];
         if (curNode == endNode) {
-            lastRecordCount = g_SearchPool.nextFree - 1;
+            lastRecordCount = PathSearchPool.nextFree - 1;
             if (MakeGlobalWayPoints(current))
                 return true;
             NavLog("PATHFINDER::FindGlobalPath(): failed to create global waypoints");
@@ -436,21 +438,21 @@ bool PATHFINDER::FindGlobalPath()
                 if (!c.target)
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = g_NodeRecord.find(c.target);
-                Relax(it == g_NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord.find(c.target);
+                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = NewNodeRecord(c.target, g, current);
-                    g_NodeRecord[c.target] = made;
+                    NodeRecord[c.target] = made;
                     return made;
                 });
             }
         AppendClosed(current);
-        if (g_SearchPool.openCount > 100) {
-            lastRecordCount = g_SearchPool.nextFree - 1;
+        if (PathSearchPool.openCount > 100) {
+            lastRecordCount = PathSearchPool.nextFree - 1;
             NavLog("PATHFINDER::FindGlobalPath(): failed (security exit)");
             return false;
         }
     }
-    lastRecordCount = g_SearchPool.nextFree - 1;
+    lastRecordCount = PathSearchPool.nextFree - 1;
     NavLog("PATHFINDER::FindGlobalPath(): failed");
     return false;
 }
@@ -466,16 +468,16 @@ static bool IsCarConnection(const SConnection& c)
 static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
 {
     ResetPool();
-    g_NodeRecord.clear();
+    NodeRecord.clear();
     const int32_t first = finder.NewNodeRecord(finder.startNode, 0, 0);
-    g_NodeRecord[finder.startNode] = first;
+    NodeRecord[finder.startNode] = first;
     InsertOpen(first);
-    while (g_SearchPool.openCount > 0) {
+    while (PathSearchPool.openCount > 0) {
         const int32_t current = TakeLastOpen().index;
-        const SearchRecord cur = g_SearchPool.records[current];
-        CWorldObject* const curNode = g_SearchPool.nodes[current];
+        const SearchRecord cur = PathSearchPool.records[current];
+        CWorldObject* const curNode = PathSearchPool.nodes[current];
         if (curNode == finder.endNode) {
-            finder.lastRecordCount = g_SearchPool.nextFree - 1;
+            finder.lastRecordCount = PathSearchPool.nextFree - 1;
             return finder.MakeGlobalWayPoints(current);
         }
         if (curNode)
@@ -483,21 +485,21 @@ static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
                 if (!IsCarConnection(c))
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = g_NodeRecord.find(c.target);
-                Relax(it == g_NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord.find(c.target);
+                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = finder.NewNodeRecord(c.target, g, current);
-                    g_NodeRecord[c.target] = made;
+                    NodeRecord[c.target] = made;
                     return made;
                 });
             }
         AppendClosed(current);
-        if (g_SearchPool.openCount > 100) {
-            finder.lastRecordCount = g_SearchPool.nextFree - 1;
+        if (PathSearchPool.openCount > 100) {
+            finder.lastRecordCount = PathSearchPool.nextFree - 1;
             *securityExit = true;
             return false;
         }
     }
-    finder.lastRecordCount = g_SearchPool.nextFree - 1;
+    finder.lastRecordCount = PathSearchPool.nextFree - 1;
     return false;
 }
 
@@ -595,22 +597,22 @@ bool PATHFINDER::FindLocalPath()
         }
 
         ResetPool();
-        g_CellRecord.assign(size_t(mapWidth) * size_t(mapHeight), SCellRecord{0, 0});
+        CellRecord.assign(size_t(mapWidth) * size_t(mapHeight), SCellRecord{0, 0});
         auto key = [&](int32_t x, int32_t z) { return size_t(z) * size_t(mapWidth) + size_t(x); };
         std::vector<std::pair<int32_t, int32_t>> doorCells;
         doorCells.reserve(8);
         const int32_t first = NewCellRecord(startCellX, startCellZ, 0, 0);
-        g_CellRecord[key(startCellX, startCellZ)] = {first, 0};
+        CellRecord[key(startCellX, startCellZ)] = {first, 0};
         InsertOpen(first);
         int32_t goal = 0;
-        while (g_SearchPool.openCount > 0) {
+        while (PathSearchPool.openCount > 0) {
             const SOpenEntry top = TakeLastOpen();
             const int32_t current = top.index;
             if (top.cellX == endCellX && top.cellZ == endCellZ) {
                 goal = current;
                 break;
             }
-            const int32_t currentG = g_CellRecord[key(top.cellX, top.cellZ)].g;
+            const int32_t currentG = CellRecord[key(top.cellX, top.cellZ)].g;
             for (int32_t d = 0; d < 8; ++d) {
                 const int32_t x = top.cellX + kNeighbourX[d], z = top.cellZ + kNeighbourZ[d];
                 // The outer ring is never free, but a neighbour of a start cell on it is outside.
@@ -619,7 +621,7 @@ bool PATHFINDER::FindLocalPath()
                     continue;
                 if (*cell == ' ') {
                     const int32_t g = currentG + kStepCost[d];
-                    SCellRecord& known = g_CellRecord[key(x, z)];
+                    SCellRecord& known = CellRecord[key(x, z)];
                     // A cell has one record a search; the only record neither open nor closed
                     // is the current one, never its own neighbour: a record here is open or
                     // closed, and one no cheaper to reach stays as it is.
@@ -636,7 +638,7 @@ bool PATHFINDER::FindLocalPath()
             }
             AppendClosed(current);
         }
-        lastRecordCount = g_SearchPool.nextFree - 1;
+        lastRecordCount = PathSearchPool.nextFree - 1;
         lastGoal = goal;
         if (goal) {
             if (!CreateLocalWayPoints(goal)) {

@@ -43,8 +43,8 @@ struct MapFinder
     std::vector<std::pair<int, int>> Path() const
     {
         std::vector<std::pair<int, int>> path;
-        for (int32_t i = p.lastGoal; i > 0; i = g_SearchPool.records[i].parent)
-            path.emplace_back(g_SearchPool.records[i].cellX, g_SearchPool.records[i].cellZ);
+        for (int32_t i = p.lastGoal; i > 0; i = PathSearchPool.records[i].parent)
+            path.emplace_back(PathSearchPool.records[i].cellX, PathSearchPool.records[i].cellZ);
         return path;
     }
 };
@@ -149,11 +149,11 @@ TEST(PathSearch, AFloodBeyondSixteenThousandRecordsRunsCleanAndFails)
     MapFinder f(rows);
     EXPECT_FALSE(f.Find(2, 2, 100, 100));
     EXPECT_GT(f.p.lastRecordCount, 16384);
-    EXPECT_GE(g_SearchPool.capacity, f.p.lastRecordCount);
-    const int32_t kept = g_SearchPool.capacity;
+    EXPECT_GE(PathSearchPool.capacity, f.p.lastRecordCount);
+    const int32_t kept = PathSearchPool.capacity;
     MapFinder small(OpenRoom(10, 10));
     EXPECT_TRUE(small.Find(1, 1, 8, 8));
-    EXPECT_EQ(kept, g_SearchPool.capacity) << "the pool keeps its size";
+    EXPECT_EQ(kept, PathSearchPool.capacity) << "the pool keeps its size";
 }
 
 TEST(PathSearch, GlobalSearchGivesUpBeyondOneHundredOpenRecords)
@@ -180,7 +180,7 @@ TEST(PathSearch, GlobalSearchGivesUpBeyondOneHundredOpenRecords)
     p.startNode = hub;
     p.endNode = goal;
     EXPECT_FALSE(p.FindGlobalPath());
-    EXPECT_GT(g_SearchPool.openCount, 100);
+    EXPECT_GT(PathSearchPool.openCount, 100);
 
     // A short chain is found, first = start, last = end.
     // Through the connection calls, so the targets' incoming lists stay right for the clean-up.
