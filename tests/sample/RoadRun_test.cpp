@@ -269,6 +269,26 @@ TEST_F(RoadRun, InTheBarEdeJoinsAndTheDealerSellsTheDrill)
     EXPECT_NE(dump.find("\"Bohrer\"", instances), std::string::npos) << dump.substr(instances);
 }
 
+// A new game after Ede joined: the options' "New game" starts with nobody in the gang. The people
+// who had joined stayed known before, and an old game's accomplice was offered in the new one.
+TEST_F(RoadRun, ANewGameAfterEdeJoinedStartsWithNobodyInTheGang)
+{
+    std::ofstream(dir / "script.txt")
+        << kToTheBar << kMatchesAndEdesOffer << kRoadIntoTheBar << "630 key ESCAPE press      # the options\n"
+        << ClickAt(655, 320, 84, "new game") << ClickAt(687, 256, 210, "yes: without the tutorial");
+    ASSERT_EQ(RunScriptedGame(dir, 760), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Says Ede: Here, my last take: a gold watch. And I keep your matches.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Resetting game complete.", log.find("Says Ede: ")), std::string::npos)
+        << "the new game started\n"
+        << log;
+    const std::string dump = RoadGameDump(dir);
+    EXPECT_NE(dump.find("  known people 0\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  cash 15\n"), std::string::npos) << dump;
+}
+
 // Stage two: with Ede in the gang and the drill bought, the phone box's new plan chooses the
 // jeweller's, Ede as the first accomplice and the drill for the hero; the plan saved from the
 // overlay names both and the drill in the hero's hand. The planning screen's accomplice chooser
