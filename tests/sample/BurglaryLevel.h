@@ -359,26 +359,27 @@ inline SSignal Signal(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, i
 inline constexpr int kOutcome[4] = {30, 392, 330, 458};
 inline constexpr int kLootTaken[4] = {330, 320, 400, 338};
 
-// A results screen that rates the burglary a success with the loot needed taken: both in green.
-inline void ExpectSuccess(const std::vector<uint8_t>& results)
+// The results screen's two panels: its rating of the burglary and the loot taken, both in green
+// for a success with the loot needed, both in red for a failure for lack of loot.
+inline void ExpectOutcome(const std::vector<uint8_t>& results, bool success)
 {
     const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.green, 20) << "success";
-    EXPECT_EQ(outcome.red, 0);
     const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.green, 10) << "the loot needed taken";
-    EXPECT_EQ(loot.red, 0);
+    EXPECT_GT(success ? outcome.green : outcome.red, success ? 20 : 100)
+        << (success ? "success" : "\"The burglary has failed\"");
+    EXPECT_EQ(success ? outcome.red : outcome.green, 0);
+    EXPECT_GT(success ? loot.green : loot.red, 10) << (success ? "the loot needed taken" : "no loot taken");
+    EXPECT_EQ(success ? loot.red : loot.green, 0);
 }
 
-// A results screen that rates the burglary a failure for lack of loot: both in red.
+inline void ExpectSuccess(const std::vector<uint8_t>& results)
+{
+    ExpectOutcome(results, true);
+}
+
 inline void ExpectFailureForLackOfLoot(const std::vector<uint8_t>& results)
 {
-    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.red, 100) << "\"The burglary has failed\"";
-    EXPECT_EQ(outcome.green, 0);
-    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.red, 10) << "no loot taken";
-    EXPECT_EQ(loot.green, 0);
+    ExpectOutcome(results, false);
 }
 
 } // namespace sampletest

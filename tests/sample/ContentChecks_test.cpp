@@ -98,6 +98,21 @@ std::set<std::string> SoundNamesOf(const std::string& text)
 
 const char* const kTextFiles[] = {"dialogs_ger", "dialogs_eng", "dialogs_ger_demo", "dialogs_eng_demo"};
 
+// Every file of both languages has every key (key -> where it is used): the German ones carry
+// the English texts.
+void ExpectInEveryTextFile(const fs::path& installation, const std::map<std::string, std::string>& keys)
+{
+    for (const char* file : kTextFiles) {
+        CTextTree tree;
+        std::string error;
+        ASSERT_TRUE(LoadDialogTextsFrom((installation / "data" / (std::string(file) + ".txt")).string(), tree,
+                                        false, &error))
+            << error;
+        for (const auto& [key, where] : keys)
+            EXPECT_NE(tree.Find(key.c_str()), nullptr) << file << ": " << key << " (" << where << ")";
+    }
+}
+
 TEST_F(ContentChecks, EveryTextKeyAndSoundNameOfTheSourcesIsInTheFiles)
 {
     const SSourceNames used = ScanSources(fs::path(VAREK_SOURCE_DIR) / "GAMES" / "Rulo2");
@@ -109,16 +124,7 @@ TEST_F(ContentChecks, EveryTextKeyAndSoundNameOfTheSourcesIsInTheFiles)
         EXPECT_EQ(used.soundNames.count(sound), 1u) << sound;
     EXPECT_GT(used.textKeys.size(), 200u);
 
-    // Every file of both languages has every key: the German ones carry the English texts.
-    for (const char* file : kTextFiles) {
-        CTextTree tree;
-        std::string error;
-        ASSERT_TRUE(
-            LoadDialogTextsFrom((*dir / "data" / (std::string(file) + ".txt")).string(), tree, false, &error))
-            << error;
-        for (const auto& [key, where] : used.textKeys)
-            EXPECT_NE(tree.Find(key.c_str()), nullptr) << file << ": " << key << " (" << where << ")";
-    }
+    ExpectInEveryTextFile(*dir, used.textKeys);
     const std::set<std::string> defined = SoundNamesOf(ReadText(*dir / "data" / "sounds.txt"));
     for (const auto& [name, where] : used.soundNames)
         EXPECT_EQ(defined.count(name), 1u) << name << " (" << where << ")";
@@ -206,15 +212,7 @@ TEST_F(ContentChecks, EveryLineOfAnInteractionThatCameToNothingIsInTheFiles)
     for (const char* key : {"FT_Durchgang-Fenster_MUND_2", "FT_Durchgang-Tuer_AUGE_1", "FT_HERO_HAND_3",
                             "FT_Character-B_MUND_1", "FT_CRACK_1", "FT_USE_CHR_2"})
         EXPECT_EQ(keys.count(key), 1u) << key;
-    for (const char* file : kTextFiles) {
-        CTextTree tree;
-        std::string error;
-        ASSERT_TRUE(
-            LoadDialogTextsFrom((*dir / "data" / (std::string(file) + ".txt")).string(), tree, false, &error))
-            << error;
-        for (const auto& [key, object] : keys)
-            EXPECT_NE(tree.Find(key.c_str()), nullptr) << file << ": " << key << " (" << object << ")";
-    }
+    ExpectInEveryTextFile(*dir, keys);
 }
 
 TEST_F(ContentChecks, EachEncodedTextFileLoadsToTheSameDictionaryAsItsPlainOne)

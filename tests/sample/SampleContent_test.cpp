@@ -387,6 +387,28 @@ TEST_F(SampleWorld, EveryCharacterHasALabelText)
     EXPECT_TRUE(missing.empty()) << "no label text:" << names;
 }
 
+// Only the hero wears his figure, and so his label, where the player walks: the double who stands
+// in for him in the outro waits in the back yard, the stage hand upstairs in a house (he stood on
+// the pavement by the bar, a second "Hero" in the way to the fence).
+TEST_F(SampleWorld, NoSecondHeroStandsOnTheStreet)
+{
+    const CWorldObject* hero = FindWorldObject(g_WorldRoot, "Hero");
+    ASSERT_NE(hero, nullptr);
+    const CRootNode* figure = hero->GetShapeRoot();
+    ASSERT_NE(figure, nullptr);
+    for (CWorldObject* n : nodes) {
+        if (n == hero || n->GetShapeRoot() != figure)
+            continue;
+        const std::string name =
+            n->Definition() && n->Definition()->GetName() ? n->Definition()->GetName() : "";
+        if (name == "Doppelgaenger")
+            EXPECT_LT(n->position.x, -2.5f) << "the double stands in the back yard";
+        else
+            EXPECT_GT(n->position.y, 0.5f) << name << " wears the hero's figure at " << n->position.x << " "
+                                           << n->position.y << " " << n->position.z;
+    }
+}
+
 TEST_F(SampleWorld, PathConnectionsAreMutualAndJoinTheStreetToEveryFloor)
 {
     CWorldObject* start = nullptr;

@@ -1140,7 +1140,9 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     // The hero waits on the pavement, where the game camera looks.
     PlaceObject(g_WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
     PlaceObject(g_WorldRoot, "Passant", defs_["Passant"], kWalkerStart);
-    PlaceObject(g_WorldRoot, "Regie", defs_["Regie"], CVector(-0.72f, 0.02f, -3.6f));
+    // The stage hand wears the hero's figure: he waits upstairs in Haus_B, where the street's view
+    // never reaches (on the pavement by the bar he stood in sight as a second "Hero").
+    PlaceObject(g_WorldRoot, "Regie", defs_["Regie"], kStageHandAt);
     if (talk) {
         // A step up the pavement from the hero, by the kerb, where the hero does not hide him from
         // the camera; the one he talks to stands on his west side.

@@ -12,10 +12,12 @@
 class CWorldObject;
 
 // One record of the shared search pool. Indexes are 32-bit so that a search
-// over a large local map may use more than 16,384 records.
+// over a large local map may use more than 16,384 records. The node of a record
+// of the global search stands beside the records (SearchPool::nodes): a cell
+// search, which makes tens of thousands of records, reads and writes 20 bytes a
+// record instead of 32.
 struct SearchRecord
 {
-    CWorldObject* node = nullptr;
     int16_t cellX = 0, cellZ = 0;
     int32_t parent = 0; // 0: none (record 0 is never handed out)
     int32_t g = 0, h = 0, f = 0;
@@ -28,6 +30,7 @@ struct SearchPool
 {
     int32_t capacity = 0;
     SearchRecord* records = nullptr;
+    CWorldObject** nodes = nullptr; // by record, for the records of node searches only
     int32_t closedCount = 0;
     int32_t* indexList = nullptr;
     int32_t nextFree = 1;
