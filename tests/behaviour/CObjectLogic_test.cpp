@@ -935,12 +935,15 @@ TEST_F(ObjectLogicTest, TheProgramsGameStepTicksTheActiveObjects)
 
 // A notice that no object takes (a crack's) would hold back every request behind it: once two
 // whole passes have offered it to everybody it leaves, and the order behind it reaches its
-// character. An order waits at the front for its character, who takes none while busy.
+// character. An order waits at the front for its character, who runs the hero's task (and takes
+// none while busy).
 TEST_F(ObjectLogicTest, ARequestNoObjectTakesLeavesTheQueueAndTheOrderBehindItComesThrough)
 {
     CWorldObject* hero = Running("hero", 1, KIND_CHARACTER_A);
     CWorldObject* door = Running("door", 2, KIND_DOOR);
+    List(hero).AddTask(NewItem("Hero", 0));
     hero->objectLogic->Init(hero);
+    hero->objectLogic->NextTask();
     door->objectLogic->Init(door);
     door->objectLogic->Activate();
     GamePhase = PHASE_BURGLARY;
@@ -983,4 +986,45 @@ TEST_F(ObjectLogicTest, TheGameStepTicksEveryCar)
     StepTick();
     CarList.clear();
     EXPECT_EQ(car->objectLogic->flags, 3u);
+}
+
+// A gang member who follows his plan takes no orders: the order his planned walk to an object
+// gives as he arrives there (the hero's walk to the shop's door, say) left the queue never, and
+// every request behind it waited for good: the gang's getting into the car, so the burglary never
+// ended. Once two passes have offered it to everybody it leaves like any untaken request.
+TEST_F(ObjectLogicTest, TheOrderOfAMemberWhoFollowsHisPlanLeavesTheQueueAndTheCarTakesTheNextRequest)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_CHARACTER_A);
+    CWorldObject* door = Running("door", 2, KIND_DOOR);
+    CWorldObject* car = Running("car", 3, KIND_CAR);
+    List(hero).AddTask(NewItem("DoNothing", 0));
+    List(car).AddTask(NewItem("DoNothing", 0));
+    OnAction(List(car), 0).AddTask(FlagItem(4, 0));
+    for (CWorldObject* o : {hero, door, car}) {
+        o->objectLogic->Init(o);
+        o->objectLogic->NextTask();
+    }
+    door->objectLogic->Activate();
+    CarList = {car};
+    CurrentCharacter = hero;
+    GamePhase = PHASE_BURGLARY;
+    CActionEntry arrived;
+    arrived.action = 9;
+    arrived.source = hero;
+    arrived.target = door;
+    PushRequest(arrived);
+    CActionEntry getIn;
+    getIn.action = 0;
+    getIn.source = hero;
+    getIn.target = car;
+    PushRequest(getIn);
+
+    StepTick();
+    StepTick();
+    ASSERT_EQ(RequestQueue.size(), 1u) << "the arrival's order offered twice and taken by none";
+    EXPECT_EQ(RequestQueue.front().action, 0);
+    StepTick();
+    EXPECT_TRUE(RequestQueue.empty()) << "the car took the request behind it";
+    StepTick();
+    EXPECT_EQ(car->objectLogic->flags, 0x10u) << "its list runs";
 }

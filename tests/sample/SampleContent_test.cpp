@@ -611,6 +611,21 @@ TEST_F(SampleContent, DialogTextsReadTheSamePlainAndEncoded)
         EXPECT_NE(plain.Find(key), nullptr) << key;
 }
 
+// The dealer by the bar's counter sells tools as well as cars: his label said "Car dealer". The
+// German files carry the English texts until they are translated.
+TEST_F(SampleContent, TheDealersLabelNamesHimADealerInEveryDialogFile)
+{
+    for (const char* file :
+         {"dialogs_eng.txt", "dialogs_ger.txt", "dialogs_eng_demo.txt", "dialogs_ger_demo.txt",
+          "dialogs_eng_encoded.txt", "dialogs_ger_demo_encoded.txt"}) {
+        CTextTree texts;
+        std::string error;
+        ASSERT_TRUE(LoadDialogTextsFrom((*dir / "data" / file).string(), texts, false, &error))
+            << file << error;
+        EXPECT_STREQ(texts.Find("CHR_Haendler"), "Dealer") << file;
+    }
+}
+
 TEST_F(SampleContent, TheDemoSettingsPlayTrackThree)
 {
     EXPECT_EQ(

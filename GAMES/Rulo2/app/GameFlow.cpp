@@ -155,10 +155,12 @@ void CollectAvailableCars()
     }
 }
 
-// A new game's counters: level 1, no burgled target, no instances, 15 cash, the hero's car.
+// A new game's counters: level 1, no burgled target, no instances, 15 cash, the hero's car, and
+// nobody in the gang yet (an old game's accomplice would be offered in the new one's plans).
 void StartGameCounters()
 {
     SetBurglaryLevel(1);
+    KnownPeople.clear();
     std::fill(std::begin(LevelFlags), std::end(LevelFlags), uint8_t(0));
     ClearObjectInstances();
     SelectedGangRecord = 0;
