@@ -218,8 +218,12 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     box->position = CVector(4, 5, 6);
     CObjectNode* crowbar = Item("Crowbar", 7, KIND_TOOL);
     ClearObjectInstances();
+    // Taken in a burglary, as the things with a gang member's factor are.
+    const int32_t phase = GamePhase;
+    GamePhase = PHASE_BURGLARY;
     for (int i = 0; i < 3; ++i)
         CreateObjectInstance(crowbar, nullptr);
+    GamePhase = phase;
     ObjectInstances[0].memberFactor = 0.6f;
     ObjectInstances[1].memberFactor = 0.0f;
     // Loot whose results are in no longer counts as taken.

@@ -94,6 +94,19 @@ TEST_F(InstanceTest, LootCountsForItsOwnerWithoutTakingABagSlot)
     EXPECT_EQ(DrawnMeshes(), "Bag2 Body");
 }
 
+// Only what is taken while a burglary is planned or carried out is marked as taken in it (its
+// results count the marked loot); a thing the gang gets in the street is simply the gang's.
+TEST_F(InstanceTest, OnlyLootTakenInAPlanOrBurglaryIsMarkedAsTakenInIt)
+{
+    CObjectNode* loot = AddDefinition("Vase", nullptr, 1, 0.15f);
+    for (const auto& [phase, taken] :
+         {std::pair{PHASE_REALTIME, 0}, {PHASE_PLANNING, 1}, {PHASE_BURGLARY, 1}}) {
+        GamePhase = phase;
+        CreateObjectInstance(loot, member);
+        EXPECT_EQ(ObjectInstances.back().active, taken) << "phase " << int(phase);
+    }
+}
+
 TEST_F(InstanceTest, MemberWithoutCapacityWalksAtFullSpeedWithoutBag)
 {
     static_cast<CCharacterAState&>(*member->objectLogic->conditions).strength = 0.0f;

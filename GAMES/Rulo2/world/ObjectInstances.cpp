@@ -117,7 +117,9 @@ int32_t AddInstance(CObjectNode* source, CWorldObject* owner, CWorldObject* sour
         copy->objectLogic->Init(nullptr);
     }
     ObjectInstance record;
-    record.active = 1;
+    // The mark of a thing taken in the burglary, which the loot of its results counts: what the gang
+    // gets in the street (a gift, a purchase) is simply the gang's, as a burglary's take is after it.
+    record.active = PlanningOrBurglary() ? 1 : 0;
     record.object = copy;
     record.id = NextInstanceId++;
     record.owner = owner;
