@@ -156,6 +156,7 @@ public:
     // The fields that loads and tree walks read of every node come first, next to the
     // links: a walk then touches a node's first lines only.
     int32_t objectKind = KIND_GROUP;
+    int32_t lightColour = -1; // here: it fills the word beside the kind
     void* reference = nullptr;
     CObjectLogic* objectLogic = nullptr;
     CVector position{0, 0, 0};
@@ -164,8 +165,8 @@ public:
     float scale = 1.0f;
     std::vector<SConnection> connections;
     // Nodes whose connections point here, so that none is left pointing at a
-    // destroyed node (connections need not be mutual).
-    CInlineList<CWorldObject*, 4> incoming;
+    // destroyed node (connections need not be mutual). A path node has two or three.
+    CInlineList<CWorldObject*, 3> incoming;
     CVector boundsAMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     CVector boundsAMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     CVector boundsBMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
@@ -179,14 +180,14 @@ public:
     uint8_t flags = 0;
     bool groupFlag = false;
     float factor = 1.0f;
-    // Obstacles and stairs standing on a ground node, and its doors.
-    std::vector<CWorldObject*> antiGround;
-    std::vector<CWorldObject*> doorList;
-    int32_t lightColour = -1;
+    // Obstacles and stairs standing on a ground node, and its doors: only ground
+    // nodes have any, so each list is a word while empty.
+    CSparseList<CWorldObject*> antiGround;
+    CSparseList<CWorldObject*> doorList;
     // Snap-point cache: the shown model's locator points in world space, the
     // snapper points at the front. Valid while capacity and count equal the
     // model's locator and snapper counts.
-    std::vector<CVector> snapPoints;
+    CSparseList<CVector> snapPoints;
     int32_t snapCapacity = 0;
     int32_t snapCount = 0;
 };
