@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
+#include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/InlineList.h"
 #include "LIBS/System/CVector.h"
 
@@ -96,6 +98,78 @@ TEST(CompactLists, SparseListIsAVectorThatCostsAWordWhileEmpty)
     EXPECT_EQ(points[0].z, 6);
     points.assign(0, CVector(0, 0, 0));
     EXPECT_TRUE(points.empty());
+}
+
+// A node's connections: past each block size, moved out to a vector and back (as the car path
+// search keeps a node's list aside), and given back with the node on another thread.
+TEST(CompactLists, ConnectionListsKeepTheirEntriesAsTheyGrowAndMove)
+{
+    auto entry = [](int i) {
+        SConnection c;
+        c.targetNumber = uint32_t(i);
+        c.distance = 1000 * i;
+        c.flag = uint8_t(i % 2);
+        return c;
+    };
+    auto numbers = [](const auto& list) {
+        std::vector<int> out;
+        for (const SConnection& c : list)
+            out.push_back(int(c.targetNumber) * 1000 + c.distance / 1000 + 100 * c.flag);
+        return out;
+    };
+    CConnectionList list;
+    std::vector<SConnection> want;
+    for (int i = 1; i <= 9; ++i) {
+        // Appending the list's own last entry at each growth as well.
+        list.push_back(i % 3 == 0 ? list.back() : entry(i));
+        want.push_back(i % 3 == 0 ? want.back() : entry(i));
+        ASSERT_EQ(numbers(list), numbers(want)) << i;
+    }
+    list.erase(list.begin() + 4);
+    want.erase(want.begin() + 4);
+    list.erase(list.begin(), list.begin() + 2);
+    want.erase(want.begin(), want.begin() + 2);
+    EXPECT_EQ(numbers(list), numbers(want));
+    SConnection& fresh = list.emplace_back();
+    EXPECT_EQ(fresh.target, nullptr);
+    EXPECT_EQ(fresh.targetNumber, 0u);
+    list.pop_back();
+
+    std::vector<SConnection> aside = std::move(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(numbers(aside), numbers(want));
+    list = {aside[1]};
+    EXPECT_EQ(numbers(list), numbers(std::vector<SConnection>{want[1]}));
+    list = aside;
+    EXPECT_EQ(numbers(list), numbers(want));
+    list.clear();
+    list.reserve(3);
+    list = {entry(7), entry(8)};
+    EXPECT_EQ(numbers(list), numbers(std::vector<SConnection>{entry(7), entry(8)}));
+
+    // Lists of every block size made on one thread and given back on this one; the next ones
+    // made here start from those blocks and stay whole.
+    std::vector<CConnectionList*> made;
+    std::thread([&] {
+        for (int n = 1; n <= 6; ++n) {
+            auto* l = new CConnectionList;
+            for (int i = 0; i < n; ++i)
+                l->push_back(entry(i));
+            made.push_back(l);
+        }
+    }).join();
+    for (CConnectionList* l : made)
+        delete l;
+    std::vector<CConnectionList> again(6);
+    for (int n = 1; n <= 6; ++n)
+        for (int i = 0; i < n; ++i)
+            again[size_t(n - 1)].push_back(entry(10 * n + i));
+    for (int n = 1; n <= 6; ++n) {
+        std::vector<SConnection> expected;
+        for (int i = 0; i < n; ++i)
+            expected.push_back(entry(10 * n + i));
+        EXPECT_EQ(numbers(again[size_t(n - 1)]), numbers(expected)) << n;
+    }
 }
 
 } // namespace

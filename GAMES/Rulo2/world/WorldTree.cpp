@@ -407,7 +407,9 @@ public:
         std::sort(m_lost.begin(), m_lost.end());
         m_lost.erase(std::unique(m_lost.begin(), m_lost.end()), m_lost.end());
         for (CWorldObject* node : m_lost)
-            std::erase_if(node->connections, [](const SConnection& c) { return !c.target; });
+            node->connections.erase(std::remove_if(node->connections.begin(), node->connections.end(),
+                                                   [](const SConnection& c) { return !c.target; }),
+                                    node->connections.end());
     }
 
 private:
