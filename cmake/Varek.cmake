@@ -75,20 +75,20 @@ set(VAREK_DISPLAY_MODE_TESTS
   app_ScriptedInput_test
   render_DirectX_test
   render_FullScreenMouse_test
-  platform_d3d_surface_test
+  platform_d3d_Surface_test
   app_MainWindow_test
-  render_overlays_test)
+  render_Overlays_test)
 
 # Test programs whose code runs on more than one thread: they carry the label
 # "thread", and the target varek_thread_tests builds just them (the
 # ThreadSanitizer run of scripts/test.sh).
 set(VAREK_THREAD_TESTS
-  platform_time_test
-  platform_sound_test
-  platform_cdaudio_test
+  platform_Time_test
+  platform_Sound_test
+  platform_CdAudio_test
   app_SoundManager_test
   editor_ShadowMapRun_test
-  render_game_resources_test)
+  render_GameResources_test)
 # The slowest test programs (whole-program runs of the sample installation, the floor-plan
 # checks, and the programs whose many tests run in one process): their tests start first, so
 # that a ctest run does not end waiting on one of them while the other cores are idle.
@@ -113,7 +113,7 @@ set(VAREK_TEST_BY_TEST
 # Test files that set up their process at start (the window system's driver) and so
 # keep a test program of their own.
 set(VAREK_OWN_PROCESS_TESTS
-  platform_win_input_script_test)
+  platform_WinInputScript_test)
 
 if(VAREK_TESTS AND NOT TARGET varek_thread_tests)
   add_custom_target(varek_thread_tests)

@@ -7,10 +7,12 @@
 #       the shared floor < world < render < navigation, behaviour < interface < editor < shell
 #     The shared floor is a set of headers that stay beside their code: app/'s shared shell
 #     headers (below), the display texts, HUD state and speech bubbles of interface/
-#     (CTextTree.h, HudState.h, TextBubbles.h), what the objects' tasks ask of the screens
+#     (CTextTree.h, HudState.h, TextBubbles.h) with the interface's globals (InterfaceGlobals.h),
+#     the behaviour's globals (behaviour/BehaviourGlobals.h), what the objects' tasks ask of the screens
 #     (ScreenRequests.h), the screens' pieces the renderer draws (ScreenQuads.h), what the
 #     renderer asks of an object's logic (behaviour/LogicQueries.h), the watchers' lists
-#     whose view cones it draws (behaviour/WatchLists.h) and the device's headers at
+#     whose view cones it draws (behaviour/WatchLists.h), the device lights that the
+#     world's light nodes own (render/WorldLights.h) and the device's headers at
 #     GAMES/Rulo2 (DirectX.h, Enumerate.h, DirectXError.h). The world's engine files at GAMES/Rulo2
 #     (Model, Texture, TexturePage) stand with world/, the device's code with render/, and
 #     the shell is the rest of app/, Rulo2.* and program/. An include against the layers
@@ -29,10 +31,14 @@
 #     the main window (app/CMainWindow.h) and the wiring (app/InstallApp.h).
 #   - GetDisplayText is declared only where it is defined, in interface/.
 #   - Naming: a subsystem's loose globals are declared in its globals header
-#     (world/WorldGlobals.h, render/RenderGlobals.h, app/AppGlobals.h ...); the one
-#     instance of a class may stand beside its class (checked for render/). A table of
-#     hooks is a struct whose name ends in Hooks, with one instance `<Name>Hooks`
-#     without prefix; a slot is a function pointer named after what it does.
+#     (world/WorldGlobals.h, render/RenderGlobals.h, app/AppGlobals.h, behaviour/BehaviourGlobals.h,
+#     interface/InterfaceGlobals.h, navigation/NavigationGlobals.h, editor/EditorGlobals.h); the one
+#     instance of a class may stand beside its class (checked for render/, behaviour/,
+#     interface/, navigation/ and editor/; a function pointer is a hook slot, not a global). A global
+#     has no g_ prefix (anywhere in the code; texts and comments aside). A table of hooks is a
+#     struct S<Name>Hooks with one instance <Name>Hooks; a slot is a function pointer named
+#     after what it does. A test file is <Name>_test.cpp, Name in PascalCase or the own name of
+#     the source it tests (CONTRIBUTING.md).
 set -uo pipefail
 shopt -s lastpipe
 root=${1:-"$(dirname "$0")/.."}
@@ -69,11 +75,14 @@ IFS='|' read -ra shellShared <<<"${shared:1:$((${#shared} - 6))}"
 for name in "${shellShared[@]}"; do floor+="app/$name.h"$'\n'; done
 floor+="interface/CTextTree.h
 interface/HudState.h
+interface/InterfaceGlobals.h
 interface/TextBubbles.h
 interface/ScreenRequests.h
 interface/ScreenQuads.h
 behaviour/LogicQueries.h
 behaviour/WatchLists.h
+behaviour/BehaviourGlobals.h
+render/WorldLights.h
 DirectX.h
 Enumerate.h
 DirectXError.h"
@@ -89,7 +98,6 @@ includes "${engine[@]}" | grep -E "\"$game/(Rulo2\.h|app/CMainWindow\.h|app/Inst
 #   terrain  the terrain record, kept by the editor's terrain rules, belongs to every place
 #   service  an editor service the game uses: the ground probe, the web browser dialog
 #   ground   shapes are drawn into the navigation's ground map
-#   pending  against the plan; still to move to the layer that owns it
 exceptions="
 world/CLocatorNode.cpp render/Markers.h draws
 world/CMeshDrawing.cpp render/DeviceHelpers.h draws
@@ -143,9 +151,6 @@ navigation/AttackPoints.cpp editor/GroundProbe.h service
 navigation/PathFinder.cpp editor/GroundProbe.h service
 interface/CTutorial.cpp editor/WebBrowserDlg.h service
 interface/CTutorialMenu.cpp editor/WebBrowserDlg.h service
-world/CWorldObject.cpp render/CD3DLight.h pending
-world/WorldTree.cpp render/WorldLights.h pending
-world/WorldWalkers.cpp render/WorldLights.h pending
 "
 
 # One pass over the game's files and their includes of the game. It reads the file list
@@ -219,21 +224,47 @@ sources "$game" | grep '\.h$' | grep -v "^$game/interface/" |
   xargs -r grep -Hn '^[^/]*\bGetDisplayText[[:space:]]*(' |
   report "GetDisplayText is declared in interface/ only"
 
-# Hook tables: the one instance is named <Name>Hooks, without prefix.
+# Hook tables: the one instance is named <Name>Hooks, without prefix, and its struct S<Name>Hooks.
 sources "$game" | grep '\.h$' |
   xargs -r grep -HnE '^[[:space:]]*extern[[:space:]]+[A-Za-z0-9_]*Hooks[[:space:]]+[A-Za-z0-9_]+;' |
-  grep -vE "extern[[:space:]]+[A-Za-z0-9_]*Hooks[[:space:]]+[A-Z][A-Za-z0-9]*Hooks;" |
-  report "a hook table's one instance is named <Name>Hooks, without prefix"
+  grep -vE "extern[[:space:]]+S([A-Z][A-Za-z0-9]*Hooks)[[:space:]]+\1;" |
+  report "a hook table's one instance is named <Name>Hooks, without prefix, and its struct S<Name>Hooks"
 
-# The render engine's loose globals sit in its globals header; a class's single
-# instance may stand beside its class.
-for h in $(sources "$game/render" | grep '\.h$' | grep -v '/RenderGlobals\.h$'); do
-  grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*;' "$h" |
-    while IFS= read -r line; do
-      type=$(echo "$line" | sed -E 's/^[^:]*:[0-9]+:extern[[:space:]]+(const[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*).*/\2/')
-      grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" || echo "$line"
-    done
-done | report "render's globals are declared in render/RenderGlobals.h"
+# Globals carry no g_ prefix (the code's words, strings left out).
+sources GAMES LIBS platform launcher tools tests fuzz bench |
+  xargs -r grep -HnE '\bg_[A-Za-z0-9]' |
+  awk '{
+    text = $0; sub(/^[^:]*:[0-9]+:/, "", text)
+    gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
+    if (text ~ /(^|[^A-Za-z0-9_])g_[A-Za-z0-9]/) print
+  }' | report "a global's name has no g_ prefix"
+
+# Test files are <Name>_test.cpp, Name in PascalCase or the own name of the source it tests.
+mapfile -t testFiles < <(find tests -name '*_test.cpp' 2>/dev/null | sort)
+if [ ${#testFiles[@]} -gt 0 ]; then
+  ownNames=$(find LIBS platform launcher GAMES tools -type f 2>/dev/null | sed -E 's|.*/||; s|\.[^.]*$||' | sort -u)
+  for f in "${testFiles[@]}"; do
+    stem=$(basename "$f" _test.cpp)
+    [[ $stem =~ ^[A-Z][A-Za-z0-9]*$ ]] && continue
+    [[ $stem =~ ^[A-Za-z][A-Za-z0-9]*$ ]] && grep -qxF "$stem" <<<"$ownNames" && continue
+    echo "$f"
+  done | report "a test file is <Name>_test.cpp, Name in PascalCase or the name of the source it tests"
+fi
+
+# A subsystem's loose globals sit in its globals header; a class's single instance may
+# stand beside its class. A declaration of several names counts by its first line.
+for pair in render:RenderGlobals behaviour:BehaviourGlobals interface:InterfaceGlobals \
+  navigation:NavigationGlobals editor:EditorGlobals; do
+  folder=${pair%%:*}
+  header=${pair#*:}
+  for h in $(sources "$game/$folder" | grep '\.h$' | grep -v "^$game/$folder/$header\.h$"); do
+    grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*[;,]' "$h" |
+      while IFS= read -r line; do
+        type=$(echo "$line" | sed -E 's/^[^:]*:[0-9]+:extern[[:space:]]+(const[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*).*/\2/')
+        grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" || echo "$line"
+      done
+  done | report "$folder's globals are declared in $folder/$header.h"
+done
 
 if [ "$failed" -ne 0 ]; then
   exit 1

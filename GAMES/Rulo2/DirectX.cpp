@@ -20,7 +20,7 @@
 DirectXState DX;
 InterfaceBitmapSet InterfaceBitmaps;
 float DefaultFarDistance = 12.0f;
-DeviceHooks DXHooks;
+SDXHooks DXHooks;
 
 namespace {
 

@@ -66,9 +66,9 @@ void ShutdownDirectDraw();
 bool RestoreSurfaces();
 
 // Work of later subsystems that the device set-up triggers.
-struct DeviceHooks
+struct SDXHooks
 {
     void (*setMenuForMode)() = nullptr;     // the main window's menu for the current mode
     bool (*editorCameraActive)() = nullptr; // far plane from the fog end
 };
-extern DeviceHooks DXHooks;
+extern SDXHooks DXHooks;

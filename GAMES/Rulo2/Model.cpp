@@ -24,11 +24,11 @@
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
-SModelTreeView g_ModelTreeView;
+SModelTreeView ModelTreeView;
 
 static uint32_t SelectedModelTreeItem()
 {
-    return g_ModelTreeView.control ? g_ModelTreeView.control->GetSelectedItem() : 0;
+    return ModelTreeView.control ? ModelTreeView.control->GetSelectedItem() : 0;
 }
 
 bool IsSelectedInModelTree(const CNode* node)
@@ -482,7 +482,7 @@ void CModelNode::DeleteMeshesByInside(bool deleteInside)
 
 void CModelNode::InsertIntoTree(uint32_t parentItem, const char* inheritedName)
 {
-    CTreeControl* tree = g_ModelTreeView.control;
+    CTreeControl* tree = ModelTreeView.control;
     if (!tree)
         return;
     auto decorate = [tree](CModelNode* n) {
@@ -504,8 +504,8 @@ void CModelNode::InsertIntoTree(uint32_t parentItem, const char* inheritedName)
         const char* text = n == this && inheritedName ? inheritedName : n->name;
         CModelNode* c = n->FirstModelChild();
         const bool merge =
-            !g_ModelTreeView.fullView && c && (c->modelKind == KIND_MESH || c->modelKind == KIND_LOCATOR);
-        const bool listed = !merge && (n->modelKind != KIND_LOCATOR || g_ModelTreeView.locatorDisplay);
+            !ModelTreeView.fullView && c && (c->modelKind == KIND_MESH || c->modelKind == KIND_LOCATOR);
+        const bool listed = !merge && (n->modelKind != KIND_LOCATOR || ModelTreeView.locatorDisplay);
         n->id = listed ? tree->InsertItem(text ? text : "", parentItem) : 0;
         if (n->id)
             decorate(n);
@@ -529,7 +529,7 @@ CModelNode* CModelNode::FindSelectedInTree(CModelNode** node, CModelNode** child
                 *child = nullptr;
             return n;
         }
-        if (!g_ModelTreeView.fullView && n->id == 0 && c && c->id == item &&
+        if (!ModelTreeView.fullView && n->id == 0 && c && c->id == item &&
             (c->modelKind == KIND_MESH || c->modelKind == KIND_LOCATOR)) {
             if (node)
                 *node = n;

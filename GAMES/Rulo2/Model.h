@@ -127,7 +127,7 @@ public:
     void SetMeshFlagB(bool value);
     void DeleteMeshesByInside(bool deleteInside);
 
-    // The editor's model tree (g_ModelTreeView). Without a parent item the
+    // The editor's model tree (ModelTreeView). Without a parent item the
     // control is emptied and this node becomes the selected top item.
     void InsertIntoTree(uint32_t parentItem, const char* inheritedName);
     // The node whose item is `item` (0: the selected item), searching this
@@ -181,7 +181,7 @@ struct SModelTreeView
     uint8_t locatorDisplay = 0;
     uint8_t viewHidesLocators = 0;
 };
-extern SModelTreeView g_ModelTreeView;
+extern SModelTreeView ModelTreeView;
 
 // This node's tree item is the selected one in the model tree window (without a
 // tree window nothing counts as selected).

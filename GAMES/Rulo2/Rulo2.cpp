@@ -19,11 +19,11 @@
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
-#include "GAMES/Rulo2/app/InstallApp.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/DialogTexts.h"
@@ -53,7 +53,7 @@
 #include <string>
 #include <vector>
 
-StartupHooks AppHooks;
+SAppHooks AppHooks;
 uint8_t StartupInitFlag = 0;
 
 namespace {
@@ -380,7 +380,7 @@ int CGameApp::ExitInstance()
     }
     if (!NoSoundFlag)
         DestroySoundManager();
-    StopNavigation(g_WorldRoot);
+    StopNavigation(WorldRoot);
     DestroyWorldRoots();
     // The world's name goes with the world: a later start of the application object in this
     // process opens unnamed, as the first did, and does not ask to discard a world it never had.

@@ -11,7 +11,7 @@ class Window;
 } // namespace platform
 
 // Start-up work of subsystems not built yet; null entries are skipped.
-struct StartupHooks
+struct SAppHooks
 {
     void (*initGame)() = nullptr;
     // The editor's tool windows and menus drawn over the 3-D view: filled by the
@@ -19,7 +19,7 @@ struct StartupHooks
     bool (*attachUi)(platform::Window* host) = nullptr;
     void (*detachUi)() = nullptr;
 };
-extern StartupHooks AppHooks;
+extern SAppHooks AppHooks;
 
 // Set just before game-mode start-up calls InitGame; InitGame clears it.
 extern uint8_t StartupInitFlag;

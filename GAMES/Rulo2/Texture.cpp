@@ -19,7 +19,7 @@
 
 CTexture* CTexture::s_first = nullptr;
 CTexture* CTexture::s_last = nullptr;
-CTreeControl* g_TextureTree = nullptr;
+CTreeControl* TextureTree = nullptr;
 bool TextureLoadFailed = false;
 bool TextureAuthoringShare = false;
 
@@ -281,20 +281,20 @@ void CTexture::FillEditorTree(CTexture* selected)
         if (!t->name.empty())
             named.push_back(t);
     }
-    if (!g_TextureTree)
+    if (!TextureTree)
         return;
     // Rebuilt from scratch, so no texture is listed twice.
-    g_TextureTree->DeleteAllItems();
+    TextureTree->DeleteAllItems();
     std::stable_sort(named.begin(), named.end(), [](const CTexture* a, const CTexture* b) {
         return strcasecmp(a->name.c_str(), b->name.c_str()) < 0;
     });
     for (CTexture* t : named) {
-        const uint32_t item = g_TextureTree->InsertItem(t->name.c_str(), 0);
-        g_TextureTree->SetItemImage(item, 8, 8);
+        const uint32_t item = TextureTree->InsertItem(t->name.c_str(), 0);
+        TextureTree->SetItemImage(item, 8, 8);
         t->treeItem = intptr_t(item);
     }
     if (selected && selected->treeItem > 0)
-        g_TextureTree->SelectItem(uint32_t(selected->treeItem));
+        TextureTree->SelectItem(uint32_t(selected->treeItem));
 }
 
 CTexture* CTexture::FindByFileName(const std::string& path)

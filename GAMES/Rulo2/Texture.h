@@ -79,7 +79,7 @@ public:
     // The first texture named like the file of `path` (without folder and
     // extension); null when none is.
     static CTexture* FindByFileName(const std::string& path);
-    // Fills the editor's texture tree (g_TextureTree) again from the list: the
+    // Fills the editor's texture tree (TextureTree) again from the list: the
     // named textures, sorted, `selected` (null: none) selected.
     static void FillEditorTree(CTexture* selected);
 
@@ -103,7 +103,7 @@ private:
 
 class CTreeControl;
 // The editor's texture tree (the Texture List window's); null without one.
-extern CTreeControl* g_TextureTree;
+extern CTreeControl* TextureTree;
 // A texture without a name keeps this as its tree item.
 constexpr intptr_t kNoTextureItem = -1000;
 

@@ -45,8 +45,8 @@ RECT MakeRect(int32_t l, int32_t t, int32_t r, int32_t b)
 // loses it and higher indexes of that page move down by one.
 void DropFromModels(CTexturePage* page, int32_t index)
 {
-    if (g_ModelListRoot)
-        RemoveTextureFromModels(g_ModelListRoot, page, index);
+    if (ModelListRoot)
+        RemoveTextureFromModels(ModelListRoot, page, index);
 }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi)

@@ -17,8 +17,8 @@ namespace {
 template <class F>
 void ForEachListedModel(F&& f)
 {
-    if (g_ModelListRoot)
-        WalkModelList(g_ModelListRoot->FirstEntry(), [&](CModelEntry* e) {
+    if (ModelListRoot)
+        WalkModelList(ModelListRoot->FirstEntry(), [&](CModelEntry* e) {
             if (e->model)
                 f(*e->model);
         });
@@ -39,8 +39,8 @@ void FinishTexturePagesAfterLoad()
             continue;
         }
         // The pages are equal: the models of the later one use the earlier.
-        if (g_ModelListRoot)
-            ApplyToModelsSlot18(g_ModelListRoot->FirstEntry(), twin, p);
+        if (ModelListRoot)
+            ApplyToModelsSlot18(ModelListRoot->FirstEntry(), twin, p);
         delete twin;
         p = CTexturePage::First();
     }

@@ -48,10 +48,10 @@ const SWorld& World()
             node->objectKind = CWorldObject::KIND_OBJECT;
             node->reference = safe;
             node->position = CVector(float(i % 45) * 0.2f, 0, float(i / 45) * 0.2f);
-            g_WorldRoot->AddChild(node);
+            WorldRoot->AddChild(node);
         }
-        CreateObjectLogic(g_WorldRoot);
-        g_WorldRoot->ResolveObjectIds();
+        CreateObjectLogic(WorldRoot);
+        WorldRoot->ResolveObjectIds();
         CreateSaveFolders(w.folder.string().c_str());
         w.path = (w.folder / "game001.gam").string();
         BuildGameFile("bench", w.bytes);

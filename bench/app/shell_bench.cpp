@@ -58,7 +58,7 @@ bool LoadBigWorld()
     const int side = 45;
     for (int i = 0; i < WorldObjects; ++i)
         shelltest::AddInstance(
-            g_WorldRoot, tile,
+            WorldRoot, tile,
             CVector(float(i % side - side / 2) * 0.25f, 0, float(i / side - side / 2) * 0.25f));
     const std::string file = (workDir / "Bench.wld").string();
     if (!SaveWorld(file.c_str()))
@@ -73,7 +73,7 @@ bool LoadBigWorld()
 void RunFrames(benchmark::State& state)
 {
     GameClock = GameClockState();
-    FrameHooks hooks;
+    SFrameClockHooks hooks;
     hooks.timeSource = FixedStepTime;
     hooks.gameFrame = RunGameFrame;
     StepTimes = GameStepTimes();

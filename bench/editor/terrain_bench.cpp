@@ -66,10 +66,10 @@ struct Setup
         entry->SetName("Tree");
         entry->model = new CRootNode;
         entry->model->SetName("Tree");
-        g_ModelListRoot->AddChild(entry);
+        ModelListRoot->AddChild(entry);
         for (int g = 0; g < 20; ++g) {
             auto* group = new CWorldObject(("Block" + std::to_string(g)).c_str());
-            g_WorldRoot->AddChild(group);
+            WorldRoot->AddChild(group);
             for (int i = 0; i < 100; ++i) {
                 auto* o = new CWorldObject;
                 o->objectKind = CWorldObject::KIND_MODEL;
@@ -86,7 +86,7 @@ struct Setup
         terrain->owner = node;
         terrain->width = terrain->depth = 256;
         node->reference = terrain;
-        g_WorldRoot->AddChild(node);
+        WorldRoot->AddChild(node);
         terrain->Rebuild(heightmap.c_str(), rules.c_str(), true);
         withTerrain = (dir / "with.wld").string();
         SaveWorld(withTerrain.c_str());
@@ -104,12 +104,12 @@ void BM_TerrainRebuild256(benchmark::State& state)
 {
     Setup& s = Shared();
     CTerrainRules* terrain = nullptr;
-    for (CNode* n = g_WorldRoot->firstChild; n; n = n->next)
+    for (CNode* n = WorldRoot->firstChild; n; n = n->next)
         if (auto* o = static_cast<CWorldObject*>(n); o->Terrain())
             terrain = o->Terrain();
     if (!terrain) {
         LoadWorld(s.withTerrain.c_str(), 0);
-        for (CNode* n = g_WorldRoot->firstChild; n; n = n->next)
+        for (CNode* n = WorldRoot->firstChild; n; n = n->next)
             if (auto* o = static_cast<CWorldObject*>(n); o->Terrain())
                 terrain = o->Terrain();
     }

@@ -45,7 +45,7 @@ CModelEntry* Outline(const char* name, float x0, float z0, float x1, float z1, b
     entry->SetName(name);
     entry->model = root;
     entry->antiGround = obstacle;
-    g_ModelListRoot->AddChild(entry);
+    ModelListRoot->AddChild(entry);
     return entry;
 }
 
@@ -54,7 +54,7 @@ CWorldObject* Place(CModelEntry* entry)
     auto* o = new CWorldObject(entry->GetName());
     o->objectKind = CWorldObject::KIND_MODEL;
     o->reference = entry;
-    g_WorldRoot->AddChild(o);
+    WorldRoot->AddChild(o);
     return o;
 }
 
@@ -69,7 +69,7 @@ struct SRoute
     SRoute(float side, bool reachable)
     {
         CreateWorldRoots();
-        g_WorldRoot->angle = 1.0e4f;
+        WorldRoot->angle = 1.0e4f;
         CWorldObject* street = Place(Outline("street", 0, 0, side, side, false));
         CWorldObject* garden = Place(Outline("garden", side, 0, 2 * side, side, false));
         CWorldObject* house = Place(Outline("floor", 2 * side, 0, 3 * side, side, false));
@@ -104,15 +104,15 @@ struct SRoute
     ~SRoute()
     {
         finder.reset();
-        g_WorldRoot->FreeGroundMaps();
+        WorldRoot->FreeGroundMaps();
         DestroyWorldRoots();
     }
     bool Indexed() { return finder->FindLocalPath(); }
     std::vector<std::pair<int, int>> IndexedPath() const
     {
         std::vector<std::pair<int, int>> path;
-        for (int32_t i = finder->lastGoal; i > 0; i = g_SearchPool.records[i].parent)
-            path.emplace_back(g_SearchPool.records[i].cellX, g_SearchPool.records[i].cellZ);
+        for (int32_t i = finder->lastGoal; i > 0; i = PathSearchPool.records[i].parent)
+            path.emplace_back(PathSearchPool.records[i].cellX, PathSearchPool.records[i].cellZ);
         return path;
     }
     std::vector<std::pair<int, int>> Literal(int* records) const

@@ -27,7 +27,7 @@ struct BenchWorld
         // The field's side grows with the count, so the camera sees a part of it.
         const int side = std::max(45, int(std::sqrt(double(count))));
         for (int g = 0; g < count / 50; ++g) {
-            CWorldObject* group = AddGroup(g_WorldRoot, "Gruppe");
+            CWorldObject* group = AddGroup(WorldRoot, "Gruppe");
             for (int i = 0; i < 50; ++i) {
                 const int n = g * 50 + i;
                 objects.push_back(
@@ -35,7 +35,7 @@ struct BenchWorld
             }
         }
         CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-        WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+        WorldWalk::ComputeBounds(WorldRoot, min, max);
         // From the middle of one edge, looking across the field.
         GameViewRecord.position = CVector(22, 0, 22);
         GameViewRecord.eye = CVector(22, 6, 6);

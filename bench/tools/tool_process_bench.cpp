@@ -23,10 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The largest resident set of the last program Run waited for, in bytes.
-double g_lastPeakBytes = 0;
+double LastPeakBytes = 0;
 // With `--cpu` a run counts the processor time it used (user and system)
 // instead of the clock, which on a busy machine mostly measures the waits.
-bool g_cpuTime = false;
+bool CpuTime = false;
 
 // Runs a program to its end with stdout to `out` (when given); seconds, or -1
 // when it could not run or failed.
@@ -51,10 +51,10 @@ double Run(const std::vector<std::string>& args, const fs::path& out = {})
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    g_lastPeakBytes = double(usage.ru_maxrss) * 1024;
+    LastPeakBytes = double(usage.ru_maxrss) * 1024;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    if (g_cpuTime) {
+    if (CpuTime) {
         const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
         return seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
@@ -87,7 +87,7 @@ bool Compare(const char* what, const SCommand& ours,
             return false;
         }
         mine.push_back(t);
-        peak.push_back(g_lastPeakBytes);
+        peak.push_back(LastPeakBytes);
         for (size_t r = 0; r < refs.size(); ++r) {
             const double u = Run(refs[r].second.args, refs[r].second.out);
             if (u >= 0)
@@ -114,7 +114,7 @@ bool Compare(const char* what, const SCommand& ours,
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--cpu") {
-        g_cpuTime = true;
+        CpuTime = true;
         --argc;
         ++argv;
     }

@@ -77,7 +77,7 @@ std::string MakeWorld(int nodes, int modelCount)
             auto* e = new CModelEntry;
             e->SetName(("model" + std::to_string(m)).c_str());
             e->model = MakeModel(m, 1500);
-            g_ModelListRoot->AddChild(e);
+            ModelListRoot->AddChild(e);
             models.push_back(e);
         }
         auto* door = new CObjectNode("Door");
@@ -86,7 +86,7 @@ std::string MakeWorld(int nodes, int modelCount)
         new CObjectNode("Safe");
         for (int g = 0; g < nodes / 100; ++g) {
             auto* group = new CWorldObject(("group" + std::to_string(g)).c_str());
-            g_WorldRoot->AddChild(group);
+            WorldRoot->AddChild(group);
             CWorldObject* previous = nullptr;
             for (int n = 0; n < 100; ++n) {
                 auto* node = new CWorldObject;
@@ -233,11 +233,11 @@ constexpr int kTableNodes[] = {6500, 10000, 20000, 35000, 50000, 70000};
 // With `--cpu` the pairs count the thread's processor time instead of the wall
 // clock: on a machine busy with other work, the wall clock mostly measures the
 // waits for a processor, which hit a long load more often than a short read.
-bool g_cpuClock = false;
+bool CpuClock = false;
 
 double NowMs()
 {
-    if (!g_cpuClock)
+    if (!CpuClock)
         return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -423,7 +423,7 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--nodes=", 8) == 0)
             nodes = std::atoi(argv[i] + 8);
         if (std::strcmp(argv[i], "--cpu") == 0)
-            g_cpuClock = true;
+            CpuClock = true;
         if (std::strncmp(argv[i], "--loads=", 8) == 0)
             loads = std::max(1, std::atoi(argv[i] + 8));
         if (std::strncmp(argv[i], "--saves=", 8) == 0)

@@ -16,7 +16,7 @@ inline CWorldObject* FuzzPerson(const char* name, int32_t number)
     node->objectLogic = new CObjectLogic;
     node->objectLogic->ownKindData = CKindData::Create(KIND_CHARACTER_A);
     node->objectLogic->recorderId = number;
-    g_WorldRoot->AddChild(node);
+    WorldRoot->AddChild(node);
     return node;
 }
 

@@ -14,6 +14,7 @@
 
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -27,16 +28,16 @@
 
 namespace {
 
-CObjectNode* g_Crowbar = nullptr;
-CWorldObject* g_Friend = nullptr;
+CObjectNode* Crowbar = nullptr;
+CWorldObject* Friend = nullptr;
 
 void SetUpPlanWorld()
 {
     CreateWorldRoots();
     Hero = FuzzPerson("Hero", 1);
-    g_Friend = FuzzPerson("Friend", 2);
+    Friend = FuzzPerson("Friend", 2);
     FuzzPerson("Stranger", 3);
-    g_Crowbar = FuzzDefinition("Crowbar", 1, KIND_TOOL);
+    Crowbar = FuzzDefinition("Crowbar", 1, KIND_TOOL);
     Possessions = {FuzzDefinition("*van", 2, KIND_CAR)};
     CObjectNode::BuildIndexTable();
 }
@@ -55,9 +56,9 @@ std::string PlanTempFile()
 int32_t LoadAndWrite(const uint8_t* data, size_t size, std::vector<uint8_t>& again)
 {
     ClearObjectInstances();
-    KnownPeople = {g_Friend};
-    CreateObjectInstance(g_Crowbar, Hero);
-    CreateObjectInstance(g_Crowbar, g_Friend);
+    KnownPeople = {Friend};
+    CreateObjectInstance(Crowbar, Hero);
+    CreateObjectInstance(Crowbar, Friend);
     again.clear();
     const int32_t result = LoadPlanFromMemory(data, size);
     if (result == 0 && !BuildPlanFile("again", again))
@@ -67,7 +68,7 @@ int32_t LoadAndWrite(const uint8_t* data, size_t size, std::vector<uint8_t>& aga
         DeleteRuntimeWorldObject(ExtraInstance);
         ExtraInstance = nullptr;
     }
-    g_SpecialObject = nullptr;
+    SpecialObject = nullptr;
     PlanCar = nullptr;
     return result;
 }
@@ -77,14 +78,14 @@ int32_t LoadAndWrite(const uint8_t* data, size_t size, std::vector<uint8_t>& aga
 void WritePlanSeed(const char* path)
 {
     ClearObjectInstances();
-    KnownPeople = {g_Friend};
-    CWorldObject* members[2] = {Hero, g_Friend};
+    KnownPeople = {Friend};
+    CWorldObject* members[2] = {Hero, Friend};
     for (int i = 0; i < 2; ++i) {
         SPlanMember& m = *PlanMemberArray.at(PlanMemberArray.add(1));
         m.member = members[i];
         m.leader = i == 0;
         m.memberFactor = 0.5f;
-        CreateObjectInstance(g_Crowbar, members[i]);
+        CreateObjectInstance(Crowbar, members[i]);
         m.hands[0].item = ObjectInstances.back().object;
     }
     PlanCar = Possessions.front();

@@ -10,6 +10,7 @@
 
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size < 1)
         return 0;
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    RegisterObjectLogicNumbers(WorldRoot);
     std::vector<uint8_t> again;
     SSaveFile file;
     std::string error;
@@ -68,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DeleteRuntimeWorldObject(ExtraInstance);
         ExtraInstance = nullptr;
     }
-    g_SpecialObject = nullptr;
+    SpecialObject = nullptr;
     return 0;
 }

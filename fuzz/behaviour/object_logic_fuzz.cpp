@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -15,20 +16,20 @@
 
 namespace {
 
-CObjectNode* g_Definition = nullptr;
-CWorldObject* g_Node = nullptr;
+CObjectNode* LogicDefinition = nullptr;
+CWorldObject* LogicNode = nullptr;
 
 void SetUpWorld()
 {
     CreateWorldRoots();
-    g_Definition = new CObjectNode("thing");
-    g_Definition->AddState("STAND");
-    g_Node = new CWorldObject("thing");
-    g_Node->objectKind = CWorldObject::KIND_OBJECT;
-    g_Node->reference = g_Definition;
-    g_WorldRoot->AddChild(g_Node);
+    LogicDefinition = new CObjectNode("thing");
+    LogicDefinition->AddState("STAND");
+    LogicNode = new CWorldObject("thing");
+    LogicNode->objectKind = CWorldObject::KIND_OBJECT;
+    LogicNode->reference = LogicDefinition;
+    WorldRoot->AddChild(LogicNode);
     ObjectLogicTable.assign(2, nullptr);
-    ObjectLogicTable[1] = g_Node;
+    ObjectLogicTable[1] = LogicNode;
 }
 
 } // namespace
@@ -50,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (logic->ownTaskList)
             logic->ownTaskList->ResolveReferences();
     }
-    delete g_Node->objectLogic;
-    g_Node->objectLogic = logic;
-    logic->Init(g_Node);
+    delete LogicNode->objectLogic;
+    LogicNode->objectLogic = logic;
+    logic->Init(LogicNode);
     if (logic->ReadRunState(all)) {
         CChunkWriter w;
         logic->Save(w);

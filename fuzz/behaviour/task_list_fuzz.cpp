@@ -28,17 +28,17 @@ void SetUpWorld()
         node->objectKind = CWorldObject::KIND_OBJECT;
         node->objectLogic = new CObjectLogic;
         node->objectLogic->recorderId = i;
-        g_WorldRoot->AddChild(node);
+        WorldRoot->AddChild(node);
         ObjectLogicTable[size_t(i)] = node;
     }
-    g_ObjectTable.assign(3, nullptr);
+    ObjectTable.assign(3, nullptr);
     for (uint32_t i = 1; i < 3; ++i) {
         auto* item = new CObjectNode("item");
         item->index = i;
-        g_ObjectTable[i] = item;
+        ObjectTable[i] = item;
     }
     PlanMemberArray.add(2);
-    PlanMemberArray[1].bag[3].item = g_ObjectTable[1];
+    PlanMemberArray[1].bag[3].item = ObjectTable[1];
 }
 
 void Describe(const CTaskList& list)

@@ -14,11 +14,11 @@
 namespace {
 
 // Kept for the whole run, like the device's own records.
-TextureFormatInfo g_formats[2];
+TextureFormatInfo Formats[2];
 
 TextureFormatInfo* Format(int i, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
-    TextureFormatInfo* f = &g_formats[i];
+    TextureFormatInfo* f = &Formats[i];
     f->name.Set("fuzz");
     f->format = D3DMakeRGBFormat(16, r, g, b, a);
     f->rgb = 1;

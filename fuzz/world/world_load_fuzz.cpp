@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadingScreenHooks.pumpMessage = nullptr;
     CreateWorldRoots();
     ClearWorld();
-    g_ObjectIdCounter = 1;
+    ObjectIdCounter = 1;
     // The last byte chooses game or editor and open, merge or update, so the file keeps its start.
     const uint8_t choice = size ? data[size - 1] : 0;
     GameModeFlag = choice & 1;

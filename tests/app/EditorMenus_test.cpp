@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -135,8 +136,8 @@ TEST_F(EditorMenus, SavingNeedsANameAndTheViewTogglesCarryTheirWindowsState)
     CreateToolWindows(nullptr);
     SelectView(VIEW_PERSPECTIVE);
     EXPECT_TRUE(OnEditorCommand(ID_VIEW_WORLD_TREE));
-    EXPECT_TRUE(g_WorldTreeDlg->IsWindowVisible());
-    EXPECT_TRUE(g_ShowWorldTree);
+    EXPECT_TRUE(WorldTreeDialog->IsWindowVisible());
+    EXPECT_TRUE(ShowWorldTreeFlag);
     const std::vector<uint32_t> toggles = {
         ID_VIEW_WORLD_TREE,      ID_VIEW_MODEL_LIST,       ID_VIEW_MODEL_TREE,       ID_VIEW_TEXTURE_LIST,
         ID_VIEW_TEXTURE_MANAGER, ID_VIEW_MATERIAL_MANAGER, ID_VIEW_OBJECT_PROPERTIES};
@@ -147,8 +148,8 @@ TEST_F(EditorMenus, SavingNeedsANameAndTheViewTogglesCarryTheirWindowsState)
     SelectView(VIEW_WORLD_GROUND);
     EXPECT_EQ(Enabled(POPUP_VIEW, toggles), (std::vector<uint32_t>{ID_VIEW_MODEL_LIST}));
     EXPECT_TRUE(OnEditorCommand(ID_VIEW_WORLD_TREE));
-    EXPECT_FALSE(g_WorldTreeDlg->IsWindowVisible());
-    EXPECT_FALSE(g_ShowWorldTree);
+    EXPECT_FALSE(WorldTreeDialog->IsWindowVisible());
+    EXPECT_FALSE(ShowWorldTreeFlag);
     EXPECT_FALSE(OnEditorCommand(12345)); // not an editor command
 }
 
@@ -159,14 +160,14 @@ TEST_F(EditorMenus, NewWorldAsksOnlyWhenThereIsSomethingToLose)
     EXPECT_TRUE(NewWorld());
     platform::ClearMessageBoxAnswers();
 
-    shelltest::AddInstance(g_WorldRoot, shelltest::AddTileEntry(1.0f), CVector(0, 0, 0));
+    shelltest::AddInstance(WorldRoot, shelltest::AddTileEntry(1.0f), CVector(0, 0, 0));
     EXPECT_FALSE(NewWorld()); // nobody answers: Cancel keeps the world
-    EXPECT_TRUE(g_WorldRoot->firstChild);
+    EXPECT_TRUE(WorldRoot->firstChild);
 
     platform::QueueMessageBoxAnswer(platform::IDOK);
     EXPECT_TRUE(NewWorld());
-    EXPECT_FALSE(g_WorldRoot->firstChild);
-    EXPECT_FALSE(g_ModelListRoot->firstChild);
+    EXPECT_FALSE(WorldRoot->firstChild);
+    EXPECT_FALSE(ModelListRoot->firstChild);
 
     CurrentWorldFile = "Level.wld"; // a name alone is worth the question
     EXPECT_FALSE(NewWorld());
@@ -180,14 +181,14 @@ TEST_F(EditorMenus, TheWorldContextMenuOffersSixtyAlternativesAndSwitchToReaches
     auto entry = [](const std::string& name) {
         auto* e = new CModelEntry;
         e->SetName(name.c_str());
-        g_ModelListRoot->AddChild(e);
+        ModelListRoot->AddChild(e);
         return e;
     };
     CModelEntry* plain = entry("Chair");
     std::vector<CModelEntry*> variants;
     for (int i = 1; i <= 61; ++i)
         variants.push_back(entry("Chair [v" + std::to_string(i) + "]"));
-    CWorldObject* chair = shelltest::AddInstance(g_WorldRoot, plain, CVector(0, 0, 0));
+    CWorldObject* chair = shelltest::AddInstance(WorldRoot, plain, CVector(0, 0, 0));
 
     EXPECT_FALSE(OpenWorldContextMenu(10, 10)) << "no selection, no menu";
     chair->selected = 1;
@@ -286,7 +287,7 @@ TEST_F(EditorMenus, FogPropertiesRefuseDistancesThatAreNoFiniteNumbers)
 TEST_F(EditorMenus, CopyNeedsAWorldViewAndDeleteInWorldGroundViewKeepsTheObjects)
 {
     CModelEntry* tile = shelltest::AddTileEntry(1.0f);
-    CWorldObject* a = shelltest::AddInstance(g_WorldRoot, tile, CVector(0, 0, 0));
+    CWorldObject* a = shelltest::AddInstance(WorldRoot, tile, CVector(0, 0, 0));
     a->selected = 1;
     SelectView(VIEW_MODEL);
     OnEditorCommand(ID_EDIT_COPY);
@@ -295,11 +296,11 @@ TEST_F(EditorMenus, CopyNeedsAWorldViewAndDeleteInWorldGroundViewKeepsTheObjects
     OnEditorCommand(ID_EDIT_COPY);
     EXPECT_TRUE(PasteBufferEmpty()) << "not in World Ground View";
     OnEditorCommand(ID_EDIT_DELETE);
-    EXPECT_EQ(g_WorldRoot->FirstObject(), a);
+    EXPECT_EQ(WorldRoot->FirstObject(), a);
     SelectView(VIEW_TOP);
     OnEditorCommand(ID_EDIT_CUT);
     EXPECT_FALSE(PasteBufferEmpty());
-    EXPECT_EQ(g_WorldRoot->firstChild, nullptr);
+    EXPECT_EQ(WorldRoot->firstChild, nullptr);
     // A new world takes the buffer with it.
     platform::QueueMessageBoxAnswer(platform::IDOK);
     EXPECT_TRUE(NewWorld());
@@ -311,10 +312,10 @@ TEST_F(EditorMenus, CutDeleteAndEscapeKeepTheWorldTreeInStepWithTheWorld)
     CreateToolWindows(nullptr);
     SelectView(VIEW_PERSPECTIVE);
     CModelEntry* tile = shelltest::AddTileEntry(1.0f);
-    CWorldObject* a = shelltest::AddInstance(g_WorldRoot, tile, CVector(0, 0, 0));
-    CWorldObject* b = shelltest::AddInstance(g_WorldRoot, tile, CVector(2, 0, 0));
+    CWorldObject* a = shelltest::AddInstance(WorldRoot, tile, CVector(0, 0, 0));
+    CWorldObject* b = shelltest::AddInstance(WorldRoot, tile, CVector(2, 0, 0));
     RefillWorldTree();
-    CEditorTree& tree = g_WorldTreeDlg->tree;
+    CEditorTree& tree = WorldTreeDialog->tree;
     const HTREEITEM itemA = a->id, itemB = b->id;
     ASSERT_TRUE(tree.ItemExists(itemA) && tree.ItemExists(itemB));
 
@@ -327,13 +328,13 @@ TEST_F(EditorMenus, CutDeleteAndEscapeKeepTheWorldTreeInStepWithTheWorld)
     EXPECT_EQ(tree.GetCount(), 1u) << "only the world's own item is left";
 
     // Esc: the buffer emptied and the Model Tree's caret taken away.
-    g_ModelTreeDlg->tree.InsertItemFirst("model", 0);
-    g_ModelTreeDlg->tree.SelectItem(g_ModelTreeDlg->tree.GetRootItem());
-    ASSERT_NE(g_ModelTreeDlg->tree.TreeCtrl::GetSelectedItem(), 0u);
+    ModelTreeDialog->tree.InsertItemFirst("model", 0);
+    ModelTreeDialog->tree.SelectItem(ModelTreeDialog->tree.GetRootItem());
+    ASSERT_NE(ModelTreeDialog->tree.TreeCtrl::GetSelectedItem(), 0u);
     ClearEditorSelection();
     RefreshTreesAfterEscape();
     EXPECT_TRUE(PasteBufferEmpty());
-    EXPECT_EQ(g_ModelTreeDlg->tree.TreeCtrl::GetSelectedItem(), 0u);
+    EXPECT_EQ(ModelTreeDialog->tree.TreeCtrl::GetSelectedItem(), 0u);
 }
 
 TEST_F(EditorMenus, TheCameraCommandsRecordShowRangeAndDeleteTheCurrentModelsCamera)

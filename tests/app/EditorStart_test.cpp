@@ -47,7 +47,7 @@ TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
     CreateWorldRoots();
     ClearWorld();
     CModelEntry* tile = shelltest::AddTileEntry(1.0f);
-    shelltest::AddInstance(g_WorldRoot, tile, CVector(0, 0, 0));
+    shelltest::AddInstance(WorldRoot, tile, CVector(0, 0, 0));
     ASSERT_TRUE(SaveWorld((dir / "Level.wld").c_str()));
     ClearWorld();
 
@@ -72,7 +72,7 @@ TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
         EXPECT_EQ(CurrentViewIndex(), VIEW_PERSPECTIVE);
         ASSERT_TRUE(MainWindow);
         EXPECT_EQ(MainWindow->GetWindowText(), "Varek Test - Editor [Level.wld]");
-        EXPECT_TRUE(g_WorldRoot && g_WorldRoot->firstChild); // the world of the command line
+        EXPECT_TRUE(WorldRoot && WorldRoot->firstChild); // the world of the command line
         FrameClockHooks.gameFrame = Counting::Frame;
         Settings.sfxVolume = 42; // a value in use at exit
         // The message loop: frames until the hook closes the window.
@@ -92,6 +92,31 @@ TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
     EXPECT_EQ(log.back(), "Good bye");
     EXPECT_NE(std::find(log.begin(), log.end(), "World loaded successfuly"), log.end());
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, SettingsKey, "SFXVolume", 0), 42u);
+
+    // A second start in the same process without a world opens unnamed, as the first would have,
+    // and asks nobody to discard the world that went with the first.
+    EXPECT_TRUE(CurrentWorldFile.empty());
+    fs::remove(dir / "log.txt");
+    fs::current_path(dir);
+    WorldFileName[0] = '\0'; // the switch of the first command line, as a new process has it
+    GameModeFlag = 0;
+    {
+        const char* again[] = {"Varek", "-window", "-logging"};
+        CGameApp app(3, again);
+        app.exitAfterFrames = 2;
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(MainWindow);
+        EXPECT_EQ(MainWindow->GetWindowText(), "Varek Test - Editor [unnamed]");
+        while (platform::PumpMessages())
+            app.OnIdle(0);
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    GameModeFlag = 1;
+    fs::current_path(cwd);
+    const std::vector<std::string> second = ReadLines(dir / "log.txt");
+    ASSERT_FALSE(second.empty());
+    for (const std::string& line : second)
+        EXPECT_EQ(line.find("destroy your current data"), std::string::npos) << line;
     if (!HasFailure())
         fs::remove_all(dir);
 }

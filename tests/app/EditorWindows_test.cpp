@@ -9,6 +9,7 @@
 #include "GAMES/Rulo2/app/EditorMenus.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -47,7 +48,7 @@ TEST(EditorWindows, TogglesLeaveTheKeysToTheViewAndToolWindowsTakeTheirClicks)
     InstallWindowDrawing();
     CreateWorldRoots();
     ClearWorld();
-    shelltest::AddInstance(g_WorldRoot, shelltest::AddTileEntry(1.0f), CVector(0, 0, 0));
+    shelltest::AddInstance(WorldRoot, shelltest::AddTileEntry(1.0f), CVector(0, 0, 0));
     ASSERT_TRUE(SaveWorld((dir / "Level.wld").c_str()));
     ClearWorld();
 
@@ -56,12 +57,12 @@ TEST(EditorWindows, TogglesLeaveTheKeysToTheViewAndToolWindowsTakeTheirClicks)
     {
         CGameApp app(3, argv);
         ASSERT_TRUE(app.InitInstance());
-        ASSERT_TRUE(g_WorldTreeDlg);
+        ASSERT_TRUE(WorldTreeDialog);
         EXPECT_EQ(platform::ui::GetMenu(MainWindow), EditorMenu);
-        EXPECT_FALSE(g_WorldTreeDlg->IsWindowVisible());
+        EXPECT_FALSE(WorldTreeDialog->IsWindowVisible());
 
         ASSERT_TRUE(platform::ui::ChooseMenuItem(MainWindow, ID_VIEW_WORLD_TREE));
-        EXPECT_TRUE(g_WorldTreeDlg->IsWindowVisible());
+        EXPECT_TRUE(WorldTreeDialog->IsWindowVisible());
         // The next time the pop-up opens it carries the check mark.
         MainWindow->SendMessage(platform::WM_INITMENUPOPUP,
                                 platform::WPARAM(EditorMenu->GetSubMenu(POPUP_VIEW)), POPUP_VIEW);
@@ -70,23 +71,23 @@ TEST(EditorWindows, TogglesLeaveTheKeysToTheViewAndToolWindowsTakeTheirClicks)
         platform::QueueKeyInput(platform::VK_F1 + 4, true);
         platform::QueueKeyInput(platform::VK_F1 + 4, false);
         EXPECT_TRUE(RunFrames(app, 10, [] { return CurrentViewIndex() == VIEW_WORLD_GROUND; }));
-        EXPECT_FALSE(g_WorldTreeDlg->IsWindowVisible()); // this view does not use it
+        EXPECT_FALSE(WorldTreeDialog->IsWindowVisible()); // this view does not use it
         EXPECT_FALSE(platform::ui::ChooseMenuItem(MainWindow, ID_VIEW_WORLD_TREE));
-        EXPECT_TRUE(g_ShowWorldTree);
+        EXPECT_TRUE(ShowWorldTreeFlag);
 
         platform::QueueKeyInput(platform::VK_F4, true);
         platform::QueueKeyInput(platform::VK_F4, false);
         EXPECT_TRUE(RunFrames(app, 10, [] { return CurrentViewIndex() == VIEW_PERSPECTIVE; }));
-        EXPECT_TRUE(g_WorldTreeDlg->IsWindowVisible());
+        EXPECT_TRUE(WorldTreeDialog->IsWindowVisible());
 
         // An Alt press on the tool window is the window's, not the view's: no orbit starts.
-        g_WorldTreeDlg->SetWindowPos(100, 60, 150, 300, platform::ui::SWP_NOZORDER);
+        WorldTreeDialog->SetWindowPos(100, 60, 150, 300, platform::ui::SWP_NOZORDER);
         RunFrames(app, 2, [] { return false; });
         platform::QueueKeyInput(platform::VK_MENU, true);
         platform::QueueMouseButton(nullptr, platform::MouseButton::Left, true, 1, 170, 200);
         RunFrames(app, 3, [] { return false; });
         EXPECT_EQ(EditorDrag.mode, DRAG_NONE);
-        EXPECT_TRUE(g_WorldTreeDlg->HasFocus());
+        EXPECT_TRUE(WorldTreeDialog->HasFocus());
         platform::QueueMouseButton(nullptr, platform::MouseButton::Left, false, 1, 170, 200);
         platform::QueueKeyInput(platform::VK_MENU, false);
         // The same press beside it is the view's.
@@ -94,25 +95,25 @@ TEST(EditorWindows, TogglesLeaveTheKeysToTheViewAndToolWindowsTakeTheirClicks)
         platform::QueueMouseButton(nullptr, platform::MouseButton::Left, true, 1, 400, 200);
         RunFrames(app, 3, [] { return false; });
         EXPECT_EQ(EditorDrag.mode, DRAG_ORBIT);
-        EXPECT_FALSE(g_WorldTreeDlg->HasFocus());
+        EXPECT_FALSE(WorldTreeDialog->HasFocus());
         platform::QueueMouseButton(nullptr, platform::MouseButton::Left, false, 1, 400, 200);
         platform::QueueKeyInput(platform::VK_MENU, false);
         platform::QueueMouseButton(nullptr, platform::MouseButton::Left, true, 1, 170, 200);
         platform::QueueMouseButton(nullptr, platform::MouseButton::Left, false, 1, 170, 200);
         RunFrames(app, 3, [] { return false; });
-        EXPECT_TRUE(g_WorldTreeDlg->HasFocus());
+        EXPECT_TRUE(WorldTreeDialog->HasFocus());
         // Esc now goes to the window, which stays open.
         platform::QueueKeyInput(platform::VK_ESCAPE, true);
         platform::QueueKeyInput(platform::VK_ESCAPE, false);
         RunFrames(app, 3, [] { return false; });
-        EXPECT_TRUE(g_WorldTreeDlg->IsWindowVisible());
+        EXPECT_TRUE(WorldTreeDialog->IsWindowVisible());
 
         ASSERT_TRUE(platform::ui::ChooseMenuItem(MainWindow, ID_APP_EXIT));
         EXPECT_FALSE(platform::PumpMessages());
         EXPECT_EQ(app.ExitInstance(), 0);
     }
     GameModeFlag = 1;
-    EXPECT_EQ(g_WorldTreeDlg, nullptr);
+    EXPECT_EQ(WorldTreeDialog, nullptr);
     EXPECT_EQ(EditorMenu, nullptr);
     EXPECT_EQ(RegReadDword(platform::HKEY_CURRENT_USER, SettingsKey, "WorldTreeDlg-X", 0), 100u);
     EXPECT_EQ(RegReadDword(platform::HKEY_CURRENT_USER, SettingsKey, "ShowWorldTree", 0), 1u);

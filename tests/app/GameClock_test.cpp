@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
 #include "GAMES/Rulo2/app/ScriptedRun.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "platform/time/Time.h"
 
@@ -62,7 +63,7 @@ protected:
     }
 
     GameClockState clock;
-    FrameHooks hooks;
+    SFrameClockHooks hooks;
 };
 
 TEST_F(GameClockFrames, SpeedScalesElapsedTimeTruncatingTowardZero)
@@ -219,7 +220,7 @@ TEST(GameClock, WithoutATimeSourceHookThePlatformClockIsRead)
     platform::ManualClock manual(5000);
     manual.Install();
     GameClockState clock;
-    FrameHooks none;
+    SFrameClockHooks none;
     EXPECT_TRUE(FrameClockIdle(clock, none));
     manual.AdvanceMs(40);
     EXPECT_TRUE(FrameClockIdle(clock, none));
@@ -273,7 +274,7 @@ TEST(GameClock, TheProgramHoldsTheClockByTheScreensState)
          },
          false},
     };
-    FrameHooks hooks = FrameClockHooks;
+    SFrameClockHooks hooks = FrameClockHooks;
     hooks.timeSource = Now;
     hooks.gameFrame = [] {};
     for (const SCase& c : cases) {

@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -49,7 +50,7 @@ protected:
         CObjectNode* def = AddDefinition("Hero", nullptr, KIND_CHARACTER_A);
         def->objectLogic->ownTaskList = std::make_unique<CTaskList>();
         def->objectLogic->ownTaskList->AddTask(std::make_unique<CTaskItem>(0, TASK_HERO));
-        return Place(g_WorldRoot, "Held", CWorldObject::KIND_OBJECT, def);
+        return Place(WorldRoot, "Held", CWorldObject::KIND_OBJECT, def);
     }
 
     std::vector<std::string> LogLines() const
@@ -125,9 +126,9 @@ TEST_F(GameFlowTest, OnlyTheFirstHeroCarJoinsTheGangAndOnlyStarredCarsAreAvailab
 TEST_F(GameFlowTest, AWorldWithoutAHeroCarStartsWithoutACarAndWithoutGroupsMovesNothing)
 {
     PlaceHero();
-    CWorldObject* other = Place(g_WorldRoot, "Elsewhere", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* other = Place(WorldRoot, "Elsewhere", CWorldObject::KIND_GROUP, nullptr);
     other->position = CVector(5, 0, 5);
-    g_WorldRoot->position = CVector(1, 2, 3);
+    WorldRoot->position = CVector(1, 2, 3);
     StartupInitFlag = 1;
     InitGame();
     EXPECT_TRUE(GangCars.empty());
@@ -140,7 +141,7 @@ TEST_F(GameFlowTest, EveryResetListsThePlacedCarsOnce)
 {
     PlaceHero();
     CObjectNode* def = AddDefinition("*hero_car", nullptr, KIND_CAR);
-    CWorldObject* car = Place(g_WorldRoot, "Car", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* car = Place(WorldRoot, "Car", CWorldObject::KIND_OBJECT, def);
     StartupInitFlag = 1;
     InitGame();
     ResetGame();
@@ -239,7 +240,7 @@ TEST_F(GameFlowTest, ANewPlansResetStartsTheChosenBurglaryWithTheGangAtItsStart)
     add(PARAM_TIME, number(120000));
     add(PARAM_NUMBER, number(180));
     marker->objectLogic->ownTaskList->AddTask(std::move(item));
-    Place(g_WorldRoot, "Ziel", CWorldObject::KIND_OBJECT, marker);
+    Place(WorldRoot, "Ziel", CWorldObject::KIND_OBJECT, marker);
     StartupInitFlag = 1;
     InitGame();
     const CVector start = hero->position;
@@ -286,8 +287,8 @@ TEST_F(GameFlowTest, AResetRemovesTheHeldInstanceRecordsWithTheirCopies)
 TEST_F(GameFlowTest, AResetKeepsWhatTheGangCarriesOutOfTheWorld)
 {
     CObjectNode* tool = Item("Dietrich", 6, KIND_TOOL);
-    CWorldObject* picklock = Place(g_WorldRoot, "Dietrich", CWorldObject::KIND_OBJECT, tool);
-    CWorldObject* other = Place(g_WorldRoot, "Dietrich", CWorldObject::KIND_OBJECT, tool);
+    CWorldObject* picklock = Place(WorldRoot, "Dietrich", CWorldObject::KIND_OBJECT, tool);
+    CWorldObject* other = Place(WorldRoot, "Dietrich", CWorldObject::KIND_OBJECT, tool);
     ClearObjectInstances();
     CloneObjectInstance(picklock, nullptr);
     picklock->flags |= 0x02;

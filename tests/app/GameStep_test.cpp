@@ -36,7 +36,7 @@ protected:
         recorderClocks.clear();
         walkerClocks.clear();
         stopAfterRuns = -1;
-        StepHooks = GameStepHooks();
+        StepHooks = SStepHooks();
         GamePhase = PHASE_REALTIME;
         AlarmRaised = AlarmOverride = 0;
         current = &clock;
@@ -166,9 +166,9 @@ uint32_t BackPixel(int x, int y)
 TEST(GameFrameStep, FrozenViewIsTakenOnceAndShownUnderModalScreensAndMarksBecomeIds)
 {
     ASSERT_TRUE(OpenOffscreenView(160, 120));
-    const GameStepHooks savedHooks = StepHooks;
+    const SStepHooks savedHooks = StepHooks;
     const uint8_t savedModal = ModalScreenOpen;
-    StepHooks = GameStepHooks();
+    StepHooks = SStepHooks();
     CurrentView = &CameraViews[VIEW_GAME];
     const int16_t savedFog[3] = {CurrentFogColor[0], CurrentFogColor[1], CurrentFogColor[2]};
     CurrentFogColor[0] = 0, CurrentFogColor[1] = 255, CurrentFogColor[2] = 0;
@@ -236,7 +236,7 @@ TEST(GameFrameStep, TheOptionsScreenHoldsTheGameClockUntilItCloses)
     GameClock.gameSpeed = 100;
     const uint8_t savedFirstStart = OptionsFirstStart;
     OptionsFirstStart = 0;
-    FrameHooks hooks = FrameClockHooks;
+    SFrameClockHooks hooks = FrameClockHooks;
     hooks.timeSource = [] { return FixedNow += 40; };
     hooks.saveSnapshot = nullptr;
     auto frame = [&] {

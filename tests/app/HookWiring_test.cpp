@@ -53,19 +53,19 @@ struct Slot
 // A table whose size differs from its listed slots got a slot this list lacks.
 #define TABLE_SLOTS(type, count, extra)                                                                      \
     static_assert(sizeof(type) == (count) * sizeof(void*) + (extra), "list every slot of " #type " below")
-TABLE_SLOTS(StartupHooks, 3, 0);
-TABLE_SLOTS(GameStepHooks, 11, 0);
-TABLE_SLOTS(FrameHooks, 9, 0);
-TABLE_SLOTS(DropHooks, 4, 0);
+TABLE_SLOTS(SAppHooks, 3, 0);
+TABLE_SLOTS(SStepHooks, 11, 0);
+TABLE_SLOTS(SFrameClockHooks, 9, 0);
+TABLE_SLOTS(SDroppedFileHooks, 4, 0);
 TABLE_SLOTS(STexturePageHooks, 8, 0);
 TABLE_SLOTS(SLoadingScreenHooks, 5, 0);
 TABLE_SLOTS(SWorldLoadHooks, 3, 0);
 TABLE_SLOTS(SForgetHooks, 3, 0);
 TABLE_SLOTS(SEditorViewHooks, 2, 0);
 TABLE_SLOTS(SObjectPassHooks, 3, sizeof(void*)); // and the game speed and burglary flag
-TABLE_SLOTS(DeviceHooks, 2, 0);
+TABLE_SLOTS(SDXHooks, 2, 0);
 TABLE_SLOTS(SModelImporters, 4, 0);
-TABLE_SLOTS(ScreenResultHooks, SCREEN_COUNT + 3, 0);
+TABLE_SLOTS(SScreenRenderHooks, SCREEN_COUNT + 3, 0);
 
 // The screens' renders, one slot per screen, named after the screen.
 #define SCREEN(screen)                                                                                       \
@@ -145,18 +145,18 @@ std::vector<Slot> AllSlots()
         SLOT(ObjectPassHooks, planRunsOn),
         SLOT(DXHooks, setMenuForMode),
         SLOT(DXHooks, editorCameraActive),
-        SLOT(g_ModelImporters, loadX),
-        SLOT(g_ModelImporters, importMayaAscii),
-        SLOT(g_ModelImporters, importObj),
-        SLOT(g_ModelImporters, showEntry),
-        LOOSE(g_ShapeEditCtrlDown),
-        LOOSE(g_ImportUpdatedWorldHook),
-        LOOSE(g_DiscardWorldHook),
+        SLOT(ModelImporters, loadX),
+        SLOT(ModelImporters, importMayaAscii),
+        SLOT(ModelImporters, importObj),
+        SLOT(ModelImporters, showEntry),
+        LOOSE(ShapeEditCtrlDown),
+        LOOSE(ImportUpdatedWorldHook),
+        LOOSE(DiscardWorldHook),
         LOOSE(CharacterLocation),
         LOOSE(CameraListener),
         LOOSE(OverlayWindowVisible),
         LOOSE(RedrawGameFrame),
-        LOOSE(g_SphereVisibility),
+        LOOSE(SphereVisibility),
         LOOSE(KeepNarrowestWindow),
     };
 }

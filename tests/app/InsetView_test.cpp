@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -56,7 +57,7 @@ protected:
         savedPreparedTime = InsetPreparedTime;
         savedAlarmSource = AlarmSource;
         savedModal = ModalScreenOpen;
-        StepHooks = GameStepHooks();
+        StepHooks = SStepHooks();
         StepHooks.presentFrame = CountPresent;
         for (int i = 0; i < 3; ++i)
             savedFog[i] = CurrentFogColor[i];
@@ -105,7 +106,7 @@ protected:
         ASSERT_TRUE(GameFrame());
     }
 
-    GameStepHooks savedHooks;
+    SStepHooks savedHooks;
     int32_t savedPreparedTime = 0, savedAlarmSource = 0;
     uint8_t savedModal = 0;
     int16_t savedFog[3] = {};

@@ -11,11 +11,13 @@
 #include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
@@ -107,7 +109,7 @@ protected:
         delete window;
         MainWindow = nullptr;
         ClearMessageBoxAnswers();
-        DroppedFileHooks = DropHooks();
+        DroppedFileHooks = SDroppedFileHooks();
     }
     bool StartDevice() { return EnumerateDrivers() && InitDirectX(); }
     LRESULT Send(uint32_t msg, WPARAM w = 0, LPARAM l = 0) { return window->SendMessage(msg, w, l); }
@@ -143,7 +145,7 @@ TEST_F(MainWindowTest, MinimiseAndRestorePauseUntilActivated)
 
     Send(WM_SIZE, SIZE_MINIMIZED);
     EXPECT_EQ(GameClock.appPaused, 1);
-    FrameHooks hooks;
+    SFrameClockHooks hooks;
     uint32_t now = 1040;
     static uint32_t* clockNow = &now;
     hooks.timeSource = [] { return *clockNow; };
@@ -484,7 +486,7 @@ TEST_F(MainWindowTest, InAttackPointModeTheModelViewTurnsAndDragsThePointAndKeep
     CModelEntry* entry = shelltest::AddTileEntry(1.0f);
     SelectView(VIEW_MODEL);
     ASSERT_TRUE(OpenAttackPointsDialog(entry, window));
-    g_AttackPointsDlg->Click(AttackPointsDlg::kAdd);
+    AttackPointsDialog->Click(AttackPointsDlg::kAdd);
     auto point = [&] {
         float v[4];
         std::memcpy(v, entry->points[0].words, sizeof v);
@@ -522,7 +524,7 @@ TEST_F(MainWindowTest, InAttackPointModeTheModelViewTurnsAndDragsThePointAndKeep
     // The view keys wait until the dialog is closed.
     Send(WM_KEYDOWN, VK_F1);
     EXPECT_EQ(CurrentViewIndex(), VIEW_MODEL);
-    g_AttackPointsDlg->CloseBox();
+    AttackPointsDialog->CloseBox();
     Send(WM_KEYDOWN, VK_F1);
     EXPECT_EQ(CurrentViewIndex(), VIEW_TOP);
     // Without the dialog Space turns no point.
@@ -530,7 +532,7 @@ TEST_F(MainWindowTest, InAttackPointModeTheModelViewTurnsAndDragsThePointAndKeep
     const float last = point()[3];
     Send(WM_KEYDOWN, VK_SPACE);
     EXPECT_EQ(point()[3], last);
-    g_AttackPointsDlg.reset();
+    AttackPointsDialog.reset();
     ClearWorld();
 }
 
@@ -541,11 +543,11 @@ TEST_F(MainWindowTest, EditorKeysSelectMoveTurnAndSaveTheWorld)
     auto* a = new CWorldObject("a");
     a->objectKind = CWorldObject::KIND_MODEL;
     a->position = CVector(1, 0, 0);
-    g_WorldRoot->AddChild(a);
+    WorldRoot->AddChild(a);
     auto* b = new CWorldObject("b");
     b->objectKind = CWorldObject::KIND_MODEL;
     b->position = CVector(3, 0, 0);
-    g_WorldRoot->AddChild(b);
+    WorldRoot->AddChild(b);
     SelectView(VIEW_PERSPECTIVE);
 
     // Arrows without a selection move nothing.
@@ -607,7 +609,7 @@ TEST_F(MainWindowTest, RubberBandDoubleClickAndDragSelectAndMoveInTheTopView)
     CModelEntry* tile = shelltest::AddTileEntry(1.0f);
     CWorldObject* tiles[3];
     for (int i = 0; i < 3; ++i)
-        tiles[i] = shelltest::AddInstance(g_WorldRoot, tile, CVector(-2.0f + 2.0f * float(i), 0, 0));
+        tiles[i] = shelltest::AddInstance(WorldRoot, tile, CVector(-2.0f + 2.0f * float(i), 0, 0));
     RecomputeWorldBounds();
     const CCameraView saved = CameraViews[VIEW_TOP];
     SelectView(VIEW_TOP);
@@ -664,7 +666,7 @@ TEST_F(MainWindowTest, RubberBandDoubleClickAndDragSelectAndMoveInTheTopView)
     EXPECT_NEAR(pasted->position.z, 2.0f, 1e-3f);
     EXPECT_TRUE(pasted->selected);
     Send(WM_KEYDOWN, VK_ESCAPE);
-    EXPECT_EQ(g_PasteRoot->firstChild, nullptr);
+    EXPECT_EQ(PasteRoot->firstChild, nullptr);
     EXPECT_FALSE(pasted->selected);
 
     CameraViews[VIEW_TOP] = saved;

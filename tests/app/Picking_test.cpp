@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/InsetView.h"
 #include "GAMES/Rulo2/app/Picking.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -13,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
@@ -32,7 +34,7 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
-        house = Place(g_WorldRoot, "Haus_A", CWorldObject::KIND_GROUP, nullptr);
+        house = Place(WorldRoot, "Haus_A", CWorldObject::KIND_GROUP, nullptr);
         floor1 = Place(house, "Stockwerk 1", CWorldObject::KIND_GROUP, nullptr);
         floor2 = Place(house, "Stockwerk 2", CWorldObject::KIND_GROUP, nullptr);
         hero = Object("Hero", 1, KIND_CHARACTER_A);

@@ -1,6 +1,7 @@
 // Runs the real program headless in a folder of its own and checks what it leaves.
 
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
@@ -355,7 +356,7 @@ void WriteStartWorld(const fs::path& file)
     ClearWorld();
     CModelEntry* tile = shelltest::AddTileEntry(1.5f);
     for (int i = 0; i < 4; ++i) {
-        CWorldObject* o = worldtest::AddNode(g_WorldRoot, CWorldObject::KIND_MODEL);
+        CWorldObject* o = worldtest::AddNode(WorldRoot, CWorldObject::KIND_MODEL);
         o->reference = tile;
         o->position = CVector(float(i % 2) * -1.5f, 0, float(i / 2) * -1.5f);
     }
@@ -450,7 +451,7 @@ TEST_F(ProgramRun, AStoredShadowTextureDarkensItsNodeUnlessShadowsAreOff)
     CModelEntry* tile = shelltest::AddTileEntry(1.5f);
     for (int i = 0; i < 4; ++i) {
         CWorldObject* o =
-            shelltest::AddInstance(g_WorldRoot, tile, CVector(float(i % 2) * -1.5f, 0, float(i / 2) * -1.5f));
+            shelltest::AddInstance(WorldRoot, tile, CVector(float(i % 2) * -1.5f, 0, float(i / 2) * -1.5f));
         if (i % 2)
             continue;
         o->shadowTexture = new SShadowTexture;
@@ -506,18 +507,18 @@ TEST_F(ProgramRun, TheGameDrawsTheLightmapsOfABakedAndSavedWorld)
     CModelEntry* dark = shelltest::AddTileEntry(1.5f);
     dark->SetName("Tile2");
     for (int i = 0; i < 4; ++i)
-        shelltest::AddInstance(g_WorldRoot, i % 2 ? dark : lit,
+        shelltest::AddInstance(WorldRoot, i % 2 ? dark : lit,
                                CVector(float(i % 2) * -1.5f, 0, float(i / 2) * -1.5f));
     auto* lamp = new CWorldObject("Lamp");
     lamp->position = CVector(1.2f, 0.5f, 0);
     SWorldLight* light = lamp->MakeLight();
     light->light.dvRange = 1.2f;
     light->lightWord = 1;
-    g_WorldRoot->AddChild(lamp);
+    WorldRoot->AddChild(lamp);
     {
         CShadowMapRenderer renderer;
         renderer.textureSize = 16;
-        renderer.PrepareRun(g_WorldRoot);
+        renderer.PrepareRun(WorldRoot);
         renderer.RenderPasses();
         renderer.HandOverToWorld();
         ASSERT_EQ(renderer.textureCount, 2);

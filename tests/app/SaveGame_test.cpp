@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -59,7 +60,7 @@ protected:
     {
         KnownPeople.clear();
         Possessions.clear();
-        g_SpecialObject = nullptr;
+        SpecialObject = nullptr;
         PlanCar = nullptr;
         Hero = nullptr;
         // The plan's car went with the world.
@@ -105,7 +106,7 @@ TEST_F(SaveGameTest, ALoadRestoresClockCashLevelFlagsPeoplePossessionsAndInstanc
 {
     CWorldObject* friendOfHero = Person("Friend", 2, 0.1f);
     CWorldObject* car = Object("BurglaryCar", 3, KIND_CAR);
-    g_SpecialObject = car;
+    SpecialObject = car;
     CObjectNode* crowbar = Item("Crowbar", 7, KIND_TOOL);
     CObjectNode* van = Item("*van", 8, KIND_CAR);
 
@@ -333,7 +334,7 @@ TEST_F(SaveGameTest, DamagedOrOversizedFilesFailTheLoad)
     };
     Item("Crowbar", 7, KIND_TOOL);
     for (const Case& c : cases) {
-        g_SpecialObject = nullptr;
+        SpecialObject = nullptr;
         EXPECT_EQ(LoadGameFromMemory(c.bytes.data(), c.bytes.size(), false), c.loads) << c.what;
     }
     EXPECT_EQ(KnownPeople.size(), 0u);
@@ -568,7 +569,7 @@ TEST_F(SaveGameTest, PlansThatCannotBeUsedGiveOneReason)
     CWorldObject* stranger = Person("Stranger", 3, 0.0f);
     CWorldObject* ghost = Person("Ghost", 4, 0.0f);
     // The plan's car comes into the world with the next free recorder id.
-    CountWorldObjects(g_WorldRoot);
+    CountWorldObjects(WorldRoot);
     CObjectNode* van = Item("*van", 8, KIND_CAR);
     CObjectNode* crowbar = Item("Crowbar", 7, KIND_TOOL);
     auto plan = [&](const std::function<void()>& arrange) {

@@ -4,6 +4,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -49,7 +50,7 @@ protected:
         SaveManager.usePreviewSurface = 0;
         if (preview)
             preview->Release();
-        g_SpecialObject = nullptr;
+        SpecialObject = nullptr;
         PlanCar = nullptr;
         Hero = nullptr;
         if (!HasFailure())

@@ -8,12 +8,14 @@
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/editor/WebBrowserDlg.h"
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
@@ -283,7 +285,7 @@ TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAg
     CObjectNode* jewelsDef = Item("Schmuck", 20, KIND_LOOT);
     CObjectNode* picklockDef = Item("Dietrich", 21, KIND_TOOL);
     CObjectNode* crowbarDef = Item("Brecheisen", 22, KIND_TOOL);
-    CWorldObject* jewels = Place(g_WorldRoot, "Schmuck", CWorldObject::KIND_OBJECT, jewelsDef);
+    CWorldObject* jewels = Place(WorldRoot, "Schmuck", CWorldObject::KIND_OBJECT, jewelsDef);
     auto pickLocks = [&] {
         const auto* v = dynamic_cast<const CCharacterAState*>(hero->objectLogic->EffectiveConditions());
         return v ? v->pickLocks : -1.0f;
@@ -307,7 +309,7 @@ TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAg
         hero->objectLogic->ownConditions = std::move(values);
         hero->objectLogic->conditions.reset();
         ClearObjectInstances();
-        ClearRuntimeFlags(g_WorldRoot);
+        ClearRuntimeFlags(WorldRoot);
         Cash = 15;
         SetBurglaryLevel(1);
         LevelFlags[0] = 0;

@@ -53,9 +53,9 @@ inline CModelEntry* AddTileEntry(float size)
 {
     auto* tile = new CModelEntry;
     tile->SetName("Tile");
-    tile->group = g_ModelsTree;
+    tile->group = ModelsTree;
     tile->model = MakeTileModel(size);
-    g_ModelListRoot->AddChild(tile);
+    ModelListRoot->AddChild(tile);
     return tile;
 }
 
@@ -75,7 +75,7 @@ inline bool SaveTileWorld(const std::filesystem::path& file)
 {
     CreateWorldRoots();
     ClearWorld();
-    AddInstance(g_WorldRoot, AddTileEntry(1.0f), CVector(0, 0, 0));
+    AddInstance(WorldRoot, AddTileEntry(1.0f), CVector(0, 0, 0));
     const bool saved = SaveWorld(file.c_str());
     ClearWorld();
     return saved;

@@ -1,5 +1,6 @@
 // The bar: the seat angles, who gets a table, turn-taking at a table, and
 // guests whose server task is replaced or who go while their server stays.
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/BarTasks.h"
 
 #include "platform/crt/Crt.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -24,7 +25,7 @@ protected:
     {
         WorldServicesTest::SetUp();
         ObjectLogicTable.assign(1, nullptr);
-        g_ObjectTable.assign(1, nullptr);
+        ObjectTable.assign(1, nullptr);
         logPath = std::filesystem::temp_directory_path() /
                   ("behaviour_log_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
@@ -36,15 +37,15 @@ protected:
         LogPrintfSetTarget(nullptr, "");
         std::filesystem::remove(logPath);
         ObjectLogicTable.clear();
-        g_ObjectTable.clear();
-        g_SpecialObject = nullptr;
+        ObjectTable.clear();
+        SpecialObject = nullptr;
         WorldServicesTest::TearDown();
     }
 
     // A placed object of the kind whose logic carries the number, listed in the object table.
     CWorldObject* Object(const char* name, int32_t number, int32_t kind = 3)
     {
-        CWorldObject* node = Place(g_WorldRoot, name, CWorldObject::KIND_OBJECT, nullptr);
+        CWorldObject* node = Place(WorldRoot, name, CWorldObject::KIND_OBJECT, nullptr);
         node->objectLogic = new CObjectLogic;
         node->objectLogic->ownKindData = CKindData::Create(kind);
         node->objectLogic->recorderId = number;
@@ -58,9 +59,9 @@ protected:
     {
         CObjectNode* def = AddDefinition(name, nullptr, kind);
         def->index = number;
-        if (g_ObjectTable.size() <= number)
-            g_ObjectTable.resize(number + 1, nullptr);
-        g_ObjectTable[number] = def;
+        if (ObjectTable.size() <= number)
+            ObjectTable.resize(number + 1, nullptr);
+        ObjectTable[number] = def;
         return def;
     }
 

@@ -1,6 +1,8 @@
 // Birds: the scare distance, the hop that keeps inside the circle, the turn
 // and the arc of a flight.
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/BirdTasks.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 
 #include <cmath>
 

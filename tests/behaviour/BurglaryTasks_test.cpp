@@ -3,10 +3,12 @@
 #include "GAMES/Rulo2/behaviour/tasks/BurglaryTasks.h"
 
 #include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/SnapPoints.h"
@@ -33,8 +35,8 @@ protected:
         BurglaryParTime = 0;
         TargetLootValue = 0.0f;
         PlanCar = nullptr;
-        DeleteRuntimeWorldObject(g_SpecialObject);
-        g_SpecialObject = nullptr;
+        DeleteRuntimeWorldObject(SpecialObject);
+        SpecialObject = nullptr;
         TaskWorldTest::TearDown();
     }
     // A burglary target for the number: leash 2.5, the car at (3, 0, 3) turned 90 degrees, the members'
@@ -145,7 +147,7 @@ TEST_F(Burglary, TheTargetPlacesThePlansCarAsTheSpecialObjectAndTheGang)
     Start<CBurglaryTargetTask>(holder, Target(1));
     CWorldObject* placed = FindObjectById(12345678);
     ASSERT_NE(placed, nullptr);
-    EXPECT_EQ(placed, g_SpecialObject);
+    EXPECT_EQ(placed, SpecialObject);
     EXPECT_EQ(placed->Definition(), &car);
     EXPECT_EQ(placed->objectLogic->recorderId, 12345678);
     EXPECT_EQ(placed->position.x, 3.0f);

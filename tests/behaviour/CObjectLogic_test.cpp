@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
 #include "GAMES/Rulo2/app/ScriptedRun.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -19,6 +20,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
@@ -90,7 +92,7 @@ protected:
     CWorldObject* Defined(const char* name, int32_t number, int32_t kind)
     {
         CWorldObject* o =
-            Place(g_WorldRoot, name, CWorldObject::KIND_OBJECT, AddDefinition(name, nullptr, kind));
+            Place(WorldRoot, name, CWorldObject::KIND_OBJECT, AddDefinition(name, nullptr, kind));
         o->objectLogic = new CObjectLogic;
         o->objectLogic->ownKindData = CKindData::Create(kind);
         o->objectLogic->ownTaskList = std::make_unique<CTaskList>();
@@ -502,7 +504,7 @@ TEST_F(ObjectLogicTest, ALoopingSoundFiresOncePerLoopAlsoWhenATickSpansSeveralLo
     SStateAttachment sound;
     sound.value = FloatAsWord(0.0f); // at the seam
     spin->attachments.push_back(sound);
-    CWorldObject* fan = Place(g_WorldRoot, "fan", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* fan = Place(WorldRoot, "fan", CWorldObject::KIND_OBJECT, def);
     fan->objectLogic = new CObjectLogic;
     fan->objectLogic->Init(fan);
     fan->objectLogic->SetAnimation(spin);
@@ -547,7 +549,7 @@ TEST_F(ObjectLogicTest, TheFirstAlarmStaysAndStopsTheNextFramesClock)
     EXPECT_EQ(AlarmSource, 7);
     // The program's frame loop: the clock does not move in the next frame.
     InstallSubsystems();
-    FrameHooks hooks = FrameClockHooks;
+    SFrameClockHooks hooks = FrameClockHooks;
     static uint32_t now = 100'000;
     hooks.timeSource = [] { return now; };
     hooks.gameFrame = [] {};
@@ -564,7 +566,7 @@ TEST_F(ObjectLogicTest, BuyingTruncatesThePriceFirst)
 {
     CObjectNode* def = Item("Drill", 5, KIND_TOOL);
     def->objectLogic->ownKindData->Values()[1] = FloatAsWord(120.7f);
-    CWorldObject* drill = Place(g_WorldRoot, "drill", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* drill = Place(WorldRoot, "drill", CWorldObject::KIND_OBJECT, def);
     drill->objectLogic = new CObjectLogic;
     drill->objectLogic->Init(drill);
     TradeSelectionState = 131;
@@ -662,9 +664,9 @@ TEST_F(ObjectLogicTest, ATaskListSwitchWritesTheActionsSourceBesideItsTarget)
 
 TEST_F(ObjectLogicTest, GangMembersEnteringAndLeavingAreasAndRadiiSendRequests)
 {
-    CWorldObject* member = Place(g_WorldRoot, "member", CWorldObject::KIND_OBJECT, nullptr);
-    CWorldObject* area = Place(g_WorldRoot, "area", CWorldObject::KIND_OBJECT, nullptr);
-    CWorldObject* guard = Place(g_WorldRoot, "guard", CWorldObject::KIND_OBJECT, nullptr);
+    CWorldObject* member = Place(WorldRoot, "member", CWorldObject::KIND_OBJECT, nullptr);
+    CWorldObject* area = Place(WorldRoot, "area", CWorldObject::KIND_OBJECT, nullptr);
+    CWorldObject* guard = Place(WorldRoot, "guard", CWorldObject::KIND_OBJECT, nullptr);
     PlanMemberArray.add(2);
     PlanMemberArray.at(1)->member = member;
     TriggerAreaList.push_back({area, {{1.0f, 0.0f, 1.0f}, {2.0f, 1.0f, 2.0f}}, 0});
@@ -933,12 +935,15 @@ TEST_F(ObjectLogicTest, TheProgramsGameStepTicksTheActiveObjects)
 
 // A notice that no object takes (a crack's) would hold back every request behind it: once two
 // whole passes have offered it to everybody it leaves, and the order behind it reaches its
-// character. An order waits at the front for its character, who takes none while busy.
+// character. An order waits at the front for its character, who runs the hero's task (and takes
+// none while busy).
 TEST_F(ObjectLogicTest, ARequestNoObjectTakesLeavesTheQueueAndTheOrderBehindItComesThrough)
 {
     CWorldObject* hero = Running("hero", 1, KIND_CHARACTER_A);
     CWorldObject* door = Running("door", 2, KIND_DOOR);
+    List(hero).AddTask(NewItem("Hero", 0));
     hero->objectLogic->Init(hero);
+    hero->objectLogic->NextTask();
     door->objectLogic->Init(door);
     door->objectLogic->Activate();
     GamePhase = PHASE_BURGLARY;
@@ -981,4 +986,45 @@ TEST_F(ObjectLogicTest, TheGameStepTicksEveryCar)
     StepTick();
     CarList.clear();
     EXPECT_EQ(car->objectLogic->flags, 3u);
+}
+
+// A gang member who follows his plan takes no orders: the order his planned walk to an object
+// gives as he arrives there (the hero's walk to the shop's door, say) left the queue never, and
+// every request behind it waited for good: the gang's getting into the car, so the burglary never
+// ended. Once two passes have offered it to everybody it leaves like any untaken request.
+TEST_F(ObjectLogicTest, TheOrderOfAMemberWhoFollowsHisPlanLeavesTheQueueAndTheCarTakesTheNextRequest)
+{
+    CWorldObject* hero = Running("hero", 1, KIND_CHARACTER_A);
+    CWorldObject* door = Running("door", 2, KIND_DOOR);
+    CWorldObject* car = Running("car", 3, KIND_CAR);
+    List(hero).AddTask(NewItem("DoNothing", 0));
+    List(car).AddTask(NewItem("DoNothing", 0));
+    OnAction(List(car), 0).AddTask(FlagItem(4, 0));
+    for (CWorldObject* o : {hero, door, car}) {
+        o->objectLogic->Init(o);
+        o->objectLogic->NextTask();
+    }
+    door->objectLogic->Activate();
+    CarList = {car};
+    CurrentCharacter = hero;
+    GamePhase = PHASE_BURGLARY;
+    CActionEntry arrived;
+    arrived.action = 9;
+    arrived.source = hero;
+    arrived.target = door;
+    PushRequest(arrived);
+    CActionEntry getIn;
+    getIn.action = 0;
+    getIn.source = hero;
+    getIn.target = car;
+    PushRequest(getIn);
+
+    StepTick();
+    StepTick();
+    ASSERT_EQ(RequestQueue.size(), 1u) << "the arrival's order offered twice and taken by none";
+    EXPECT_EQ(RequestQueue.front().action, 0);
+    StepTick();
+    EXPECT_TRUE(RequestQueue.empty()) << "the car took the request behind it";
+    StepTick();
+    EXPECT_EQ(car->objectLogic->flags, 0x10u) << "its list runs";
 }

@@ -2,6 +2,7 @@
 // the texts and of the recorded forms.
 #include "tests/behaviour/BehaviourFixture.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(TaskParamTest, RecordedFormsResolveWhileLoading)
 {
     CWorldObject* guard = Object("Guard", 3, 5);
     CWorldObject car("BurglaryCar");
-    g_SpecialObject = &car;
+    SpecialObject = &car;
 
     // A recorded action code stored with recorder id 0 stays at its defaults.
     auto none = Load(PARAM_RECORDEDACTION, {ChunkId("ACOD"), 16, 0, 4, 0, 67}, true);

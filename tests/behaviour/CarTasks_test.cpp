@@ -3,9 +3,11 @@
 // the getaway car.
 #include "GAMES/Rulo2/behaviour/tasks/CarTasks.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/interface/CMapMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/navigation/CCar.h"
 #include "tests/behaviour/TaskWorld.h"
 

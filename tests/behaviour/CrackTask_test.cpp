@@ -3,8 +3,10 @@
 // level, a second break-open on the same object and the gang's counter.
 #include "GAMES/Rulo2/behaviour/tasks/CrackTask.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "tests/behaviour/TaskWorld.h"
 

@@ -3,7 +3,9 @@
 // passed over), the follow-up request, and the conversation's end.
 #include "GAMES/Rulo2/behaviour/tasks/DialogTasks.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "tests/behaviour/TaskWorld.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // The guards' tactics: what they hear and see in the burglary, the alarm text
 // naming who saw whom, the view cone they keep, the door check's clock and the
 // object check resumed from its recorded snapshot.
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/GuardTasks.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 
 #include "tests/behaviour/TaskWorld.h"
 

@@ -3,8 +3,10 @@
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 
 #include "GAMES/Rulo2/behaviour/ActionCode.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "tests/behaviour/TaskWorld.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // pick animation that has to end first, and the look request's description.
 #include "GAMES/Rulo2/behaviour/tasks/InventoryTasks.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"

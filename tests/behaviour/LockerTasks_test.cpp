@@ -3,7 +3,9 @@
 // that unlocks itself.
 #include "GAMES/Rulo2/behaviour/tasks/LockerTasks.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "tests/behaviour/TaskWorld.h"
 
 namespace {

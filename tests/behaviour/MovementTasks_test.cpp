@@ -1,5 +1,6 @@
 // The small movement and control tasks: turning, waiting frozen for the hero,
 // walking to an object and asking there, and setting another object's state.
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/MovementTasks.h"
 
 #include "tests/behaviour/TaskWorld.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -54,7 +55,7 @@ protected:
         n->objectKind = CWorldObject::KIND_OBJECT;
         n->objectLogic = new CObjectLogic;
         n->objectLogic->worldNode = n;
-        g_WorldRoot->AddChild(n);
+        WorldRoot->AddChild(n);
         return n;
     }
 
@@ -110,7 +111,7 @@ TEST_F(ObjectReferences, AClearedWorldRecordsNothingAndTheSaveDropsObjectsOutsid
 {
     // The safe waits outside the world (as in the paste buffer): the save writes no number for it.
     safe->Remove();
-    BeginReferenceCheck(g_WorldRoot);
+    BeginReferenceCheck(WorldRoot);
     EXPECT_FALSE(SavedWorldHolds(safe));
     EXPECT_TRUE(SavedWorldHolds(guard));
     EXPECT_TRUE(SavedWorldHolds(nullptr));

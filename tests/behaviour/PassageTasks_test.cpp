@@ -2,6 +2,7 @@
 // planning refusal, the blocked climb and the state a replay starts from.
 #include "GAMES/Rulo2/behaviour/tasks/PassageTasks.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "tests/behaviour/TaskWorld.h"
 

@@ -1,7 +1,9 @@
 // Alarm systems and sensors: which changes each mode reacts to, the delay
 // before the global alarm, the failsafe countdown, the sound sensor's
 // threshold and the video sensor's blind spot straight below it.
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/SecurityTasks.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 
 #include "tests/behaviour/TaskWorld.h"
 

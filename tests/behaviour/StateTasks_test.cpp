@@ -2,9 +2,11 @@
 // state setters by kind, light barriers and the known people.
 #include "GAMES/Rulo2/behaviour/tasks/StateTasks.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/tasks/LightBarrierTasks.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "tests/behaviour/TaskWorld.h"
 

@@ -95,7 +95,7 @@ TEST_F(TaskTypeTest, PlayActionTasks)
 {
     CObjectNode* def = AddDefinition("Guard", nullptr, 5);
     def->AddState("WAVE")->flagA = 1; // play once
-    CWorldObject* guard = Place(g_WorldRoot, "guard", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* guard = Place(WorldRoot, "guard", CWorldObject::KIND_OBJECT, def);
     guard->objectLogic = new CObjectLogic;
     guard->objectLogic->Init(guard);
     CObjectLogic& logic = *guard->objectLogic;

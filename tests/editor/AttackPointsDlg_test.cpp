@@ -1,6 +1,7 @@
 // The attack points dialog driven by its buttons and list, and the view's edits of
 // the selected point.
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -39,15 +40,15 @@ class AttackPoints : public EditorWindowsTest
 protected:
     void TearDown() override
     {
-        if (g_AttackPointsDlg)
-            g_AttackPointsDlg->DestroyWindow();
-        g_AttackPointsDlg.reset();
+        if (AttackPointsDialog)
+            AttackPointsDialog->DestroyWindow();
+        AttackPointsDialog.reset();
         EditorWindowsTest::TearDown();
     }
     AttackPointsDlg& Open()
     {
         EXPECT_TRUE(OpenAttackPointsDialog(tile, nullptr));
-        return *g_AttackPointsDlg;
+        return *AttackPointsDialog;
     }
     void Choose(AttackPointsDlg& d, int row)
     {
@@ -65,8 +66,8 @@ TEST_F(AttackPoints, OpeningTiesTheViewAndTheModelWindowsUntilTheDialogCloses)
     EXPECT_TRUE(AttackPointMode);
     EXPECT_TRUE(AttackPointModeView);
     EXPECT_EQ(SelectedAttackPoint, -1);
-    EXPECT_FALSE(g_ModelListDlg->IsWindowEnabled());
-    EXPECT_FALSE(g_ModelTreeDlg->IsWindowEnabled());
+    EXPECT_FALSE(ModelListDialog->IsWindowEnabled());
+    EXPECT_FALSE(ModelTreeDialog->IsWindowEnabled());
     // One dialog at a time.
     EXPECT_FALSE(OpenAttackPointsDialog(tile, nullptr));
     d.Click(AttackPointsDlg::kAdd);
@@ -74,8 +75,8 @@ TEST_F(AttackPoints, OpeningTiesTheViewAndTheModelWindowsUntilTheDialogCloses)
     EXPECT_FALSE(AttackPointDialogOpen());
     EXPECT_FALSE(AttackPointMode);
     EXPECT_FALSE(AttackPointModeView);
-    EXPECT_TRUE(g_ModelListDlg->IsWindowEnabled());
-    EXPECT_TRUE(g_ModelTreeDlg->IsWindowEnabled());
+    EXPECT_TRUE(ModelListDialog->IsWindowEnabled());
+    EXPECT_TRUE(ModelTreeDialog->IsWindowEnabled());
     // The index keeps its last value.
     EXPECT_EQ(SelectedAttackPoint, 0);
     EXPECT_FALSE(OpenAttackPointsDialog(nullptr, nullptr));
@@ -232,8 +233,8 @@ TEST_F(AttackPoints, TheDialogClosesWhenItsModelEntryGoes)
     EXPECT_FALSE(d.IsWindow());
     EXPECT_FALSE(AttackPointMode);
     EXPECT_FALSE(SelectedAttackPointData());
-    EXPECT_TRUE(g_ModelListDlg->IsWindowEnabled());
-    EXPECT_TRUE(g_ModelTreeDlg->IsWindowEnabled());
+    EXPECT_TRUE(ModelListDialog->IsWindowEnabled());
+    EXPECT_TRUE(ModelTreeDialog->IsWindowEnabled());
     // A click that still reaches the closed dialog touches nothing.
     d.OnCommand(AttackPointsDlg::kAdd);
     DrawAttackPointMarkers();

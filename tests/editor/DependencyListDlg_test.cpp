@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/DependencyListDlg.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/TaskListDlg.h"
 #include "tests/editor/EditorWindowsFixture.h"
 
@@ -24,8 +25,8 @@ protected:
         EditorWindowsTest::SetUp();
         door = Definition("Door", KIND_DOOR);
         lamp = Definition("Lamp", KIND_ITEM);
-        placedDoor = Placed(g_WorldRoot, door);
-        placedLamp = Placed(g_WorldRoot, lamp);
+        placedDoor = Placed(WorldRoot, door);
+        placedLamp = Placed(WorldRoot, lamp);
         for (CWorldObject* n : {placedDoor, placedLamp}) {
             n->objectLogic = new CObjectLogic;
             n->objectLogic->worldNode = n;
@@ -40,10 +41,10 @@ protected:
     }
     static void Bind(CWorldObject* node)
     {
-        g_ObjectPropertiesDlg->SetObject(node->objectLogic, node, nullptr);
+        ObjectPropertiesDialog->SetObject(node->objectLogic, node, nullptr);
     }
-    static DependencyListDlg& Window() { return *g_DependencyListDlg; }
-    static CTaskList& List() { return *g_TaskListDlg->TaskList(); }
+    static DependencyListDlg& Window() { return *DependencyListDialog; }
+    static CTaskList& List() { return *TaskListDialog->TaskList(); }
     // "Add Dependency...": the dialog it opens.
     static EditDependencyDlg& Add()
     {
@@ -61,7 +62,7 @@ protected:
 TEST_F(DependencyListWindow, OkNeedsAConditionAndStatesNeedAState)
 {
     EditDependencyDlg& d = Add();
-    EXPECT_FALSE(g_TaskListDlg->IsWindowEnabled());
+    EXPECT_FALSE(TaskListDialog->IsWindowEnabled());
     EXPECT_TRUE(ObjectPropertiesLock);
     // Flags alone are no condition: the check is disabled without another group.
     EXPECT_FALSE(d.GetDlgItem(D::IDC_FLAGS_ON)->enabled);
@@ -73,7 +74,7 @@ TEST_F(DependencyListWindow, OkNeedsAConditionAndStatesNeedAState)
     EXPECT_TRUE(List().dependencies.empty());
     d.Click(platform::ui::IDCANCEL);
     EXPECT_FALSE(OpenElementEditor);
-    EXPECT_TRUE(g_TaskListDlg->IsWindowEnabled());
+    EXPECT_TRUE(TaskListDialog->IsWindowEnabled());
     EXPECT_FALSE(ObjectPropertiesLock);
     EXPECT_TRUE(List().dependencies.empty());
 
@@ -145,11 +146,11 @@ TEST_F(DependencyListWindow, ADoorsStatesAndFlagsAreStoredAsChecked)
     EXPECT_EQ(dep.flagValues, 0x20u);
     EXPECT_EQ(dep.story, 12);
     EXPECT_TRUE(dep.useStates && dep.useFlags && !dep.useTimer && !dep.useAction);
-    EXPECT_TRUE(g_ObjectPropertiesDlg->Modified());
-    EXPECT_EQ(g_DependencyListDlg->tree.GetItemText(dep.treeItem), "States: Open Set + Locked Cleared");
+    EXPECT_TRUE(ObjectPropertiesDialog->Modified());
+    EXPECT_EQ(DependencyListDialog->tree.GetItemText(dep.treeItem), "States: Open Set + Locked Cleared");
 
     // Opened again for editing, the boxes show what is stored.
-    g_DependencyListDlg->tree.platform::ui::TreeCtrl::SelectItem(dep.treeItem);
+    DependencyListDialog->tree.platform::ui::TreeCtrl::SelectItem(dep.treeItem);
     Window().OnCommand(DependencyListDlg::ID_EDIT_DEPENDENCY);
     auto* edit = dynamic_cast<EditDependencyDlg*>(OpenElementEditor);
     ASSERT_TRUE(edit);
@@ -188,16 +189,16 @@ TEST_F(DependencyListWindow, MakeAlwaysActiveThenAClickSelectsEveryTask)
     dep->linkedTasks = {List().tasks[1].get()};
     CDependency* d = dep.get();
     List().AddDependency(std::move(dep));
-    g_TaskListDlg->SetTaskList(&List());
+    TaskListDialog->SetTaskList(&List());
     CEditorTree& deps = Window().tree;
-    CEditorTree& tasks = g_TaskListDlg->tree;
+    CEditorTree& tasks = TaskListDialog->tree;
     deps.platform::ui::TreeCtrl::SelectItem(d->treeItem);
     EXPECT_EQ(tasks.selection(), std::vector<HTREEITEM>{List().tasks[1]->treeItem});
 
     Window().OnCommand(DependencyListDlg::ID_MAKE_ALWAYS_ACTIVE);
     EXPECT_TRUE(d->linkedTasks.empty());
     tasks.clearSelectionIds();
-    ToggleToolWindow(g_DependencyListDlg);
+    ToggleToolWindow(DependencyListDialog);
     int x = 0, y = 0;
     LabelPoint(deps, d->treeItem, x, y);
     deps.MouseDown(0, x, y);
@@ -215,14 +216,14 @@ TEST_F(DependencyListWindow, ASubTaskListIsShownUnderItsDescriptionAndLeftAgain)
     CDependency* d = dep.get();
     List().AddDependency(std::move(dep));
     CTaskList* main = &List();
-    g_TaskListDlg->SetTaskList(main);
+    TaskListDialog->SetTaskList(main);
     Window().tree.platform::ui::TreeCtrl::SelectItem(d->treeItem);
     Window().OnCommand(DependencyListDlg::ID_SHOW_SUB_TASKLIST);
-    EXPECT_EQ(g_TaskListDlg->TaskList(), d->childList.get());
-    EXPECT_EQ(g_TaskListDlg->Caption(), "TaskList [Timer 01:00.00,0]");
-    g_TaskListDlg->OnCommand(TaskListDlg::ID_SHOW_PREVIOUS);
-    EXPECT_EQ(g_TaskListDlg->TaskList(), main);
-    EXPECT_EQ(g_TaskListDlg->Caption(), "TaskList [Main]");
+    EXPECT_EQ(TaskListDialog->TaskList(), d->childList.get());
+    EXPECT_EQ(TaskListDialog->Caption(), "TaskList [Timer 01:00.00,0]");
+    TaskListDialog->OnCommand(TaskListDlg::ID_SHOW_PREVIOUS);
+    EXPECT_EQ(TaskListDialog->TaskList(), main);
+    EXPECT_EQ(TaskListDialog->Caption(), "TaskList [Main]");
 
     // Delete asks first.
     Window().tree.platform::ui::TreeCtrl::SelectItem(d->treeItem);
@@ -243,7 +244,7 @@ TEST_F(DependencyListWindow, AnOpenEditorLetsGoOfWhatIsDestroyedUnderIt)
     placedDoor->objectLogic->ReleaseTaskLists();
     EXPECT_FALSE(OpenElementEditor);
     EXPECT_FALSE(ObjectPropertiesLock);
-    EXPECT_EQ(g_TaskListDlg->TaskList(), nullptr);
+    EXPECT_EQ(TaskListDialog->TaskList(), nullptr);
 
     Bind(placedLamp);
     Bind(placedDoor);
@@ -269,10 +270,10 @@ TEST_F(DependencyListWindow, AnOpenEditorLetsGoOfWhatIsDestroyedUnderIt)
     placedDoor = nullptr;
     EXPECT_FALSE(OpenElementEditor);
     EXPECT_FALSE(ObjectPropertiesLock);
-    EXPECT_TRUE(g_TaskListDlg->IsWindowEnabled());
-    EXPECT_TRUE(g_DependencyListDlg->IsWindowEnabled());
-    EXPECT_TRUE(g_ObjectPropertiesDlg->IsWindowEnabled());
-    EXPECT_EQ(g_TaskListDlg->TaskList(), nullptr);
+    EXPECT_TRUE(TaskListDialog->IsWindowEnabled());
+    EXPECT_TRUE(DependencyListDialog->IsWindowEnabled());
+    EXPECT_TRUE(ObjectPropertiesDialog->IsWindowEnabled());
+    EXPECT_EQ(TaskListDialog->TaskList(), nullptr);
 }
 
 } // namespace

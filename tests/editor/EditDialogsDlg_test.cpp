@@ -3,6 +3,7 @@
 // Properties window taking the edited entries over after OK.
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/editor/EditDialogsDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/IntelliTip.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "platform/ui/draw/UiDraw.h"
@@ -217,19 +218,19 @@ TEST_F(EditDialogsFromProperties, OkTakesTheEditedEntriesOverAndCancelDiscardsTh
     CObjectNode* guard = Definition("Guard", 4);
     auto* state = static_cast<CCharacterState*>(guard->objectLogic->ownConditions.get());
     state->entries.push_back(std::make_unique<CDialogEntry>());
-    g_ObjectPropertiesDlg->SetObject(guard->objectLogic, nullptr, guard);
+    ObjectPropertiesDialog->SetObject(guard->objectLogic, nullptr, guard);
 
     QueueDialogAnswer(DialogAnswer{EditDialogsDlg::IDD, {}, EditDialogsDlg::kAdd});
     QueueDialogAnswer(DialogAnswer{EditDialogsDlg::IDD, {}, platform::ui::IDCANCEL});
-    g_ObjectPropertiesDlg->Click(ObjectPropertiesDlg::IDC_DIALOGS);
+    ObjectPropertiesDialog->Click(ObjectPropertiesDlg::IDC_DIALOGS);
     EXPECT_EQ(state->entries.size(), 1u);
 
     QueueDialogAnswer(DialogAnswer{EditDialogsDlg::IDD, {}, EditDialogsDlg::kAdd});
     QueueDialogAnswer(
         DialogAnswer{EditDialogsDlg::IDD, {{EditDialogsDlg::AlwaysId(1), "1"}}, platform::ui::IDOK});
-    g_ObjectPropertiesDlg->Click(ObjectPropertiesDlg::IDC_DIALOGS);
+    ObjectPropertiesDialog->Click(ObjectPropertiesDlg::IDC_DIALOGS);
     ASSERT_EQ(state->entries.size(), 2u);
-    EXPECT_TRUE(g_ObjectPropertiesDlg->Modified());
+    EXPECT_TRUE(ObjectPropertiesDialog->Modified());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // preview, the cursor point in a view, the grid-level scan and the path
 // connections of World Ground View.
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/navigation/GroundMap.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -50,7 +51,7 @@ protected:
     }
     CWorldObject* PlaceModel(CModelEntry* entry, const CVector& at)
     {
-        CWorldObject* node = Place(g_WorldRoot, entry->GetName(), CWorldObject::KIND_MODEL, entry);
+        CWorldObject* node = Place(WorldRoot, entry->GetName(), CWorldObject::KIND_MODEL, entry);
         node->position = at;
         return node;
     }
@@ -76,14 +77,14 @@ TEST_F(EditorEditing, CopyKeepsTheWorldAndPasteAtTheCursorPlacesSelectedCopiesAr
     EXPECT_TRUE(PasteBufferEmpty());
     a->selected = b->selected = 1;
     ASSERT_TRUE(CopySelection());
-    EXPECT_EQ(Count(g_WorldRoot), 3) << "Copy leaves the world alone";
-    ASSERT_EQ(Count(g_PasteRoot), 2);
+    EXPECT_EQ(Count(WorldRoot), 3) << "Copy leaves the world alone";
+    ASSERT_EQ(Count(PasteRoot), 2);
     // The selection's centre (2, 0, 1) is the buffer's origin.
-    ExpectNear(g_PasteRoot->FirstObject()->position, {-1, 0, 0}, "first copy");
+    ExpectNear(PasteRoot->FirstObject()->position, {-1, 0, 0}, "first copy");
 
     CWorldObject* first = PasteAt({10, 0, 20});
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Count(g_WorldRoot), 5);
+    EXPECT_EQ(Count(WorldRoot), 5);
     EXPECT_FALSE(a->selected || b->selected) << "the copies become the selection";
     ExpectNear(first->position, {9, 0, 20}, "pasted chair");
     ExpectNear(first->NextObject()->position, {11, 0, 20}, "pasted table");
@@ -97,21 +98,21 @@ TEST_F(EditorEditing, CopyKeepsTheWorldAndPasteAtTheCursorPlacesSelectedCopiesAr
     ExpectNear(first->position, {-1, 0, 0}, "snapped paste");
 
     // Shown at the cursor, the buffer stands where a paste there goes, and comes back exactly.
-    const CVector kept = g_PasteRoot->FirstObject()->position;
+    const CVector kept = PasteRoot->FirstObject()->position;
     {
         const CShownPasteBuffer shown({10.1f, 0, 20.1f});
-        ExpectNear(g_PasteRoot->FirstObject()->position, {9, 0, 20}, "shown snapped at the cursor");
-        ExpectNear(g_PasteRoot->FirstObject()->NextObject()->position, {11, 0, 20}, "and its second copy");
+        ExpectNear(PasteRoot->FirstObject()->position, {9, 0, 20}, "shown snapped at the cursor");
+        ExpectNear(PasteRoot->FirstObject()->NextObject()->position, {11, 0, 20}, "and its second copy");
     }
-    EXPECT_EQ(g_PasteRoot->FirstObject()->position.x, kept.x);
-    EXPECT_EQ(g_PasteRoot->FirstObject()->position.z, kept.z);
+    EXPECT_EQ(PasteRoot->FirstObject()->position.x, kept.x);
+    EXPECT_EQ(PasteRoot->FirstObject()->position.z, kept.z);
     first = PasteAt({10.1f, 0, 20.1f});
     ExpectNear(first->position, {9, 0, 20}, "the paste goes where it was shown");
 
     // Esc empties the buffer and the selection.
     ClearEditorSelection();
     EXPECT_TRUE(PasteBufferEmpty());
-    EXPECT_FALSE(WorldWalk::HasSelection(g_WorldRoot));
+    EXPECT_FALSE(WorldWalk::HasSelection(WorldRoot));
     EXPECT_EQ(PasteAt({0, 0, 0}), nullptr);
 }
 
@@ -121,29 +122,29 @@ TEST_F(EditorEditing, CutAndDeleteTakeTheSelectionOutAndAModelOnlyInTheBufferSta
     PlaceModel(table, {2, 0, 0});
     a->selected = 1;
     ASSERT_TRUE(CutSelection());
-    EXPECT_EQ(Count(g_WorldRoot), 1);
-    EXPECT_EQ(Count(g_PasteRoot), 1);
+    EXPECT_EQ(Count(WorldRoot), 1);
+    EXPECT_EQ(Count(PasteRoot), 1);
 
     // The chair now lives in the paste buffer only: it still counts as used.
-    MarkUnused(g_ModelListRoot);
+    MarkUnused(ModelListRoot);
     EXPECT_FALSE(chair->noUsers);
     EXPECT_FALSE(table->noUsers);
     EmptyPasteBuffer();
-    MarkUnused(g_ModelListRoot);
+    MarkUnused(ModelListRoot);
     EXPECT_TRUE(chair->noUsers);
 
     // Object definitions too.
     CObjectNode* door = AddDefinition("Door", chair, 1);
-    Place(g_PasteRoot, "door", CWorldObject::KIND_OBJECT, door);
-    g_ObjectList->MarkUnused();
+    Place(PasteRoot, "door", CWorldObject::KIND_OBJECT, door);
+    ObjectList->MarkUnused();
     EXPECT_EQ(door->unused, 0);
     EmptyPasteBuffer();
 
     // Delete in a world view removes the selected nodes; without a selection nothing.
     EXPECT_EQ(DeleteSelection(VIEW_PERSPECTIVE), 0);
-    g_WorldRoot->FirstObject()->selected = 1;
+    WorldRoot->FirstObject()->selected = 1;
     EXPECT_EQ(DeleteSelection(VIEW_TOP), 1);
-    EXPECT_EQ(g_WorldRoot->firstChild, nullptr);
+    EXPECT_EQ(WorldRoot->firstChild, nullptr);
 }
 
 TEST_F(EditorEditing, ClearingTheWorldEmptiesTheBufferBeforeItsModelsGo)
@@ -168,7 +169,7 @@ TEST_F(EditorEditing, GroundViewDeleteRemovesThePathConnectionsBothWays)
     EXPECT_TRUE(a->connections.empty());
     EXPECT_TRUE(b->connections.empty());
     EXPECT_TRUE(c->connections.empty());
-    EXPECT_EQ(Count(g_WorldRoot), 3) << "the objects stay in World Ground View";
+    EXPECT_EQ(Count(WorldRoot), 3) << "the objects stay in World Ground View";
 }
 
 TEST_F(EditorEditing, EnterAndSpaceStepTheBlockFlagsOfTheCurrentConnection)
@@ -212,7 +213,7 @@ TEST_F(EditorEditing, PageKeysStepTheDepthGridLevelToTheNextObjectPosition)
 {
     PlaceModel(chair, {0, 1, 5});
     PlaceModel(chair, {2, 3, -1});
-    CWorldObject* group = Place(g_WorldRoot, "group", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* group = Place(WorldRoot, "group", CWorldObject::KIND_GROUP, nullptr);
     group->position = CVector(0, 2, 0); // groups are no positions to stop at
     Place(group, "lamp", CWorldObject::KIND_MODEL, table)->position = CVector(7, 4, 2);
 
@@ -274,22 +275,22 @@ TEST_F(EditorEditing, TheCursorPointKeepsTheViewsPointUnderTheCursor)
 
 TEST_F(EditorEditing, ThePreviewFollowsTheCursorSnappedAndAClickPlacesIt)
 {
-    Place(g_PreviewRoot, "chair", CWorldObject::KIND_MODEL, chair)->position = CVector(-0.5f, 0, 0);
-    Place(g_PreviewRoot, "table", CWorldObject::KIND_MODEL, table)->position = CVector(0.5f, 0, 0);
+    Place(PreviewRoot, "chair", CWorldObject::KIND_MODEL, chair)->position = CVector(-0.5f, 0, 0);
+    Place(PreviewRoot, "table", CWorldObject::KIND_MODEL, table)->position = CVector(0.5f, 0, 0);
     PlaceModel(chair, {0, 0, 0})->selected = 1;
 
     SnapSelection({3, 0, 3});
-    ExpectNear(g_PreviewRoot->FirstObject()->position, {2.5f, 0, 3}, "follows");
+    ExpectNear(PreviewRoot->FirstObject()->position, {2.5f, 0, 3}, "follows");
     SnapSelection({5, 0, 3});
-    ExpectNear(g_PreviewRoot->FirstObject()->position, {4.5f, 0, 3}, "moves from where it was");
+    ExpectNear(PreviewRoot->FirstObject()->position, {4.5f, 0, 3}, "moves from where it was");
     SnappingMode = 1;
     SnapSelection({5.1f, 0, 3.05f});
-    ExpectNear(g_PreviewRoot->FirstObject()->position, {4.5f, 0, 3}, "snapped back onto the grid");
+    ExpectNear(PreviewRoot->FirstObject()->position, {4.5f, 0, 3}, "snapped back onto the grid");
 
     ASSERT_TRUE(PlaceNewObject());
-    EXPECT_EQ(g_PreviewRoot->firstChild, nullptr);
-    EXPECT_EQ(Count(g_WorldRoot), 3);
-    EXPECT_EQ(WorldWalk::CountNodes(g_WorldRoot, true), 2) << "only the placed objects are selected";
+    EXPECT_EQ(PreviewRoot->firstChild, nullptr);
+    EXPECT_EQ(Count(WorldRoot), 3);
+    EXPECT_EQ(WorldWalk::CountNodes(WorldRoot, true), 2) << "only the placed objects are selected";
     EXPECT_FALSE(PlaceNewObject()) << "an empty preview places nothing";
 }
 

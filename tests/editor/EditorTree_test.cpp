@@ -1,6 +1,7 @@
 // The editor tree: multi-selection clicks, drags with the owner's callbacks and
 // auto-scroll, folder images, label editing inside a tool window, and the tooltip
 // window's delay and size.
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorTree.h"
 #include "GAMES/Rulo2/editor/IntelliTip.h"
 #include "platform/time/Time.h"

@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorInstall.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -141,11 +142,11 @@ protected:
     // The World Tree filled from the world.
     static void ShowWorld()
     {
-        g_WorldRoot->InsertIntoTree(0);
-        g_ModelListDlg->Refill();
-        ToggleToolWindow(g_WorldTreeDlg);
+        WorldRoot->InsertIntoTree(0);
+        ModelListDialog->Refill();
+        ToggleToolWindow(WorldTreeDialog);
     }
-    static CEditorTree& WorldTree() { return g_WorldTreeDlg->tree; }
+    static CEditorTree& WorldTree() { return WorldTreeDialog->tree; }
     // A click on the node's item as a person makes it.
     static void Select(CWorldObject* node)
     {

@@ -27,7 +27,7 @@ namespace {
 int CountEntries(const char* name)
 {
     int n = 0;
-    for (CModelEntry* e = g_ModelListRoot ? g_ModelListRoot->FirstEntry() : nullptr; e;
+    for (CModelEntry* e = ModelListRoot ? ModelListRoot->FirstEntry() : nullptr; e;
          e = static_cast<CModelEntry*>(e->GetNext()))
         if (std::string(e->GetName()) == name && e->model && e->model->triangleCount == 2)
             ++n;

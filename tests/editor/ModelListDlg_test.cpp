@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/EditorMenus.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ModelListDlg.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/CMacro.h"
@@ -48,12 +49,12 @@ protected:
     {
         auto* e = new CModelEntry;
         e->SetName(name);
-        e->group = g_ModelsTree;
+        e->group = ModelsTree;
         e->model = shelltest::MakeTileModel(1.0f);
-        g_ModelListRoot->AddChild(e);
+        ModelListRoot->AddChild(e);
         return e;
     }
-    static ModelListDlg& Window() { return *g_ModelListDlg; }
+    static ModelListDlg& Window() { return *ModelListDialog; }
     static fs::path Temp(int n) { return platform::ProgramFolder() / ("~temp" + std::to_string(n) + ".tmp"); }
     static std::string Read(const fs::path& p)
     {
@@ -88,7 +89,7 @@ TEST_F(ModelList, CopiesAreNamedAfterTheFamilyWithTheSuffixKept)
     Entry("Wall - aussen");
     Window().Refill();
     for (const Case& k : cases) {
-        auto* source = static_cast<CModelEntry*>(g_ModelListRoot->FindByName(k.source));
+        auto* source = static_cast<CModelEntry*>(ModelListRoot->FindByName(k.source));
         ASSERT_TRUE(source) << k.source;
         EditorSelectModel(source, false);
         CModelEntry* copy = Window().CopyModel();
@@ -159,14 +160,14 @@ TEST_F(ModelList, TheWallSplitLeavesAForeignTemporaryFileAlone)
     auto* wall = new CModelEntry;
     wall->SetName("wa_front");
     wall->model = model;
-    g_ModelListRoot->AddChild(wall);
+    ModelListRoot->AddChild(wall);
     // A seed whose first number is the foreign file's.
     unsigned seed = 0;
     for (crt::srand(seed); crt::rand() % 256 != 5; crt::srand(++seed)) {
     }
     crt::srand(seed);
     Window().OnCommand(ModelListDlg::ID_SPLITUP);
-    auto* inner = static_cast<CModelEntry*>(g_ModelListRoot->FindByName("wai_front"));
+    auto* inner = static_cast<CModelEntry*>(ModelListRoot->FindByName("wai_front"));
     ASSERT_TRUE(inner);
     EXPECT_TRUE(inner->model);
     EXPECT_EQ(Read(Temp(5)), "keep");
@@ -180,7 +181,7 @@ TEST_F(ModelList, DeletingAModelInUseAsksFirst)
     macro->SetName("Benches");
     macro->content = new CWorldObject;
     Tile(macro->content)->reference = used;
-    g_MacroListRoot->AddChild(macro);
+    MacroListRoot->AddChild(macro);
     EditorSelectModel(used, false);
     // Cancel keeps it; OK deletes it and the macro's use of it.
     for (int answer : {platform::IDCANCEL, platform::IDOK}) {
@@ -189,7 +190,7 @@ TEST_F(ModelList, DeletingAModelInUseAsksFirst)
         Window().OnCommand(ModelListDlg::ID_DELETE_MODEL);
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_NE(Boxes()[0].find("Model is still in use. Delete it anyway?"), std::string::npos);
-        EXPECT_EQ(g_ModelListRoot->FindByName("Bench") != nullptr, answer == platform::IDCANCEL);
+        EXPECT_EQ(ModelListRoot->FindByName("Bench") != nullptr, answer == platform::IDCANCEL);
     }
     EXPECT_EQ(macro->content->firstChild, nullptr);
     EXPECT_EQ(CurrentModel, nullptr);
@@ -199,12 +200,12 @@ TEST_F(ModelList, DeletingAModelInUseAsksFirst)
     Boxes().clear();
     Window().OnCommand(ModelListDlg::ID_DELETE_MODEL);
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(g_ModelListRoot->FindByName("Loose"), nullptr);
+    EXPECT_EQ(ModelListRoot->FindByName("Loose"), nullptr);
 }
 
 TEST_F(ModelList, DeleteUnusedModelsReportsHowManyWent)
 {
-    Tile(g_WorldRoot);
+    Tile(WorldRoot);
     Boxes().clear();
     EXPECT_EQ(Window().DeleteUnusedModels(), 0);
     ASSERT_EQ(Boxes().size(), 1u);
@@ -215,16 +216,16 @@ TEST_F(ModelList, DeleteUnusedModelsReportsHowManyWent)
     Window().OnCommand(ModelListDlg::ID_DELETE_UNUSED_MODELS);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].find("Removed 2 models"), std::string::npos);
-    EXPECT_TRUE(g_ModelListRoot->FindByName("Tile"));
+    EXPECT_TRUE(ModelListRoot->FindByName("Tile"));
 }
 
 TEST_F(ModelList, FillingTheListLeavesTheModelTreeAlone)
 {
     tile->model->InsertIntoTree(0, nullptr);
-    const size_t modelItems = g_ModelTreeDlg->tree.GetCount();
+    const size_t modelItems = ModelTreeDialog->tree.GetCount();
     ASSERT_GT(modelItems, 0u);
     Window().Refill();
-    EXPECT_EQ(g_ModelTreeDlg->tree.GetCount(), modelItems);
+    EXPECT_EQ(ModelTreeDialog->tree.GetCount(), modelItems);
     EXPECT_NE(tile->id, 0u);
     EXPECT_TRUE(Window().tree.ItemExists(tile->id));
     EXPECT_EQ(Window().tree.GetItemText(tile->id), "Tile");
@@ -340,15 +341,15 @@ TEST_F(ModelList, DefaultSkeletonsLendTheirAnimationsToCompatibleModels)
 TEST_F(ModelList, DragsMergeModelsAndObjectsOrMoveThemIntoFolders)
 {
     auto* furniture = new CNode("Furniture");
-    g_ModelsTree->AddChild(furniture);
+    ModelsTree->AddChild(furniture);
     auto* doors = new CNode("Doors");
-    g_ObjectsTree->AddChild(doors);
+    ObjectsTree->AddChild(doors);
     CModelEntry* chair = Entry("Chair");
     CModelEntry* stool = Entry("Stool");
-    CWorldObject* placed = Tile(g_WorldRoot);
+    CWorldObject* placed = Tile(WorldRoot);
     placed->reference = stool;
     CObjectNode* door = Definition("Door", 1);
-    door->group = g_ObjectsTree;
+    door->group = ObjectsTree;
     Window().Refill();
     ASSERT_NE(doors->id, 0u) << "the object folders are listed";
     auto& t = Window().tree;
@@ -394,7 +395,7 @@ TEST_F(ModelList, DragsMergeModelsAndObjectsOrMoveThemIntoFolders)
     platform::QueueMessageBoxAnswer(platform::IDOK);
     Window().Drop(stool->id, chair->id);
     EXPECT_EQ(placed->reference, chair);
-    EXPECT_EQ(g_ModelListRoot->FindByName("Stool"), nullptr);
+    EXPECT_EQ(ModelListRoot->FindByName("Stool"), nullptr);
     EXPECT_NE(Read(dir.path / "log.txt").find("Merging 'Stool' with 'Chair'"), std::string::npos);
     // Onto an object: the model's nodes become placed doors.
     ASSERT_TRUE(drag(chair->id, {chair->id}));
@@ -406,7 +407,7 @@ TEST_F(ModelList, DragsMergeModelsAndObjectsOrMoveThemIntoFolders)
     EXPECT_NE(Boxes()[0].find("Are you sure you want replace 1 models/objects with object 'Door'?"),
               std::string::npos);
     EXPECT_EQ(placed->Definition(), door);
-    EXPECT_TRUE(g_ModelListRoot->FindByName("Chair")) << "the model stays in the list";
+    EXPECT_TRUE(ModelListRoot->FindByName("Chair")) << "the model stays in the list";
 }
 
 } // namespace
@@ -423,10 +424,10 @@ protected:
     void SetUp() override
     {
         ModelList::SetUp();
-        furniture = Folder(g_ModelsTree, "Furniture");
+        furniture = Folder(ModelsTree, "Furniture");
         chairs = Folder(furniture, "Chairs");
-        walls = Folder(g_ModelsTree, "Walls");
-        doors = Folder(g_ObjectsTree, "Doors");
+        walls = Folder(ModelsTree, "Walls");
+        doors = Folder(ObjectsTree, "Doors");
         chair = Entry("Chair");
         chair->group = furniture;
         chair->model->animationStart = 1.0f;
@@ -454,7 +455,7 @@ protected:
         macro->SetName(name);
         macro->content = new CWorldObject;
         shelltest::AddInstance(macro->content, shown, CVector(0, 0, 0));
-        g_MacroListRoot->AddChild(macro);
+        MacroListRoot->AddChild(macro);
         return macro;
     }
     // The item as a person clicks it, with the list filled first.
@@ -505,9 +506,9 @@ TEST_F(ModelListCommands, EachItemOpensItsOwnContextMenuWhoseCommandsActOnIt)
         {macro->id, "ModelListMakro"},
         {ModelListView.macrosItem, "ModelListMakroFolder"},
         {doors->id, "ModelListObjectFolder"},
-        {g_ObjectsTree->id, "ModelListObjectFolder"},
+        {ObjectsTree->id, "ModelListObjectFolder"},
         {walls->id, "ModelListModelFolder"},
-        {g_ModelsTree->id, "ModelListModelFolder"},
+        {ModelsTree->id, "ModelListModelFolder"},
     };
     auto& t = Window().tree;
     for (const Case& k : cases) {
@@ -547,7 +548,7 @@ TEST_F(ModelListCommands, MakeObjectFromModelFilesADummyActionShowingTheModel)
         ASSERT_TRUE(made);
         ASSERT_NE(made, door);
         EXPECT_STREQ(made->GetName(), "Chair");
-        EXPECT_EQ(made->group, folder ? folder : g_ObjectsTree);
+        EXPECT_EQ(made->group, folder ? folder : ObjectsTree);
         ASSERT_TRUE(made->objectLogic && made->objectLogic->ownKindData && made->objectLogic->ownTaskList);
         EXPECT_EQ(made->objectLogic->ownKindData->name, "Chair");
         EXPECT_TRUE(made->objectLogic->ownTaskList->tasks.empty());
@@ -559,7 +560,7 @@ TEST_F(ModelListCommands, MakeObjectFromModelFilesADummyActionShowingTheModel)
         EXPECT_EQ(made->firstState->animEnd, 3.0f);
         EXPECT_EQ(made->firstState->animSpeed, 100);
         EXPECT_EQ(Window().tree.TreeCtrl::GetSelectedItem(), made->id) << "listed and selected";
-        EXPECT_EQ(Window().tree.GetParentItem(made->id), (folder ? folder : g_ObjectsTree)->id);
+        EXPECT_EQ(Window().tree.GetParentItem(made->id), (folder ? folder : ObjectsTree)->id);
     }
 }
 
@@ -571,23 +572,23 @@ TEST_F(ModelListCommands, RemoveAllObjectsExceptSelectionKeepsTheSelectedFolderA
     empty->group = walls;
     delete empty->model;
     empty->model = nullptr;
-    CWorldObject* placed = Tile(g_WorldRoot);
+    CWorldObject* placed = Tile(WorldRoot);
     placed->reference = wall;
     CWorldObject* below = Tile(placed);
     below->reference = chair;
-    CWorldObject* pasted = Tile(g_PasteRoot);
+    CWorldObject* pasted = Tile(PasteRoot);
     pasted->reference = wall;
     EditorSelectModel(chair, false);
     Boxes().clear();
     Window().OnCommand(ModelListDlg::ID_REMOVE_ALL_EXCEPT_SELECTION);
     EXPECT_TRUE(Boxes().empty()) << "no question";
     for (const char* kept : {"Chair", "Stool", "Empty"})
-        EXPECT_TRUE(g_ModelListRoot->FindByName(kept)) << kept;
+        EXPECT_TRUE(ModelListRoot->FindByName(kept)) << kept;
     for (const char* gone : {"Wall", "Loose", "Tile"})
-        EXPECT_FALSE(g_ModelListRoot->FindByName(gone)) << gone;
+        EXPECT_FALSE(ModelListRoot->FindByName(gone)) << gone;
     // The wall's node went and its child moved up; the paste buffer lost its copy too.
-    EXPECT_EQ(g_WorldRoot->FirstObject(), below);
-    EXPECT_EQ(g_PasteRoot->FirstObject(), nullptr);
+    EXPECT_EQ(WorldRoot->FirstObject(), below);
+    EXPECT_EQ(PasteRoot->FirstObject(), nullptr);
     EXPECT_EQ(open->modelEntry, chair);
 }
 
@@ -598,27 +599,27 @@ TEST_F(ModelListCommands, MacrosAreDeletedOneOrAllAtOnce)
     EditorSelectMacro(benches, false);
     Command(benches, ModelListDlg::ID_DELETE_MAKRO);
     EXPECT_EQ(CurrentMacro, nullptr);
-    ASSERT_TRUE(g_MacroListRoot->FirstMacro());
-    EXPECT_STREQ(g_MacroListRoot->FirstMacro()->GetName(), "Walls");
-    EXPECT_EQ(g_MacroListRoot->FirstMacro()->NextMacro(), nullptr);
+    ASSERT_TRUE(MacroListRoot->FirstMacro());
+    EXPECT_STREQ(MacroListRoot->FirstMacro()->GetName(), "Walls");
+    EXPECT_EQ(MacroListRoot->FirstMacro()->NextMacro(), nullptr);
     // On anything but a macro it does nothing.
     Command(chair, ModelListDlg::ID_DELETE_MAKRO);
-    EXPECT_TRUE(g_MacroListRoot->FirstMacro());
+    EXPECT_TRUE(MacroListRoot->FirstMacro());
     CommandOnMacros(ModelListDlg::ID_DELETE_ALL_MAKROS);
-    EXPECT_EQ(g_MacroListRoot->FirstMacro(), nullptr);
+    EXPECT_EQ(MacroListRoot->FirstMacro(), nullptr);
     EXPECT_EQ(Window().tree.GetChildItem(ModelListView.macrosItem), 0u);
 }
 
 // "Add Macro..." of the Edit menu files the selection as a macro, and the list shows it at once.
 TEST_F(ModelListCommands, AMacroMadeFromTheSelectionAppearsInTheList)
 {
-    CWorldObject* bench = shelltest::AddInstance(g_WorldRoot, chair, CVector(1, 0, 2));
+    CWorldObject* bench = shelltest::AddInstance(WorldRoot, chair, CVector(1, 0, 2));
     bench->selected = 1;
     Window().Refill();
     QueueDialogAnswer({373, {{1178, "Benches"}}});
     EXPECT_TRUE(OnEditorCommand(ID_EDIT_ADD_MACRO));
     platform::ui::ClearDialogAnswers();
-    CMacro* macro = g_MacroListRoot->FirstMacro();
+    CMacro* macro = MacroListRoot->FirstMacro();
     ASSERT_NE(macro, nullptr);
     EXPECT_STREQ(macro->GetName(), "Benches");
     const uint32_t item = Window().tree.GetChildItem(ModelListView.macrosItem);
@@ -639,7 +640,7 @@ TEST_F(ModelListCommands, NamingCommandsCreateOnlyOnOkWithAName)
     } cases[] = {
         {"New Object", ModelListDlg::ID_NEW_OBJECT, doors, 371, 1175,
          [&] {
-             for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+             for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
                  if (d->GetName() && std::string(d->GetName()) == "Extra")
                      return d->group == doors && d->objectLogic && d->objectLogic->ownKindData &&
                             d->objectLogic->ownKindData->name == "Extra" && d->objectLogic->ownTaskList;
@@ -647,8 +648,8 @@ TEST_F(ModelListCommands, NamingCommandsCreateOnlyOnOkWithAName)
          }},
         {"New Folder (objects)", ModelListDlg::ID_NEW_OBJECT_FOLDER, doors, 369, 1173,
          [&] { return doors->lastChild && std::string(doors->lastChild->name) == "Extra"; }},
-        {"New Folder (models)", ModelListDlg::ID_NEW_MODEL_FOLDER, g_ModelsTree, 369, 1173,
-         [&] { return g_ModelsTree->lastChild && std::string(g_ModelsTree->lastChild->name) == "Extra"; }},
+        {"New Folder (models)", ModelListDlg::ID_NEW_MODEL_FOLDER, ModelsTree, 369, 1173,
+         [&] { return ModelsTree->lastChild && std::string(ModelsTree->lastChild->name) == "Extra"; }},
         {"Add Action", ModelListDlg::ID_ADD_ACTION, door, 372, 1176,
          [&] { return door->FindState("Extra") != nullptr; }},
     };
@@ -671,7 +672,7 @@ TEST_F(ModelListCommands, DeletingAFolderAsksAndFilesItsContentAtTheRoot)
 {
     for (bool objects : {true, false}) {
         CNode* folder = objects ? doors : furniture;
-        CNode* root = objects ? g_ObjectsTree : g_ModelsTree;
+        CNode* root = objects ? ObjectsTree : ModelsTree;
         const int command =
             objects ? ModelListDlg::ID_DELETE_OBJECT_FOLDER : ModelListDlg::ID_DELETE_MODEL_FOLDER;
         CNode* inner = Folder(folder, "Inner");
@@ -691,7 +692,7 @@ TEST_F(ModelListCommands, DeletingAFolderAsksAndFilesItsContentAtTheRoot)
         }
         if (objects) {
             EXPECT_EQ(door->group, nullptr);
-            for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+            for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
                 EXPECT_EQ(d->group, nullptr) << d->GetName();
         } else {
             EXPECT_EQ(chair->group, nullptr);
@@ -704,7 +705,7 @@ TEST_F(ModelListCommands, DeletingAFolderAsksAndFilesItsContentAtTheRoot)
 
 TEST_F(ModelListCommands, DeletingAnObjectInUseAsksAndTakesItsPlacedNodesAlong)
 {
-    CWorldObject* placed = Placed(g_WorldRoot, door);
+    CWorldObject* placed = Placed(WorldRoot, door);
     CWorldObject* child = Tile(placed);
     CMacro* macro = Macro("Doors", chair);
     Placed(macro->content, door);
@@ -717,11 +718,11 @@ TEST_F(ModelListCommands, DeletingAnObjectInUseAsksAndTakesItsPlacedNodesAlong)
         Command(door, ModelListDlg::ID_DELETE_OBJECT);
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_NE(Boxes()[0].find("Object is still in use. Delete it anyway?"), std::string::npos);
-        EXPECT_EQ(g_ObjectList == door, answer == platform::IDCANCEL);
+        EXPECT_EQ(ObjectList == door, answer == platform::IDCANCEL);
     }
-    EXPECT_EQ(g_ObjectList, nullptr);
+    EXPECT_EQ(ObjectList, nullptr);
     EXPECT_EQ(CurrentObject, nullptr);
-    EXPECT_EQ(g_WorldRoot->FirstObject(), child) << "the placed door went, its child moved up";
+    EXPECT_EQ(WorldRoot->FirstObject(), child) << "the placed door went, its child moved up";
     EXPECT_EQ(macro->content->FirstObject()->NextObject(), nullptr);
     EXPECT_TRUE(WorldTree().ItemExists(child->id));
     // An object nobody uses goes without a question.
@@ -729,7 +730,7 @@ TEST_F(ModelListCommands, DeletingAnObjectInUseAsksAndTakesItsPlacedNodesAlong)
     Boxes().clear();
     Command(spare, ModelListDlg::ID_DELETE_OBJECT);
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(g_ObjectList, nullptr);
+    EXPECT_EQ(ObjectList, nullptr);
 }
 
 TEST_F(ModelListCommands, ActionFlagsAndDeletedActions)
@@ -752,7 +753,7 @@ TEST_F(ModelListCommands, ActionFlagsAndDeletedActions)
         EXPECT_EQ(closed->flagB, k.closedDefault) << k.command;
     }
     // A placed door showing the action that goes lets go of it.
-    CWorldObject* placed = Placed(g_WorldRoot, door);
+    CWorldObject* placed = Placed(WorldRoot, door);
     placed->objectLogic = new CObjectLogic;
     placed->objectLogic->animation = closed;
     EditorSelectObject(door, closed, false);
@@ -824,10 +825,10 @@ TEST_F(ModelListCommands, LabelsOfObjectsActionsMacrosAndFoldersAreEdited)
     // The folder roots keep theirs.
     platform::ui::TreeNotify n;
     n.code = platform::ui::TreeCode::EndLabelEdit;
-    n.item = g_ModelsTree->id;
+    n.item = ModelsTree->id;
     n.text = "Renamed";
     Window().OnTreeNotify(n);
-    EXPECT_STREQ(g_ModelsTree->name, "Models");
+    EXPECT_STREQ(ModelsTree->name, "Models");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // node, deleting, and the mesh commands.
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/CLocatorNode.h"
@@ -29,17 +30,17 @@ protected:
         entry = new CModelEntry;
         entry->SetName("Gate");
         entry->model = model;
-        g_ModelListRoot->AddChild(entry);
+        ModelListRoot->AddChild(entry);
         EditorSelectModel(entry, false);
         Window().Rebuild();
     }
     void TearDown() override
     {
-        g_ModelTreeView.fullView = 0;
-        g_ModelTreeView.locatorDisplay = 0;
+        ModelTreeView.fullView = 0;
+        ModelTreeView.locatorDisplay = 0;
         EditorWindowsTest::TearDown();
     }
-    static ModelTreeDlg& Window() { return *g_ModelTreeDlg; }
+    static ModelTreeDlg& Window() { return *ModelTreeDialog; }
     static void SelectItem(HTREEITEM item)
     {
         Window().tree.platform::ui::TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
@@ -134,13 +135,13 @@ TEST_F(ModelTree, DeleteAndRenameRefreshTheModelAndTheWorldsBounds)
     frame->AddChild(new CLocatorNode("Hook"));
     CRootNode* model = entry->model;
     model->Prepare();
-    Tile(g_WorldRoot)->reference = entry;
+    Tile(WorldRoot)->reference = entry;
     RecomputeWorldBounds();
-    g_ModelTreeView.fullView = 1;
-    g_ModelTreeView.locatorDisplay = 1;
+    ModelTreeView.fullView = 1;
+    ModelTreeView.locatorDisplay = 1;
     Window().Rebuild();
     ASSERT_EQ(model->triangleCount, 2u);
-    ASSERT_NEAR(g_WorldBounds.max.x - g_WorldBounds.min.x, 5.1f, 1e-3f);
+    ASSERT_NEAR(WorldBounds.max.x - WorldBounds.min.x, 5.1f, 1e-3f);
     const CVector centre = model->boundsCentre;
 
     CLocatorNode* hook = static_cast<CLocatorNode*>(mesh->next);
@@ -165,7 +166,7 @@ TEST_F(ModelTree, DeleteAndRenameRefreshTheModelAndTheWorldsBounds)
     const SDrawListEntry* drawn = DrawListOf(*model, &count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(drawn[0].mesh, mesh);
-    EXPECT_NEAR(g_WorldBounds.max.x - g_WorldBounds.min.x, 0.1f, 1e-3f);
+    EXPECT_NEAR(WorldBounds.max.x - WorldBounds.min.x, 0.1f, 1e-3f);
     // The model keeps its place: what is left is where it was.
     EXPECT_NEAR(model->boundsMin.x, centre.x - 2.55f, 1e-3f);
 }

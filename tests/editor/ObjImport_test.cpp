@@ -162,7 +162,7 @@ TEST_F(ObjImportTest, ReplaceModelTakesAnObj)
     auto* entry = new CModelEntry;
     entry->SetName("old");
     entry->model = new CRootNode();
-    g_ModelListRoot->AddChild(entry);
+    ModelListRoot->AddChild(entry);
     ASSERT_TRUE(ReplaceModelFromFile(
         entry, Write("Crate.obj", std::string(kTriangle) + "f 1//1 2//2 3//3\n").c_str()));
     EXPECT_STREQ(entry->GetName(), "Crate");

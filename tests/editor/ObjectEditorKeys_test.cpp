@@ -4,6 +4,7 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ObjectEditorKeys.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "tests/editor/EditorWindowsFixture.h"

@@ -1,6 +1,7 @@
 // The Object Properties window: binding a model's defaults or a placed object,
 // the kind panels, field edits with the modified flag and "Reset To Default",
 // and letting go of an object that is destroyed.
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ObjectPropertiesDlg.h"
 #include "tests/editor/EditorWindowsFixture.h"
 
@@ -16,14 +17,14 @@ protected:
         EditorWindowsTest::SetUp();
         chair = Definition("Chair", KIND_ITEM);
         door = Definition("Door", KIND_DOOR);
-        placedChair = Placed(g_WorldRoot, chair);
-        placedDoor = Placed(g_WorldRoot, door);
+        placedChair = Placed(WorldRoot, chair);
+        placedDoor = Placed(WorldRoot, door);
         for (CWorldObject* n : {placedChair, placedDoor}) {
             n->objectLogic = new CObjectLogic;
             n->objectLogic->worldNode = n;
         }
     }
-    static ObjectPropertiesDlg& Window() { return *g_ObjectPropertiesDlg; }
+    static ObjectPropertiesDlg& Window() { return *ObjectPropertiesDialog; }
     static Control& Item(int id) { return *Window().GetDlgItem(id); }
     // Types a text into an edit, as a change of its content.
     static void Type(int id, const char* text)

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "tests/editor/ShadowMapTestWorld.h"
@@ -22,7 +23,7 @@ protected:
     {
         savedMode = GameModeFlag;
         GameModeFlag = 0;
-        std::copy(g_ShadowAmbient, g_ShadowAmbient + 3, savedAmbient);
+        std::copy(ShadowAmbient, ShadowAmbient + 3, savedAmbient);
         CreateWorldRoots();
         ClearWorld();
         r.smoothTexture = false;
@@ -33,7 +34,7 @@ protected:
     {
         DestroyWorldRoots();
         GameModeFlag = savedMode;
-        std::copy(savedAmbient, savedAmbient + 3, g_ShadowAmbient);
+        std::copy(savedAmbient, savedAmbient + 3, ShadowAmbient);
     }
 
     // The layout pass, then the open world's lights one by one, as a run's first phase does,
@@ -97,18 +98,18 @@ TEST_F(ShadowMap, APointLightInRangeLightsAboveAmbientAndAnUnlitTexelKeepsAmbien
     for (const Case c : {Case{5.0f, false, 64}, Case{1.01f, true, 64}, Case{1.01f, true, 0}}) {
         SCOPED_TRACE(c.range * 1000 + c.ambient);
         ClearWorld();
-        g_ShadowAmbient[0] = c.ambient / 255.0f;
-        g_ShadowAmbient[1] = c.ambient / 255.0f;
-        g_ShadowAmbient[2] = c.ambient == 0 ? 0 : 70.0f / 255.0f;
+        ShadowAmbient[0] = c.ambient / 255.0f;
+        ShadowAmbient[1] = c.ambient / 255.0f;
+        ShadowAmbient[2] = c.ambient == 0 ? 0 : 70.0f / 255.0f;
         CModelEntry* quad = AddEntry(MakeQuadsModel("Quad", 1.0f, {CVector(0, 0, 0)}));
-        AddInstance(g_WorldRoot, quad, CVector(0, 0, 0));
-        SWorldLight* light = PointLight(g_WorldRoot, CVector(0.5f, 1.0f, 0.5f), c.range)->Light();
+        AddInstance(WorldRoot, quad, CVector(0, 0, 0));
+        SWorldLight* light = PointLight(WorldRoot, CVector(0.5f, 1.0f, 0.5f), c.range)->Light();
         if (c.linear) {
             light->light.dvAttenuation0 = 0;
             light->light.dvAttenuation1 = 1;
         }
         r.textureSize = 16;
-        LayOutAndLight(g_WorldRoot);
+        LayOutAndLight(WorldRoot);
         const auto texels = Covered(MeshOf(quad));
         ASSERT_GT(texels.size(), 100u);
         const uint8_t ambient[3] = {uint8_t(c.ambient), uint8_t(c.ambient), uint8_t(c.ambient == 0 ? 0 : 70)};
@@ -132,10 +133,10 @@ TEST_F(ShadowMap, APointLightInRangeLightsAboveAmbientAndAnUnlitTexelKeepsAmbien
 TEST_F(ShadowMap, ALightOutOfRangeLeavesTheWholeMapAmbientAndOneTexel)
 {
     CModelEntry* quad = AddEntry(MakeQuadsModel("Quad", 1.0f, {CVector(0, 0, 0)}));
-    AddInstance(g_WorldRoot, quad, CVector(0, 0, 0));
-    PointLight(g_WorldRoot, CVector(0.5f, 1.0f, 0.5f), 0.5f);
+    AddInstance(WorldRoot, quad, CVector(0, 0, 0));
+    PointLight(WorldRoot, CVector(0.5f, 1.0f, 0.5f), 0.5f);
     r.textureSize = 16;
-    r.PrepareRun(g_WorldRoot);
+    r.PrepareRun(WorldRoot);
     r.RenderPasses();
     ASSERT_EQ(r.textures.size(), 1u);
     const ShadowResult& res = r.textures[0].results.at(0);
@@ -151,9 +152,9 @@ TEST_F(ShadowMap, AnOccluderCastsAShadowAndALockedObjectNeitherReceivesNorCastsN
     // A floor, a small roof above its middle, a light above both.
     CModelEntry* floor = AddEntry(MakeQuadsModel("Floor", 2.0f, {CVector(0, 0, 0)}));
     CModelEntry* roof = AddEntry(MakeQuadsModel("Roof", 1.0f, {CVector(0, 0, 0)}));
-    AddInstance(g_WorldRoot, floor, CVector(0, 0, 0));
-    CWorldObject* roofObject = AddInstance(g_WorldRoot, roof, CVector(0.5f, 0.5f, 0.5f));
-    CWorldObject* light = PointLight(g_WorldRoot, CVector(1.0f, 2.0f, 1.0f), 10.0f);
+    AddInstance(WorldRoot, floor, CVector(0, 0, 0));
+    CWorldObject* roofObject = AddInstance(WorldRoot, roof, CVector(0.5f, 0.5f, 0.5f));
+    CWorldObject* light = PointLight(WorldRoot, CVector(1.0f, 2.0f, 1.0f), 10.0f);
     r.textureSize = 16;
 
     // The texel under the roof's middle, and one at the floor's corner.
@@ -167,19 +168,19 @@ TEST_F(ShadowMap, AnOccluderCastsAShadowAndALockedObjectNeitherReceivesNorCastsN
                                    float(image.height - 1));
         return Texel(image, tx, ty)[1];
     };
-    LayOutAndLight(g_WorldRoot);
-    const uint8_t ambient = uint8_t(g_ShadowAmbient[0] * 255.0f);
+    LayOutAndLight(WorldRoot);
+    const uint8_t ambient = uint8_t(ShadowAmbient[0] * 255.0f);
     EXPECT_EQ(probe(1.0f, 1.0f), ambient) << "shadowed by the roof";
     EXPECT_GT(probe(0.1f, 0.1f), ambient) << "open to the light";
     EXPECT_NE(r.LayoutOf(MeshOf(roof)), nullptr);
 
     roofObject->flags |= 1;
-    LayOutAndLight(g_WorldRoot);
+    LayOutAndLight(WorldRoot);
     EXPECT_GT(probe(1.0f, 1.0f), ambient) << "a locked roof casts no shadow";
     EXPECT_EQ(r.LayoutOf(MeshOf(roof)), nullptr) << "and gets no lightmap";
 
     light->flags |= 1;
-    LayOutAndLight(g_WorldRoot);
+    LayOutAndLight(WorldRoot);
     EXPECT_TRUE(r.lights.empty()) << "a locked light gives no light";
     EXPECT_LE(probe(0.1f, 0.1f), ambient);
 }
@@ -189,9 +190,9 @@ TEST_F(ShadowMap, TransparentOccludersLetLightThroughByTheirAlpha)
     TextureDeviceRig rig;
     CModelEntry* floor = AddEntry(MakeQuadsModel("Floor", 2.0f, {CVector(0, 0, 0)}));
     CModelEntry* roof = AddEntry(MakeQuadsModel("Roof", 4.0f, {CVector(-1, 0, -1)}));
-    AddInstance(g_WorldRoot, floor, CVector(0, 0, 0));
-    AddInstance(g_WorldRoot, roof, CVector(0, 0.5f, 0));
-    PointLight(g_WorldRoot, CVector(1.0f, 2.0f, 1.0f), 10.0f);
+    AddInstance(WorldRoot, floor, CVector(0, 0, 0));
+    AddInstance(WorldRoot, roof, CVector(0, 0.5f, 0));
+    PointLight(WorldRoot, CVector(1.0f, 2.0f, 1.0f), 10.0f);
     r.textureSize = 8;
     r.transparentTextures = true;
     struct Case
@@ -206,9 +207,9 @@ TEST_F(ShadowMap, TransparentOccludersLetLightThroughByTheirAlpha)
         CTexture texture;
         ASSERT_TRUE(texture.CreateFromImage(img, false));
         MeshOf(roof)->materials[0].texture = &texture;
-        LayOutAndLight(g_WorldRoot);
+        LayOutAndLight(WorldRoot);
         MeshOf(roof)->materials[0].texture = nullptr;
-        const uint8_t ambient = uint8_t(g_ShadowAmbient[0] * 255.0f);
+        const uint8_t ambient = uint8_t(ShadowAmbient[0] * 255.0f);
         for (const uint8_t* t : Covered(MeshOf(floor))) {
             if (c.shadow)
                 EXPECT_EQ(t[1], ambient);
@@ -221,9 +222,9 @@ TEST_F(ShadowMap, TransparentOccludersLetLightThroughByTheirAlpha)
 TEST_F(ShadowMap, LayoutGivesTheExtentInTexelsLessTwoAndPacksPatchesApart)
 {
     CModelEntry* quad = AddEntry(MakeQuadsModel("Quad", 1.0f, {CVector(0, 0, 0)}));
-    AddInstance(g_WorldRoot, quad, CVector(0, 0, 0));
+    AddInstance(WorldRoot, quad, CVector(0, 0, 0));
     r.textureSize = 16;
-    LayOutAndLight(g_WorldRoot);
+    LayOutAndLight(WorldRoot);
     ShadowMeshLayout* l = r.LayoutOf(MeshOf(quad));
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->patches.size(), 1u);
@@ -239,8 +240,8 @@ TEST_F(ShadowMap, LayoutGivesTheExtentInTexelsLessTwoAndPacksPatchesApart)
     CModelEntry* steps = AddEntry(MakeQuadsModel(
         "Steps", 1.0f, {CVector(0, 0, 0), CVector(1, 0.5f, 0), CVector(2, 1, 0), CVector(3, 1.5f, 0)}));
     MeshOf(steps)->complex = 1;
-    AddInstance(g_WorldRoot, steps, CVector(0, 0, 3));
-    LayOutAndLight(g_WorldRoot);
+    AddInstance(WorldRoot, steps, CVector(0, 0, 3));
+    LayOutAndLight(WorldRoot);
     l = r.LayoutOf(MeshOf(steps));
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->patches.size(), 4u);
@@ -337,13 +338,13 @@ TEST_F(ShadowMap, CustomPhaseRendersThreePhasesAndCustomLightsShineInAll)
 {
     CModelEntry* left = AddEntry(MakeQuadsModel("Left", 1.0f, {CVector(0, 0, 0)}));
     CModelEntry* right = AddEntry(MakeQuadsModel("Right", 1.0f, {CVector(0, 0, 0)}));
-    AddInstance(g_WorldRoot, left, CVector(0, 0, 0));
-    AddInstance(g_WorldRoot, right, CVector(10, 0, 0));
-    PointLight(g_WorldRoot, CVector(0.5f, 1, 0.5f), 3.0f, 0x8 | 0x7);  // custom, every phase
-    PointLight(g_WorldRoot, CVector(10.5f, 1, 0.5f), 3.0f, 0x8 | 0x2); // custom, 06:00 only
+    AddInstance(WorldRoot, left, CVector(0, 0, 0));
+    AddInstance(WorldRoot, right, CVector(10, 0, 0));
+    PointLight(WorldRoot, CVector(0.5f, 1, 0.5f), 3.0f, 0x8 | 0x7);  // custom, every phase
+    PointLight(WorldRoot, CVector(10.5f, 1, 0.5f), 3.0f, 0x8 | 0x2); // custom, 06:00 only
     r.textureSize = 8;
     r.lightPhase = SHADOW_PHASE_CUSTOM;
-    r.PrepareRun(g_WorldRoot);
+    r.PrepareRun(WorldRoot);
     r.RenderPasses();
     const uint16_t ambient = uint16_t(0x8000 | (8 << 10) | (8 << 5) | 8);
     auto lit = [&](CModelEntry* e, size_t phase) {
@@ -365,7 +366,7 @@ TEST_F(ShadowMap, InsideGroupsAreEachInsideNodeOrTheWholeHouse)
 {
     // One house, two rooms side by side; each room's light sits right above the other
     // room's floor as well, but only lights of the same group may reach a floor.
-    CWorldObject* house = Group(g_WorldRoot, "Haus_A");
+    CWorldObject* house = Group(WorldRoot, "Haus_A");
     CWorldObject* rooms[2] = {Group(Group(house, "Stockwerk_1"), "innen"),
                               Group(Group(house, "Stockwerk_2"), "innen")};
     CModelEntry* floors[2] = {AddEntry(MakeQuadsModel("FloorA", 1.0f, {CVector(0, 0, 0)})),
@@ -379,7 +380,7 @@ TEST_F(ShadowMap, InsideGroupsAreEachInsideNodeOrTheWholeHouse)
     for (bool combine : {false, true}) {
         SCOPED_TRACE(combine);
         r.combineInsideGroups = combine;
-        r.PrepareRun(g_WorldRoot);
+        r.PrepareRun(WorldRoot);
         EXPECT_EQ(r.groupTotal, combine ? 1 : 2);
         r.RenderPasses();
         EXPECT_EQ(r.groupCounter, combine ? 1 : 2);
@@ -404,11 +405,11 @@ TEST_F(ShadowMap, BakedTexturesReachTheInstancesAndASavedWorldKeepsThem)
     NoShadowsFlag = 0;
     // One model of two meshes (their lightmaps share one object texture) placed twice.
     CModelEntry* pair = AddEntry(MakeQuadsModel("Pair", 1.0f, {CVector(0, 0, 0), CVector(2, 0, 0)}, true));
-    CWorldObject* a = AddInstance(g_WorldRoot, pair, CVector(0, 0, 0));
-    CWorldObject* b = AddInstance(g_WorldRoot, pair, CVector(0, 0, 5));
-    PointLight(g_WorldRoot, CVector(0.5f, 1, 0.5f), 2.0f);
+    CWorldObject* a = AddInstance(WorldRoot, pair, CVector(0, 0, 0));
+    CWorldObject* b = AddInstance(WorldRoot, pair, CVector(0, 0, 5));
+    PointLight(WorldRoot, CVector(0.5f, 1, 0.5f), 2.0f);
     r.textureSize = 8;
-    r.PrepareRun(g_WorldRoot);
+    r.PrepareRun(WorldRoot);
     r.RenderPasses();
     r.HandOverToWorld();
     ASSERT_NE(a->shadowTexture, nullptr);
@@ -439,7 +440,7 @@ TEST_F(ShadowMap, BakedTexturesReachTheInstancesAndASavedWorldKeepsThem)
     ASSERT_TRUE(SaveWorld(path.c_str()));
     ClearWorld();
     ASSERT_TRUE(LoadWorld(path.c_str(), LOADWORLD_OPEN));
-    CWorldObject* loaded = g_WorldRoot->FirstObject();
+    CWorldObject* loaded = WorldRoot->FirstObject();
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->shadowTexture, nullptr);
     EXPECT_EQ(loaded->shadowTexture->pixels, pixels);

@@ -2,6 +2,7 @@
 // modal progress dialog polling its snapshot, Cancel, and the report at the end.
 #include <gtest/gtest.h>
 
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapDialogs.h"
 #include "platform/win/MessageBox.h"
 
@@ -41,13 +42,13 @@ protected:
         for (int32_t i = 0; i < houses; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "Haus_%d", i);
-            CWorldObject* inside = Group(Group(g_WorldRoot, name), "innen");
+            CWorldObject* inside = Group(Group(WorldRoot, name), "innen");
             AddInstance(inside, floor, CVector(float(i) * 3, 0, 0));
             PointLight(inside, CVector(float(i) * 3 + 1, 1, 1), 3.0f);
         }
-        AddInstance(g_WorldRoot, square, CVector(0, 0, 4));
-        PointLight(g_WorldRoot, CVector(2, 2, 6), 10.0f);
-        PointLight(g_WorldRoot, CVector(6, 2, 8), 10.0f);
+        AddInstance(WorldRoot, square, CVector(0, 0, 4));
+        PointLight(WorldRoot, CVector(2, 2, 6), 10.0f);
+        PointLight(WorldRoot, CVector(6, 2, 8), 10.0f);
     }
 
     // The properties dialog answered with a texture size and the button, as a script answers it.
@@ -70,12 +71,12 @@ TEST_F(ShadowMapRun, CancelInThePropertiesDialogStartsNoThread)
     AnswerProperties(16, false);
     bool progressShown = false;
     ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg&) { return progressShown = true; });
-    r.Run(g_WorldRoot, nullptr);
+    r.Run(WorldRoot, nullptr);
     EXPECT_FALSE(progressShown);
     EXPECT_FALSE(r.finished);
     EXPECT_EQ(r.textureCount, 0);
-    EXPECT_EQ(g_RunningShadowMapRenderer.load(), nullptr);
-    EXPECT_EQ(g_WorldRoot->FirstObject()->FirstObject()->FirstObject()->shadowTexture, nullptr);
+    EXPECT_EQ(RunningShadowMapRenderer.load(), nullptr);
+    EXPECT_EQ(WorldRoot->FirstObject()->FirstObject()->FirstObject()->shadowTexture, nullptr);
 }
 
 TEST_F(ShadowMapRun, PropertiesRefuseATextureSizeOutsideOneTo1024)
@@ -134,9 +135,9 @@ TEST_F(ShadowMapRun, ARunRendersOnTheWorkerKeepsTheBarsInTheirHalvesAndReportsAt
         d.OnButton();
         return true;
     });
-    r.Run(g_WorldRoot, nullptr);
+    r.Run(WorldRoot, nullptr);
     EXPECT_TRUE(r.finished);
-    EXPECT_EQ(g_RunningShadowMapRenderer.load(), nullptr);
+    EXPECT_EQ(RunningShadowMapRenderer.load(), nullptr);
     EXPECT_GT(insideSeen, 0);
     EXPECT_GT(outsideSeen, 0);
     EXPECT_EQ(outOfRange, 0);
@@ -146,7 +147,7 @@ TEST_F(ShadowMapRun, ARunRendersOnTheWorkerKeepsTheBarsInTheirHalvesAndReportsAt
     EXPECT_NE(result.find("textures reduces ("), std::string::npos) << result;
     EXPECT_EQ(r.groupTotal, 4);
     EXPECT_EQ(r.textureCount, 2);
-    EXPECT_NE(g_WorldRoot->FirstObject()->FirstObject()->FirstObject()->shadowTexture, nullptr);
+    EXPECT_NE(WorldRoot->FirstObject()->FirstObject()->FirstObject()->shadowTexture, nullptr);
 }
 
 TEST_F(ShadowMapRun, CancelStopsTheWorkerWithinOneTriangleAndClosesTheDialogAtOnce)
@@ -164,19 +165,19 @@ TEST_F(ShadowMapRun, CancelStopsTheWorkerWithinOneTriangleAndClosesTheDialogAtOn
         endedAtOnce = d.Ended() && d.Result() == platform::IDCANCEL;
         return true;
     });
-    r.Run(g_WorldRoot, nullptr);
+    r.Run(WorldRoot, nullptr);
     ASSERT_GE(raysAtCancel, 0);
     EXPECT_FALSE(finishedAtCancel);
     EXPECT_TRUE(endedAtOnce);
     EXPECT_TRUE(r.finished) << "Run returns only after the worker has finished";
-    EXPECT_EQ(g_RunningShadowMapRenderer.load(), nullptr);
+    EXPECT_EQ(RunningShadowMapRenderer.load(), nullptr);
     // One triangle can at most cover its whole lightmap, five rays a texel, every light.
     int32_t mostRays = 0;
     for (const ShadowTexture& t : r.textures)
         mostRays = std::max(mostRays, int32_t(t.layoutWidth * t.layoutHeight) * 5 * 3);
     EXPECT_LE(r.tracedRays.load() - raysAtCancel, mostRays);
     // A cancelled run leaves the world as it was.
-    EXPECT_EQ(g_WorldRoot->FirstObject()->FirstObject()->FirstObject()->shadowTexture, nullptr);
+    EXPECT_EQ(WorldRoot->FirstObject()->FirstObject()->FirstObject()->shadowTexture, nullptr);
 }
 
 TEST_F(ShadowMapRun, ASecondRunWhileOneRunsIsIgnored)
@@ -187,10 +188,10 @@ TEST_F(ShadowMapRun, ASecondRunWhileOneRunsIsIgnored)
     bool asked = false;
     ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg&) {
         asked = true;
-        second.Run(g_WorldRoot, nullptr);
+        second.Run(WorldRoot, nullptr);
         return true;
     });
-    r.Run(g_WorldRoot, nullptr);
+    r.Run(WorldRoot, nullptr);
     EXPECT_TRUE(asked);
     EXPECT_EQ(second.worldRoot, nullptr);
     EXPECT_FALSE(second.finished);
@@ -199,7 +200,7 @@ TEST_F(ShadowMapRun, ASecondRunWhileOneRunsIsIgnored)
 
 TEST_F(ShadowMapRun, ARootWithoutInstancesReportsNothingReducedAndZeroPercent)
 {
-    Group(g_WorldRoot, "Empty");
+    Group(WorldRoot, "Empty");
     AnswerProperties(16, true);
     std::string result;
     ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg& d) {
@@ -210,7 +211,7 @@ TEST_F(ShadowMapRun, ARootWithoutInstancesReportsNothingReducedAndZeroPercent)
         d.OnButton();
         return true;
     });
-    r.Run(g_WorldRoot, nullptr);
+    r.Run(WorldRoot, nullptr);
     EXPECT_EQ(result, "0 textures reduces ( 0% or 0 bytes saved");
 }
 
@@ -223,12 +224,12 @@ TEST_F(ShadowMapRun, CalcGroupShadowMapsBakesOneGroupAndTheFinishedRunClosesWith
                 return c;
         return static_cast<CWorldObject*>(nullptr);
     };
-    CWorldObject* house0 = child(g_WorldRoot, "Haus_0");
-    CWorldObject* house1 = child(g_WorldRoot, "Haus_1");
+    CWorldObject* house0 = child(WorldRoot, "Haus_0");
+    CWorldObject* house1 = child(WorldRoot, "Haus_1");
     ASSERT_TRUE(house0 && house1);
     CWorldObject* floor0 = house0->FirstObject()->FirstObject();
     CWorldObject* floor1 = house1->FirstObject()->FirstObject();
-    CWorldObject* empty = Group(g_WorldRoot, "Empty");
+    CWorldObject* empty = Group(WorldRoot, "Empty");
 
     // Nodes that are no group with children ask nothing.
     static std::vector<std::string> uiLog;
@@ -242,7 +243,7 @@ TEST_F(ShadowMapRun, CalcGroupShadowMapsBakesOneGroupAndTheFinishedRunClosesWith
     AnswerProperties(16, true);
     CalcGroupShadowMaps(house0);
     platform::ui::SetLog(nullptr);
-    EXPECT_EQ(g_RunningShadowMapRenderer.load(), nullptr);
+    EXPECT_EQ(RunningShadowMapRenderer.load(), nullptr);
     EXPECT_NE(floor0->shadowTexture, nullptr);
     EXPECT_EQ(floor1->shadowTexture, nullptr) << "another house is not baked";
     EXPECT_TRUE(uiLog.empty()) << uiLog.front();
@@ -254,13 +255,13 @@ TEST_F(ShadowMapRun, RendererMessagesReachTheMainThreadInOrder)
     CRootNode* model = MakeQuadsModel("Broken", 1.0f, {CVector(0, 0, 0)});
     auto* mesh = static_cast<CMeshNode*>(model->FirstModelChild());
     mesh->indices[1] = 40;
-    AddInstance(g_WorldRoot, AddEntry(model), CVector(0, 0, 0));
+    AddInstance(WorldRoot, AddEntry(model), CVector(0, 0, 0));
     AnswerProperties(16, true);
     std::vector<std::string> logged;
     static std::vector<std::string>* sink = nullptr;
     sink = &logged;
     platform::SetMessageBoxLog([](const char* line) { sink->push_back(line); });
-    r.Run(g_WorldRoot, nullptr);
+    r.Run(WorldRoot, nullptr);
     platform::SetMessageBoxLog(nullptr);
     EXPECT_TRUE(r.finished);
     ASSERT_FALSE(logged.empty());

@@ -57,9 +57,9 @@ inline CModelEntry* AddEntry(CRootNode* model)
 {
     auto* e = new CModelEntry;
     e->SetName(model->GetName());
-    e->group = g_ModelsTree;
+    e->group = ModelsTree;
     e->model = model;
-    g_ModelListRoot->AddChild(e);
+    ModelListRoot->AddChild(e);
     return e;
 }
 

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/TaskListDlg.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "tests/editor/EditorWindowsFixture.h"
@@ -32,9 +33,9 @@ protected:
         saw = Definition("Saw", KIND_TOOL);
         drill = Definition("Drill", KIND_TOOL);
         ring = Definition("Ring", KIND_LOOT);
-        placedDoor = Placed(g_WorldRoot, door);
+        placedDoor = Placed(WorldRoot, door);
         placedDoor->position = CVector(1, 2, 3);
-        placedLamp = Placed(g_WorldRoot, lamp);
+        placedLamp = Placed(WorldRoot, lamp);
         for (CWorldObject* n : {placedDoor, placedLamp}) {
             n->objectLogic = new CObjectLogic;
             n->objectLogic->worldNode = n;
@@ -50,11 +51,11 @@ protected:
     }
     static void Bind(CWorldObject* node)
     {
-        g_ObjectPropertiesDlg->SetObject(node->objectLogic, node, nullptr);
+        ObjectPropertiesDialog->SetObject(node->objectLogic, node, nullptr);
     }
-    static TaskListDlg& Window() { return *g_TaskListDlg; }
-    static CEditorTree& Tree() { return g_TaskListDlg->tree; }
-    static CTaskList& List() { return *g_TaskListDlg->TaskList(); }
+    static TaskListDlg& Window() { return *TaskListDialog; }
+    static CEditorTree& Tree() { return TaskListDialog->tree; }
+    static CTaskList& List() { return *TaskListDialog->TaskList(); }
 
     // The Tactic index of a task type for the door.
     static int TacticIndex(const char* name)
@@ -153,7 +154,7 @@ TEST_F(TaskListWindow, BindingShowsTheMainListAndLinesShowTimeTypeAndFlags)
     EXPECT_EQ(Window().ParameterOf(delay), wait->parameters[0].get());
 
     // Unbinding shows no list.
-    g_ObjectPropertiesDlg->SetObject(nullptr, nullptr, nullptr);
+    ObjectPropertiesDialog->SetObject(nullptr, nullptr, nullptr);
     EXPECT_EQ(Window().Caption(), "TaskList");
     EXPECT_EQ(Tree().GetCount(), 0u);
 }
@@ -178,7 +179,7 @@ TEST_F(TaskListWindow, AddPutsUntimedTasksAfterTheSelectedOneAndTimedOnesAfterEq
               (std::vector<std::string>{"Door", "Aufsperren", "Wait", "Set Locked State", "Set Open State"}));
     // The parameters follow the type, and the object counts as changed.
     EXPECT_EQ(List().tasks[2]->parameters.size(), 2u);
-    EXPECT_TRUE(g_ObjectPropertiesDlg->Modified());
+    EXPECT_TRUE(ObjectPropertiesDialog->Modified());
 
     // Cancel adds nothing.
     Window().OnCommand(TaskListDlg::ID_ADD_TASK);
@@ -304,7 +305,7 @@ TEST_F(TaskListWindow, LinkingCountsTaskLinesOnly)
     CDependency* dep = dependency.get();
     List().AddDependency(std::move(dependency));
     Window().SetTaskList(&List());
-    g_DependencyListDlg->tree.addSelectionId(dep->treeItem);
+    DependencyListDialog->tree.addSelectionId(dep->treeItem);
 
     // All tasks selected: the dependency applies to all tasks (an empty list).
     Tree().clearSelectionIds();
@@ -326,7 +327,7 @@ TEST_F(TaskListWindow, TheContextMenuNeedsABoundListAndATaskLine)
     CTaskItem* wait = Push(-1, "Wait");
     wait->SyncParameters(nullptr);
     Window().FillTree();
-    ToggleToolWindow(g_TaskListDlg);
+    ToggleToolWindow(TaskListDialog);
     auto rightClick = [](HTREEITEM item) {
         int x = 4, y = 300;
         if (item)
@@ -349,11 +350,11 @@ TEST_F(TaskListWindow, TheContextMenuNeedsABoundListAndATaskLine)
     EXPECT_FALSE(Window().contextMenu);
 
     // Nothing bound: no menu.
-    g_ObjectPropertiesDlg->SetObject(nullptr, nullptr, nullptr);
+    ObjectPropertiesDialog->SetObject(nullptr, nullptr, nullptr);
     Window().contextMenu.reset();
     rightClick(0);
     EXPECT_FALSE(Window().contextMenu);
-    ToggleToolWindow(g_TaskListDlg);
+    ToggleToolWindow(TaskListDialog);
 }
 
 TEST_F(TaskListWindow, DeleteAsksFirstAndResetKeyRestoresAParameter)
@@ -416,15 +417,15 @@ TEST_F(TaskListWindow, AnOpenActionCodeDialogLocksTheObjectWindowsAndListsItemsB
     platform::ui::Dialog* dialog = OpenElementEditor;
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->ResourceId(), 365);
-    EXPECT_FALSE(g_TaskListDlg->IsWindowEnabled());
-    EXPECT_FALSE(g_DependencyListDlg->IsWindowEnabled());
-    EXPECT_FALSE(g_ObjectPropertiesDlg->IsWindowEnabled());
+    EXPECT_FALSE(TaskListDialog->IsWindowEnabled());
+    EXPECT_FALSE(DependencyListDialog->IsWindowEnabled());
+    EXPECT_FALSE(ObjectPropertiesDialog->IsWindowEnabled());
     EXPECT_FALSE(OpenParameterDialog(code, nullptr)) << "one at a time";
 
     // Picking another object in the World Tree leaves Object Properties alone.
     ShowWorld();
     Select(placedLamp);
-    EXPECT_EQ(g_ObjectPropertiesDlg->WorldNode(), placedDoor);
+    EXPECT_EQ(ObjectPropertiesDialog->WorldNode(), placedDoor);
 
     auto choose = [&](int index) {
         dialog->GetDlgItem(ActionCodeControls::IDC_CODE)->selection = index;
@@ -451,8 +452,8 @@ TEST_F(TaskListWindow, AnOpenActionCodeDialogLocksTheObjectWindowsAndListsItemsB
     EXPECT_EQ(stored.action, 4);
     EXPECT_EQ(stored.item, drill);
     EXPECT_EQ(stored.target, placedLamp);
-    EXPECT_TRUE(g_TaskListDlg->IsWindowEnabled());
-    EXPECT_TRUE(g_ObjectPropertiesDlg->IsWindowEnabled());
+    EXPECT_TRUE(TaskListDialog->IsWindowEnabled());
+    EXPECT_TRUE(ObjectPropertiesDialog->IsWindowEnabled());
     EXPECT_FALSE(ObjectPropertiesLock);
     EXPECT_NE(Tree().GetItemText(code->treeItem).find("aufbrechen mit 'Drill'"), std::string::npos);
 }
@@ -489,8 +490,8 @@ TEST_F(TaskListWindow, AnOpenParameterDialogLetsGoOfWhatIsDestroyedUnderIt)
     placedDoor = nullptr;
     EXPECT_FALSE(OpenElementEditor);
     EXPECT_FALSE(ObjectPropertiesLock);
-    EXPECT_TRUE(g_TaskListDlg->IsWindowEnabled());
-    EXPECT_TRUE(g_ObjectPropertiesDlg->IsWindowEnabled());
+    EXPECT_TRUE(TaskListDialog->IsWindowEnabled());
+    EXPECT_TRUE(ObjectPropertiesDialog->IsWindowEnabled());
 }
 
 TEST_F(TaskListWindow, ACameraParameterOfZerosLeavesTheViewWhereItIs)

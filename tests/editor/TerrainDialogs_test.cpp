@@ -56,8 +56,8 @@ TEST_F(TerrainDialogs, AddingARuleUpdatesTheOneOfThatNameAndFillsZeroRanges)
 
 TEST_F(TerrainDialogs, RemovingAnObjectKeepsTheNumbersOfTheOthers)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
-    worldtest::AddEntry("Bush", g_ModelsTree, 1.0f);
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
+    worldtest::AddEntry("Bush", ModelsTree, 1.0f);
     CTerrainRules t;
     TerrainRulesDlg dlg(&t);
     dlg.OnInitDialog();

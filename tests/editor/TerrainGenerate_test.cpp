@@ -53,8 +53,7 @@ protected:
     static std::string Objects()
     {
         std::string s;
-        CNode* generated =
-            g_WorldRoot->firstChild ? g_WorldRoot->firstChild->FindByName("generated") : nullptr;
+        CNode* generated = WorldRoot->firstChild ? WorldRoot->firstChild->FindByName("generated") : nullptr;
         for (CNode* n = generated ? generated->firstChild : nullptr; n; n = n->next) {
             auto* o = static_cast<CWorldObject*>(n);
             s += std::string(o->ModelEntry() ? o->ModelEntry()->name : "?") + " " +
@@ -166,7 +165,7 @@ TEST_F(TerrainGenerate, BlendingImagesOfDifferentSizesGivesBlackAndALine)
 
 TEST_F(TerrainGenerate, RebuildsRepeatAndANewSeedChangesThem)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
     const std::string rules =
         Rules("object 0 tree scale (20%) rotate (100%) amount (3)\nobjectrule all\nobject 0 0.7\nruleend\n");
     CTerrainRules* t = NewTerrain();
@@ -181,7 +180,7 @@ TEST_F(TerrainGenerate, RebuildsRepeatAndANewSeedChangesThem)
     EXPECT_EQ(objects, Objects()) << "the objects of the first rebuild are replaced, not added to";
 
     std::map<std::pair<float, float>, int> perCell;
-    for (CNode* n = g_WorldRoot->firstChild->FindByName("generated")->firstChild; n; n = n->next) {
+    for (CNode* n = WorldRoot->firstChild->FindByName("generated")->firstChild; n; n = n->next) {
         const CVector& p = static_cast<CWorldObject*>(n)->position;
         ++perCell[{std::floor(p.x + 4.0f), std::floor(p.z + 4.0f)}];
     }
@@ -200,14 +199,14 @@ TEST_F(TerrainGenerate, RebuildsRepeatAndANewSeedChangesThem)
 
 TEST_F(TerrainGenerate, AmountThreePlacesOneToThreeObjectsPerSelectedCell)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
     const std::string rules = Rules("object 0 tree amount (3)\nobjectrule all\nobject 0 1\nruleend\n");
     CTerrainRules* t = NewTerrain();
     t->width = t->depth = 8;
     t->Rebuild(heightmap.c_str(), rules.c_str(), true);
     // Without jitter every cell is one unit square: count the objects in each.
     std::map<std::pair<int, int>, int> perCell;
-    for (CNode* n = g_WorldRoot->firstChild->FindByName("generated")->firstChild; n; n = n->next) {
+    for (CNode* n = WorldRoot->firstChild->FindByName("generated")->firstChild; n; n = n->next) {
         const CVector& p = static_cast<CWorldObject*>(n)->position;
         ++perCell[{int(std::floor(p.x + 4.0f)), int(std::floor(p.z + 4.0f))}];
     }
@@ -224,7 +223,7 @@ TEST_F(TerrainGenerate, AmountThreePlacesOneToThreeObjectsPerSelectedCell)
 
 TEST_F(TerrainGenerate, ASavedWorldReloadsToTheSameTerrain)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
     const std::string rules =
         Rules("object 0 tree scale (20%) amount (2)\nobjectrule all\nobject 0 0.5\nruleend\n");
     CTerrainRules* t = NewTerrain("Hills");
@@ -245,7 +244,7 @@ TEST_F(TerrainGenerate, ASavedWorldReloadsToTheSameTerrain)
     ASSERT_TRUE(SaveWorld(world.c_str(), &error)) << error;
     ClearWorld();
     ASSERT_TRUE(LoadWorld(world.c_str(), 0, &error)) << error;
-    CNode* node = g_WorldRoot->firstChild ? g_WorldRoot->firstChild->FindByName("Hills") : nullptr;
+    CNode* node = WorldRoot->firstChild ? WorldRoot->firstChild->FindByName("Hills") : nullptr;
     ASSERT_NE(nullptr, node);
     const CTerrainRules* loaded = static_cast<CWorldObject*>(node)->Terrain();
     ASSERT_NE(nullptr, loaded);

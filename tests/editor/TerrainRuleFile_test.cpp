@@ -108,7 +108,7 @@ TEST_F(TerrainRuleFile, DefaultRangesAreNotWritten)
 
 TEST_F(TerrainRuleFile, WhatCannotBeLoadedSurvivesWriteReadWrite)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
     const std::string folder = std::string(100, 'x') + "\\textures";
     ASSERT_GT(folder.size() + std::string("texturepath_standard ").size(), 78u);
     Read("texturepath_standard " + folder +
@@ -159,7 +159,7 @@ TEST_F(TerrainRuleFile, LongLinesAreReadWholeOrRefusedByName)
 
 TEST_F(TerrainRuleFile, OutOfRangeNumbersAreIgnoredWithALine)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
     Read("object 5000 tree\nobject -1 tree\nobject 1 tree\nobjectrule r\nobject 9999 1\nobject 1 "
          "0.5\nruleend\n"
          "family 9 rock\n");
@@ -174,7 +174,7 @@ TEST_F(TerrainRuleFile, OutOfRangeNumbersAreIgnoredWithALine)
 
 TEST_F(TerrainRuleFile, DefinitionsStayWhenAFileNamesNoneAndMissingFilesInvalidate)
 {
-    CModelEntry* tree = worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    CModelEntry* tree = worldtest::AddEntry("Tree", ModelsTree, 2.0f);
     tree->model->translation = CVector(1, 2, 3);
     Read("object 0 tree scale (50%)\n");
     // The generator places the copies: the model's own position is set to 0.

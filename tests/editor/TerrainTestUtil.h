@@ -68,7 +68,7 @@ protected:
         auto* rules = new CTerrainRules;
         rules->owner = node;
         node->reference = rules;
-        g_WorldRoot->AddChild(node);
+        WorldRoot->AddChild(node);
         return rules;
     }
     std::string Folder() const { return dir.string() + "/"; }

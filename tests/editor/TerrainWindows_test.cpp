@@ -131,7 +131,7 @@ TEST_F(TerrainWindows, EditOpensTheRulesDialogWhoseOkWritesTheFileThatRecalcRead
 
 TEST_F(TerrainWindows, RulesDialogControlsDriveTheRuleSet)
 {
-    worldtest::AddEntry("Tree", g_ModelsTree, 2.0f);
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
     CTerrainRules t;
     t.families[1] = sString("ROCK");
     t.rulesPath = Path("out.txt");
@@ -188,7 +188,7 @@ TEST_F(TerrainWindows, RulesDialogControlsDriveTheRuleSet)
 TEST_F(TerrainWindows, ShowingATerrainBindsTheWindowUntilItsGroupIsDeleted)
 {
     auto* group = new CWorldObject("Hill");
-    g_WorldRoot->AddChild(group);
+    WorldRoot->AddChild(group);
     CTerrainRules* t = NewTerrain("Hill");
     CWorldObject* terrain = t->owner;
     terrain->Remove();
@@ -200,13 +200,13 @@ TEST_F(TerrainWindows, ShowingATerrainBindsTheWindowUntilItsGroupIsDeleted)
     TerrainPropertiesDlg window;
     ASSERT_TRUE(window.Create(nullptr));
     window.ShowWindow(platform::SW_HIDE);
-    TerrainPropertiesDlg* const saved = g_TerrainProperties;
-    g_TerrainProperties = &window;
+    TerrainPropertiesDlg* const saved = TerrainProperties;
+    TerrainProperties = &window;
     for (CWorldObject* other : {static_cast<CWorldObject*>(nullptr), model, group})
         ShowTerrainProperties(other);
     EXPECT_FALSE(window.IsWindowVisible());
     ShowTerrainProperties(terrain);
-    g_TerrainProperties = saved;
+    TerrainProperties = saved;
     EXPECT_TRUE(window.IsWindowVisible());
     EXPECT_EQ(t, window.Terrain());
     EXPECT_EQ("30", window.GetDlgItemText(TerrainPropertiesDlg::IDC_WIDTH));

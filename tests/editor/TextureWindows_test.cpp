@@ -4,6 +4,7 @@
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -83,17 +84,17 @@ protected:
         entry = new CModelEntry;
         entry->SetName("Gate");
         entry->model = model;
-        g_ModelListRoot->AddChild(entry);
+        ModelListRoot->AddChild(entry);
         EditorSelectModel(entry, false);
-        g_ModelTreeDlg->Rebuild();
+        ModelTreeDialog->Rebuild();
         return mesh;
     }
     static void SelectInModelTree(HTREEITEM item)
     {
-        g_ModelTreeDlg->tree.platform::ui::TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
+        ModelTreeDialog->tree.platform::ui::TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
     }
-    static TM& Manager() { return *g_TextureManagerDlg; }
-    static MM& Materials() { return *g_MaterialManagerDlg; }
+    static TM& Manager() { return *TextureManagerDialog; }
+    static MM& Materials() { return *MaterialManagerDialog; }
     static std::string Status() { return Manager().GetDlgItemText(TM::IDC_STATUS); }
     static bool Enabled(platform::ui::Dialog& d, int id) { return d.GetDlgItem(id)->enabled; }
 
@@ -400,12 +401,12 @@ TEST_F(TextureWindows, MaterialManagerEditsTheMeshSelectedInTheModelTree)
     EXPECT_TRUE(Enabled(Materials(), MM::IDC_ALPHA));
 
     // A frame node is no mesh: nothing to edit.
-    g_ModelTreeDlg->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
+    ModelTreeDialog->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
     SelectInModelTree(frame->id);
     EXPECT_EQ(Materials().Mesh(), nullptr);
     for (int id : {MM::IDC_RED, MM::IDC_MATERIAL, MM::IDC_STRETCH_H, MM::IDC_ROTATE, MM::IDC_REMOVE_TEXTURE})
         EXPECT_FALSE(Enabled(Materials(), id)) << id;
-    g_ModelTreeDlg->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
+    ModelTreeDialog->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
 }
 
 TEST_F(TextureWindows, MaterialWithoutCoordinatesHasItsMappingReset)
@@ -429,11 +430,11 @@ TEST_F(TextureWindows, TextureListFillsSortedAndAssignsByDoubleClick)
     CTexture* brick = Texture("Brick");
     CTexture* unnamed = Texture(nullptr);
     CTexture::FillEditorTree(wood);
-    CEditorTree& tree = g_TextureListDlg->tree;
+    CEditorTree& tree = TextureListDialog->tree;
     ASSERT_EQ(tree.GetCount(), 2u);
     EXPECT_EQ(tree.GetItemText(tree.GetChildItem(platform::ui::TVI_ROOT)), "Brick");
     EXPECT_EQ(unnamed->treeItem, kNoTextureItem);
-    EXPECT_EQ(g_TextureListDlg->TextureOf(), wood);
+    EXPECT_EQ(TextureListDialog->TextureOf(), wood);
     CTexture::FillEditorTree(nullptr);
     EXPECT_EQ(tree.GetCount(), 2u);
 
@@ -444,31 +445,31 @@ TEST_F(TextureWindows, TextureListFillsSortedAndAssignsByDoubleClick)
     dbl.code = platform::ui::TreeCode::DblClk;
 
     // A frame node selected: nothing happens, nothing is asked.
-    g_ModelTreeDlg->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
+    ModelTreeDialog->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
     SelectInModelTree(frame->id);
     Boxes().clear();
-    g_TextureListDlg->OnTreeNotify(dbl);
+    TextureListDialog->OnTreeNotify(dbl);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(mesh->materials[0].texture, nullptr);
-    g_ModelTreeDlg->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
+    ModelTreeDialog->OnCommand(ModelTreeDlg::ID_SHOW_ALL_NODES);
 
     // Coordinates reaching 1.5: the question first; Cancel keeps the material.
     SelectInModelTree(mesh->id);
     platform::QueueMessageBoxAnswer(platform::IDCANCEL);
-    g_TextureListDlg->OnTreeNotify(dbl);
+    TextureListDialog->OnTreeNotify(dbl);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].find("Mesh has no valid texture-coordinates. Proceed anyway?"), std::string::npos);
     EXPECT_EQ(mesh->materials[0].texture, nullptr);
     const int32_t uses = brick->useCount;
     platform::QueueMessageBoxAnswer(platform::IDOK);
-    g_TextureListDlg->OnTreeNotify(dbl);
+    TextureListDialog->OnTreeNotify(dbl);
     EXPECT_EQ(mesh->materials[0].texture, brick);
     EXPECT_EQ(mesh->materials[0].pageEntry, -1);
     EXPECT_EQ(brick->useCount, uses + 1);
     EXPECT_EQ(Materials().GetDlgItemText(MM::IDC_REMOVE_TEXTURE), "Remove Texture ('Brick')");
     // The same texture again changes no count.
     platform::QueueMessageBoxAnswer(platform::IDOK);
-    g_TextureListDlg->OnTreeNotify(dbl);
+    TextureListDialog->OnTreeNotify(dbl);
     EXPECT_EQ(brick->useCount, uses + 1);
 
     Materials().Click(MM::IDC_REMOVE_TEXTURE);
@@ -493,7 +494,7 @@ TEST_F(TextureWindows, ModelTreeSelectionShowsTheMaterialsPageInTheTextureManage
     EXPECT_EQ(Manager().showMode, TM::SHOW_PAGES);
     EXPECT_EQ(Manager().ShownPage(), page);
     EXPECT_EQ(Manager().entry, 1);
-    EXPECT_EQ(g_TextureListDlg->TextureOf(), brick);
+    EXPECT_EQ(TextureListDialog->TextureOf(), brick);
 }
 
 TEST_F(TextureWindows, FreehandDragMapsTheMaterialIntoTheRectangle)

@@ -2,6 +2,7 @@
 // Enter and Esc, the View toggles and which windows each editor view shows.
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "platform/win/Registry.h"
 #include "tests/platform/TempDir.h"
@@ -36,9 +37,9 @@ protected:
 
 std::vector<CToolWindow*> Framed()
 {
-    return {g_ModelTreeDlg,        g_WorldTreeDlg,      g_ModelListDlg,
-            g_TextureListDlg,      g_TextureManagerDlg, g_MaterialManagerDlg,
-            g_ObjectPropertiesDlg, g_TaskListDlg,       g_DependencyListDlg};
+    return {ModelTreeDialog,        WorldTreeDialog,      ModelListDialog,
+            TextureListDialog,      TextureManagerDialog, MaterialManagerDialog,
+            ObjectPropertiesDialog, TaskListDialog,       DependencyListDialog};
 }
 
 // The first start lays the windows out side by side in the editor's first-start
@@ -47,8 +48,8 @@ std::vector<CToolWindow*> Framed()
 TEST_F(ToolWindows, FirstStartPlacesTheWindowsApartInsideTheEditorWindowAndShowsNone)
 {
     CreateToolWindows(nullptr);
-    ASSERT_TRUE(g_TerrainProperties);
-    EXPECT_FALSE(g_TerrainProperties->IsWindowVisible());
+    ASSERT_TRUE(TerrainProperties);
+    EXPECT_FALSE(TerrainProperties->IsWindowVisible());
     const std::vector<CToolWindow*> framed = Framed();
     for (size_t i = 0; i < framed.size(); ++i) {
         CToolWindow* w = framed[i];
@@ -70,7 +71,7 @@ TEST_F(ToolWindows, FirstStartPlacesTheWindowsApartInsideTheEditorWindowAndShows
             EXPECT_TRUE(apart) << w->ClassName() << " covers " << framed[j]->ClassName();
         }
     }
-    EXPECT_GE(g_WorldTreeDlg->GetWindowRect().right - g_WorldTreeDlg->GetWindowRect().left, 260);
+    EXPECT_GE(WorldTreeDialog->GetWindowRect().right - WorldTreeDialog->GetWindowRect().left, 260);
     // Nothing is written before the windows are destroyed.
     EXPECT_EQ(Stored("WorldTreeDlg-X"), 0xDEADu);
 }
@@ -78,15 +79,15 @@ TEST_F(ToolWindows, FirstStartPlacesTheWindowsApartInsideTheEditorWindowAndShows
 TEST_F(ToolWindows, PlacementAndShowFlagsSurviveARestart)
 {
     CreateToolWindows(nullptr);
-    g_WorldTreeDlg->SetWindowPos(-40, 25, 180, 260, platform::ui::SWP_NOZORDER);
-    g_TextureManagerDlg->SetWindowPos(300, 12, 999, 999, platform::ui::SWP_NOSIZE);
-    ToggleToolWindow(g_WorldTreeDlg);
-    ToggleToolWindow(g_ModelListDlg);
+    WorldTreeDialog->SetWindowPos(-40, 25, 180, 260, platform::ui::SWP_NOZORDER);
+    TextureManagerDialog->SetWindowPos(300, 12, 999, 999, platform::ui::SWP_NOSIZE);
+    ToggleToolWindow(WorldTreeDialog);
+    ToggleToolWindow(ModelListDialog);
     // The close box hides and clears the flag; the window object stays.
-    g_ModelListDlg->CloseBox();
-    EXPECT_TRUE(g_ModelListDlg->IsWindow());
-    EXPECT_FALSE(g_ModelListDlg->IsWindowVisible());
-    const platform::RECT dependencies = g_DependencyListDlg->GetWindowRect();
+    ModelListDialog->CloseBox();
+    EXPECT_TRUE(ModelListDialog->IsWindow());
+    EXPECT_FALSE(ModelListDialog->IsWindowVisible());
+    const platform::RECT dependencies = DependencyListDialog->GetWindowRect();
     DestroyToolWindows();
 
     const std::pair<const char*, uint32_t> stored[] = {
@@ -102,44 +103,44 @@ TEST_F(ToolWindows, PlacementAndShowFlagsSurviveARestart)
     // An untouched window stores its first-start place.
     EXPECT_EQ(Stored("DependencyListDlg-H"), uint32_t(dependencies.bottom - dependencies.top));
 
-    g_ShowWorldTree = g_ShowModelList = false;
+    ShowWorldTreeFlag = ShowModelListFlag = false;
     CreateToolWindows(nullptr);
-    EXPECT_TRUE(g_ShowWorldTree);
-    EXPECT_FALSE(g_ShowModelList);
-    const platform::RECT r = g_WorldTreeDlg->GetWindowRect();
+    EXPECT_TRUE(ShowWorldTreeFlag);
+    EXPECT_FALSE(ShowModelListFlag);
+    const platform::RECT r = WorldTreeDialog->GetWindowRect();
     EXPECT_EQ(r.left, -40); // off-screen places are kept, not clamped
     EXPECT_EQ(r.bottom - r.top, 260);
     // A set flag alone shows nothing: the view decides.
-    EXPECT_FALSE(g_WorldTreeDlg->IsWindowVisible());
+    EXPECT_FALSE(WorldTreeDialog->IsWindowVisible());
     ShowToolWindowsForView(VIEW_PERSPECTIVE);
-    EXPECT_TRUE(g_WorldTreeDlg->IsWindowVisible());
-    EXPECT_FALSE(g_ModelListDlg->IsWindowVisible());
+    EXPECT_TRUE(WorldTreeDialog->IsWindowVisible());
+    EXPECT_FALSE(ModelListDialog->IsWindowVisible());
 }
 
 TEST_F(ToolWindows, EnterAndEscLeaveAToolWindowOpenAndTogglesTakeNoFocus)
 {
     CreateToolWindows(nullptr);
-    ToggleToolWindow(g_TaskListDlg);
-    EXPECT_TRUE(g_ShowTaskList);
-    EXPECT_FALSE(g_TaskListDlg->HasFocus());
+    ToggleToolWindow(TaskListDialog);
+    EXPECT_TRUE(ShowTaskListFlag);
+    EXPECT_FALSE(TaskListDialog->HasFocus());
     for (int key : {platform::VK_RETURN, platform::VK_ESCAPE}) {
-        g_TaskListDlg->PressKey(key);
-        EXPECT_TRUE(g_TaskListDlg->IsWindowVisible()) << key;
+        TaskListDialog->PressKey(key);
+        EXPECT_TRUE(TaskListDialog->IsWindowVisible()) << key;
     }
     // The terrain window keeps the standard handling: either key hides it.
-    g_TerrainProperties->ShowWindow(platform::SW_SHOW);
-    g_TerrainProperties->PressKey(platform::VK_ESCAPE);
-    EXPECT_FALSE(g_TerrainProperties->IsWindowVisible());
-    ToggleToolWindow(g_TaskListDlg);
-    EXPECT_FALSE(g_TaskListDlg->IsWindowVisible());
-    EXPECT_FALSE(g_ShowTaskList);
+    TerrainProperties->ShowWindow(platform::SW_SHOW);
+    TerrainProperties->PressKey(platform::VK_ESCAPE);
+    EXPECT_FALSE(TerrainProperties->IsWindowVisible());
+    ToggleToolWindow(TaskListDialog);
+    EXPECT_FALSE(TaskListDialog->IsWindowVisible());
+    EXPECT_FALSE(ShowTaskListFlag);
 }
 
 TEST_F(ToolWindows, EachViewShowsTheWindowsItUsesWhoseFlagIsSet)
 {
     CreateToolWindows(nullptr);
-    g_ShowModelTree = g_ShowWorldTree = g_ShowModelList = g_ShowTextureList = g_ShowTextureManager =
-        g_ShowMaterialManager = g_ShowObjectProperties = g_ShowTaskList = true;
+    ShowModelTreeFlag = ShowWorldTreeFlag = ShowModelListFlag = ShowTextureListFlag = ShowTextureManagerFlag =
+        ShowMaterialManagerFlag = ShowObjectPropertiesFlag = ShowTaskListFlag = true;
     struct Case
     {
         ViewIndex view;
@@ -158,18 +159,18 @@ TEST_F(ToolWindows, EachViewShowsTheWindowsItUsesWhoseFlagIsSet)
     for (const Case& c : cases) {
         ShowToolWindowsForView(c.view);
         const std::vector<bool> shown = {
-            g_ModelListDlg->IsWindowVisible(),        g_WorldTreeDlg->IsWindowVisible(),
-            g_ModelTreeDlg->IsWindowVisible(),        g_TextureListDlg->IsWindowVisible(),
-            g_TextureManagerDlg->IsWindowVisible(),   g_MaterialManagerDlg->IsWindowVisible(),
-            g_ObjectPropertiesDlg->IsWindowVisible(), g_TaskListDlg->IsWindowVisible()};
+            ModelListDialog->IsWindowVisible(),        WorldTreeDialog->IsWindowVisible(),
+            ModelTreeDialog->IsWindowVisible(),        TextureListDialog->IsWindowVisible(),
+            TextureManagerDialog->IsWindowVisible(),   MaterialManagerDialog->IsWindowVisible(),
+            ObjectPropertiesDialog->IsWindowVisible(), TaskListDialog->IsWindowVisible()};
         EXPECT_EQ(shown, c.shown) << int(c.view);
     }
     // Without the task list's flag the object properties come alone.
-    g_ShowTaskList = false;
+    ShowTaskListFlag = false;
     ShowToolWindowsForView(VIEW_PERSPECTIVE);
-    EXPECT_TRUE(g_ObjectPropertiesDlg->IsWindowVisible());
-    EXPECT_FALSE(g_TaskListDlg->IsWindowVisible());
-    EXPECT_FALSE(g_DependencyListDlg->IsWindowVisible());
+    EXPECT_TRUE(ObjectPropertiesDialog->IsWindowVisible());
+    EXPECT_FALSE(TaskListDialog->IsWindowVisible());
+    EXPECT_FALSE(DependencyListDialog->IsWindowVisible());
 }
 
 } // namespace

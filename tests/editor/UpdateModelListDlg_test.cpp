@@ -52,7 +52,7 @@ protected:
     CObjectNode* Object(const char* name, bool withState)
     {
         CObjectNode* d = Definition(name, 3);
-        d->group = g_ObjectsTree;
+        d->group = ObjectsTree;
         if (withState)
             d->AddState("OPEN")->modelEntry = tile;
         return d;
@@ -62,7 +62,7 @@ protected:
     void SaveOther(std::initializer_list<const char*> names)
     {
         for (const char* name : names)
-            Placed(g_WorldRoot, Object(name, true));
+            Placed(WorldRoot, Object(name, true));
         // An animated model: its load registers it in the animation table.
         tile->animIndex = 5;
         ASSERT_TRUE(SaveWorld(other.c_str()));
@@ -71,7 +71,7 @@ protected:
     }
     static CObjectNode* Find(const char* name)
     {
-        for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+        for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
             if (std::string(d->GetName()) == name)
                 return d;
         return nullptr;
@@ -91,7 +91,7 @@ TEST_F(UpdateModelList, BothListsShowObjectsThenModelsAndClosingWithoutExportKee
     SaveOther({"Door", "Safe"});
     const std::string before = Bytes(other);
     Object("Lamp", false);
-    CWorldObject* world = g_WorldRoot;
+    CWorldObject* world = WorldRoot;
     {
         UpdateModelListDlg dialog(other.string());
         dialog.Create(nullptr);
@@ -101,17 +101,17 @@ TEST_F(UpdateModelList, BothListsShowObjectsThenModelsAndClosingWithoutExportKee
         EXPECT_EQ(dialog.Rows(UpdateModelListDlg::kLeft),
                   (std::vector<std::string>{"\\Objects\\Lamp", "\\Models\\Tile"}));
         // The globals are the edited world's while the dialog is open.
-        EXPECT_EQ(g_WorldRoot, world);
+        EXPECT_EQ(WorldRoot, world);
         EXPECT_EQ(Find("Door"), nullptr);
         dialog.DestroyWindow();
     }
     EXPECT_EQ(Bytes(other), before);
-    EXPECT_EQ(g_WorldRoot, world);
+    EXPECT_EQ(WorldRoot, world);
     EXPECT_NE(Find("Lamp"), nullptr);
     // The animation table names only models of the current world.
     for (CModelEntry* e : AnimInfoTable) {
         bool current = e == nullptr;
-        WalkModelList(g_ModelListRoot->FirstEntry(), [&](CModelEntry* m) { current = current || m == e; });
+        WalkModelList(ModelListRoot->FirstEntry(), [&](CModelEntry* m) { current = current || m == e; });
         EXPECT_TRUE(current);
     }
 }
@@ -178,9 +178,9 @@ TEST_F(UpdateModelList, AnUnreadableOtherWorldLeavesTheCurrentWorldAsItWas)
     std::ofstream(other, std::ios::binary) << "WRLD and then nothing that makes a world";
     const std::string before = Bytes(other);
     Object("Lamp", true);
-    CWorldObject* world = g_WorldRoot;
-    CModelEntry* models = g_ModelListRoot;
-    CObjectNode* objects = g_ObjectList;
+    CWorldObject* world = WorldRoot;
+    CModelEntry* models = ModelListRoot;
+    CObjectNode* objects = ObjectList;
     {
         UpdateModelListDlg dialog(other.string());
         dialog.Create(nullptr);
@@ -191,9 +191,9 @@ TEST_F(UpdateModelList, AnUnreadableOtherWorldLeavesTheCurrentWorldAsItWas)
         dialog.Export();
         dialog.DestroyWindow();
     }
-    EXPECT_EQ(g_WorldRoot, world);
-    EXPECT_EQ(g_ModelListRoot, models);
-    EXPECT_EQ(g_ObjectList, objects);
+    EXPECT_EQ(WorldRoot, world);
+    EXPECT_EQ(ModelListRoot, models);
+    EXPECT_EQ(ObjectList, objects);
     EXPECT_EQ(Find("Lamp")->FindState("OPEN")->modelEntry, tile);
     EXPECT_EQ(Bytes(other), before);
 }
@@ -239,13 +239,13 @@ protected:
     {
         auto* entry = new CModelEntry;
         entry->SetName(name);
-        entry->group = g_ModelsTree;
+        entry->group = ModelsTree;
         entry->model = shelltest::MakeTileModel(1.0f);
         CMeshMaterial& m = MaterialOf(entry);
         m.page = page;
         m.pageNumber = page->number;
         m.pageEntry = 0;
-        g_ModelListRoot->AddChild(entry);
+        ModelListRoot->AddChild(entry);
         return entry;
     }
     static CMeshNode* Mesh(CModelEntry* entry)
@@ -258,7 +258,7 @@ protected:
     static CModelEntry* Model(const char* name)
     {
         CModelEntry* found = nullptr;
-        WalkModelList(g_ModelListRoot->FirstEntry(), [&](CModelEntry* e) {
+        WalkModelList(ModelListRoot->FirstEntry(), [&](CModelEntry* e) {
             if (std::string(e->name ? e->name : "") == name)
                 found = e;
             return !found;

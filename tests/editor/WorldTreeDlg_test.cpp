@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/WorldTreeDlg.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -26,12 +27,12 @@ protected:
     void SetUp() override
     {
         EditorWindowsTest::SetUp();
-        house = Group(g_WorldRoot, "Haus_01");
+        house = Group(WorldRoot, "Haus_01");
         floor = Group(house, "Etage_0");
         chair = Definition("Chair", KIND_ITEM);
         a = Placed(floor, chair);
         b = Tile(floor);
-        street = Group(g_WorldRoot, "Strasse");
+        street = Group(WorldRoot, "Strasse");
         c = Tile(street);
         ShowWorld();
     }
@@ -47,11 +48,11 @@ protected:
     static void ExpectItemsMatchNodes()
     {
         size_t nodes = 0;
-        WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+        WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
             ++nodes;
             EXPECT_TRUE(WorldTree().ItemExists(n->id)) << WorldWalk::TreeText(n);
-            EXPECT_EQ(g_WorldTreeDlg->NodeOf(n->id), n);
-            if (n->parent && n != g_WorldRoot) {
+            EXPECT_EQ(WorldTreeDialog->NodeOf(n->id), n);
+            if (n->parent && n != WorldRoot) {
                 EXPECT_EQ(WorldTree().GetParentItem(n->id), n->parent->id) << WorldWalk::TreeText(n);
             }
         });
@@ -66,13 +67,13 @@ protected:
 TEST_F(WorldTreeWindow, ShowsTheWorldWithItemTextsAndMapsItemsBackToNodes)
 {
     ExpectItemsMatchNodes();
-    EXPECT_EQ(ChildTexts(g_WorldRoot), (std::vector<std::string>{"Haus_01", "Strasse"}));
+    EXPECT_EQ(ChildTexts(WorldRoot), (std::vector<std::string>{"Haus_01", "Strasse"}));
     EXPECT_EQ(ChildTexts(floor), (std::vector<std::string>{"Chair", "Tile"}));
     // F5 rebuilds it the same way.
     platform::ui::TreeNotify f5;
     f5.code = platform::ui::TreeCode::KeyDown;
     f5.key = 0x74;
-    g_WorldTreeDlg->OnTreeNotify(f5);
+    WorldTreeDialog->OnTreeNotify(f5);
     ExpectItemsMatchNodes();
 }
 
@@ -82,8 +83,8 @@ TEST_F(WorldTreeWindow, SelectionSelectsObjectsMirrorsThemAndBindsObjectProperti
     EXPECT_TRUE(a->selected);
     EXPECT_EQ(CurrentObject, chair);
     EXPECT_NE(chair->id, 0u);
-    EXPECT_EQ(g_ModelListDlg->tree.TreeCtrl::GetSelectedItem(), chair->id);
-    EXPECT_EQ(g_ObjectPropertiesDlg->WorldNode(), a);
+    EXPECT_EQ(ModelListDialog->tree.TreeCtrl::GetSelectedItem(), chair->id);
+    EXPECT_EQ(ObjectPropertiesDialog->WorldNode(), a);
     ASSERT_TRUE(a->objectLogic);
 
     // A group selects every model below it; the properties window lets go.
@@ -91,7 +92,7 @@ TEST_F(WorldTreeWindow, SelectionSelectsObjectsMirrorsThemAndBindsObjectProperti
     EXPECT_FALSE(house->selected);
     EXPECT_TRUE(a->selected && b->selected);
     EXPECT_FALSE(c->selected);
-    EXPECT_EQ(g_ObjectPropertiesDlg->WorldNode(), nullptr);
+    EXPECT_EQ(ObjectPropertiesDialog->WorldNode(), nullptr);
 
     // Ctrl toggles one object and keeps the rest.
     EditorCtrlHeld = [] { return true; };
@@ -104,7 +105,7 @@ TEST_F(WorldTreeWindow, SelectionSelectsObjectsMirrorsThemAndBindsObjectProperti
     ObjectPropertiesLock = true;
     Select(a);
     EXPECT_EQ(CurrentObject, chair);
-    EXPECT_EQ(g_ObjectPropertiesDlg->WorldNode(), nullptr);
+    EXPECT_EQ(ObjectPropertiesDialog->WorldNode(), nullptr);
 }
 
 TEST_F(WorldTreeWindow, AGroupDraggedOntoItsOwnSubGroupShowsNoAndChangesNothing)
@@ -117,7 +118,7 @@ TEST_F(WorldTreeWindow, AGroupDraggedOntoItsOwnSubGroupShowsNoAndChangesNothing)
     LabelPoint(WorldTree(), floor->id, x, y);
     WorldTree().MouseUp(0, x, y);
     EXPECT_EQ(floor->parent, house);
-    EXPECT_EQ(house->parent, g_WorldRoot);
+    EXPECT_EQ(house->parent, WorldRoot);
     ExpectItemsMatchNodes();
 
     // Onto another group it goes, first, with its branch.
@@ -146,8 +147,8 @@ TEST_F(WorldTreeWindow, DropsFollowTheGroupAndShiftRules)
         {"shift: object onto a group", true, c, street, false},
     };
     for (const Case& k : cases) {
-        g_WorldTreeDlg->shiftAtDragStart = k.shift;
-        EXPECT_EQ(g_WorldTreeDlg->CanDrop(k.dragged->id, k.target->id), k.allowed) << k.what;
+        WorldTreeDialog->shiftAtDragStart = k.shift;
+        EXPECT_EQ(WorldTreeDialog->CanDrop(k.dragged->id, k.target->id), k.allowed) << k.what;
     }
     // With Shift the selected objects become the children of the target.
     EditorShiftHeld = [] { return true; };
@@ -164,7 +165,7 @@ TEST_F(WorldTreeWindow, NewGroupTakesASelectedObjectDroppedOnIt)
 {
     Select(street);
     platform::ui::QueueDialogAnswer({370, {{1174, "Test"}}, platform::ui::IDOK});
-    EXPECT_TRUE(g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_NEW_GROUP));
+    EXPECT_TRUE(WorldTreeDialog->OnCommand(WorldTreeDlg::ID_NEW_GROUP));
     auto* test = static_cast<CWorldObject*>(street->firstChild);
     ASSERT_TRUE(test);
     EXPECT_STREQ(test->GetName(), "Test");
@@ -176,25 +177,25 @@ TEST_F(WorldTreeWindow, NewGroupTakesASelectedObjectDroppedOnIt)
     // A cancelled name makes nothing.
     platform::ui::QueueDialogAnswer({370, {{1174, "Other"}}, platform::ui::IDCANCEL});
     Select(street);
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_NEW_GROUP);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_NEW_GROUP);
     EXPECT_EQ(street->firstChild, test);
 }
 
 TEST_F(WorldTreeWindow, DeletingTheRootGroupAsksOnceAndLeavesAnEmptyWorld)
 {
     Select(a);
-    ASSERT_EQ(g_ObjectPropertiesDlg->WorldNode(), a);
+    ASSERT_EQ(ObjectPropertiesDialog->WorldNode(), a);
     // Cancel keeps everything.
-    Select(g_WorldRoot);
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_DELETE_GROUP);
-    EXPECT_EQ(g_WorldRoot->firstChild, house);
+    Select(WorldRoot);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_DELETE_GROUP);
+    EXPECT_EQ(WorldRoot->firstChild, house);
     Boxes().clear();
     platform::QueueMessageBoxAnswer(platform::IDOK);
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_DELETE_GROUP);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_DELETE_GROUP);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].find("Are you sure you want to delete this group?"), std::string::npos);
-    EXPECT_EQ(g_WorldRoot->firstChild, nullptr);
-    EXPECT_EQ(g_ObjectPropertiesDlg->WorldNode(), nullptr);
+    EXPECT_EQ(WorldRoot->firstChild, nullptr);
+    EXPECT_EQ(ObjectPropertiesDialog->WorldNode(), nullptr);
     ExpectItemsMatchNodes();
 }
 
@@ -202,7 +203,7 @@ TEST_F(WorldTreeWindow, DeletingAGroupRemovesItsBranchAndItsItems)
 {
     Select(floor);
     platform::QueueMessageBoxAnswer(platform::IDOK);
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_DELETE_GROUP);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_DELETE_GROUP);
     EXPECT_EQ(house->firstChild, nullptr);
     ExpectItemsMatchNodes();
 }
@@ -210,7 +211,7 @@ TEST_F(WorldTreeWindow, DeletingAGroupRemovesItsBranchAndItsItems)
 TEST_F(WorldTreeWindow, ContextMenuAndLabelEditingSpareTheRoot)
 {
     int x = 0, y = 0;
-    LabelPoint(WorldTree(), g_WorldRoot->id, x, y);
+    LabelPoint(WorldTree(), WorldRoot->id, x, y);
     WorldTree().MouseDown(1, x, y);
     WorldTree().MouseUp(1, x, y);
     platform::ui::Menu* menu = platform::ui::TrackedMenu();
@@ -218,13 +219,13 @@ TEST_F(WorldTreeWindow, ContextMenuAndLabelEditingSpareTheRoot)
     EXPECT_FALSE(menu->FindItem(WorldTreeDlg::ID_RENAME_GROUP)->enabled);
     EXPECT_FALSE(menu->FindItem(WorldTreeDlg::ID_UPDATED)->enabled);
     EXPECT_TRUE(menu->FindItem(WorldTreeDlg::ID_REMOVE_INVALID_PATHS)->enabled);
-    EXPECT_FALSE(g_WorldTreeDlg->CanEditLabel(g_WorldRoot->id));
-    EXPECT_FALSE(g_WorldTreeDlg->CanEditLabel(a->id));
-    ASSERT_TRUE(g_WorldTreeDlg->CanEditLabel(house->id));
+    EXPECT_FALSE(WorldTreeDialog->CanEditLabel(WorldRoot->id));
+    EXPECT_FALSE(WorldTreeDialog->CanEditLabel(a->id));
+    ASSERT_TRUE(WorldTreeDialog->CanEditLabel(house->id));
 
     // F2 on a group opens its label; the typed text renames it.
     Select(house);
-    g_WorldTreeDlg->EditCaretLabel();
+    WorldTreeDialog->EditCaretLabel();
     ASSERT_EQ(WorldTree().EditingItem(), house->id);
     WorldTree().EditText() = "Haus_99";
     WorldTree().EndEditLabelNow(false);
@@ -232,7 +233,7 @@ TEST_F(WorldTreeWindow, ContextMenuAndLabelEditingSpareTheRoot)
     EXPECT_EQ(WorldTree().GetItemText(house->id), "Haus_99");
 
     // "Updated" toggles, and the next menu shows its check.
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_UPDATED);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_UPDATED);
     EXPECT_TRUE(house->groupFlag);
     LabelPoint(WorldTree(), house->id, x, y);
     WorldTree().MouseDown(1, x, y);
@@ -245,7 +246,7 @@ TEST_F(WorldTreeWindow, ContextMenuAndLabelEditingSpareTheRoot)
 TEST_F(WorldTreeWindow, HideAndShowGroupLockTheBranchAndFreeItsAncestors)
 {
     Select(house);
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_HIDE_GROUP);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_HIDE_GROUP);
     for (CWorldObject* n : {house, floor, a, b}) {
         EXPECT_TRUE(n->flags & 1);
         EXPECT_FALSE(n->selected);
@@ -254,10 +255,10 @@ TEST_F(WorldTreeWindow, HideAndShowGroupLockTheBranchAndFreeItsAncestors)
     // Hidden nodes are not selected through their group.
     Select(house);
     EXPECT_FALSE(a->selected);
-    g_WorldRoot->flags |= 1;
+    WorldRoot->flags |= 1;
     Select(floor);
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_SHOW_GROUP);
-    for (CWorldObject* n : {g_WorldRoot, house, floor, a, b})
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_SHOW_GROUP);
+    for (CWorldObject* n : {WorldRoot, house, floor, a, b})
         EXPECT_FALSE(n->flags & 1) << WorldWalk::TreeText(n);
 }
 
@@ -273,7 +274,7 @@ TEST_F(WorldTreeWindow, ShowObjectsUsingThatGroupCountsReferrersInsideAndOutside
     param->Set(a);
     item->parameters.push_back(std::move(param));
     g->objectLogic->ownTaskList->AddTask(std::move(item));
-    g_WorldRoot->InsertIntoTree(0);
+    WorldRoot->InsertIntoTree(0);
 
     struct Case
     {
@@ -289,7 +290,7 @@ TEST_F(WorldTreeWindow, ShowObjectsUsingThatGroupCountsReferrersInsideAndOutside
          "1 objects referring to objects in this group\n0 objects are inside the group\n1 objects are "
          "outside this group",
          true},
-        {g_WorldRoot,
+        {WorldRoot,
          "1 objects referring to objects in this group\n1 objects are inside the group\n0 objects "
          "are outside this group",
          true},
@@ -298,7 +299,7 @@ TEST_F(WorldTreeWindow, ShowObjectsUsingThatGroupCountsReferrersInsideAndOutside
         Boxes().clear();
         a->selected = 1;
         Select(k.group);
-        g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_SHOW_OBJECTS_USING);
+        WorldTreeDialog->OnCommand(WorldTreeDlg::ID_SHOW_OBJECTS_USING);
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_NE(Boxes()[0].find(k.report), std::string::npos) << Boxes()[0];
         EXPECT_EQ(bool(g->selected), k.guardSelected);
@@ -311,10 +312,10 @@ TEST_F(WorldTreeWindow, NewTerrainLinksAnExistingGroupOnceInFrontOfItsSiblings)
 {
     CWorldObject* hills = Group(street, "Hills");
     CWorldObject* inHills = Tile(hills);
-    g_WorldRoot->InsertIntoTree(0);
+    WorldRoot->InsertIntoTree(0);
     Select(street);
     platform::ui::QueueDialogAnswer({370, {{1174, "hills"}}, platform::ui::IDOK});
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_NEW_TERRAIN);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_NEW_TERRAIN);
     ASSERT_EQ(street->firstChild, hills);
     int links = 0;
     for (CNode* n = street->firstChild; n; n = n->next)
@@ -330,7 +331,7 @@ TEST_F(WorldTreeWindow, NewTerrainLinksAnExistingGroupOnceInFrontOfItsSiblings)
     // A new name makes a new group.
     Select(street);
     platform::ui::QueueDialogAnswer({370, {{1174, "Lake"}}, platform::ui::IDOK});
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_NEW_TERRAIN);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_NEW_TERRAIN);
     EXPECT_STREQ(street->firstChild->GetName(), "Lake");
     EXPECT_TRUE(static_cast<CWorldObject*>(street->firstChild->firstChild)->Terrain());
     ExpectItemsMatchNodes();
@@ -360,8 +361,8 @@ TEST_F(WorldTreeWindow, RemoveInvalidPathsChecksTheWorldOnce)
     // Two tiles without ground outlines: no path joins them, so their connection goes both ways.
     b->AddConnection(c, false);
     c->AddConnection(b, false);
-    Select(g_WorldRoot);
-    g_WorldTreeDlg->OnCommand(WorldTreeDlg::ID_REMOVE_INVALID_PATHS);
+    Select(WorldRoot);
+    WorldTreeDialog->OnCommand(WorldTreeDlg::ID_REMOVE_INVALID_PATHS);
     EXPECT_TRUE(b->connections.empty());
     EXPECT_TRUE(c->connections.empty());
     std::ifstream in(dir.path / "log.txt", std::ios::binary);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 
 namespace navtest {

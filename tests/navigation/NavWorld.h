@@ -41,16 +41,16 @@ inline const std::vector<int32_t> kClosedEdges = {0, 1, 1, 2, 2, 3, 3, 0};
 
 struct World
 {
-    CWorldObject* savedRoot = g_WorldRoot;
-    CBox savedBounds = g_WorldBounds;
+    CWorldObject* savedRoot = WorldRoot;
+    CBox savedBounds = WorldBounds;
     std::unique_ptr<CWorldObject> root = std::make_unique<CWorldObject>("root");
     std::vector<std::unique_ptr<CModelEntry>> entries;
     World()
     {
         // A group's rotation field is its bounding radius for the ray tests.
         root->angle = 1000.0f;
-        g_WorldRoot = root.get();
-        BBoxReset(g_WorldBounds);
+        WorldRoot = root.get();
+        BBoxReset(WorldBounds);
     }
     ~World()
     {
@@ -60,8 +60,8 @@ struct World
             delete e->model;
             e->model = nullptr;
         }
-        g_WorldRoot = savedRoot;
-        g_WorldBounds = savedBounds;
+        WorldRoot = savedRoot;
+        WorldBounds = savedBounds;
     }
     CWorldObject* Place(CModelEntry* entry, const CVector& at, CNode* parent = nullptr, float scale = 1.0f)
     {

@@ -48,7 +48,7 @@ inline CModelEntry* MakeEntry(const char* name, CRootNode* model)
     auto* entry = new CModelEntry();
     entry->SetName(name);
     entry->model = model;
-    g_ModelListRoot->AddChild(entry);
+    ModelListRoot->AddChild(entry);
     return entry;
 }
 
@@ -86,7 +86,7 @@ struct HouseWorld
         CModelEntry* green = MakeEntry("Treppe_gruen", MakeBoxModel("Treppe_gruen", 1, 1, 1, 0, 1, 0));
         CModelEntry* grey = MakeEntry("W_Wand", MakeBoxModel("W_Wand", 0.2f, 1, 4, 0.5f, 0.5f, 0.5f));
         CModelEntry* blue = MakeEntry("Boden_blau", MakeBoxModel("Boden_blau", 4, 0.2f, 4, 0, 0, 1));
-        house = AddGroup(g_WorldRoot, "Haus_1");
+        house = AddGroup(WorldRoot, "Haus_1");
         floor1 = AddGroup(house, "Stockwerk_1");
         inside1 = AddGroup(floor1, "innen");
         outside1 = AddGroup(floor1, "aussen");
@@ -97,7 +97,7 @@ struct HouseWorld
         wall = AddModel(outside1, "wall", grey, CVector(-2.1f, 0.6f, 0));
         slab2 = AddModel(inside2, "slab2", blue, CVector(0, 1.6f, 0));
         CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-        WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+        WorldWalk::ComputeBounds(WorldRoot, min, max);
         CurrentHouse = house;
         CurrentFloor = 2;
         FloorMask = 1u << 1;

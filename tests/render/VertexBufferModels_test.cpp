@@ -47,14 +47,14 @@ TEST_F(VertexBufferPass, UsedStillModelsGetTheirVerticesInABuffer)
     EXPECT_EQ(logText().find("Creating vertex-buffers"), std::string::npos);
     EXPECT_EQ(chair->model->vertexBuffer, nullptr);
 
-    CWorldObject* room = AddGroup(g_WorldRoot, "room");
+    CWorldObject* room = AddGroup(WorldRoot, "room");
     CWorldObject* corner = AddGroup(room, "corner");
-    for (CWorldObject* parent : {room, corner, g_WorldRoot})
+    for (CWorldObject* parent : {room, corner, WorldRoot})
         AddModel(parent, "chair", chair, CVector(0, 0, 0));
     AddModel(corner, "table", table, CVector(0, 0, 0));
     AddModel(room, "door", door, CVector(0, 0, 0));
     AddModel(corner, "door", door, CVector(0, 0, 0));
-    EXPECT_EQ(CountWorldNodes(g_WorldRoot), 9);
+    EXPECT_EQ(CountWorldNodes(WorldRoot), 9);
 
     std::vector<VertexBufferCandidate> candidates;
     CollectVertexBufferModels(candidates);

@@ -51,7 +51,7 @@ protected:
         l->light.dvTheta = 0.4f;
         l->light.dvPhi = 0.8f;
         l->light.dvAttenuation0 = 0.5f;
-        g_WorldRoot->AddChild(node);
+        WorldRoot->AddChild(node);
         return node;
     }
 
@@ -83,9 +83,9 @@ TEST_F(WorldLights, LoadedLightsAreOnTheDeviceSwitchedOff)
     AddLight(D3DLIGHT_POINT, CVector(1, 2, 3));
     AddLight(D3DLIGHT_SPOT, CVector(-4, 5, 6));
     Reload();
-    ASSERT_EQ(g_LightNodes.size(), 2u);
+    ASSERT_EQ(LightNodes.size(), 2u);
     EXPECT_EQ(LiveLightCount, 2);
-    for (CWorldObject* node : g_LightNodes) {
+    for (CWorldObject* node : LightNodes) {
         CD3DLight* d = DeviceLightOf(node);
         ASSERT_NE(d, nullptr);
         ASSERT_GE(d->slot, 0);
@@ -103,19 +103,19 @@ TEST_F(WorldLights, LoadedLightsAreOnTheDeviceSwitchedOff)
         DX.device->GetLightEnable(uint32_t(d->slot), &on);
         EXPECT_FALSE(on);
     }
-    EXPECT_NE(DeviceLightOf(g_LightNodes[0])->slot, DeviceLightOf(g_LightNodes[1])->slot);
+    EXPECT_NE(DeviceLightOf(LightNodes[0])->slot, DeviceLightOf(LightNodes[1])->slot);
 }
 
 TEST_F(WorldLights, MovedAndCopiedLightsFollowOnTheDevice)
 {
     AddLight(D3DLIGHT_SPOT, CVector(0, 3, 0));
     Reload();
-    ASSERT_EQ(g_LightNodes.size(), 1u);
-    CWorldObject* node = g_LightNodes[0];
+    ASSERT_EQ(LightNodes.size(), 1u);
+    CWorldObject* node = LightNodes[0];
     CD3DLight* d = DeviceLightOf(node);
     ASSERT_NE(d, nullptr);
 
-    WorldWalk::Move(g_WorldRoot, 2.0f, 0.0f, -1.0f, false);
+    WorldWalk::Move(WorldRoot, 2.0f, 0.0f, -1.0f, false);
     D3DLIGHT7 sent{};
     ASSERT_EQ(DX.device->GetLight(uint32_t(d->slot), &sent), D3D_OK);
     EXPECT_FLOAT_EQ(sent.dvPosition.x, 2.0f);
@@ -123,16 +123,16 @@ TEST_F(WorldLights, MovedAndCopiedLightsFollowOnTheDevice)
     EXPECT_FLOAT_EQ(sent.dvPosition.z, -1.0f);
 
     // A quarter turn points the spot light along x.
-    WorldWalk::StoreTransforms(g_WorldRoot);
-    WorldWalk::RotateSelection(g_WorldRoot, float(M_PI / 2), 0.0f, node->position, false);
+    WorldWalk::StoreTransforms(WorldRoot);
+    WorldWalk::RotateSelection(WorldRoot, float(M_PI / 2), 0.0f, node->position, false);
     ASSERT_EQ(DX.device->GetLight(uint32_t(d->slot), &sent), D3D_OK);
     EXPECT_NEAR(sent.dvDirection.x, 1.0f, 1e-5);
     EXPECT_NEAR(sent.dvDirection.z, 0.0f, 1e-5);
 
     node->selected = 1;
-    WorldWalk::DuplicateSelected(g_WorldRoot, g_WorldRoot, true, true);
+    WorldWalk::DuplicateSelected(WorldRoot, WorldRoot, true, true);
     EXPECT_EQ(LiveLightCount, 2);
-    CWorldObject* copy = static_cast<CWorldObject*>(g_WorldRoot->GetFirstChild()->GetNext());
+    CWorldObject* copy = static_cast<CWorldObject*>(WorldRoot->GetFirstChild()->GetNext());
     ASSERT_NE(copy, nullptr);
     CD3DLight* copied = DeviceLightOf(copy);
     ASSERT_NE(copied, nullptr);
@@ -148,8 +148,8 @@ TEST_F(WorldLights, TheEditorPicksALoadedLightByItsMarker)
 {
     AddLight(D3DLIGHT_POINT, CVector(0, 0, 0.5f)); // the middle of the screen
     Reload();
-    ASSERT_EQ(g_LightNodes.size(), 1u);
-    CWorldObject* node = g_LightNodes[0];
+    ASSERT_EQ(LightNodes.size(), 1u);
+    CWorldObject* node = LightNodes[0];
     D3DMATRIX identity;
     std::memcpy(&identity, CMatrix::Identity.m, sizeof identity);
     DX.device->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
@@ -159,7 +159,7 @@ TEST_F(WorldLights, TheEditorPicksALoadedLightByItsMarker)
     SetVisibility(node, VIS_INSIDE);
     const int32_t cx = DX.screenWidth / 2, cy = DX.screenHeight / 2;
     CWorldObject* picked = nullptr;
-    PickInRect(g_WorldRoot, &picked, SPickRect{cx, cy, cx, cy});
+    PickInRect(WorldRoot, &picked, SPickRect{cx, cy, cx, cy});
     DX.device->EndScene();
     EXPECT_EQ(picked, node);
     ClearFrameData();

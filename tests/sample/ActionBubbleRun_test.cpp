@@ -71,8 +71,8 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
     // The autosave at the exit has the hero walked up to the door (it started at (-0.72, 0.1)) and
     // the door still locked: a hand laid on it opens no lock.
     ASSERT_TRUE(LoadWorldAndSave(d, d / "Savegame" / "game000.gam"));
-    const CWorldObject* door = FindWorldObject(g_WorldRoot, "\\Haus_C\\Door_Locked_Left");
-    const CWorldObject* hero = FindWorldObject(g_WorldRoot, "Hero");
+    const CWorldObject* door = FindWorldObject(WorldRoot, "\\Haus_C\\Door_Locked_Left");
+    const CWorldObject* hero = FindWorldObject(WorldRoot, "Hero");
     ASSERT_NE(door, nullptr);
     ASSERT_NE(hero, nullptr);
     const float startDistance = std::hypot(-0.72f - door->position.x, 0.1f - door->position.z);
@@ -191,6 +191,37 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
     EXPECT_EQ(offers, (std::map<int32_t, int32_t>{{0, 1}, {1, 2}})) << "verb: type (1 tools, 2 cars)";
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);
+}
+
+} // namespace
+
+namespace {
+
+class NothingComesOfIt : public sampletest::GameInstallation
+{
+};
+
+// Up the pavement to the picklock, then a talk with a window of Haus_C (the bubble's left slice):
+// the hero walks to it, and as a window has nothing to say he says so in a bubble of his own, one
+// of the three lines for a talk with a window.
+TEST_F(NothingComesOfIt, ATalkWithAWindowGetsALineOfItsOwn)
+{
+    std::ofstream(dir / "script.txt") << "16 clickobject Dietrich\n"
+                                         "95 point \\Haus_C\\Stockwerk_1\\aussen\\Window_Left\n"
+                                         "96 down left\n"
+                                         "113 bubble left\n"
+                                         "116 up left\n"
+                                         "250 bubbles\n";
+    ASSERT_EQ(sampletest::RunGameScript(dir, 252), 0) << sampletest::ReadText(dir / "output.txt");
+    const std::string log = sampletest::ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    const size_t said = log.find("Bubble over Hero: ");
+    ASSERT_NE(said, std::string::npos) << log;
+    const std::string line = log.substr(said + 18, log.find('\n', said) - said - 18);
+    EXPECT_TRUE(line == "Talking to the window gets me nowhere." || line == "No answer from the window." ||
+                line == "Not a word from the window.")
+        << line;
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
     ASSERT_EQ(std::sscanf(log.c_str() + at + mark.size(), "%d ms: %f %f %f", &ms, &x, &y, &z), 4)
         << log.substr(at, 80);
     ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
-    g_WorldRoot->ResolveObjectIds();
+    WorldRoot->ResolveObjectIds();
     const CWorldObject* keeper = Placed("Wirt");
     ASSERT_NE(keeper, nullptr);
     ASSERT_TRUE(keeper->objectLogic && keeper->objectLogic->ownTaskList);

@@ -9,6 +9,7 @@
 
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/InsetView.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -131,7 +132,7 @@ void ExpectTheGangKeptTheLoot(const fs::path& dir, const char* takenGroup)
     EXPECT_EQ(Cash, 15);
     const CWorldObject* taken = Placed("Schmuck");
     if (takenGroup) {
-        const CNode* group = g_WorldRoot->FindByName(takenGroup);
+        const CNode* group = WorldRoot->FindByName(takenGroup);
         taken = group ? static_cast<const CWorldObject*>(group->firstChild) : nullptr;
     }
     ASSERT_NE(taken, nullptr);
@@ -220,13 +221,7 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
 
-    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
-    const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.red, 100) << "\"The burglary has failed\"";
-    EXPECT_EQ(outcome.green, 0);
-    const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.red, 10) << "no loot taken";
-    EXPECT_EQ(loot.green, 0);
+    ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
 
     // The plan: the walk to the picklock, then to the car and in; its recorded end lies after both.
     const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
@@ -263,7 +258,7 @@ void AddACasketBesideThePicklock(const fs::path& dir)
     ASSERT_NE(picklock, nullptr);
     auto* group = new CWorldObject("Fundstueck");
     group->objectKind = CWorldObject::KIND_GROUP;
-    g_WorldRoot->AddChild(group);
+    WorldRoot->AddChild(group);
     auto* casket = new CWorldObject("Schmuck");
     casket->objectKind = CWorldObject::KIND_OBJECT;
     casket->reference = loot->reference;
@@ -338,11 +333,45 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
         fs::remove_all(dir, ec);
 }
 
+// Back in the street by the phone box after the results: the view zoomed out and turned down the
+// street, one click far down the west pavement to the bar's terrace, the view turned a little so
+// that the fence stands clear of the HUD, a talk with him; his screen offers the jewellery, a
+// click marks it for sale and Esc sells it.
+const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
+                                           "3114 down right 320 240\n"
+                                           "3116 move 280 240\n"
+                                           "3117 move 240 240\n"
+                                           "3118 move 200 240\n"
+                                           "3119 move 160 240\n"
+                                           "3120 move 120 240\n"
+                                           "3121 move 80 240\n"
+                                           "3122 move 40 240\n"
+                                           "3123 move 0 240\n"
+                                           "3124 up right 0 240\n"
+                                           "3142 click left 560 100  # far down the west pavement\n"
+                                           "3500 down right 320 240\n"
+                                           "3502 move 360 240\n"
+                                           "3504 move 400 240\n"
+                                           "3506 up right 400 240\n"
+                                           "3520 point Hehler\n"
+                                           "3522 down left\n"
+                                           "3539 bubble left\n"
+                                           "3540 up left\n"
+                                           "3600 snapshot fence_loot.bmp\n"
+                                           "3610 move 190 215        # the jewellery\n"
+                                           "3612 down left\n"
+                                           "3614 up left\n"
+                                           "3622 key ESCAPE press\n"
+                                           "3626 says Hehler\n"
+                                           "3640 snapshot sold.bmp\n";
+
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
 // the picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and
-// the burglary succeeds with the jewellery.
-TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSucceeds)
+// the burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar and
+// sells the jewellery to the fence: the autosave at the exit has its price less the fence's share
+// added to the cash once, the jewellery gone from the gang's things, the picklock kept.
+TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSucceedsAndTheFenceBuysTheLoot)
 {
     const fs::path dir = CopyOfTheSample("burglary_door");
     ASSERT_FALSE(HasFailure());
@@ -350,8 +379,8 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
 
     const std::string log = Run(dir,
                                 std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                                    SaveAndCarryOut(1760, 3000),
-                                3140, "door_");
+                                    SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot,
+                                3642, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -365,7 +394,28 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
-    ExpectTheGangKeptTheLoot(dir, nullptr);
+    EXPECT_NE(log.find("Says Hehler: Cash. Nice doing business.\n", log.rfind("Screen opened: results")),
+              std::string::npos)
+        << log;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "road";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"fence_loot.bmp", "sold.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    EXPECT_NE(ReadBytes(dir / "fence_loot.bmp"), ReadBytes(dir / "sold.bmp")) << "the fence's screen closed";
+
+    // The autosave: target 1 burgled, a new game's 15 and the jewellery's 5,000 less the fence's 40
+    // percent, the jewellery still out of its place and no longer the gang's; the picklock kept.
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
+    EXPECT_EQ(LevelFlags[0], 1) << "target 1 burgled";
+    EXPECT_EQ(Cash, 3015);
+    const CWorldObject* jewellery = Placed("Schmuck");
+    ASSERT_NE(jewellery, nullptr);
+    EXPECT_NE(jewellery->flags & 0x02, 0) << "the jewellery is not back in its place";
+    std::vector<std::string> carried;
+    for (const ObjectInstance& item : ObjectInstances)
+        if (const CObjectNode* made = item.object ? TemplateOf(item.object) : nullptr)
+            carried.push_back(made->name ? made->name : "?");
+    EXPECT_EQ(carried, std::vector<std::string>{"Dietrich"});
     // Haus_C's alarm system and its sensors watched the whole burglary without calling the
     // alarm (the success says so): the gang broke nothing and went nowhere near the stairs. The
     // watchman looked over the front doors; Haus_D's owner unlocked his.

@@ -4,6 +4,7 @@
 // test program and loads its world.
 #include "tests/sample/SampleTestUtil.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -55,7 +56,7 @@ inline const char* const kMatchesAndEdesOffer = "225 point Streichhoelzer\n"
 inline CWorldObject* Placed(const char* definition)
 {
     CWorldObject* found = nullptr;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         const CObjectNode* d = node->Definition();
         if (d && std::strcmp(d->GetName(), definition) == 0)
             found = node;
@@ -122,7 +123,7 @@ protected:
     static void Load(const char* variant)
     {
         ASSERT_TRUE(LoadWorld((Made(variant) / "Varek.wld").string().c_str(), LOADWORLD_OPEN)) << variant;
-        g_WorldRoot->ResolveObjectIds();
+        WorldRoot->ResolveObjectIds();
     }
 
     inline static fs::path sample_, alert_;
@@ -168,6 +169,16 @@ inline void ExpectTaskTypesRan(const fs::path& dir, std::initializer_list<const 
 // (frame 760), for the runs that go on from there. Pixels: the phone box's roof, the plan
 // selection's new plan, the overview's burglary and car and its OK, the HUD's play and record
 // buttons, then the picklock and its bubble.
+// A new game without the tutorial (which offers the first burglary only): the options' "New game",
+// yes.
+inline const std::string kNewGameWithoutTheTutorial = "5 key ESCAPE press      # the options\n"
+                                                      "30 move 320 84          # new game\n"
+                                                      "32 down left\n"
+                                                      "34 up left\n"
+                                                      "62 move 256 210         # yes: without the tutorial\n"
+                                                      "64 down left\n"
+                                                      "66 up left\n";
+
 inline const char* const kPlanAtThePhone =
     "5 wheel -6\n"
     "31 click left 300 95    # up the pavement\n"
@@ -349,15 +360,27 @@ inline SSignal Signal(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, i
 inline constexpr int kOutcome[4] = {30, 392, 330, 458};
 inline constexpr int kLootTaken[4] = {330, 320, 400, 338};
 
-// A results screen that rates the burglary a success with the loot needed taken: both in green.
-inline void ExpectSuccess(const std::vector<uint8_t>& results)
+// The results screen's two panels: its rating of the burglary and the loot taken, both in green
+// for a success with the loot needed, both in red for a failure for lack of loot.
+inline void ExpectOutcome(const std::vector<uint8_t>& results, bool success)
 {
     const SSignal outcome = Signal(results, kOutcome[0], kOutcome[1], kOutcome[2], kOutcome[3]);
-    EXPECT_GT(outcome.green, 20) << "success";
-    EXPECT_EQ(outcome.red, 0);
     const SSignal loot = Signal(results, kLootTaken[0], kLootTaken[1], kLootTaken[2], kLootTaken[3]);
-    EXPECT_GT(loot.green, 10) << "the loot needed taken";
-    EXPECT_EQ(loot.red, 0);
+    EXPECT_GT(success ? outcome.green : outcome.red, success ? 20 : 100)
+        << (success ? "success" : "\"The burglary has failed\"");
+    EXPECT_EQ(success ? outcome.red : outcome.green, 0);
+    EXPECT_GT(success ? loot.green : loot.red, 10) << (success ? "the loot needed taken" : "no loot taken");
+    EXPECT_EQ(success ? loot.red : loot.green, 0);
+}
+
+inline void ExpectSuccess(const std::vector<uint8_t>& results)
+{
+    ExpectOutcome(results, true);
+}
+
+inline void ExpectFailureForLackOfLoot(const std::vector<uint8_t>& results)
+{
+    ExpectOutcome(results, false);
 }
 
 } // namespace sampletest

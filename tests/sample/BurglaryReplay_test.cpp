@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
+
 namespace {
 
 using namespace sampletest;

@@ -5,6 +5,7 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -107,7 +108,7 @@ TEST_F(BurglaryLevel, TheTargetHouseHasItsLockedDoorItsSafeWithTheLootAndThePick
     EXPECT_FLOAT_EQ(Value(loot, 1), 5000.0f) << "value";
 
     const CObjectNode* car = nullptr;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (std::strcmp(d->GetName(), "*hero_car") == 0)
             car = d;
     ASSERT_NE(car, nullptr);
@@ -183,7 +184,7 @@ TEST_F(BurglaryLevel, TheBurglaryTargetTheWatchmansRoundAndTheGang)
         EXPECT_GT(attributes->strength, 0.0f) << burglar;
     }
     int walkers = 0;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         const CObjectLogic* logic = DefinitionLogic(node);
         walkers += logic && logic->ownKindData && logic->ownKindData->kind == KIND_CHARACTER_C &&
                    TaskName(*logic->ownTaskList->tasks.front()) == "CharacterC walk";
@@ -224,7 +225,7 @@ TEST_F(BurglaryLevel, TheAlertVariantPutsTheWatchmanInTheGangsWay)
         const CVector eye = GameCamera.eye;
         EXPECT_EQ(GameCamera.lookAt, at);
         GameCamera.Update(0);
-        WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+        WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
             CWorldObject *house = nullptr, *floor = nullptr;
             int32_t number = 0;
             GetHouseAndFloor(node, &house, &floor, &number);

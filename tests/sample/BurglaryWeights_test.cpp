@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CActionEntry.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -20,6 +21,7 @@
 #include "GAMES/Rulo2/interface/DialogTexts.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InfoTexts.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -50,7 +52,7 @@ protected:
     void SetUp() override
     {
         Load("sample");
-        CreateObjectLogic(g_WorldRoot);
+        CreateObjectLogic(WorldRoot);
         CObjectNode::InitAllObjectLogic();
     }
     void TearDown() override
@@ -103,7 +105,7 @@ TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisL
                                     false, &error))
         << error;
     int items = 0;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         const int32_t kind = d->objectLogic ? d->objectLogic->Kind() : -1;
         if (kind < KIND_ITEM || kind > KIND_TOOL)
             continue;
@@ -130,7 +132,7 @@ TEST_F(BurglaryWeights, TheHeroTakesThePicklockAndTheJewelleryAndTheHudShowsHisL
     ASSERT_TRUE(hero && picklock && jewellery);
     ASSERT_TRUE(hero->objectLogic && picklock->objectLogic && jewellery->objectLogic);
     const CObjectNode* carDefinition = nullptr;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (std::strcmp(d->GetName(), "*hero_car") == 0)
             carDefinition = d;
     ASSERT_NE(carDefinition, nullptr);

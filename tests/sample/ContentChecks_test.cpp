@@ -8,8 +8,17 @@
 #include <set>
 
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
+#include "GAMES/Rulo2/behaviour/CActionEntry.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
+#include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/DialogTexts.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/Image/imgImage.h"
 
 namespace {
@@ -90,6 +99,21 @@ std::set<std::string> SoundNamesOf(const std::string& text)
 
 const char* const kTextFiles[] = {"dialogs_ger", "dialogs_eng", "dialogs_ger_demo", "dialogs_eng_demo"};
 
+// Every file of both languages has every key (key -> where it is used): the German ones carry
+// the English texts.
+void ExpectInEveryTextFile(const fs::path& installation, const std::map<std::string, std::string>& keys)
+{
+    for (const char* file : kTextFiles) {
+        CTextTree tree;
+        std::string error;
+        ASSERT_TRUE(LoadDialogTextsFrom((installation / "data" / (std::string(file) + ".txt")).string(), tree,
+                                        false, &error))
+            << error;
+        for (const auto& [key, where] : keys)
+            EXPECT_NE(tree.Find(key.c_str()), nullptr) << file << ": " << key << " (" << where << ")";
+    }
+}
+
 TEST_F(ContentChecks, EveryTextKeyAndSoundNameOfTheSourcesIsInTheFiles)
 {
     const SSourceNames used = ScanSources(fs::path(VAREK_SOURCE_DIR) / "GAMES" / "Rulo2");
@@ -101,16 +125,7 @@ TEST_F(ContentChecks, EveryTextKeyAndSoundNameOfTheSourcesIsInTheFiles)
         EXPECT_EQ(used.soundNames.count(sound), 1u) << sound;
     EXPECT_GT(used.textKeys.size(), 200u);
 
-    // Every file of both languages has every key: the German ones carry the English texts.
-    for (const char* file : kTextFiles) {
-        CTextTree tree;
-        std::string error;
-        ASSERT_TRUE(
-            LoadDialogTextsFrom((*dir / "data" / (std::string(file) + ".txt")).string(), tree, false, &error))
-            << error;
-        for (const auto& [key, where] : used.textKeys)
-            EXPECT_NE(tree.Find(key.c_str()), nullptr) << file << ": " << key << " (" << where << ")";
-    }
+    ExpectInEveryTextFile(*dir, used.textKeys);
     const std::set<std::string> defined = SoundNamesOf(ReadText(*dir / "data" / "sounds.txt"));
     for (const auto& [name, where] : used.soundNames)
         EXPECT_EQ(defined.count(name), 1u) << name << " (" << where << ")";
@@ -164,6 +179,41 @@ TEST_F(ContentChecks, EverySoundTheWorldsTasksNameIsDefinedWithAFileOfItsOwn)
             << sound << " shares " << fileOf[sound] << " with " << byFile[fileOf[sound]].front();
     }
     fs::remove(listing);
+}
+
+// A hand, a word, a look or a tool that gets nothing out of an object makes the one who tried
+// say one of three lines: every such line a placed object of the shipped world can call for,
+// whoever tries (the one the player leads, or another), is in every text file.
+TEST_F(ContentChecks, EveryLineOfAnInteractionThatCameToNothingIsInTheFiles)
+{
+    ASSERT_TRUE(LoadWorld((*dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
+    std::map<std::string, std::string> keys; // key -> an object that calls for it
+    CWorldObject* const led = CurrentCharacter;
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
+        if (!node->objectLogic)
+            return;
+        for (CWorldObject* current : {static_cast<CWorldObject*>(nullptr), node}) {
+            CurrentCharacter = current;
+            for (int32_t action = 0; action <= 6; ++action)
+                for (int32_t n = 1; n <= 3; ++n) {
+                    CActionEntry request;
+                    request.action = action;
+                    const std::string key = InteractionTextKey(*node->objectLogic, request, n);
+                    if (!key.empty())
+                        keys.emplace(key, node->name ? node->name
+                                          : node->Definition() && node->Definition()->name
+                                              ? node->Definition()->name
+                                              : "?");
+                }
+        }
+    });
+    CurrentCharacter = led;
+    ClearWorld();
+    // Doors, windows, things and people of the sample: hand, mouth and eye, and the tools' verbs.
+    for (const char* key : {"FT_Durchgang-Fenster_MUND_2", "FT_Durchgang-Tuer_AUGE_1", "FT_HERO_HAND_3",
+                            "FT_Character-B_MUND_1", "FT_CRACK_1", "FT_USE_CHR_2"})
+        EXPECT_EQ(keys.count(key), 1u) << key;
+    ExpectInEveryTextFile(*dir, keys);
 }
 
 TEST_F(ContentChecks, EachEncodedTextFileLoadsToTheSameDictionaryAsItsPlainOne)

@@ -1,6 +1,7 @@
 // The player's road through the shipped sample in program runs: in the bar the hero talks Ede into
 // the gang and buys the drill from the dealer beside the counter; back at the phone box he plans
-// the jeweller's (burglary 2) with Ede and the drill. Each stage keeps its pictures in
+// the jeweller's (burglary 2) with Ede and the drill, records it (the drill opens the cabinet, the
+// gold goes back to the car) and carries it out to "Success!". Each stage keeps its pictures in
 // test-artefacts/road.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
@@ -57,14 +58,8 @@ const char* const kRoadIntoTheBar = "411 question 2\n"
 // the west pavement and onto the bar's terrace; a talk with Ede, whose second question is the
 // gang's offer; a hand on the dealer and a click on the drill his screen offers. The view turned
 // back up the street, three walks up the pavement, a hand on the phone box.
-const char* const kRoadNewGameToThePhone =
-    "5 key ESCAPE press\n"
-    "30 move 320 84          # new game\n"
-    "32 down left\n"
-    "34 up left\n"
-    "62 move 256 210         # yes: without the tutorial\n"
-    "64 down left\n"
-    "66 up left\n"
+const std::string kRoadNewGameToThePhone =
+    kNewGameWithoutTheTutorial +
     "170 wheel -16\n"
     "172 down right 320 240\n"
     "174 move 280 240\n"
@@ -138,24 +133,29 @@ std::string RoadPlanTheJewellers()
     return script;
 }
 
+// Orders to another of the gang: the select icon opens the gang strip at `frame`, a click on the
+// one at `x` in it; play and record from `play` on (record alone leaves the game taking no orders).
+std::string ToInTheGangStrip(int frame, int x, const char* who, int play)
+{
+    return ClickAt(frame, 480, 43, "the select icon") + ClickAt(frame + 35, x, 215, who) +
+           ClickAt(play, 193, 437, "play") + ClickAt(play + 10, 216, 437, "record");
+}
+
 // Burglary 2 recorded from the planning overview's OK (frame 1910) on: play and record; through
 // the select icon's gang strip to Ede, play, record, and a held press on the gang's car by the
 // shop (Ede gets in); back to the hero the same way, a walk to the shop's door; the view turned
 // to the door, its leaf opened with the bubble's hand, the view turned into the shop, the drill
-// taken from the backpack and the cabinet clicked (it lies outside this view, so the click is a
-// walk into the shop, not yet the drill on the cabinet).
+// taken from the backpack (it stays in the hand) and a walk into the shop.
 std::string RoadIntoTheJewellers()
 {
     return ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
-           ClickAt(2010, 480, 43, "the select icon") + ClickAt(2045, 383, 215, "Ede in the gang strip") +
-           ClickAt(2070, 193, 437, "play") + ClickAt(2080, 216, 437, "record") +
+           ToInTheGangStrip(2010, 383, "Ede in the gang strip", 2070) +
            "2110 move 150 270          # the gang's car\n"
            "2111 down left\n"
            "2128 bubble middle\n"
            "2130 up left\n"
            "2240 where Ede\n" +
-           ClickAt(2250, 480, 43, "the select icon") + ClickAt(2285, 255, 215, "the hero in the gang strip") +
-           ClickAt(2300, 193, 437, "play") + ClickAt(2310, 216, 437, "record") +
+           ToInTheGangStrip(2250, 255, "the hero in the gang strip", 2300) +
            "2330 click left 500 200    # to the shop's door\n"
            "2400 down right 320 240    # the view turned to the door\n"
            "2402 move 280 240\n"
@@ -178,10 +178,55 @@ std::string RoadIntoTheJewellers()
            "2517 move 160 240\n"
            "2518 up right 160 240\n" +
            ClickAt(2525, 216, 437, "record") + ClickAt(2540, 597, 435, "the backpack") +
-           ClickAt(2570, 62, 72, "the drill") +
-           "2600 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           ClickAt(2570, 62, 72, "the drill") + ClickAt(2596, 60, 80, "into the shop") +
            "2680 where Hero\n"
            "2680 snapshot road_cabinet.bmp\n";
+}
+
+// Burglary 2 recorded on from the hero in the shop (frame 2690): record again, and once the
+// watchman has checked the cabinet and sits in his chair (from about 25 s of game time) the view
+// zoomed out and the drill from the backpack onto the cabinet: the hero walks to it and drills it
+// open (until 35 s). Record again; the cabinet opened and the gold taken with the bubble's hand,
+// the view zoomed out and turned to the shop's door, whose click walks the hero to it; record,
+// and a held press on the gang's car (it shows through the shop's front wall): the hero walks out
+// to it and gets in. The plan saved and carried out: the burglary ends as the hero gets into
+// the car, and the results' button goes on in the street.
+std::string RoadTheCabinetAndOut()
+{
+    return ClickAt(2690, 216, 437, "record") + "2960 wheel -5\n" + ClickAt(2980, 597, 435, "the backpack") +
+           ClickAt(3010, 62, 72, "the drill") +
+           "3040 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           "3150 snapshot road_drilling.bmp\n" +
+           ClickAt(3270, 216, 437, "record") +
+           "3280 point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           "3281 down left\n"
+           "3298 bubble middle\n"
+           "3300 up left\n"
+           "3370 point Gold\n"
+           "3371 down left\n"
+           "3388 bubble middle\n"
+           "3390 up left\n"
+           "3450 snapshot road_gold.bmp\n"
+           "3455 wheel -16\n"
+           "3475 down right 160 240   # the view turned to the shop's door\n"
+           "3477 move 200 240\n"
+           "3478 move 240 240\n"
+           "3479 move 280 240\n"
+           "3480 move 320 240\n"
+           "3481 move 360 240\n"
+           "3482 move 400 240\n"
+           "3483 up right 400 240\n"
+           "3500 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" +
+           ClickAt(3650, 216, 437, "record") +
+           "3660 move 600 200          # the gang's car\n"
+           "3661 down left\n"
+           "3678 bubble middle\n"
+           "3680 up left\n"
+           "3800 where Hero\n"
+           "3800 snapshot road_car.bmp\n" +
+           SaveThePlan(3810) + ClickAt(3968, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+           ClickAt(4010, kFirstSlot[0], kFirstSlot[1], "the saved plan") + "4700 snapshot road_replay.bmp\n" +
+           "5440 snapshot road_results.bmp\n" + ClickAt(5450, 384, 437, "the results' button");
 }
 
 // The x and z a "where" line of the log gives for `who`, or false.
@@ -222,6 +267,26 @@ TEST_F(RoadRun, InTheBarEdeJoinsAndTheDealerSellsTheDrill)
     const size_t instances = dump.find("  instances 2,");
     ASSERT_NE(instances, std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Bohrer\"", instances), std::string::npos) << dump.substr(instances);
+}
+
+// A new game after Ede joined: the options' "New game" starts with nobody in the gang. The people
+// who had joined stayed known before, and an old game's accomplice was offered in the new one.
+TEST_F(RoadRun, ANewGameAfterEdeJoinedStartsWithNobodyInTheGang)
+{
+    std::ofstream(dir / "script.txt")
+        << kToTheBar << kMatchesAndEdesOffer << kRoadIntoTheBar << "630 key ESCAPE press      # the options\n"
+        << ClickAt(655, 320, 84, "new game") << ClickAt(687, 256, 210, "yes: without the tutorial");
+    ASSERT_EQ(RunScriptedGame(dir, 760), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Says Ede: Here, my last take: a gold watch. And I keep your matches.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Resetting game complete.", log.find("Says Ede: ")), std::string::npos)
+        << "the new game started\n"
+        << log;
+    const std::string dump = RoadGameDump(dir);
+    EXPECT_NE(dump.find("  known people 0\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  cash 15\n"), std::string::npos) << dump;
 }
 
 // Stage two: with Ede in the gang and the drill bought, the phone box's new plan chooses the
@@ -271,7 +336,6 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure : {"text not found", "not in the view", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
-    EXPECT_NE(log.find("Click on \\Haus_E\\Stockwerk_1\\innen\\Geldschrank at "), std::string::npos) << log;
     KeepRoadShots(dir, {"road_door.bmp", "road_cabinet.bmp"});
 
     // Ede by the car (it stops at x 0.25, z -3.6), the hero inside the shop's ground floor (x
@@ -284,6 +348,44 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
     EXPECT_LT(x, 2.71f);
     EXPECT_LT(z, -2.4f);
     EXPECT_GT(z, -4.4f);
+}
+
+// Stage four: burglary 2 carried out. Once the watchman sits in his chair the hero drills the
+// cabinet open, takes the gold and goes back to the car; the plan saved and carried out ends in
+// "Success!" with the gold (8,000) needed, and the gang keeps it. A click that named the cabinet
+// never reached it before: the harness pressed before the game had picked what lay under the
+// pointer, and the drill's click became a walk; carried out, the plan's walk to the shop's door
+// then left an order nobody takes at the front of the request queue, so the gang's getting into
+// the car waited behind it for good and the burglary never ended.
+TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuccess)
+{
+    std::ofstream(dir / "script.txt") << kRoadNewGameToThePhone << RoadPlanTheJewellers()
+                                      << RoadIntoTheJewellers() << RoadTheCabinetAndOut();
+    ASSERT_EQ(RunScriptedGame(dir, 5560), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "Bubble: not open", "Warning: task skipped"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    for (const char* line : {"Click on \\Haus_E\\Stockwerk_1\\innen\\Geldschrank at ",
+                             "CRACK-ENDTIME: ", "Saving Plan...\nfinished.", "Loading Plan...\nfinished.",
+                             "Screen opened: results\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    ExpectTaskTypesRan(dir, {"Crack", "Finish Burglary"});
+    KeepRoadShots(
+        dir, {"road_drilling.bmp", "road_gold.bmp", "road_car.bmp", "road_replay.bmp", "road_results.bmp"});
+    ExpectSuccess(ReadBytes(dir / "road_results.bmp"));
+
+    // The autosave after the results: the jeweller's burgled, the cash of before (loot turns into
+    // money only when sold) and the gold among the gang's things, once, at its value.
+    const std::string dump = RoadGameDump(dir);
+    for (const char* line : {"  target 2 burgled yes\n", "  cash 5\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
+    const size_t gold = dump.find(" \"Gold\" word A ");
+    ASSERT_NE(gold, std::string::npos) << dump;
+    EXPECT_EQ(dump.find(" \"Gold\" word A ", gold + 1), std::string::npos) << "the gold once\n" << dump;
+    const size_t value = dump.find("        Value: ", gold);
+    ASSERT_NE(value, std::string::npos) << dump;
+    EXPECT_EQ(dump.substr(value, 26), "        Value: 8000 (0x45f") << dump.substr(gold, 400);
 }
 
 } // namespace

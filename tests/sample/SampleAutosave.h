@@ -21,10 +21,10 @@ inline ::testing::AssertionResult LoadWorldAndSave(const std::filesystem::path& 
 {
     if (!LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN))
         return ::testing::AssertionFailure() << "the world did not load";
-    CreateObjectLogic(g_WorldRoot);
+    CreateObjectLogic(WorldRoot);
     CObjectNode::InitAllObjectLogic();
-    CountWorldObjects(g_WorldRoot);
-    g_WorldRoot->ResolveObjectIds();
+    CountWorldObjects(WorldRoot);
+    WorldRoot->ResolveObjectIds();
     CreateSaveFolders(dir.string().c_str());
     if (!LoadGame(save.string(), false))
         return ::testing::AssertionFailure() << save << " did not load";

@@ -245,7 +245,7 @@ protected:
         CreateWorldRoots();
         std::string error;
         ASSERT_TRUE(LoadWorld((*dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN, &error)) << error;
-        Collect(g_WorldRoot->FirstObject());
+        Collect(WorldRoot->FirstObject());
     }
     void TearDown() override
     {
@@ -387,6 +387,28 @@ TEST_F(SampleWorld, EveryCharacterHasALabelText)
     EXPECT_TRUE(missing.empty()) << "no label text:" << names;
 }
 
+// Only the hero wears his figure, and so his label, where the player walks: the double who stands
+// in for him in the outro waits in the back yard, the stage hand upstairs in a house (he stood on
+// the pavement by the bar, a second "Hero" in the way to the fence).
+TEST_F(SampleWorld, NoSecondHeroStandsOnTheStreet)
+{
+    const CWorldObject* hero = FindWorldObject(WorldRoot, "Hero");
+    ASSERT_NE(hero, nullptr);
+    const CRootNode* figure = hero->GetShapeRoot();
+    ASSERT_NE(figure, nullptr);
+    for (CWorldObject* n : nodes) {
+        if (n == hero || n->GetShapeRoot() != figure)
+            continue;
+        const std::string name =
+            n->Definition() && n->Definition()->GetName() ? n->Definition()->GetName() : "";
+        if (name == "Doppelgaenger")
+            EXPECT_LT(n->position.x, -2.5f) << "the double stands in the back yard";
+        else
+            EXPECT_GT(n->position.y, 0.5f) << name << " wears the hero's figure at " << n->position.x << " "
+                                           << n->position.y << " " << n->position.z;
+    }
+}
+
 TEST_F(SampleWorld, PathConnectionsAreMutualAndJoinTheStreetToEveryFloor)
 {
     CWorldObject* start = nullptr;
@@ -430,7 +452,7 @@ TEST_F(SampleWorld, PathConnectionsAreMutualAndJoinTheStreetToEveryFloor)
 TEST_F(SampleWorld, EveryTexturedMaterialNamesAnEntryOfTheStoredPages)
 {
     int textured = 0;
-    for (CModelEntry* e = g_ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
+    for (CModelEntry* e = ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
         std::deque<CNode*> open = {e->model};
         while (!open.empty()) {
             CNode* n = open.front();
@@ -589,6 +611,21 @@ TEST_F(SampleContent, DialogTextsReadTheSamePlainAndEncoded)
         EXPECT_NE(plain.Find(key), nullptr) << key;
 }
 
+// The dealer by the bar's counter sells tools as well as cars: his label said "Car dealer". The
+// German files carry the English texts until they are translated.
+TEST_F(SampleContent, TheDealersLabelNamesHimADealerInEveryDialogFile)
+{
+    for (const char* file :
+         {"dialogs_eng.txt", "dialogs_ger.txt", "dialogs_eng_demo.txt", "dialogs_ger_demo.txt",
+          "dialogs_eng_encoded.txt", "dialogs_ger_demo_encoded.txt"}) {
+        CTextTree texts;
+        std::string error;
+        ASSERT_TRUE(LoadDialogTextsFrom((*dir / "data" / file).string(), texts, false, &error))
+            << file << error;
+        EXPECT_STREQ(texts.Find("CHR_Haendler"), "Dealer") << file;
+    }
+}
+
 TEST_F(SampleContent, TheDemoSettingsPlayTrackThree)
 {
     EXPECT_EQ(
@@ -698,7 +735,7 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
 TEST_F(SampleWorld, AWalkFromTheStreetReachesARoomUpstairsInHausBThroughItsDoorAndStairs)
 {
     RecomputeWorldBounds();
-    PrepareGroundNodes(g_WorldRoot);
+    PrepareGroundNodes(WorldRoot);
     BuildFloorTable();
     for (CWorldObject* n : nodes)
         if (n->objectKind == CWorldObject::KIND_MODEL && n->reference) {
@@ -777,7 +814,7 @@ TEST_F(SampleWorld, ACarDrivesTheRoadsLaneFromOneEndToTheOther)
     for (size_t i = 0; i < pieces.size(); ++i)
         EXPECT_EQ(StreetNet.Find(pieces[i])->links.size(), (i == 0 || i + 1 == pieces.size()) ? 2u : 4u);
     RecomputeWorldBounds();
-    PrepareGroundNodes(g_WorldRoot);
+    PrepareGroundNodes(WorldRoot);
     StartNavigation(); // the lanes and the search pool, as at start-up
     GameClock.gameClock = 0;
 
@@ -790,7 +827,7 @@ TEST_F(SampleWorld, ACarDrivesTheRoadsLaneFromOneEndToTheOther)
     car->reference = definition;
     car->position = pieces.front()->position;
     car->angle = 1.5707964f; // facing north (+z)
-    g_WorldRoot->AddChild(car);
+    WorldRoot->AddChild(car);
     auto* logic = new CObjectLogic;
     logic->ownKindData = CKindData::Create(KIND_CAR);
     logic->ownKindData->Values()[1] = FloatAsWord(2.0f);

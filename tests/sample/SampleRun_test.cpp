@@ -7,6 +7,7 @@
 #include "tests/app/FirstStartLog.h"
 
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -667,7 +668,7 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     // object records by the ids a world's load hands out so, and such a game loads the same.
     auto objectStates = [] {
         std::vector<std::tuple<float, float, float, float, int, int, uint32_t>> out;
-        WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+        WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
             if (n->objectLogic)
                 out.emplace_back(n->position.x, n->position.y, n->position.z, n->angle, n->flags & 14,
                                  n->objectLogic->active, n->objectLogic->runtimeWord);
@@ -860,7 +861,7 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     ASSERT_TRUE(LoadWorldAndSave(dir, saved));
     // Placed objects keep no names of their own: they go by their definitions'.
     auto placed = [](const char* definition) -> CWorldObject* {
-        for (CNode* n = g_WorldRoot->firstChild; n; n = n->next) {
+        for (CNode* n = WorldRoot->firstChild; n; n = n->next) {
             auto* o = static_cast<CWorldObject*>(n);
             if (o->Definition() && std::strcmp(o->Definition()->GetName(), definition) == 0)
                 return o;
@@ -896,7 +897,7 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
                   {"Lieferwagen", -0.25f, -1.4f},
                   {"Polizeiauto", 0.0f, -2.6f}};
     CWorldObject* street = nullptr;
-    for (CNode* n = g_WorldRoot->firstChild; n && !street; n = n->next)
+    for (CNode* n = WorldRoot->firstChild; n && !street; n = n->next)
         if (std::strcmp(n->GetName(), "Strasse") == 0)
             street = static_cast<CWorldObject*>(n);
     ASSERT_NE(street, nullptr);

@@ -8,6 +8,7 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 
@@ -32,7 +33,7 @@ const CTaskItem* SecondTargetItem(const CWorldObject* marker)
 // The house group (a direct child of the world root) an object stands in.
 std::string HouseOfSecond(const CNode* node)
 {
-    while (node && node->parent && node->parent != g_WorldRoot)
+    while (node && node->parent && node->parent != WorldRoot)
         node = node->parent;
     return node && node->GetName() ? node->GetName() : "";
 }
@@ -43,7 +44,7 @@ std::string HouseOfSecond(const CNode* node)
 // and no lock) makes it crack.
 void ExpectTheJewellersCabinetThatOnlyTheDrillOpens()
 {
-    const CNode* group = g_WorldRoot->FindByName("Einbruch_2");
+    const CNode* group = WorldRoot->FindByName("Einbruch_2");
     ASSERT_NE(group, nullptr);
     const CTaskItem* target = SecondTargetItem(static_cast<const CWorldObject*>(group->firstChild));
     ASSERT_NE(target, nullptr);
@@ -79,14 +80,8 @@ void ExpectTheJewellersCabinetThatOnlyTheDrillOpens()
 // box and a new plan of the second burglary (the overview's next burglary), its car and OK; play
 // and record. The hero walks up the pavement away from the car and, once the recording waits,
 // back beside it.
-const char* const kPlanTheSecondBurglary =
-    "5 key ESCAPE press      # the options\n"
-    "30 move 320 84          # new game\n"
-    "32 down left\n"
-    "34 up left\n"
-    "62 move 256 210         # yes: without the tutorial\n"
-    "64 down left\n"
-    "66 up left\n"
+const std::string kPlanTheSecondBurglary =
+    kNewGameWithoutTheTutorial +
     "65 wheel -6\n"
     "91 click left 300 95    # up the pavement\n"
     "240 move 318 45         # the phone box\n"

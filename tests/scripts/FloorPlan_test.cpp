@@ -56,8 +56,16 @@ fs::path CleanTree(const std::string& name)
     Write(root / "GAMES/Rulo2/world/CLocatorNode.cpp", "#include \"GAMES/Rulo2/render/Markers.h\"\n");
     Write(root / "GAMES/Rulo2/render/Frame.h", "#pragma once\nclass CFrame\n{\n};\nextern CFrame Frame;\n");
     Write(root / "GAMES/Rulo2/render/RenderGlobals.h", "#pragma once\nextern int32_t PassClock;\n");
+    // A subsystem's globals header, the one instance beside its class and a hook slot.
+    Write(root / "GAMES/Rulo2/behaviour/BehaviourGlobals.h",
+          "#pragma once\nextern bool Alarm,\n    Siren;\n");
+    Write(root / "GAMES/Rulo2/behaviour/Lists.h",
+          "#pragma once\nstruct SLists\n{\n};\nextern SLists Lists;\nextern void (*ListChanged)();\n");
     Write(root / "GAMES/Rulo2/interface/CTextTree.h", "const char* GetDisplayText(const char* key);\n");
     Write(root / "GAMES/Rulo2/world/Load.h", "struct SLoadHooks\n{\n};\nextern SLoadHooks LoadHooks;\n");
+    // Test files named in PascalCase or after the source they test; a g_ only in a text.
+    Write(root / "tests/world/Load_test.cpp", "const char* kBad = \"extern int g_Bad;\";\n");
+    Write(root / "tests/System/sList_test.cpp", "// g_Bad is a word of a comment only.\n");
     return root;
 }
 
@@ -88,7 +96,17 @@ TEST(FloorPlan, EachForbiddenIncludeOrDeclarationFailsTheCheck)
         {"GAMES/Rulo2/editor/Bad.cpp", "#include \"GAMES/Rulo2/app/InstallApp.h\"\n", "application object"},
         {"GAMES/Rulo2/app/ShowKeys.h", "const char* GetDisplayText(const char* key);\n", "GetDisplayText"},
         {"GAMES/Rulo2/world/Bad.h", "extern SBadHooks g_BadHooks;\n", "hook table"},
+        {"GAMES/Rulo2/world/Bad.h", "struct LoadingHooks\n{\n};\nextern LoadingHooks BadHooks;\n",
+         "its struct S<Name>Hooks"},
+        {"GAMES/Rulo2/world/Bad.cpp", "int32_t g_BadCount = 0;\n", "no g_ prefix"},
+        {"tests/navigation/Bad.h", "inline int Bad() { return g_bad; }\n", "no g_ prefix"},
+        {"tests/world/load_map_test.cpp", "// A test.\n", "PascalCase"},
+        {"tests/world/loadMap_test.cpp", "// A test.\n", "PascalCase"},
         {"GAMES/Rulo2/render/Bad.h", "#pragma once\nclass CBad;\nextern CBad* Bad;\n", "RenderGlobals.h"},
+        {"GAMES/Rulo2/behaviour/Bad.h", "extern const char* const kBadNames[4];\n", "BehaviourGlobals.h"},
+        {"GAMES/Rulo2/interface/Bad.h", "extern std::vector<CBad*> BadList;\n", "InterfaceGlobals.h"},
+        {"GAMES/Rulo2/navigation/Bad.h", "extern uint8_t BadA,\n    BadB;\n", "NavigationGlobals.h"},
+        {"GAMES/Rulo2/editor/sub/Bad.h", "extern int32_t BadCount; // counted\n", "EditorGlobals.h"},
         {"GAMES/Rulo2/world/Bad.cpp", "#include \"GAMES/Rulo2/render/Frame.h\"\n", "against the layers"},
         {"GAMES/Rulo2/interface/CTextTree.h", "#include \"GAMES/Rulo2/world/Load.h\"\n",
          "against the layers"},

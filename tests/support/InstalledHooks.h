@@ -42,42 +42,42 @@ public:
         EditorViewHooks = editorView_;
         ObjectPassHooks = objectPass_;
         DXHooks = device_;
-        g_ModelImporters = importers_;
-        g_ShapeEditCtrlDown = shapeEditCtrlDown_;
-        g_ImportUpdatedWorldHook = importUpdatedWorld_;
-        g_DiscardWorldHook = discardWorld_;
+        ModelImporters = importers_;
+        ShapeEditCtrlDown = shapeEditCtrlDown_;
+        ImportUpdatedWorldHook = importUpdatedWorld_;
+        DiscardWorldHook = discardWorld_;
         CharacterLocation = characterLocation_;
         CameraListener = cameraListener_;
         OverlayWindowVisible = overlayWindowVisible_;
         RedrawGameFrame = redrawGameFrame_;
-        g_SphereVisibility = sphereVisibility_;
+        SphereVisibility = sphereVisibility_;
         KeepNarrowestWindow = keepNarrowestWindow_;
     }
     KeepInstalledHooks(const KeepInstalledHooks&) = delete;
     KeepInstalledHooks& operator=(const KeepInstalledHooks&) = delete;
 
 private:
-    ScreenResultHooks screens_ = ScreenRenderHooks;
-    StartupHooks app_ = AppHooks;
-    GameStepHooks step_ = StepHooks;
-    FrameHooks frame_ = FrameClockHooks;
-    DropHooks drop_ = DroppedFileHooks;
+    SScreenRenderHooks screens_ = ScreenRenderHooks;
+    SAppHooks app_ = AppHooks;
+    SStepHooks step_ = StepHooks;
+    SFrameClockHooks frame_ = FrameClockHooks;
+    SDroppedFileHooks drop_ = DroppedFileHooks;
     STexturePageHooks pages_ = TexturePageHooks;
     SLoadingScreenHooks loading_ = LoadingScreenHooks;
     SWorldLoadHooks load_ = WorldLoadHooks;
     SForgetHooks forget_ = ForgetHooks;
     SEditorViewHooks editorView_ = EditorViewHooks;
     SObjectPassHooks objectPass_ = ObjectPassHooks;
-    DeviceHooks device_ = DXHooks;
-    SModelImporters importers_ = g_ModelImporters;
-    decltype(g_ShapeEditCtrlDown) shapeEditCtrlDown_ = g_ShapeEditCtrlDown;
-    decltype(g_ImportUpdatedWorldHook) importUpdatedWorld_ = g_ImportUpdatedWorldHook;
-    decltype(g_DiscardWorldHook) discardWorld_ = g_DiscardWorldHook;
+    SDXHooks device_ = DXHooks;
+    SModelImporters importers_ = ModelImporters;
+    decltype(ShapeEditCtrlDown) shapeEditCtrlDown_ = ShapeEditCtrlDown;
+    decltype(ImportUpdatedWorldHook) importUpdatedWorld_ = ImportUpdatedWorldHook;
+    decltype(DiscardWorldHook) discardWorld_ = DiscardWorldHook;
     decltype(CharacterLocation) characterLocation_ = CharacterLocation;
     decltype(CameraListener) cameraListener_ = CameraListener;
     decltype(OverlayWindowVisible) overlayWindowVisible_ = OverlayWindowVisible;
     decltype(RedrawGameFrame) redrawGameFrame_ = RedrawGameFrame;
-    decltype(g_SphereVisibility) sphereVisibility_ = g_SphereVisibility;
+    decltype(SphereVisibility) sphereVisibility_ = SphereVisibility;
     decltype(KeepNarrowestWindow) keepNarrowestWindow_ = KeepNarrowestWindow;
 };
 

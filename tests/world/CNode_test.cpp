@@ -22,11 +22,11 @@ std::string Children(const CNode* parent)
     return out;
 }
 
-int g_destroyed = 0;
+int Destroyed = 0;
 struct Counted : CNode
 {
     using CNode::CNode;
-    ~Counted() override { ++g_destroyed; }
+    ~Counted() override { ++Destroyed; }
 };
 
 TEST(CNode, NamesAreCopiedAndEmptyIsNull)
@@ -85,9 +85,9 @@ TEST(CNode, RemoveCheckRepairsStaleLastChildInTheEditor)
     std::vector<std::string> warnings;
     static std::vector<std::string>* sink;
     sink = &warnings;
-    g_NodeCheckEnabled = [] { return true; };
-    NodeWarningFn old = g_NodeWarning;
-    g_NodeWarning = [](const char* text) { sink->push_back(text); };
+    NodeCheckEnabled = [] { return true; };
+    NodeWarningFn old = NodeWarning;
+    NodeWarning = [](const char* text) { sink->push_back(text); };
     CNode root("R");
     CNode* a = root.AddChild(new CNode("a"));
     root.AddChild(new CNode("b"));
@@ -98,23 +98,23 @@ TEST(CNode, RemoveCheckRepairsStaleLastChildInTheEditor)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "CNode::Remove() failed with method 7");
     delete stray;
-    g_NodeCheckEnabled = [] { return false; };
-    g_NodeWarning = old;
+    NodeCheckEnabled = [] { return false; };
+    NodeWarning = old;
 }
 
 TEST(CNode, DestroyingALinkedNodeTakesItsFollowingSiblings)
 {
-    g_destroyed = 0;
+    Destroyed = 0;
     auto* root = new Counted("R");
     root->AddChild(new Counted("a"));
     CNode* b = root->AddChild(new Counted("b"));
     root->AddChild(new Counted("c"))->AddChild(new Counted("c1"));
     b->Remove(); // unlinked first: destroys b alone
     delete b;
-    EXPECT_EQ(g_destroyed, 1);
+    EXPECT_EQ(Destroyed, 1);
     EXPECT_EQ(Children(root), "ac");
     delete root; // the whole tree
-    EXPECT_EQ(g_destroyed, 5);
+    EXPECT_EQ(Destroyed, 5);
 
     // A long sibling chain does not recurse once per sibling.
     auto* chain = new CNode("first");

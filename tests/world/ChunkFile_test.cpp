@@ -331,7 +331,7 @@ TEST(ChunkReader, SectionLoopSkipsUnknownChunksAndEndsAtEnd)
     AppendChunk(data, "END ", {});
     AppendChunk(data, "KNOW", Bytes({3, 0, 0, 0}));
     int calls = 0;
-    g_ChunkProgress = [] {};
+    ChunkProgress = [] {};
     std::vector<uint32_t> seen;
     CChunkReader r(data.data(), data.size());
     const bool ok = ReadSection(r, [&](const SChunkHeader& h, CChunkReader& body) {
@@ -340,7 +340,7 @@ TEST(ChunkReader, SectionLoopSkipsUnknownChunksAndEndsAtEnd)
             seen.push_back(body.ReadU32());
         return SECTION_CONTINUE;
     });
-    g_ChunkProgress = nullptr;
+    ChunkProgress = nullptr;
     EXPECT_TRUE(ok);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2}));

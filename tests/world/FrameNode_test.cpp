@@ -375,10 +375,10 @@ TEST(CModelNode, TreeSelectionAndTemporaryNames)
     EXPECT_FALSE(IsSelectedInModelTree(&a)); // no tree window: nothing selected
     const uint32_t selected = 7;
     SelectedTree tree(&selected);
-    g_ModelTreeView.control = &tree;
+    ModelTreeView.control = &tree;
     EXPECT_TRUE(IsSelectedInModelTree(&a));
     EXPECT_FALSE(IsSelectedInModelTree(&b)); // id 0 is never selected
-    g_ModelTreeView.control = nullptr;
+    ModelTreeView.control = nullptr;
     const std::string name = MakeTempFileName();
     const std::string file = name.substr(name.find_last_of('/') + 1);
     ASSERT_EQ(file.substr(0, 5), "~temp");

@@ -71,7 +71,7 @@ protected:
 
 CModelEntry* FindEntry(const char* name)
 {
-    for (CModelEntry* e = g_ModelListRoot->FirstEntry(); e; e = e->NextEntry())
+    for (CModelEntry* e = ModelListRoot->FirstEntry(); e; e = e->NextEntry())
         if (e->GetName() && std::string(e->GetName()) == name)
             return e;
     return nullptr;
@@ -85,13 +85,13 @@ TEST_F(LoadFinishTest, EditorLoadFitsCoordinatesMergesPagesAndRefreshesSnapPoint
     entry->SetName("Painted");
     entry->model = PagedModel("Painted", 2, 1);
     entry->animIndex = 7;
-    g_ModelListRoot->AddChild(entry);
+    ModelListRoot->AddChild(entry);
     auto* follower = new CModelEntry;
     follower->SetName("Follower");
     follower->model = PagedModel("Follower", 1, 0);
     follower->linkIndex = 7;
-    g_ModelListRoot->AddChild(follower);
-    CWorldObject* placed = AddNode(g_WorldRoot, CWorldObject::KIND_MODEL);
+    ModelListRoot->AddChild(follower);
+    CWorldObject* placed = AddNode(WorldRoot, CWorldObject::KIND_MODEL);
     placed->reference = entry;
     placed->position = CVector(10, 0, 0);
     const std::string path = Path("Finish.wld");
@@ -129,7 +129,7 @@ TEST_F(LoadFinishTest, EditorLoadFitsCoordinatesMergesPagesAndRefreshesSnapPoint
     EXPECT_LT(MeshOf(painted)->vertices[1].u, 1.0f);
 
     // The placed model's snapper locator is cached in world space.
-    CWorldObject* loaded = g_WorldRoot->FirstObject();
+    CWorldObject* loaded = WorldRoot->FirstObject();
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->snapCount, 1);
     ASSERT_EQ(loaded->snapPoints.size(), 1u);
@@ -159,8 +159,8 @@ TEST_F(LoadFinishTest, MissingTextureFileLeavesPagesAndModelsAsStored)
     auto* entry = new CModelEntry;
     entry->SetName("Painted");
     entry->model = PagedModel("Painted", 1, 1);
-    g_ModelListRoot->AddChild(entry);
-    RefitAllTexturesInModels(g_ModelListRoot->FirstEntry());
+    ModelListRoot->AddChild(entry);
+    RefitAllTexturesInModels(ModelListRoot->FirstEntry());
     const std::string path = Path("Missing.wld");
     ASSERT_TRUE(SaveWorld(path.c_str()));
     const std::vector<uint8_t> saved = ReadBytes(path);
@@ -171,7 +171,7 @@ TEST_F(LoadFinishTest, MissingTextureFileLeavesPagesAndModelsAsStored)
 
     std::string error;
     ASSERT_TRUE(LoadWorld(path.c_str(), LOADWORLD_OPEN, &error)) << error;
-    EXPECT_TRUE(g_TextureLoadFailed) << "the editor warns that textures could not be loaded";
+    EXPECT_TRUE(WorldTextureLoadFailed) << "the editor warns that textures could not be loaded";
     ASSERT_NE(CTexturePage::First(), nullptr);
     EXPECT_EQ(CTexturePage::First()->count(), 2) << "the entry without its file stays on the page";
     const CMeshMaterial& m = MeshOf(FindEntry("Painted"))->materials[0];
@@ -209,14 +209,14 @@ TEST_F(LoadFinishTest, FiguresInCharacterFoldersStandOnTheirSnapperOnlyInTheEdit
         EXPECT_TRUE(ParseTmfChunks(bytes.Data().data(), bytes.Data().size(), root).ok);
         return root;
     };
-    CNode* characters = g_ModelsTree->AddChild(new CNode("Characters"));
-    CNode* props = g_ModelsTree->AddChild(new CNode("Props"));
+    CNode* characters = ModelsTree->AddChild(new CNode("Characters"));
+    CNode* props = ModelsTree->AddChild(new CNode("Props"));
     for (auto [name, folder] : {std::pair<const char*, CNode*>{"Guard", characters}, {"Statue", props}}) {
         auto* e = new CModelEntry;
         e->SetName(name);
         e->group = folder;
         e->model = snapperModel(name);
-        g_ModelListRoot->AddChild(e);
+        ModelListRoot->AddChild(e);
     }
     const std::string path = Path("Figures.wld");
     ASSERT_TRUE(SaveWorld(path.c_str()));
@@ -271,13 +271,13 @@ TEST_F(LoadFinishTest, GameFindsModelsNumberedAfterOldMacrosInTheModelList)
     auto* first = new CModelEntry;
     first->SetName("Placeholder");
     first->model = MakeModel("Placeholder", 1.0f);
-    g_ModelListRoot->AddChild(first);
+    ModelListRoot->AddChild(first);
     CModelEntry* wall = AddEntry("Wall", nullptr, 2.0f);
-    AddNode(g_WorldRoot, CWorldObject::KIND_MODEL)->reference = wall;
+    AddNode(WorldRoot, CWorldObject::KIND_MODEL)->reference = wall;
     auto* macro = new CMacro;
     macro->SetName("OldMacro");
     macro->content = new CWorldObject;
-    g_MacroListRoot->AddChild(macro);
+    MacroListRoot->AddChild(macro);
     CChunkWriter current;
     ASSERT_TRUE(WriteWorld(current));
     const std::vector<uint8_t>& bytes = current.Data();
@@ -296,10 +296,10 @@ TEST_F(LoadFinishTest, GameFindsModelsNumberedAfterOldMacrosInTheModelList)
     GameModeFlag = 1;
     std::string error;
     ASSERT_TRUE(LoadWorldFromMemory(old.data(), old.size(), LOADWORLD_OPEN, "old.wld", &error)) << error;
-    ASSERT_NE(g_ModelListRoot->FirstEntry(), nullptr);
-    EXPECT_EQ(g_ModelListRoot->FirstEntry()->NextEntry(), nullptr) << "one model left";
-    ASSERT_NE(g_WorldRoot->FirstObject(), nullptr);
-    EXPECT_EQ(g_WorldRoot->FirstObject()->ModelEntry(), FindEntry("Wall")) << "the instance keeps its model";
+    ASSERT_NE(ModelListRoot->FirstEntry(), nullptr);
+    EXPECT_EQ(ModelListRoot->FirstEntry()->NextEntry(), nullptr) << "one model left";
+    ASSERT_NE(WorldRoot->FirstObject(), nullptr);
+    EXPECT_EQ(WorldRoot->FirstObject()->ModelEntry(), FindEntry("Wall")) << "the instance keeps its model";
     GameModeFlag = 0;
 }
 

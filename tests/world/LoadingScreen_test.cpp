@@ -13,7 +13,7 @@ namespace {
 std::vector<uint8_t> LargeWorld(int count)
 {
     for (int i = 0; i < count; ++i)
-        AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "g");
+        AddNode(WorldRoot, CWorldObject::KIND_GROUP, "g");
     CChunkWriter w;
     EXPECT_TRUE(WriteWorld(w));
     ClearWorld();
@@ -85,52 +85,52 @@ TEST_F(LoadingScreenTest, EachUpdateTakesOnePendingMessageOnly)
     window.DestroyWindow();
 }
 
-int g_pumps = 0;
+int Pumps = 0;
 
 TEST_F(LoadingScreenTest, OneMessageIsTakenBeforeEveryChunk)
 {
     const std::vector<uint8_t> bytes = LargeWorld(300);
-    g_pumps = 0;
-    LoadingScreenHooks.pumpMessage = [] { ++g_pumps; };
+    Pumps = 0;
+    LoadingScreenHooks.pumpMessage = [] { ++Pumps; };
     ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "large.wld"));
     // 300 nodes, the section headers and their END markers.
-    EXPECT_GE(g_pumps, 300 + 6);
-    EXPECT_LE(g_pumps, 300 + 20);
+    EXPECT_GE(Pumps, 300 + 6);
+    EXPECT_LE(Pumps, 300 + 20);
 }
 
-int64_t g_now = 0;
+int64_t FakeNow = 0;
 struct SDraw
 {
     int picture;
     float fraction;
     int64_t at;
 };
-std::vector<SDraw> g_draws;
-std::vector<int> g_loads;
+std::vector<SDraw> DrawCount;
+std::vector<int> Loads;
 
 TEST_F(LoadingScreenTest, TheGameDrawsPicturesByLoadTimeAtMostEveryTenthSecond)
 {
     const std::vector<uint8_t> bytes = LargeWorld(400);
     GameModeFlag = 1;
-    g_now = 0;
-    g_draws.clear();
-    g_loads.clear();
+    FakeNow = 0;
+    DrawCount.clear();
+    Loads.clear();
     LoadingScreenHooks.pumpMessage = nullptr;
     // Every reading of the clock is 25 ms later.
-    LoadingScreenHooks.clock = [] { return g_now += 25; };
+    LoadingScreenHooks.clock = [] { return FakeNow += 25; };
     LoadingScreenHooks.draw = [](int picture, int placement, float fraction) {
         EXPECT_EQ(20, placement);
-        g_draws.push_back({picture, fraction, g_now});
+        DrawCount.push_back({picture, fraction, FakeNow});
     };
-    LoadingScreenHooks.load = [](int picture) { g_loads.push_back(picture); };
+    LoadingScreenHooks.load = [](int picture) { Loads.push_back(picture); };
     ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "Varek.wld"));
-    ASSERT_GT(g_draws.size(), 10u);
-    for (size_t i = 1; i < g_draws.size(); ++i) {
-        EXPECT_GE(g_draws[i].at - g_draws[i - 1].at, 100);
-        EXPECT_GE(g_draws[i].fraction, g_draws[i - 1].fraction);
+    ASSERT_GT(DrawCount.size(), 10u);
+    for (size_t i = 1; i < DrawCount.size(); ++i) {
+        EXPECT_GE(DrawCount[i].at - DrawCount[i - 1].at, 100);
+        EXPECT_GE(DrawCount[i].fraction, DrawCount[i - 1].fraction);
     }
-    EXPECT_LE(g_draws.back().fraction, 1.0f);
-    EXPECT_EQ((std::vector<int>{594, 0, 595, 0, 598}), g_loads);
+    EXPECT_LE(DrawCount.back().fraction, 1.0f);
+    EXPECT_EQ((std::vector<int>{594, 0, 595, 0, 598}), Loads);
 
     const std::pair<int64_t, int> schedule[] = {{0, 0},      {1000, 0}, {1001, 594}, {3000, 594}, {3001, 0},
                                                 {4001, 595}, {6001, 0}, {7001, 598}, {90000, 598}};

@@ -62,7 +62,7 @@ public:
 
 struct ViewGuard
 {
-    ~ViewGuard() { g_ModelTreeView = SModelTreeView{}; }
+    ~ViewGuard() { ModelTreeView = SModelTreeView{}; }
 };
 
 // root, frame "Body" holding mesh "Box" (first) and locator "tip", frame "Hand" holding locator "grip".
@@ -81,7 +81,7 @@ TEST(ModelTree, FullAndCompactViews)
 {
     ViewGuard guard;
     FakeTree tree;
-    g_ModelTreeView.control = &tree;
+    ModelTreeView.control = &tree;
     auto root = Model();
     struct Case
     {
@@ -97,8 +97,8 @@ TEST(ModelTree, FullAndCompactViews)
         {0, 0, "figure(0)\n Body(2)\n"},
     };
     for (const Case& c : cases) {
-        g_ModelTreeView.fullView = c.full;
-        g_ModelTreeView.locatorDisplay = c.locators;
+        ModelTreeView.fullView = c.full;
+        ModelTreeView.locatorDisplay = c.locators;
         root->InsertIntoTree(0, nullptr);
         EXPECT_EQ(tree.Text(), c.text) << int(c.full) << int(c.locators);
         EXPECT_EQ(tree.selected, root->id);
@@ -110,8 +110,8 @@ TEST(ModelTree, SelectedNodesAreFoundAndMergedFramesComeWithTheirChild)
 {
     ViewGuard guard;
     FakeTree tree;
-    g_ModelTreeView.control = &tree;
-    g_ModelTreeView.locatorDisplay = 1;
+    ModelTreeView.control = &tree;
+    ModelTreeView.locatorDisplay = 1;
     auto root = Model();
     root->InsertIntoTree(0, nullptr); // compact view
     CModelNode* body = static_cast<CModelNode*>(root->FindByName("Body"));

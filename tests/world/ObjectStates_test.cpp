@@ -1,6 +1,7 @@
 // Saved-game records of placed objects and the object ids they are keyed by.
 #include <gtest/gtest.h>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        g_ObjectIdCounter = 1;
+        ObjectIdCounter = 1;
         ActiveObjectList.clear();
     }
     void TearDown() override
@@ -42,8 +43,8 @@ TEST_F(ObjectStatesTest, PlacedObjectsGetIdsAndTheirStatesComeBack)
 {
     const SSampleWorld s = BuildSampleWorld();
     CWorldObject* safe = s.object->NextObject();
-    g_WorldRoot->ResolveObjectIds();
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    WorldRoot->ResolveObjectIds();
+    RegisterObjectLogicNumbers(WorldRoot);
     // The safe's definition has no logic (definitions get one when read), so it gets no id.
     EXPECT_EQ(nullptr, safe->objectLogic);
     EXPECT_EQ(1u, s.object->objectLogic->objectId);
@@ -56,7 +57,7 @@ TEST_F(ObjectStatesTest, PlacedObjectsGetIdsAndTheirStatesComeBack)
     s.object->objectLogic->active = 1;
     s.object->objectLogic->runtimeWord = 77;
     CChunkWriter w;
-    ASSERT_TRUE(WriteObjectStates(g_WorldRoot, w));
+    ASSERT_TRUE(WriteObjectStates(WorldRoot, w));
 
     s.object->position = CVector(9, 9, 9);
     s.object->angle = 2.0f;
@@ -94,15 +95,15 @@ TEST_F(ObjectStatesTest, IdsStartAgainWithAnEmptyWorld)
         CChunkWriter again;
         ASSERT_TRUE(WriteWorld(again));
         // Two placed objects whose definitions have logic once read: ids 1 and 2 after every reload.
-        EXPECT_EQ(3u, g_ObjectIdCounter);
+        EXPECT_EQ(3u, ObjectIdCounter);
     }
 }
 
 TEST_F(ObjectStatesTest, DamagedOrUnknownRecordsAreNotApplied)
 {
     const SSampleWorld s = BuildSampleWorld();
-    g_WorldRoot->ResolveObjectIds();
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    WorldRoot->ResolveObjectIds();
+    RegisterObjectLogicNumbers(WorldRoot);
     CChunkWriter w;
     ASSERT_TRUE(WriteObjectStates(s.object, w));
     std::vector<uint8_t> bytes = w.Data();
@@ -127,16 +128,16 @@ TEST_F(ObjectStatesTest, DamagedOrUnknownRecordsAreNotApplied)
 TEST_F(ObjectStatesTest, RecordsAreKeyedByRecorderIdsAndFormerIdsStillLoad)
 {
     const SSampleWorld s = BuildSampleWorld();
-    CWorldObject* second = AddNode(g_WorldRoot, CWorldObject::KIND_OBJECT);
+    CWorldObject* second = AddNode(WorldRoot, CWorldObject::KIND_OBJECT);
     second->reference = s.doorDef;
     second->position = CVector(6, 0, 6);
-    g_WorldRoot->ResolveObjectIds();
+    WorldRoot->ResolveObjectIds();
     ASSERT_EQ(1u, s.object->objectLogic->objectId);
     ASSERT_EQ(2u, second->objectLogic->objectId);
     // The world's stored numbers: the later object first.
     s.object->objectLogic->recorderId = 7;
     second->objectLogic->recorderId = 3;
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    RegisterObjectLogicNumbers(WorldRoot);
     EXPECT_EQ(s.object, FindObjectById(7));
     EXPECT_EQ(second, FindObjectById(3));
     EXPECT_EQ(nullptr, FindObjectById(1)) << "1 is the table's first free place, the safe's";
@@ -145,7 +146,7 @@ TEST_F(ObjectStatesTest, RecordsAreKeyedByRecorderIdsAndFormerIdsStillLoad)
     second->objectLogic->Init(second);
 
     CChunkWriter w;
-    ASSERT_TRUE(WriteObjectStates(g_WorldRoot, w));
+    ASSERT_TRUE(WriteObjectStates(WorldRoot, w));
     std::vector<uint32_t> ids;
     std::vector<CChunkReader> records;
     {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
@@ -73,7 +74,7 @@ protected:
         OpenPassages.clear();
         CarList.clear();
         CurrentCharacter = nullptr;
-        g_LightNodes.clear();
+        LightNodes.clear();
     }
 
     // A model entry in the model list with the given model.
@@ -82,7 +83,7 @@ protected:
         auto* entry = new CModelEntry();
         entry->SetName(name);
         entry->model = model;
-        g_ModelListRoot->AddChild(entry);
+        ModelListRoot->AddChild(entry);
         return entry;
     }
     // A definition with one state showing `entry` and a logic of the kind.

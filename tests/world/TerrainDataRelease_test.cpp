@@ -6,12 +6,12 @@
 
 namespace {
 
-int g_entriesAlive = 0;
+int EntriesAlive = 0;
 
 struct CountedEntry
 {
-    CountedEntry() { ++g_entriesAlive; }
-    ~CountedEntry() { --g_entriesAlive; }
+    CountedEntry() { ++EntriesAlive; }
+    ~CountedEntry() { --EntriesAlive; }
 };
 
 // A rule record as a terrain keeps it: name, eight numbers, shared entries.
@@ -54,7 +54,7 @@ TEST(TerrainDataRelease, ATextListStillSharedKeepsItsTextsForTheOtherOwner)
 
 TEST(TerrainDataRelease, RuleRecordsReleaseTheirEntriesWithTheLastOwner)
 {
-    g_entriesAlive = 0;
+    EntriesAlive = 0;
     {
         sList<RuleRecord> textureRules, objectRules;
         RuleRecord rule;
@@ -66,7 +66,7 @@ TEST(TerrainDataRelease, RuleRecordsReleaseTheirEntriesWithTheLastOwner)
         // A copied record shares its entry list.
         objectRules.append(rule);
         rule.entries.release();
-        ASSERT_EQ(g_entriesAlive, 2);
+        ASSERT_EQ(EntriesAlive, 2);
 
         sList<RuleRecord> kept(textureRules);
         ReleaseRecordList(textureRules);
@@ -77,12 +77,12 @@ TEST(TerrainDataRelease, RuleRecordsReleaseTheirEntriesWithTheLastOwner)
         EXPECT_EQ(kept[0].entries.count(), 2);
 
         ReleaseRecordList(kept);
-        EXPECT_EQ(g_entriesAlive, 2) << "the object rules still share the entries";
+        EXPECT_EQ(EntriesAlive, 2) << "the object rules still share the entries";
         ReleaseRecordList(objectRules);
-        EXPECT_EQ(g_entriesAlive, 0) << "the last owner releases every entry";
+        EXPECT_EQ(EntriesAlive, 0) << "the last owner releases every entry";
         EXPECT_TRUE(objectRules.isEmptyBlock());
     }
-    EXPECT_EQ(g_entriesAlive, 0);
+    EXPECT_EQ(EntriesAlive, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/resource.h>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -45,12 +46,12 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
     EXPECT_EQ(first, ReadBytes(again));
 
     // What came back, beside the bytes.
-    CNode* buildings = g_ModelsTree->firstChild;
+    CNode* buildings = ModelsTree->firstChild;
     ASSERT_NE(nullptr, buildings);
     EXPECT_STREQ("Buildings", buildings->GetName());
     ASSERT_NE(nullptr, buildings->firstChild);
     EXPECT_STREQ("Doors", buildings->firstChild->GetName());
-    auto* wall = g_ModelListRoot->FirstEntry();
+    auto* wall = ModelListRoot->FirstEntry();
     ASSERT_NE(nullptr, wall);
     EXPECT_STREQ("Wall", wall->GetName());
     EXPECT_EQ(buildings, wall->group);
@@ -59,15 +60,15 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
     EXPECT_EQ(8u, wall->camera->word8);
     EXPECT_EQ(2u, wall->points.size());
     ASSERT_NE(nullptr, wall->model);
-    ASSERT_NE(nullptr, g_ObjectList);
-    EXPECT_STREQ("FrontDoor", g_ObjectList->name);
-    CObjectState* open = g_ObjectList->FindState("OPEN");
+    ASSERT_NE(nullptr, ObjectList);
+    EXPECT_STREQ("FrontDoor", ObjectList->name);
+    CObjectState* open = ObjectList->FindState("OPEN");
     ASSERT_NE(nullptr, open);
     EXPECT_STREQ("DoorOpen", open->modelEntry->GetName());
-    ASSERT_EQ(1u, g_ObjectList->firstState->attachments.size());
-    EXPECT_STREQ("hinge", g_ObjectList->firstState->attachments[0].name);
+    ASSERT_EQ(1u, ObjectList->firstState->attachments.size());
+    EXPECT_STREQ("hinge", ObjectList->firstState->attachments[0].name);
 
-    auto* house = g_WorldRoot->FirstObject();
+    auto* house = WorldRoot->FirstObject();
     ASSERT_NE(nullptr, house);
     EXPECT_STREQ("Haus1", house->GetName());
     EXPECT_TRUE(house->groupFlag);
@@ -82,7 +83,7 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
     EXPECT_EQ(b, a->connections[0].target);
     EXPECT_EQ(3000, a->connections[0].distance);
     auto* object = inside->NextObject();
-    EXPECT_EQ(g_ObjectList, object->Definition());
+    EXPECT_EQ(ObjectList, object->Definition());
     ASSERT_NE(nullptr, object->objectLogic);
     EXPECT_TRUE(object->objectLogic->ownDefinition);
     ASSERT_NE(nullptr, object->objectLogic->ownTaskList);
@@ -95,13 +96,13 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
     EXPECT_STREQ("Hills", terrain->GetName());
     EXPECT_EQ(1234u, terrain->Terrain()->seed);
     EXPECT_EQ("hills.bmp", terrain->Terrain()->heightmapName);
-    EXPECT_EQ(2u, g_LightNodes.size());
+    EXPECT_EQ(2u, LightNodes.size());
     auto* spot = house->NextObject()->NextObject();
     ASSERT_NE(nullptr, spot->Light());
     EXPECT_EQ(D3DLIGHT_SPOT, spot->Light()->light.dltType);
     EXPECT_FLOAT_EQ(0.2f, spot->Light()->light.dcvAmbient.g);
 
-    CMacro* folder = g_MacroListRoot->FirstMacro();
+    CMacro* folder = MacroListRoot->FirstMacro();
     ASSERT_NE(nullptr, folder);
     EXPECT_EQ(nullptr, folder->content);
     CMacro* macro = folder->FirstMacro();
@@ -119,7 +120,7 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
 TEST_F(WorldFileTest, ALargeWorldSavesLoadsAndSavesAgainByteForByteTwice)
 {
     const SSampleWorld built = BuildSampleWorld();
-    CWorldObject* street = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "Street");
+    CWorldObject* street = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "Street");
     CWorldObject* previous = nullptr;
     for (int i = 0; i < 1200; ++i) {
         CWorldObject* n = AddNode(street, CWorldObject::KIND_MODEL);
@@ -153,7 +154,7 @@ TEST_F(WorldFileTest, SavingOverAWorldKeepsThePreviousFileAsBak)
     const std::string path = Path("Level.wld");
     ASSERT_TRUE(SaveWorld(path.c_str()));
     const std::vector<uint8_t> first = ReadBytes(path);
-    AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "Extra");
+    AddNode(WorldRoot, CWorldObject::KIND_GROUP, "Extra");
     ASSERT_TRUE(SaveWorld(path.c_str()));
     EXPECT_EQ(first, ReadBytes(dir / "Level.bak"));
     EXPECT_NE(first, ReadBytes(path));
@@ -311,7 +312,7 @@ TEST_F(WorldFileTest, ATaskNamingAMissingObjectIsListedAsALoss)
     ASSERT_EQ(LoadLosses().size(), 1u);
     EXPECT_NE(std::string::npos, LoadLosses()[0].find("Task 2 of a task list names object 9"))
         << LoadLosses()[0];
-    CWorldObject* object = g_WorldRoot->FirstObject()->FirstObject()->NextObject();
+    CWorldObject* object = WorldRoot->FirstObject()->FirstObject()->NextObject();
     ASSERT_NE(nullptr, object->objectLogic);
     const CTaskList& loaded = *object->objectLogic->ownTaskList;
     ASSERT_EQ(loaded.tasks.size(), 3u);
@@ -326,28 +327,28 @@ TEST_F(WorldFileTest, GameModeSkipsTheEditorSectionsAndUsesTheTables)
     ClearWorld();
     GameModeFlag = 1;
     ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "game.wld"));
-    EXPECT_EQ(nullptr, g_ModelsTree->firstChild);
-    EXPECT_EQ(nullptr, g_ObjectsTree->firstChild);
-    EXPECT_EQ(nullptr, g_MacroListRoot->firstChild);
-    ASSERT_EQ(5u, g_ModelTable.size());
-    EXPECT_EQ(nullptr, g_ModelTable[1]);
-    EXPECT_STREQ("Door", g_ModelTable[3]->GetName());
+    EXPECT_EQ(nullptr, ModelsTree->firstChild);
+    EXPECT_EQ(nullptr, ObjectsTree->firstChild);
+    EXPECT_EQ(nullptr, MacroListRoot->firstChild);
+    ASSERT_EQ(5u, ModelTable.size());
+    EXPECT_EQ(nullptr, ModelTable[1]);
+    EXPECT_STREQ("Door", ModelTable[3]->GetName());
     // Groups are not resolved in the game.
-    EXPECT_EQ(nullptr, g_ModelTable[2]->group);
-    auto* inside = g_WorldRoot->FirstObject()->FirstObject();
-    EXPECT_EQ(g_ModelTable[2], inside->FirstObject()->ModelEntry());
-    EXPECT_EQ(g_ObjectTable[1], inside->NextObject()->Definition());
+    EXPECT_EQ(nullptr, ModelTable[2]->group);
+    auto* inside = WorldRoot->FirstObject()->FirstObject();
+    EXPECT_EQ(ModelTable[2], inside->FirstObject()->ModelEntry());
+    EXPECT_EQ(ObjectTable[1], inside->NextObject()->Definition());
 }
 
 TEST_F(WorldFileTest, AWorldWithoutObjectsLoadsWithAnEmptyObjectList)
 {
     AddEntry("Wall", nullptr, 1.0f);
-    AddNode(g_WorldRoot, CWorldObject::KIND_MODEL)->reference = g_ModelListRoot->firstChild;
+    AddNode(WorldRoot, CWorldObject::KIND_MODEL)->reference = ModelListRoot->firstChild;
     const std::vector<uint8_t> bytes = WorldBytes();
     EXPECT_EQ(std::string::npos, std::string(bytes.begin(), bytes.end()).find("OBJS"));
     ClearWorld();
     ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "plain.wld"));
-    EXPECT_EQ(nullptr, g_ObjectList);
+    EXPECT_EQ(nullptr, ObjectList);
     EXPECT_EQ(bytes, WorldBytes());
 }
 
@@ -356,20 +357,20 @@ TEST_F(WorldFileTest, MergeAddsTheFilesContentBesideTheCurrentWorld)
     BuildSampleWorld();
     const std::vector<uint8_t> bytes = WorldBytes();
     ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_MERGE, "merge.wld"));
-    EXPECT_EQ(1 + 2 * 3, g_ModelListRoot->CountNodes());
+    EXPECT_EQ(1 + 2 * 3, ModelListRoot->CountNodes());
     int definitions = 0;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         ++definitions;
     EXPECT_EQ(4, definitions);
     // The merged copy of the house refers to the merged copies of the models.
-    auto* secondHouse = g_WorldRoot->FirstObject();
+    auto* secondHouse = WorldRoot->FirstObject();
     for (int i = 0; i < 4; ++i)
         secondHouse = secondHouse->NextObject();
     ASSERT_NE(nullptr, secondHouse);
     EXPECT_STREQ("Haus1", secondHouse->GetName());
     CModelEntry* mergedWall = secondHouse->FirstObject()->FirstObject()->ModelEntry();
     ASSERT_NE(nullptr, mergedWall);
-    EXPECT_NE(g_ModelListRoot->FirstEntry(), mergedWall);
+    EXPECT_NE(ModelListRoot->FirstEntry(), mergedWall);
     EXPECT_STREQ("Wall", mergedWall->GetName());
 }
 
@@ -387,7 +388,7 @@ TEST_F(WorldFileTest, TexturePagesAreKeptAndWrittenBackUnchanged)
     bytes.insert(bytes.begin() + 8, pages.Bytes().begin(), pages.Bytes().end());
     ClearWorld();
     ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "pages.wld"));
-    EXPECT_EQ(pages.Bytes(), g_KeptTexturePages);
+    EXPECT_EQ(pages.Bytes(), KeptTexturePages);
     EXPECT_EQ(bytes, WorldBytes());
 }
 
@@ -407,12 +408,12 @@ TEST_F(WorldFileTest, ObjectsAreNumberedInTreeOrderAndTasksNameTheSameObjectsAft
         }
         return o;
     };
-    CWorldObject* twin = place(s.house, 1);       // a copy that took the id along
-    CWorldObject* plain = place(g_WorldRoot, -1); // no logic of its own: it stores no id
-    CWorldObject* wild = place(g_WorldRoot, 200000);
+    CWorldObject* twin = place(s.house, 1);     // a copy that took the id along
+    CWorldObject* plain = place(WorldRoot, -1); // no logic of its own: it stores no id
+    CWorldObject* wild = place(WorldRoot, 200000);
     CWorldObject* safe = s.object->NextObject();
 
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    RegisterObjectLogicNumbers(WorldRoot);
     EXPECT_EQ(s.object->objectLogic->recorderId, 1);
     EXPECT_EQ(twin->objectLogic->recorderId, 3);
     EXPECT_EQ(wild->objectLogic->recorderId, 5);
@@ -433,12 +434,12 @@ TEST_F(WorldFileTest, ObjectsAreNumberedInTreeOrderAndTasksNameTheSameObjectsAft
     ClearWorld();
     ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "numbers.wld"));
     EXPECT_TRUE(LoadLosses().empty()) << LoadLosses()[0];
-    CWorldObject* house = g_WorldRoot->FirstObject();
+    CWorldObject* house = WorldRoot->FirstObject();
     CWorldObject* object = house->FirstObject()->NextObject();
     CWorldObject* loadedTwin = object->NextObject()->NextObject();
     CWorldObject* loadedPlain = house->NextObject()->NextObject()->NextObject()->NextObject();
     ASSERT_NE(loadedPlain, nullptr);
-    EXPECT_EQ(loadedPlain->Definition(), g_ObjectList);
+    EXPECT_EQ(loadedPlain->Definition(), ObjectList);
     ASSERT_NE(loadedTwin->objectLogic, nullptr);
     EXPECT_EQ(loadedTwin->objectLogic->recorderId, 3);
     EXPECT_EQ(loadedPlain->NextObject()->objectLogic->recorderId, 5);

@@ -18,33 +18,31 @@ TEST_F(WorldHelpersTest, DefinitionsFoundByNameFolderAndUse)
     auto* spare = new CObjectNode("Spare");
     // The same name in another folder.
     auto* otherDoor = new CObjectNode("FrontDoor");
-    otherDoor->group = g_ObjectsTree->firstChild->next;
+    otherDoor->group = ObjectsTree->firstChild->next;
 
-    EXPECT_EQ(s.doorDef,
-              g_ObjectList->FindByNameAndGroupPath("FrontDoor", "\\Objects\\Doors", g_ObjectsTree));
-    EXPECT_EQ(otherDoor,
-              g_ObjectList->FindByNameAndGroupPath("FrontDoor", "\\Objects\\Safes", g_ObjectsTree));
-    EXPECT_EQ(s.safeDef, g_ObjectList->FindByNameAndGroupPath("Safe", "\\Objects", g_ObjectsTree));
-    EXPECT_EQ(nullptr, g_ObjectList->FindByNameAndGroupPath("Safe", "\\Objects\\Doors", g_ObjectsTree));
+    EXPECT_EQ(s.doorDef, ObjectList->FindByNameAndGroupPath("FrontDoor", "\\Objects\\Doors", ObjectsTree));
+    EXPECT_EQ(otherDoor, ObjectList->FindByNameAndGroupPath("FrontDoor", "\\Objects\\Safes", ObjectsTree));
+    EXPECT_EQ(s.safeDef, ObjectList->FindByNameAndGroupPath("Safe", "\\Objects", ObjectsTree));
+    EXPECT_EQ(nullptr, ObjectList->FindByNameAndGroupPath("Safe", "\\Objects\\Doors", ObjectsTree));
 
     CObjectState* state = nullptr;
-    EXPECT_EQ(s.doorDef, g_ObjectList->FindByName("OPEN", &state));
+    EXPECT_EQ(s.doorDef, ObjectList->FindByName("OPEN", &state));
     EXPECT_EQ(s.doorDef->FindState("OPEN"), state);
-    EXPECT_EQ(nullptr, g_ObjectList->FindByName("OPEN", nullptr));
-    EXPECT_TRUE(g_ObjectList->IsModelEntryUsed(s.doorOpen));
-    g_ObjectList->ReplaceModelEntryInStates(s.doorOpen, s.wall);
-    EXPECT_FALSE(g_ObjectList->IsModelEntryUsed(s.doorOpen));
+    EXPECT_EQ(nullptr, ObjectList->FindByName("OPEN", nullptr));
+    EXPECT_TRUE(ObjectList->IsModelEntryUsed(s.doorOpen));
+    ObjectList->ReplaceModelEntryInStates(s.doorOpen, s.wall);
+    EXPECT_FALSE(ObjectList->IsModelEntryUsed(s.doorOpen));
 
     // Used by the world tree (door, safe), by nothing (spare, other door).
-    g_ObjectList->MarkUnused();
+    ObjectList->MarkUnused();
     EXPECT_EQ(0, s.doorDef->unused);
     EXPECT_EQ(0, s.safeDef->unused);
-    EXPECT_EQ(spare, g_ObjectList->FindFirstUnused());
+    EXPECT_EQ(spare, ObjectList->FindFirstUnused());
     // A macro's reference counts as a use.
-    CMacro* macro = g_MacroListRoot->FirstMacro()->FirstMacro();
+    CMacro* macro = MacroListRoot->FirstMacro()->FirstMacro();
     AddNode(macro->content, CWorldObject::KIND_OBJECT)->reference = spare;
-    g_ObjectList->MarkUnused();
-    EXPECT_EQ(otherDoor, g_ObjectList->FindFirstUnused());
+    ObjectList->MarkUnused();
+    EXPECT_EQ(otherDoor, ObjectList->FindFirstUnused());
 
     delete spare;
     EXPECT_EQ(s.safeDef->next, otherDoor);
@@ -54,7 +52,7 @@ TEST_F(WorldHelpersTest, CloneCopiesStatesAttachmentsAndLogicChunk)
 {
     const SSampleWorld s = BuildSampleWorld();
     // Numbers that do not match the list must not matter to a copy.
-    g_ModelListRoot->ResetIndexes();
+    ModelListRoot->ResetIndexes();
     CObjectNode* copy = s.doorDef->Clone();
     ASSERT_NE(nullptr, copy);
     EXPECT_STREQ("FrontDoor", copy->name);

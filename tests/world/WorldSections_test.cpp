@@ -66,8 +66,8 @@ TEST_F(WorldSectionsTest, NodesNamingNoEarlierParentAndDamagedNodesAreSkipped)
     w.Marker("END ");
     CChunkReader data(w.Bytes().data(), w.Bytes().size());
     std::string error;
-    ASSERT_TRUE(ReadWorldNodes(data, g_WorldRoot, &error)) << error;
-    CWorldObject* a = g_WorldRoot->FirstObject();
+    ASSERT_TRUE(ReadWorldNodes(data, WorldRoot, &error)) << error;
+    CWorldObject* a = WorldRoot->FirstObject();
     ASSERT_NE(nullptr, a);
     EXPECT_STREQ("A", a->GetName());
     EXPECT_EQ(nullptr, a->NextObject());
@@ -76,10 +76,10 @@ TEST_F(WorldSectionsTest, NodesNamingNoEarlierParentAndDamagedNodesAreSkipped)
     EXPECT_STREQ("B", b->GetName());
     ASSERT_NE(nullptr, b->FirstObject());
     EXPECT_STREQ("C", b->FirstObject()->GetName());
-    EXPECT_EQ(4, g_WorldRoot->CountNodes());
-    ASSERT_EQ(9u, g_NodeTable.size());
-    EXPECT_EQ(nullptr, g_NodeTable[4]);
-    EXPECT_EQ(b->FirstObject(), g_NodeTable[8]);
+    EXPECT_EQ(4, WorldRoot->CountNodes());
+    ASSERT_EQ(9u, NodeTable.size());
+    EXPECT_EQ(nullptr, NodeTable[4]);
+    EXPECT_EQ(b->FirstObject(), NodeTable[8]);
 }
 
 // The end of a load numbers the nodes in pre-order; a section read in that order (as every save
@@ -116,9 +116,9 @@ TEST_F(WorldSectionsTest, NodesReadInPreOrderAreNumberedAsTheWalkWouldNumberThem
             Group(w, n.parent, n.name);
         w.Marker("END ");
         CChunkReader data(w.Bytes().data(), w.Bytes().size());
-        ASSERT_TRUE(ReadWorldNodes(data, g_WorldRoot));
+        ASSERT_TRUE(ReadWorldNodes(data, WorldRoot));
         if (c.changeAfter)
-            g_WorldRoot->AddChild(new CWorldObject("late"));
+            WorldRoot->AddChild(new CWorldObject("late"));
         SWorldReadOrder order;
         ASSERT_EQ(c.handedOver, TakeWorldReadOrder(order));
         EXPECT_FALSE(TakeWorldReadOrder(order)) << "handed over once";
@@ -128,12 +128,12 @@ TEST_F(WorldSectionsTest, NodesReadInPreOrderAreNumberedAsTheWalkWouldNumberThem
         // The numbers the walk of the whole world gives.
         uint32_t expected = 1;
         std::vector<std::string> seen;
-        WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+        WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
             EXPECT_EQ(expected++, n->index) << (n->GetName() ? n->GetName() : "root");
-            if (n != g_WorldRoot)
+            if (n != WorldRoot)
                 seen.push_back(n->GetName());
         });
-        EXPECT_EQ(seen.size() + 1, size_t(g_WorldRoot->CountNodes()));
+        EXPECT_EQ(seen.size() + 1, size_t(WorldRoot->CountNodes()));
     }
 }
 
@@ -152,13 +152,13 @@ TEST_F(WorldSectionsTest, AnUnknownChunkInAListOfRecordsFailsTheSection)
     } cases[] = {
         {"OBJS", "OBJ ", "GBJ ", [](CChunkReader& d, std::string* e) { return ReadObjectSection(d, e); }},
         {"LIST", "MODL", "MODM",
-         [](CChunkReader& d, std::string* e) { return ReadModelListSection(d, g_ModelListRoot, e); }},
+         [](CChunkReader& d, std::string* e) { return ReadModelListSection(d, ModelListRoot, e); }},
         {"MAKL", "MAKR", "MAKS",
-         [](CChunkReader& d, std::string* e) { return ReadMacroSection(d, g_MacroListRoot, e); }},
+         [](CChunkReader& d, std::string* e) { return ReadMacroSection(d, MacroListRoot, e); }},
         {"GROU", "ENTR", "ENTS",
-         [](CChunkReader& d, std::string* e) { return ReadFolderSection(d, g_ModelsTree, e); }},
+         [](CChunkReader& d, std::string* e) { return ReadFolderSection(d, ModelsTree, e); }},
         {"TREE", "NODE", "NODF",
-         [](CChunkReader& d, std::string* e) { return ReadWorldNodes(d, g_WorldRoot, e); }},
+         [](CChunkReader& d, std::string* e) { return ReadWorldNodes(d, WorldRoot, e); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
@@ -190,9 +190,9 @@ TEST_F(WorldSectionsTest, NodeAndFolderChainsDeeperThanTheLimitAreCut)
         Group(nodes, i + 1, "deep"); // each below the one before
     nodes.Marker("END ");
     CChunkReader nodeData(nodes.Bytes().data(), nodes.Bytes().size());
-    ASSERT_TRUE(ReadWorldNodes(nodeData, g_WorldRoot));
-    EXPECT_EQ(int(kMaxTreeDepth) + 1, g_WorldRoot->CountNodes());
-    EXPECT_EQ(chain + 2, g_NodeTable.size()) << "the cut records keep their numbers";
+    ASSERT_TRUE(ReadWorldNodes(nodeData, WorldRoot));
+    EXPECT_EQ(int(kMaxTreeDepth) + 1, WorldRoot->CountNodes());
+    EXPECT_EQ(chain + 2, NodeTable.size()) << "the cut records keep their numbers";
 
     LegacyWriter folders;
     for (uint32_t i = 0; i < chain; ++i) {
@@ -211,20 +211,20 @@ TEST_F(WorldSectionsTest, NodeAndFolderChainsDeeperThanTheLimitAreCut)
 TEST_F(WorldSectionsTest, ModelAndObjectNumbersOutOfRangeGiveNullReferences)
 {
     AddEntry("Wall", nullptr, 1.0f);
-    NumberModelList(g_ModelListRoot);
+    NumberModelList(ModelListRoot);
     for (uint8_t game : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(int(game));
         GameModeFlag = game;
         BuildModelTable();
-        g_WorldRoot->DeleteChildren();
+        WorldRoot->DeleteChildren();
         LegacyWriter w;
         for (uint32_t n : {2u, 0u, 1000u, 0xFFFFFFFFu})
             ModelNode(w, n);
         w.Marker("END ");
         CChunkReader data(w.Bytes().data(), w.Bytes().size());
-        ASSERT_TRUE(ReadWorldNodes(data, g_WorldRoot));
-        CWorldObject* n = g_WorldRoot->FirstObject();
-        EXPECT_EQ(g_ModelListRoot->FirstEntry(), n->ModelEntry());
+        ASSERT_TRUE(ReadWorldNodes(data, WorldRoot));
+        CWorldObject* n = WorldRoot->FirstObject();
+        EXPECT_EQ(ModelListRoot->FirstEntry(), n->ModelEntry());
         for (int i = 0; i < 3; ++i) {
             n = n->NextObject();
             ASSERT_NE(nullptr, n);
@@ -275,18 +275,18 @@ TEST_F(WorldSectionsTest, CountsPastTheBodyMakeTheNodeDamaged)
     w.End();
     w.Marker("END ");
     CChunkReader data(w.Bytes().data(), w.Bytes().size());
-    ASSERT_TRUE(ReadWorldNodes(data, g_WorldRoot));
-    EXPECT_EQ(nullptr, g_WorldRoot->firstChild);
+    ASSERT_TRUE(ReadWorldNodes(data, WorldRoot));
+    EXPECT_EQ(nullptr, WorldRoot->firstChild);
 }
 
 TEST_F(WorldSectionsTest, FolderTreesRoundTripWithParentNumbers)
 {
-    CNode* a = g_ModelsTree->AddChild(new CNode("A"));
+    CNode* a = ModelsTree->AddChild(new CNode("A"));
     a->AddChild(new CNode("B"));
-    g_ModelsTree->AddChild(new CNode("C"));
-    g_ModelsTree->NumberNodes();
+    ModelsTree->AddChild(new CNode("C"));
+    ModelsTree->NumberNodes();
     CChunkWriter w;
-    ASSERT_TRUE(WriteFolderSection(g_ModelsTree, w, ChunkId("GROU")));
+    ASSERT_TRUE(WriteFolderSection(ModelsTree, w, ChunkId("GROU")));
     // A with parent 1, B with parent 2, C with parent 1.
     const std::vector<uint8_t>& bytes = w.Data();
     const uint8_t entryB[] = {'E', 'N', 'T', 'R', 0, 0, 0, 12, 0, 0, 0, 0, 'B', 0, 0, 0, 2, 0, 0, 0};
@@ -308,7 +308,7 @@ TEST_F(WorldSectionsTest, MacroFoldersWithoutContentKeepTheirMacrosInPlace)
     // Folder "Furniture" > folder "Chairs" > macro "Chair"; the folders have no content.
     auto* chairs = new CMacro;
     chairs->SetName("Chairs");
-    g_MacroListRoot->FirstMacro()->AddChild(chairs);
+    MacroListRoot->FirstMacro()->AddChild(chairs);
     auto* chair = new CMacro;
     chair->SetName("Chair");
     chair->content = new CWorldObject;
@@ -318,7 +318,7 @@ TEST_F(WorldSectionsTest, MacroFoldersWithoutContentKeepTheirMacrosInPlace)
     ASSERT_TRUE(WriteWorld(w));
     ClearWorld();
     ASSERT_TRUE(LoadWorldFromMemory(w.Data().data(), w.Data().size(), LOADWORLD_OPEN, "macros.wld"));
-    CMacro* furniture = g_MacroListRoot->FirstMacro();
+    CMacro* furniture = MacroListRoot->FirstMacro();
     ASSERT_NE(nullptr, furniture);
     EXPECT_EQ(nullptr, furniture->NextMacro());
     CMacro* twoWalls = furniture->FirstMacro();
@@ -381,15 +381,15 @@ TEST_F(WorldSectionsTest, ConnectionsFindEarlierAndLaterNodesAndDropTheRest)
     w.Marker("END ");
     GameModeFlag = 1; // without the editor's search of the nodes that were there before
     CChunkReader data(w.Bytes().data(), w.Bytes().size());
-    ASSERT_TRUE(ReadWorldNodes(data, g_WorldRoot));
+    ASSERT_TRUE(ReadWorldNodes(data, WorldRoot));
     GameModeFlag = 0;
-    ASSERT_EQ(7u, g_NodeTable.size());
-    CWorldObject* a = g_NodeTable[2];
-    CWorldObject* b = g_NodeTable[3];
-    CWorldObject* c = g_NodeTable[5];
-    CWorldObject* d = g_NodeTable[6];
+    ASSERT_EQ(7u, NodeTable.size());
+    CWorldObject* a = NodeTable[2];
+    CWorldObject* b = NodeTable[3];
+    CWorldObject* c = NodeTable[5];
+    CWorldObject* d = NodeTable[6];
     ASSERT_TRUE(a && b && c && d);
-    ASSERT_EQ(nullptr, g_NodeTable[4]);
+    ASSERT_EQ(nullptr, NodeTable[4]);
     auto targets = [](const CWorldObject* n) {
         std::vector<CWorldObject*> out;
         for (const SConnection& k : n->connections)
@@ -414,9 +414,9 @@ TEST_F(WorldSectionsTest, ConnectionsFindEarlierAndLaterNodesAndDropTheRest)
 
 TEST_F(WorldSectionsTest, DestroyingANodeRemovesTheConnectionsThatPointAtIt)
 {
-    CWorldObject* a = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "a");
-    CWorldObject* b = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "b");
-    CWorldObject* c = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "c");
+    CWorldObject* a = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "a");
+    CWorldObject* b = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "b");
+    CWorldObject* c = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "c");
     a->AddConnection(b, false);
     b->AddConnection(a, false);
     c->AddConnection(b, true); // one way only
@@ -431,14 +431,14 @@ TEST_F(WorldSectionsTest, DestroyingANodeRemovesTheConnectionsThatPointAtIt)
 
 TEST_F(WorldSectionsTest, EditorCheckRepairsAndRemovesConnections)
 {
-    CWorldObject* a = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "a");
-    CWorldObject* b = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "b");
+    CWorldObject* a = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "a");
+    CWorldObject* b = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "b");
     b->position = CVector(0, 0, 2);
     CWorldObject outside;
     a->AddConnection(b, true);  // b lacks the way back
     a->AddConnection(a, false); // to itself
     a->AddConnection(&outside, false);
-    CWorldObject::RepairConnections(g_WorldRoot);
+    CWorldObject::RepairConnections(WorldRoot);
     ASSERT_EQ(1u, a->connections.size());
     EXPECT_EQ(b, a->connections[0].target);
     EXPECT_EQ(1, a->connections[0].flag) << "the one-way mark stays on its own direction";
@@ -452,9 +452,9 @@ TEST_F(WorldSectionsTest, EditorCheckRepairsAndRemovesConnections)
 TEST_F(WorldSectionsTest, ObjectStatesAndShapes)
 {
     auto* def = new CObjectNode("Door");
-    CWorldObject* node = AddNode(g_WorldRoot, CWorldObject::KIND_OBJECT);
+    CWorldObject* node = AddNode(WorldRoot, CWorldObject::KIND_OBJECT);
     node->reference = def;
-    EXPECT_EQ(g_EmptyModel, node->GetShapeRoot());
+    EXPECT_EQ(EmptyModel, node->GetShapeRoot());
     CModelEntry* closedModel = AddEntry("closed", nullptr, 1.0f);
     CModelEntry* openModel = AddEntry("open", nullptr, 1.0f);
     def->AddState("CLOSED")->modelEntry = closedModel;
@@ -463,7 +463,7 @@ TEST_F(WorldSectionsTest, ObjectStatesAndShapes)
     open->modelEntry = openModel;
     EXPECT_EQ(open, def->FindState("OPEN"));
     EXPECT_EQ(openModel->model, node->GetShapeRoot());
-    EXPECT_EQ(g_ObjectList, def);
+    EXPECT_EQ(ObjectList, def);
 
     CObjectState timing("T");
     timing.animStart = 1.0f;
@@ -474,7 +474,7 @@ TEST_F(WorldSectionsTest, ObjectStatesAndShapes)
     EXPECT_FLOAT_EQ(2.25f, timing.GetAnimTime(2500));
     timing.animEnd = 1.0f;
     EXPECT_FLOAT_EQ(1.0f, timing.GetAnimTime(123456));
-    EXPECT_EQ("\\Objects", GetPath(g_ObjectsTree));
+    EXPECT_EQ("\\Objects", GetPath(ObjectsTree));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ inline CModelEntry* AddEntry(const char* name, CNode* group, float size)
     e->SetName(name);
     e->group = group;
     e->model = MakeModel(name, size);
-    g_ModelListRoot->AddChild(e);
+    ModelListRoot->AddChild(e);
     return e;
 }
 
@@ -103,10 +103,10 @@ struct SSampleWorld
 inline SSampleWorld BuildSampleWorld()
 {
     SSampleWorld s;
-    CNode* buildings = g_ModelsTree->AddChild(new CNode("Buildings"));
+    CNode* buildings = ModelsTree->AddChild(new CNode("Buildings"));
     CNode* doors = buildings->AddChild(new CNode("Doors"));
-    CNode* objDoors = g_ObjectsTree->AddChild(new CNode("Doors"));
-    g_ObjectsTree->AddChild(new CNode("Safes"));
+    CNode* objDoors = ObjectsTree->AddChild(new CNode("Doors"));
+    ObjectsTree->AddChild(new CNode("Safes"));
 
     s.wall = AddEntry("Wall", buildings, 2.0f);
     s.wall->influencesCamera = true;
@@ -144,7 +144,7 @@ inline SSampleWorld BuildSampleWorld()
 
     auto* folder = new CMacro;
     folder->SetName("Furniture");
-    g_MacroListRoot->AddChild(folder);
+    MacroListRoot->AddChild(folder);
     auto* macro = new CMacro;
     macro->SetName("TwoWalls");
     folder->AddChild(macro);
@@ -157,7 +157,7 @@ inline SSampleWorld BuildSampleWorld()
     m1->AddConnection(m2, true);
     m2->AddConnection(m1, true);
 
-    s.house = AddNode(g_WorldRoot, CWorldObject::KIND_GROUP, "Haus1");
+    s.house = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "Haus1");
     s.house->groupFlag = true;
     CWorldObject* inside = AddNode(s.house, CWorldObject::KIND_GROUP, "innen");
     s.a = AddNode(inside, CWorldObject::KIND_MODEL);
@@ -190,12 +190,12 @@ inline SSampleWorld BuildSampleWorld()
     s.b->AddConnection(s.object, true);
     s.object->AddConnection(s.b, true);
 
-    CWorldObject* point = AddNode(g_WorldRoot, CWorldObject::KIND_LIGHT);
+    CWorldObject* point = AddNode(WorldRoot, CWorldObject::KIND_LIGHT);
     SWorldLight* pl = point->MakeLight();
     pl->light.dvPosition = {1, 5, 1};
     pl->light.dcvSpecular = {0.5f, 0.5f, 0.5f, 1};
     pl->lightWord = 42;
-    s.spot = AddNode(g_WorldRoot, CWorldObject::KIND_LIGHT);
+    s.spot = AddNode(WorldRoot, CWorldObject::KIND_LIGHT);
     SWorldLight* sl = s.spot->MakeLight();
     sl->light.dltType = D3DLIGHT_SPOT;
     sl->light.dvDirection = {0, -1, 0};
@@ -203,7 +203,7 @@ inline SSampleWorld BuildSampleWorld()
     sl->light.dvPhi = 0.8f;
     sl->light.dcvAmbient = {0.1f, 0.2f, 0.3f, 1};
 
-    s.terrain = AddNode(g_WorldRoot, CWorldObject::KIND_GENERATOR, "Hills");
+    s.terrain = AddNode(WorldRoot, CWorldObject::KIND_GENERATOR, "Hills");
     auto* rules = new CTerrainRules;
     rules->owner = s.terrain;
     rules->seed = 1234;

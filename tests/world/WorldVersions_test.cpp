@@ -73,7 +73,7 @@ protected:
 
     static CWorldObject* Child(int n)
     {
-        CWorldObject* c = g_WorldRoot->FirstObject();
+        CWorldObject* c = WorldRoot->FirstObject();
         while (c && n-- > 0)
             c = c->NextObject();
         return c;
@@ -124,7 +124,7 @@ TEST_F(WorldVersionsTest, OldNodeVersionsLoadWithTheirFields)
     std::string error;
     ASSERT_TRUE(Load(w, &error)) << error;
 
-    CModelEntry* wall = g_ModelListRoot->FirstEntry();
+    CModelEntry* wall = ModelListRoot->FirstEntry();
     CWorldObject* old = Child(0);
     ASSERT_NE(nullptr, old);
     EXPECT_STREQ("Old", old->GetName());
@@ -135,7 +135,7 @@ TEST_F(WorldVersionsTest, OldNodeVersionsLoadWithTheirFields)
 
     CWorldObject* obj = Child(1);
     EXPECT_EQ(CWorldObject::KIND_OBJECT, obj->objectKind);
-    EXPECT_EQ(g_ObjectList, obj->Definition());
+    EXPECT_EQ(ObjectList, obj->Definition());
     EXPECT_STREQ("Obj", obj->GetName());
     ASSERT_EQ(1u, obj->connections.size());
     EXPECT_EQ(old, obj->connections[0].target);
@@ -224,7 +224,7 @@ TEST_F(WorldVersionsTest, LightBlocksOfEveryVersionLoad)
     EXPECT_FLOAT_EQ(1.2f, modern->light.dcvAmbient.a);
     EXPECT_FLOAT_EQ(12.0f, modern->light.dvPhi);
     EXPECT_EQ(5u, modern->lightWord);
-    EXPECT_EQ(5u, g_LightNodes.size());
+    EXPECT_EQ(5u, LightNodes.size());
 }
 
 TEST_F(WorldVersionsTest, OldModelEntriesWithCopiesAndOptionalFields)
@@ -275,7 +275,7 @@ TEST_F(WorldVersionsTest, OldModelEntriesWithCopiesAndOptionalFields)
     ASSERT_TRUE(Load(w, &error)) << error;
 
     std::vector<CModelEntry*> entries;
-    for (CModelEntry* e = g_ModelListRoot->FirstEntry(); e; e = e->NextEntry())
+    for (CModelEntry* e = ModelListRoot->FirstEntry(); e; e = e->NextEntry())
         entries.push_back(e);
     ASSERT_EQ(8u, entries.size());
     const char* names[] = {"Wall", "Crate",      "Crate [Copy 1]", "Crate [Copy 2]",
@@ -296,7 +296,7 @@ TEST_F(WorldVersionsTest, OldModelEntriesWithCopiesAndOptionalFields)
     EXPECT_EQ(7u, cam->camera->word7);
     EXPECT_EQ(8u, cam->camera->word8);
     EXPECT_FLOAT_EQ(4.0f, cam->camera->vectorB[1]);
-    EXPECT_EQ(g_ModelsTree, cam->group);
+    EXPECT_EQ(ModelsTree, cam->group);
 }
 
 TEST_F(WorldVersionsTest, OldObjectDefinitionsLoad)
@@ -337,11 +337,11 @@ TEST_F(WorldVersionsTest, OldObjectDefinitionsLoad)
     std::string error;
     ASSERT_TRUE(Load(w, &error)) << error;
 
-    CObjectNode* old = g_ObjectList;
+    CObjectNode* old = ObjectList;
     ASSERT_NE(nullptr, old);
     EXPECT_STREQ("Old", old->name);
     ASSERT_NE(nullptr, old->firstState);
-    EXPECT_EQ(g_ModelListRoot->FirstEntry(), old->firstState->modelEntry);
+    EXPECT_EQ(ModelListRoot->FirstEntry(), old->firstState->modelEntry);
     EXPECT_FLOAT_EQ(-100.0f, old->firstState->value);
     EXPECT_EQ(50, old->firstState->animSpeed);
     EXPECT_FLOAT_EQ(2.0f, old->firstState->GetAnimTime(2000));
@@ -363,8 +363,8 @@ TEST_F(WorldVersionsTest, OldObjectDefinitionsLoad)
     ASSERT_TRUE(WriteWorld(out));
     ClearWorld();
     ASSERT_TRUE(LoadWorldFromMemory(out.Data().data(), out.Data().size(), LOADWORLD_OPEN, "again.wld"));
-    EXPECT_EQ(g_ObjectsTree, g_ObjectList->NextDefinition()->group);
-    EXPECT_EQ(5, g_ObjectList->NextDefinition()->objectLogic->recorderId);
+    EXPECT_EQ(ObjectsTree, ObjectList->NextDefinition()->group);
+    EXPECT_EQ(5, ObjectList->NextDefinition()->objectLogic->recorderId);
 }
 
 TEST_F(WorldVersionsTest, TerrainRecordsOfVersionTwoHaveNoSeedAndNoJitter)

@@ -47,10 +47,10 @@ TEST_F(WorldWithPagesTest, SavesLoadsAndSavesAgainByteForByte)
     entry->SetName("Painted");
     entry->model = new CRootNode;
     ASSERT_TRUE(ParseTmfChunks(modelBytes.Data().data(), modelBytes.Data().size(), entry->model).ok);
-    g_ModelListRoot->AddChild(entry);
-    AddNode(g_WorldRoot, CWorldObject::KIND_MODEL)->reference = entry;
+    ModelListRoot->AddChild(entry);
+    AddNode(WorldRoot, CWorldObject::KIND_MODEL)->reference = entry;
     // As the editor keeps them: the coordinates fitted to the page entry.
-    RefitAllTexturesInModels(g_ModelListRoot->FirstEntry());
+    RefitAllTexturesInModels(ModelListRoot->FirstEntry());
 
     const std::string path = Path("Paged.wld");
     ASSERT_TRUE(SaveWorld(path.c_str()));

@@ -53,7 +53,7 @@ SModel CLevel::AddModel(const char* name, CRootNode* root, const CVector& centre
     e->SetName(name);
     e->group = folder;
     e->model = root;
-    g_ModelListRoot->AddChild(e);
+    ModelListRoot->AddChild(e);
     m.entry = e;
     m.centre = centre;
     models_[name] = m;
@@ -499,7 +499,7 @@ void CLevel::MakeFurniture()
 void CLevel::MakeDoorsAndWindows()
 {
     CNode* folder = ModelFolder("Doors and windows");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Doors and windows"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Doors and windows"));
     // The door in its opening: x across the opening centred on 0, the wall from
     // z 0 to the wall thickness, inside towards +z. The mat inside the door
     // keeps the bounds of the open and the closed door equal.
@@ -644,7 +644,7 @@ SModel CLevel::MakeFigure(const char* name, const SLook& jacket, const SLook& tr
 void CLevel::MakeHero()
 {
     CNode* folder = ModelFolder("Characters");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Characters"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Characters"));
     const SModel hero = MakeFigure("Hero", Plain(0.18f, 0.2f, 0.26f), Plain(0.22f, 0.24f, 0.4f), folder);
     Define("Hero", objects, {{"STAND", hero}});
     CObjectLogic* logic = GiveLogic(defs_["Hero"], KIND_CHARACTER_A, "Hero");
@@ -689,7 +689,7 @@ void CLevel::MakeHero()
 void CLevel::MakeNeighbour()
 {
     CNode* folder = ModelFolder("Gespraech");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Gespraech"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Gespraech"));
     const SModel neighbour =
         MakeFigure("Nachbar", Plain(0.5f, 0.16f, 0.14f), Plain(0.2f, 0.2f, 0.24f), folder);
     // Where the one he talks to stands: in front of him, on the ground he stands on (a character
@@ -726,7 +726,7 @@ void CLevel::MakeNeighbour()
 void CLevel::MakeDealer()
 {
     CNode* folder = ModelFolder("Handel");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Handel"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Handel"));
     const SModel dealer =
         MakeFigure("Haendler", Plain(0.16f, 0.3f, 0.5f), Plain(0.15f, 0.15f, 0.15f), folder);
     // The customer stands in front of him, as before the neighbour.
@@ -760,7 +760,7 @@ void CLevel::MakeDealer()
 void CLevel::MakeBurglaryObjects()
 {
     CNode* folder = ModelFolder("Burglary");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Burglary"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Burglary"));
     const SLook steel = Plain(0.42f, 0.45f, 0.5f), dark = Plain(0.12f, 0.12f, 0.14f);
 
     // The wall safe: a steel box whose door swings open to show the shelf.
@@ -947,17 +947,17 @@ void CLevel::BuildBurglary(bool alert)
     OwnLogic(FindWorldObject(static_cast<CWorldObject*>(targetInside_->parent), "Fenster"))
         ->ownTaskList->AddDependency(std::move(contact));
     BuildAlarmSystem(safe);
-    PlaceObject(g_WorldRoot, "Dietrich", defs_["Dietrich"], kPicklockAt);
-    PlaceObject(g_WorldRoot, "Telefon", defs_["Telefon"], kPhoneAt);
-    PlaceObject(g_WorldRoot, "Komplize", defs_["Komplize"], CVector(-0.6f, 0.02f, 1.9f));
-    CWorldObject* walkers = Group(g_WorldRoot, "Fussgaenger");
+    PlaceObject(WorldRoot, "Dietrich", defs_["Dietrich"], kPicklockAt);
+    PlaceObject(WorldRoot, "Telefon", defs_["Telefon"], kPhoneAt);
+    PlaceObject(WorldRoot, "Komplize", defs_["Komplize"], CVector(-0.6f, 0.02f, 1.9f));
+    CWorldObject* walkers = Group(WorldRoot, "Fussgaenger");
     for (const CVector& at : {CVector(0.72f, 0.02f, -3.2f), CVector(0.72f, 0.02f, 3.2f)})
         PlaceObject(walkers, "Fussgaenger", defs_["Fussgaenger"], at);
 
     // The watchman's night: the placed watchman's own list, in game time. On his round he walks to
     // Haus_A, tries its door, waits, and later looks at the safe; in the alert variant he keeps
     // watch on the road beside the gang's way.
-    CWorldObject* guard = PlaceObject(g_WorldRoot, "Wachmann", defs_["Wachmann"],
+    CWorldObject* guard = PlaceObject(WorldRoot, "Wachmann", defs_["Wachmann"],
                                       alert ? kGuardAlertStart : CVector(-0.72f, 0.02f, -3.0f));
     {
         CTaskList& round = OwnTaskList(guard);
@@ -973,7 +973,7 @@ void CLevel::BuildBurglary(bool alert)
             CTaskItem* look = AddItem(round, "Check Objects", 20'000);
             size_t looked = 0;
             for (const char* door : {"Haus_A\\Haustuer", "Haus_B\\Haustuer", "Haus_D\\Haustuer"})
-                SetObject(look, looked++, FindWorldObject(g_WorldRoot, door));
+                SetObject(look, looked++, FindWorldObject(WorldRoot, door));
         }
         SetNumber(AddItem(round, "WaitGuard", 24'000), 1, 8000);
         SetPosition(AddItem(round, "Guard", 40'000), 1,
@@ -1010,7 +1010,7 @@ void CLevel::BuildBurglary(bool alert)
 
 void CLevel::BuildStreet()
 {
-    street_ = Group(g_WorldRoot, "Strasse");
+    street_ = Group(WorldRoot, "Strasse");
     std::vector<CWorldObject*> road;
     for (int i = 0; i < kRoadPieces; ++i) {
         const float z = kStreetZ0 + (float(i) + 0.5f) * kPieceLength;
@@ -1050,7 +1050,7 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     const std::string tag = turns == 1 ? "_L" : "_R";
     const std::string side = turns == 1 ? "Left" : "Right";
     auto at = [&](float x, float y, float z) { return o + Turn(CVector(x, y, z), turns); };
-    CWorldObject* house = Group(g_WorldRoot, name);
+    CWorldObject* house = Group(WorldRoot, name);
     // The garden path from the pavement to the door.
     CWorldObject* pavement = pavements_[turns == 1 ? 0 : 1];
     const CVector door = at(1.0f, 0, 0);
@@ -1138,20 +1138,22 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     UnlockLater(lastDoor_);
     BuildBurglary(alert);
     // The hero waits on the pavement, where the game camera looks.
-    PlaceObject(g_WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
-    PlaceObject(g_WorldRoot, "Passant", defs_["Passant"], kWalkerStart);
-    PlaceObject(g_WorldRoot, "Regie", defs_["Regie"], CVector(-0.72f, 0.02f, -3.6f));
+    PlaceObject(WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
+    PlaceObject(WorldRoot, "Passant", defs_["Passant"], kWalkerStart);
+    // The stage hand wears the hero's figure: he waits upstairs in Haus_B, where the street's view
+    // never reaches (on the pavement by the bar he stood in sight as a second "Hero").
+    PlaceObject(WorldRoot, "Regie", defs_["Regie"], kStageHandAt);
     if (talk) {
         // A step up the pavement from the hero, by the kerb, where the hero does not hide him from
         // the camera; the one he talks to stands on his west side.
         MakeNeighbour();
-        PlaceObject(g_WorldRoot, "Nachbar", defs_["Nachbar"], CVector(-0.55f, 0.02f, 0.45f))->angle =
+        PlaceObject(WorldRoot, "Nachbar", defs_["Nachbar"], CVector(-0.55f, 0.02f, 0.45f))->angle =
             -1.5707964f;
     }
     if (trade) {
         // Where the neighbour stands in the talk variant.
         MakeDealer();
-        dealer_ = PlaceObject(g_WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f));
+        dealer_ = PlaceObject(WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f));
         dealer_->angle = -1.5707964f;
     }
     BuildScene();
@@ -1159,7 +1161,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     // Task parameters, plans and recordings name objects by their recorder ids: the objects the
     // burglary names and the gang get theirs, in the order of the world tree.
     int32_t recorderId = 0;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         const CObjectNode* d = node->Definition();
         static const char* const kRecorded[] = {"Hero",        "Komplize", "Door_Left", "Door_Locked_Left",
                                                 "Window_Left", "Tresor",   "Schmuck",   "Dietrich",
@@ -1169,7 +1171,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
             OwnLogic(node)->recorderId = ++recorderId;
     });
     // The alarm system's devices after them, so that the ids above stay as older plans know them.
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         const CObjectNode* d = node->Definition();
         static const char* const kDevices[] = {"Videosensor", "Lichtschranke", "Schallsensor"};
         if (d && std::any_of(std::begin(kDevices), std::end(kDevices),
@@ -1211,7 +1213,7 @@ bool CLevel::BuildTown(uint32_t seed)
             }
         }
     offset_ = CVector(0, 0, 0);
-    PlaceObject(g_WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
+    PlaceObject(WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
     rnd_ = nullptr;
     return true;
 }

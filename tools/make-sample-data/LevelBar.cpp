@@ -46,7 +46,7 @@ void BarTalkPoint(const SModel& figure)
 void CLevel::BuildBar()
 {
     CNode* folder = ModelFolder("Kneipe");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Kneipe"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Kneipe"));
 
     // The terrace's boards, walled but on the street side; the counter along its west edge and
     // three small tables, each between its two places.
@@ -164,7 +164,7 @@ void CLevel::BuildBar()
 
     // The places, in world coordinates. Barkeeper first in the tree: his places exist before the
     // guests look for one.
-    CWorldObject* bar = Group(g_WorldRoot, "Kneipe");
+    CWorldObject* bar = Group(WorldRoot, "Kneipe");
     CWorldObject* boards = Place(bar, "Kneipenboden", floor, CVector(0, 0, 0));
     boards->AddConnection(pavements_[0], false);
     pavements_[0]->AddConnection(boards, false);
@@ -223,7 +223,7 @@ void CLevel::BuildBar()
     // Plans, saved games and the known people name characters by recorder id: Ede gets the next
     // free one, after every id the street's objects have.
     int32_t last = 0;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         if (node->objectLogic && node->objectLogic->ownDefinition)
             last = std::max(last, node->objectLogic->recorderId);
     });

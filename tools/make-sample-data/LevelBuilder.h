@@ -45,6 +45,8 @@ const CVector kWalkerGoal(-0.66f, 0.02f, 1.3f);
 // The fog change of the level's stage hand: when it starts (game time) and the colour it ends at.
 constexpr int32_t kFogChangeStart = 1000;
 constexpr int32_t kFogEndColour[3] = {16, 24, 96};
+// Where the stage hand waits: on the upper floor of Haus_B, by its bed.
+const CVector kStageHandAt(1.95f, 0.73f, -1.75f);
 // The fog's end is also the far plane: with the camera zoomed all the way out (3 units behind
 // the hero) the street still shows a unit and a half beyond him.
 constexpr float kFogEndDistances[2] = {1.5f, 4.5f};
@@ -223,7 +225,7 @@ private:
         return l;
     }
 
-    CNode* ModelFolder(const char* name) { return g_ModelsTree->AddChild(new CNode(name)); }
+    CNode* ModelFolder(const char* name) { return ModelsTree->AddChild(new CNode(name)); }
     // Where a character stands to act on the model: points in the model's building frame, turned
     // as the model was.
     static void AddAttackPoints(const SModel& m, std::initializer_list<CVector> points, int turns = 0);

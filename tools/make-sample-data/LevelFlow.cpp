@@ -54,7 +54,7 @@ constexpr float kCabinetWorkingTime = 25.0f;
 void CLevel::BuildSecondBurglary(int32_t& recorderId)
 {
     CNode* folder = ModelFolder("Juwelier");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Juwelier"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Juwelier"));
 
     // The cabinet: the wall safe's steel body, locked, cracked only with a tool that opens safes.
     {
@@ -165,7 +165,7 @@ void CLevel::BuildSecondBurglary(int32_t& recorderId)
     // reach: a gang member who walks out of that reach (request 16) is the gang setting off, and
     // one who comes back into it (request 15) after that is the gang back at its car: the story's
     // last job is done. It may count as a success, and in the burglary the closing movie plays.
-    CWorldObject* group = Group(g_WorldRoot, "Einbruch_2");
+    CWorldObject* group = Group(WorldRoot, "Einbruch_2");
     CWorldObject* target = PlaceObject(group, "Einbruch", defs_["Einbruch"], kShopCarAt);
     CTaskList& stop = OwnTaskList(target);
     CTaskItem* burglary = AddItem(stop, "BurglaryTarget");

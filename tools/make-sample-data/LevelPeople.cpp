@@ -41,7 +41,7 @@ std::unique_ptr<CFixedState> Switched(bool armed)
 void CLevel::MakeAlarmObjects()
 {
     CNode* folder = ModelFolder("Alarm");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Alarm"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Alarm"));
     const SLook casing = Plain(0.85f, 0.85f, 0.8f, 0.2f), black = Plain(0.08f, 0.08f, 0.1f);
 
     // The panel by the front door: a white box on the wall whose lamp turns red when it calls

@@ -34,7 +34,7 @@ constexpr int32_t kAlibiPercent = 50;
 void CLevel::BuildScene()
 {
     CNode* folder = ModelFolder("Hinterhof");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Hinterhof"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Hinterhof"));
     // A fixed thing of one look whose logic runs wherever the camera is: its round is timed.
     auto fixture = [&](const char* name, const CMeshBuilder& b) {
         Define(name, objects, {{"STAND", AddModel(name, b, folder)}});
@@ -114,7 +114,7 @@ void CLevel::BuildScene()
         paving = AddModel("Hofpflaster", b, folder);
     }
 
-    CWorldObject* yard = Group(g_WorldRoot, "Hinterhof");
+    CWorldObject* yard = Group(WorldRoot, "Hinterhof");
     // Ground is what leads somewhere: the halves lead into each other. The yard is closed to the
     // street (its gate is locked), so the street's own paths stay as they were.
     CWorldObject* south = Place(yard, "Hofpflaster", paving, kYard + CVector(0, 0, -0.425f));

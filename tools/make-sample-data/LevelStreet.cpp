@@ -90,7 +90,7 @@ SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSi
 void CLevel::BuildTraffic()
 {
     CNode* folder = ModelFolder("Verkehr");
-    CNode* objects = g_ObjectsTree->AddChild(new CNode("Verkehr"));
+    CNode* objects = ObjectsTree->AddChild(new CNode("Verkehr"));
     // The taxis' orange: the editor's bright light turns a yellow taxi into its terrain's yellow.
     const SLook yellow = Plain(0.95f, 0.25f, 0.05f, 0.1f), sign = Plain(1.0f, 1.0f, 0.8f, 0.9f);
     const SLook blue = Plain(0.1f, 0.2f, 0.6f, 0.1f), lamp = Plain(0.3f, 0.5f, 1.0f, 0.9f);
@@ -225,7 +225,7 @@ void CLevel::NumberTraffic()
     for (CWorldObject* node : traffic_)
         OwnLogic(node)->recorderId = int32_t(kSpecialObjectId);
     std::vector<CWorldObject*> numbered;
-    NumberObjectLogic(g_WorldRoot, &numbered);
+    NumberObjectLogic(WorldRoot, &numbered);
     int32_t next = int32_t(numbered.size());
     for (CWorldObject* node : traffic_)
         node->objectLogic->recorderId = next++;
@@ -234,7 +234,7 @@ void CLevel::NumberTraffic()
 void CLevel::CallThePolice(CNode* objects, CNode* folder, CWorldObject* patrol)
 {
     // The hero waits a step short of the phone box, from where he calls for the plans.
-    CWorldObject* hero = FindWorldObject(g_WorldRoot, "Held");
+    CWorldObject* hero = FindWorldObject(WorldRoot, "Held");
     hero->position = hero->position + CVector(0, 0, 2.1f);
 
     // A camera on a post at the pavement's edge by Haus_C's door, looking back down the pavement
@@ -260,8 +260,8 @@ void CLevel::CallThePolice(CNode* objects, CNode* folder, CWorldObject* patrol)
 
     // The alarm system's bell box on Haus_C's front wall beside the door: it watches the camera;
     // the moment the camera sees someone it phones the police, and a while later it rings.
-    CWorldObject* bell = PlaceObject(FindWorldObject(g_WorldRoot, "Haus_C\\Stockwerk_1\\aussen"),
-                                     "Alarmglocke", defs_["Alarmanlage"], CVector(-1.145f, 0.45f, 1.1f));
+    CWorldObject* bell = PlaceObject(FindWorldObject(WorldRoot, "Haus_C\\Stockwerk_1\\aussen"), "Alarmglocke",
+                                     defs_["Alarmanlage"], CVector(-1.145f, 0.45f, 1.1f));
     CTaskList& watch = OwnTaskList(bell);
     CTaskItem* system = AddItem(watch, "Alarmanlage");
     SetNumber(system, 0, 0);

@@ -1,10 +1,13 @@
 // The four dialog text files (plain and encoded with the program's own encoder)
 // and the demo settings file.
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "GAMES/Rulo2/app/DialogTextEncoder.h"
+#include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "tools/make-sample-data/SampleData.h"
 
 namespace sample {
@@ -27,7 +30,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"CHR_Wachmann", "Watchman"},
     {"CHR_Fussgaenger", "Passer-by"},
     {"CHR_Nachbar", "Neighbour"},
-    {"CHR_Haendler", "Car dealer"},
+    {"CHR_Haendler", "Dealer"},
     {"CHR_Wirt", "Barkeeper"},
     {"CHR_Gast", "Guest"},
     {"CHR_Ede", "Ede"},
@@ -55,7 +58,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"// Cars", nullptr},
     {"CAR_*hero_car", "The getaway car"},
     {"CAR_*van", "The van"},
-    {"// The car dealer's answers", nullptr},
+    {"// The dealer's answers", nullptr},
     {"TRADE_NOTHING", "I have nothing for you today."},
     {"TRADE_TOO_EXPENSIVE", "You cannot pay for that."},
     {"TRADE_BOUGHT", "A fine choice. Drive it well."},
@@ -321,6 +324,69 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"CAB_26", "Linden Street"},
 };
 
+// What a character says when a hand, a word, a look or a tool gets nothing out of an object:
+// three lines for each kind of object and verb, picked at random in the game. Keys as the game
+// builds them: FT_<kind>_<verb>_<n> for hand, mouth and eye, FT_HERO_<verb>_<n> for the one the
+// player leads, FT_<verb>_<n> (FT_<verb>_HERO_<n>, FT_<verb>_CHR_<n> on people) for crack, sell
+// and use.
+std::vector<std::pair<std::string, std::string>> InteractionTexts()
+{
+    // What the lines call each kind, in the order of the kinds.
+    static const char* const nouns[kObjectKinds] = {"that thing", "the loot", "the tool", "that",
+                                                    "him",        "him",      "him",      "the door",
+                                                    "the window", "the car"};
+    static const char* const hand[3] = {"Nothing to do with %s by hand.", "My hands can't help with %s.",
+                                        "I'd better leave %s alone."};
+    static const char* const mouth[3] = {"Talking to %s gets me nowhere.", "No answer from %s.",
+                                         "Not a word from %s."};
+    static const char* const eye[3] = {"Just %s.", "I see %s. Nothing special.", "Nothing unusual about %s."};
+    static const char* const* const verbs[3] = {hand, mouth, eye};
+    static const char* const verbNames[3] = {"HAND", "MUND", "AUGE"};
+    auto line = [](const char* format, const char* noun) {
+        char text[128];
+        std::snprintf(text, sizeof text, format, noun);
+        text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+        return std::string(text);
+    };
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (int32_t kind = 0; kind < kObjectKinds; ++kind)
+        for (int v = 0; v < 3; ++v)
+            for (int n = 1; n <= 3; ++n)
+                texts.emplace_back("FT_" + std::string(KindName(kind)) + "_" + verbNames[v] + "_" +
+                                       std::to_string(n),
+                                   line(verbs[v][n - 1], nouns[kind]));
+    for (int v = 0; v < 3; ++v)
+        for (int n = 1; n <= 3; ++n)
+            texts.emplace_back("FT_HERO_" + std::string(verbNames[v]) + "_" + std::to_string(n),
+                               line(verbs[v][n - 1], "myself"));
+    static const struct
+    {
+        const char* verb;
+        const char* lines[3][3]; // on things, on the one led, on other people
+    } general[] = {
+        {"CRACK",
+         {{"This won't break that open.", "That won't give way to this.", "No way in with this."},
+          {"I'm not working on myself.", "Not on me.", "Leave me out of it."},
+          {"Not on a person.", "He wouldn't like that.", "Not him."}}},
+        {"SELL",
+         {{"Nobody here buys that.", "No buyer for this here.", "That won't sell here."},
+          {"I'm not for sale.", "Not me.", "I keep myself."},
+          {"He doesn't buy.", "He isn't buying.", "No deal with him."}}},
+        {"USE",
+         {{"That does nothing here.", "No use here.", "That doesn't work on it."},
+          {"No use on myself.", "Not on me.", "That does nothing for me."},
+          {"Not on him.", "No use on him.", "He won't need that."}}},
+    };
+    for (const auto& g : general)
+        for (int n = 1; n <= 3; ++n) {
+            const std::string number = "_" + std::to_string(n);
+            texts.emplace_back("FT_" + std::string(g.verb) + number, g.lines[0][n - 1]);
+            texts.emplace_back("FT_" + std::string(g.verb) + "_HERO" + number, g.lines[1][n - 1]);
+            texts.emplace_back("FT_" + std::string(g.verb) + "_CHR" + number, g.lines[2][n - 1]);
+        }
+    return texts;
+}
+
 } // namespace
 
 bool MakeDialogTexts(SContext& c)
@@ -345,6 +411,9 @@ bool MakeDialogTexts(SContext& c)
             else
                 text += std::string(key) + " = " + value + "\r\n";
         }
+        text += "\r\n// Nothing comes of it\r\n";
+        for (const auto& [key, value] : InteractionTexts())
+            text += key + " = " + value + "\r\n";
         if (!WriteFileBytes(c.out / "data" / f.file, text.data(), text.size(), c.error))
             return false;
     }

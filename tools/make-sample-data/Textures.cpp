@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kSize = 128; // texture size; four textures fill a 256 x 256 page
 
-IDirectDraw7* g_directDraw = nullptr;
-D3DDeviceInfo* g_info = nullptr;
-DirectXState g_savedDX;
+IDirectDraw7* DirectDraw = nullptr;
+D3DDeviceInfo* TextureInfoTable = nullptr;
+DirectXState SavedDX;
 
 TextureFormatInfo* Format(const char* name, uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
@@ -217,23 +217,24 @@ const SSampleTexture& SContext::Texture(const std::string& name) const
 
 bool OpenTextureDevice(std::string& error)
 {
-    g_savedDX = DX;
-    if (DirectDrawCreateEx(nullptr, &g_directDraw) != DD_OK) {
+    SavedDX = DX;
+    if (DirectDrawCreateEx(nullptr, &DirectDraw) != DD_OK) {
         error = "no texture device: the video system could not be started";
         return false;
     }
-    g_info = new D3DDeviceInfo();
-    g_info->texturing = true;
-    g_info->hardware = true;
-    g_info->maxTextureWidth = 256;
-    g_info->maxTextureHeight = 256;
+    TextureInfoTable = new D3DDeviceInfo();
+    TextureInfoTable->texturing = true;
+    TextureInfoTable->hardware = true;
+    TextureInfoTable->maxTextureWidth = 256;
+    TextureInfoTable->maxTextureHeight = 256;
     // The formats the game's device offers.
-    g_info->textureFormats.add(Format("16 bit 0565 RGB", 16, 0xF800, 0x07E0, 0x001F, 0));
-    g_info->textureFormats.add(Format("16 bit 1555 RGBALPHA ", 16, 0x7C00, 0x03E0, 0x001F, 0x8000));
-    g_info->textureFormats.add(Format("16 bit 4444 RGBALPHA ", 16, 0x0F00, 0x00F0, 0x000F, 0xF000));
-    g_info->textureFormats.add(Format("32 bit 8888 RGBALPHA ", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u));
-    DX.directDraw = g_directDraw;
-    DX.deviceInfo = g_info;
+    TextureInfoTable->textureFormats.add(Format("16 bit 0565 RGB", 16, 0xF800, 0x07E0, 0x001F, 0));
+    TextureInfoTable->textureFormats.add(Format("16 bit 1555 RGBALPHA ", 16, 0x7C00, 0x03E0, 0x001F, 0x8000));
+    TextureInfoTable->textureFormats.add(Format("16 bit 4444 RGBALPHA ", 16, 0x0F00, 0x00F0, 0x000F, 0xF000));
+    TextureInfoTable->textureFormats.add(
+        Format("32 bit 8888 RGBALPHA ", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u));
+    DX.directDraw = DirectDraw;
+    DX.deviceInfo = TextureInfoTable;
     DX.halveTextureWidths = DX.halveTextureHeights = false;
     return true;
 }
@@ -243,16 +244,16 @@ void CloseTextureDevice()
     CTexturePage::DeleteAll();
     while (CTexture::First())
         delete CTexture::First();
-    DX = g_savedDX;
-    if (g_info) {
-        for (TextureFormatInfo* f : g_info->textureFormats)
+    DX = SavedDX;
+    if (TextureInfoTable) {
+        for (TextureFormatInfo* f : TextureInfoTable->textureFormats)
             delete f;
-        delete g_info;
-        g_info = nullptr;
+        delete TextureInfoTable;
+        TextureInfoTable = nullptr;
     }
-    if (g_directDraw) {
-        g_directDraw->Release();
-        g_directDraw = nullptr;
+    if (DirectDraw) {
+        DirectDraw->Release();
+        DirectDraw = nullptr;
     }
 }
 

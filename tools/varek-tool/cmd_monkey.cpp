@@ -187,7 +187,7 @@ void CollectEditorDialogs(SMonkeyIds& ids)
 void CollectObjects(SMonkeyIds& ids)
 {
     std::set<std::string> seen;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* node) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* node) {
         const char* name = node->GetName();
         if ((!name || !*name) && node->Definition())
             name = node->Definition()->GetName();

@@ -25,6 +25,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
@@ -236,13 +237,13 @@ int cmd_view(int argc, char** argv)
     }
     AfterWorldLoaded();
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
-    FillObjectBoxes(g_WorldRoot->FirstObject());
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
+    FillObjectBoxes(WorldRoot->FirstObject());
 
     // The tool runs no tasks: the character the "Hero" task would choose, else the first one.
-    Hero = FirstCharacter(g_WorldRoot->FirstObject(), true);
+    Hero = FirstCharacter(WorldRoot->FirstObject(), true);
     if (!Hero)
-        Hero = FirstCharacter(g_WorldRoot->FirstObject(), false);
+        Hero = FirstCharacter(WorldRoot->FirstObject(), false);
     SelectView(VIEW_GAME);
     GameCamera.Reset();
     PlaceGameViewAtStart(Hero);

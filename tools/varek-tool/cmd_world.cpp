@@ -210,11 +210,11 @@ int Dump(const char* path)
     if (!LoadWorldFromMemory(data.data(), data.size(), LOADWORLD_OPEN, path, &error))
         return WorldFail(error);
     std::printf("Models folders:\n");
-    DumpFolders(g_ModelsTree->firstChild, 1);
+    DumpFolders(ModelsTree->firstChild, 1);
     std::printf("Objects folders:\n");
-    DumpFolders(g_ObjectsTree->firstChild, 1);
+    DumpFolders(ObjectsTree->firstChild, 1);
     std::printf("Model list:\n");
-    for (CModelEntry* e = g_ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
+    for (CModelEntry* e = ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
         std::printf("  #%u \"%s\" folder \"%s\"", e->index, Text(e->GetName()),
                     e->group ? GetPath(e->group).c_str() : "");
         // Each attack point as x, y, z and angle.
@@ -226,17 +226,17 @@ int Dump(const char* path)
         std::printf("\n");
     }
     std::printf("Object definitions:\n");
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         std::printf("  #%u \"%s\" states", d->index, Text(d->name));
         for (CObjectState* s = d->firstState; s; s = s->next)
             std::printf(" %s(model #%u)", Text(s->name), s->modelEntry ? s->modelEntry->index : 0);
         // The root folder is the one a definition without a folder of its own is in.
-        std::printf(" folder \"%s\"\n", GetPath(d->group ? d->group : g_ObjectsTree).c_str());
+        std::printf(" folder \"%s\"\n", GetPath(d->group ? d->group : ObjectsTree).c_str());
     }
     std::printf("Macros:\n");
-    DumpMacros(g_MacroListRoot->FirstMacro(), 1);
+    DumpMacros(MacroListRoot->FirstMacro(), 1);
     std::printf("World tree:\n");
-    DumpNodes(g_WorldRoot->FirstObject(), 1);
+    DumpNodes(WorldRoot->FirstObject(), 1);
     DestroyWorldRoots();
     return 0;
 }
@@ -295,7 +295,7 @@ int Logic(const char* path)
     if (const int rc = LoadForTool(path))
         return rc;
     std::printf("Definitions:\n");
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         if (!d->objectLogic)
             continue;
         std::printf("  #%u \"%s\" recorder id %d\n", d->index, Text(d->name), d->objectLogic->recorderId);
@@ -313,7 +313,7 @@ int Logic(const char* path)
             self(n->FirstObject(), self);
         }
     };
-    visit(g_WorldRoot->FirstObject(), visit);
+    visit(WorldRoot->FirstObject(), visit);
     DestroyWorldRoots();
     return ToolLosses("world", path);
 }

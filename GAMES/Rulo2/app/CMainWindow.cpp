@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -25,10 +26,12 @@
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/editor/ObjectEditorKeys.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
@@ -55,7 +58,7 @@ float EditorNearPlane = 0.1f;
 float EditorFarPlane = 12.0f;
 int32_t GameCameraMode = 0;
 EditorDragState EditorDrag;
-DropHooks DroppedFileHooks;
+SDroppedFileHooks DroppedFileHooks;
 CMainWindow* MainWindow = nullptr;
 
 namespace {
@@ -81,7 +84,7 @@ bool KeyHeld(int key)
 
 CWorldObject* FirstWorldObject()
 {
-    return g_WorldRoot ? g_WorldRoot->FirstObject() : nullptr;
+    return WorldRoot ? WorldRoot->FirstObject() : nullptr;
 }
 
 bool WorldViewWithSelectionEdits()
@@ -113,7 +116,7 @@ bool EditSelectionByKey(int key, bool ctrl, bool shift)
     case VK_SPACE: {
         if (!PasteBufferEmpty()) {
             // The buffer turns about its origin, a single node in place.
-            CWorldObject* copies = g_PasteRoot->FirstObject();
+            CWorldObject* copies = PasteRoot->FirstObject();
             WorldWalk::StoreTransforms(copies);
             const CVector origin = copies->NextObject() ? CVector(0, 0, 0) : copies->position;
             WorldWalk::RotateSelection(copies, 3.14159265f / 2, 0.0f, origin, false);
@@ -361,8 +364,8 @@ void CMainWindow::switchMode()
         if (CWorldObject* first = FirstWorldObject())
             WorldWalk::ClearSelection(first);
     } else {
-        if (current == VIEW_WORLD_GROUND && g_WorldRoot)
-            CWorldObject::UpdateConnectionDistances(g_WorldRoot);
+        if (current == VIEW_WORLD_GROUND && WorldRoot)
+            CWorldObject::UpdateConnectionDistances(WorldRoot);
         ViewIndex view = CurrentViewIndex();
         EGridView grid = view == VIEW_FRONT ? GRID_FRONT : view == VIEW_SIDE ? GRID_SIDE : GRID_GROUND;
         BuildEditorGrids(grid, CVector(GridLevels[0], GridLevels[1], GridLevels[2]));
@@ -907,8 +910,8 @@ void CMainWindow::OnLButtonUp(int x, int y)
         switch (EditorDrag.mode) {
         case DRAG_RUBBER_BAND:
             SelectInRect(EditorDrag.startX, EditorDrag.startY, EditorDrag.bandX, EditorDrag.bandY);
-            if (g_WorldTreeDlg)
-                g_WorldTreeDlg->Redraw();
+            if (WorldTreeDialog)
+                WorldTreeDialog->Redraw();
             break;
         case DRAG_MOVE_SELECTION:
         case DRAG_MOVE_POINT:
@@ -1048,8 +1051,8 @@ void CMainWindow::OnLButtonDblClk(int x, int y)
     CWorldObject* hit = SelectAtCursor(x, y, KeyHeld(VK_CONTROL) || KeyHeld(VK_MENU));
     if (hit && hit->objectKind == CWorldObject::KIND_OBJECT)
         BindSelectionToObjectProperties(hit);
-    if (g_WorldTreeDlg)
-        g_WorldTreeDlg->Redraw();
+    if (WorldTreeDialog)
+        WorldTreeDialog->Redraw();
 }
 
 void CMainWindow::EditorLeftDown(int x, int y)

@@ -48,7 +48,7 @@ constexpr float MaxEditorPitch = 1.5707864f;
 
 // What a dropped file becomes; each returns true when it took the file.
 // Null entries are skipped until their subsystem registers them.
-struct DropHooks
+struct SDroppedFileHooks
 {
     bool (*loadWorld)(const char* path) = nullptr;
     bool (*importModel)(const char* path) = nullptr;
@@ -56,7 +56,7 @@ struct DropHooks
     // Editor trees, world bounds, texture and material managers after a drop.
     void (*refreshEditor)() = nullptr;
 };
-extern DropHooks DroppedFileHooks;
+extern SDroppedFileHooks DroppedFileHooks;
 
 class CMainWindow : public platform::Window
 {

@@ -88,8 +88,8 @@ void PlaceGameViewAtStart(CWorldObject* hero)
     }
     CurrentHouse = nullptr;
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    if (g_WorldRoot)
-        WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+    if (WorldRoot)
+        WorldWalk::ComputeBounds(WorldRoot, min, max);
     const bool any = min.x <= max.x;
     const CVector centre = any ? (min + max) * 0.5f : CVector(0, 0, 0);
     // The game view keeps its angles; it stands back 0.8 of the world's size, so that a larger

@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ModelListDlg.h"
 #include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
@@ -153,7 +154,7 @@ void ChangeView(ViewIndex view)
 
 CWorldObject* MenuFirstWorldObject()
 {
-    return g_WorldRoot ? g_WorldRoot->FirstObject() : nullptr;
+    return WorldRoot ? WorldRoot->FirstObject() : nullptr;
 }
 
 constexpr const char* WorldFilter = "World Files|*.wld|All Files|*.*|";
@@ -203,7 +204,7 @@ void EditSunProperties()
 void AddMacro()
 {
     CWorldObject* first = MenuFirstWorldObject();
-    if (!PasteBufferEmpty() || !first || !WorldWalk::HasSelection(first) || !g_MacroListRoot)
+    if (!PasteBufferEmpty() || !first || !WorldWalk::HasSelection(first) || !MacroListRoot)
         return;
     const std::string name = AskName(NameDlg::NewMacro);
     if (name.empty())
@@ -211,11 +212,11 @@ void AddMacro()
     auto* macro = new CMacro;
     macro->SetName(name.c_str());
     macro->content = new CWorldObject;
-    WorldWalk::CopyTree(g_WorldRoot, macro->content, false, true);
-    g_MacroListRoot->AddChild(macro);
+    WorldWalk::CopyTree(WorldRoot, macro->content, false, true);
+    MacroListRoot->AddChild(macro);
     // The Model List shows the macros: the new one is there at once.
-    if (g_ModelListDlg)
-        g_ModelListDlg->Refill();
+    if (ModelListDialog)
+        ModelListDialog->Refill();
 }
 
 // "Select Group": the whole group of the first selected node.
@@ -223,7 +224,7 @@ void SelectGroup()
 {
     CWorldObject* first = MenuFirstWorldObject();
     CWorldObject* selected = first ? WorldWalk::FindSelected(first) : nullptr;
-    if (!selected || !selected->parent || selected->parent == g_WorldRoot)
+    if (!selected || !selected->parent || selected->parent == WorldRoot)
         return;
     auto* group = static_cast<CWorldObject*>(selected->parent);
     if (CWorldObject* member = group->FirstObject())
@@ -233,19 +234,19 @@ void SelectGroup()
 void SwitchSelectionTo(uint32_t id)
 {
     CWorldObject* first = MenuFirstWorldObject();
-    if (!first || !g_ModelListRoot)
+    if (!first || !ModelListRoot)
         return;
     if (id == ID_WORLD_SWITCH_TO_ORIGINAL) {
-        ReplaceModelsByBaseName(first, g_ModelListRoot, nullptr, true);
+        ReplaceModelsByBaseName(first, ModelListRoot, nullptr, true);
         return;
     }
     const size_t n = id - ID_WORLD_SWITCH_TO_FIRST;
     // The names are those the menu offered: collected again for the same selection.
     VariantNames.clear();
-    CollectInstanceVariantNames(first, g_ModelListRoot, true);
+    CollectInstanceVariantNames(first, ModelListRoot, true);
     if (n < VariantNames.size()) {
         const std::string variant = VariantNames[n];
-        ReplaceModelsByBaseName(first, g_ModelListRoot, variant.c_str(), true);
+        ReplaceModelsByBaseName(first, ModelListRoot, variant.c_str(), true);
     }
 }
 
@@ -349,10 +350,10 @@ void ImportTexture()
     // The new texture is the last of the list: the Texture List selects it and the
     // Texture Manager shows it.
     CTexture* texture = CTexture::Last();
-    if (g_TextureListDlg)
+    if (TextureListDialog)
         CTexture::FillEditorTree(texture);
-    if (g_TextureManagerDlg)
-        g_TextureManagerDlg->Refresh();
+    if (TextureManagerDialog)
+        TextureManagerDialog->Refresh();
 }
 
 // Every texture that has a file is copied as ".rif" into "Textures" beside the world file.
@@ -436,9 +437,9 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
 
 bool NewWorld()
 {
-    const bool hasContent = (g_WorldRoot && g_WorldRoot->firstChild) ||
-                            (g_ModelListRoot && g_ModelListRoot->firstChild) ||
-                            (g_MacroListRoot && g_MacroListRoot->firstChild) || WorldHasName();
+    const bool hasContent = (WorldRoot && WorldRoot->firstChild) ||
+                            (ModelListRoot && ModelListRoot->firstChild) ||
+                            (MacroListRoot && MacroListRoot->firstChild) || WorldHasName();
     if (hasContent && !MessageBoxConfirm("This will destroy your current data. Proceed anyway?"))
         return false;
     if (platform::GetApp())
@@ -479,9 +480,9 @@ bool SaveWorldAs(const std::string& chosen)
 
 void SwitchWorldLights(bool on)
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return;
-    g_WorldRoot->ForEach(
+    WorldRoot->ForEach(
         [](CWorldObject* n, void* argument) {
             if (SWorldLight* light = n->Light())
                 if (light->deviceLight)
@@ -542,7 +543,7 @@ void StartGameFromEditor(bool burglary)
 bool OpenWorldContextMenu(int x, int y)
 {
     CWorldObject* first = MenuFirstWorldObject();
-    if (!first || !WorldWalk::HasSelection(first) || !g_ModelTreeDlg)
+    if (!first || !WorldWalk::HasSelection(first) || !ModelTreeDialog)
         return false;
     static std::unique_ptr<Menu> resource;
     resource = LoadMenuResource(186);
@@ -552,13 +553,13 @@ bool OpenWorldContextMenu(int x, int y)
     CWorldObject* selected = WorldWalk::FindSelected(first);
     world->EnableMenuItem(ID_WORLD_LIGHT_PROPERTIES, selected && selected->Light());
     VariantNames.clear();
-    if (g_ModelListRoot)
-        CollectInstanceVariantNames(first, g_ModelListRoot, true);
+    if (ModelListRoot)
+        CollectInstanceVariantNames(first, ModelListRoot, true);
     const size_t offered =
         std::min<size_t>(VariantNames.size(), ID_WORLD_SWITCH_TO_LAST - ID_WORLD_SWITCH_TO_FIRST + 1);
     for (size_t i = 0; i < offered; ++i)
         world->AddItem(ID_WORLD_SWITCH_TO_FIRST + uint32_t(i), "Switch To '" + VariantNames[i] + "'");
-    platform::ui::TrackPopupMenu(*world, x, y, *g_ModelTreeDlg);
+    platform::ui::TrackPopupMenu(*world, x, y, *ModelTreeDialog);
     return true;
 }
 
@@ -620,25 +621,25 @@ bool OnEditorCommand(uint32_t id)
         SnappingMode = 0;
         return true;
     case ID_VIEW_WORLD_TREE:
-        ToggleToolWindow(g_WorldTreeDlg);
+        ToggleToolWindow(WorldTreeDialog);
         return true;
     case ID_VIEW_MODEL_LIST:
-        ToggleToolWindow(g_ModelListDlg);
+        ToggleToolWindow(ModelListDialog);
         return true;
     case ID_VIEW_MODEL_TREE:
-        ToggleToolWindow(g_ModelTreeDlg);
+        ToggleToolWindow(ModelTreeDialog);
         // Shown, it holds the open model.
-        if (g_ModelTreeDlg && g_ModelTreeDlg->IsWindowVisible() && CurrentModel && CurrentModel->model)
+        if (ModelTreeDialog && ModelTreeDialog->IsWindowVisible() && CurrentModel && CurrentModel->model)
             CurrentModel->model->InsertIntoTree(0, nullptr);
         return true;
     case ID_VIEW_TEXTURE_LIST:
-        ToggleToolWindow(g_TextureListDlg);
+        ToggleToolWindow(TextureListDialog);
         return true;
     case ID_VIEW_TEXTURE_MANAGER:
-        ToggleToolWindow(g_TextureManagerDlg);
+        ToggleToolWindow(TextureManagerDialog);
         return true;
     case ID_VIEW_MATERIAL_MANAGER:
-        ToggleToolWindow(g_MaterialManagerDlg);
+        ToggleToolWindow(MaterialManagerDialog);
         return true;
     case ID_VIEW_OBJECT_PROPERTIES:
         ToggleObjectTools();
@@ -894,14 +895,14 @@ void OnEditorInitMenuPopup(Menu& popup, int position)
             bool enabled;
         };
         const Toggle toggles[] = {
-            {ID_VIEW_WORLD_TREE, g_WorldTreeDlg, world && !ground},
-            {ID_VIEW_MODEL_LIST, g_ModelListDlg,
+            {ID_VIEW_WORLD_TREE, WorldTreeDialog, world && !ground},
+            {ID_VIEW_MODEL_LIST, ModelListDialog,
              world || view == VIEW_MODEL || view == VIEW_MODEL_GROUND || view == VIEW_OBJECT_EDITOR},
-            {ID_VIEW_MODEL_TREE, g_ModelTreeDlg, view == VIEW_MODEL || view == VIEW_MODEL_GROUND},
-            {ID_VIEW_TEXTURE_LIST, g_TextureListDlg, view == VIEW_MODEL},
-            {ID_VIEW_TEXTURE_MANAGER, g_TextureManagerDlg, view == VIEW_MODEL},
-            {ID_VIEW_MATERIAL_MANAGER, g_MaterialManagerDlg, view == VIEW_MODEL},
-            {ID_VIEW_OBJECT_PROPERTIES, g_ObjectPropertiesDlg, world && !ground},
+            {ID_VIEW_MODEL_TREE, ModelTreeDialog, view == VIEW_MODEL || view == VIEW_MODEL_GROUND},
+            {ID_VIEW_TEXTURE_LIST, TextureListDialog, view == VIEW_MODEL},
+            {ID_VIEW_TEXTURE_MANAGER, TextureManagerDialog, view == VIEW_MODEL},
+            {ID_VIEW_MATERIAL_MANAGER, MaterialManagerDialog, view == VIEW_MODEL},
+            {ID_VIEW_OBJECT_PROPERTIES, ObjectPropertiesDialog, world && !ground},
         };
         for (const Toggle& t : toggles) {
             popup.EnableMenuItem(t.id, t.enabled);

@@ -2,12 +2,13 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "platform/time/Time.h"
 
 #include <limits>
 
 GameClockState GameClock;
-FrameHooks FrameClockHooks;
+SFrameClockHooks FrameClockHooks;
 
 namespace {
 
@@ -17,7 +18,7 @@ bool Ask(bool (*predicate)())
 }
 
 // The movie part of a frame; returns OnIdle's result.
-bool MovieFrame(const FrameHooks& hooks)
+bool MovieFrame(const SFrameClockHooks& hooks)
 {
     if (hooks.drawMovieFrame && hooks.drawMovieFrame())
         return true;
@@ -74,7 +75,7 @@ void ResetGameClock(GameClockState& clock)
     clock.gameSpeed = 100;
 }
 
-bool FrameClockIdle(GameClockState& clock, const FrameHooks& hooks)
+bool FrameClockIdle(GameClockState& clock, const SFrameClockHooks& hooks)
 {
     if (GameModeFlag && clock.movieState == MoviePlaying)
         return MovieFrame(hooks);

@@ -36,7 +36,7 @@ extern GameClockState GameClock;
 
 // What a frame calls outside the clock. Null entries do nothing (a null time
 // source reads the platform's timeGetTime; null predicates say false).
-struct FrameHooks
+struct SFrameClockHooks
 {
     uint32_t (*timeSource)() = nullptr;
     // Reasons for the clock to stand still this frame besides the paused flag:
@@ -57,7 +57,7 @@ struct FrameHooks
     void (*destroyMainWindow)() = nullptr;
 };
 
-extern FrameHooks FrameClockHooks;
+extern SFrameClockHooks FrameClockHooks;
 
 // Game speed in percent applied to an elapsed time, truncated toward zero.
 int32_t GameClockDelta(int32_t gameSpeed, uint32_t elapsedMs);
@@ -72,4 +72,4 @@ void ResetGameClock(GameClockState& clock);
 // One frame of the idle loop after the window bookkeeping: the movie frame or
 // the clock step and the game step. Returns whether the loop should call again
 // at once (false: wait for the next message).
-bool FrameClockIdle(GameClockState& clock, const FrameHooks& hooks);
+bool FrameClockIdle(GameClockState& clock, const SFrameClockHooks& hooks);

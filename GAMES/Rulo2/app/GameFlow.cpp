@@ -13,9 +13,9 @@
 #include "GAMES/Rulo2/app/Picking.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScreenHooks.h"
-#include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -27,6 +27,7 @@
 #include "GAMES/Rulo2/interface/CMapMenu.h"
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
 #include "GAMES/Rulo2/navigation/DynamicCharacters.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
@@ -84,8 +85,8 @@ void RemoveExtraInstance()
 {
     if (!ExtraInstance)
         return;
-    if (g_SpecialObject == ExtraInstance)
-        g_SpecialObject = nullptr;
+    if (SpecialObject == ExtraInstance)
+        SpecialObject = nullptr;
     DeleteRuntimeWorldObject(ExtraInstance);
     ExtraInstance = nullptr;
 }
@@ -111,32 +112,32 @@ void BuildCharacterList()
     // The walk lists the cars anew: each reset would otherwise add them again.
     ActiveCharacters.clear();
     CarList.clear();
-    PrepareCharacters(g_WorldRoot);
+    PrepareCharacters(WorldRoot);
 }
 
 // The groups of characters and cars stand where the world root stands.
 void PlaceGroups()
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return;
     auto place = [](CNode* node) {
         if (!node)
             return;
         auto* n = static_cast<CWorldObject*>(node);
-        n->position = g_WorldRoot->position;
-        n->angle = g_WorldRoot->angle;
-        n->angle2 = g_WorldRoot->angle2;
+        n->position = WorldRoot->position;
+        n->angle = WorldRoot->angle;
+        n->angle2 = WorldRoot->angle2;
     };
-    CNode* characters = g_WorldRoot->FindByName("Characters");
+    CNode* characters = WorldRoot->FindByName("Characters");
     place(characters);
     if (characters && characters->firstChild)
         for (const char* name : {"A", "B", "C"})
             place(characters->firstChild->FindByName(name));
-    CNode* cars = g_WorldRoot->FindByName("Cars");
+    CNode* cars = WorldRoot->FindByName("Cars");
     place(cars);
     if (cars && cars->firstChild)
         place(cars->firstChild->FindByName("Taxis"));
-    place(g_WorldRoot->FindByName("BurglaryCars"));
+    place(WorldRoot->FindByName("BurglaryCars"));
 }
 
 int32_t DefinitionKind(const CObjectNode* d)
@@ -147,17 +148,19 @@ int32_t DefinitionKind(const CObjectNode* d)
 void CollectAvailableCars()
 {
     AvailableCars.clear();
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         const char* name = d->GetName();
         if (DefinitionKind(d) == KIND_CAR && name && name[0] == '*')
             AvailableCars.push_back(d);
     }
 }
 
-// A new game's counters: level 1, no burgled target, no instances, 15 cash, the hero's car.
+// A new game's counters: level 1, no burgled target, no instances, 15 cash, the hero's car, and
+// nobody in the gang yet (an old game's accomplice would be offered in the new one's plans).
 void StartGameCounters()
 {
     SetBurglaryLevel(1);
+    KnownPeople.clear();
     std::fill(std::begin(LevelFlags), std::end(LevelFlags), uint8_t(0));
     ClearObjectInstances();
     SelectedGangRecord = 0;
@@ -222,7 +225,7 @@ void ResetGame()
     GameCamera.thumbnailState = 0;
     GameCamera.thumbnailObject = nullptr;
     StopAllSounds();
-    RestoreTransforms(g_WorldRoot);
+    RestoreTransforms(WorldRoot);
 
     LogPrintf("Resetting game...");
     ReleaseInsetView();
@@ -230,7 +233,7 @@ void ResetGame()
         RemoveExtraInstance();
 
     LogPrintf("Creating object-id table...");
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    RegisterObjectLogicNumbers(WorldRoot);
 
     LogPrintf("Resetting variables...");
     ClearViewRects();
@@ -266,7 +269,7 @@ void ResetGame()
     RemoveAllTextBubbles();
 
     LogPrintf("Unhiding world-objects...");
-    ClearRuntimeFlags(g_WorldRoot);
+    ClearRuntimeFlags(WorldRoot);
     // What the gang carries stays out of the world: without a reload after it, a reset showed
     // the taken thing again in its old place.
     for (const ObjectInstance& r : ObjectInstances)
@@ -282,21 +285,21 @@ void ResetGame()
 
     if (!StartupInitFlag) {
         LogPrintf("Resetting object infos...");
-        CreateObjectLogic(g_WorldRoot);
+        CreateObjectLogic(WorldRoot);
         FindHero();
         LogPrintf("Resetting gang-info...");
         if (GamePhase == PHASE_REALTIME)
             StartGangWithHero();
         LogPrintf("Resetting burglary object...");
         BurglaryTargetReset = 1;
-        SkipStartTasks(g_WorldRoot);
+        SkipStartTasks(WorldRoot);
         BurglaryTargetReset = 0;
         if (GamePhase == PHASE_PLANNING) {
             LogPrintf("Resetting burglary-info...");
             MarkLogableObjects();
         }
         LogPrintf("Creating cross-references...");
-        UpdateIdLists(g_WorldRoot);
+        UpdateIdLists(WorldRoot);
         LogPrintf("Initializing gang-info...");
         ClearPerRunFields();
         LogPrintf("Creating character-list...");
@@ -306,7 +309,7 @@ void ResetGame()
             RecordState = RECORD_RECORD;
         BuildCharacterList();
         LogPrintf("Initializing tasks...");
-        ActivateObjectLogic(g_WorldRoot);
+        ActivateObjectLogic(WorldRoot);
         RecordState = recordState;
     }
 
@@ -320,7 +323,7 @@ void ResetGame()
 void InitGame()
 {
     if (StartupInitFlag)
-        SaveStartTransforms(g_WorldRoot);
+        SaveStartTransforms(WorldRoot);
     LogPrintf("Initializing game...");
     MapSpots.clear();
     MapMenu.mode = 0;
@@ -333,20 +336,20 @@ void InitGame()
         MainWindow->switchMode();
 
     ResetGame();
-    NumberModelList(g_ModelListRoot);
+    NumberModelList(ModelListRoot);
 
     if (StartupInitFlag)
-        PrepareGroundNodes(g_WorldRoot);
+        PrepareGroundNodes(WorldRoot);
 
     LogPrintf("Resetting object infos...");
-    CreateObjectLogic(g_WorldRoot);
+    CreateObjectLogic(WorldRoot);
     CObjectNode::InitAllObjectLogic();
     FindHero();
     PlaceGameViewAtStart(Hero);
     if (StartupInitFlag) {
-        CountWorldObjects(g_WorldRoot);
-        if (g_WorldRoot)
-            g_WorldRoot->ResolveObjectIds();
+        CountWorldObjects(WorldRoot);
+        if (WorldRoot)
+            WorldRoot->ResolveObjectIds();
     }
 
     LogPrintf("Initializing available cars...");
@@ -356,20 +359,20 @@ void InitGame()
     OpenHudBarMenu(GameClock.gameClock);
 
     if (StartupInitFlag && FlowKeyHeld(platform::VK_CONTROL))
-        for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+        for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
             const int32_t kind = DefinitionKind(d);
             if (kind >= KIND_ITEM && kind <= KIND_TOOL)
                 CreateObjectInstance(d, nullptr);
         }
 
     LogPrintf("Initializing burglary-task...");
-    SkipStartTasks(g_WorldRoot);
+    SkipStartTasks(WorldRoot);
     if (GamePhase == PHASE_PLANNING) {
         LogPrintf("Marking logable objects...");
         MarkLogableObjects();
     }
     LogPrintf("Creating cross-references...");
-    UpdateIdLists(g_WorldRoot);
+    UpdateIdLists(WorldRoot);
     if (StartupInitFlag)
         BuildFloorTable();
     if (StartupInitFlag || GamePhase == PHASE_REALTIME)
@@ -381,7 +384,7 @@ void InitGame()
     LogPrintf("Initializing dynamic characters engine...");
     DynamicCharacters.Init(Settings.dynamicCharacters != 0);
     LogPrintf("Initializing Tasks...");
-    ActivateObjectLogic(g_WorldRoot);
+    ActivateObjectLogic(WorldRoot);
     HudBarMode = 3;
     // The picture screen starts at the inset's place, the view's top-left corner.
     OpenPictureMenu(GameClock.gameClock, {InsetLeft, InsetTop}, {InsetRight, InsetBottom});
@@ -407,7 +410,7 @@ void StartNewGame()
     OptionsFirstStart = 0;
     StopAllSounds();
     CdMusic.StopPlayback();
-    ReleaseObjectLogicRuntime(g_WorldRoot);
+    ReleaseObjectLogicRuntime(WorldRoot);
     StartGameCounters();
     RemoveAllTextBubbles();
     OpenHudBarMenu(GameClock.gameClock);
@@ -455,15 +458,15 @@ void AutoSave()
     }
     const CCameraView gameView = CameraViews[VIEW_GAME];
 
-    ReleaseObjectLogicRuntime(g_WorldRoot);
+    ReleaseObjectLogicRuntime(WorldRoot);
     CObjectNode::ReleaseAllObjectLogic();
-    RestoreTransforms(g_WorldRoot);
+    RestoreTransforms(WorldRoot);
     DynamicCharacters.Clear();
     GameRunning = false;
 
     if (!GameModeFlag) {
-        if (g_WorldRoot)
-            g_WorldRoot->FreeGroundMaps();
+        if (WorldRoot)
+            WorldRoot->FreeGroundMaps();
         SelectView(VIEW_PERSPECTIVE);
         // With Shift the editor camera stays where the game camera was.
         if (FlowKeyHeld(platform::VK_SHIFT))

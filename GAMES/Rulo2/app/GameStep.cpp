@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-GameStepHooks StepHooks;
+SStepHooks StepHooks;
 GameStepTimes StepTimes;
 std::vector<CWorldObject*> PassMarkedObjects;
 std::vector<uint32_t> MarkedIds;

@@ -16,7 +16,7 @@ constexpr int32_t SimulationTickMs = 50;
 
 // Work of the other subsystems that one step calls; null entries are skipped
 // until their subsystem registers them.
-struct GameStepHooks
+struct SStepHooks
 {
     // The ambient walkers at the new clock (REALTIME only).
     // Mouse movement since the last frame; false when the device gives none.
@@ -42,7 +42,7 @@ struct GameStepHooks
     // Presents the frame; when null, the step presents the back buffer itself.
     bool (*presentFrame)() = nullptr;
 };
-extern GameStepHooks StepHooks;
+extern SStepHooks StepHooks;
 
 // Time spent in the parts of the game step, summed over frames (the statistics
 // and the benchmarks read it; whoever reads it may reset it).

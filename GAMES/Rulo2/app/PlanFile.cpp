@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
 #include "GAMES/Rulo2/behaviour/ActionCode.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -215,7 +216,7 @@ bool ReadPlanHead(CChunkReader& body)
         // The car of an earlier plan leaves the world with it.
         if (ExtraInstance)
             DeleteRuntimeWorldObject(ExtraInstance);
-        ExtraInstance = g_SpecialObject = SpawnInstanceNode(PlanCar, true);
+        ExtraInstance = SpecialObject = SpawnInstanceNode(PlanCar, true);
     }
 
     PlanMemberArray.clear();
@@ -258,7 +259,7 @@ int32_t LoadPlanFromMemory(const uint8_t* data, size_t size)
     file.ReadU32();
     // A plan without a head has no car.
     PlanCar = nullptr;
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    RegisterObjectLogicNumbers(WorldRoot);
     for (;;) {
         SChunkHeader header;
         CChunkReader body;

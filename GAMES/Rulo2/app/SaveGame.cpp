@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
 #include "GAMES/Rulo2/behaviour/ActionCode.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -260,7 +261,7 @@ bool SwapInFolder(const std::filesystem::path& fresh, const std::string& target)
 CWorldObject* ObjectOfRecorderId(int32_t id)
 {
     if (uint32_t(id) == kSpecialObjectId)
-        return g_SpecialObject;
+        return SpecialObject;
     return ObjectFromTableIndex(id);
 }
 
@@ -427,7 +428,7 @@ bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
     CChunkWriter w;
     w.Reserve(size_t(1) << 16);
     bool ok = w.WriteId(savefile::kGame) && w.WriteU32(0) && WriteSaveInfo(w, caption) && WriteGameHead(w);
-    ok = ok && WriteObjectStates(g_WorldRoot, w);
+    ok = ok && WriteObjectStates(WorldRoot, w);
     ok = ok && WriteCameraChunk(w) && EndsFile(w) && w.Ok();
     if (ok)
         bytes = w.Data();

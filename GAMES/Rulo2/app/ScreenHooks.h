@@ -23,7 +23,7 @@ enum EScreen : int32_t
 
 // The interface's screens: each render draws the screen once and returns -1
 // while it stays open. A screen not drawn yet stays open and draws nothing.
-struct ScreenResultHooks
+struct SScreenRenderHooks
 {
     int32_t (*render[SCREEN_COUNT])(int32_t time) = {};
     // The title typed into the two-list choice.
@@ -32,7 +32,7 @@ struct ScreenResultHooks
     const char* (*slotText)(int32_t slot) = nullptr;
     const char* (*slotFile)(int32_t slot) = nullptr;
 };
-extern ScreenResultHooks ScreenRenderHooks;
+extern SScreenRenderHooks ScreenRenderHooks;
 
 // The interface's mode words that the game step sets.
 extern int32_t HudBarMode;

@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -22,6 +23,7 @@
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
@@ -37,7 +39,7 @@
 
 #include <cstring>
 
-ScreenResultHooks ScreenRenderHooks;
+SScreenRenderHooks ScreenRenderHooks;
 std::string FadeFileName;
 std::string MessageFileName;
 int32_t HudBarMode = 0;
@@ -342,7 +344,7 @@ void HandleMessage(int32_t r)
 
 bool InTheWorld(const CWorldObject* object)
 {
-    return !WalkWorldTree(g_WorldRoot, [object](CWorldObject* n) { return n != object; });
+    return !WalkWorldTree(WorldRoot, [object](CWorldObject* n) { return n != object; });
 }
 
 // The gang goes on after a successful burglary with its members and what it brought: the kept

@@ -1,7 +1,9 @@
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 
+#include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/TaskCounts.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
@@ -110,14 +112,17 @@ void DrawAndSaveLoadingScreen(int picture, int placement, float fraction)
 // itself rather than the ground it stands on. False, logged under `verb`, when it is not in view.
 bool ObjectOnScreen(const std::string& path, bool middle, const char* verb, int32_t screen[2])
 {
-    CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+    CWorldObject* object = FindWorldObject(WorldRoot, path.c_str());
     screen[0] = screen[1] = -1;
     if (object) {
         const CRootNode* model = middle ? object->GetShapeRoot() : nullptr;
         const float up = model ? (model->boundsMin.y + model->boundsMax.y) * 0.5f * object->scale : 0.0f;
         ProjectToScreen(object->position + CVector(0, up, 0), screen);
     }
-    if (screen[0] == -1 && screen[1] == -1) {
+    // A point beside the picture is no place to point at: a press there never reaches the object.
+    const bool inside =
+        screen[0] >= 0 && screen[1] >= 0 && screen[0] < DX.screenWidth && screen[1] < DX.screenHeight;
+    if (!inside) {
         LogPrintf("%s %s: not in the view", verb, path.c_str());
         return false;
     }
@@ -174,8 +179,7 @@ void AddGameVerbs()
         return std::string();
     });
     // A left click on a world object named as `point` names it, at the middle of its height:
-    // the pointer comes there now, the press and release before the next frame, as the game
-    // picks what lies under the pointer once a frame.
+    // the pointer comes there now, the press and release once the game has picked the object.
     platform::RegisterScriptVerb(
         "clickobject", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
             if (a.text.empty())
@@ -186,7 +190,10 @@ void AddGameVerbs()
                     return;
                 LogPrintf("Click on %s at %d %d", path.c_str(), int(screen[0]), int(screen[1]));
                 platform::QueueMouseMove(nullptr, screen[0], screen[1]);
-                ScriptedRun.objectPress[0] = ScriptedRun.frame + 1;
+                // The game picks what the frame drawn under the pointer shows only in the frame
+                // after, and a press acts on the object picked before it: pressed sooner, the
+                // click would act on what lay under the pointer's old place.
+                ScriptedRun.objectPress[0] = ScriptedRun.frame + 2;
                 ScriptedRun.objectPress[1] = screen[0];
                 ScriptedRun.objectPress[2] = screen[1];
             };
@@ -260,7 +267,7 @@ void AddGameVerbs()
             return std::string("where PATH expected: a world object's path such as Hero");
         step.afterFrame = true;
         step.run = [path = a.text] {
-            const CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+            const CWorldObject* object = FindWorldObject(WorldRoot, path.c_str());
             if (!object) {
                 LogPrintf("Where %s: not found", path.c_str());
                 return;
@@ -278,7 +285,7 @@ void AddGameVerbs()
             return std::string("says PATH expected: a world object's path such as Hero");
         step.afterFrame = true;
         step.run = [path = a.text] {
-            const CWorldObject* object = FindWorldObject(g_WorldRoot, path.c_str());
+            const CWorldObject* object = FindWorldObject(WorldRoot, path.c_str());
             const STextBubble* bubble = nullptr;
             for (const STextBubble& b : TextBubbleList)
                 if (object && b.owner == object)

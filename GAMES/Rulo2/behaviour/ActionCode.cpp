@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
@@ -167,9 +168,9 @@ CWorldObject* ObjectFromTableIndex(int32_t index)
 
 CObjectNode* ItemFromTableIndex(int32_t index)
 {
-    if (index < 1 || size_t(index) >= g_ObjectTable.size())
+    if (index < 1 || size_t(index) >= ObjectTable.size())
         return nullptr;
-    return g_ObjectTable[size_t(index)];
+    return ObjectTable[size_t(index)];
 }
 
 int32_t ObjectTableIndex(const CWorldObject* object)
@@ -186,7 +187,7 @@ int32_t RecorderIdOf(const CWorldObject* object)
 {
     if (!object)
         return 0;
-    if (object == g_SpecialObject)
+    if (object == SpecialObject)
         return int32_t(kSpecialObjectId);
     return object->objectLogic ? object->objectLogic->recorderId : 0;
 }

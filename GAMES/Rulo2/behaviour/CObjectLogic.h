@@ -234,13 +234,5 @@ CTaskItem* HoldTaskItem();
 
 // Sets the next free recorder id to one more than the highest in the world.
 int CountWorldObjects(CWorldObject* worldRoot);
-extern int32_t NextRecorderId;
 
-// The request queue: the player's clicks and tasks append requests; the
-// target's logic takes the first pending one in its tick.
-extern std::vector<CActionEntry> RequestQueue;
-extern uint8_t RequestPending;
 void PushRequest(const CActionEntry& request);
-// How many requests were ever appended: a pass over the objects tells by it which of the
-// queued requests were there before it began.
-extern uint32_t RequestsQueued;

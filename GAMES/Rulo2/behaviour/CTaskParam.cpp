@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -342,7 +343,7 @@ bool LoadTaskParam(CTaskParam& parameter, CChunkReader& body)
 CWorldObject* FindRecordedObject(int32_t recorderId)
 {
     if (recorderId == int32_t(kSpecialObjectId))
-        return g_SpecialObject;
+        return SpecialObject;
     // Id 0 is none: slot 0 of the table stays empty.
     if (recorderId < 1 || size_t(recorderId) >= ObjectLogicTable.size())
         return nullptr;

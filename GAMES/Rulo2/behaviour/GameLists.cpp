@@ -1,5 +1,7 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
+
 CPlanMemberArray PlanMemberArray;
 std::vector<uint32_t> ChosenCharacterIds;
 std::vector<CWorldObject*> ActiveCharacters;

@@ -65,27 +65,3 @@ private:
     int32_t m_capacity = 0;
 };
 extern CPlanMemberArray PlanMemberArray;
-// Object ids of the characters chosen for the burglary.
-extern std::vector<uint32_t> ChosenCharacterIds;
-// Characters in play, filled at game start-up.
-extern std::vector<CWorldObject*> ActiveCharacters;
-// Objects whose logic runs every frame.
-extern std::vector<CWorldObject*> ActiveObjectList;
-
-// The burglary target: its total loot value, the share of it the gang must take (a fraction) and
-// its par time in ms, set by the burglary target task; the loot gathered, summed by the results.
-extern float TargetLootValue;
-extern float RequiredLootShare;
-extern int32_t BurglaryParTime;
-extern float GatheredLoot;
-
-// The burglary level, 1 to the number of levels; +1 finished, +2 while the closing movie runs.
-extern int32_t BurglaryLevel;
-// The character the player controls; null until the game sets one.
-extern CWorldObject* CurrentCharacter;
-// The hero: the character with the "Hero" task, found when the object logic is created. The
-// player may control another character or a car for a while; the hero stays.
-extern CWorldObject* Hero;
-// How the hero travels: 0 on foot, 1 in a car (HeroCar), 2 and 3 taxi states.
-extern int32_t HeroTravelMode;
-extern CWorldObject* HeroCar;

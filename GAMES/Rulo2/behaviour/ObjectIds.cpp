@@ -1,17 +1,18 @@
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
-CWorldObject* g_SpecialObject = nullptr;
+CWorldObject* SpecialObject = nullptr;
 
 CWorldObject* FindObjectById(uint32_t id)
 {
     if (id == kSpecialObjectId)
-        return g_SpecialObject;
+        return SpecialObject;
     if (id == 0 || id > kMaxObjectId)
         return nullptr;
     // The id is the recorder id: the object table's index, filled from the world in tree order.

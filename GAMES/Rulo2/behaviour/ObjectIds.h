@@ -6,8 +6,6 @@ class CWorldObject;
 
 // The id the lookup keeps for the special object.
 constexpr uint32_t kSpecialObjectId = 12345678;
-// The special object (null until the game sets one).
-extern CWorldObject* g_SpecialObject;
 
 // The placed world object with logic at that id (its recorder id: the object table's index),
 // the special object for kSpecialObjectId, or null.

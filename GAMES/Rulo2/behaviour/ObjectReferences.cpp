@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -15,6 +16,8 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
@@ -77,7 +80,7 @@ void ForgetInRunTimeLists(CWorldObject* node)
     std::erase(HudGangCharacters, node);
     std::erase(LightList, node);
     std::erase(FadedObjects, node);
-    std::erase(g_NodeTable, node);
+    std::erase(NodeTable, node);
     std::erase_if(RequestQueue, [node](const CActionEntry& a) { return NamesNode(a, node); });
     EraseWhere(VisibleObjects, &SVisibleEntry::node, node);
     EraseWhere(TriggerAreaList, &STriggerArea::area, node);
@@ -100,7 +103,7 @@ void ForgetInRunTimeLists(CWorldObject* node)
         Null(entry, node);
     RemoveTextBubble(node);
     for (CWorldObject** single :
-         {&CurrentCharacter, &Hero, &HeroCar, &PendingStopCharacter, &g_SpecialObject, &CurrentHouse,
+         {&CurrentCharacter, &Hero, &HeroCar, &PendingStopCharacter, &SpecialObject, &CurrentHouse,
           &HudSelectedCharacter, &HudExemptObject, &HudFocusObject, &StoredCharacter, &HidingLocker,
           &CurrentInteractionObject, &HeldObject, &PickedObject, &PointedObject, &CurrentLocationFloor,
           &GameCamera.focusObject, &GameCamera.thumbnailObject})
@@ -190,13 +193,13 @@ void ScrubLogic(CObjectLogic* logic, const CWorldObject* node, const std::string
 void ForgetInTaskLists(CWorldObject* node)
 {
     const std::string name = ObjectDisplayName(node);
-    for (CWorldObject* root : {g_WorldRoot, g_PasteRoot, g_PreviewRoot})
+    for (CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot})
         if (root)
             WalkWorldTree(root, [&](CWorldObject* n) {
                 if (n != node && n->objectLogic)
                     ScrubLogic(n->objectLogic, node, ObjectDisplayName(n), name);
             });
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic)
             ScrubLogic(d->objectLogic, node, d->GetName() ? d->GetName() : "", name);
 }
@@ -229,8 +232,8 @@ void BeginReferenceCheck(CWorldObject* worldRoot)
     s_check.active = true;
     if (worldRoot)
         WalkWorldTree(worldRoot, [](CWorldObject* n) { s_check.saved.insert(n); });
-    if (g_SpecialObject)
-        s_check.saved.insert(g_SpecialObject);
+    if (SpecialObject)
+        s_check.saved.insert(SpecialObject);
     // What earlier deletes took out is said with the save that leaves it out.
     for (const SDroppedReference& r : DroppedReferences)
         LogPrintf("Save: %s of \"%s\" referred to the deleted object \"%s\"; the reference was dropped",

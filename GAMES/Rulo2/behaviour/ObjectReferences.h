@@ -18,9 +18,6 @@ class CWorldObject;
 // cleared, out of every task list, recording what it dropped there.
 void ForgetWorldObject(CWorldObject* node);
 
-// While set (the whole world goes at once), nodes skip the task list scan.
-extern bool WorldClearing;
-
 // A reference a delete took out of a task list: whose task, which task
 // (`task "Name"` or "a dependency"), and the name of the object it pointed at.
 struct SDroppedReference
@@ -29,7 +26,6 @@ struct SDroppedReference
     std::string task;
     std::string object;
 };
-extern std::vector<SDroppedReference> DroppedReferences;
 
 // The name an object goes by in the editor: its own, else its definition's.
 std::string ObjectDisplayName(const CWorldObject* node);

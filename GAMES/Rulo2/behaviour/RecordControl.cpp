@@ -7,13 +7,16 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
+#include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
@@ -94,7 +97,7 @@ void RestartTasksForRecording(bool fake)
 {
     RecordingControl.character = CurrentCharacter;
     RecordingControl.skip = fake ? 1 : 0;
-    SyncObjectLogicForRecording(g_WorldRoot);
+    SyncObjectLogicForRecording(WorldRoot);
     RecordingControl.skip = 0;
 }
 
@@ -309,6 +312,25 @@ bool RunsPlayerCommandList(const CObjectLogic& logic)
 // The number of the front request when a whole pass left it untaken (-1: none).
 uint32_t UntakenRequest = uint32_t(-1);
 
+namespace {
+
+// A character takes orders while it runs the player's hero task, perhaps beneath an action it is
+// busy with. One that follows its plan takes none: the order its own walk to an object gives on
+// arrival would wait for it for good.
+bool TakesOrders(const CWorldObject* character)
+{
+    const CObjectLogic* logic = character ? character->objectLogic : nullptr;
+    if (!logic)
+        return false;
+    auto ordersTask = [](const CTaskItem* item) {
+        return item && (item->taskType == TASK_HERO || item->taskType == TASK_HERO_RECORD);
+    };
+    return ordersTask(logic->currentItem) ||
+           std::any_of(logic->itemStack.begin(), logic->itemStack.end(), ordersTask);
+}
+
+} // namespace
+
 void TickObjects(bool newCommand)
 {
     CWorldObject* selected = HudReferenceCharacter();
@@ -345,13 +367,14 @@ void TickObjects(bool newCommand)
         RequestQueue.erase(RequestQueue.begin());
     // A request that two whole passes offered to every object and none took (the notices of a
     // crack, an action on an object at rest) would hold back every later one for good: it leaves.
-    // Orders wait for their character, who takes none while busy.
+    // Orders wait for their character, who takes none while busy, as long as it takes orders.
     if (!RequestQueue.empty() && frontNumber() == UntakenRequest)
         RequestQueue.erase(RequestQueue.begin());
     UntakenRequest = uint32_t(-1);
     if (offered && !RequestQueue.empty() && frontNumber() == offeredFront) {
-        const int32_t kind = RequestQueue.front().action;
-        if (kind != 8 && kind != 9 && kind != 10)
+        const CActionEntry& front = RequestQueue.front();
+        const bool order = front.action == 8 || front.action == 9 || front.action == 10;
+        if (!order || !TakesOrders(front.source))
             UntakenRequest = offeredFront;
     }
     RequestPending = RequestQueue.empty() ? 0 : 1;

@@ -11,13 +11,6 @@
 
 class CWorldObject;
 
-// The latest clock reached while recording.
-extern int32_t MaxRecordedTime;
-// The game step stops this character's recorded walk at the stop time.
-extern CWorldObject* PendingStopCharacter;
-extern int32_t PendingStopTime;
-// The byte SetRecordState keeps for the interface.
-extern uint8_t RecordStateFlag;
 // The recording clock's limit: 12:00:00.000.
 constexpr int32_t kMaxRecordingClock = 43'200'000;
 
@@ -28,7 +21,6 @@ struct SProximity
     float radius = 0.0f;
     uint32_t mask = 0;
 };
-extern std::vector<SProximity> ProximityList;
 
 // A trigger area of the world: a gang member whose feet enter or leave the
 // box sends request 12 or 13 naming the area; one bit per member.
@@ -38,7 +30,6 @@ struct STriggerArea
     CBox box = CBox::Empty;
     uint32_t mask = 0;
 };
-extern std::vector<STriggerArea> TriggerAreaList;
 
 // Who the world walk that starts a recording treats as the recording hero;
 // while `skip` is set (fake recording) every object just goes on with its tasks.
@@ -48,10 +39,6 @@ struct SRecordingControl
     uint8_t skip = 0;
 };
 extern SRecordingControl RecordingControl;
-
-// The player's latest order for a character, taken over from the request
-// queue by the object step; action -1 until there is one.
-extern CActionEntry PlayerCommand;
 
 void SetPlanMode(int32_t phase);
 void PauseGame();

@@ -132,6 +132,5 @@ struct SOpenPassage
     CWorldObject* inside = nullptr;
     CWorldObject* opener = nullptr;
 };
-extern std::vector<SOpenPassage> OpenPassages;
 void AddOpenPassage(CWorldObject* object, CWorldObject* opener);
 void RemoveOpenPassage(CWorldObject* object);

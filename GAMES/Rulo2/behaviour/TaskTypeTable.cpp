@@ -85,7 +85,7 @@ constexpr const char* kSoundFlag = "soundflag (0..walk to sound, 1..call alarm)"
 constexpr const char* kInterpolation = "InterpolationMode (0..start, 1..end, 2..linear, 3..sinus, 4..set)";
 constexpr const char* kRemoteState = "State (0..Clear, 1..Set)";
 
-constexpr STaskTypeRow g_Rows[kTaskTypeRows] = {
+constexpr STaskTypeRow TaskTypeRowTable[kTaskTypeRows] = {
     Empty("None"),
     Row("SetFlag", ALL, {{PARAM_FLAG}}, Make<CSetFlagTask>),
     Row("ClearFlag", ALL, {{PARAM_FLAG}}, Make<CClearFlagTask>),
@@ -284,11 +284,11 @@ constexpr STaskTypeRow g_Rows[kTaskTypeRows] = {
 
 } // namespace
 
-const STaskTypeRow (&TaskTypeTable)[kTaskTypeRows] = g_Rows;
+const STaskTypeRow (&TaskTypeTable)[kTaskTypeRows] = TaskTypeRowTable;
 
 const STaskTypeRow* TaskTypeRow(int32_t taskType)
 {
-    return taskType >= 0 && taskType < kTaskTypeRows ? &g_Rows[taskType] : nullptr;
+    return taskType >= 0 && taskType < kTaskTypeRows ? &TaskTypeRowTable[taskType] : nullptr;
 }
 
 bool TaskTypeApplies(int32_t taskType, int32_t kind)
@@ -311,8 +311,9 @@ std::vector<int32_t> EditorTaskTypes(int32_t kind)
     std::vector<int32_t> types;
     if (kind < 0 || kind >= 14)
         return types;
-    for (int32_t i = 0; i < kTaskTypeRows && g_Rows[i].name; ++i)
-        if (!(g_Rows[i].kindMask & kHiddenTaskType) && (g_Rows[i].kindMask & (1u << kind)))
+    for (int32_t i = 0; i < kTaskTypeRows && TaskTypeRowTable[i].name; ++i)
+        if (!(TaskTypeRowTable[i].kindMask & kHiddenTaskType) &&
+            (TaskTypeRowTable[i].kindMask & (1u << kind)))
             types.push_back(i);
     return types;
 }
@@ -320,7 +321,7 @@ std::vector<int32_t> EditorTaskTypes(int32_t kind)
 int32_t TaskTypeByName(const char* name)
 {
     for (int32_t i = 0; name && i < kTaskTypeRows; ++i)
-        if (g_Rows[i].name && std::strcmp(g_Rows[i].name, name) == 0)
+        if (TaskTypeRowTable[i].name && std::strcmp(TaskTypeRowTable[i].name, name) == 0)
             return i;
     return -1;
 }

@@ -29,27 +29,14 @@ struct SIdEntry
     CWorldObject* value = nullptr;
 };
 using CIdEntryList = std::vector<SIdEntry>;
-extern CIdEntryList ViewConeList;
 
 // Adds {key, object, house} at the end unless the object has an entry.
 void AddIdEntry(CIdEntryList& list, CObjectLogic* object, float key);
 // Removes the object's entry; returns the index it had, or the old count when none.
 int32_t RemoveIdEntry(CIdEntryList& list, CObjectLogic* object);
 
-// The burglary set-up: its houses, the point the hero starts from and how far
-// it may stray (1000.0 until the burglary target sets it), and where the hero
-// is placed at a new start ((0, 0, 0): unset).
-extern std::vector<CWorldObject*> BurglaryHouses;
-extern CVector BurglaryStartPoint;
-extern float BurglaryLeashRadius;
-extern CVector HeroStartPosition;
 constexpr float kDefaultLeashRadius = 1000.0f;
 bool IsBurglaryHouse(const CWorldObject* house);
-// The characters the burglary target names (its report lists them).
-extern std::vector<CWorldObject*> BurglaryCharacters;
-// Set by the game reset while it starts the burglary target tasks: only then
-// does a burglary target write the globals above.
-extern uint8_t BurglaryTargetReset;
 // The gang of the plan, escaped and caught cleared: one record per plan member.
 void RebuildGangMemberList();
 
@@ -60,7 +47,6 @@ struct SLightBarrier
     CWorldObject* node = nullptr;
     int32_t words[2] = {0, 1};
 };
-extern std::vector<SLightBarrier> LightBarrierList;
 // The objects that characters are cracking right now.
 struct SCrackedObject
 {
@@ -68,11 +54,6 @@ struct SCrackedObject
     CObjectLogic* logic = nullptr;
     CWorldObject* cracker = nullptr; // the character at work, whose progress bar shows it
 };
-extern std::vector<SCrackedObject> CrackingList;
 
 // The known people, each at most once (saved with the game).
 bool AddKnownPerson(CWorldObject* person);
-
-// The sound sensors of the burglary's houses, which a player command with
-// action number 17 acts on.
-extern std::vector<CWorldObject*> SoundSensorList;

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/render/Markers.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
@@ -17,7 +18,7 @@ using platform::ui::ControlKind;
 int32_t SelectedAttackPoint = -1;
 bool AttackPointMode = false;
 bool AttackPointModeView = false;
-std::unique_ptr<AttackPointsDlg> g_AttackPointsDlg;
+std::unique_ptr<AttackPointsDlg> AttackPointsDialog;
 
 namespace {
 
@@ -39,10 +40,10 @@ void WritePoint(SModelPoint& p, const float in[4])
 
 void EnableModelWindows(bool enable)
 {
-    if (g_ModelListDlg)
-        g_ModelListDlg->EnableWindow(enable);
-    if (g_ModelTreeDlg)
-        g_ModelTreeDlg->EnableWindow(enable);
+    if (ModelListDialog)
+        ModelListDialog->EnableWindow(enable);
+    if (ModelTreeDialog)
+        ModelTreeDialog->EnableWindow(enable);
 }
 
 } // namespace
@@ -149,30 +150,30 @@ bool OpenAttackPointsDialog(CModelEntry* model, platform::HWND parent)
 {
     if (!model || AttackPointDialogOpen())
         return false;
-    g_AttackPointsDlg = std::make_unique<AttackPointsDlg>(model);
-    g_AttackPointsDlg->Open(parent);
+    AttackPointsDialog = std::make_unique<AttackPointsDlg>(model);
+    AttackPointsDialog->Open(parent);
     return true;
 }
 
 bool AttackPointDialogOpen()
 {
-    return g_AttackPointsDlg && g_AttackPointsDlg->IsWindow() && g_AttackPointsDlg->Model();
+    return AttackPointsDialog && AttackPointsDialog->IsWindow() && AttackPointsDialog->Model();
 }
 
 void AttackPointsForget(const CNode* entry)
 {
-    if (!entry || !g_AttackPointsDlg || g_AttackPointsDlg->Model() != entry)
+    if (!entry || !AttackPointsDialog || AttackPointsDialog->Model() != entry)
         return;
-    g_AttackPointsDlg->ForgetModel();
-    if (g_AttackPointsDlg->IsWindow())
-        g_AttackPointsDlg->DestroyWindow();
+    AttackPointsDialog->ForgetModel();
+    if (AttackPointsDialog->IsWindow())
+        AttackPointsDialog->DestroyWindow();
 }
 
 SModelPoint* SelectedAttackPointData()
 {
     if (!AttackPointMode || !AttackPointDialogOpen())
         return nullptr;
-    auto& points = g_AttackPointsDlg->Model()->points;
+    auto& points = AttackPointsDialog->Model()->points;
     if (SelectedAttackPoint < 0 || SelectedAttackPoint >= int32_t(points.size()))
         return nullptr;
     return &points[size_t(SelectedAttackPoint)];
@@ -221,11 +222,11 @@ void TurnAttackPointBy(float angle)
 bool BeginModelNodeDrag(int x, int y)
 {
     draggedNode = nullptr;
-    if (!AttackPointDialogOpen() || SelectedAttackPointData() || !g_AttackPointsDlg->Model()->model)
+    if (!AttackPointDialogOpen() || SelectedAttackPointData() || !AttackPointsDialog->Model()->model)
         return false;
     uint32_t item = 0;
     CMeshNode* mesh = nullptr;
-    if (!PickMeshAt(*g_AttackPointsDlg->Model()->model, x, y, item, &mesh) || !mesh)
+    if (!PickMeshAt(*AttackPointsDialog->Model()->model, x, y, item, &mesh) || !mesh)
         return false;
     // The mesh's own frame or joint is what places it.
     for (CNode* n = mesh->parent; n; n = n->parent) {
@@ -252,7 +253,7 @@ void DrawAttackPointMarkers()
 {
     if (!AttackPointMode || !AttackPointDialogOpen())
         return;
-    const auto& points = g_AttackPointsDlg->Model()->points;
+    const auto& points = AttackPointsDialog->Model()->points;
     for (size_t i = 0; i < points.size(); ++i) {
         SAttackPoint p;
         float v[4];

@@ -13,11 +13,6 @@ class CModelEntry;
 class CNode;
 struct SModelPoint;
 
-// The point the view shows as selected (-1: none); it keeps its value after the dialog closed.
-extern int32_t SelectedAttackPoint;
-// Set while the dialog is open (the view's attack-point mode), the second with it.
-extern bool AttackPointMode, AttackPointModeView;
-
 class AttackPointsDlg : public platform::ui::Dialog
 {
 public:
@@ -44,9 +39,6 @@ public:
 private:
     CModelEntry* model_;
 };
-
-// The one dialog (null: never opened); it stays after closing until the next opens.
-extern std::unique_ptr<AttackPointsDlg> g_AttackPointsDlg;
 
 // "Edit AttackPoints...": the dialog for `model` unless one is open or there is no model.
 bool OpenAttackPointsDialog(CModelEntry* model, platform::HWND parent);

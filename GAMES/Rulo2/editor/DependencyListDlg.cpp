@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/TaskListDlg.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -66,15 +67,15 @@ bool DependencyListDlg::OnInitDialog()
 void DependencyListDlg::OnClose()
 {
     ShowWindow(platform::SW_HIDE);
-    if (g_TaskListDlg)
-        g_TaskListDlg->ShowWindow(platform::SW_HIDE);
-    g_ShowTaskList = false;
+    if (TaskListDialog)
+        TaskListDialog->ShowWindow(platform::SW_HIDE);
+    ShowTaskListFlag = false;
 }
 
 void DependencyListDlg::FillTree()
 {
     tree.deleteAllItems(true);
-    CTaskList* list = g_TaskListDlg ? g_TaskListDlg->TaskList() : nullptr;
+    CTaskList* list = TaskListDialog ? TaskListDialog->TaskList() : nullptr;
     if (!list)
         return;
     for (const auto& d : list->dependencies)
@@ -84,7 +85,7 @@ void DependencyListDlg::FillTree()
 
 CDependency* DependencyListDlg::DependencyOf(HTREEITEM item) const
 {
-    CTaskList* list = g_TaskListDlg ? g_TaskListDlg->TaskList() : nullptr;
+    CTaskList* list = TaskListDialog ? TaskListDialog->TaskList() : nullptr;
     return list && item ? list->FindDependencyByTreeItem(item) : nullptr;
 }
 
@@ -103,10 +104,10 @@ std::vector<CDependency*> DependencyListDlg::SelectedDependencies() const
 void DependencyListDlg::HighlightLinkedTasks()
 {
     CDependency* d = DependencyOf(tree.TreeCtrl::GetSelectedItem());
-    CTaskList* list = g_TaskListDlg ? g_TaskListDlg->TaskList() : nullptr;
+    CTaskList* list = TaskListDialog ? TaskListDialog->TaskList() : nullptr;
     if (!d || !list)
         return;
-    CEditorTree& tasks = g_TaskListDlg->tree;
+    CEditorTree& tasks = TaskListDialog->tree;
     tasks.clearSelectionIds();
     if (d->linkedTasks.empty()) {
         for (const auto& t : list->tasks)
@@ -135,7 +136,7 @@ void DependencyListDlg::OnTreeNotify(const TreeNotify& n)
 
 void DependencyListDlg::OnRightClick(const TreeNotify& n)
 {
-    if (!g_TaskListDlg || !g_TaskListDlg->TaskList())
+    if (!TaskListDialog || !TaskListDialog->TaskList())
         return;
     contextMenu = LoadContextMenus();
     platform::ui::Menu* menu = contextMenu ? contextMenu->FindSubMenu("DependencyList") : nullptr;
@@ -157,7 +158,7 @@ void DependencyListDlg::OnRightClick(const TreeNotify& n)
 
 bool DependencyListDlg::OnCommand(int id)
 {
-    CTaskList* list = g_TaskListDlg ? g_TaskListDlg->TaskList() : nullptr;
+    CTaskList* list = TaskListDialog ? TaskListDialog->TaskList() : nullptr;
     if (!list)
         return CToolWindow::OnCommand(id);
     switch (id) {
@@ -189,13 +190,13 @@ void DependencyListDlg::OpenEditor(CDependency* dependency, bool add)
             delete dependency;
         return;
     }
-    const int32_t kind = g_ObjectPropertiesDlg ? g_ObjectPropertiesDlg->Kind() : -1;
+    const int32_t kind = ObjectPropertiesDialog ? ObjectPropertiesDialog->Kind() : -1;
     OpenElementEditorOver(*new EditDependencyDlg(dependency, add, kind), this);
 }
 
 void DependencyListDlg::DeleteDependencies()
 {
-    CTaskList* list = g_TaskListDlg->TaskList();
+    CTaskList* list = TaskListDialog->TaskList();
     if (!MessageBoxConfirm("Are you sure you want to delete this dependency?"))
         return;
     for (CDependency* d : SelectedDependencies())
@@ -212,7 +213,7 @@ void DependencyListDlg::MakeAlwaysActive()
 {
     for (CDependency* d : SelectedDependencies())
         d->linkedTasks.clear();
-    g_TaskListDlg->tree.RedrawWindow();
+    TaskListDialog->tree.RedrawWindow();
     HighlightLinkedTasks();
     TaskListDlg::MarkModified();
 }
@@ -223,8 +224,8 @@ void DependencyListDlg::ShowSubTaskList()
     if (!d || !d->childList)
         return;
     d->childList->name = d->Describe();
-    g_TaskListDlg->backStack.push_back(g_TaskListDlg->TaskList());
-    g_TaskListDlg->SetTaskList(d->childList.get());
+    TaskListDialog->backStack.push_back(TaskListDialog->TaskList());
+    TaskListDialog->SetTaskList(d->childList.get());
 }
 
 // ---------------------------------------------------------------- Edit Dependency
@@ -467,15 +468,15 @@ void EditDependencyDlg::OnOK()
             d.AddStateCondition(states[i], check == BST_CHECKED);
     }
     if (add_) {
-        CTaskList* list = g_TaskListDlg ? g_TaskListDlg->TaskList() : nullptr;
+        CTaskList* list = TaskListDialog ? TaskListDialog->TaskList() : nullptr;
         if (list)
             list->AddDependency(std::unique_ptr<CDependency>(dependency_));
         else
             delete dependency_;
         add_ = false;
     }
-    if (g_DependencyListDlg)
-        g_DependencyListDlg->FillTree();
+    if (DependencyListDialog)
+        DependencyListDialog->FillTree();
     TaskListDlg::MarkModified();
     Finish();
 }

@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/TaskListDlg.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
@@ -55,7 +56,7 @@ std::vector<CObjectNode*> ActionCodeItems(int32_t code)
     const int32_t kind = code == 4 ? KIND_TOOL : code == 5 ? KIND_LOOT : code == 6 ? KIND_ITEM : -1;
     if (kind < 0)
         return items;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic && d->objectLogic->Kind() == kind)
             items.push_back(d);
     return items;
@@ -64,7 +65,7 @@ std::vector<CObjectNode*> ActionCodeItems(int32_t code)
 void OpenElementEditorOver(Dialog& dialog, const Dialog* over)
 {
     OpenElementEditor = &dialog;
-    s_elementEditorLogic = g_ObjectPropertiesDlg ? g_ObjectPropertiesDlg->Logic() : nullptr;
+    s_elementEditorLogic = ObjectPropertiesDialog ? ObjectPropertiesDialog->Logic() : nullptr;
     dialog.Create(over ? over->Owner() : nullptr);
     if (over) {
         const platform::RECT o = over->GetWindowRect(), r = dialog.GetWindowRect();
@@ -81,8 +82,8 @@ void LockObjectWindows(bool open)
     ObjectPropertiesLock = open;
     if (!open)
         s_elementEditorLogic = nullptr;
-    for (Dialog* w : {static_cast<Dialog*>(g_TaskListDlg), static_cast<Dialog*>(g_DependencyListDlg),
-                      static_cast<Dialog*>(g_ObjectPropertiesDlg)})
+    for (Dialog* w : {static_cast<Dialog*>(TaskListDialog), static_cast<Dialog*>(DependencyListDialog),
+                      static_cast<Dialog*>(ObjectPropertiesDialog)})
         if (w)
             w->EnableWindow(!open);
 }
@@ -241,8 +242,8 @@ void CParameterDlg::OnOK()
     if (!UpdateData(true))
         return;
     Store();
-    if (g_TaskListDlg && parameter_->treeItem)
-        g_TaskListDlg->tree.TreeCtrl::SetItemText(
+    if (TaskListDialog && parameter_->treeItem)
+        TaskListDialog->tree.TreeCtrl::SetItemText(
             parameter_->treeItem, parameter_->Print(label_.empty() ? nullptr : label_.c_str()));
     TaskListDlg::MarkModified();
     if (modeless_)
@@ -383,7 +384,7 @@ public:
         Control* c = GetDlgItem(comboId_);
         switch (Parameter()->typeId) {
         case PARAM_ACTIONNAME: {
-            const CObjectNode* model = g_ObjectPropertiesDlg ? g_ObjectPropertiesDlg->Model() : nullptr;
+            const CObjectNode* model = ObjectPropertiesDialog ? ObjectPropertiesDialog->Model() : nullptr;
             for (const CObjectState* s = model ? model->firstState : nullptr; s; s = s->next)
                 c->list.emplace_back(s->GetName() ? s->GetName() : "");
             break;
@@ -419,7 +420,7 @@ private:
 std::vector<CObjectNode*> InventoryItems()
 {
     std::vector<CObjectNode*> items;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         const int32_t kind = d->objectLogic ? d->objectLogic->Kind() : -1;
         if (kind >= KIND_ITEM && kind <= KIND_TOOL)
             items.push_back(d);
@@ -480,8 +481,8 @@ public:
     }
     bool OnInitDialog() override
     {
-        if (g_WorldRoot) {
-            WorldWalk::ClearSelection(g_WorldRoot);
+        if (WorldRoot) {
+            WorldWalk::ClearSelection(WorldRoot);
             if (value_)
                 value_->selected = 1;
         }
@@ -491,7 +492,7 @@ public:
     {
         if (id != 1163 && id != 1167)
             return CParameterDlg::OnCommand(id);
-        CWorldObject* picked = g_WorldRoot ? WorldWalk::FindSelected(g_WorldRoot) : nullptr;
+        CWorldObject* picked = WorldRoot ? WorldWalk::FindSelected(WorldRoot) : nullptr;
         if (!picked)
             return true;
         if (id == 1163 && picked->objectKind == CWorldObject::KIND_OBJECT && picked->objectLogic)
@@ -527,8 +528,8 @@ public:
     }
     bool OnInitDialog() override
     {
-        if (g_WorldRoot)
-            WorldWalk::ClearSelection(g_WorldRoot);
+        if (WorldRoot)
+            WorldWalk::ClearSelection(WorldRoot);
         const auto* p = static_cast<CPositionParam*>(Parameter());
         ViewLocator.position = CVector(p->x, p->y, p->z);
         ViewLocator.visible = true;
@@ -702,14 +703,14 @@ template <class T>
 bool RunModal(T& dialog)
 {
     ObjectPropertiesLock = true;
-    dialog.DoModal(g_TaskListDlg ? g_TaskListDlg->Owner() : nullptr);
+    dialog.DoModal(TaskListDialog ? TaskListDialog->Owner() : nullptr);
     ObjectPropertiesLock = false;
     return true;
 }
 
 bool OpenModeless(CParameterDlg* dialog)
 {
-    OpenElementEditorOver(*dialog, g_TaskListDlg);
+    OpenElementEditorOver(*dialog, TaskListDialog);
     return true;
 }
 
@@ -812,7 +813,7 @@ std::string Describe(int32_t code, CWorldObject* receiver, CObjectNode* item)
 
 CWorldObject* PickedObject()
 {
-    CWorldObject* picked = g_WorldRoot ? WorldWalk::FindSelected(g_WorldRoot) : nullptr;
+    CWorldObject* picked = WorldRoot ? WorldWalk::FindSelected(WorldRoot) : nullptr;
     return picked && picked->objectKind == CWorldObject::KIND_OBJECT && picked->objectLogic ? picked
                                                                                             : nullptr;
 }

@@ -27,14 +27,10 @@ int32_t EditorTimeMs(int hours, int minutes, float seconds);
 // Hours, minutes and seconds with hundredths (12,345 ms shows 12.34 s).
 void EditorTimeFields(int32_t ms, int& hours, int& minutes, float& seconds);
 
-// The "Code:" names of action codes 0 to 7.
-extern const char* const kActionCodeNames[8];
 // The objects an action code's item list offers, in object-list order: code 4
 // tool items, 5 loot items, 6 items; none for the other codes.
 std::vector<CObjectNode*> ActionCodeItems(int32_t code);
 
-// The modeless dialog open now (a parameter dialog or Edit Dependency); null: none.
-extern platform::ui::Dialog* OpenElementEditor;
 // While a dialog that edits one element of an object is open: the three object
 // windows disabled, the parameter-edit flag set. `open` false undoes it.
 void LockObjectWindows(bool open);

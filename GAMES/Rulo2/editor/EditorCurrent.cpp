@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/editor/WorldTreeDlg.h"
 #include "GAMES/Rulo2/render/WorldLights.h"
@@ -34,55 +35,55 @@ void SetCurrent(int32_t light, CModelEntry* model, CObjectNode* object, CObjectS
     CurrentState = state;
     CurrentMacro = macro;
     // The material and texture windows work on the current model.
-    if (g_MaterialManagerDlg)
-        g_MaterialManagerDlg->Forget(nullptr);
-    if (g_TextureManagerDlg)
-        g_TextureManagerDlg->Refresh();
+    if (MaterialManagerDialog)
+        MaterialManagerDialog->Forget(nullptr);
+    if (TextureManagerDialog)
+        TextureManagerDialog->Refresh();
 }
 
 void SelectInModelList(uint32_t item)
 {
-    if (g_ModelListDlg && item)
-        g_ModelListDlg->tree.platform::ui::TreeCtrl::SelectItem(item, platform::ui::TreeAction::Unknown);
+    if (ModelListDialog && item)
+        ModelListDialog->tree.platform::ui::TreeCtrl::SelectItem(item, platform::ui::TreeAction::Unknown);
 }
 
 void EmptyModelTree()
 {
-    if (g_ModelTreeDlg)
-        g_ModelTreeDlg->tree.deleteAllItems(false);
+    if (ModelTreeDialog)
+        ModelTreeDialog->tree.deleteAllItems(false);
 }
 
 // A selection with "place": the preview shows the current entry, centred on its points,
 // and the world's selection is given up.
 void FillPreview()
 {
-    if (!g_PreviewRoot)
+    if (!PreviewRoot)
         return;
-    g_PreviewRoot->DeleteChildren();
-    g_PreviewRoot->position = CVector(0, 0, 0);
+    PreviewRoot->DeleteChildren();
+    PreviewRoot->position = CVector(0, 0, 0);
     if (CurrentLight) {
         auto* shown = new CWorldObject(CurrentLight == 1 ? "Spot" : "Point");
         SWorldLight* light = shown->MakeLight();
         light->light.dltType = CurrentLight == 1 ? D3DLIGHT_SPOT : D3DLIGHT_POINT;
         light->light.dcvDiffuse = {1.0f, 1.0f, 1.0f, 1.0f};
         light->deviceLight = CreateWorldDeviceLight(*light);
-        g_PreviewRoot->AddChild(shown);
+        PreviewRoot->AddChild(shown);
     } else if (CurrentMacro && CurrentMacro->content) {
-        WorldWalk::CopyTree(CurrentMacro->content, g_PreviewRoot, true, false);
+        WorldWalk::CopyTree(CurrentMacro->content, PreviewRoot, true, false);
     } else if (CurrentModel || (CurrentObject && CurrentObject->firstState)) {
         auto* shown = new CWorldObject(CurrentModel ? CurrentModel->GetName() : CurrentObject->name);
         shown->objectKind = CurrentModel ? CWorldObject::KIND_MODEL : CWorldObject::KIND_OBJECT;
         shown->reference =
             CurrentModel ? static_cast<void*>(CurrentModel) : static_cast<void*>(CurrentObject);
-        g_PreviewRoot->AddChild(shown);
+        PreviewRoot->AddChild(shown);
     }
-    CWorldObject* first = g_PreviewRoot->FirstObject();
+    CWorldObject* first = PreviewRoot->FirstObject();
     if (!first)
         return;
-    if (g_WorldRoot && WorldWalk::HasSelection(g_WorldRoot)) {
-        WorldWalk::ClearSelection(g_WorldRoot);
-        if (g_WorldTreeDlg)
-            g_WorldTreeDlg->Redraw();
+    if (WorldRoot && WorldWalk::HasSelection(WorldRoot)) {
+        WorldWalk::ClearSelection(WorldRoot);
+        if (WorldTreeDialog)
+            WorldTreeDialog->Redraw();
     }
     if (CurrentLight)
         return;
@@ -116,7 +117,7 @@ bool EditorSelectModel(CModelEntry* entry, bool place)
     SetCurrent(0, entry, nullptr, nullptr, nullptr);
     SelectInModelList(entry->id);
     const bool modelView = CurrentViewIndex() == VIEW_MODEL;
-    if (entry->model && (modelView || (g_ModelTreeDlg && g_ModelTreeDlg->IsWindowVisible())))
+    if (entry->model && (modelView || (ModelTreeDialog && ModelTreeDialog->IsWindowVisible())))
         entry->model->InsertIntoTree(0, nullptr);
     if (place)
         FillPreview();
@@ -154,12 +155,12 @@ bool EditorSelectById(uint32_t item, bool place)
         return EditorSelectLight(1, place);
     if (item == ModelListView.pointItem)
         return EditorSelectLight(2, place);
-    if (CModelEntry* entry = g_ModelListRoot ? FindEntryById(g_ModelListRoot->FirstEntry(), item) : nullptr)
+    if (CModelEntry* entry = ModelListRoot ? FindEntryById(ModelListRoot->FirstEntry(), item) : nullptr)
         return EditorSelectModel(entry, place);
     CObjectState* state = nullptr;
-    if (CObjectNode* d = g_ObjectList ? g_ObjectList->FindByIdOrStateId(item, &state) : nullptr)
+    if (CObjectNode* d = ObjectList ? ObjectList->FindByIdOrStateId(item, &state) : nullptr)
         return EditorSelectObject(d, state, place);
-    if (CMacro* m = g_MacroListRoot ? FindMacroById(g_MacroListRoot->FirstMacro(), item) : nullptr)
+    if (CMacro* m = MacroListRoot ? FindMacroById(MacroListRoot->FirstMacro(), item) : nullptr)
         return EditorSelectMacro(m, place);
     return false;
 }
@@ -179,17 +180,17 @@ void ForgetCurrentEntry()
 {
     SetCurrent(0, nullptr, nullptr, nullptr, nullptr);
     // The preview refers to the entry that goes.
-    if (g_PreviewRoot)
-        g_PreviewRoot->DeleteChildren();
+    if (PreviewRoot)
+        PreviewRoot->DeleteChildren();
 }
 
 void BindSelectionToObjectProperties(CWorldObject* node)
 {
-    if (ObjectPropertiesLock || !g_ObjectPropertiesDlg)
+    if (ObjectPropertiesLock || !ObjectPropertiesDialog)
         return;
     CObjectNode* definition = node ? node->Definition() : nullptr;
     if (!definition) {
-        g_ObjectPropertiesDlg->SetObject(nullptr, nullptr, nullptr);
+        ObjectPropertiesDialog->SetObject(nullptr, nullptr, nullptr);
         return;
     }
     if (!node->objectLogic) {
@@ -197,16 +198,16 @@ void BindSelectionToObjectProperties(CWorldObject* node)
         node->objectLogic->worldNode = node;
         node->objectLogic->objectNode = definition;
     }
-    g_ObjectPropertiesDlg->SetObject(node->objectLogic, node, nullptr);
+    ObjectPropertiesDialog->SetObject(node->objectLogic, node, nullptr);
 }
 
 void UnbindObjectPropertiesInside(CWorldObject* group)
 {
-    if (!g_ObjectPropertiesDlg || !group)
+    if (!ObjectPropertiesDialog || !group)
         return;
-    const CWorldObject* shown = g_ObjectPropertiesDlg->WorldNode();
+    const CWorldObject* shown = ObjectPropertiesDialog->WorldNode();
     if (shown && shown->IsDescendantOf(group))
-        g_ObjectPropertiesDlg->SetObject(nullptr, nullptr, nullptr);
+        ObjectPropertiesDialog->SetObject(nullptr, nullptr, nullptr);
 }
 
 void EditorForgetNode(const CNode* node)
@@ -214,8 +215,8 @@ void EditorForgetNode(const CNode* node)
     if (!node)
         return;
     ElementEditorForgetNode(node);
-    if (g_ObjectPropertiesDlg)
-        g_ObjectPropertiesDlg->Forget(node);
+    if (ObjectPropertiesDialog)
+        ObjectPropertiesDialog->Forget(node);
     AttackPointsForget(node);
     std::erase(ObjectsUsingGroup, node);
 }
@@ -225,6 +226,6 @@ void EditorForgetTaskLists(const CObjectLogic* logic, bool logicGoes)
     if (!logic)
         return;
     ElementEditorForgetTaskLists(logic);
-    if (g_ObjectPropertiesDlg)
-        g_ObjectPropertiesDlg->ForgetLogic(logic, logicGoes);
+    if (ObjectPropertiesDialog)
+        ObjectPropertiesDialog->ForgetLogic(logic, logicGoes);
 }

@@ -13,15 +13,6 @@ class CObjectNode;
 class CObjectState;
 class CWorldObject;
 
-extern CModelEntry* CurrentModel;
-extern CObjectNode* CurrentObject;
-extern CObjectState* CurrentState;
-extern CMacro* CurrentMacro;
-extern int32_t CurrentLight; // 1 spot, 2 point, 0 none
-// The parameter-edit flag: while set, selections leave the Object Properties
-// window bound to what it shows.
-extern bool ObjectPropertiesLock;
-
 bool EditorSelectLight(int32_t index, bool place);
 bool EditorSelectModel(CModelEntry* entry, bool place);
 bool EditorSelectObject(CObjectNode* definition, CObjectState* state, bool place);

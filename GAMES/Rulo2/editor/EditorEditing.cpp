@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/EditorEditing.h"
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -52,7 +53,7 @@ void HalfExtents(const CCameraView& v, float& halfW, float& halfH)
 
 CWorldObject* WorldFirst()
 {
-    return g_WorldRoot;
+    return WorldRoot;
 }
 
 // Positions of the nodes that a walk with `onlySelected` handles.
@@ -75,11 +76,11 @@ std::vector<CVector> PositionsOf(CWorldObject* first, bool onlySelected)
 
 bool SelectionCentre(CVector& centre)
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return false;
     CVector sum(0, 0, 0);
     int32_t count = 0;
-    WorldWalk::SumPositions(g_WorldRoot, sum, count, true);
+    WorldWalk::SumPositions(WorldRoot, sum, count, true);
     if (count == 0)
         return false;
     centre = sum * (1.0f / float(count));
@@ -93,7 +94,7 @@ CVector SnapOf(const std::vector<CVector>& points)
 
 CWorldObject* SelectedConnectionOwner()
 {
-    CWorldObject* node = g_WorldRoot ? WorldWalk::FindSelected(g_WorldRoot) : nullptr;
+    CWorldObject* node = WorldRoot ? WorldWalk::FindSelected(WorldRoot) : nullptr;
     if (!node || node->objectKind != CWorldObject::KIND_MODEL || !node->HasGroundMap())
         return nullptr;
     return node;
@@ -175,23 +176,23 @@ CVector CursorOffsetInView(const CCameraView& view, float dx, float dy, int widt
 
 bool PasteBufferEmpty()
 {
-    return !g_PasteRoot || !g_PasteRoot->firstChild;
+    return !PasteRoot || !PasteRoot->firstChild;
 }
 
 void EmptyPasteBuffer()
 {
-    if (g_PasteRoot)
-        g_PasteRoot->DeleteChildren();
+    if (PasteRoot)
+        PasteRoot->DeleteChildren();
 }
 
 bool CopySelection()
 {
     CVector centre;
-    if (!g_PasteRoot || !SelectionCentre(centre))
+    if (!PasteRoot || !SelectionCentre(centre))
         return false;
     EmptyPasteBuffer();
-    WorldWalk::DuplicateSelected(g_WorldRoot, g_PasteRoot, false, true);
-    for (CWorldObject* n = g_PasteRoot->FirstObject(); n; n = n->NextObject()) {
+    WorldWalk::DuplicateSelected(WorldRoot, PasteRoot, false, true);
+    for (CWorldObject* n = PasteRoot->FirstObject(); n; n = n->NextObject()) {
         n->selected = 0;
         n->position = n->position - centre;
     }
@@ -202,21 +203,21 @@ bool CutSelection()
 {
     if (!CopySelection())
         return false;
-    WorldWalk::DeleteSelected(g_WorldRoot);
+    WorldWalk::DeleteSelected(WorldRoot);
     RecomputeWorldBounds();
     return true;
 }
 
 CWorldObject* PasteAt(const CVector& point)
 {
-    if (PasteBufferEmpty() || !g_WorldRoot)
+    if (PasteBufferEmpty() || !WorldRoot)
         return nullptr;
-    WorldWalk::ClearSelection(g_WorldRoot);
-    CWorldObject* last = g_WorldRoot->FirstObject();
+    WorldWalk::ClearSelection(WorldRoot);
+    CWorldObject* last = WorldRoot->FirstObject();
     while (last && last->NextObject())
         last = last->NextObject();
-    WorldWalk::DuplicateSelected(g_PasteRoot->FirstObject(), g_WorldRoot, false, false);
-    CWorldObject* first = last ? last->NextObject() : g_WorldRoot->FirstObject();
+    WorldWalk::DuplicateSelected(PasteRoot->FirstObject(), WorldRoot, false, false);
+    CWorldObject* first = last ? last->NextObject() : WorldRoot->FirstObject();
     if (!first)
         return nullptr;
     for (CWorldObject* n = first; n; n = n->NextObject())
@@ -234,7 +235,7 @@ CVector PasteOrigin(const CVector& point)
         return point;
     // The buffer holds flat copies (no groups): its chain's points, moved to the point.
     std::vector<CVector> points;
-    for (CWorldObject* n = g_PasteRoot->FirstObject(); n; n = n->NextObject())
+    for (CWorldObject* n = PasteRoot->FirstObject(); n; n = n->NextObject())
         points.push_back(n->position + point);
     return point + SnapOf(points);
 }
@@ -244,7 +245,7 @@ CShownPasteBuffer::CShownPasteBuffer(const CVector& point)
     if (PasteBufferEmpty())
         return;
     const CVector origin = PasteOrigin(point);
-    std::vector<CWorldObject*> stack{g_PasteRoot->FirstObject()};
+    std::vector<CWorldObject*> stack{PasteRoot->FirstObject()};
     while (!stack.empty()) {
         CWorldObject* n = stack.back();
         stack.pop_back();
@@ -255,7 +256,7 @@ CShownPasteBuffer::CShownPasteBuffer(const CVector& point)
             stack.push_back(child);
     }
     // Lights move with the walker, so that a copied light shines where it would go.
-    WorldWalk::Move(g_PasteRoot->FirstObject(), origin.x, origin.y, origin.z, false);
+    WorldWalk::Move(PasteRoot->FirstObject(), origin.x, origin.y, origin.z, false);
 }
 
 CShownPasteBuffer::~CShownPasteBuffer()
@@ -266,10 +267,10 @@ CShownPasteBuffer::~CShownPasteBuffer()
 
 int32_t DeleteSelection(ViewIndex view)
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return 0;
     if (view == VIEW_WORLD_GROUND) {
-        CWorldObject* node = WorldWalk::FindSelected(g_WorldRoot);
+        CWorldObject* node = WorldWalk::FindSelected(WorldRoot);
         if (!node)
             return 0;
         int32_t removed = 0;
@@ -293,8 +294,8 @@ int32_t DeleteSelection(ViewIndex view)
         ConnectionIndex = -1;
         return removed;
     }
-    const int32_t count = WorldWalk::CountNodes(g_WorldRoot, true);
-    WorldWalk::DeleteSelected(g_WorldRoot);
+    const int32_t count = WorldWalk::CountNodes(WorldRoot, true);
+    WorldWalk::DeleteSelected(WorldRoot);
     RecomputeWorldBounds();
     return count;
 }
@@ -306,7 +307,7 @@ namespace {
 void PickInScene(CWorldObject** result, const SPickRect& rect)
 {
     const bool began = DX.device->BeginScene() == D3D_OK;
-    PickInRect(g_WorldRoot, result, rect);
+    PickInRect(WorldRoot, result, rect);
     if (began)
         DX.device->EndScene();
 }
@@ -314,7 +315,7 @@ void PickInScene(CWorldObject** result, const SPickRect& rect)
 
 CWorldObject* EditorPickAtCursor(int x, int y)
 {
-    if (!g_WorldRoot || !DX.device)
+    if (!WorldRoot || !DX.device)
         return nullptr;
     // The candidates meet each other's depth only, not the shown frame's: the
     // nearest one drawn at the pixel is the hit. The next frame draws all again.
@@ -327,7 +328,7 @@ CWorldObject* EditorPickAtCursor(int x, int y)
 
 void SelectInRect(int x0, int y0, int x1, int y1)
 {
-    if (!g_WorldRoot || !DX.device)
+    if (!WorldRoot || !DX.device)
         return;
     const int w = DX.screenWidth > 0 ? DX.screenWidth : 1, h = DX.screenHeight > 0 ? DX.screenHeight : 1;
     SPickRect rect{std::clamp(std::min(x0, x1), 0, w - 1), std::clamp(std::min(y0, y1), 0, h - 1),
@@ -340,10 +341,10 @@ void SelectInRect(int x0, int y0, int x1, int y1)
 
 CWorldObject* SelectAtCursor(int x, int y, bool keep)
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return nullptr;
     if (!keep)
-        WorldWalk::ClearSelection(g_WorldRoot);
+        WorldWalk::ClearSelection(WorldRoot);
     CWorldObject* hit = EditorPickAtCursor(x, y);
     if (!hit)
         return nullptr;
@@ -357,31 +358,31 @@ CWorldObject* SelectAtCursor(int x, int y, bool keep)
 
 bool BeginSelectionDrag()
 {
-    if (!g_WorldRoot || !WorldWalk::HasSelection(g_WorldRoot))
+    if (!WorldRoot || !WorldWalk::HasSelection(WorldRoot))
         return false;
-    g_WorldRoot->MarkGroupsDirty(true);
-    WorldWalk::StoreTransforms(g_WorldRoot);
+    WorldRoot->MarkGroupsDirty(true);
+    WorldWalk::StoreTransforms(WorldRoot);
     return true;
 }
 
 void MoveSelectionBy(const CVector& offset)
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return;
-    WorldWalk::MoveSelectionTo(g_WorldRoot, offset, true);
-    const CVector snap = SnapOf(PositionsOf(g_WorldRoot, true));
+    WorldWalk::MoveSelectionTo(WorldRoot, offset, true);
+    const CVector snap = SnapOf(PositionsOf(WorldRoot, true));
     if (snap.x != 0 || snap.y != 0 || snap.z != 0)
-        WorldWalk::MoveSelectionTo(g_WorldRoot, offset + snap, true);
+        WorldWalk::MoveSelectionTo(WorldRoot, offset + snap, true);
 }
 
 void TurnSelectionBy(float yaw)
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return;
     // The centre of the drag's start: the turn works from the stored transforms.
     CVector sum(0, 0, 0);
     int32_t count = 0;
-    std::vector<CWorldObject*> stack{g_WorldRoot};
+    std::vector<CWorldObject*> stack{WorldRoot};
     while (!stack.empty()) {
         CWorldObject* n = stack.back();
         stack.pop_back();
@@ -394,7 +395,7 @@ void TurnSelectionBy(float yaw)
     }
     if (count == 0)
         return;
-    WorldWalk::RotateSelection(g_WorldRoot, yaw, 0.0f, sum * (1.0f / float(count)), true);
+    WorldWalk::RotateSelection(WorldRoot, yaw, 0.0f, sum * (1.0f / float(count)), true);
 }
 
 void EndSelectionDrag()
@@ -478,6 +479,6 @@ bool StepConnectionBlock()
 void ClearEditorSelection()
 {
     EmptyPasteBuffer();
-    if (g_WorldRoot)
-        WorldWalk::ClearSelection(g_WorldRoot);
+    if (WorldRoot)
+        WorldWalk::ClearSelection(WorldRoot);
 }

@@ -31,7 +31,7 @@ CVector DragOffsetInView(const CCameraView& view, float x0, float y0, float x1, 
 // (objects and models keep their bounding sphere's centre in position).
 CVector FootOf(const CWorldObject* node);
 
-// ---- paste buffer (the spare world root g_PasteRoot)
+// ---- paste buffer (the spare world root PasteRoot)
 bool PasteBufferEmpty();
 void EmptyPasteBuffer();
 // "Copy": the selected nodes into the emptied buffer, the selection's centre
@@ -84,10 +84,6 @@ void TurnSelectionBy(float yaw);
 // Ends a move or turn: the world's bounds follow.
 void EndSelectionDrag();
 
-// Point placing: while a point is set, a left click in a world view either
-// consumes the one-shot skip flag or drags that point (mode 8).
-extern CVector* EditorDraggedPoint;
-extern bool EditorPointSkip;
 // Mode 8: the point follows the cursor point; SnapDraggedNode snaps it.
 void MovePointTo(const CVector& point);
 // Snaps the dragged point, as the selection's points are snapped.
@@ -97,8 +93,6 @@ void SnapDraggedNode();
 // Page Up / Page Down: the grid level of the view's depth axis steps to the next
 // object position; true when it moved.
 bool StepGridLevel(ViewIndex view, bool pageUp);
-// The path connection that Enter and Space edit in World Ground View; -1 none.
-extern int32_t ConnectionIndex;
 // Space: the next connection of the selected object (wrapping to 0).
 bool NextConnection();
 // Enter: the pair of block flags of the current connection steps through

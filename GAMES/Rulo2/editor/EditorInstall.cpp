@@ -16,11 +16,11 @@
 
 void InstallEditor()
 {
-    g_ModelImporters.loadX = LoadXFile;
-    g_ModelImporters.importMayaAscii = ImportMayaAscii;
-    g_ModelImporters.importObj = ImportObj;
-    g_ModelImporters.showEntry = ShowNewEntry;
-    g_ShapeEditCtrlDown = [] { return EditorCtrlHeld(); };
+    ModelImporters.loadX = LoadXFile;
+    ModelImporters.importMayaAscii = ImportMayaAscii;
+    ModelImporters.importObj = ImportObj;
+    ModelImporters.showEntry = ShowNewEntry;
+    ShapeEditCtrlDown = [] { return EditorCtrlHeld(); };
     WorldLoadHooks.refillToolWindows = RefillToolWindowsAfterLoad;
     ForgetHooks.node = EditorForgetNode;
     ForgetHooks.currentEntry = ForgetCurrentEntry;

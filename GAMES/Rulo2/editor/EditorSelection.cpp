@@ -4,6 +4,7 @@
 #include "GAMES/Rulo2/editor/EditorEditing.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -69,11 +70,11 @@ CVector ComputeSnapOffset(const CVector* points, int32_t count)
 
 void SnapSelection(const CVector& cursorPoint)
 {
-    CWorldObject* first = g_PreviewRoot ? g_PreviewRoot->FirstObject() : nullptr;
+    CWorldObject* first = PreviewRoot ? PreviewRoot->FirstObject() : nullptr;
     if (!first)
         return;
     // The preview root's own position is where its origin stands now.
-    CVector move = cursorPoint - g_PreviewRoot->position;
+    CVector move = cursorPoint - PreviewRoot->position;
     WorldWalk::Move(first, move.x, move.y, move.z, false);
     // Snapped where the objects stand, not at their centres: in the views that look down
     // the lowest of them stands on the cursor's point of the level plane.
@@ -91,27 +92,27 @@ void SnapSelection(const CVector& cursorPoint)
     }
     const CVector snap = lift + ComputeSnapOffset(points.data(), int32_t(points.size()));
     WorldWalk::Move(first, snap.x, snap.y, snap.z, false);
-    g_PreviewRoot->position = cursorPoint + snap;
+    PreviewRoot->position = cursorPoint + snap;
 }
 
 bool PlaceNewObject()
 {
-    if (!g_PreviewRoot || !g_PreviewRoot->firstChild || !g_WorldRoot)
+    if (!PreviewRoot || !PreviewRoot->firstChild || !WorldRoot)
         return false;
-    WorldWalk::ClearSelection(g_WorldRoot);
+    WorldWalk::ClearSelection(WorldRoot);
     std::vector<CWorldObject*> placed;
-    for (CWorldObject* n = g_PreviewRoot->FirstObject(); n; n = n->NextObject())
+    for (CWorldObject* n = PreviewRoot->FirstObject(); n; n = n->NextObject())
         placed.push_back(n);
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         (*it)->selected = 1;
-        (*it)->MoveTo(g_WorldRoot);
+        (*it)->MoveTo(WorldRoot);
     }
-    g_PreviewRoot->position = CVector(0, 0, 0);
-    g_WorldRoot->FirstObject()->ResolveObjectIds();
+    PreviewRoot->position = CVector(0, 0, 0);
+    WorldRoot->FirstObject()->ResolveObjectIds();
     RecomputeWorldBounds();
     RefillWorldTree();
-    if (g_WorldTreeDlg && placed.front()->id)
-        g_WorldTreeDlg->tree.EnsureVisible(placed.front()->id);
-    BindSelectionToObjectProperties(WorldWalk::FindSelected(g_WorldRoot));
+    if (WorldTreeDialog && placed.front()->id)
+        WorldTreeDialog->tree.EnsureVisible(placed.front()->id);
+    BindSelectionToObjectProperties(WorldWalk::FindSelected(WorldRoot));
     return true;
 }

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-extern int32_t SnappingMode; // 0 none, 1 grid and locators (start), 2 grid level
-extern float GridLevels[3];  // the plane positions along x, y and z
 constexpr float SnapDistance = 0.3f;
 // Plane coordinates snap to this grid in mode 1.
 constexpr float SnapGrid = 0.25f;
@@ -23,7 +21,7 @@ int DepthAxis(ViewIndex view);
 CVector ComputeSnapOffset(const CVector* points, int32_t count, ViewIndex view);
 CVector ComputeSnapOffset(const CVector* points, int32_t count);
 
-// Follow the mouse: the placement preview (g_PreviewRoot's children) moves so that
+// Follow the mouse: the placement preview (PreviewRoot's children) moves so that
 // its origin lies at `cursorPoint`, then snaps as a whole.
 void SnapSelection(const CVector& cursorPoint);
 // Places the preview's world objects into the world, selected, with their object

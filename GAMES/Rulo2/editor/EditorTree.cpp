@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/EditorTree.h"
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "platform/win/CursorShape.h"
 #include "platform/win/Window.h"
 

@@ -112,6 +112,3 @@ private:
 // puts its own.
 extern bool (*EditorCtrlHeld)();
 extern bool (*EditorShiftHeld)();
-// Set while a tree drag runs: the frame loop shows the last picture with the tool
-// windows but does not step the 3-D view.
-extern bool EditorFramePause;

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/MaterialManagerDlg.h"
 
 #include "GAMES/Rulo2/Texture.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "platform/crt/Crt.h"
@@ -43,7 +44,7 @@ CMeshNode* AsMesh(CModelNode* node)
 
 MaterialManagerDlg::MaterialManagerDlg()
     : CToolWindow(IDD, "MaterialManagerDlg", "Material Manager", false, "ShowMaterialManager",
-                  &g_ShowMaterialManager, 230, 360)
+                  &ShowMaterialManagerFlag, 230, 360)
 {
 }
 
@@ -116,7 +117,7 @@ void MaterialManagerDlg::Refresh(bool reselect)
         return;
     if (reselect) {
         CModelNode* shape = nullptr;
-        CModelNode* node = g_ModelTreeDlg ? g_ModelTreeDlg->Selected(&shape) : nullptr;
+        CModelNode* node = ModelTreeDialog ? ModelTreeDialog->Selected(&shape) : nullptr;
         mesh_ = AsMesh(shape ? shape : node);
         material_ = 0;
         combo->list.clear();

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/MaterialManagerDlg.h"
 #include "GAMES/Rulo2/editor/TextureManagerDlg.h"
 #include "GAMES/Rulo2/world/CMacro.h"
@@ -40,7 +41,7 @@ constexpr int VK_F5 = 0x74;
 
 CModelEntry* FirstEntry()
 {
-    return g_ModelListRoot ? g_ModelListRoot->FirstEntry() : nullptr;
+    return ModelListRoot ? ModelListRoot->FirstEntry() : nullptr;
 }
 
 CModelEntry* EntryOf(uint32_t item)
@@ -50,7 +51,7 @@ CModelEntry* EntryOf(uint32_t item)
 
 bool StateUses(const CModelEntry* entry)
 {
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->IsModelEntryUsed(entry))
             return true;
     return false;
@@ -59,10 +60,9 @@ bool StateUses(const CModelEntry* entry)
 // The paste buffer holds world nodes as the world does: a use there counts too.
 bool InUse(CModelEntry* entry)
 {
-    return (g_WorldRoot && WorldWalk::FindByModel(g_WorldRoot, entry)) ||
-           (g_PasteRoot && WorldWalk::FindByModel(g_PasteRoot, entry)) ||
-           (g_MacroListRoot && FindMacroUserOfModel(g_MacroListRoot->FirstMacro(), entry)) ||
-           StateUses(entry);
+    return (WorldRoot && WorldWalk::FindByModel(WorldRoot, entry)) ||
+           (PasteRoot && WorldWalk::FindByModel(PasteRoot, entry)) ||
+           (MacroListRoot && FindMacroUserOfModel(MacroListRoot->FirstMacro(), entry)) || StateUses(entry);
 }
 
 // Each node below the world root, the paste buffer's and the placement preview's root
@@ -70,7 +70,7 @@ bool InUse(CModelEntry* entry)
 template <class Find>
 void RemoveUsers(Find&& find)
 {
-    for (CWorldObject* root : {g_WorldRoot, g_PasteRoot, g_PreviewRoot})
+    for (CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot})
         while (CWorldObject* user = root ? find(root) : nullptr) {
             if (user == root)
                 break;
@@ -83,10 +83,10 @@ void RemoveUsers(Find&& find)
 void RemoveModel(CModelEntry* entry)
 {
     RemoveUsers([entry](CWorldObject* root) { return WorldWalk::FindByModel(root, entry); });
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         d->ClearModelEntryInStates(entry);
-    if (g_MacroListRoot)
-        DeleteMacroUsersOfModel(g_MacroListRoot->FirstMacro(), entry);
+    if (MacroListRoot)
+        DeleteMacroUsersOfModel(MacroListRoot->FirstMacro(), entry);
     ClearLinkTo(FirstEntry(), entry);
     if (CurrentModel == entry)
         ForgetCurrentEntry();
@@ -97,7 +97,7 @@ void RemoveModel(CModelEntry* entry)
 CObjectNode* ObjectOf(uint32_t item)
 {
     CObjectState* state = nullptr;
-    CObjectNode* definition = item && g_ObjectList ? g_ObjectList->FindByIdOrStateId(item, &state) : nullptr;
+    CObjectNode* definition = item && ObjectList ? ObjectList->FindByIdOrStateId(item, &state) : nullptr;
     return state ? nullptr : definition;
 }
 
@@ -149,15 +149,15 @@ SListItem ListItemOf(uint32_t item)
         return s;
     if ((s.model = EntryOf(item))) {
         s.kind = SListItem::MODEL;
-    } else if ((s.object = g_ObjectList ? g_ObjectList->FindByIdOrStateId(item, &s.action) : nullptr)) {
+    } else if ((s.object = ObjectList ? ObjectList->FindByIdOrStateId(item, &s.action) : nullptr)) {
         s.kind = s.action ? SListItem::ACTION : SListItem::OBJECT;
-    } else if ((s.macro = g_MacroListRoot ? FindMacroById(g_MacroListRoot->FirstMacro(), item) : nullptr)) {
+    } else if ((s.macro = MacroListRoot ? FindMacroById(MacroListRoot->FirstMacro(), item) : nullptr)) {
         s.kind = SListItem::MACRO;
     } else if (item == ModelListView.macrosItem) {
         s.kind = SListItem::MACRO_FOLDER;
-    } else if ((s.folder = FolderOf(g_ObjectsTree, item))) {
+    } else if ((s.folder = FolderOf(ObjectsTree, item))) {
         s.kind = SListItem::OBJECT_FOLDER;
-    } else if ((s.folder = FolderOf(g_ModelsTree, item))) {
+    } else if ((s.folder = FolderOf(ModelsTree, item))) {
         s.kind = SListItem::MODEL_FOLDER;
     }
     return s;
@@ -197,7 +197,7 @@ bool LabelEditable(const SListItem& s)
         return true;
     case SListItem::OBJECT_FOLDER:
     case SListItem::MODEL_FOLDER:
-        return s.folder != g_ObjectsTree && s.folder != g_ModelsTree;
+        return s.folder != ObjectsTree && s.folder != ModelsTree;
     default:
         return false;
     }
@@ -215,10 +215,10 @@ std::string NameForSelected(const CEditorTree& tree, SListItem::EKind kind, Name
 // After nodes went or changed: the world's bounds and the World Tree's items again.
 void RefreshWorld()
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return;
     RecomputeWorldBounds();
-    g_WorldRoot->InsertIntoTree(0);
+    WorldRoot->InsertIntoTree(0);
 }
 
 // A new definition's own logic: kind data carrying its name and an empty task list.
@@ -237,7 +237,7 @@ void ForgetAction(CObjectNode* definition, const CObjectState* action)
         CurrentState = nullptr;
     if (definition->objectLogic && definition->objectLogic->animation == action)
         definition->objectLogic->animation = nullptr;
-    for (CWorldObject* root : {g_WorldRoot, g_PasteRoot})
+    for (CWorldObject* root : {WorldRoot, PasteRoot})
         WalkWorldTree(root, [&](CWorldObject* n) {
             if (n->Definition() == definition && n->objectLogic && n->objectLogic->animation == action)
                 n->objectLogic->animation = nullptr;
@@ -248,7 +248,7 @@ void ForgetAction(CObjectNode* definition, const CObjectState* action)
 // `kind` of `target`.
 void RetargetModelUsers(const CModelEntry* entry, int32_t kind, void* target)
 {
-    for (CWorldObject* root : {g_WorldRoot, g_PasteRoot})
+    for (CWorldObject* root : {WorldRoot, PasteRoot})
         WalkWorldTree(root, [&](CWorldObject* n) {
             if (n->ModelEntry() == entry) {
                 n->objectKind = kind;
@@ -265,14 +265,14 @@ const char* const kModelFileFilter =
 
 void ShowNewEntry(CModelEntry* entry)
 {
-    if (!g_ModelListDlg)
+    if (!ModelListDialog)
         return;
-    g_ModelListDlg->Refill();
+    ModelListDialog->Refill();
     EditorSelectModel(entry, false);
 }
 
 ModelListDlg::ModelListDlg()
-    : CToolWindow(IDD, "ModelListDlg", "Model List", true, "ShowModelList", &g_ShowModelList, 150, 300)
+    : CToolWindow(IDD, "ModelListDlg", "Model List", true, "ShowModelList", &ShowModelListFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
     // The Model List holds many entries at once.
@@ -309,8 +309,8 @@ bool ModelListDlg::OnInitDialog()
 
 void ModelListDlg::Refill()
 {
-    if (g_ModelListRoot)
-        FillModelTree(g_ModelListRoot, true);
+    if (ModelListRoot)
+        FillModelTree(ModelListRoot, true);
     else
         tree.deleteAllItems(false);
 }
@@ -329,11 +329,11 @@ void ModelListDlg::OnTreeNotify(const TreeNotify& n)
             break;
         EditorSelectById(n.item, true);
         CObjectState* state = nullptr;
-        CObjectNode* definition = g_ObjectList ? g_ObjectList->FindByIdOrStateId(n.item, &state) : nullptr;
-        if (definition && g_ObjectPropertiesDlg && !ObjectPropertiesLock) {
+        CObjectNode* definition = ObjectList ? ObjectList->FindByIdOrStateId(n.item, &state) : nullptr;
+        if (definition && ObjectPropertiesDialog && !ObjectPropertiesLock) {
             if (!definition->objectLogic)
                 definition->objectLogic = new CObjectLogic;
-            g_ObjectPropertiesDlg->SetObject(definition->objectLogic, nullptr, definition);
+            ObjectPropertiesDialog->SetObject(definition->objectLogic, nullptr, definition);
         }
         break;
     }
@@ -502,7 +502,7 @@ bool ModelListDlg::OnCommand(int id)
     case ID_SPLITUP:
         SplitWalls(FirstEntry());
         Refill();
-        if (g_WorldRoot)
+        if (WorldRoot)
             RecomputeWorldBounds();
         return true;
     default:
@@ -560,7 +560,7 @@ CObjectNode* ModelListDlg::MakeObjectFromModel()
     if (!entry)
         return nullptr;
     auto* definition = new CObjectNode(entry->GetName());
-    definition->group = InFolderTree(g_ObjectsTree, objectFolder) ? objectFolder : g_ObjectsTree;
+    definition->group = InFolderTree(ObjectsTree, objectFolder) ? objectFolder : ObjectsTree;
     GiveFreshLogic(definition);
     CObjectState* action = definition->AddState("DUMMY");
     action->modelEntry = entry;
@@ -577,12 +577,12 @@ CObjectNode* ModelListDlg::MakeObjectFromModel()
 void ModelListDlg::RemoveAllExceptSelection()
 {
     CModelEntry* kept = CurrentModel;
-    if (!kept || !g_ModelsTree)
+    if (!kept || !ModelsTree)
         return;
-    const CNode* folder = kept->group ? kept->group : g_ModelsTree;
+    const CNode* folder = kept->group ? kept->group : ModelsTree;
     std::vector<CModelEntry*> doomed;
     WalkModelList(FirstEntry(), [&](CModelEntry* e) {
-        if (e->model && !(e->group ? e->group : g_ModelsTree)->IsDescendantOf(folder))
+        if (e->model && !(e->group ? e->group : ModelsTree)->IsDescendantOf(folder))
             doomed.push_back(e);
     });
     {
@@ -609,11 +609,11 @@ void ModelListDlg::DeleteMacro()
 
 void ModelListDlg::DeleteAllMacros()
 {
-    if (!g_MacroListRoot)
+    if (!MacroListRoot)
         return;
     if (CurrentMacro)
         ForgetCurrentEntry();
-    g_MacroListRoot->DeleteChildren();
+    MacroListRoot->DeleteChildren();
     Refill();
 }
 
@@ -657,8 +657,8 @@ void ModelListDlg::DeleteFolder(bool objects)
     folders.push_back(s.folder);
     for (const CNode* f : folders) {
         if (objects) {
-            if (g_ObjectList)
-                g_ObjectList->ClearReference(f);
+            if (ObjectList)
+                ObjectList->ClearReference(f);
         } else {
             WalkModelList(FirstEntry(), [f](CModelEntry* e) {
                 if (e->group == f)
@@ -678,9 +678,9 @@ void ModelListDlg::DeleteObject()
     if (s.kind != SListItem::OBJECT)
         return;
     CObjectNode* definition = s.object;
-    const bool used = (g_WorldRoot && WorldWalk::FindUserOfObject(g_WorldRoot, definition)) ||
-                      (g_PasteRoot && WorldWalk::FindUserOfObject(g_PasteRoot, definition)) ||
-                      (g_MacroListRoot && FindMacroUserOfObject(g_MacroListRoot->FirstMacro(), definition));
+    const bool used = (WorldRoot && WorldWalk::FindUserOfObject(WorldRoot, definition)) ||
+                      (PasteRoot && WorldWalk::FindUserOfObject(PasteRoot, definition)) ||
+                      (MacroListRoot && FindMacroUserOfObject(MacroListRoot->FirstMacro(), definition));
     if (used && !MessageBoxConfirm("Object is still in use. Delete it anyway?"))
         return;
     {
@@ -688,8 +688,8 @@ void ModelListDlg::DeleteObject()
         // No placed node may keep pointing at the definition that goes.
         RemoveUsers(
             [definition](CWorldObject* root) { return WorldWalk::FindUserOfObject(root, definition); });
-        if (g_MacroListRoot)
-            DeleteMacroUsersOfObject(g_MacroListRoot->FirstMacro(), definition);
+        if (MacroListRoot)
+            DeleteMacroUsersOfObject(MacroListRoot->FirstMacro(), definition);
         if (CurrentObject == definition)
             ForgetCurrentEntry();
         delete definition;
@@ -716,7 +716,7 @@ int ModelListDlg::ApplyActions()
     if (name.empty())
         return 0;
     int targets = 0;
-    for (CObjectNode* target = g_ObjectList; target; target = target->NextDefinition()) {
+    for (CObjectNode* target = ObjectList; target; target = target->NextDefinition()) {
         CObjectState* named = target == s.object ? nullptr : target->FindState(name.c_str());
         if (!named)
             continue;
@@ -752,7 +752,7 @@ void ModelListDlg::DeleteAction()
 CModelEntry* ModelListDlg::CopyModel()
 {
     CModelEntry* source = CurrentModel;
-    if (!source || !g_ModelListRoot)
+    if (!source || !ModelListRoot)
         return nullptr;
     std::string base;
     GetBaseName(source, base);
@@ -777,7 +777,7 @@ CModelEntry* ModelListDlg::CopyModel()
         if (!copy->model)
             LogPrintf("Copy Model: '%s' has no model (%s)", name, error.c_str());
     }
-    g_ModelListRoot->AddChild(copy);
+    ModelListRoot->AddChild(copy);
     Refill();
     EditorSelectModel(copy, false);
     return copy;
@@ -822,9 +822,9 @@ int ModelListDlg::DeleteUnusedObjects()
     int removed = 0;
     {
         SWaitCursor wait;
-        if (g_ObjectList)
-            g_ObjectList->MarkUnused();
-        while (CObjectNode* d = g_ObjectList ? g_ObjectList->FindFirstUnused() : nullptr) {
+        if (ObjectList)
+            ObjectList->MarkUnused();
+        while (CObjectNode* d = ObjectList ? ObjectList->FindFirstUnused() : nullptr) {
             LogPrintf("Removing object '%s'", d->GetName() ? d->GetName() : "");
             if (CurrentObject == d)
                 ForgetCurrentEntry();
@@ -873,8 +873,8 @@ void ModelListDlg::ReplaceModel()
     const std::filesystem::path chosen = dialog.GetPathName();
     Settings.modelPath = chosen.parent_path().string();
     // The Material Manager may show a mesh of the model that goes.
-    if (g_MaterialManagerDlg)
-        g_MaterialManagerDlg->Forget(nullptr);
+    if (MaterialManagerDialog)
+        MaterialManagerDialog->Forget(nullptr);
     bool replaced = false;
     {
         SWaitCursor wait;
@@ -886,9 +886,9 @@ void ModelListDlg::ReplaceModel()
         return;
     }
     Refill();
-    if (g_TextureManagerDlg)
-        g_TextureManagerDlg->Refresh();
-    if (g_WorldRoot)
+    if (TextureManagerDialog)
+        TextureManagerDialog->Refresh();
+    if (WorldRoot)
         RecomputeWorldBounds();
     EditorSelectModel(entry, false);
     entry->linkIndex = -1;
@@ -956,9 +956,9 @@ bool ModelListDlg::CanDrop(HTREEITEM dragged, HTREEITEM target) const
         return true;
     }
     case DRAG_OBJECTS_TO_FOLDER:
-        return FolderOf(g_ObjectsTree, target) != nullptr;
+        return FolderOf(ObjectsTree, target) != nullptr;
     case DRAG_MODELS_TO_FOLDER:
-        return FolderOf(g_ModelsTree, target) != nullptr;
+        return FolderOf(ModelsTree, target) != nullptr;
     default:
         return false;
     }
@@ -970,7 +970,7 @@ void ModelListDlg::Drop(HTREEITEM dragged, HTREEITEM target)
     if (items.empty())
         items.push_back(dragged);
     if (dragMode == DRAG_MODELS_TO_FOLDER || dragMode == DRAG_OBJECTS_TO_FOLDER) {
-        CNode* folder = FolderOf(dragMode == DRAG_MODELS_TO_FOLDER ? g_ModelsTree : g_ObjectsTree, target);
+        CNode* folder = FolderOf(dragMode == DRAG_MODELS_TO_FOLDER ? ModelsTree : ObjectsTree, target);
         if (!folder)
             return;
         for (HTREEITEM item : items) {
@@ -1012,10 +1012,10 @@ void ModelListDlg::Drop(HTREEITEM dragged, HTREEITEM target)
             if (!model)
                 continue;
             RetargetModelUsers(model, CWorldObject::KIND_MODEL, targetModel);
-            for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+            for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
                 d->ReplaceModelEntryInStates(model, targetModel);
-            if (g_MacroListRoot)
-                ReplaceMacroModel(g_MacroListRoot->FirstMacro(), model, targetModel);
+            if (MacroListRoot)
+                ReplaceMacroModel(MacroListRoot->FirstMacro(), model, targetModel);
             ClearLinkTo(FirstEntry(), model);
             if (CurrentModel == model)
                 ForgetCurrentEntry();
@@ -1023,14 +1023,14 @@ void ModelListDlg::Drop(HTREEITEM dragged, HTREEITEM target)
         } else if (model) {
             RetargetModelUsers(model, CWorldObject::KIND_OBJECT, targetObject);
         } else {
-            WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+            WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
                 if (n->Definition() == object)
                     n->reference = targetObject;
             });
         }
     }
-    if (g_WorldRoot)
-        CreateMissingObjectLogic(g_WorldRoot);
+    if (WorldRoot)
+        CreateMissingObjectLogic(WorldRoot);
     RefreshWorld();
     Refill();
 }

@@ -122,9 +122,6 @@ public:
     std::unique_ptr<platform::ui::Menu> contextMenu;
 };
 
-// The file types a model is loaded from.
-extern const char* const kModelFileFilter;
-
 // A model entry that was imported: the list filled again with it selected
 // (nothing without the window).
 void ShowNewEntry(CModelEntry* entry);

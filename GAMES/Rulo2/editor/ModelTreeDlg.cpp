@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -31,17 +32,17 @@ CMeshNode* TreeAsMesh(CModelNode* node)
 } // namespace
 
 ModelTreeDlg::ModelTreeDlg()
-    : CToolWindow(IDD, "ModelTreeDlg", "Model Tree", true, "ShowModelTree", &g_ShowModelTree, 150, 300)
+    : CToolWindow(IDD, "ModelTreeDlg", "Model Tree", true, "ShowModelTree", &ShowModelTreeFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
     // The model nodes fill this tree from now on.
-    g_ModelTreeView.control = &tree;
+    ModelTreeView.control = &tree;
 }
 
 ModelTreeDlg::~ModelTreeDlg()
 {
-    if (g_ModelTreeView.control == &tree)
-        g_ModelTreeView.control = nullptr;
+    if (ModelTreeView.control == &tree)
+        ModelTreeView.control = nullptr;
 }
 
 bool ModelTreeDlg::OnInitDialog()
@@ -110,7 +111,7 @@ void ModelTreeDlg::ModelChanged()
     // removed mesh, and the world's bounds follow the model's.
     if (CRootNode* model = Model())
         model->Remeasure();
-    if (g_WorldRoot)
+    if (WorldRoot)
         RecomputeWorldBounds();
 }
 
@@ -120,8 +121,8 @@ void ModelTreeDlg::DeleteSelected()
     CModelNode* node = Selected(&shape);
     if (!node || node == Model())
         return;
-    if (g_MaterialManagerDlg)
-        g_MaterialManagerDlg->Forget(nullptr);
+    if (MaterialManagerDialog)
+        MaterialManagerDialog->Forget(nullptr);
     if (shape)
         shape->Delete();
     node->Delete();
@@ -131,22 +132,22 @@ void ModelTreeDlg::DeleteSelected()
 
 void ModelTreeDlg::OnSelectionChanged()
 {
-    if (!g_MaterialManagerDlg)
+    if (!MaterialManagerDialog)
         return;
-    g_MaterialManagerDlg->Refresh(true);
-    const CMeshMaterial* m = g_MaterialManagerDlg->Material();
-    if (!m || !g_TextureManagerDlg || EditorShiftHeld() || CurrentViewIndex() != VIEW_MODEL)
+    MaterialManagerDialog->Refresh(true);
+    const CMeshMaterial* m = MaterialManagerDialog->Material();
+    if (!m || !TextureManagerDialog || EditorShiftHeld() || CurrentViewIndex() != VIEW_MODEL)
         return;
     if (m->page) {
         int index = 0;
         for (CTexturePage* p = CTexturePage::First(); p && p != m->page; p = p->next)
             ++index;
-        g_TextureManagerDlg->Refresh(TextureManagerDlg::SHOW_PAGES, index, m->pageEntry);
+        TextureManagerDialog->Refresh(TextureManagerDlg::SHOW_PAGES, index, m->pageEntry);
     } else if (m->texture) {
         const std::vector<CTexture*> named = TextureManagerDlg::NamedTextures();
         const auto it = std::find(named.begin(), named.end(), m->texture);
         if (it != named.end())
-            g_TextureManagerDlg->Refresh(TextureManagerDlg::SHOW_TEXTURES, int(it - named.begin()));
+            TextureManagerDialog->Refresh(TextureManagerDlg::SHOW_TEXTURES, int(it - named.begin()));
     }
 }
 
@@ -177,8 +178,8 @@ void ModelTreeDlg::OnTreeNotify(const TreeNotify& n)
             menu->CheckMenuItem(ID_SMOOTH, mesh->smooth);
             menu->CheckMenuItem(ID_LIGHT_FLARE, mesh->lightFlare);
         }
-        menu->CheckMenuItem(ID_SHOW_ALL_NODES, g_ModelTreeView.fullView);
-        menu->CheckMenuItem(ID_SHOW_LOCATORS, g_ModelTreeView.locatorDisplay);
+        menu->CheckMenuItem(ID_SHOW_ALL_NODES, ModelTreeView.fullView);
+        menu->CheckMenuItem(ID_SHOW_LOCATORS, ModelTreeView.locatorDisplay);
         platform::ui::TrackPopupMenu(*menu, tree.ScreenOriginX() + n.x, tree.ScreenOriginY() + n.y, *this);
         break;
     }
@@ -203,7 +204,7 @@ void ModelTreeDlg::OnTreeNotify(const TreeNotify& n)
 bool ModelTreeDlg::OnCommand(int id)
 {
     if (id == ID_SHOW_ALL_NODES || id == ID_SHOW_LOCATORS) {
-        uint8_t& flag = id == ID_SHOW_ALL_NODES ? g_ModelTreeView.fullView : g_ModelTreeView.locatorDisplay;
+        uint8_t& flag = id == ID_SHOW_ALL_NODES ? ModelTreeView.fullView : ModelTreeView.locatorDisplay;
         flag = flag ? 0 : 1;
         if (Model())
             Rebuild();
@@ -279,7 +280,7 @@ bool PickMeshAt(CRootNode& model, int x, int y, uint32_t& item, CMeshNode** mesh
 
 bool PickModelNodeAt(int x, int y)
 {
-    if (CurrentViewIndex() != VIEW_MODEL || !g_ModelTreeDlg)
+    if (CurrentViewIndex() != VIEW_MODEL || !ModelTreeDialog)
         return false;
     CRootNode* model = ModelAtOrigin();
     uint32_t item = 0;
@@ -288,13 +289,13 @@ bool PickModelNodeAt(int x, int y)
         return false;
     // The mesh's item (or its frame's, merged with it) becomes the Model Tree's selection, as
     // a click there makes it: the managers follow, and Delete takes it.
-    g_ModelTreeDlg->tree.TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
+    ModelTreeDialog->tree.TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
     return true;
 }
 
 bool OpenMeshContextMenu(int x, int y)
 {
-    if (CurrentViewIndex() != VIEW_MODEL || !g_ModelTreeDlg)
+    if (CurrentViewIndex() != VIEW_MODEL || !ModelTreeDialog)
         return false;
     CRootNode* model = ModelAtOrigin();
     uint32_t item = 0;
@@ -303,34 +304,34 @@ bool OpenMeshContextMenu(int x, int y)
         return false;
     // The menu's commands act on the Model Tree's selection: the mesh whose flags the
     // menu shows becomes it, or they would switch another mesh's.
-    g_ModelTreeDlg->tree.TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
+    ModelTreeDialog->tree.TreeCtrl::SelectItem(item, platform::ui::TreeAction::ByMouse);
     // The menus loaded before stay while no new one opens: a menu still shown points into them.
     auto loaded = LoadContextMenus();
     platform::ui::Menu* menu = loaded ? loaded->FindSubMenu("Mesh") : nullptr;
     if (!menu)
         return false;
-    g_ModelTreeDlg->contextMenu = std::move(loaded);
+    ModelTreeDialog->contextMenu = std::move(loaded);
     menu->CheckMenuItem(ModelTreeDlg::ID_BACKFACE_CULLING, mesh->backfaceCulling);
     menu->CheckMenuItem(ModelTreeDlg::ID_COMPLEX, mesh->complex);
     menu->CheckMenuItem(ModelTreeDlg::ID_INSIDE, mesh->inside);
     menu->CheckMenuItem(ModelTreeDlg::ID_SMOOTH, mesh->smooth);
     menu->CheckMenuItem(ModelTreeDlg::ID_LIGHT_FLARE, mesh->lightFlare);
-    menu->CheckMenuItem(ModelTreeDlg::ID_SHOW_ALL_NODES, g_ModelTreeView.fullView);
-    menu->CheckMenuItem(ModelTreeDlg::ID_SHOW_LOCATORS, g_ModelTreeView.locatorDisplay);
-    platform::ui::TrackPopupMenu(*menu, x, y, *g_ModelTreeDlg);
+    menu->CheckMenuItem(ModelTreeDlg::ID_SHOW_ALL_NODES, ModelTreeView.fullView);
+    menu->CheckMenuItem(ModelTreeDlg::ID_SHOW_LOCATORS, ModelTreeView.locatorDisplay);
+    platform::ui::TrackPopupMenu(*menu, x, y, *ModelTreeDialog);
     return true;
 }
 
 bool DeletePickedModelNode()
 {
-    if (CurrentViewIndex() != VIEW_MODEL || !g_ModelTreeDlg || !ModelTreeDlg::Model() ||
-        !g_ModelTreeDlg->Selected(nullptr))
+    if (CurrentViewIndex() != VIEW_MODEL || !ModelTreeDialog || !ModelTreeDlg::Model() ||
+        !ModelTreeDialog->Selected(nullptr))
         return false;
-    g_ModelTreeDlg->DeleteSelected();
-    if (g_TextureManagerDlg)
-        g_TextureManagerDlg->Refresh();
-    if (g_MaterialManagerDlg)
-        g_MaterialManagerDlg->Refresh(true);
+    ModelTreeDialog->DeleteSelected();
+    if (TextureManagerDialog)
+        TextureManagerDialog->Refresh();
+    if (MaterialManagerDialog)
+        MaterialManagerDialog->Refresh(true);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/editor/EditDialogsDlg.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
@@ -231,17 +232,17 @@ bool ParseIntIn(const std::string& text, long low, long high, long& out, std::st
 // The Task List starts afresh on a main task list (null: none).
 void ShowMainTaskList(CTaskList* list)
 {
-    if (!g_TaskListDlg)
+    if (!TaskListDialog)
         return;
-    g_TaskListDlg->backStack.clear();
-    g_TaskListDlg->SetTaskList(list);
+    TaskListDialog->backStack.clear();
+    TaskListDialog->SetTaskList(list);
 }
 
 } // namespace
 
 ObjectPropertiesDlg::ObjectPropertiesDlg()
     : CToolWindow(IDD, "ObjectPropertiesDlg", "Properties", false, "ShowObjectProperties",
-                  &g_ShowObjectProperties, kWidth, kHeight)
+                  &ShowObjectPropertiesFlag, kWidth, kHeight)
 {
     AddControl(ControlKind::Static, kLabelBase + 1, "Object Type:", 8, 8, 80, 20);
     platform::ui::Control& kind = AddControl(ControlKind::ComboBox, IDC_KIND, "", 90, 8, 95, 20);
@@ -697,11 +698,11 @@ void ObjectPropertiesDlg::ResetToDefault()
 void ObjectPropertiesDlg::ShowTaskList()
 {
     ShowMainTaskList(logic_->ownTaskList.get());
-    g_ShowTaskList = true;
-    if (g_TaskListDlg)
-        g_TaskListDlg->ShowWindow(platform::SW_SHOWNA);
-    if (g_DependencyListDlg)
-        g_DependencyListDlg->ShowWindow(platform::SW_SHOWNA);
+    ShowTaskListFlag = true;
+    if (TaskListDialog)
+        TaskListDialog->ShowWindow(platform::SW_SHOWNA);
+    if (DependencyListDialog)
+        DependencyListDialog->ShowWindow(platform::SW_SHOWNA);
 }
 
 void ObjectPropertiesDlg::EditDialogs()

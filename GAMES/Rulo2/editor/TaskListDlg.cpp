@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/DependencyListDlg.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +28,7 @@ std::string TaskTimeText(int32_t t)
 }
 
 TaskListDlg::TaskListDlg()
-    : CToolWindow(IDD, "TaskListDlg", "Task List", true, "ShowTaskList", &g_ShowTaskList, 150, 300)
+    : CToolWindow(IDD, "TaskListDlg", "Task List", true, "ShowTaskList", &ShowTaskListFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
 }
@@ -47,17 +48,17 @@ bool TaskListDlg::OnInitDialog()
 void TaskListDlg::OnClose()
 {
     ShowWindow(platform::SW_HIDE);
-    if (g_DependencyListDlg)
-        g_DependencyListDlg->ShowWindow(platform::SW_HIDE);
-    g_ShowTaskList = false;
+    if (DependencyListDialog)
+        DependencyListDialog->ShowWindow(platform::SW_HIDE);
+    ShowTaskListFlag = false;
 }
 
 void TaskListDlg::SetTaskList(CTaskList* list)
 {
     list_ = list;
     FillTree();
-    if (g_DependencyListDlg)
-        g_DependencyListDlg->FillTree();
+    if (DependencyListDialog)
+        DependencyListDialog->FillTree();
     if (!list)
         SetWindowText("TaskList");
     else if (list->name.empty())
@@ -128,8 +129,8 @@ std::vector<CTaskItem*> TaskListDlg::SelectedTasks() const
 
 void TaskListDlg::MarkModified()
 {
-    if (g_ObjectPropertiesDlg)
-        g_ObjectPropertiesDlg->MarkModified();
+    if (ObjectPropertiesDialog)
+        ObjectPropertiesDialog->MarkModified();
 }
 
 void TaskListDlg::EditParameter(CTaskParam* parameter, const char* label)
@@ -194,8 +195,8 @@ void TaskListDlg::OnRightClick(const TreeNotify& n)
     menu->EnableMenuItem(ID_DELETE_TASK, caretSelected);
     menu->EnableMenuItem(ID_EDIT_TASK, caretSelected);
     menu->EnableMenuItem(ID_SHOW_PREVIOUS, !backStack.empty());
-    const bool noDependencies = g_DependencyListDlg && g_DependencyListDlg->tree.multiSelect &&
-                                g_DependencyListDlg->tree.selection().empty();
+    const bool noDependencies = DependencyListDialog && DependencyListDialog->tree.multiSelect &&
+                                DependencyListDialog->tree.selection().empty();
     menu->EnableMenuItem(ID_LINK_DEPENDENCIES, !SelectedTasks().empty() && !noDependencies);
     platform::ui::TrackPopupMenu(*menu, tree.ScreenOriginX() + n.x, tree.ScreenOriginY() + n.y, *this);
 }
@@ -232,12 +233,12 @@ void ApplyDialog(CTaskItem& task, const EditTaskDlg& d)
     task.taskType = d.GetTaskType();
     task.critical = d.critical ? 1 : 0;
     task.isDefault = d.isDefault ? 1 : 0;
-    task.SyncParameters(g_ObjectPropertiesDlg ? g_ObjectPropertiesDlg->WorldNode() : nullptr);
+    task.SyncParameters(ObjectPropertiesDialog ? ObjectPropertiesDialog->WorldNode() : nullptr);
 }
 
 int32_t BoundKind()
 {
-    return g_ObjectPropertiesDlg ? g_ObjectPropertiesDlg->Kind() : -1;
+    return ObjectPropertiesDialog ? ObjectPropertiesDialog->Kind() : -1;
 }
 
 } // namespace
@@ -298,7 +299,7 @@ void TaskListDlg::DeleteTasks()
 
 void TaskListDlg::LinkDependencies()
 {
-    if (!list_ || !g_DependencyListDlg)
+    if (!list_ || !DependencyListDialog)
         return;
     const std::vector<CTaskItem*> tasks = SelectedTasks();
     if (tasks.empty())
@@ -306,7 +307,7 @@ void TaskListDlg::LinkDependencies()
     // Only task lines count: a parameter line in the selection does not make up
     // for a task left out.
     const bool all = tasks.size() == list_->tasks.size();
-    for (CDependency* d : g_DependencyListDlg->SelectedDependencies()) {
+    for (CDependency* d : DependencyListDialog->SelectedDependencies()) {
         d->linkedTasks.clear();
         if (all)
             continue;

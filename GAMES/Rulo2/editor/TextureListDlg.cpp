@@ -5,7 +5,7 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
-#include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
@@ -41,26 +41,26 @@ bool AssignWholeTexture(CMeshNode* mesh, int material, CTexture* texture)
     m.pageEntry = -1;
     m.entryRect[0] = m.entryRect[1] = 0;
     m.entryRect[2] = m.entryRect[3] = 256;
-    ApplyToModelsSlot14(g_ModelListRoot, texture);
-    if (g_TextureManagerDlg)
-        g_TextureManagerDlg->UpdateStatus(true);
-    if (g_MaterialManagerDlg)
-        g_MaterialManagerDlg->Refresh(true);
+    ApplyToModelsSlot14(ModelListRoot, texture);
+    if (TextureManagerDialog)
+        TextureManagerDialog->UpdateStatus(true);
+    if (MaterialManagerDialog)
+        MaterialManagerDialog->Refresh(true);
     return true;
 }
 
 TextureListDlg::TextureListDlg()
-    : CToolWindow(IDD, "TextureListDlg", "Texture List", true, "ShowTextureList", &g_ShowTextureList, 150,
+    : CToolWindow(IDD, "TextureListDlg", "Texture List", true, "ShowTextureList", &ShowTextureListFlag, 150,
                   300)
 {
     AddSizedTree(IDC_TREE, tree);
-    g_TextureTree = &tree;
+    TextureTree = &tree;
 }
 
 TextureListDlg::~TextureListDlg()
 {
-    if (g_TextureTree == &tree)
-        g_TextureTree = nullptr;
+    if (TextureTree == &tree)
+        TextureTree = nullptr;
 }
 
 bool TextureListDlg::OnInitDialog()
@@ -92,14 +92,14 @@ namespace {
 
 void TextureManagerFollows(CTexture* texture)
 {
-    if (!g_TextureManagerDlg)
+    if (!TextureManagerDialog)
         return;
     const std::vector<CTexture*> named = TextureManagerDlg::NamedTextures();
     const auto it = std::find(named.begin(), named.end(), texture);
-    if (g_TextureManagerDlg->showMode == TextureManagerDlg::SHOW_TEXTURES && it != named.end())
-        g_TextureManagerDlg->Refresh(TextureManagerDlg::SHOW_TEXTURES, int(it - named.begin()));
+    if (TextureManagerDialog->showMode == TextureManagerDlg::SHOW_TEXTURES && it != named.end())
+        TextureManagerDialog->Refresh(TextureManagerDlg::SHOW_TEXTURES, int(it - named.begin()));
     else
-        g_TextureManagerDlg->UpdateStatus(true);
+        TextureManagerDialog->UpdateStatus(true);
 }
 
 } // namespace
@@ -137,16 +137,16 @@ void TextureListDlg::OnTreeNotify(const TreeNotify& n)
 
 void TextureListDlg::AssignSelected()
 {
-    if (CurrentViewIndex() != VIEW_MODEL || !ModelTreeDlg::Model() || !g_ModelTreeDlg ||
-        !g_MaterialManagerDlg)
+    if (CurrentViewIndex() != VIEW_MODEL || !ModelTreeDlg::Model() || !ModelTreeDialog ||
+        !MaterialManagerDialog)
         return;
     CModelNode* shape = nullptr;
-    CModelNode* node = g_ModelTreeDlg->Selected(&shape);
+    CModelNode* node = ModelTreeDialog->Selected(&shape);
     CModelNode* selected = shape ? shape : node;
     if (!selected || selected->modelKind != CModelNode::KIND_MESH)
         return;
     auto* mesh = static_cast<CMeshNode*>(selected);
-    const int material = g_MaterialManagerDlg->Mesh() == mesh ? g_MaterialManagerDlg->MaterialIndex() : 0;
+    const int material = MaterialManagerDialog->Mesh() == mesh ? MaterialManagerDialog->MaterialIndex() : 0;
     AssignWholeTexture(mesh, material, TextureOf());
 }
 
@@ -162,8 +162,8 @@ void TextureListDlg::UpdateSelected()
         if (std::any_of(p->entries.begin(), p->entries.end(),
                         [texture](const CTexturePageEntry& e) { return e.texture == texture; }))
             p->Build();
-    if (g_TextureManagerDlg)
-        g_TextureManagerDlg->UpdateStatus(true);
+    if (TextureManagerDialog)
+        TextureManagerDialog->UpdateStatus(true);
 }
 
 bool TextureListDlg::OnCommand(int id)

@@ -6,7 +6,7 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
-#include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
@@ -106,7 +106,7 @@ uint32_t SamplePixel(CTexture* texture, int tx, int ty)
 
 TextureManagerDlg::TextureManagerDlg()
     : CToolWindow(IDD, "TextureManagerDlg", "Texture Manager", false, "ShowTextureManager",
-                  &g_ShowTextureManager, 300, 330)
+                  &ShowTextureManagerFlag, 300, 330)
 {
 }
 
@@ -192,8 +192,8 @@ CTexturePage* TextureManagerDlg::LastPage() const
 
 void TextureManagerDlg::SelectInTextureList(CTexture* texture)
 {
-    if (g_TextureListDlg && texture && texture->treeItem > 0)
-        g_TextureListDlg->tree.SelectItem(uint32_t(texture->treeItem));
+    if (TextureListDialog && texture && texture->treeItem > 0)
+        TextureListDialog->tree.SelectItem(uint32_t(texture->treeItem));
 }
 
 void TextureManagerDlg::Refresh(int mode, int index, int newEntry)
@@ -201,7 +201,7 @@ void TextureManagerDlg::Refresh(int mode, int index, int newEntry)
     pageCount = CountPages();
     const std::vector<CTexture*> named = NamedTextures();
     namedTextureCount = int(named.size());
-    if (CTexture* selected = g_TextureListDlg ? g_TextureListDlg->TextureOf() : nullptr) {
+    if (CTexture* selected = TextureListDialog ? TextureListDialog->TextureOf() : nullptr) {
         auto it = std::find(named.begin(), named.end(), selected);
         if (it != named.end())
             textureIndex = int(it - named.begin());
@@ -465,7 +465,7 @@ void TextureManagerDlg::OnLButtonUp(int x, int y)
 void TextureManagerDlg::EntryChanged(CTexturePage* page, int index)
 {
     page->Build();
-    RefitTextureInModels(g_ModelListRoot, page, index);
+    RefitTextureInModels(ModelListRoot, page, index);
     Redraw();
 }
 
@@ -474,8 +474,8 @@ namespace {
 // The Material Manager's material of the Model Tree's mesh; null without one.
 CMeshNode* CurrentMesh(int& material)
 {
-    material = g_MaterialManagerDlg ? g_MaterialManagerDlg->MaterialIndex() : 0;
-    CMeshNode* mesh = g_MaterialManagerDlg ? g_MaterialManagerDlg->Mesh() : nullptr;
+    material = MaterialManagerDialog ? MaterialManagerDialog->MaterialIndex() : 0;
+    CMeshNode* mesh = MaterialManagerDialog ? MaterialManagerDialog->Mesh() : nullptr;
     return mesh && material >= 0 && material < mesh->materialCount ? mesh : nullptr;
 }
 
@@ -532,8 +532,8 @@ void TextureManagerDlg::AssignFreehand()
     if (CRootNode* model = ModelTreeDlg::Model())
         model->Refresh();
     Refresh(showMode, showMode == SHOW_USED_PAGES ? usedPageIndex : pageIndex, entry);
-    if (g_MaterialManagerDlg)
-        g_MaterialManagerDlg->Refresh(false);
+    if (MaterialManagerDialog)
+        MaterialManagerDialog->Refresh(false);
 }
 
 void TextureManagerDlg::OnLButtonDblClk(int x, int y)
@@ -655,10 +655,10 @@ void TextureManagerDlg::DeletePage()
     CTexturePage* page = ShownPage();
     if (!page)
         return;
-    if (IsTextureUsedByModels(g_ModelListRoot, page, -1) &&
+    if (IsTextureUsedByModels(ModelListRoot, page, -1) &&
         !MessageBoxConfirm("Texture-page is still in use. Delete it anyway?"))
         return;
-    RemoveTextureFromModels(g_ModelListRoot, page, -1);
+    RemoveTextureFromModels(ModelListRoot, page, -1);
     delete page;
     Refresh();
 }
@@ -670,7 +670,7 @@ void TextureManagerDlg::DeleteUnusedPages()
         SWaitCursor wait;
         ClearUsedFlags(CTexture::First());
         ClearUsedFlags(CTexturePage::First());
-        ApplyToModelsSlot41(g_ModelListRoot);
+        ApplyToModelsSlot41(ModelListRoot);
         for (CTexturePage* p = CTexturePage::First(); p;) {
             if (p->used) {
                 p = p->next;
@@ -744,7 +744,7 @@ bool TextureManagerDlg::OnCommand(int id)
             return true;
         page->width = page->height = 1 << (dialog.choice + 4);
         page->Build();
-        RefitAllTexturesInModels(g_ModelListRoot);
+        RefitAllTexturesInModels(ModelListRoot);
         UpdateStatus(true);
         return true;
     }
@@ -754,7 +754,7 @@ bool TextureManagerDlg::OnCommand(int id)
         if (!texture || !target || !target->AddTexture(texture))
             return true;
         target->Build();
-        RefitTextureInModels(g_ModelListRoot, target, target->count() - 1);
+        RefitTextureInModels(ModelListRoot, target, target->count() - 1);
         Refresh(lastPageMode, lastPageMode == SHOW_USED_PAGES ? usedPageIndex : pageIndex,
                 target->count() - 1);
         return true;
@@ -762,10 +762,10 @@ bool TextureManagerDlg::OnCommand(int id)
     case ID_REMOVE_TEXTURE:
         if (!entryValid)
             return true;
-        if (IsTextureUsedByModels(g_ModelListRoot, page, entry) &&
+        if (IsTextureUsedByModels(ModelListRoot, page, entry) &&
             !MessageBoxConfirm("Texture is still in use. Delete it anyway?"))
             return true;
-        RemoveTextureFromModels(g_ModelListRoot, page, entry);
+        RemoveTextureFromModels(ModelListRoot, page, entry);
         page->removeTexture(entry);
         Refresh(showMode, showMode == SHOW_USED_PAGES ? usedPageIndex : pageIndex);
         return true;
@@ -847,7 +847,7 @@ bool TextureManagerDlg::OnCommand(int id)
         return true;
     }
     case ID_SHOW_WHERE_USED: {
-        if (!g_ModelTreeDlg)
+        if (!ModelTreeDialog)
             return true;
         CRootNode* model = ModelTreeDlg::Model();
         CMeshNode* user = nullptr;
@@ -856,20 +856,20 @@ bool TextureManagerDlg::OnCommand(int id)
         else if (model && ShownTexture())
             user = model->FindTextureUser(ShownTexture(), nullptr, -1);
         if (user && user->id)
-            g_ModelTreeDlg->tree.SelectItem(user->id);
+            ModelTreeDialog->tree.SelectItem(user->id);
         else
-            g_ModelTreeDlg->tree.platform::ui::TreeCtrl::SelectItem(0);
+            ModelTreeDialog->tree.platform::ui::TreeCtrl::SelectItem(0);
         return true;
     }
     case ID_HIGHLIGHT_PAGE_USERS:
         if (page)
-            SelectUsersInTree(g_ModelListRoot, page);
+            SelectUsersInTree(ModelListRoot, page);
         return true;
     case ID_HIGHLIGHT_TEXTURE_USERS:
         if (entryValid)
-            SelectInTreeByTexture(g_ModelListRoot, page->entries[size_t(entry)].texture);
+            SelectInTreeByTexture(ModelListRoot, page->entries[size_t(entry)].texture);
         else if (CTexture* t = ShownTexture())
-            SelectInTreeByTexture(g_ModelListRoot, t);
+            SelectInTreeByTexture(ModelListRoot, t);
         return true;
     case ID_PAGES_WITH_TEXTURE:
         PagesWithTexture();

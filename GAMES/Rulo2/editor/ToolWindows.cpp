@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -17,19 +18,19 @@
 
 using platform::HKEY_CURRENT_USER;
 
-ModelTreeDlg* g_ModelTreeDlg = nullptr;
-WorldTreeDlg* g_WorldTreeDlg = nullptr;
-ModelListDlg* g_ModelListDlg = nullptr;
-TextureListDlg* g_TextureListDlg = nullptr;
-TextureManagerDlg* g_TextureManagerDlg = nullptr;
-MaterialManagerDlg* g_MaterialManagerDlg = nullptr;
-ObjectPropertiesDlg* g_ObjectPropertiesDlg = nullptr;
-TaskListDlg* g_TaskListDlg = nullptr;
-DependencyListDlg* g_DependencyListDlg = nullptr;
+ModelTreeDlg* ModelTreeDialog = nullptr;
+WorldTreeDlg* WorldTreeDialog = nullptr;
+ModelListDlg* ModelListDialog = nullptr;
+TextureListDlg* TextureListDialog = nullptr;
+TextureManagerDlg* TextureManagerDialog = nullptr;
+MaterialManagerDlg* MaterialManagerDialog = nullptr;
+ObjectPropertiesDlg* ObjectPropertiesDialog = nullptr;
+TaskListDlg* TaskListDialog = nullptr;
+DependencyListDlg* DependencyListDialog = nullptr;
 
-bool g_ShowModelTree = false, g_ShowWorldTree = false, g_ShowModelList = false, g_ShowTextureList = false,
-     g_ShowTextureManager = false, g_ShowMaterialManager = false, g_ShowObjectProperties = false,
-     g_ShowTaskList = false;
+bool ShowModelTreeFlag = false, ShowWorldTreeFlag = false, ShowModelListFlag = false,
+     ShowTextureListFlag = false, ShowTextureManagerFlag = false, ShowMaterialManagerFlag = false,
+     ShowObjectPropertiesFlag = false, ShowTaskListFlag = false;
 
 namespace {
 
@@ -222,21 +223,21 @@ void CreateToolWindows(platform::HWND owner)
         layoutW = EditorDefaultWindowW;
         layoutH = EditorDefaultWindowH;
     }
-    (g_ModelTreeDlg = new ModelTreeDlg())->Create(owner);
-    (g_TerrainProperties = new TerrainPropertiesDlg())->Create(owner);
-    g_TerrainProperties->ShowWindow(platform::SW_HIDE);
+    (ModelTreeDialog = new ModelTreeDlg())->Create(owner);
+    (TerrainProperties = new TerrainPropertiesDlg())->Create(owner);
+    TerrainProperties->ShowWindow(platform::SW_HIDE);
     // It stores no place: it opens where it covers none of the world view's windows.
     const Place terrain = DefaultPlace("TerrainPropertiesDlg");
-    g_TerrainProperties->SetWindowPos(terrain.x, terrain.y, 0, 0,
-                                      platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
-    (g_WorldTreeDlg = new WorldTreeDlg())->Create(owner);
-    (g_ModelListDlg = new ModelListDlg())->Create(owner);
-    (g_TextureListDlg = new TextureListDlg())->Create(owner);
-    (g_TextureManagerDlg = new TextureManagerDlg())->Create(owner);
-    (g_MaterialManagerDlg = new MaterialManagerDlg())->Create(owner);
-    (g_ObjectPropertiesDlg = new ObjectPropertiesDlg())->Create(owner);
-    (g_TaskListDlg = new TaskListDlg())->Create(owner);
-    (g_DependencyListDlg = new DependencyListDlg())->Create(owner);
+    TerrainProperties->SetWindowPos(terrain.x, terrain.y, 0, 0,
+                                    platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
+    (WorldTreeDialog = new WorldTreeDlg())->Create(owner);
+    (ModelListDialog = new ModelListDlg())->Create(owner);
+    (TextureListDialog = new TextureListDlg())->Create(owner);
+    (TextureManagerDialog = new TextureManagerDlg())->Create(owner);
+    (MaterialManagerDialog = new MaterialManagerDlg())->Create(owner);
+    (ObjectPropertiesDialog = new ObjectPropertiesDlg())->Create(owner);
+    (TaskListDialog = new TaskListDlg())->Create(owner);
+    (DependencyListDialog = new DependencyListDlg())->Create(owner);
 }
 
 void DestroyToolWindows()
@@ -244,16 +245,16 @@ void DestroyToolWindows()
     // A dialog editing one element of an object goes first, as Cancel ends it.
     if (OpenElementEditor)
         OpenElementEditor->OnCancel();
-    DestroyAndDelete(g_TerrainProperties);
-    DestroyAndDelete(g_ModelTreeDlg);
-    DestroyAndDelete(g_WorldTreeDlg);
-    DestroyAndDelete(g_ModelListDlg);
-    DestroyAndDelete(g_TextureListDlg);
-    DestroyAndDelete(g_TextureManagerDlg);
-    DestroyAndDelete(g_MaterialManagerDlg);
-    DestroyAndDelete(g_ObjectPropertiesDlg);
-    DestroyAndDelete(g_TaskListDlg);
-    DestroyAndDelete(g_DependencyListDlg);
+    DestroyAndDelete(TerrainProperties);
+    DestroyAndDelete(ModelTreeDialog);
+    DestroyAndDelete(WorldTreeDialog);
+    DestroyAndDelete(ModelListDialog);
+    DestroyAndDelete(TextureListDialog);
+    DestroyAndDelete(TextureManagerDialog);
+    DestroyAndDelete(MaterialManagerDialog);
+    DestroyAndDelete(ObjectPropertiesDialog);
+    DestroyAndDelete(TaskListDialog);
+    DestroyAndDelete(DependencyListDialog);
 }
 
 void ToggleToolWindow(CToolWindow* window)
@@ -268,20 +269,20 @@ void ToggleToolWindow(CToolWindow* window)
 
 void ShowObjectTools(bool show)
 {
-    ShowAs(g_ObjectPropertiesDlg, show);
-    if (g_ShowTaskList || !show) {
-        ShowAs(g_TaskListDlg, show);
-        ShowAs(g_DependencyListDlg, show);
+    ShowAs(ObjectPropertiesDialog, show);
+    if (ShowTaskListFlag || !show) {
+        ShowAs(TaskListDialog, show);
+        ShowAs(DependencyListDialog, show);
     }
 }
 
 void ToggleObjectTools()
 {
-    if (!g_ObjectPropertiesDlg)
+    if (!ObjectPropertiesDialog)
         return;
-    const bool show = !g_ObjectPropertiesDlg->IsWindowVisible();
+    const bool show = !ObjectPropertiesDialog->IsWindowVisible();
     ShowObjectTools(show);
-    g_ShowObjectProperties = show;
+    ShowObjectPropertiesFlag = show;
 }
 
 void ShowToolWindowsForView(int view)
@@ -291,13 +292,13 @@ void ShowToolWindowsForView(int view)
     const bool world = !game && CameraViews[view].worldView;
     const bool model = view == VIEW_MODEL;
     const bool modelGround = view == VIEW_MODEL_GROUND;
-    ShowAs(g_ModelListDlg, !game && !ground && g_ShowModelList);
-    ShowAs(g_WorldTreeDlg, world && !ground && g_ShowWorldTree);
-    ShowAs(g_ModelTreeDlg, (model || modelGround) && g_ShowModelTree);
-    ShowAs(g_TextureListDlg, model && g_ShowTextureList);
-    ShowAs(g_TextureManagerDlg, model && g_ShowTextureManager);
-    ShowAs(g_MaterialManagerDlg, model && g_ShowMaterialManager);
-    ShowObjectTools(world && !ground && g_ShowObjectProperties);
+    ShowAs(ModelListDialog, !game && !ground && ShowModelListFlag);
+    ShowAs(WorldTreeDialog, world && !ground && ShowWorldTreeFlag);
+    ShowAs(ModelTreeDialog, (model || modelGround) && ShowModelTreeFlag);
+    ShowAs(TextureListDialog, model && ShowTextureListFlag);
+    ShowAs(TextureManagerDialog, model && ShowTextureManagerFlag);
+    ShowAs(MaterialManagerDialog, model && ShowMaterialManagerFlag);
+    ShowObjectTools(world && !ground && ShowObjectPropertiesFlag);
 }
 
 void RefillToolWindowsAfterLoad()
@@ -306,37 +307,37 @@ void RefillToolWindowsAfterLoad()
     if (OpenElementEditor)
         OpenElementEditor->OnCancel();
     ForgetCurrentEntry();
-    if (g_ModelListDlg)
-        g_ModelListDlg->Refill();
-    if (g_WorldTreeDlg && g_WorldRoot)
-        g_WorldRoot->InsertIntoTree(0);
-    if (g_ObjectPropertiesDlg)
-        g_ObjectPropertiesDlg->SetObject(nullptr, nullptr, nullptr);
-    if (g_TextureListDlg)
+    if (ModelListDialog)
+        ModelListDialog->Refill();
+    if (WorldTreeDialog && WorldRoot)
+        WorldRoot->InsertIntoTree(0);
+    if (ObjectPropertiesDialog)
+        ObjectPropertiesDialog->SetObject(nullptr, nullptr, nullptr);
+    if (TextureListDialog)
         CTexture::FillEditorTree(nullptr);
-    if (g_TextureManagerDlg)
-        g_TextureManagerDlg->Refresh();
-    if (g_MaterialManagerDlg)
-        g_MaterialManagerDlg->Refresh(true);
+    if (TextureManagerDialog)
+        TextureManagerDialog->Refresh();
+    if (MaterialManagerDialog)
+        MaterialManagerDialog->Refresh(true);
 }
 
 void RefillToolWindowsForView()
 {
     RefillWorldTree();
-    if (g_ModelTreeDlg && CurrentModel && CurrentModel->model)
+    if (ModelTreeDialog && CurrentModel && CurrentModel->model)
         CurrentModel->model->InsertIntoTree(0, nullptr);
 }
 
 void RefillWorldTree()
 {
-    if (g_WorldTreeDlg && g_WorldRoot)
-        g_WorldRoot->InsertIntoTree(0);
+    if (WorldTreeDialog && WorldRoot)
+        WorldRoot->InsertIntoTree(0);
 }
 
 void RefreshTreesAfterEscape()
 {
-    if (g_WorldTreeDlg)
-        g_WorldTreeDlg->Redraw();
-    if (g_ModelTreeDlg)
-        g_ModelTreeDlg->tree.SelectItem(0);
+    if (WorldTreeDialog)
+        WorldTreeDialog->Redraw();
+    if (ModelTreeDialog)
+        ModelTreeDialog->tree.SelectItem(0);
 }

@@ -61,23 +61,6 @@ class ObjectPropertiesDlg;
 class TaskListDlg;
 class DependencyListDlg;
 
-// One pointer per window: set at start-up in editor mode, null in game mode.
-extern ModelTreeDlg* g_ModelTreeDlg;
-extern WorldTreeDlg* g_WorldTreeDlg;
-extern ModelListDlg* g_ModelListDlg;
-extern TextureListDlg* g_TextureListDlg;
-extern TextureManagerDlg* g_TextureManagerDlg;
-extern MaterialManagerDlg* g_MaterialManagerDlg;
-extern ObjectPropertiesDlg* g_ObjectPropertiesDlg;
-extern TaskListDlg* g_TaskListDlg;
-extern DependencyListDlg* g_DependencyListDlg;
-
-// Whether the user wants each window visible (independent of its visibility now).
-// The task list's flag also makes the task and dependency lists companions of the
-// object properties window.
-extern bool g_ShowModelTree, g_ShowWorldTree, g_ShowModelList, g_ShowTextureList, g_ShowTextureManager,
-    g_ShowMaterialManager, g_ShowObjectProperties, g_ShowTaskList;
-
 // The image list of the editor trees (bitmap 184); null when the bitmap is
 // missing (logged once: the trees then show no images).
 std::shared_ptr<platform::ui::Bitmap> EditorTreeImages();

@@ -98,11 +98,11 @@ void ReleaseInstalledWorld()
 // other world once it is released.
 void RestoreCurrentWorldTables()
 {
-    CountWorldObjects(g_WorldRoot);
+    CountWorldObjects(WorldRoot);
     AnimInfoTable.assign(5, nullptr);
-    if (g_ModelListRoot)
-        RegisterInTable(g_ModelListRoot->FirstEntry());
-    StreetNet.Build(g_WorldRoot);
+    if (ModelListRoot)
+        RegisterInTable(ModelListRoot->FirstEntry());
+    StreetNet.Build(WorldRoot);
 }
 
 // The materials of a model tree in walk order.
@@ -343,7 +343,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
             continue;
         CObjectNode* source = row.object;
         const std::string path = FolderPath(source->group, from.objectsTree);
-        CObjectNode* existing = FindObject(g_ObjectList, source->GetName(), path, g_ObjectsTree);
+        CObjectNode* existing = FindObject(ObjectList, source->GetName(), path, ObjectsTree);
         if (existing) {
             const int answer = AskConflict(
                 "Object '" + std::string(source->GetName()) + "' already exists. Replace it?", exporting);
@@ -374,7 +374,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
             delete copy;
             target = existing;
         }
-        target->group = EnsureFolder(g_ObjectsTree, path);
+        target->group = EnsureFolder(ObjectsTree, path);
         target->groupPath = path;
         if (target->objectLogic)
             target->objectLogic->objectNode = target;
@@ -394,7 +394,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
         if (stopped)
             break;
         const std::string path = FolderPath(source->group, from.modelsTree);
-        CModelEntry* entry = FindModel(g_ModelListRoot, source->name, path, g_ModelsTree);
+        CModelEntry* entry = FindModel(ModelListRoot, source->name, path, ModelsTree);
         if (entry) {
             const int answer = AskConflict("Model '" + std::string(source->name ? source->name : "") +
                                                "' already exists. Replace it?",
@@ -426,9 +426,9 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
         if (!entry) {
             entry = new CModelEntry;
             entry->SetName(source->name);
-            entry->group = EnsureFolder(g_ModelsTree, path);
+            entry->group = EnsureFolder(ModelsTree, path);
             entry->groupPath = path;
-            g_ModelListRoot->AddChild(entry);
+            ModelListRoot->AddChild(entry);
         } else {
             delete entry->model;
         }
@@ -448,8 +448,8 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
     for (const auto& [state, source] : stateModels) {
         const auto it = source ? copies.find(source) : copies.end();
         state->modelEntry = it != copies.end() ? it->second
-                            : source           ? FindModel(g_ModelListRoot, source->name,
-                                                           FolderPath(source->group, from.modelsTree), g_ModelsTree)
+                            : source           ? FindModel(ModelListRoot, source->name,
+                                                           FolderPath(source->group, from.modelsTree), ModelsTree)
                                                : nullptr;
     }
     to = SWorldGlobals::Current();

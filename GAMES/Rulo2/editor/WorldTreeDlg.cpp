@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapDialogs.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainPropertiesDlg.h"
@@ -44,7 +45,7 @@ bool IsGroup(const CWorldObject* node)
 
 void RecomputeBounds()
 {
-    if (g_WorldRoot)
+    if (WorldRoot)
         RecomputeWorldBounds();
 }
 
@@ -70,7 +71,7 @@ void CollectTaskTargets(const CTaskList* list, std::vector<CWorldObject*>& out)
 } // namespace
 
 WorldTreeDlg::WorldTreeDlg()
-    : CToolWindow(IDD, "WorldTreeDlg", "World Tree", true, "ShowWorldTree", &g_ShowWorldTree, 150, 300)
+    : CToolWindow(IDD, "WorldTreeDlg", "World Tree", true, "ShowWorldTree", &ShowWorldTreeFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
     WorldTreeControl = &tree;
@@ -80,8 +81,8 @@ WorldTreeDlg::~WorldTreeDlg()
 {
     if (WorldTreeControl == &tree)
         WorldTreeControl = nullptr;
-    if (g_WorldRoot)
-        g_WorldRoot->ClearTreeItems();
+    if (WorldRoot)
+        WorldRoot->ClearTreeItems();
 }
 
 bool WorldTreeDlg::OnInitDialog()
@@ -100,9 +101,9 @@ bool WorldTreeDlg::OnInitDialog()
 
 CWorldObject* WorldTreeDlg::NodeOf(HTREEITEM item) const
 {
-    if (!item || !g_WorldRoot)
+    if (!item || !WorldRoot)
         return nullptr;
-    return static_cast<CWorldObject*>(g_WorldRoot->FindById(item));
+    return static_cast<CWorldObject*>(WorldRoot->FindById(item));
 }
 
 CWorldObject* WorldTreeDlg::CaretNode() const
@@ -112,8 +113,8 @@ CWorldObject* WorldTreeDlg::CaretNode() const
 
 void WorldTreeDlg::Redraw()
 {
-    if (g_WorldRoot) {
-        CWorldObject* selected = WorldWalk::FindSelected(g_WorldRoot);
+    if (WorldRoot) {
+        CWorldObject* selected = WorldWalk::FindSelected(WorldRoot);
         if (selected && !IsGroup(selected))
             EditorSelectWorldEntry(selected, false);
     }
@@ -160,8 +161,8 @@ void WorldTreeDlg::OnTreeNotify(const TreeNotify& n)
     case TreeCode::KeyDown:
         if (n.key == kWorldTreeKeyF2)
             EditCaretLabel();
-        else if (n.key == kWorldTreeKeyF5 && g_WorldRoot)
-            g_WorldRoot->InsertIntoTree(0);
+        else if (n.key == kWorldTreeKeyF5 && WorldRoot)
+            WorldRoot->InsertIntoTree(0);
         break;
     default:
         break;
@@ -173,15 +174,15 @@ void WorldTreeDlg::OnSelChanged(const TreeNotify& n)
     if (n.action != TreeAction::ByMouse && n.action != TreeAction::ByKeyboard)
         return;
     CWorldObject* node = NodeOf(n.item);
-    if (!node || !g_WorldRoot)
+    if (!node || !WorldRoot)
         return;
     if (!EditorCtrlHeld()) {
-        WorldWalk::ClearSelection(g_WorldRoot);
+        WorldWalk::ClearSelection(WorldRoot);
         if (!IsGroup(node))
             node->selected = 1;
         else if (node->firstChild)
             WorldWalk::SelectAll(node->FirstObject());
-        CWorldObject* first = WorldWalk::FindSelected(g_WorldRoot);
+        CWorldObject* first = WorldWalk::FindSelected(WorldRoot);
         if (first && !IsGroup(first))
             EditorSelectWorldEntry(first, false);
         tree.RedrawWindow();
@@ -207,7 +208,7 @@ void WorldTreeDlg::OnRightClick(const TreeNotify& n)
     platform::ui::Menu* menu = contextMenu ? contextMenu->GetSubMenu(kContextMenu) : nullptr;
     if (!menu)
         return;
-    if (node == g_WorldRoot) {
+    if (node == WorldRoot) {
         menu->EnableMenuItem(ID_RENAME_GROUP, false);
         menu->EnableMenuItem(ID_UPDATED, false);
     } else {
@@ -257,7 +258,7 @@ bool WorldTreeDlg::CanEditLabel(HTREEITEM item) const
     const CWorldObject* node = NodeOf(item);
     if (!node)
         return false;
-    return (IsGroup(node) && node != g_WorldRoot) || node->Terrain() != nullptr;
+    return (IsGroup(node) && node != WorldRoot) || node->Terrain() != nullptr;
 }
 
 void WorldTreeDlg::EditCaretLabel()
@@ -303,10 +304,10 @@ void WorldTreeDlg::Drop(HTREEITEM dragged, HTREEITEM target)
         if (d->firstChild)
             d->FirstObject()->InsertChainIntoTree(d->id);
     } else {
-        WorldWalk::GroupSelected(g_WorldRoot, t);
+        WorldWalk::GroupSelected(WorldRoot, t);
         // A moved node leaves its children in its old place: the items are
         // rebuilt, and the target's branch shown.
-        g_WorldRoot->InsertIntoTree(0);
+        WorldRoot->InsertIntoTree(0);
         if (t->id)
             tree.EnsureVisible(t->id);
     }
@@ -347,29 +348,29 @@ bool WorldTreeDlg::OnCommand(int id)
         }
         return true;
     case ID_REMOVE_INVALID_PATHS:
-        if (IsGroup(node) && g_WorldRoot) {
+        if (IsGroup(node) && WorldRoot) {
             SWaitCursor wait;
             // The check frees the ground maps around itself and repairs what it leaves.
-            CWorldObject::CheckConnections(g_WorldRoot);
+            CWorldObject::CheckConnections(WorldRoot);
         }
         return true;
     case ID_RESET_OBJECT_IDS:
-        if (IsGroup(node) && g_WorldRoot) {
-            CreateMissingObjectLogic(g_WorldRoot);
+        if (IsGroup(node) && WorldRoot) {
+            CreateMissingObjectLogic(WorldRoot);
             int32_t highest = 0;
-            MaxObjectLogicNumber(g_WorldRoot, highest);
-            g_ObjectIdCounter = uint32_t(highest) + 1;
-            g_WorldRoot->ResolveObjectIds();
-            RegisterObjectLogicNumbers(g_WorldRoot);
+            MaxObjectLogicNumber(WorldRoot, highest);
+            ObjectIdCounter = uint32_t(highest) + 1;
+            WorldRoot->ResolveObjectIds();
+            RegisterObjectLogicNumbers(WorldRoot);
         }
         return true;
     case ID_UPDATE_BILLBOARD_COLORS:
-        if (IsGroup(node) && g_WorldRoot) {
+        if (IsGroup(node) && WorldRoot) {
             SWaitCursor wait;
-            g_LightNodes.clear();
-            CollectLights(g_WorldRoot);
-            ComputeLightColours(g_WorldRoot);
-            g_LightNodes.clear();
+            LightNodes.clear();
+            CollectLights(WorldRoot);
+            ComputeLightColours(WorldRoot);
+            LightNodes.clear();
         }
         return true;
     case ID_SHOW_BOUNDING_SPHERE:
@@ -410,9 +411,9 @@ void WorldTreeDlg::DeleteGroup()
     if (!IsGroup(group) || !MessageBoxConfirm("Are you sure you want to delete this group?"))
         return;
     UnbindObjectPropertiesInside(group);
-    if (group == g_WorldRoot) {
+    if (group == WorldRoot) {
         group->DeleteChildren();
-        g_WorldRoot->InsertIntoTree(0);
+        WorldRoot->InsertIntoTree(0);
     } else {
         if (group->firstChild)
             group->FirstObject()->RemoveFromTree();
@@ -478,7 +479,7 @@ void WorldTreeDlg::NewTerrain()
 void WorldTreeDlg::ShowObjectsUsingGroup()
 {
     CWorldObject* group = CaretNode();
-    if (!IsGroup(group) || !g_WorldRoot)
+    if (!IsGroup(group) || !WorldRoot)
         return;
     ObjectsUsingGroup.clear();
     struct SReferrer
@@ -487,7 +488,7 @@ void WorldTreeDlg::ShowObjectsUsingGroup()
         std::vector<CWorldObject*> targets;
     };
     std::vector<SReferrer> referrers;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
         if (!n->objectLogic)
             return;
         SReferrer r{n, {}};
@@ -515,7 +516,7 @@ void WorldTreeDlg::ShowObjectsUsingGroup()
         "are outside this group",
         listed, inside, listed - inside);
     MessageBoxInfo(text);
-    WorldWalk::ClearSelection(g_WorldRoot);
+    WorldWalk::ClearSelection(WorldRoot);
     for (CWorldObject* o : ObjectsUsingGroup) {
         o->selected = 1;
         if (o->id)

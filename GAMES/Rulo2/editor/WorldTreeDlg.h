@@ -79,8 +79,6 @@ private:
     void ShowObjectsUsingGroup();
 };
 
-// The objects that the last "Show Objects Using That Group" listed.
-extern std::vector<CWorldObject*> ObjectsUsingGroup;
 // The sphere marker that "Show Bounding-Sphere" sets: centre and radius.
 struct SSphereMarker
 {

@@ -10,7 +10,6 @@
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
-#include "GAMES/Rulo2/world/CRootNode.h"
 
 CListMenu ListMenu;
 

@@ -7,7 +7,6 @@
 #include "GAMES/Rulo2/interface/ScreenTracks.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
-#include "GAMES/Rulo2/world/CRootNode.h"
 #include "LIBS/System/sString.h"
 
 CMessageMenu MessageMenu;

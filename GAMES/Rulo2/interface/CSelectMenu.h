@@ -39,9 +39,6 @@ struct MenuSlot
     uint8_t ownsThumbnail = 0;
 };
 
-// 0 choose; 1 mark loot to sell; 2 sell on click. Values with bit 0x80 mark a finished sale.
-extern int32_t SellMode;
-
 class CSelectMenu : public CMenu
 {
 public:

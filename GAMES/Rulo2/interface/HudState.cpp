@@ -1,8 +1,10 @@
 #include "GAMES/Rulo2/interface/HudState.h"
 
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 
 CWorldObject* HudSelectedCharacter = nullptr;
 std::vector<CWorldObject*> HudGangCharacters;

@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/InfoTexts.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 
 void TutorialNextPage(int32_t page)
 {

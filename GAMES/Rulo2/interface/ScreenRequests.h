@@ -26,8 +26,6 @@ struct MapSpot
     float walkTarget[3] = {0, 0, 0};
     std::string name; // a text key
 };
-// Emptied when a game is initialised, filled from the world's objects as the level starts.
-extern std::vector<MapSpot> MapSpots;
 // Appends a copy unless a spot with the same seven floats and the same name is listed.
 void RegisterMapSpot(const MapSpot& spot);
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
+
 std::vector<STextBubble> TextBubbleList;
 int32_t QuestionMarker = 0;
 

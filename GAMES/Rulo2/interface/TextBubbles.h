@@ -20,11 +20,6 @@ struct STextBubble
     // Filled by the drawing with the rectangle: the screen line at which each question ends.
     std::vector<int> questionBottoms{};
 };
-extern std::vector<STextBubble> TextBubbleList;
-
-// The question of a conversation under the pointer, 1 for the first, 0 for none. The bubbles'
-// drawing and a click on a question set it; the conversation clears it at each of its steps.
-extern int32_t QuestionMarker;
 
 // The question (0 for the first) of the bubble under the screen point as the bubble was drawn
 // last; -1 when the point is outside it or the bubble offers no questions.

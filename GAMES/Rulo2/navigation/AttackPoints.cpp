@@ -76,7 +76,7 @@ static bool ProbeWorld(const CVector& point, CVector* hit, CWorldObject** node)
     MakeGroundProbe(&origin, &direction, point);
     CVector h;
     CWorldObject* n = nullptr;
-    if (!g_WorldRoot || !IntersectRayWithNode(g_WorldRoot, origin, direction, &h, &n, false) || !n)
+    if (!WorldRoot || !IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) || !n)
         return false;
     if (hit)
         *hit = h;

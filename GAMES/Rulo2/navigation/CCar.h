@@ -143,12 +143,6 @@ private:
     bool BlockedByCars();
 };
 
-// Every car, by its listIndex, and its engine-sound record at the same index.
-extern std::vector<CCar*> CarRegistry;
-extern std::vector<CarSound*> CarSoundRegistry;
-// Set while the cars' obstacle test leaves the hero out.
-extern uint8_t CarTestSkipsHero;
-
 // The world objects of the cars that stand still.
 void CollectStandingCars(std::vector<CWorldObject*>& list);
 

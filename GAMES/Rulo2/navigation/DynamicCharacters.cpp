@@ -6,6 +6,7 @@
 
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -184,8 +185,8 @@ void CDynamicCharacters::NewPath(CWorldObject* character)
     if (!start) {
         CVector hit(0, 0, 0);
         CWorldObject* node = nullptr;
-        if (!g_WorldRoot ||
-            !IntersectRayWithNode(g_WorldRoot, character->position + CVector(0, 0.5f, 0), CVector(0, -1, 0),
+        if (!WorldRoot ||
+            !IntersectRayWithNode(WorldRoot, character->position + CVector(0, 0.5f, 0), CVector(0, -1, 0),
                                   &hit, &node, false) ||
             !node) {
             LogPrintf("DC: no valid groundintersection found ");

@@ -15,7 +15,7 @@ struct SScratch
     platform::DibSection bitmap;
     platform::MemoryDC dc;
 };
-std::unique_ptr<SScratch> g_Scratch;
+std::unique_ptr<SScratch> Scratch;
 
 constexpr uint8_t kWhiteIndex = 255;
 
@@ -28,7 +28,7 @@ int32_t RoundHalfAway(float value)
 
 bool CGround::CreateScratchBitmap()
 {
-    if (g_Scratch)
+    if (Scratch)
         return true;
     auto scratch = std::make_unique<SScratch>();
     std::vector<platform::RGBQUAD> colours(256);
@@ -38,7 +38,7 @@ bool CGround::CreateScratchBitmap()
     scratch->dc.SelectBitmap(&scratch->bitmap);
     scratch->dc.SelectPen({platform::PS_SOLID, 1, platform::RGB(255, 255, 255)});
     scratch->dc.SelectBrush({false, platform::RGB(255, 255, 255)});
-    g_Scratch = std::move(scratch);
+    Scratch = std::move(scratch);
     return true;
 }
 
@@ -77,7 +77,7 @@ void GroundMap::RasterizePolygon(const CMatrix& transform, const CVector* points
 {
     if (!cells || !points || count < 2 || !CGround::CreateScratchBitmap())
         return;
-    platform::DibSection& bitmap = g_Scratch->bitmap;
+    platform::DibSection& bitmap = Scratch->bitmap;
     // Only the part of the map that the bitmap covers can be drawn.
     const int32_t w = std::min(Width(), kScratchBitmapSize);
     const int32_t h = std::min(Height(), kScratchBitmapSize);
@@ -93,7 +93,7 @@ void GroundMap::RasterizePolygon(const CMatrix& transform, const CVector* points
     }
     if (uint8_t* first = bitmap.PixelAt(corners[0].x, corners[0].y))
         *first = kWhiteIndex;
-    g_Scratch->dc.Polygon(corners.data(), count);
+    Scratch->dc.Polygon(corners.data(), count);
 
     for (int32_t z = 0; z < h; ++z) {
         const uint8_t* row = bitmap.PixelAt(0, z);

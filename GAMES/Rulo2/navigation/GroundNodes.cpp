@@ -161,7 +161,7 @@ static int Enter(CWorldObject* o, void* argument)
 
 void CWorldObject::CalculateAntiGroundConnections()
 {
-    CWorldObject* root = g_WorldRoot;
+    CWorldObject* root = WorldRoot;
     if (!root)
         return;
     // Centred on the root; the half size from the world's bounds (the root's
@@ -169,11 +169,11 @@ void CWorldObject::CalculateAntiGroundConnections()
     // object has a cell and none lies on the grid's border.
     SGrid grid;
     float half = 2.0f + std::trunc(std::clamp(root->angle, 0.0f, 1.0e6f));
-    if (!g_WorldBounds.isEmpty()) {
-        const float reach = std::max({std::fabs(g_WorldBounds.min.x - root->position.x),
-                                      std::fabs(g_WorldBounds.max.x - root->position.x),
-                                      std::fabs(g_WorldBounds.min.z - root->position.z),
-                                      std::fabs(g_WorldBounds.max.z - root->position.z)});
+    if (!WorldBounds.isEmpty()) {
+        const float reach = std::max({std::fabs(WorldBounds.min.x - root->position.x),
+                                      std::fabs(WorldBounds.max.x - root->position.x),
+                                      std::fabs(WorldBounds.min.z - root->position.z),
+                                      std::fabs(WorldBounds.max.z - root->position.z)});
         half = std::max(half, 2.0f + std::ceil(std::min(reach, 1.0e6f)));
     }
     grid.n = int32_t(half);

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/PathFinderLog.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -616,14 +617,14 @@ bool PATHFINDER::CreateLocalWayPoints(int32_t goal)
         localWayPoints.push_back(cellPoint(startCellX, startCellZ));
     }
     std::vector<int32_t> path; // goal first
-    for (int32_t i = goal; i > 0; i = g_SearchPool.records[i].parent)
+    for (int32_t i = goal; i > 0; i = PathSearchPool.records[i].parent)
         path.push_back(i);
     int32_t ax = startCellX, az = startCellZ;
     bool reachedEnd = false;
     while (!reachedEnd) {
         bool added = false;
         for (int32_t i : path) {
-            const SearchRecord& r = g_SearchPool.records[i];
+            const SearchRecord& r = PathSearchPool.records[i];
             if (r.cellX == ax && r.cellZ == az)
                 break;
             if (!IsLineFree(ax, az, r.cellX, r.cellZ))
@@ -647,7 +648,7 @@ bool PATHFINDER::CreateLocalWayPoints(int32_t goal)
     }
     if (Logging()) {
         for (int32_t i : path)
-            if (uint8_t* c = LocalCell(g_SearchPool.records[i].cellX, g_SearchPool.records[i].cellZ))
+            if (uint8_t* c = LocalCell(PathSearchPool.records[i].cellX, PathSearchPool.records[i].cellZ))
                 *c = 'x';
         DumpLocalMap();
         for (const CVector& w : localWayPoints)

@@ -9,6 +9,7 @@
 
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -17,6 +18,7 @@
 #include "GAMES/Rulo2/editor/GroundProbe.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinderLog.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -63,7 +65,7 @@ bool PATHFINDER::ProbeGround(const CVector& point, CVector* hit, CWorldObject** 
     MakeGroundProbe(&origin, &direction, point);
     CVector h;
     CWorldObject* n = nullptr;
-    if (!g_WorldRoot || !IntersectRayWithNode(g_WorldRoot, origin, direction, &h, &n, false) || !n)
+    if (!WorldRoot || !IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) || !n)
         return false;
     CVector refined;
     if (IntersectRayWithNodeList(n, origin, direction, &refined, ObjectMatrix(n)))
@@ -404,8 +406,8 @@ bool PATHFINDER::ScanGround(const CVector& origin, const CVector& direction, CVe
         auto* grand = parent ? static_cast<CWorldObject*>(parent->parent) : nullptr;
         if (grand)
             found = TestSubtree(grand, origin, direction, &h, &n);
-        else if (g_WorldRoot)
-            found = IntersectRayWithNode(g_WorldRoot, origin, direction, &h, &n, false) && n;
+        else if (WorldRoot)
+            found = IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) && n;
         mapNodesScan();
     } else {
         if (scanParentsFirst)
@@ -413,8 +415,8 @@ bool PATHFINDER::ScanGround(const CVector& origin, const CVector& direction, CVe
         mapNodesScan();
         if (!found && !scanParentsFirst)
             parentsScan();
-        if (!found && !groundNode && g_WorldRoot)
-            found = IntersectRayWithNode(g_WorldRoot, origin, direction, &h, &n, false) && n;
+        if (!found && !groundNode && WorldRoot)
+            found = IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) && n;
     }
     if (!found || !n)
         return false;

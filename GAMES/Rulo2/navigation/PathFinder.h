@@ -12,10 +12,12 @@
 class CWorldObject;
 
 // One record of the shared search pool. Indexes are 32-bit so that a search
-// over a large local map may use more than 16,384 records.
+// over a large local map may use more than 16,384 records. The node of a record
+// of the global search stands beside the records (SearchPool::nodes): a cell
+// search, which makes tens of thousands of records, reads and writes 20 bytes a
+// record instead of 32.
 struct SearchRecord
 {
-    CWorldObject* node = nullptr;
     int16_t cellX = 0, cellZ = 0;
     int32_t parent = 0; // 0: none (record 0 is never handed out)
     int32_t g = 0, h = 0, f = 0;
@@ -28,6 +30,7 @@ struct SearchPool
 {
     int32_t capacity = 0;
     SearchRecord* records = nullptr;
+    CWorldObject** nodes = nullptr; // by record, for the records of node searches only
     int32_t closedCount = 0;
     int32_t* indexList = nullptr;
     int32_t nextFree = 1;
@@ -36,12 +39,7 @@ struct SearchPool
     // the searches go through per-cell and per-node tables instead of the lists.
     uint8_t* where = nullptr;
 };
-extern SearchPool g_SearchPool;
-
-// Neighbour offsets and step costs (thousandths of a cell) for directions 0..7.
-extern const int32_t kNeighbourX[8];
-extern const int32_t kNeighbourZ[8];
-extern const int32_t kStepCost[8];
+extern SearchPool PathSearchPool;
 
 class PATHFINDER
 {
@@ -203,10 +201,3 @@ struct SDoorRequest
     CWorldObject* character = nullptr;
     CWorldObject* door = nullptr;
 };
-// Door requests not yet taken by the object behaviour.
-extern std::vector<SDoorRequest> DoorRequests;
-
-// Set to skip the lock test of doors.
-extern uint8_t SkipLockTest;
-// Set while every door counts as passable (an application mode other than the game).
-extern uint8_t AllDoorsPassable;

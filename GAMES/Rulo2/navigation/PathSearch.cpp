@@ -8,12 +8,13 @@
 #include <unordered_map>
 
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/PathFinderLog.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 
-SearchPool g_SearchPool;
+SearchPool PathSearchPool;
 
 const int32_t kNeighbourX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int32_t kNeighbourZ[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -29,44 +30,67 @@ enum : uint8_t
 };
 
 // The per-search look-up tables: record by cell (local search) and by node
-// (global search). They replace the linear scans of the lists.
-std::vector<int32_t> g_CellRecord;
-std::unordered_map<const CWorldObject*, int32_t> g_NodeRecord;
+// (global search). They replace the linear scans of the lists. A cell keeps a
+// copy of its record's g beside the record's number, so that the neighbours
+// that a step does not improve (most of them) are turned away from the table,
+// whose rows lie side by side, without a read of a record far off in the pool.
+struct SCellRecord
+{
+    int32_t record;
+    int32_t g;
+};
+std::vector<SCellRecord> CellRecord;
+std::unordered_map<const CWorldObject*, int32_t> NodeRecord;
 
 // The open list, in list order, cut into blocks of a few dozen entries. Each
-// block keeps a bound below which none of its f values lies, so an insertion
-// skips whole blocks while it looks for its place and moves only the entries
-// of one block: the cost of a record no longer grows with the frontier. The
-// order is exactly that of the one sorted list (records updated in place keep
-// their place), only the look-ups are quicker.
-constexpr size_t kOpenBlock = 64;
+// block keeps a bound below which none of its f values lies, and the list keeps
+// the running minimum of those bounds from its front: that minimum never rises
+// along the list, so an insertion finds the first block that may hold a smaller
+// f by a binary search, then moves only the entries of that block. The cost of
+// a record no longer grows with the frontier. The order is exactly that of the
+// one sorted list (records updated in place keep their place), only the
+// look-ups are quicker.
+constexpr size_t kOpenBlock = 16;
+// An entry carries its record's f, so that the scan of a block reads one run of
+// memory instead of a record each, scattered over the pool as the map grows, and
+// its cell, so that the cell search takes its next cell without reading the record.
+struct SOpenEntry
+{
+    int32_t f;
+    int32_t index;
+    int16_t cellX, cellZ;
+};
 struct SOpenBlock
 {
-    std::vector<int32_t> entries;
+    std::vector<SOpenEntry> entries;
     int32_t lowF = 0; // no entry has a smaller f (exact after a full scan)
 };
 struct SOpenList
 {
-    std::vector<SOpenBlock> blocks; // by block number; numbers stay while a search runs
-    std::vector<int32_t> order;     // block numbers in list order
-    std::vector<int32_t> blockOf;   // record -> block number while open
-    std::vector<int32_t> spare;     // block numbers emptied, to be used again
+    std::vector<SOpenBlock> blocks;  // by block number; numbers stay while a search runs
+    std::vector<int32_t> order;      // block numbers in list order
+    std::vector<int32_t> prefixLow;  // by list position: the least bound up to it
+    std::vector<int32_t> positionOf; // block number -> list position while in the list
+    std::vector<int32_t> blockOf;    // record -> block number while open
+    std::vector<int32_t> spare;      // block numbers emptied, to be used again
     size_t usedBlocks = 0;
 };
-SOpenList g_Open;
+SOpenList OpenCells;
 
 int32_t NewOpenBlock()
 {
     int32_t number;
-    if (!g_Open.spare.empty()) {
-        number = g_Open.spare.back();
-        g_Open.spare.pop_back();
+    if (!OpenCells.spare.empty()) {
+        number = OpenCells.spare.back();
+        OpenCells.spare.pop_back();
     } else {
-        if (g_Open.usedBlocks == g_Open.blocks.size())
-            g_Open.blocks.emplace_back();
-        number = int32_t(g_Open.usedBlocks++);
+        if (OpenCells.usedBlocks == OpenCells.blocks.size()) {
+            OpenCells.blocks.emplace_back();
+            OpenCells.positionOf.push_back(0);
+        }
+        number = int32_t(OpenCells.usedBlocks++);
     }
-    SOpenBlock& b = g_Open.blocks[size_t(number)];
+    SOpenBlock& b = OpenCells.blocks[size_t(number)];
     b.entries.clear();
     b.entries.reserve(2 * kOpenBlock + 1);
     b.lowF = INT32_MAX;
@@ -75,66 +99,100 @@ int32_t NewOpenBlock()
 
 void ResetOpenList()
 {
-    g_Open.order.clear();
-    g_Open.spare.clear();
-    g_Open.usedBlocks = 0;
+    OpenCells.order.clear();
+    OpenCells.prefixLow.clear();
+    OpenCells.spare.clear();
+    OpenCells.usedBlocks = 0;
+}
+
+// The running minimum and the positions from list position `from` on, after a
+// bound there rose or blocks moved.
+void RenumberOpenBlocks(size_t from)
+{
+    int32_t low = from > 0 ? OpenCells.prefixLow[from - 1] : INT32_MAX;
+    for (size_t o = from; o < OpenCells.order.size(); ++o) {
+        const int32_t block = OpenCells.order[o];
+        low = std::min(low, OpenCells.blocks[size_t(block)].lowF);
+        OpenCells.prefixLow[o] = low;
+        OpenCells.positionOf[size_t(block)] = int32_t(o);
+    }
+}
+
+// A bound at list position `from` fell to f: the running minimum follows.
+void LowerPrefixFrom(size_t from, int32_t f)
+{
+    for (size_t o = from; o < OpenCells.prefixLow.size() && OpenCells.prefixLow[o] > f; ++o)
+        OpenCells.prefixLow[o] = f;
+}
+
+// The first list position at or after `from` whose running minimum lies below f.
+size_t FirstBelow(size_t from, int32_t f)
+{
+    return size_t(std::partition_point(OpenCells.prefixLow.begin() + long(from), OpenCells.prefixLow.end(),
+                                       [f](int32_t low) { return low >= f; }) -
+                  OpenCells.prefixLow.begin());
 }
 } // namespace
 
 bool PATHFINDER::CreateSearchPool()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (p.records)
         return true;
     p.capacity = kInitialPoolSize;
     p.records = static_cast<SearchRecord*>(std::calloc(size_t(p.capacity), sizeof(SearchRecord)));
     p.indexList = static_cast<int32_t*>(std::calloc(size_t(p.capacity), sizeof(int32_t)));
     p.where = static_cast<uint8_t*>(std::calloc(size_t(p.capacity), 1));
+    p.nodes = static_cast<CWorldObject**>(std::calloc(size_t(p.capacity), sizeof(CWorldObject*)));
     p.nextFree = 1;
     p.openCount = p.closedCount = 0;
-    return p.records && p.indexList && p.where;
+    return p.records && p.indexList && p.where && p.nodes;
 }
 
 void PATHFINDER::FreeSearchPool()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     std::free(p.records);
     std::free(p.indexList);
     std::free(p.where);
+    std::free(p.nodes);
     p = SearchPool{};
-    g_CellRecord.clear();
-    g_CellRecord.shrink_to_fit();
-    g_NodeRecord.clear();
-    g_Open = SOpenList{};
+    CellRecord.clear();
+    CellRecord.shrink_to_fit();
+    NodeRecord.clear();
+    OpenCells = SOpenList{};
 }
 
 static void ResetPool()
 {
     PATHFINDER::CreateSearchPool();
-    g_SearchPool.nextFree = 1;
-    g_SearchPool.openCount = 0;
-    g_SearchPool.closedCount = 0;
+    PathSearchPool.nextFree = 1;
+    PathSearchPool.openCount = 0;
+    PathSearchPool.closedCount = 0;
     ResetOpenList();
 }
 
 // Doubles the pool; the closed entries move to the top of the larger list.
 static int32_t AllocateRecord()
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (p.nextFree >= p.capacity) {
         const int32_t old = p.capacity;
         const int32_t grown = old * 2;
         auto* records =
             static_cast<SearchRecord*>(std::realloc(p.records, size_t(grown) * sizeof(SearchRecord)));
         auto* where = static_cast<uint8_t*>(std::realloc(p.where, size_t(grown)));
+        auto* nodes =
+            static_cast<CWorldObject**>(std::realloc(p.nodes, size_t(grown) * sizeof(CWorldObject*)));
         auto* list = static_cast<int32_t*>(std::malloc(size_t(grown) * sizeof(int32_t)));
-        if (!records || !where || !list)
+        if (!records || !where || !nodes || !list)
             std::abort();
         for (int32_t k = 0; k < p.closedCount; ++k)
             list[grown - 1 - k] = p.indexList[old - 1 - k];
         std::free(p.indexList);
         p.records = records;
         p.where = where;
+        p.nodes = nodes;
         p.indexList = list;
         p.capacity = grown;
     }
@@ -147,91 +205,112 @@ static int32_t AllocateRecord()
 // than its own, so after every entry of equal f.
 static void InsertOpen(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
-    const int32_t f = p.records[index].f;
-    if (g_Open.blockOf.size() < size_t(p.capacity))
-        g_Open.blockOf.resize(size_t(p.capacity));
-    size_t o = 0;
+    SearchPool& p = PathSearchPool;
+    const SearchRecord& record = p.records[index];
+    const int32_t f = record.f;
+    if (OpenCells.blockOf.size() < size_t(p.capacity))
+        OpenCells.blockOf.resize(size_t(p.capacity));
+    size_t o = FirstBelow(0, f);
     int32_t block = -1;
     size_t at = 0;
-    for (; o < g_Open.order.size(); ++o) {
-        SOpenBlock& b = g_Open.blocks[size_t(g_Open.order[o])];
-        if (b.lowF >= f)
-            continue;
+    while (o < OpenCells.order.size()) {
+        SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order[o])];
         int32_t low = INT32_MAX;
         size_t k = 0;
         for (; k < b.entries.size(); ++k) {
-            const int32_t ef = p.records[b.entries[k]].f;
+            const int32_t ef = b.entries[k].f;
             if (ef < f)
                 break;
             low = std::min(low, ef);
         }
         if (k < b.entries.size()) {
-            block = g_Open.order[o];
+            block = OpenCells.order[o];
             at = k;
             break;
         }
-        b.lowF = low; // the whole block was read: its bound is exact now
+        // The whole block was read: its bound is exact now, and at least f.
+        b.lowF = low;
+        RenumberOpenBlocks(o);
+        o = FirstBelow(o + 1, f);
     }
     if (block < 0) {
-        if (g_Open.order.empty() ||
-            g_Open.blocks[size_t(g_Open.order.back())].entries.size() >= 2 * kOpenBlock)
-            g_Open.order.push_back(NewOpenBlock());
-        o = g_Open.order.size() - 1;
-        block = g_Open.order.back();
-        at = g_Open.blocks[size_t(block)].entries.size();
+        if (OpenCells.order.empty() ||
+            OpenCells.blocks[size_t(OpenCells.order.back())].entries.size() >= 2 * kOpenBlock) {
+            const int32_t added = NewOpenBlock();
+            OpenCells.order.push_back(added);
+            OpenCells.prefixLow.push_back(OpenCells.prefixLow.empty() ? INT32_MAX
+                                                                      : OpenCells.prefixLow.back());
+            OpenCells.positionOf[size_t(added)] = int32_t(OpenCells.order.size() - 1);
+        }
+        o = OpenCells.order.size() - 1;
+        block = OpenCells.order.back();
+        at = OpenCells.blocks[size_t(block)].entries.size();
     }
     {
-        SOpenBlock& b = g_Open.blocks[size_t(block)];
-        b.entries.insert(b.entries.begin() + long(at), index);
+        SOpenBlock& b = OpenCells.blocks[size_t(block)];
+        b.entries.insert(b.entries.begin() + long(at), SOpenEntry{f, index, record.cellX, record.cellZ});
         b.lowF = std::min(b.lowF, f);
-        g_Open.blockOf[size_t(index)] = block;
+        OpenCells.blockOf[size_t(index)] = block;
+        LowerPrefixFrom(o, f);
     }
-    if (g_Open.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
+    if (OpenCells.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
         // Split: the second half goes to a new block right after this one.
         const int32_t added = NewOpenBlock(); // may move the blocks vector
-        SOpenBlock& b = g_Open.blocks[size_t(block)];
-        SOpenBlock& n = g_Open.blocks[size_t(added)];
+        SOpenBlock& b = OpenCells.blocks[size_t(block)];
+        SOpenBlock& n = OpenCells.blocks[size_t(added)];
         n.entries.assign(b.entries.begin() + long(kOpenBlock), b.entries.end());
         b.entries.resize(kOpenBlock);
         b.lowF = n.lowF = INT32_MAX;
-        for (int32_t e : b.entries)
-            b.lowF = std::min(b.lowF, p.records[e].f);
-        for (int32_t e : n.entries) {
-            n.lowF = std::min(n.lowF, p.records[e].f);
-            g_Open.blockOf[size_t(e)] = added;
+        for (const SOpenEntry& e : b.entries)
+            b.lowF = std::min(b.lowF, e.f);
+        for (const SOpenEntry& e : n.entries) {
+            n.lowF = std::min(n.lowF, e.f);
+            OpenCells.blockOf[size_t(e.index)] = added;
         }
-        g_Open.order.insert(g_Open.order.begin() + long(o) + 1, added);
+        OpenCells.order.insert(OpenCells.order.begin() + long(o) + 1, added);
+        OpenCells.prefixLow.insert(OpenCells.prefixLow.begin() + long(o) + 1, 0);
+        RenumberOpenBlocks(o);
     }
     ++p.openCount;
     p.where[index] = IN_OPEN;
 }
 
-// An open record whose f dropped in place keeps its place; its block's bound follows.
+// An open record whose f dropped in place keeps its place; its entry's copy of f,
+// its block's bound and the running minimum follow.
 static void LowerOpenF(int32_t index)
 {
-    SOpenBlock& b = g_Open.blocks[size_t(g_Open.blockOf[size_t(index)])];
-    b.lowF = std::min(b.lowF, g_SearchPool.records[index].f);
+    const int32_t block = OpenCells.blockOf[size_t(index)];
+    SOpenBlock& b = OpenCells.blocks[size_t(block)];
+    const int32_t f = PathSearchPool.records[index].f;
+    for (SOpenEntry& e : b.entries)
+        if (e.index == index) {
+            e.f = f;
+            break;
+        }
+    b.lowF = std::min(b.lowF, f);
+    LowerPrefixFrom(size_t(OpenCells.positionOf[size_t(block)]), f);
 }
 
-static int32_t TakeLastOpen()
+static SOpenEntry TakeLastOpen()
 {
-    SearchPool& p = g_SearchPool;
-    SOpenBlock& b = g_Open.blocks[size_t(g_Open.order.back())];
-    const int32_t index = b.entries.back();
+    SearchPool& p = PathSearchPool;
+    SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order.back())];
+    const SOpenEntry taken = b.entries.back();
+    const int32_t index = taken.index;
     b.entries.pop_back();
     if (b.entries.empty()) {
-        g_Open.spare.push_back(g_Open.order.back());
-        g_Open.order.pop_back();
+        OpenCells.spare.push_back(OpenCells.order.back());
+        OpenCells.order.pop_back();
+        OpenCells.prefixLow.pop_back();
     }
     --p.openCount;
     p.where[index] = IN_NONE;
-    return index;
+    return taken;
 }
 
 static void AppendClosed(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     p.indexList[p.capacity - 1 - p.closedCount] = index;
     ++p.closedCount;
     p.where[index] = IN_CLOSED;
@@ -240,7 +319,7 @@ static void AppendClosed(int32_t index)
 // A reopened record leaves the closed list; the entries after it move up.
 static void RemoveClosed(int32_t index)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     int32_t k = 0;
     while (k < p.closedCount && p.indexList[p.capacity - 1 - k] != index)
         ++k;
@@ -257,7 +336,7 @@ static void RemoveClosed(int32_t index)
 template <typename Make>
 static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
 {
-    SearchPool& p = g_SearchPool;
+    SearchPool& p = PathSearchPool;
     if (known > 0 && p.where[known] != IN_NONE) {
         SearchRecord& r = p.records[known];
         if (r.g <= g)
@@ -279,9 +358,8 @@ static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
 int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
-    SearchRecord& r = g_SearchPool.records[index];
+    SearchRecord& r = PathSearchPool.records[index];
     const float dx = float(x - endCellX), dz = float(z - endCellZ);
-    r.node = nullptr;
     r.cellX = int16_t(x);
     r.cellZ = int16_t(z);
     r.parent = parent;
@@ -294,8 +372,8 @@ int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t paren
 int32_t PATHFINDER::NewNodeRecord(CWorldObject* node, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
-    SearchRecord& r = g_SearchPool.records[index];
-    r.node = node;
+    SearchRecord& r = PathSearchPool.records[index];
+    PathSearchPool.nodes[index] = node;
     r.cellX = r.cellZ = 0;
     r.parent = parent;
     r.g = g;
@@ -328,11 +406,11 @@ bool PATHFINDER::IsLineFree(int32_t x0, int32_t z0, int32_t x1, int32_t z1) cons
 bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
 {
     int32_t count = 0;
-    for (int32_t i = goal; i > 0; i = g_SearchPool.records[i].parent)
+    for (int32_t i = goal; i > 0; i = PathSearchPool.records[i].parent)
         ++count;
     globalWayPoints.assign(size_t(count), nullptr);
-    for (int32_t i = goal, k = count - 1; i > 0; i = g_SearchPool.records[i].parent, --k)
-        globalWayPoints[size_t(k)] = g_SearchPool.records[i].node;
+    for (int32_t i = goal, k = count - 1; i > 0; i = PathSearchPool.records[i].parent, --k)
+        globalWayPoints[size_t(k)] = PathSearchPool.nodes[i];
     globalIndex = 0;
     return true;
 }
@@ -340,40 +418,41 @@ bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
 bool PATHFINDER::FindGlobalPath()
 {
     ResetPool();
-    g_NodeRecord.clear();
+    NodeRecord.clear();
     const int32_t first = NewNodeRecord(startNode, 0, 0);
-    g_NodeRecord[startNode] = first;
+    NodeRecord[startNode] = first;
     InsertOpen(first);
-    while (g_SearchPool.openCount > 0) {
-        const int32_t current = TakeLastOpen();
-        const SearchRecord cur = g_SearchPool.records[current];
-        if (cur.node == endNode) {
-            lastRecordCount = g_SearchPool.nextFree - 1;
+    while (PathSearchPool.openCount > 0) {
+        const int32_t current = TakeLastOpen().index;
+        const SearchRecord cur = PathSearchPool.records[current];
+        CWorldObject* const curNode = PathSearchPool.nodes[current];
+        if (curNode == endNode) {
+            lastRecordCount = PathSearchPool.nextFree - 1;
             if (MakeGlobalWayPoints(current))
                 return true;
             NavLog("PATHFINDER::FindGlobalPath(): failed to create global waypoints");
             return false;
         }
-        if (cur.node)
-            for (const SConnection& c : cur.node->connections) {
+        if (curNode)
+            for (const SConnection& c : curNode->connections) {
                 if (!c.target)
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = g_NodeRecord.find(c.target);
-                Relax(it == g_NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord.find(c.target);
+                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = NewNodeRecord(c.target, g, current);
-                    g_NodeRecord[c.target] = made;
+                    NodeRecord[c.target] = made;
                     return made;
                 });
             }
         AppendClosed(current);
-        if (g_SearchPool.openCount > 100) {
-            lastRecordCount = g_SearchPool.nextFree - 1;
+        if (PathSearchPool.openCount > 100) {
+            lastRecordCount = PathSearchPool.nextFree - 1;
             NavLog("PATHFINDER::FindGlobalPath(): failed (security exit)");
             return false;
         }
     }
-    lastRecordCount = g_SearchPool.nextFree - 1;
+    lastRecordCount = PathSearchPool.nextFree - 1;
     NavLog("PATHFINDER::FindGlobalPath(): failed");
     return false;
 }
@@ -389,37 +468,38 @@ static bool IsCarConnection(const SConnection& c)
 static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
 {
     ResetPool();
-    g_NodeRecord.clear();
+    NodeRecord.clear();
     const int32_t first = finder.NewNodeRecord(finder.startNode, 0, 0);
-    g_NodeRecord[finder.startNode] = first;
+    NodeRecord[finder.startNode] = first;
     InsertOpen(first);
-    while (g_SearchPool.openCount > 0) {
-        const int32_t current = TakeLastOpen();
-        const SearchRecord cur = g_SearchPool.records[current];
-        if (cur.node == finder.endNode) {
-            finder.lastRecordCount = g_SearchPool.nextFree - 1;
+    while (PathSearchPool.openCount > 0) {
+        const int32_t current = TakeLastOpen().index;
+        const SearchRecord cur = PathSearchPool.records[current];
+        CWorldObject* const curNode = PathSearchPool.nodes[current];
+        if (curNode == finder.endNode) {
+            finder.lastRecordCount = PathSearchPool.nextFree - 1;
             return finder.MakeGlobalWayPoints(current);
         }
-        if (cur.node)
-            for (const SConnection& c : cur.node->connections) {
+        if (curNode)
+            for (const SConnection& c : curNode->connections) {
                 if (!IsCarConnection(c))
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = g_NodeRecord.find(c.target);
-                Relax(it == g_NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord.find(c.target);
+                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = finder.NewNodeRecord(c.target, g, current);
-                    g_NodeRecord[c.target] = made;
+                    NodeRecord[c.target] = made;
                     return made;
                 });
             }
         AppendClosed(current);
-        if (g_SearchPool.openCount > 100) {
-            finder.lastRecordCount = g_SearchPool.nextFree - 1;
+        if (PathSearchPool.openCount > 100) {
+            finder.lastRecordCount = PathSearchPool.nextFree - 1;
             *securityExit = true;
             return false;
         }
     }
-    finder.lastRecordCount = g_SearchPool.nextFree - 1;
+    finder.lastRecordCount = PathSearchPool.nextFree - 1;
     return false;
 }
 
@@ -517,41 +597,48 @@ bool PATHFINDER::FindLocalPath()
         }
 
         ResetPool();
-        g_CellRecord.assign(size_t(mapWidth) * size_t(mapHeight), 0);
+        CellRecord.assign(size_t(mapWidth) * size_t(mapHeight), SCellRecord{0, 0});
         auto key = [&](int32_t x, int32_t z) { return size_t(z) * size_t(mapWidth) + size_t(x); };
         std::vector<std::pair<int32_t, int32_t>> doorCells;
         doorCells.reserve(8);
         const int32_t first = NewCellRecord(startCellX, startCellZ, 0, 0);
-        g_CellRecord[key(startCellX, startCellZ)] = first;
+        CellRecord[key(startCellX, startCellZ)] = {first, 0};
         InsertOpen(first);
         int32_t goal = 0;
-        while (g_SearchPool.openCount > 0) {
-            const int32_t current = TakeLastOpen();
-            const SearchRecord cur = g_SearchPool.records[current];
-            if (cur.cellX == endCellX && cur.cellZ == endCellZ) {
+        while (PathSearchPool.openCount > 0) {
+            const SOpenEntry top = TakeLastOpen();
+            const int32_t current = top.index;
+            if (top.cellX == endCellX && top.cellZ == endCellZ) {
                 goal = current;
                 break;
             }
+            const int32_t currentG = CellRecord[key(top.cellX, top.cellZ)].g;
             for (int32_t d = 0; d < 8; ++d) {
-                const int32_t x = cur.cellX + kNeighbourX[d], z = cur.cellZ + kNeighbourZ[d];
+                const int32_t x = top.cellX + kNeighbourX[d], z = top.cellZ + kNeighbourZ[d];
                 // The outer ring is never free, but a neighbour of a start cell on it is outside.
                 const uint8_t* cell = LocalCell(x, z);
                 if (!cell)
                     continue;
                 if (*cell == ' ') {
-                    const int32_t g = cur.g + kStepCost[d];
-                    Relax(g_CellRecord[key(x, z)], g, current, [&] {
-                        const int32_t made = NewCellRecord(x, z, g, current);
-                        g_CellRecord[key(x, z)] = made;
-                        return made;
+                    const int32_t g = currentG + kStepCost[d];
+                    SCellRecord& known = CellRecord[key(x, z)];
+                    // A cell has one record a search; the only record neither open nor closed
+                    // is the current one, never its own neighbour: a record here is open or
+                    // closed, and one no cheaper to reach stays as it is.
+                    if (known.record > 0 && known.g <= g)
+                        continue;
+                    Relax(known.record, g, current, [&] {
+                        known.record = NewCellRecord(x, z, g, current);
+                        return known.record;
                     });
+                    known.g = g;
                 } else if (*cell == 'D') {
                     doorCells.emplace_back(x, z);
                 }
             }
             AppendClosed(current);
         }
-        lastRecordCount = g_SearchPool.nextFree - 1;
+        lastRecordCount = PathSearchPool.nextFree - 1;
         lastGoal = goal;
         if (goal) {
             if (!CreateLocalWayPoints(goal)) {

@@ -7,6 +7,7 @@
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -180,9 +181,9 @@ void ListWalk(CWorldObject* first, std::vector<SWalkStep>& out)
 
 const std::vector<SWalkStep>& WalkOrder(CWorldObject* reference)
 {
-    if (s_WalkOrdersShape != g_NodeTreeChanges) {
+    if (s_WalkOrdersShape != NodeTreeChanges) {
         s_WalkOrders.clear();
-        s_WalkOrdersShape = g_NodeTreeChanges;
+        s_WalkOrdersShape = NodeTreeChanges;
     }
     auto [it, added] = s_WalkOrders.try_emplace(reference);
     if (added)

@@ -19,7 +19,6 @@ struct SNoiseSource
     int32_t loudness = 0;
     int32_t area = 0;
 };
-extern std::vector<SNoiseSource> NoiseSources;
 
 // What stood between observer and target in the last line-of-sight test.
 struct SOccluder
@@ -31,7 +30,6 @@ struct SOccluder
     uint8_t blocking = 1;
     uint8_t open = 0;
 };
-extern std::vector<SOccluder> Occluders;
 
 // The planning screen's sound display keeps the pair with the smallest margin
 // (threshold - level); the screens fill it, null until then.

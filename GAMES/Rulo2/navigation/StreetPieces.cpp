@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
 StreetPiece StreetPieceTable[kStreetPieceKinds] = {

@@ -23,8 +23,6 @@ struct StreetPiece
 
 constexpr int32_t kStreetPieceKinds = 20;
 extern StreetPiece StreetPieceTable[kStreetPieceKinds];
-// The bound every search over the table uses.
-extern int32_t StreetPieceCount;
 
 // Fills lanes, side lines and turn values of every record (start-up).
 void BuildStreetPieceLanes();

@@ -37,7 +37,7 @@ const SWorldLight* SNearestLight::light() const
     return node ? node->Light() : nullptr;
 }
 
-CDynamicLights::CDynamicLights() : lights(&g_LightNodes) {}
+CDynamicLights::CDynamicLights() : lights(&LightNodes) {}
 
 CDynamicLights::~CDynamicLights()
 {

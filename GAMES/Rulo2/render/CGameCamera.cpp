@@ -199,8 +199,8 @@ void CGameCamera::FrameThumbnail()
             eye = lookAt + TurnY(CVector(p[0], p[1], p[2]), object->angle);
             CVector hit;
             CWorldObject* hitNode = nullptr;
-            const bool ground = g_WorldRoot && IntersectRayWithNode(g_WorldRoot, eye + CVector(0, 0.15f, 0),
-                                                                    CVector(0, -1, 0), &hit, &hitNode, false);
+            const bool ground = WorldRoot && IntersectRayWithNode(WorldRoot, eye + CVector(0, 0.15f, 0),
+                                                                  CVector(0, -1, 0), &hit, &hitNode, false);
             // Doors and windows must be seen from outside.
             const int32_t kind = LogicKind(object);
             const bool doorOrWindow = kind == KIND_DOOR || kind == KIND_WINDOW;

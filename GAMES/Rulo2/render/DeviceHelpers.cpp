@@ -122,7 +122,7 @@ void CreateVertexBuffers()
 {
     if (!DX.deviceInfo || !DX.deviceInfo->hardwareTnL || !UseVertexBuffersFlag)
         return;
-    if (CountWorldNodes(g_WorldRoot) <= 1)
+    if (CountWorldNodes(WorldRoot) <= 1)
         return;
     LogPrintf("Creating vertex-buffers...");
     DDSCAPS2 caps;

@@ -37,15 +37,15 @@ struct SModelHolder
     CRootNode* model;
 };
 
-std::vector<STextureHolder> g_textures;
-std::vector<SModelHolder> g_models;
-imgImage* g_image569 = nullptr;
-CD3DLight* g_sun = nullptr;
+std::vector<STextureHolder> Textures;
+std::vector<SModelHolder> Models;
+imgImage* Image569 = nullptr;
+CD3DLight* Sun = nullptr;
 
 // While LoadGameResources runs, a missing resource is logged once however
 // often it is asked for.
-bool g_loggingOnce = false;
-std::set<std::pair<std::string, uint16_t>> g_loggedMissing;
+bool LoggingOnce = false;
+std::set<std::pair<std::string, uint16_t>> LoggedMissing;
 
 // The textures LoadGameResources makes, in its order; 336 comes first, image 569
 // and the models come between these.
@@ -100,20 +100,20 @@ bool LoadBytes(const char* type, uint16_t id, std::vector<uint8_t>& bytes)
 {
     if (platform::LoadResource(type, id, bytes))
         return true;
-    if (!g_loggingOnce || g_loggedMissing.insert({type, id}).second)
+    if (!LoggingOnce || LoggedMissing.insert({type, id}).second)
         LogPrintf("Resource %s %u not found", type, unsigned(id));
     return false;
 }
 
 void HoldTexture(uint16_t id, const char* name)
 {
-    g_textures.push_back({id, LoadTextureResource(id, name, false), true});
+    Textures.push_back({id, LoadTextureResource(id, name, false), true});
 }
 
 void HoldModel(uint16_t id, bool hideTextures)
 {
     CTexture* head = CTexture::First();
-    g_models.push_back({id, LoadModelFromResource(id)});
+    Models.push_back({id, LoadModelFromResource(id)});
     if (hideTextures)
         CTexture::SetFirst(head);
 }
@@ -178,20 +178,20 @@ bool LoadGameResources()
 {
     if (!DX.initialised)
         return false;
-    g_loggingOnce = true;
-    g_loggedMissing.clear();
+    LoggingOnce = true;
+    LoggedMissing.clear();
 
     if (SunLightFlag)
         SwitchSun(true);
 
     HoldTexture(336, "Shadow");
-    g_textures.push_back({336, g_textures.back().texture, false});
+    Textures.push_back({336, Textures.back().texture, false});
     for (const auto& t : kFirstTextures)
         HoldTexture(t.first, t.second);
 
-    g_image569 = LoadImageResource(569);
-    if (g_image569)
-        g_image569->convertTo(0x208, 7);
+    Image569 = LoadImageResource(569);
+    if (Image569)
+        Image569->convertTo(0x208, 7);
 
     for (const auto& t : kMenuTextures)
         HoldTexture(t.first, t.second);
@@ -210,31 +210,31 @@ bool LoadGameResources()
     for (uint16_t id : {421, 428, 438, 442, 439, 441, 440, 396, 429, 430, 608, 606})
         HoldModel(id, false);
 
-    g_loggingOnce = false;
+    LoggingOnce = false;
     CreateVertexBuffers();
     return true;
 }
 
 void FreeGameResources()
 {
-    if (g_ModelListRoot)
-        ReleaseVertexBuffers(g_ModelListRoot);
-    for (SModelHolder& h : g_models)
+    if (ModelListRoot)
+        ReleaseVertexBuffers(ModelListRoot);
+    for (SModelHolder& h : Models)
         delete h.model;
-    g_models.clear();
-    for (STextureHolder& h : g_textures)
+    Models.clear();
+    for (STextureHolder& h : Textures)
         if (h.owner)
             delete h.texture;
-    g_textures.clear();
-    delete g_image569;
-    g_image569 = nullptr;
-    delete g_sun;
-    g_sun = nullptr;
+    Textures.clear();
+    delete Image569;
+    Image569 = nullptr;
+    delete Sun;
+    Sun = nullptr;
 }
 
 CTexture* GameResourceTexture(uint16_t id, int copy)
 {
-    for (const STextureHolder& h : g_textures)
+    for (const STextureHolder& h : Textures)
         if (h.id == id && copy-- == 0)
             return h.texture;
     return nullptr;
@@ -242,7 +242,7 @@ CTexture* GameResourceTexture(uint16_t id, int copy)
 
 CRootNode* GameResourceModel(uint16_t id, int copy)
 {
-    for (const SModelHolder& h : g_models)
+    for (const SModelHolder& h : Models)
         if (h.id == id && copy-- == 0)
             return h.model;
     return nullptr;
@@ -250,26 +250,26 @@ CRootNode* GameResourceModel(uint16_t id, int copy)
 
 imgImage* GameResourceImage()
 {
-    return g_image569;
+    return Image569;
 }
 
 CD3DLight* GameResourceSun()
 {
-    return g_sun;
+    return Sun;
 }
 
 void SwitchSun(bool on)
 {
-    delete g_sun;
-    g_sun = nullptr;
+    delete Sun;
+    Sun = nullptr;
     if (!on)
         return;
-    g_sun = new CD3DLight("Sun");
-    g_sun->set(D3DLIGHT_POINT, 20.0f, 20.0f, -20.0f, 2.0f, 2.0f, 2.0f, 100.0f, true);
-    g_sun->light.dvAttenuation0 = 1.0f;
-    g_sun->light.dvAttenuation1 = 0.0f;
-    g_sun->light.dvAttenuation2 = 0.0f;
-    g_sun->kind = 6;
-    if (DX.device && g_sun->slot >= 0)
-        DX.device->SetLight(uint32_t(g_sun->slot), &g_sun->light);
+    Sun = new CD3DLight("Sun");
+    Sun->set(D3DLIGHT_POINT, 20.0f, 20.0f, -20.0f, 2.0f, 2.0f, 2.0f, 100.0f, true);
+    Sun->light.dvAttenuation0 = 1.0f;
+    Sun->light.dvAttenuation1 = 0.0f;
+    Sun->light.dvAttenuation2 = 0.0f;
+    Sun->kind = 6;
+    if (DX.device && Sun->slot >= 0)
+        DX.device->SetLight(uint32_t(Sun->slot), &Sun->light);
 }

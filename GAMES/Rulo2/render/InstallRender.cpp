@@ -21,7 +21,7 @@ HRESULT DeviceSphereVisibility(const D3DVECTOR* centres, const float* radii, uin
 void InstallRender()
 {
     InstallTexturePageHooks();
-    g_SphereVisibility = DeviceSphereVisibility;
+    SphereVisibility = DeviceSphereVisibility;
     LoadingScreenHooks.draw = DrawLoadingPictures;
     LoadingScreenHooks.load = LoadLoadingPictures;
     LoadingScreenHooks.release = ReleaseLoadingPictures;

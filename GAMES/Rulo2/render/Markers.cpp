@@ -18,7 +18,7 @@
 namespace {
 
 // Set while a greyed interface model is drawn: its batches glow grey.
-bool g_Grey = false;
+bool Grey = false;
 const D3DCOLORVALUE kMarkerGrey = {0.3f, 0.3f, 0.3f, 0.0f};
 
 D3DMATRIX ToD3D(const CMatrix& m)
@@ -179,11 +179,11 @@ void DrawInterfaceModel(CRootNode* model, const CMatrix& world, bool highlight, 
                 const float diffuse = mm.surface->colour[3], ambient = mm.surface->colour[7];
                 mm.surface->colour[3] *= opacity;
                 mm.surface->colour[7] *= opacity;
-                DrawMeshBatch(mesh, k, world, g_Grey ? &kMarkerGrey : nullptr);
+                DrawMeshBatch(mesh, k, world, Grey ? &kMarkerGrey : nullptr);
                 mm.surface->colour[3] = diffuse;
                 mm.surface->colour[7] = ambient;
             } else {
-                DrawMeshBatch(mesh, k, world, g_Grey ? &kMarkerGrey : nullptr);
+                DrawMeshBatch(mesh, k, world, Grey ? &kMarkerGrey : nullptr);
             }
         }
     });
@@ -324,7 +324,7 @@ void DrawCircle3D(const CVector& position, uint32_t colour)
 }
 
 namespace {
-CVector4 g_GreyEmissive(0.3f, 0.3f, 0.3f, 0.0f);
+CVector4 GreyEmissive(0.3f, 0.3f, 0.3f, 0.0f);
 } // namespace
 
 void DrawInterfaceModelAt(float x, float y, CRootNode* model, const CMatrix& world, bool highlight,
@@ -349,17 +349,17 @@ void DrawInterfaceModelAt(float x, float y, CRootNode* model, const CMatrix& wor
 void DrawInterfaceModelGrey(CRootNode* model, const CMatrix& world, bool highlight, float opacity, float time,
                             bool lit)
 {
-    g_Grey = true;
-    DrawInterfaceModel(model, world, highlight, opacity, time, lit, g_GreyEmissive);
-    g_Grey = false;
+    Grey = true;
+    DrawInterfaceModel(model, world, highlight, opacity, time, lit, GreyEmissive);
+    Grey = false;
 }
 
 void DrawInterfaceModelAtGrey(float x, float y, CRootNode* model, const CMatrix& world, bool highlight,
                               float opacity, float time, bool lit)
 {
-    g_Grey = true;
-    DrawInterfaceModelAt(x, y, model, world, highlight, opacity, time, lit, g_GreyEmissive);
-    g_Grey = false;
+    Grey = true;
+    DrawInterfaceModelAt(x, y, model, world, highlight, opacity, time, lit, GreyEmissive);
+    Grey = false;
 }
 
 void SetMarkerColor(CNamedMaterial& material, float r, float g, float b)

@@ -24,7 +24,7 @@ struct OffscreenState
             delete t;
     }
 };
-OffscreenState* g_View = nullptr;
+OffscreenState* View = nullptr;
 
 void Release(IDirectDrawSurface7*& s)
 {
@@ -37,11 +37,11 @@ void Release(IDirectDrawSurface7*& s)
 
 bool OpenOffscreenView(int width, int height)
 {
-    if (g_View)
+    if (View)
         CloseOffscreenView();
-    g_View = new OffscreenState;
-    g_View->window = D3DCreateTestWindow(width, height);
-    if (!g_View->window) {
+    View = new OffscreenState;
+    View->window = D3DCreateTestWindow(width, height);
+    if (!View->window) {
         CloseOffscreenView();
         return false;
     }
@@ -49,7 +49,7 @@ bool OpenOffscreenView(int width, int height)
         CloseOffscreenView();
         return false;
     }
-    DX.directDraw->SetCooperativeLevel(g_View->window, DDSCL_NORMAL);
+    DX.directDraw->SetCooperativeLevel(View->window, DDSCL_NORMAL);
     DX.directDraw->QueryDirect3D(&DX.direct3D);
     DDSURFACEDESC2 pd;
     pd.dwFlags = DDSD_CAPS;
@@ -76,7 +76,7 @@ bool OpenOffscreenView(int width, int height)
     }
     DX.screenWidth = width;
     DX.screenHeight = height;
-    D3DDeviceInfo& info = g_View->info;
+    D3DDeviceInfo& info = View->info;
     info.hardware = true;
     info.alphaTextures = true;
     info.transparency = true;
@@ -144,11 +144,11 @@ void CloseOffscreenView()
     DX.deviceInfo = nullptr;
     DX.initialised = false;
     ResetRenderStateCache();
-    if (g_View) {
-        if (g_View->window)
-            D3DDestroyTestWindow(g_View->window);
-        delete g_View;
-        g_View = nullptr;
+    if (View) {
+        if (View->window)
+            D3DDestroyTestWindow(View->window);
+        delete View;
+        View = nullptr;
     }
 }
 

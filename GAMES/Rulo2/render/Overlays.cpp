@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/LogicQueries.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/ScreenQuads.h"
 #include "GAMES/Rulo2/interface/ScreenRequests.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"

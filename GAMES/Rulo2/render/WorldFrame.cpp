@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/GameResources.h"
@@ -159,19 +160,19 @@ void UpdateFrameView(SWorldFrame& frame)
 
 void CollectFrameVisibility(const SWorldFrame& frame)
 {
-    if (g_WorldRoot)
-        CollectVisibleFrame(frame.modelView ? nullptr : g_WorldRoot, frame.gameView);
+    if (WorldRoot)
+        CollectVisibleFrame(frame.modelView ? nullptr : WorldRoot, frame.gameView);
     if (!frame.editRoots)
         return;
     // The spare roots are drawn by the same passes; their positions are world positions.
-    for (CWorldObject* root : {g_PreviewRoot, g_PasteRoot})
+    for (CWorldObject* root : {PreviewRoot, PasteRoot})
         if (root && root->firstChild)
             CollectVisible(root->FirstObject(), 0, false);
 }
 
 void DrawWorldFrame(const SWorldFrame& frame)
 {
-    if (!g_WorldRoot)
+    if (!WorldRoot)
         return;
     const CViewRectViewport viewport;
     PassClock = frame.clock;

@@ -32,3 +32,8 @@ void WorldLightChanged(SWorldLight& world)
     d->light = world.light;
     SendToDevice(*d);
 }
+
+void DestroyWorldDeviceLight(CD3DLight* d)
+{
+    delete d;
+}

@@ -10,3 +10,5 @@ struct SWorldLight;
 CD3DLight* CreateWorldDeviceLight(const SWorldLight& light);
 // After the light node moved or turned: the device light follows.
 void WorldLightChanged(SWorldLight& light);
+// The device light of a light that goes (its index is free again); null does nothing.
+void DestroyWorldDeviceLight(CD3DLight* light);

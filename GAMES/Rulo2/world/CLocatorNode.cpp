@@ -44,7 +44,7 @@ void CLocatorNode::OnCollectLocatorPoints(const CMatrix& world, float time, CVec
 
 void CLocatorNode::DrawMarker() const
 {
-    if (GameModeFlag || !g_ModelTreeView.locatorDisplay || g_ModelTreeView.viewHidesLocators)
+    if (GameModeFlag || !ModelTreeView.locatorDisplay || ModelTreeView.viewHidesLocators)
         return;
     uint32_t colour = 0xFFC0C0C0u;
     if (IsSelectedInModelTree(this))

@@ -39,7 +39,7 @@ bool CModelEntry::WriteChunk(CChunkWriter& w)
     } else {
         ok = ok && w.WriteU32(0);
     }
-    const CNode* folder = group ? group : g_ModelsTree;
+    const CNode* folder = group ? group : ModelsTree;
     ok = ok && w.WriteU32(folder ? folder->index : 1);
     ok = ok && w.WriteU32(uint32_t(points.size()));
     for (const SModelPoint& p : points)
@@ -110,8 +110,8 @@ bool CModelEntry::ReadChunk(CChunkReader& r, std::vector<CModelEntry*>* copies, 
     }
     const uint32_t groupNumber = r.ReadU32();
     group = nullptr;
-    if (v >= 2 && !GameModeFlag && g_ModelsTree && groupNumber)
-        group = g_ModelsTree->FindByIndex(groupNumber);
+    if (v >= 2 && !GameModeFlag && ModelsTree && groupNumber)
+        group = ModelsTree->FindByIndex(groupNumber);
     if (v >= 8) {
         const uint32_t count = r.ReadU32();
         if (!r.Ok() || count > r.Remaining() / 16)
@@ -178,7 +178,7 @@ bool CModelEntry::ReadChunkForUpdate(CChunkReader& r, std::string* error)
     for (CModelEntry* c : copies)
         delete c;
     if (!group)
-        group = g_ModelsTree;
+        group = ModelsTree;
     groupPath = GetPath(group);
     return ok;
 }
@@ -239,13 +239,13 @@ bool ReadModelListSection(CChunkReader& data, CModelEntry* root, std::string* er
                 counter++;
                 auto* macro = new CMacro;
                 std::string why;
-                if (!macro->ReadChunk(body, &why) || !g_MacroListRoot) {
+                if (!macro->ReadChunk(body, &why) || !MacroListRoot) {
                     NoteLoadLoss("Damaged MAKR chunk at offset %zu skipped: %s", header.offset, why.c_str());
                     delete macro;
                     return SECTION_CONTINUE;
                 }
                 macro->index = 0;
-                g_MacroListRoot->AddChild(macro);
+                MacroListRoot->AddChild(macro);
             } else {
                 return UnknownChunkInList(header, error);
             }

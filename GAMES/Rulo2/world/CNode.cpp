@@ -19,15 +19,15 @@ static bool EditorRuns()
     return GameModeFlag == 0;
 }
 
-NodeWarningFn g_NodeWarning = NodeWarningBox;
-NodeCheckEnabledFn g_NodeCheckEnabled = EditorRuns;
+NodeWarningFn NodeWarning = NodeWarningBox;
+NodeCheckEnabledFn NodeCheckEnabled = EditorRuns;
 
 static bool IsSeparator(char c)
 {
     return c == '|' || c == '\\';
 }
 
-uint64_t g_NodeTreeChanges = 0;
+uint64_t NodeTreeChanges = 0;
 
 CNode::CNode(const char* text)
 {
@@ -36,7 +36,7 @@ CNode::CNode(const char* text)
 
 CNode::~CNode()
 {
-    ++g_NodeTreeChanges;
+    ++NodeTreeChanges;
     delete[] name;
     name = nullptr;
     // Children and following siblings are owned. The sibling chain is taken
@@ -69,7 +69,7 @@ void CNode::SetName(const char* text)
 
 CNode* CNode::AddChild(CNode* child)
 {
-    ++g_NodeTreeChanges;
+    ++NodeTreeChanges;
     if (!child)
         return nullptr;
     child->parent = this;
@@ -85,7 +85,7 @@ CNode* CNode::AddChild(CNode* child)
 
 void CNode::InsertFirst(CNode* child)
 {
-    ++g_NodeTreeChanges;
+    ++NodeTreeChanges;
     if (!child)
         return;
     child->parent = this;
@@ -100,7 +100,7 @@ void CNode::InsertFirst(CNode* child)
 
 void CNode::AppendSibling(CNode* node)
 {
-    ++g_NodeTreeChanges;
+    ++NodeTreeChanges;
     if (!node)
         return;
     CNode* last = this;
@@ -116,7 +116,7 @@ void CNode::AppendSibling(CNode* node)
 
 void CNode::Remove()
 {
-    ++g_NodeTreeChanges;
+    ++NodeTreeChanges;
     int method;
     if (firstChild) {
         for (CNode* c = firstChild; c; c = c->next)
@@ -163,7 +163,7 @@ void CNode::Remove()
 
 void CNode::CheckLastChild(int method)
 {
-    if (!parent || !g_NodeCheckEnabled || !g_NodeCheckEnabled())
+    if (!parent || !NodeCheckEnabled || !NodeCheckEnabled())
         return;
     char text[96];
     if (!parent->firstChild) {
@@ -171,8 +171,8 @@ void CNode::CheckLastChild(int method)
             parent->lastChild = nullptr;
             std::snprintf(text, sizeof text, "CNode::Remove() lastChild pointer not ZERO with method %d",
                           method);
-            if (g_NodeWarning)
-                g_NodeWarning(text);
+            if (NodeWarning)
+                NodeWarning(text);
         }
         return;
     }
@@ -182,8 +182,8 @@ void CNode::CheckLastChild(int method)
     if (end != parent->lastChild) {
         parent->lastChild = end;
         std::snprintf(text, sizeof text, "CNode::Remove() failed with method %d", method);
-        if (g_NodeWarning)
-            g_NodeWarning(text);
+        if (NodeWarning)
+            NodeWarning(text);
     }
 }
 
@@ -202,7 +202,7 @@ void CNode::DeleteWithChildren()
 
 void CNode::DeleteChildren()
 {
-    ++g_NodeTreeChanges;
+    ++NodeTreeChanges;
     CNode* child = firstChild;
     firstChild = lastChild = nullptr;
     delete child;
@@ -219,7 +219,7 @@ void CNode::MoveWithoutChildren(CNode* newParent)
 // Takes the node out of its sibling chain; its children stay with it.
 void CNode::Unlink()
 {
-    ++g_NodeTreeChanges;
+    ++NodeTreeChanges;
     if (previous)
         previous->next = next;
     else if (parent)

@@ -21,17 +21,17 @@ using NodeCallback = int (*)(CNode* node, void* argument);
 
 // Called by Remove's consistency check with the warning text (a warning box).
 using NodeWarningFn = void (*)(const char* text);
-extern NodeWarningFn g_NodeWarning;
+extern NodeWarningFn NodeWarning;
 // The check runs only while this returns true (while the editor runs).
 using NodeCheckEnabledFn = bool (*)();
-extern NodeCheckEnabledFn g_NodeCheckEnabled;
+extern NodeCheckEnabledFn NodeCheckEnabled;
 
 constexpr uint32_t NODE_INDEX_EXCLUDED = 0xFFFFFFFFu;
 
 // Grows whenever any tree changes shape (a link made or undone, a node
 // destroyed): whoever keeps a tree's layout between calls compares it to know
 // the layout may be stale.
-extern uint64_t g_NodeTreeChanges;
+extern uint64_t NodeTreeChanges;
 
 class CNode
 {

@@ -42,7 +42,7 @@ CRootNode* CObjectState::GetModelRoot() const
 {
     if (modelEntry && modelEntry->model)
         return modelEntry->model;
-    return g_EmptyModel;
+    return EmptyModel;
 }
 
 float CObjectState::GetAnimTime(int32_t timeMs) const
@@ -58,11 +58,11 @@ float CObjectState::GetAnimTime(int32_t timeMs) const
 
 CObjectNode::CObjectNode(const char* text) : CNode(text)
 {
-    if (!g_ObjectList) {
-        g_ObjectList = this;
+    if (!ObjectList) {
+        ObjectList = this;
         return;
     }
-    CNode* last = g_ObjectList;
+    CNode* last = ObjectList;
     while (last->next)
         last = last->next;
     last->next = this;
@@ -70,10 +70,10 @@ CObjectNode::CObjectNode(const char* text) : CNode(text)
 
 CObjectNode::~CObjectNode()
 {
-    if (g_ObjectList == this) {
-        g_ObjectList = NextDefinition();
+    if (ObjectList == this) {
+        ObjectList = NextDefinition();
     } else {
-        for (CNode* n = g_ObjectList; n; n = n->next)
+        for (CNode* n = ObjectList; n; n = n->next)
             if (n->next == this) {
                 n->next = next;
                 break;
@@ -229,12 +229,12 @@ void CObjectNode::MarkUnused()
 {
     for (CObjectNode* d = this; d; d = d->NextDefinition())
         d->unused = 1;
-    if (g_WorldRoot)
-        g_WorldRoot->ForEach(MarkUsedNode, nullptr);
-    if (g_PasteRoot)
-        g_PasteRoot->ForEach(MarkUsedNode, nullptr);
-    if (g_MacroListRoot)
-        MarkUsedInMacros(g_MacroListRoot->FirstMacro());
+    if (WorldRoot)
+        WorldRoot->ForEach(MarkUsedNode, nullptr);
+    if (PasteRoot)
+        PasteRoot->ForEach(MarkUsedNode, nullptr);
+    if (MacroListRoot)
+        MarkUsedInMacros(MacroListRoot->FirstMacro());
 }
 
 CObjectNode* CObjectNode::FindFirstUnused()
@@ -270,31 +270,31 @@ CObjectNode* CObjectNode::Clone()
 
 void CObjectNode::InitAllObjectLogic()
 {
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic)
             d->objectLogic->objectNode = d;
 }
 
 void CObjectNode::ReleaseAllObjectLogic()
 {
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic)
             d->objectLogic->ReleaseRuntime();
 }
 
 void CObjectNode::BuildIndexTable()
 {
-    g_ObjectTable.assign(1, nullptr);
+    ObjectTable.assign(1, nullptr);
     size_t count = 0;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         ++count;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         // A number beyond the list's length names no definition.
         if (d->index == 0 || d->index > count)
             continue;
-        if (g_ObjectTable.size() <= d->index)
-            g_ObjectTable.resize(d->index + 1, nullptr);
-        g_ObjectTable[d->index] = d;
+        if (ObjectTable.size() <= d->index)
+            ObjectTable.resize(d->index + 1, nullptr);
+        ObjectTable[d->index] = d;
     }
 }
 
@@ -306,7 +306,7 @@ bool CObjectNode::RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes)
     NumberObjectLogicOf(logicNodes, &ObjectLogicTable);
     BuildIndexTable();
     bool ok = true;
-    for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition())
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic && d->objectLogic->ownTaskList)
             ok = d->objectLogic->ownTaskList->ResolveReferences() && ok;
     for (CWorldObject* n : logicNodes)
@@ -330,7 +330,7 @@ std::string GetPath(const CNode* node)
 
 static uint32_t FolderNumber(const CNode* group)
 {
-    const CNode* folder = group ? group : g_ObjectsTree;
+    const CNode* folder = group ? group : ObjectsTree;
     return folder ? folder->index : 1;
 }
 
@@ -364,8 +364,8 @@ static CModelEntry* StateModel(uint32_t number)
     if (number == 0)
         return nullptr;
     if (GameModeFlag)
-        return number < g_ModelTable.size() ? g_ModelTable[number] : nullptr;
-    return g_ModelListRoot ? static_cast<CModelEntry*>(g_ModelListRoot->FindByIndex(number)) : nullptr;
+        return number < ModelTable.size() ? ModelTable[number] : nullptr;
+    return ModelListRoot ? static_cast<CModelEntry*>(ModelListRoot->FindByIndex(number)) : nullptr;
 }
 
 bool CObjectNode::Parse(CChunkReader& r, std::string* error)
@@ -379,7 +379,7 @@ bool CObjectNode::Parse(CChunkReader& r, std::string* error)
     SetName(r.ReadPaddedString());
     if (v >= 5) {
         const uint32_t number = r.ReadU32();
-        group = !GameModeFlag && g_ObjectsTree && number ? g_ObjectsTree->FindByIndex(number) : nullptr;
+        group = !GameModeFlag && ObjectsTree && number ? ObjectsTree->FindByIndex(number) : nullptr;
     }
     const uint32_t count = r.ReadU32();
     // A state record takes at least 24 bytes.
@@ -438,9 +438,9 @@ bool CObjectNode::ParseHeader(CChunkReader& r)
     const uint32_t v = r.ReadU32();
     SetName(r.ReadPaddedString());
     const uint32_t number = v >= 5 ? r.ReadU32() : 0;
-    group = g_ObjectsTree && number ? g_ObjectsTree->FindByIndex(number) : nullptr;
+    group = ObjectsTree && number ? ObjectsTree->FindByIndex(number) : nullptr;
     if (!group)
-        group = g_ObjectsTree;
+        group = ObjectsTree;
     groupPath = GetPath(group);
     return r.Ok();
 }

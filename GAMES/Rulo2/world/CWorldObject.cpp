@@ -15,7 +15,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
-#include "GAMES/Rulo2/render/CD3DLight.h"
+#include "GAMES/Rulo2/render/WorldLights.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -24,7 +24,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 
-uint32_t g_ObjectIdCounter = 1;
+uint32_t ObjectIdCounter = 1;
 
 void FreeGroundMap(void* block)
 {
@@ -205,11 +205,11 @@ CWorldObject::~CWorldObject()
     // No run-time list and no other object's task keeps pointing here.
     ForgetWorldObject(this);
     if (SWorldLight* light = Light()) {
-        delete light->deviceLight;
+        DestroyWorldDeviceLight(light->deviceLight);
         delete light;
-        auto it = std::find(g_LightNodes.begin(), g_LightNodes.end(), this);
-        if (it != g_LightNodes.end())
-            g_LightNodes.erase(it);
+        auto it = std::find(LightNodes.begin(), LightNodes.end(), this);
+        if (it != LightNodes.end())
+            LightNodes.erase(it);
     }
     if (objectKind == KIND_GENERATOR)
         delete static_cast<CTerrainRules*>(reference);
@@ -290,11 +290,11 @@ CRootNode* CWorldObject::GetShapeRoot() const
     if (objectKind == KIND_OBJECT) {
         CObjectNode* def = Definition();
         if (!def)
-            return g_EmptyModel;
+            return EmptyModel;
         CObjectState* state = def->FindState("OPEN");
         if (!state)
             state = def->firstState;
-        return state ? state->GetModelRoot() : g_EmptyModel;
+        return state ? state->GetModelRoot() : EmptyModel;
     }
     return nullptr;
 }
@@ -369,8 +369,8 @@ static int ResolveIds(CWorldObject* node, void*)
         node->objectLogic->worldNode = node;
     }
     if (node->objectLogic && node->objectLogic->objectId == 0) {
-        node->objectLogic->objectId = g_ObjectIdCounter++;
-        if (!GameModeFlag && g_ObjectIdCounter > kMaxObjectId + 1)
+        node->objectLogic->objectId = ObjectIdCounter++;
+        if (!GameModeFlag && ObjectIdCounter > kMaxObjectId + 1)
             MessageBoxWarning("Illegal object-id");
     }
     return NODE_WALK_CONTINUE;

@@ -17,7 +17,7 @@
 #include "platform/crt/LargePages.h"
 #include "platform/files/AtomicFile.h"
 
-ChunkProgressFn g_ChunkProgress = nullptr;
+ChunkProgressFn ChunkProgress = nullptr;
 
 std::string ChunkIdText(uint32_t id)
 {
@@ -450,8 +450,8 @@ constexpr size_t kChunkStreamWindow = size_t(2) << 20;
 // Bytes asked of the file at a time beyond the chunk in hand: small enough to
 // stay in the processor's caches until the load has copied them out.
 constexpr size_t kChunkStreamBlock = size_t(256) << 10;
-uint8_t* g_ChunkStreamShared = nullptr;
-std::atomic<bool> g_ChunkStreamSharedBusy{false};
+uint8_t* ChunkStreamShared = nullptr;
+std::atomic<bool> ChunkStreamSharedBusy{false};
 
 uint8_t* AllocateChunkStreamWindow(size_t bytes)
 {
@@ -466,14 +466,14 @@ uint8_t* AllocateChunkStreamWindow(size_t bytes)
 CChunkStream::CChunkStream(int fd) : m_fd(fd)
 {
     m_reader.m_stream = this;
-    if (!g_ChunkStreamSharedBusy.exchange(true)) {
-        if (!g_ChunkStreamShared)
-            g_ChunkStreamShared = AllocateChunkStreamWindow(kChunkStreamWindow);
-        if (g_ChunkStreamShared) {
-            m_window = g_ChunkStreamShared;
+    if (!ChunkStreamSharedBusy.exchange(true)) {
+        if (!ChunkStreamShared)
+            ChunkStreamShared = AllocateChunkStreamWindow(kChunkStreamWindow);
+        if (ChunkStreamShared) {
+            m_window = ChunkStreamShared;
             m_capacity = kChunkStreamWindow;
         } else {
-            g_ChunkStreamSharedBusy = false;
+            ChunkStreamSharedBusy = false;
         }
     }
     m_ownWindow = !m_window;
@@ -485,7 +485,7 @@ CChunkStream::~CChunkStream()
     if (m_ownWindow)
         std::free(m_window);
     else
-        g_ChunkStreamSharedBusy = false;
+        ChunkStreamSharedBusy = false;
 }
 
 void CChunkStream::Fill(size_t need)
@@ -508,7 +508,7 @@ void CChunkStream::Fill(size_t need)
         if (m_ownWindow)
             std::free(m_window);
         else
-            g_ChunkStreamSharedBusy = false;
+            ChunkStreamSharedBusy = false;
         m_window = larger;
         m_capacity = capacity;
         m_ownWindow = true;

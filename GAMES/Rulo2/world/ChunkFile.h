@@ -247,7 +247,7 @@ EChunkResult ReadChunkFromFile(FILE* file, SChunkHeader& header, std::vector<uin
 
 // Called once per chunk by the section loops (the loading screen takes it).
 using ChunkProgressFn = void (*)();
-extern ChunkProgressFn g_ChunkProgress;
+extern ChunkProgressFn ChunkProgress;
 
 // What a load left behind of a damaged file: one line per skipped chunk or lost reference, naming
 // the section being read (when there is one) and the offset. Each line also goes to the
@@ -294,8 +294,8 @@ template <class Handler>
 bool ReadSection(CChunkReader& data, Handler&& handler, std::string* error = nullptr)
 {
     for (;;) {
-        if (g_ChunkProgress)
-            g_ChunkProgress();
+        if (ChunkProgress)
+            ChunkProgress();
         SChunkHeader header;
         CChunkReader body;
         const EChunkResult r = data.NextChunk(header, body);
@@ -327,8 +327,8 @@ bool ReadSection(FILE* file, Handler&& handler, std::string* error = nullptr)
 {
     std::vector<uint8_t> buffer;
     for (;;) {
-        if (g_ChunkProgress)
-            g_ChunkProgress();
+        if (ChunkProgress)
+            ChunkProgress();
         SChunkHeader header;
         const EChunkResult r = ReadChunkFromFile(file, header, buffer);
         if (r != CHUNK_OK) {

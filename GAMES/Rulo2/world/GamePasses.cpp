@@ -5,6 +5,7 @@
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -13,6 +14,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -293,7 +295,7 @@ void SetBurglaryLevel(int32_t level)
     if (level < 1)
         LogPrintf("WARNING: illegale burglary-level");
     BurglaryLevel = level;
-    HideByBurglaryLevel(g_WorldRoot);
+    HideByBurglaryLevel(WorldRoot);
 }
 
 void ReleaseObjectLogicRuntime(CWorldObject* first)
@@ -419,8 +421,8 @@ void CollectLights(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
         if (n->objectKind == CWorldObject::KIND_LIGHT && n->Light() &&
-            std::find(g_LightNodes.begin(), g_LightNodes.end(), n) == g_LightNodes.end())
-            g_LightNodes.push_back(n);
+            std::find(LightNodes.begin(), LightNodes.end(), n) == LightNodes.end())
+            LightNodes.push_back(n);
     });
 }
 
@@ -441,7 +443,7 @@ void ComputeLightColours(CWorldObject* first)
             return;
         n->lightColour = -1;
         float best = 0.5f;
-        for (CWorldObject* lightNode : g_LightNodes) {
+        for (CWorldObject* lightNode : LightNodes) {
             const SWorldLight* light = lightNode->Light();
             if (!light)
                 continue;

@@ -22,7 +22,7 @@ uint32_t FloorMask = 0;
 uint8_t HideStairs = 0;
 std::vector<CWorldObject*> VisibleInteriors;
 
-SphereVisibilityFn g_SphereVisibility = nullptr;
+SphereVisibilityFn SphereVisibility = nullptr;
 
 namespace {
 
@@ -188,7 +188,7 @@ struct SphereBatch
     uint32_t results[kSphereBatchSize];
     int count = 0;
 };
-SphereBatch g_Batch;
+SphereBatch Batch;
 
 void Append(CWorldObject* node, CRootNode* model)
 {
@@ -258,11 +258,11 @@ void Descend(std::vector<CWorldObject*>& noted, int32_t mode, bool game)
 
 void FlushBatch(int32_t mode)
 {
-    SphereBatch& b = g_Batch;
+    SphereBatch& b = Batch;
     if (b.count == 0)
         return;
     const bool ok =
-        g_SphereVisibility && SUCCEEDED(g_SphereVisibility(b.centres, b.radii, uint32_t(b.count), b.results));
+        SphereVisibility && SUCCEEDED(SphereVisibility(b.centres, b.radii, uint32_t(b.count), b.results));
     for (int i = 0; i < b.count; ++i) {
         CWorldObject* node = b.nodes[i];
         if (!ok || (b.results[i] & 0xFFF000u)) {
@@ -283,7 +283,7 @@ void FlushBatch(int32_t mode)
 
 void AddToBatch(CWorldObject* node, const CVector& centre, float radius, CRootNode* model)
 {
-    SphereBatch& b = g_Batch;
+    SphereBatch& b = Batch;
     b.centres[b.count] = D3DVECTOR{centre.x, centre.y, centre.z};
     b.radii[b.count] = radius;
     b.nodes[b.count] = node;
@@ -413,7 +413,7 @@ void CollectVisible(CWorldObject* first, int32_t mode, bool game)
             SetVisibility(node, VIS_HIDDEN);
             continue;
         }
-        if (g_Batch.count == kSphereBatchSize) {
+        if (Batch.count == kSphereBatchSize) {
             FlushBatch(mode);
             Descend(noted, mode, game);
         }

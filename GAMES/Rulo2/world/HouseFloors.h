@@ -79,7 +79,7 @@ CRootNode* DrawModelOf(const CWorldObject* node, bool game);
 // it fails) a batch counts as not visible.
 using SphereVisibilityFn = HRESULT (*)(const D3DVECTOR* centres, const float* radii, uint32_t count,
                                        uint32_t* results);
-extern SphereVisibilityFn g_SphereVisibility;
+extern SphereVisibilityFn SphereVisibility;
 
 // Collection modes: 0 no house rules, 1 everything below is drawn, 2 outside
 // looking for houses, 3 inside the current house, 4 exterior only, 5 current

@@ -5,5 +5,5 @@
 
 void InstallWorld()
 {
-    g_ImportUpdatedWorldHook = ImportUpdatedGroups;
+    ImportUpdatedWorldHook = ImportUpdatedGroups;
 }

@@ -14,7 +14,7 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 
-bool (*g_ShapeEditCtrlDown)() = nullptr;
+bool (*ShapeEditCtrlDown)() = nullptr;
 
 namespace {
 
@@ -231,7 +231,7 @@ bool PickShapePoint(CModelNode* first, int32_t x, int32_t y)
             if (k < 0) {
                 points.push_back(local);
                 edges.clear();
-            } else if (!(g_ShapeEditCtrlDown && g_ShapeEditCtrlDown())) {
+            } else if (!(ShapeEditCtrlDown && ShapeEditCtrlDown())) {
                 points.erase(points.begin() + k);
                 edges.clear();
             } else {

@@ -31,7 +31,7 @@ void DrawShapeMarkers(CModelNode* first);
 bool PickShapePoint(CModelNode* first, int32_t x, int32_t y);
 void DrawShape(CModelNode* first);
 // The editor's Ctrl key state, read by PickShapePoint.
-extern bool (*g_ShapeEditCtrlDown)();
+extern bool (*ShapeEditCtrlDown)();
 
 // Welds each material's vertices that are equal in all their bytes and drops
 // the vertices no triangle uses (the last steps of baking static animation).

@@ -10,27 +10,27 @@
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
-SModelImporters g_ModelImporters;
-std::string g_ModelProjectFolder;
-bool g_ModelProjectReachable = false;
+SModelImporters ModelImporters;
+std::string ModelProjectFolder;
+bool ModelProjectReachable = false;
 
 void RefreshModelProjectReachable()
 {
-    g_ModelProjectReachable = !g_ModelProjectFolder.empty() && platform::Access(g_ModelProjectFolder, 0) == 0;
+    ModelProjectReachable = !ModelProjectFolder.empty() && platform::Access(ModelProjectFolder, 0) == 0;
 }
 
 CRootNode* ImportModelFile(const char* path)
 {
     if (!path || !*path)
         return nullptr;
-    for (auto importer : {g_ModelImporters.loadX, g_ModelImporters.importMayaAscii})
+    for (auto importer : {ModelImporters.loadX, ModelImporters.importMayaAscii})
         if (importer)
             if (CRootNode* root = importer(path))
                 return root;
     if (CRootNode* root = LoadTmf(platform::ResolvePath(path).c_str()))
         return root;
-    if (g_ModelImporters.importObj)
-        return g_ModelImporters.importObj(path);
+    if (ModelImporters.importObj)
+        return ModelImporters.importObj(path);
     return nullptr;
 }
 
@@ -46,8 +46,8 @@ bool ImportModelFromProject(const char* path)
     entry->SetName(std::filesystem::path(platform::ResolvePath(path)).stem().c_str());
     entry->model = model;
     CreateWorldRoots();
-    g_ModelListRoot->AddChild(entry);
-    if (g_ModelImporters.showEntry)
-        g_ModelImporters.showEntry(entry);
+    ModelListRoot->AddChild(entry);
+    if (ModelImporters.showEntry)
+        ModelImporters.showEntry(entry);
     return true;
 }

@@ -14,11 +14,11 @@ struct SModelImporters
     // Shows a new entry in the editor's model list.
     void (*showEntry)(CModelEntry* entry) = nullptr;
 };
-extern SModelImporters g_ModelImporters;
+extern SModelImporters ModelImporters;
 
 // The studio's model project folder and whether it was reachable when last tested.
-extern std::string g_ModelProjectFolder;
-extern bool g_ModelProjectReachable;
+extern std::string ModelProjectFolder;
+extern bool ModelProjectReachable;
 void RefreshModelProjectReachable();
 
 // Tries the ".x" importer, the Maya ASCII importer, the model file (tmf) and

@@ -22,7 +22,7 @@
 #include "LIBS/System/LogPrintf.h"
 
 std::vector<std::string> VariantNames;
-std::vector<CModelEntry*>& ModelIndexTable = g_ModelTable;
+std::vector<CModelEntry*>& ModelIndexTable = ModelTable;
 std::vector<CModelEntry*> AnimInfoTable;
 SModelListView ModelListView;
 
@@ -291,7 +291,7 @@ CModelEntry* FindByNameAndPath(CModelEntry* first, const char* name, const char*
         first,
         [&](CModelEntry* e) {
             return name && path && e->name && std::strcmp(e->name, name) == 0 &&
-                   GetPath(e->group ? e->group : g_ModelsTree) == path;
+                   GetPath(e->group ? e->group : ModelsTree) == path;
         },
         &found);
     return found;
@@ -542,10 +542,10 @@ int32_t SelectInTreeByModel(CModelEntry* first, const CModelEntry* model)
 void MarkUnused(CModelEntry* first)
 {
     WalkModelList(first, [](CModelEntry* e) {
-        const bool used = (g_WorldRoot && WorldWalk::FindByModel(g_WorldRoot, e)) ||
-                          (g_PasteRoot && WorldWalk::FindByModel(g_PasteRoot, e)) ||
-                          (g_MacroListRoot && FindMacroUserOfModel(g_MacroListRoot, e)) ||
-                          (g_ObjectList && g_ObjectList->IsModelEntryUsed(e));
+        const bool used = (WorldRoot && WorldWalk::FindByModel(WorldRoot, e)) ||
+                          (PasteRoot && WorldWalk::FindByModel(PasteRoot, e)) ||
+                          (MacroListRoot && FindMacroUserOfModel(MacroListRoot, e)) ||
+                          (ObjectList && ObjectList->IsModelEntryUsed(e));
         e->noUsers = !used;
     });
 }
@@ -762,34 +762,34 @@ void FillModelTree(CModelEntry* listRoot, bool includeVariants)
         v.spotItem = Insert(tree, "Spot", v.lightsItem, kImageSpot);
         v.pointItem = Insert(tree, "Point", v.lightsItem, kImagePoint);
         tree->Expand(v.lightsItem);
-        if (g_ModelsTree) {
-            v.modelsItem = Insert(tree, g_ModelsTree->name, 0, 0);
-            g_ModelsTree->id = v.modelsItem;
-            InsertFolders(tree, g_ModelsTree->firstChild, v.modelsItem);
+        if (ModelsTree) {
+            v.modelsItem = Insert(tree, ModelsTree->name, 0, 0);
+            ModelsTree->id = v.modelsItem;
+            InsertFolders(tree, ModelsTree->firstChild, v.modelsItem);
         }
         // The object folders, which the objects are moved between.
-        if (g_ObjectsTree && v.view == MODELVIEW_OBJECTS) {
-            v.objectsItem = Insert(tree, g_ObjectsTree->name, 0, 0);
-            g_ObjectsTree->id = v.objectsItem;
-            InsertFolders(tree, g_ObjectsTree->firstChild, v.objectsItem);
+        if (ObjectsTree && v.view == MODELVIEW_OBJECTS) {
+            v.objectsItem = Insert(tree, ObjectsTree->name, 0, 0);
+            ObjectsTree->id = v.objectsItem;
+            InsertFolders(tree, ObjectsTree->firstChild, v.objectsItem);
         }
         v.macrosItem = Insert(tree, "Macros", 0, 0);
     }
     if (categories && v.view == MODELVIEW_OBJECTS) {
-        for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+        for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
             d->id = Insert(tree, d->GetName(), d->group && d->group->id ? d->group->id : v.objectsItem,
                            kImageItem);
             for (CObjectState* s = d->firstState; s; s = s->next)
                 s->id = Insert(tree, s->GetName(), d->id, kImageItem);
         }
     } else {
-        for (CObjectNode* d = g_ObjectList; d; d = d->NextDefinition()) {
+        for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
             d->id = 0;
             for (CObjectState* s = d->firstState; s; s = s->next)
                 s->id = 0;
         }
     }
-    WalkMacros(g_MacroListRoot ? g_MacroListRoot->FirstMacro() : nullptr, [&](CMacro* m) {
+    WalkMacros(MacroListRoot ? MacroListRoot->FirstMacro() : nullptr, [&](CMacro* m) {
         m->id = v.macrosItem ? Insert(tree, m->name, v.macrosItem, kImageItem) : 0;
         return false;
     });

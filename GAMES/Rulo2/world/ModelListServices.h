@@ -45,7 +45,7 @@ int32_t MatchBaseNames(CModelEntry* first, const CNode* node, std::vector<CModel
 CModelEntry* FindEntryById(CModelEntry* first, uint32_t id);
 CModelEntry* FindByNameAndPath(CModelEntry* first, const char* name, const char* path);
 // The index table: slot i holds the entry whose index is i; slot 0 is null.
-// It is the game's model table (g_ModelTable) that the world readers use.
+// It is the game's model table (ModelTable) that the world readers use.
 extern std::vector<CModelEntry*>& ModelIndexTable;
 void RegisterByIndex(CModelEntry* first);
 // The animation-info table, by animIndex; slots from kMaxAnimSlot on are refused.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -26,7 +27,7 @@ int32_t NextInstanceId = 1;
 namespace {
 
 // Copy -> the definition it was copied from.
-std::unordered_map<const CObjectNode*, CObjectNode*> g_Templates;
+std::unordered_map<const CObjectNode*, CObjectNode*> Templates;
 
 bool PlanningOrBurglary()
 {
@@ -41,10 +42,10 @@ void CopyLogic(CObjectLogic& to, const CObjectLogic& from)
 // A copy of the definition that is not put on the object list.
 CObjectNode* CopyDefinition(const CObjectNode* source)
 {
-    CObjectNode* listed = g_ObjectList;
-    g_ObjectList = nullptr;
+    CObjectNode* listed = ObjectList;
+    ObjectList = nullptr;
     auto* copy = new CObjectNode(source->name);
-    g_ObjectList = listed;
+    ObjectList = listed;
     copy->index = source->index;
     copy->id = source->id;
     copy->word = source->word;
@@ -75,7 +76,7 @@ void DeleteCopy(CObjectNode* copy)
 {
     if (!copy)
         return;
-    g_Templates.erase(copy);
+    Templates.erase(copy);
     // Nothing may keep pointing at the deleted copy.
     for (SPlanMember& m : PlanMemberArray) {
         for (SItemSlot& s : m.hands)
@@ -98,7 +99,7 @@ int32_t AddInstance(CObjectNode* source, CWorldObject* owner, CWorldObject* sour
                     const CObjectLogic* nodeLogic)
 {
     CObjectNode* copy = CopyDefinition(source);
-    g_Templates[copy] = source;
+    Templates[copy] = source;
     if (nodeLogic) {
         // The placed object's own parts go with the carried copy; the others stay the definition's.
         if (nodeLogic->ownKindData || nodeLogic->ownConditions || nodeLogic->ownTaskList) {
@@ -158,8 +159,8 @@ CObjectLogic* LogicOf(const CWorldObject* node)
 
 CObjectNode* TemplateOf(const CObjectNode* copy)
 {
-    auto it = g_Templates.find(copy);
-    return it == g_Templates.end() ? nullptr : it->second;
+    auto it = Templates.find(copy);
+    return it == Templates.end() ? nullptr : it->second;
 }
 
 int32_t InstanceObjectType(const CObjectNode* copy)
@@ -303,7 +304,7 @@ void ClearObjectInstances()
     records.swap(ObjectInstances);
     for (ObjectInstance& r : records)
         DeleteCopy(r.object);
-    g_Templates.clear();
+    Templates.clear();
     NextInstanceId = 1;
 }
 
@@ -412,8 +413,8 @@ CWorldObject* SpawnInstanceNode(CObjectNode* definition, bool withTaskLists)
     auto* node = new CWorldObject(nullptr);
     node->objectKind = CWorldObject::KIND_OBJECT;
     node->reference = definition;
-    if (g_WorldRoot)
-        g_WorldRoot->AddChild(node);
+    if (WorldRoot)
+        WorldRoot->AddChild(node);
     node->objectLogic = new CObjectLogic;
     if (withTaskLists && definition && definition->objectLogic)
         CopyLogic(*node->objectLogic, *definition->objectLogic);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
@@ -59,10 +60,10 @@ int FindByOldId(CWorldObject* node, void* argument)
 CWorldObject* FindByFormerId(uint32_t id)
 {
     if (id == kSpecialObjectId)
-        return g_SpecialObject;
+        return SpecialObject;
     std::pair<uint32_t, CWorldObject*> found{id, nullptr};
-    if (id != 0 && g_WorldRoot)
-        g_WorldRoot->ForEach(FindByOldId, &found);
+    if (id != 0 && WorldRoot)
+        WorldRoot->ForEach(FindByOldId, &found);
     return found.second;
 }
 

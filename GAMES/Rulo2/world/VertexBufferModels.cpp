@@ -17,13 +17,13 @@ int32_t CountWorldNodes(const CWorldObject* first)
 
 void CollectVertexBufferModels(std::vector<VertexBufferCandidate>& out)
 {
-    if (!g_WorldRoot || !g_ModelListRoot)
+    if (!WorldRoot || !ModelListRoot)
         return;
     // The counters start from 0 on every pass, so a second pass after another
     // load does not count the same instances twice.
-    WalkModelList(g_ModelListRoot->FirstEntry(), [](CModelEntry* e) { e->useCount = 0; });
-    WorldWalk::CountModelUses(g_WorldRoot);
-    WalkModelList(g_ModelListRoot->FirstEntry(), [&](CModelEntry* e) {
+    WalkModelList(ModelListRoot->FirstEntry(), [](CModelEntry* e) { e->useCount = 0; });
+    WorldWalk::CountModelUses(WorldRoot);
+    WalkModelList(ModelListRoot->FirstEntry(), [&](CModelEntry* e) {
         CRootNode* model = e->model;
         if (e->useCount == 0 || !model || model->vertexCount == 0 || model->animated)
             return;

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::map<const CRootNode*, SWallSplitInfo> g_SplitInfo;
+std::map<const CRootNode*, SWallSplitInfo> SplitInfo;
 
 bool IsWallName(const char* name)
 {
@@ -97,7 +97,7 @@ void AddInner(CWorldObject* first, CModelEntry* source, CModelEntry* inner)
 
 SWallSplitInfo& WallSplitInfo(const CRootNode* model)
 {
-    return g_SplitInfo[model];
+    return SplitInfo[model];
 }
 
 void AddInnerWallInstances(CWorldObject* root, CModelEntry* source, CModelEntry* inner)
@@ -120,10 +120,10 @@ void SplitWalls(CModelEntry* first)
         inner->word1 = source->word1;
         inner->group = source->group;
         inner->SetName(("wai" + std::string(source->name + 2)).c_str());
-        if (g_ModelListRoot)
-            g_ModelListRoot->AddChild(inner);
+        if (ModelListRoot)
+            ModelListRoot->AddChild(inner);
         SplitModel(source, true);
         SplitModel(inner, false);
-        AddInnerWallInstances(g_WorldRoot, source, inner);
+        AddInnerWallInstances(WorldRoot, source, inner);
     }
 }

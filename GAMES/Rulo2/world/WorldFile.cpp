@@ -13,6 +13,7 @@
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/world/CMacro.h"
@@ -35,9 +36,9 @@
 
 std::string CurrentWorldFile;
 std::string CurrentWorldPath;
-bool g_TextureLoadFailed = false;
+bool WorldTextureLoadFailed = false;
 bool LastLoadChangedWorld = false;
-std::vector<uint8_t> g_KeptTexturePages;
+std::vector<uint8_t> KeptTexturePages;
 
 // ---------------------------------------------------------------- kept texture pages
 
@@ -61,19 +62,19 @@ static bool KeepTexturePages(CChunkReader& data, std::string* error)
             break;
     }
     // A merge keeps the pages already there.
-    if (g_KeptTexturePages.empty())
-        g_KeptTexturePages = std::move(kept);
+    if (KeptTexturePages.empty())
+        KeptTexturePages = std::move(kept);
     return true;
 }
 
 static bool WriteKeptTexturePages(CChunkWriter& w)
 {
-    return w.WriteBytes(g_KeptTexturePages.data(), g_KeptTexturePages.size());
+    return w.WriteBytes(KeptTexturePages.data(), KeptTexturePages.size());
 }
 
 static void ClearKeptTexturePages()
 {
-    g_KeptTexturePages.clear();
+    KeptTexturePages.clear();
 }
 
 STexturePageHooks TexturePageHooks{KeepTexturePages, WriteKeptTexturePages, nullptr, nullptr,
@@ -95,41 +96,41 @@ static bool DiscardWorld()
     return true;
 }
 
-bool (*g_DiscardWorldHook)() = DiscardWorld;
-void (*g_ImportUpdatedWorldHook)(SWorldRoots& fresh) = nullptr;
+bool (*DiscardWorldHook)() = DiscardWorld;
+void (*ImportUpdatedWorldHook)(SWorldRoots& fresh) = nullptr;
 
 // ---------------------------------------------------------------- saving
 
 // `world`: false when the caller numbers the world tree itself.
 static void NumberAll(bool world = true)
 {
-    if (g_ModelsTree)
-        g_ModelsTree->NumberNodes();
-    if (g_ObjectsTree)
-        g_ObjectsTree->NumberNodes();
-    NumberModelList(g_ModelListRoot);
-    if (g_MacroListRoot) {
-        g_MacroListRoot->NumberNodes();
-        NumberMacroContents(g_MacroListRoot);
+    if (ModelsTree)
+        ModelsTree->NumberNodes();
+    if (ObjectsTree)
+        ObjectsTree->NumberNodes();
+    NumberModelList(ModelListRoot);
+    if (MacroListRoot) {
+        MacroListRoot->NumberNodes();
+        NumberMacroContents(MacroListRoot);
     }
-    if (g_WorldRoot && world)
-        g_WorldRoot->NumberNodes();
-    if (g_ObjectList)
-        g_ObjectList->NumberNodes();
+    if (WorldRoot && world)
+        WorldRoot->NumberNodes();
+    if (ObjectList)
+        ObjectList->NumberNodes();
     if (TexturePageHooks.number)
         TexturePageHooks.number();
 }
 
 bool WriteWorld(CChunkWriter& w)
 {
-    DeletePlannedTaskLists(g_WorldRoot);
-    CountWorldObjects(g_WorldRoot);
+    DeletePlannedTaskLists(WorldRoot);
+    CountWorldObjects(WorldRoot);
     NumberAll();
-    if (g_WorldRoot)
-        g_WorldRoot->ResolveObjectIds();
-    NumberObjectLogicForSaving(g_WorldRoot);
+    if (WorldRoot)
+        WorldRoot->ResolveObjectIds();
+    NumberObjectLogicForSaving(WorldRoot);
     // Task lists write numbers only for objects of this world.
-    BeginReferenceCheck(g_WorldRoot);
+    BeginReferenceCheck(WorldRoot);
     struct SEnd
     {
         ~SEnd() { EndReferenceCheck(); }
@@ -137,13 +138,13 @@ bool WriteWorld(CChunkWriter& w)
     bool ok = w.WriteMarker(ChunkId("WRLD"));
     if (ok && TexturePageHooks.write)
         ok = TexturePageHooks.write(w);
-    ok = ok && WriteFolderSection(g_ModelsTree, w, ChunkId("GROU"));
-    ok = ok && WriteFolderSection(g_ObjectsTree, w, ChunkId("OBGR"));
-    ok = ok && WriteModelListSection(g_ModelListRoot, w);
-    if (ok && g_ObjectList)
-        ok = WriteObjectSection(g_ObjectList, w);
-    ok = ok && WriteMacroSection(g_MacroListRoot, w);
-    ok = ok && w.WriteMarker(ChunkId("TREE")) && (!g_WorldRoot || WriteWorldNodes(g_WorldRoot, w, true)) &&
+    ok = ok && WriteFolderSection(ModelsTree, w, ChunkId("GROU"));
+    ok = ok && WriteFolderSection(ObjectsTree, w, ChunkId("OBGR"));
+    ok = ok && WriteModelListSection(ModelListRoot, w);
+    if (ok && ObjectList)
+        ok = WriteObjectSection(ObjectList, w);
+    ok = ok && WriteMacroSection(MacroListRoot, w);
+    ok = ok && w.WriteMarker(ChunkId("TREE")) && (!WorldRoot || WriteWorldNodes(WorldRoot, w, true)) &&
          w.WriteMarker(ChunkId("END "));
     return ok && w.WriteMarker(ChunkId("EOF "));
 }
@@ -252,7 +253,7 @@ struct SUpdateScope
     void DestroyFresh()
     {
         // Before the nodes go: each looks itself up in the table as it goes.
-        g_NodeTable.clear();
+        NodeTable.clear();
         fresh.Release();
     }
     ~SUpdateScope()
@@ -268,14 +269,14 @@ struct SUpdateScope
 struct SProgressScope
 {
     ChunkProgressFn saved;
-    SProgressScope(const CChunkReader* file, size_t total) : saved(g_ChunkProgress)
+    SProgressScope(const CChunkReader* file, size_t total) : saved(ChunkProgress)
     {
         BeginLoadingScreen(file, total);
-        g_ChunkProgress = UpdateLoadingScreen;
+        ChunkProgress = UpdateLoadingScreen;
     }
     ~SProgressScope()
     {
-        g_ChunkProgress = saved;
+        ChunkProgress = saved;
         EndLoadingScreen();
     }
 };
@@ -290,7 +291,7 @@ static std::vector<CWorldObject*> NumberWorldAndGatherLogic()
     std::vector<CWorldObject*> logicNodes;
     int32_t highest = 0;
     uint32_t counter = 1;
-    WalkWorldTree(g_WorldRoot, [&](CWorldObject* n) {
+    WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
         n->index = counter++;
         if (n->objectLogic) {
             highest = std::max(highest, n->objectLogic->recorderId);
@@ -323,11 +324,11 @@ static void Finish()
     LogPrintf("Recreate anim-infos...");
     // Five empty slots lead the table; entries register at their own slot.
     AnimInfoTable.assign(5, nullptr);
-    CModelEntry* models = g_ModelListRoot ? g_ModelListRoot->FirstEntry() : nullptr;
+    CModelEntry* models = ModelListRoot ? ModelListRoot->FirstEntry() : nullptr;
     RegisterInTable(models);
     ResolveLinkedModels(models);
     LogPrintf("Recreate task-lists...");
-    if (g_ObjectList && !CObjectNode::RebuildTaskLists(logicNodes))
+    if (ObjectList && !CObjectNode::RebuildTaskLists(logicNodes))
         LogPrintf("Some task-lists name objects the world lacks");
     if (!AllObjectLogicValid(logicNodes))
         LogPrintf("WARNING: task-list with an unknown task type");
@@ -337,7 +338,7 @@ static void Finish()
             // The fitting and the page checks would strip every entry whose
             // file is missing from the pages and the models; a save would then
             // lose them. The pages stay as stored and the warning says why.
-            g_TextureLoadFailed = true;
+            WorldTextureLoadFailed = true;
             LogPrintf("Texture-Pages kept as stored: some of their textures could not be loaded");
         } else if (TexturePageHooks.afterLoad) {
             // Its own log lines say what it checks; without the pages nothing is checked or said.
@@ -345,14 +346,14 @@ static void Finish()
             TexturePageHooks.afterLoad();
         }
         LogPrintf("Updating world locators...");
-        UpdateSnapPointsTree(g_WorldRoot, false);
+        UpdateSnapPointsTree(WorldRoot, false);
         LogPrintf("Checking for invalid connections...");
-        CWorldObject::RepairConnections(g_WorldRoot);
+        CWorldObject::RepairConnections(WorldRoot);
     }
     if (WorldLoadHooks.buildStreets)
-        WorldLoadHooks.buildStreets(g_WorldRoot);
+        WorldLoadHooks.buildStreets(WorldRoot);
     LogPrintf("World loaded successfuly");
-    if (!GameModeFlag && g_TextureLoadFailed)
+    if (!GameModeFlag && WorldTextureLoadFailed)
         MessageBoxWarning("Some textures could not be loaded!");
 }
 
@@ -371,18 +372,18 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
     ForgetWorldReadOrder();
 
     if (mode == LOADWORLD_MERGE) {
-        g_ModelsTree->ResetIndexes();
-        g_ObjectsTree->ResetIndexes();
-        g_ModelListRoot->ResetIndexes();
-        g_MacroListRoot->ResetIndexes();
-        g_WorldRoot->ResetIndexes();
-        if (g_ObjectList)
-            g_ObjectList->ResetIndexes();
+        ModelsTree->ResetIndexes();
+        ObjectsTree->ResetIndexes();
+        ModelListRoot->ResetIndexes();
+        MacroListRoot->ResetIndexes();
+        WorldRoot->ResetIndexes();
+        if (ObjectList)
+            ObjectList->ResetIndexes();
         if (TexturePageHooks.excludeAll)
             TexturePageHooks.excludeAll();
     }
     if (mode == LOADWORLD_OPEN) {
-        if (g_DiscardWorldHook && !g_DiscardWorldHook())
+        if (DiscardWorldHook && !DiscardWorldHook())
             return load.Fail(nullptr, "the current world was kept");
         CurrentWorldFile = name ? name : "";
         std::error_code ec;
@@ -399,7 +400,7 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
 
     SProgressScope progress(&file, size);
     SWaitCursor waitCursor;
-    g_TextureLoadFailed = false;
+    WorldTextureLoadFailed = false;
     LoadLosses().clear();
     SChunkHeader header;
     CChunkReader body;
@@ -427,7 +428,7 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
                 break;
             }
             LogPrintf(models ? "Reading Model-List-Tree..." : "Reading Object-List-Tree...");
-            CNode* root = models ? g_ModelsTree : g_ObjectsTree;
+            CNode* root = models ? ModelsTree : ObjectsTree;
             ok = ReadFolderSection(file, root, &why);
             root->index = 1;
             root->NumberIncludedNodes();
@@ -436,9 +437,9 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
         case ChunkId("LIST"):
             LogPrintf("Reading Model-List...");
             if (mode == LOADWORLD_UPDATE)
-                ok = ReadModelListSectionForUpdate(file, g_ModelListRoot, &why);
+                ok = ReadModelListSectionForUpdate(file, ModelListRoot, &why);
             else
-                ok = ReadModelListSection(file, g_ModelListRoot, &why);
+                ok = ReadModelListSection(file, ModelListRoot, &why);
             if (GameModeFlag)
                 BuildModelTable();
             break;
@@ -449,14 +450,14 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
                 break;
             }
             LogPrintf("Reading Makro-List...");
-            ok = ReadMacroSection(file, g_MacroListRoot, &why);
+            ok = ReadMacroSection(file, MacroListRoot, &why);
             break;
         case ChunkId("OBJS"):
             LogPrintf("Reading Object-List...");
             ok = mode == LOADWORLD_UPDATE ? ReadObjectSectionForUpdate(file, &why)
                                           : ReadObjectSection(file, &why);
-            if (g_ObjectList)
-                g_ObjectList->NumberIncludedNodes();
+            if (ObjectList)
+                ObjectList->NumberIncludedNodes();
             if (GameModeFlag)
                 CObjectNode::BuildIndexTable();
             break;
@@ -472,13 +473,13 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
             break;
         case ChunkId("TREE"):
             LogPrintf("Reading World-Tree...");
-            ok = ReadWorldNodes(file, g_WorldRoot, &why);
+            ok = ReadWorldNodes(file, WorldRoot, &why);
             break;
         case ChunkId("EOF "):
             if (mode == LOADWORLD_UPDATE) {
                 update.Restore();
-                if (g_ImportUpdatedWorldHook)
-                    g_ImportUpdatedWorldHook(update.fresh);
+                if (ImportUpdatedWorldHook)
+                    ImportUpdatedWorldHook(update.fresh);
                 update.DestroyFresh();
             }
             Finish();

@@ -34,7 +34,7 @@ extern std::string CurrentWorldFile;
 extern std::string CurrentWorldPath;
 // Set by the texture code when a texture of the world could not be loaded; a
 // load clears it and, in the editor, says so at its end.
-extern bool g_TextureLoadFailed;
+extern bool WorldTextureLoadFailed;
 // Whether the last load got as far as changing the world: a failed load that did holds part
 // of its file (and, but for mode 0, the world before it).
 extern bool LastLoadChangedWorld;
@@ -62,7 +62,7 @@ struct STexturePageHooks
 };
 extern STexturePageHooks TexturePageHooks;
 // The kept section bytes of the default hooks (tag to "END ").
-extern std::vector<uint8_t> g_KeptTexturePages;
+extern std::vector<uint8_t> KeptTexturePages;
 
 class CWorldObject;
 
@@ -91,8 +91,8 @@ struct SWorldRoots;
 // Takes the updated parts of a world read in update mode into the current
 // world; the current roots are in place again when it is called, and `fresh`
 // is destroyed afterwards. Without it nothing is imported.
-extern void (*g_ImportUpdatedWorldHook)(SWorldRoots& fresh);
+extern void (*ImportUpdatedWorldHook)(SWorldRoots& fresh);
 
 // Asked before a load in mode 0 replaces the world; false refuses. The default
 // empties the world.
-extern bool (*g_DiscardWorldHook)();
+extern bool (*DiscardWorldHook)();

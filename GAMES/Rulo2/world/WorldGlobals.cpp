@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
@@ -22,70 +23,70 @@
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/LogPrintf.h"
 
-CWorldObject* g_WorldRoot = nullptr;
-CWorldObject* g_PasteRoot = nullptr;
-CWorldObject* g_PreviewRoot = nullptr;
+CWorldObject* WorldRoot = nullptr;
+CWorldObject* PasteRoot = nullptr;
+CWorldObject* PreviewRoot = nullptr;
 CTreeControl* WorldTreeControl = nullptr;
-CModelEntry* g_ModelListRoot = nullptr;
-CObjectNode* g_ObjectList = nullptr;
-CMacro* g_MacroListRoot = nullptr;
-CNode* g_ModelsTree = nullptr;
-CNode* g_ObjectsTree = nullptr;
-CRootNode* g_EmptyModel = nullptr;
+CModelEntry* ModelListRoot = nullptr;
+CObjectNode* ObjectList = nullptr;
+CMacro* MacroListRoot = nullptr;
+CNode* ModelsTree = nullptr;
+CNode* ObjectsTree = nullptr;
+CRootNode* EmptyModel = nullptr;
 
-std::vector<CWorldObject*> g_NodeTable;
-std::vector<CModelEntry*> g_ModelTable;
-std::vector<CObjectNode*> g_ObjectTable;
-std::vector<CWorldObject*> g_LightNodes;
+std::vector<CWorldObject*> NodeTable;
+std::vector<CModelEntry*> ModelTable;
+std::vector<CObjectNode*> ObjectTable;
+std::vector<CWorldObject*> LightNodes;
 std::vector<CWorldObject*> CarList;
 CWorldObject* CurrentLocationFloor = nullptr;
 SForgetHooks ForgetHooks;
-CBox g_WorldBounds = CBox::Empty;
+CBox WorldBounds = CBox::Empty;
 
 void RecomputeWorldBounds()
 {
-    g_WorldBounds = CBox::Empty;
-    if (g_WorldRoot)
-        WorldWalk::ComputeBounds(g_WorldRoot, g_WorldBounds.min, g_WorldBounds.max);
+    WorldBounds = CBox::Empty;
+    if (WorldRoot)
+        WorldWalk::ComputeBounds(WorldRoot, WorldBounds.min, WorldBounds.max);
 }
 
 // An empty world's roots carry number 1, so that files without a folder
 // section still find the root folders by that number.
 static void NumberRoots(bool always)
 {
-    for (CNode* root : {static_cast<CNode*>(g_WorldRoot), static_cast<CNode*>(g_MacroListRoot),
-                        static_cast<CNode*>(g_ModelListRoot), g_ModelsTree, g_ObjectsTree})
+    for (CNode* root : {static_cast<CNode*>(WorldRoot), static_cast<CNode*>(MacroListRoot),
+                        static_cast<CNode*>(ModelListRoot), ModelsTree, ObjectsTree})
         if (root && (always || root->index == 0))
             root->index = 1;
 }
 
 void CreateWorldRoots()
 {
-    if (!g_WorldRoot)
-        g_WorldRoot = new CWorldObject;
-    if (!g_PasteRoot)
-        g_PasteRoot = new CWorldObject;
-    if (!g_PreviewRoot)
-        g_PreviewRoot = new CWorldObject;
-    if (!g_ModelListRoot)
-        g_ModelListRoot = new CModelEntry;
-    if (!g_MacroListRoot)
-        g_MacroListRoot = new CMacro;
-    if (!g_ModelsTree)
-        g_ModelsTree = new CNode("Models");
-    if (!g_ObjectsTree)
-        g_ObjectsTree = new CNode("Objects");
-    if (!g_EmptyModel)
-        g_EmptyModel = new CRootNode;
+    if (!WorldRoot)
+        WorldRoot = new CWorldObject;
+    if (!PasteRoot)
+        PasteRoot = new CWorldObject;
+    if (!PreviewRoot)
+        PreviewRoot = new CWorldObject;
+    if (!ModelListRoot)
+        ModelListRoot = new CModelEntry;
+    if (!MacroListRoot)
+        MacroListRoot = new CMacro;
+    if (!ModelsTree)
+        ModelsTree = new CNode("Models");
+    if (!ObjectsTree)
+        ObjectsTree = new CNode("Objects");
+    if (!EmptyModel)
+        EmptyModel = new CRootNode;
     NumberRoots(false);
-    g_WorldBounds = CBox::Empty;
+    WorldBounds = CBox::Empty;
 }
 
 static void DeleteDefinitions()
 {
     // Each definition unlinks itself from the list as it goes.
-    while (g_ObjectList)
-        delete g_ObjectList;
+    while (ObjectList)
+        delete ObjectList;
 }
 
 void ClearWorld()
@@ -111,7 +112,7 @@ void ClearWorld()
     DroppedReferences.clear();
     // Emptied first: each node that goes looks itself up in these tables, which
     // with the whole tables still there costs the square of the world's size.
-    g_NodeTable.clear();
+    NodeTable.clear();
     ObjectLogicTable.clear();
     // The editor's windows let go of what is about to go.
     if (ForgetHooks.currentEntry)
@@ -121,48 +122,48 @@ void ClearWorld()
     if (ModelListView.control)
         ModelListView.control->DeleteAllItems();
     // The world tree first: its nodes refer to models and definitions.
-    if (g_WorldRoot)
-        g_WorldRoot->DeleteChildren();
-    for (CWorldObject* spare : {g_PasteRoot, g_PreviewRoot})
+    if (WorldRoot)
+        WorldRoot->DeleteChildren();
+    for (CWorldObject* spare : {PasteRoot, PreviewRoot})
         if (spare) {
             spare->DeleteChildren();
             spare->position = CVector(0, 0, 0);
         }
-    if (g_MacroListRoot)
-        g_MacroListRoot->DeleteChildren();
+    if (MacroListRoot)
+        MacroListRoot->DeleteChildren();
     DeleteDefinitions();
-    if (g_ModelListRoot)
-        g_ModelListRoot->DeleteChildren();
-    if (g_ModelsTree)
-        g_ModelsTree->DeleteChildren();
-    if (g_ObjectsTree)
-        g_ObjectsTree->DeleteChildren();
+    if (ModelListRoot)
+        ModelListRoot->DeleteChildren();
+    if (ModelsTree)
+        ModelsTree->DeleteChildren();
+    if (ObjectsTree)
+        ObjectsTree->DeleteChildren();
     if (TexturePageHooks.clear)
         TexturePageHooks.clear();
     NumberRoots(true);
     // No placed object keeps an id now; ids start again, so that reloading
     // never runs the counter into the illegal range.
-    g_ObjectIdCounter = 1;
+    ObjectIdCounter = 1;
     WorldClearing = false;
-    g_ModelTable.clear();
-    g_ObjectTable.clear();
-    g_LightNodes.clear();
-    g_WorldBounds = CBox::Empty;
+    ModelTable.clear();
+    ObjectTable.clear();
+    LightNodes.clear();
+    WorldBounds = CBox::Empty;
 }
 
 SWorldRoots SWorldRoots::Current()
 {
-    return {g_WorldRoot, g_ModelListRoot, g_ObjectList, g_MacroListRoot, g_ModelsTree, g_ObjectsTree};
+    return {WorldRoot, ModelListRoot, ObjectList, MacroListRoot, ModelsTree, ObjectsTree};
 }
 
 void SWorldRoots::Install() const
 {
-    g_WorldRoot = world;
-    g_ModelListRoot = models;
-    g_ObjectList = objects;
-    g_MacroListRoot = macros;
-    g_ModelsTree = modelsTree;
-    g_ObjectsTree = objectsTree;
+    WorldRoot = world;
+    ModelListRoot = models;
+    ObjectList = objects;
+    MacroListRoot = macros;
+    ModelsTree = modelsTree;
+    ObjectsTree = objectsTree;
 }
 
 namespace {
@@ -180,8 +181,8 @@ void SWorldRoots::Release()
 {
     // The global lets go of the world's root first: each node that goes has the objects
     // walked from the installed root forget it, and the root must not be among them half gone.
-    if (g_WorldRoot == world)
-        g_WorldRoot = nullptr;
+    if (WorldRoot == world)
+        WorldRoot = nullptr;
     delete std::exchange(world, nullptr);
     // Each definition unlinks itself from the installed list as it goes.
     for (CObjectNode* d = std::exchange(objects, nullptr); d;) {
@@ -189,10 +190,10 @@ void SWorldRoots::Release()
         delete d;
         d = after;
     }
-    DeleteWorldRoot(macros, g_MacroListRoot);
-    DeleteWorldRoot(models, g_ModelListRoot);
-    DeleteWorldRoot(modelsTree, g_ModelsTree);
-    DeleteWorldRoot(objectsTree, g_ObjectsTree);
+    DeleteWorldRoot(macros, MacroListRoot);
+    DeleteWorldRoot(models, ModelListRoot);
+    DeleteWorldRoot(modelsTree, ModelsTree);
+    DeleteWorldRoot(objectsTree, ObjectsTree);
 }
 
 void DestroyWorldRoots()
@@ -200,17 +201,17 @@ void DestroyWorldRoots()
     ClearWorld();
     SWorldRoots::Current().Release();
     // The spare roots, empty now, as the world's: the global lets go first.
-    delete std::exchange(g_PasteRoot, nullptr);
-    delete std::exchange(g_PreviewRoot, nullptr);
-    delete g_EmptyModel;
-    g_EmptyModel = nullptr;
+    delete std::exchange(PasteRoot, nullptr);
+    delete std::exchange(PreviewRoot, nullptr);
+    delete EmptyModel;
+    EmptyModel = nullptr;
 }
 
 void BuildModelTable()
 {
     // The numbers are the reader's running count over the section's chunks,
     // which macros of older files share, so they can pass the entry count.
-    RegisterByIndex(g_ModelListRoot ? g_ModelListRoot->FirstEntry() : nullptr);
+    RegisterByIndex(ModelListRoot ? ModelListRoot->FirstEntry() : nullptr);
 }
 
 // ---------------------------------------------------------------- folder sections

@@ -31,25 +31,25 @@ struct SForgetHooks
 };
 extern SForgetHooks ForgetHooks;
 
-extern CWorldObject* g_WorldRoot;
+extern CWorldObject* WorldRoot;
 // The editor's paste buffer: a spare world root whose children are the copies
 // that Cut and Copy made; emptied with the world, since its nodes refer to models.
-extern CWorldObject* g_PasteRoot;
+extern CWorldObject* PasteRoot;
 // The editor's placement preview: what the Model List's current entry would place.
-extern CWorldObject* g_PreviewRoot;
+extern CWorldObject* PreviewRoot;
 // The World Tree's control; null while no such window exists (the game, the tools).
 extern CTreeControl* WorldTreeControl;
-extern CModelEntry* g_ModelListRoot;
-extern CObjectNode* g_ObjectList; // first definition; null when empty
-extern CMacro* g_MacroListRoot;
-extern CNode* g_ModelsTree;  // "Models"
-extern CNode* g_ObjectsTree; // "Objects"
-extern CRootNode* g_EmptyModel;
+extern CModelEntry* ModelListRoot;
+extern CObjectNode* ObjectList; // first definition; null when empty
+extern CMacro* MacroListRoot;
+extern CNode* ModelsTree;  // "Models"
+extern CNode* ObjectsTree; // "Objects"
+extern CRootNode* EmptyModel;
 
-extern std::vector<CWorldObject*> g_NodeTable;
-extern std::vector<CModelEntry*> g_ModelTable;
-extern std::vector<CObjectNode*> g_ObjectTable;
-extern std::vector<CWorldObject*> g_LightNodes;
+extern std::vector<CWorldObject*> NodeTable;
+extern std::vector<CModelEntry*> ModelTable;
+extern std::vector<CObjectNode*> ObjectTable;
+extern std::vector<CWorldObject*> LightNodes;
 // The floor node the character in view stands on (its location value), kept by the house
 // floors; the dynamic lights keep to it when inside and sameLocation are both set.
 extern CWorldObject* CurrentLocationFloor;
@@ -58,7 +58,7 @@ extern CWorldObject* CurrentLocationFloor;
 extern std::vector<CWorldObject*> CarList;
 
 // The box around the world's model and object nodes; empty without any.
-extern CBox g_WorldBounds;
+extern CBox WorldBounds;
 // Computes it again from the world tree (group centres and sizes on the way).
 void RecomputeWorldBounds();
 

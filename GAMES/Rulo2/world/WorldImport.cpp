@@ -43,7 +43,7 @@ CModelEntry* FindInList(CModelEntry* first, const char* name, const char* path)
 {
     CModelEntry* found = nullptr;
     WalkModelList(first, [&](CModelEntry* e) {
-        if (ImportSameText(e->name, name) && GetPath(e->group ? e->group : g_ModelsTree) == path)
+        if (ImportSameText(e->name, name) && GetPath(e->group ? e->group : ModelsTree) == path)
             found = e;
         return !found;
     });
@@ -105,7 +105,7 @@ bool Rebind(CWorldObject* node, CModelEntry* modelListRoot, CObjectNode* objectL
         const char* name = imported->GetName();
         CObjectNode* match =
             objectList && name
-                ? objectList->FindByNameAndGroupPath(name, imported->groupPath.c_str(), g_ObjectsTree)
+                ? objectList->FindByNameAndGroupPath(name, imported->groupPath.c_str(), ObjectsTree)
                 : nullptr;
         if (!match) {
             CObjectNode* any = nullptr;
@@ -194,9 +194,9 @@ void MergeUpdatedGroups(const std::vector<CWorldObject*>& groups, CWorldObject* 
 
 void ImportUpdatedGroups(SWorldRoots& fresh)
 {
-    if (!fresh.world || !g_WorldRoot)
+    if (!fresh.world || !WorldRoot)
         return;
     std::vector<CWorldObject*> groups;
     CollectFlaggedGroups(fresh.world, groups);
-    MergeUpdatedGroups(groups, g_WorldRoot, g_ModelListRoot, g_ObjectList);
+    MergeUpdatedGroups(groups, WorldRoot, ModelListRoot, ObjectList);
 }

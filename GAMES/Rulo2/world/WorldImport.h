@@ -23,6 +23,6 @@ CModelEntry* FindByNameAndPathBelow(CModelEntry* parent, const char* name, const
 // the same path (made when missing), re-binding its nodes first.
 void MergeUpdatedGroups(const std::vector<CWorldObject*>& groups, CWorldObject* worldRoot,
                         CModelEntry* modelListRoot, CObjectNode* objectList);
-// The import step of a world load in update mode (g_ImportUpdatedWorldHook):
+// The import step of a world load in update mode (ImportUpdatedWorldHook):
 // the marked groups of the read world merged into the current one.
 void ImportUpdatedGroups(SWorldRoots& fresh);

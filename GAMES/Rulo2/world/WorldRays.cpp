@@ -284,6 +284,5 @@ bool IntersectRayWithNode(CWorldObject* first, const CVector& origin, const CVec
 bool PickGroundPoint(const CVector& origin, const CVector& direction, CVector* hit)
 {
     CWorldObject* node = nullptr;
-    return g_WorldRoot &&
-           IntersectRayWithNode(g_WorldRoot->FirstObject(), origin, direction, hit, &node, true);
+    return WorldRoot && IntersectRayWithNode(WorldRoot->FirstObject(), origin, direction, hit, &node, true);
 }

@@ -24,9 +24,9 @@
 // a load looks each node's model up at once instead of searching the list.
 CModelNumbers::CModelNumbers()
 {
-    if (!g_ModelListRoot)
+    if (!ModelListRoot)
         return;
-    WalkTree(static_cast<CNode*>(g_ModelListRoot), [this](CNode* n) { m_byNumber.emplace(n->index, n); });
+    WalkTree(static_cast<CNode*>(ModelListRoot), [this](CNode* n) { m_byNumber.emplace(n->index, n); });
 }
 
 CNode* CModelNumbers::Find(uint32_t number) const
@@ -40,10 +40,10 @@ static CModelEntry* ModelByNumber(uint32_t number, const CModelNumbers* models)
     if (number == 0)
         return nullptr;
     if (GameModeFlag)
-        return number < g_ModelTable.size() ? g_ModelTable[number] : nullptr;
+        return number < ModelTable.size() ? ModelTable[number] : nullptr;
     if (models)
         return static_cast<CModelEntry*>(models->Find(number));
-    return g_ModelListRoot ? static_cast<CModelEntry*>(g_ModelListRoot->FindByIndex(number)) : nullptr;
+    return ModelListRoot ? static_cast<CModelEntry*>(ModelListRoot->FindByIndex(number)) : nullptr;
 }
 
 static CObjectNode* DefinitionByNumber(uint32_t number)
@@ -51,8 +51,8 @@ static CObjectNode* DefinitionByNumber(uint32_t number)
     if (number == 0)
         return nullptr;
     if (GameModeFlag)
-        return number < g_ObjectTable.size() ? g_ObjectTable[number] : nullptr;
-    return g_ObjectList ? static_cast<CObjectNode*>(g_ObjectList->FindSiblingByIndex(number)) : nullptr;
+        return number < ObjectTable.size() ? ObjectTable[number] : nullptr;
+    return ObjectList ? static_cast<CObjectNode*>(ObjectList->FindSiblingByIndex(number)) : nullptr;
 }
 
 static uint32_t NumberOf(const CNode* node)
@@ -136,7 +136,7 @@ static void ReadLight(CWorldObject* node, CChunkReader& r, uint32_t v)
     if (v >= 8)
         light->lightWord = r.ReadU32();
     light->deviceLight = CreateWorldDeviceLight(*light);
-    g_LightNodes.push_back(node);
+    LightNodes.push_back(node);
 }
 
 static bool WriteLight(CChunkWriter& w, const SWorldLight* light)
@@ -172,14 +172,13 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
         const uint32_t type = v >= 2 ? r.ReadU32() : 0;
         if (type == 1000) {
             node->objectKind = CWorldObject::KIND_OBJECT;
-            node->reference =
-                reference && g_ObjectList ? g_ObjectList->FindSiblingByIndex(reference) : nullptr;
+            node->reference = reference && ObjectList ? ObjectList->FindSiblingByIndex(reference) : nullptr;
         } else {
             node->objectKind = CWorldObject::KIND_MODEL;
-            node->reference = !reference        ? nullptr
-                              : models          ? models->Find(reference)
-                              : g_ModelListRoot ? g_ModelListRoot->FindByIndex(reference)
-                                                : nullptr;
+            node->reference = !reference      ? nullptr
+                              : models        ? models->Find(reference)
+                              : ModelListRoot ? ModelListRoot->FindByIndex(reference)
+                                              : nullptr;
         }
     } else {
         if (v >= 5)
@@ -260,7 +259,7 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
     }
     if (extendBounds && node->reference &&
         (node->objectKind == CWorldObject::KIND_MODEL || node->objectKind == CWorldObject::KIND_OBJECT))
-        g_WorldBounds.extend(node->position);
+        WorldBounds.extend(node->position);
     if (v >= 13) {
         if (r.PeekId() == ChunkId("SHAD") && NoShadowsFlag && GameModeFlag) {
             // The game without shadow maps never draws the texture and cannot save the world: the
@@ -506,8 +505,8 @@ bool ReadNodeChunksInto(CChunkReader& data, CWorldObject* root, std::vector<CWor
 
 bool TakeWorldReadOrder(SWorldReadOrder& out)
 {
-    const bool usable = s_readOrder.valid && s_readOrder.root == g_WorldRoot && g_WorldRoot &&
-                        !g_WorldRoot->next && s_readOrder.treeChanges == g_NodeTreeChanges;
+    const bool usable = s_readOrder.valid && s_readOrder.root == WorldRoot && WorldRoot && !WorldRoot->next &&
+                        s_readOrder.treeChanges == NodeTreeChanges;
     if (usable)
         out = std::move(s_readOrder.order);
     ForgetWorldReadOrder();
@@ -573,19 +572,19 @@ bool ReadNodeChunksInto(CChunkReader& data, CWorldObject* root, std::vector<CWor
 
 bool ReadWorldNodes(CChunkReader& data, CWorldObject* root, std::string* error)
 {
-    g_NodeTable.clear();
-    g_NodeTable.push_back(root);
-    g_NodeTable.push_back(root);
-    g_WorldBounds = CBox::Empty;
+    NodeTable.clear();
+    NodeTable.push_back(root);
+    NodeTable.push_back(root);
+    WorldBounds = CBox::Empty;
     ForgetWorldReadOrder();
     if (!root || root->firstChild)
-        return ReadNodeChunks(data, root, g_NodeTable, true, error);
+        return ReadNodeChunks(data, root, NodeTable, true, error);
     CArrivalOrder arrival(root);
-    const bool ok = ReadNodeChunksInto(data, root, g_NodeTable, true, error, &arrival);
+    const bool ok = ReadNodeChunksInto(data, root, NodeTable, true, error, &arrival);
     if (ok && arrival.InOrder()) {
         s_readOrder.valid = true;
         s_readOrder.root = root;
-        s_readOrder.treeChanges = g_NodeTreeChanges;
+        s_readOrder.treeChanges = NodeTreeChanges;
         s_readOrder.order = std::move(arrival.Order());
     }
     return ok;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/ActionCode.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
@@ -16,8 +17,8 @@ using namespace tasks;
 namespace {
 
 // The server tasks alive now: a guest checks its server here before it touches it.
-std::vector<CBarServerTask*> g_LiveServers;
-uint32_t g_NextSerial = 1;
+std::vector<CBarServerTask*> LiveServers;
+uint32_t NextSerial = 1;
 
 CBarClientTask* GuestTask(const CWorldObject* occupant)
 {
@@ -35,19 +36,19 @@ bool Joinable(const CWorldObject* occupant)
 
 // ---------------------------------------------------------------- Bar Server
 
-CBarServerTask::CBarServerTask() : serial(g_NextSerial++)
+CBarServerTask::CBarServerTask() : serial(NextSerial++)
 {
-    g_LiveServers.push_back(this);
+    LiveServers.push_back(this);
 }
 
 CBarServerTask::~CBarServerTask()
 {
-    std::erase(g_LiveServers, this);
+    std::erase(LiveServers, this);
 }
 
 CBarServerTask* CBarServerTask::Live(const CBarServerTask* server, uint32_t serial)
 {
-    for (CBarServerTask* s : g_LiveServers)
+    for (CBarServerTask* s : LiveServers)
         if (s == server && s->serial == serial)
             return s->logic && s->logic->Task() == s ? s : nullptr;
     return nullptr;

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -24,6 +25,7 @@
 #include "GAMES/Rulo2/editor/GroundProbe.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
+#include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/ScreenRequests.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
@@ -54,7 +56,7 @@ bool BoxIsEmpty(const CWorldObject* o)
 // given the plan's car definition anew.
 CWorldObject* PrepareGetawayCar(CObjectNode* definition)
 {
-    CWorldObject* car = g_SpecialObject;
+    CWorldObject* car = SpecialObject;
     if (!car) {
         car = SpawnInstanceNode(definition, true);
     } else {
@@ -63,7 +65,7 @@ CWorldObject* PrepareGetawayCar(CObjectNode* definition)
         if (car->objectLogic)
             car->objectLogic->Init(car);
     }
-    g_SpecialObject = car;
+    SpecialObject = car;
     if (car->objectLogic)
         car->objectLogic->recorderId = int32_t(kSpecialObjectId);
     return car;
@@ -75,7 +77,7 @@ void PlaceGetawayCar(CWorldObject* car, const CVector& at, int32_t degrees)
     MakeGroundProbe(&origin, &direction, at);
     CVector hit;
     CWorldObject* node = nullptr;
-    if (g_WorldRoot && IntersectRayWithNode(g_WorldRoot, origin, direction, &hit, &node, false))
+    if (WorldRoot && IntersectRayWithNode(WorldRoot, origin, direction, &hit, &node, false))
         ground = hit;
     if (BoxIsEmpty(car))
         UpdateDoorBounds(car);
@@ -251,7 +253,7 @@ void CBurglaryTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 
     float value = 0.0f, weight = 0.0f;
     std::vector<CWorldObject*> loot, secured, others;
-    CollectHouseStatistics(g_WorldRoot, value, weight, &loot, &secured, &others, BurglaryHouses);
+    CollectHouseStatistics(WorldRoot, value, weight, &loot, &secured, &others, BurglaryHouses);
     TargetLootValue = value;
     if (!GameModeFlag)
         Report(number, value, weight, loot, secured, others);

@@ -14,9 +14,6 @@
 class CCar;
 class CWorldObject;
 
-// The 29 slots of the taxi's destination question, in order; null is a blank line.
-extern const char* const TaxiDestinationSlots[29];
-
 // One line of the destination question: -2 a blank line, -1 "don't want to drive", else a map spot.
 struct STaxiChoice
 {

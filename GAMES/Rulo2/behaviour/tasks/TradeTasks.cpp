@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -55,7 +56,7 @@ CRootNode* CarModel(const CObjectNode* car)
     const CObjectState* state = car->FindState("OPEN");
     if (!state)
         state = car->firstState;
-    return state ? state->GetModelRoot() : g_EmptyModel;
+    return state ? state->GetModelRoot() : EmptyModel;
 }
 
 void AddCar(CObjectNode* car, int32_t price)

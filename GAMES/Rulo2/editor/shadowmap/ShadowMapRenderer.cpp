@@ -8,6 +8,7 @@
 
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/TexturePage.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/render/GameResources.h"
@@ -19,8 +20,8 @@
 #include "LIBS/Image/imgImage.h"
 #include "platform/time/Time.h"
 
-float g_ShadowAmbient[3] = {64.0f / 255.0f, 64.0f / 255.0f, 70.0f / 255.0f};
-std::atomic<CShadowMapRenderer*> g_RunningShadowMapRenderer{nullptr};
+float ShadowAmbient[3] = {64.0f / 255.0f, 64.0f / 255.0f, 70.0f / 255.0f};
+std::atomic<CShadowMapRenderer*> RunningShadowMapRenderer{nullptr};
 
 namespace {
 
@@ -517,7 +518,7 @@ void CShadowMapRenderer::LightTexel(ShadowTriangle& t, imgImage& image, int32_t 
     if (texel[0] != stamp) {
         texel[0] = stamp;
         for (int c = 0; c < 3; ++c)
-            texel[1 + c] = std::max(texel[1 + c], uint8_t(g_ShadowAmbient[c] * 255.0f));
+            texel[1 + c] = std::max(texel[1 + c], uint8_t(ShadowAmbient[c] * 255.0f));
     }
     // Texel space to barycentric weights per texel step, for the extra rays.
     const float sx = float(image.width - 1), sy = float(image.height - 1);
@@ -702,7 +703,7 @@ void CShadowMapRenderer::SaveTextures()
         if (Stopped())
             break;
         if (t.image && !t.image->empty()) {
-            FillUnlitTexels(*t.image, g_ShadowAmbient);
+            FillUnlitTexels(*t.image, ShadowAmbient);
             if (smoothTexture)
                 t.image->smooth();
             ReduceTexture(*t.image, totalTolerance, quadTolerance, stats);

@@ -33,9 +33,6 @@ struct D3DLIGHT7;
 struct MeshVertex;
 class ShadowMapRendererDlg;
 
-// The editor's ambient colour, 0..1 a channel (64, 64, 70 of 255 at start).
-extern float g_ShadowAmbient[3];
-
 // Light phases of the properties dialog.
 enum ShadowLightPhase : int32_t
 {
@@ -260,6 +257,3 @@ private:
     ShadowProgress progress_;
     std::deque<ShadowMessage> messages_;
 };
-
-// The renderer whose worker runs; null when none does.
-extern std::atomic<CShadowMapRenderer*> g_RunningShadowMapRenderer;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapDialogs.h"
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
@@ -94,7 +95,7 @@ void CShadowMapRenderer::ShowTriangleProgress(int32_t index)
 void CShadowMapRenderer::PrepareRun(CWorldObject* root)
 {
     worldRoot = root;
-    if (CNode* top = g_WorldRoot ? static_cast<CNode*>(g_WorldRoot) : static_cast<CNode*>(root))
+    if (CNode* top = WorldRoot ? static_cast<CNode*>(WorldRoot) : static_cast<CNode*>(root))
         top->NumberNodes();
     SInsideOutside record;
     ClassifyInsideOutside(root, &record);
@@ -131,7 +132,7 @@ void CShadowMapRenderer::PrepareRun(CWorldObject* root)
 
 uint32_t CShadowMapRenderer::ThreadProc()
 {
-    CShadowMapRenderer* r = g_RunningShadowMapRenderer.load();
+    CShadowMapRenderer* r = RunningShadowMapRenderer.load();
     if (!r)
         return 1;
     if (r->worldRoot)
@@ -152,22 +153,22 @@ uint32_t CShadowMapRenderer::ThreadProc()
     for (uint32_t hz : {500u, 1000u, 2000u})
         platform::Beep(hz, 100);
     r->finished = true;
-    g_RunningShadowMapRenderer = nullptr;
+    RunningShadowMapRenderer = nullptr;
     return 1;
 }
 
 void CShadowMapRenderer::Run(CWorldObject* root, void* parentWindow)
 {
     const auto owner = static_cast<platform::HWND>(parentWindow);
-    if (g_RunningShadowMapRenderer.load())
+    if (RunningShadowMapRenderer.load())
         return;
     PrepareRun(root);
 
     ShadowMapRendererPropertiesDlg properties;
     properties.textureSize = 16;
-    properties.red = int32_t(g_ShadowAmbient[0] * 255.0f);
-    properties.green = int32_t(g_ShadowAmbient[1] * 255.0f);
-    properties.blue = int32_t(g_ShadowAmbient[2] * 255.0f);
+    properties.red = int32_t(ShadowAmbient[0] * 255.0f);
+    properties.green = int32_t(ShadowAmbient[1] * 255.0f);
+    properties.blue = int32_t(ShadowAmbient[2] * 255.0f);
     properties.smooth = 1;
     properties.multipleRays = 0;
     properties.transparent = 1;
@@ -180,9 +181,9 @@ void CShadowMapRenderer::Run(CWorldObject* root, void* parentWindow)
         return;
 
     textureSize = int32_t(std::clamp<uint32_t>(properties.textureSize, 1, 1024));
-    g_ShadowAmbient[0] = float(properties.red) / 255.0f;
-    g_ShadowAmbient[1] = float(properties.green) / 255.0f;
-    g_ShadowAmbient[2] = float(properties.blue) / 255.0f;
+    ShadowAmbient[0] = float(properties.red) / 255.0f;
+    ShadowAmbient[1] = float(properties.green) / 255.0f;
+    ShadowAmbient[2] = float(properties.blue) / 255.0f;
     smoothTexture = properties.smooth > 0;
     multipleRays = properties.multipleRays > 0;
     transparentTextures = properties.transparent > 0;
@@ -198,7 +199,7 @@ void CShadowMapRenderer::Run(CWorldObject* root, void* parentWindow)
     textureCounter = 0;
     cancel = false;
 
-    g_RunningShadowMapRenderer = this;
+    RunningShadowMapRenderer = this;
     progressShown = true;
     ShadowMapRendererDlg progress(this);
     std::thread worker(&CShadowMapRenderer::ThreadProc);
@@ -208,7 +209,7 @@ void CShadowMapRenderer::Run(CWorldObject* root, void* parentWindow)
     while (!finished)
         platform::Sleep(100);
     worker.join();
-    g_RunningShadowMapRenderer = nullptr;
+    RunningShadowMapRenderer = nullptr;
     // Messages the dialog had no frame left to show.
     progress.Poll();
     HandOverToWorld();

@@ -11,7 +11,7 @@
 
 using platform::ui::ControlKind;
 
-TerrainPropertiesDlg* g_TerrainProperties = nullptr;
+TerrainPropertiesDlg* TerrainProperties = nullptr;
 
 namespace {
 std::vector<TerrainPropertiesDlg*>& Windows()
@@ -62,8 +62,8 @@ TerrainPropertiesDlg::~TerrainPropertiesDlg()
 {
     auto& windows = Windows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
-    if (g_TerrainProperties == this)
-        g_TerrainProperties = nullptr;
+    if (TerrainProperties == this)
+        TerrainProperties = nullptr;
 }
 
 void TerrainPropertiesDlg::ForgetTerrain(const CTerrainRules* terrain)
@@ -146,7 +146,7 @@ bool TerrainPropertiesDlg::OnCommand(int id)
 bool TerrainPropertiesDlg::RunRulesDialog(CTerrainRules* terrain)
 {
     TerrainRulesDlg rules(terrain);
-    return rules.DoModal(g_TerrainProperties ? g_TerrainProperties->Owner() : nullptr) == platform::ui::IDOK;
+    return rules.DoModal(TerrainProperties ? TerrainProperties->Owner() : nullptr) == platform::ui::IDOK;
 }
 
 bool TerrainPropertiesDlg::ReadControls(std::string* message)
@@ -236,8 +236,8 @@ void TerrainPropertiesDlg::OnBrowseRules(const char* chosen)
 void ShowTerrainProperties(CWorldObject* terrain)
 {
     CTerrainRules* record = terrain ? terrain->Terrain() : nullptr;
-    if (!record || !g_TerrainProperties)
+    if (!record || !TerrainProperties)
         return;
-    g_TerrainProperties->ShowWindow(platform::SW_SHOW);
-    g_TerrainProperties->SetTerrain(record);
+    TerrainProperties->ShowWindow(platform::SW_SHOW);
+    TerrainProperties->SetTerrain(record);
 }

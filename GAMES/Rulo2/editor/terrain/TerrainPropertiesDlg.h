@@ -69,7 +69,7 @@ private:
 };
 
 // The one window of the editor (created hidden at start-up in editor mode).
-extern TerrainPropertiesDlg* g_TerrainProperties;
+extern TerrainPropertiesDlg* TerrainProperties;
 
 class CWorldObject;
 // The World Tree's double click on a terrain: the window is shown and bound to

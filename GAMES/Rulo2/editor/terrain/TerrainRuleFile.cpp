@@ -108,7 +108,7 @@ std::string Number(double value)
 CModelEntry* FindGeneratorModel(const std::string& name)
 {
     CModelEntry* found = nullptr;
-    WalkModelList(g_ModelListRoot, [&](CModelEntry* e) {
+    WalkModelList(ModelListRoot, [&](CModelEntry* e) {
         const char* own = e->model ? e->model->GetName() : nullptr;
         if (e->model && ((own && platform::EqualsNoCase(own, name)) ||
                          (e->name && platform::EqualsNoCase(e->name, name)))) {

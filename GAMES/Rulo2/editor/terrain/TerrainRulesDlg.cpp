@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainText.h"
@@ -826,12 +827,12 @@ void TerrainRulesDlg::OnSelectModel()
     if (platform::MessageBox(Owner(), "Select a model in modellist-dialog", "", platform::MB_OKCANCEL) !=
         platform::IDOK)
         return;
-    if (!g_ModelListDlg)
+    if (!ModelListDialog)
         return;
-    const auto item = g_ModelListDlg->tree.GetSelectedItem();
+    const auto item = ModelListDialog->tree.GetSelectedItem();
     if (!item)
         return;
-    WalkModelList(g_ModelListRoot, [&](CModelEntry* e) {
+    WalkModelList(ModelListRoot, [&](CModelEntry* e) {
         if (e->id != item)
             return true;
         if (e->model && e->model->name)

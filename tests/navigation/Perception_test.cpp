@@ -1,6 +1,7 @@
 // What guards hear and see: noise levels by distance, height and area, and the
 // line of sight outdoors, through walls and doors and at the edge of the view.
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
 
 #include <algorithm>
@@ -50,10 +51,10 @@ protected:
     std::unique_ptr<World> world;
 };
 
-std::vector<std::pair<int32_t, int32_t>> g_Reported;
+std::vector<std::pair<int32_t, int32_t>> Reported;
 void Keep(int32_t level, int32_t threshold)
 {
-    g_Reported.emplace_back(level, threshold);
+    Reported.emplace_back(level, threshold);
 }
 
 } // namespace
@@ -79,7 +80,7 @@ TEST_F(Perception, NoiseFallsWithDistanceCountsHeightDoubleAndOtherAreasAFifth)
 
 TEST_F(Perception, NoiseSumsTheSourcesNamesTheFirstLoudestAndReportsToTheDisplay)
 {
-    g_Reported.clear();
+    Reported.clear();
     KeepNarrowestWindow = Keep;
     int32_t loudest = -5;
     EXPECT_EQ(0, GetNoiseLevelAt({0, 0, 0}, 1, 70, &loudest));
@@ -88,7 +89,7 @@ TEST_F(Perception, NoiseSumsTheSourcesNamesTheFirstLoudestAndReportsToTheDisplay
     EXPECT_EQ(30, GetNoiseLevelAt({0, 0, 0}, 1, 70, &loudest));
     EXPECT_EQ(0, loudest) << "equal levels: the first one";
     const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 0}, {30, 70}};
-    EXPECT_EQ(expected, g_Reported);
+    EXPECT_EQ(expected, Reported);
 }
 
 TEST_F(Perception, OutdoorsWithoutAHouseSightReachesJustBelowTwo)

@@ -6,6 +6,7 @@
 
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/navigation/DynamicCharacters.h"
@@ -212,8 +213,8 @@ TEST_F(PassersBy, NewPathWithoutGroundKeepsTheOldPath)
 
 TEST_F(PassersBy, TheGameStepsTickLoopUpdatesThemInRealTimeOnly)
 {
-    const GameStepHooks saved = StepHooks;
-    StepHooks = GameStepHooks();
+    const SStepHooks saved = StepHooks;
+    StepHooks = SStepHooks();
     CWorldObject* c = Candidate();
     DynamicCharacters.Init(true);
     HeroTravelMode = 2;

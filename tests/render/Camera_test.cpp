@@ -17,7 +17,7 @@ struct CameraWorld : HouseWorld
     CameraWorld()
     {
         CModelEntry* block = MakeEntry("Mauer", MakeBoxModel("Mauer", 2, 2, 0.4f, 1, 1, 1));
-        wallBetween = AddModel(g_WorldRoot, "mauer", block, CVector(10, 1, 9));
+        wallBetween = AddModel(WorldRoot, "mauer", block, CVector(10, 1, 9));
         wallBetween->boundsAMin = CVector(9, 0, 8.8f);
         wallBetween->boundsAMax = CVector(11, 2, 9.2f);
         ResetVisibleObjects();
@@ -50,7 +50,7 @@ TEST(GameCamera, WallBetweenEyeAndHeroPullsTheEyeToTheHerosSide)
     // The wanted eye lies at z = 8.8; the wall's far face at z = 9.2.
     EXPECT_GE(cam.actualEye.z, 9.2f - 1e-3f);
     EXPECT_LT(cam.actualEye.z, 10.0f);
-    EXPECT_EQ(cam.obstacleGroup[0], g_WorldRoot);
+    EXPECT_EQ(cam.obstacleGroup[0], WorldRoot);
 
     // With the hero right behind the wall the eye stays 0.2 from the look-at point.
     cam.followedPoint = CVector(10, 0.2f, 9.25f);
@@ -87,7 +87,7 @@ TEST(GameCamera, WheelNotchesStepTheDistanceWithinItsLimits)
     CameraWorld w;
     CGameCamera& cam = GameCamera;
     cam = MakeCamera();
-    CWorldObject* hero = AddModel(g_WorldRoot, "hero", nullptr, CVector(10, 0, 10));
+    CWorldObject* hero = AddModel(WorldRoot, "hero", nullptr, CVector(10, 0, 10));
     int32_t zoom = 0;
     SCameraInput input;
     input.hero = hero;
@@ -112,7 +112,7 @@ TEST(GameCamera, WheelNotchesStepTheDistanceWithinItsLimits)
     }
     EXPECT_FLOAT_EQ(cam.distance, 0.3f);
     // Indoors the eye keeps 0.65 away.
-    CWorldObject* inside = AddGroup(g_WorldRoot, "innen_kueche");
+    CWorldObject* inside = AddGroup(WorldRoot, "innen_kueche");
     hero->Remove();
     inside->AddChild(hero);
     zoom = -120;
@@ -187,13 +187,13 @@ protected:
 TEST_F(DynamicLightsTest, NearestThreeInOrderAndEmptyWithOneLight)
 {
     HouseWorld w;
-    g_LightNodes.clear();
+    LightNodes.clear();
     auto addLight = [&](CVector p) {
         auto* l = new CWorldObject("light");
         l->MakeLight();
         l->position = p;
-        g_WorldRoot->AddChild(l);
-        g_LightNodes.push_back(l);
+        WorldRoot->AddChild(l);
+        LightNodes.push_back(l);
         return l;
     };
     // One light builds no grid: every search gives three empty slots.
@@ -215,7 +215,7 @@ TEST_F(DynamicLightsTest, NearestThreeInOrderAndEmptyWithOneLight)
     EXPECT_EQ(DynamicLights.nearest[1].node, twoB);
     EXPECT_EQ(DynamicLights.nearest[2].node, five);
     EXPECT_FLOAT_EQ(DynamicLights.nearest[2].distance, 5.0f);
-    g_LightNodes.clear();
+    LightNodes.clear();
     DynamicLights.Clear();
 }
 
@@ -227,14 +227,14 @@ static CWorldObject* AddWorldLight(CNode* parent, CVector p)
     l->MakeLight();
     l->position = p;
     parent->AddChild(l);
-    g_LightNodes.push_back(l);
+    LightNodes.push_back(l);
     return l;
 }
 
 TEST_F(DynamicLightsTest, GridSortsInsideAndOutsideAndClampsThePoint)
 {
     HouseWorld w;
-    g_LightNodes.clear();
+    LightNodes.clear();
     CWorldObject* in = AddWorldLight(w.inside1, CVector(0.5f, 0.5f, 0));
     CWorldObject* out = AddWorldLight(w.outside1, CVector(3.5f, 2.5f, 0));
     DynamicLights.Init();
@@ -245,7 +245,7 @@ TEST_F(DynamicLightsTest, GridSortsInsideAndOutsideAndClampsThePoint)
     EXPECT_EQ(DynamicLights.nearest[1].node, nullptr);
     DynamicLights.FindNearestLights(CVector(50, 50, 0), false, false);
     EXPECT_EQ(DynamicLights.nearest[0].node, out);
-    g_LightNodes.clear();
+    LightNodes.clear();
     DynamicLights.Clear();
 }
 
@@ -254,7 +254,7 @@ TEST_F(DynamicLightsTest, GridSortsInsideAndOutsideAndClampsThePoint)
 TEST_F(DynamicLightsTest, InsideLightsKeepToTheFloorTheCharacterStandsOn)
 {
     HouseWorld w;
-    g_LightNodes.clear();
+    LightNodes.clear();
     CWorldObject* ground = AddWorldLight(w.inside1, CVector(1.5f, 0.5f, 0));
     CWorldObject* upstairs = AddWorldLight(w.inside2, CVector(1.0f, 0.5f, 0));
     DynamicLights.Init();
@@ -275,7 +275,7 @@ TEST_F(DynamicLightsTest, InsideLightsKeepToTheFloorTheCharacterStandsOn)
     EXPECT_EQ(DynamicLights.nearest[0].node, upstairs);
     EXPECT_EQ(DynamicLights.nearest[1].node, nullptr);
     CurrentLocationFloor = nullptr;
-    g_LightNodes.clear();
+    LightNodes.clear();
     DynamicLights.Clear();
 }
 

@@ -94,7 +94,7 @@ protected:
         auto* e = new CModelEntry;
         e->SetName(name);
         e->model = root;
-        g_ModelListRoot->AddChild(e);
+        ModelListRoot->AddChild(e);
         return root;
     }
 
@@ -115,7 +115,7 @@ TEST_F(WorldPages, TheWorldFileKeepsItsPagesThroughSaveAndLoad)
     CRootNode* model = Model("box", 1, 1, "textures\\green.bmp");
     EXPECT_EQ(MaterialOf(model).page, CTexturePage::First()) << "bound when the model was read";
     // As the editor keeps them: the coordinates fitted to the page entry.
-    RefitAllTexturesInModels(g_ModelListRoot->FirstEntry());
+    RefitAllTexturesInModels(ModelListRoot->FirstEntry());
 
     CChunkWriter first;
     ASSERT_TRUE(WriteWorld(first));
@@ -134,8 +134,8 @@ TEST_F(WorldPages, TheWorldFileKeepsItsPagesThroughSaveAndLoad)
     EXPECT_EQ(g, 255);
     EXPECT_EQ(r, 0);
 
-    ASSERT_NE(g_ModelListRoot->FirstEntry(), nullptr);
-    CRootNode* loaded = g_ModelListRoot->FirstEntry()->model;
+    ASSERT_NE(ModelListRoot->FirstEntry(), nullptr);
+    CRootNode* loaded = ModelListRoot->FirstEntry()->model;
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(MaterialOf(loaded).page, page);
     EXPECT_EQ(MaterialOf(loaded).pageEntry, 1);

@@ -10,10 +10,10 @@ namespace {
 
 // Every sphere crosses the view's edge (state 2), so that every level is tested
 // in batches; spheres far out on x lie wholly outside.
-uint32_t g_BatchCalls = 0;
+uint32_t BatchCalls = 0;
 HRESULT CrossingSpheres(const D3DVECTOR* centres, const float*, uint32_t count, uint32_t* results)
 {
-    ++g_BatchCalls;
+    ++BatchCalls;
     for (uint32_t i = 0; i < count; ++i)
         results[i] = centres[i].x > 1000.0f ? 0x1001u : 0x1u;
     return D3D_OK;
@@ -32,12 +32,12 @@ HRESULT FailingSpheres(const D3DVECTOR*, const float*, uint32_t, uint32_t*)
 class Visibility : public ::testing::TestWithParam<SphereVisibilityFn>
 {
 protected:
-    void SetUp() override { g_SphereVisibility = GetParam(); }
-    void TearDown() override { g_SphereVisibility = nullptr; }
+    void SetUp() override { SphereVisibility = GetParam(); }
+    void TearDown() override { SphereVisibility = nullptr; }
     void Collect()
     {
         ResetVisibleObjects();
-        CollectVisible(g_WorldRoot, 2, true);
+        CollectVisible(WorldRoot, 2, true);
     }
 };
 
@@ -101,20 +101,20 @@ TEST(VisibilityBatches, FirstBatchAndItsSubtreesComeBeforeTheRemainingSiblings)
     HouseWorld w;
     ClearWorld();
     CModelEntry* box = MakeEntry("Kiste", MakeBoxModel("Kiste", 1, 1, 1, 1, 1, 1));
-    CWorldObject* group = AddGroup(g_WorldRoot, "Lager");
+    CWorldObject* group = AddGroup(WorldRoot, "Lager");
     std::vector<CWorldObject*> siblings, children;
     for (int i = 0; i < 300; ++i) {
         siblings.push_back(AddModel(group, "box", box, CVector(float(i), 0, 0)));
         children.push_back(AddModel(siblings.back(), "inner", box, CVector(float(i), 1, 0)));
     }
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
 
-    g_SphereVisibility = &CrossingSpheres;
-    g_BatchCalls = 0;
+    SphereVisibility = &CrossingSpheres;
+    BatchCalls = 0;
     ResetVisibleObjects();
-    CollectVisible(g_WorldRoot, 0, true);
-    g_SphereVisibility = nullptr;
+    CollectVisible(WorldRoot, 0, true);
+    SphereVisibility = nullptr;
 
     // root, group, then 256 siblings, their 256 children, 44 siblings, 44 children.
     ASSERT_EQ(VisibleObjects.size(), 2u + 600u);
@@ -126,47 +126,47 @@ TEST(VisibilityBatches, FirstBatchAndItsSubtreesComeBeforeTheRemainingSiblings)
         EXPECT_EQ(VisibleObjects[2 + 512 + i].node, siblings[256 + i]);
         EXPECT_EQ(VisibleObjects[2 + 556 + i].node, children[256 + i]);
     }
-    EXPECT_GE(g_BatchCalls, 4u);
+    EXPECT_GE(BatchCalls, 4u);
     EXPECT_EQ(VisibleObjectCount, 600);
 }
 
 TEST(VisibilityBatches, OutsideSpheresFailedTestsAndFlagsHide)
 {
     HouseWorld w;
-    g_SphereVisibility = &CrossingSpheres;
+    SphereVisibility = &CrossingSpheres;
     w.slab1->position.x = 5000.0f; // its sphere lies wholly outside
     w.wall->flags = 0x04;          // hidden by its logic in the game
     w.stairs->flags = 0x01;        // hidden only in the editor
     ResetVisibleObjects();
-    CollectVisible(g_WorldRoot, 2, true);
+    CollectVisible(WorldRoot, 2, true);
     EXPECT_FALSE(IsListed(w.slab1));
     EXPECT_FALSE(IsListed(w.wall));
     EXPECT_TRUE(IsListed(w.stairs));
 
     ResetVisibleObjects();
-    CollectVisible(g_WorldRoot, 0, false);
+    CollectVisible(WorldRoot, 0, false);
     EXPECT_TRUE(IsListed(w.wall));
     EXPECT_FALSE(IsListed(w.stairs));
 
-    g_SphereVisibility = &FailingSpheres;
+    SphereVisibility = &FailingSpheres;
     ResetVisibleObjects();
-    CollectVisible(g_WorldRoot, 0, false);
+    CollectVisible(WorldRoot, 0, false);
     EXPECT_TRUE(VisibleObjects.empty());
-    EXPECT_EQ(GetVisibility(g_WorldRoot), VIS_HIDDEN);
-    g_SphereVisibility = nullptr;
+    EXPECT_EQ(GetVisibility(WorldRoot), VIS_HIDDEN);
+    SphereVisibility = nullptr;
 }
 
 TEST(VisibilityBatches, EmptyGroupHidesNothingAndIsNeverListed)
 {
     HouseWorld w;
-    CWorldObject* empty = AddGroup(g_WorldRoot, "leer");
+    CWorldObject* empty = AddGroup(WorldRoot, "leer");
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
     EXPECT_EQ(empty->angle2, 0.0f);
-    g_SphereVisibility = &AllInsideSpheres;
+    SphereVisibility = &AllInsideSpheres;
     ResetVisibleObjects();
-    CollectVisible(g_WorldRoot, 0, true);
-    g_SphereVisibility = nullptr;
+    CollectVisible(WorldRoot, 0, true);
+    SphereVisibility = nullptr;
     EXPECT_FALSE(IsListed(empty));
     EXPECT_TRUE(IsListed(w.slab2));
 }

@@ -380,7 +380,8 @@ TEST_F(WindowTest, SizeActivationPaintAndClose)
     // The exposure paints after the sizes. When the window system exposes the
     // window at the same time, the queue keeps only its later exposure, which
     // then comes behind the marker.
-    for (int i = 0; i < 100 && window.got.back().message != WM_PAINT && window.latePaints == 0; ++i) {
+    // Up to five seconds: a loaded machine's window system can be that slow to expose.
+    for (int i = 0; i < 500 && window.got.back().message != WM_PAINT && window.latePaints == 0; ++i) {
         SDL_Delay(10);
         PumpMessages();
     }

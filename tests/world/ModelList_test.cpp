@@ -110,7 +110,7 @@ TEST_F(ModelListTest, VariantSearchesAndInstanceReplacement)
     CModelEntry* blue = AddEntry("Chair [blue] - low", new CRootNode());
     CModelEntry* high = AddEntry("Chair [red] - high", new CRootNode());
     AddEntry("Table [red]", new CRootNode());
-    CModelEntry* list = g_ModelListRoot->FirstEntry();
+    CModelEntry* list = ModelListRoot->FirstEntry();
     EXPECT_EQ(FindByBaseName(list, "Chair", "red", "low"), red);
     EXPECT_EQ(FindByBaseName(list, "Chair", "red", "high"), high);
     EXPECT_EQ(FindByBaseName(list, "Chair", nullptr, nullptr), plain);
@@ -119,15 +119,15 @@ TEST_F(ModelListTest, VariantSearchesAndInstanceReplacement)
     CollectVariantNames(list, "Chair", "low");
     EXPECT_EQ(VariantNames, (std::vector<std::string>{"red", "blue"}));
 
-    CWorldObject* a = Place(g_WorldRoot, "a", CWorldObject::KIND_MODEL, plain);
-    CWorldObject* b = Place(g_WorldRoot, "b", CWorldObject::KIND_MODEL, high);
-    ReplaceModelsByBaseName(g_WorldRoot, list, "blue", false);
+    CWorldObject* a = Place(WorldRoot, "a", CWorldObject::KIND_MODEL, plain);
+    CWorldObject* b = Place(WorldRoot, "b", CWorldObject::KIND_MODEL, high);
+    ReplaceModelsByBaseName(WorldRoot, list, "blue", false);
     EXPECT_EQ(a->reference, blue) << "the variant of the same base and suffix";
     EXPECT_EQ(b->reference, high) << "no blue chair with the suffix high";
-    ReplaceModelsByBaseName(g_WorldRoot, list, nullptr, false);
+    ReplaceModelsByBaseName(WorldRoot, list, nullptr, false);
     EXPECT_EQ(a->reference, plain) << "back to the entry without a variant";
     VariantNames.clear();
-    CollectInstanceVariantNames(g_WorldRoot, list, false);
+    CollectInstanceVariantNames(WorldRoot, list, false);
     EXPECT_EQ(VariantNames, (std::vector<std::string>{"red", "blue"}));
 
     StripSuffix(red);
@@ -141,7 +141,7 @@ TEST_F(ModelListTest, FamiliesShareBaseNameAndSuffixWhateverTheirVariant)
     AddEntry("Chair [red] - high", new CRootNode());
     AddEntry("chair - low", new CRootNode());
     CModelEntry* single = AddEntry("Table", new CRootNode());
-    CModelEntry* list = g_ModelListRoot->FirstEntry();
+    CModelEntry* list = ModelListRoot->FirstEntry();
     EXPECT_EQ(CompareBaseNames(list, red), plain);
     EXPECT_EQ(CompareBaseNames(list, plain), red);
     EXPECT_EQ(CompareBaseNames(list, single), nullptr) << "no other member";
@@ -186,7 +186,7 @@ TEST_F(ModelListTest, TextureUsersAreSelectedAndMaterialServicesReachEveryModel)
         e->id = ++id;
     RecordingTree tree;
     ModelListView.control = &tree;
-    CModelEntry* list = g_ModelListRoot->FirstEntry();
+    CModelEntry* list = ModelListRoot->FirstEntry();
     auto selects = [&](auto&& select, std::vector<CModelEntry*> expected) {
         tree.selection.clear();
         const int32_t n = select();
@@ -226,24 +226,24 @@ TEST_F(ModelListTest, TablesAndLinkedAnimation)
     b->index = 5;
     a->animIndex = 1;
     b->linkIndex = 1;
-    RegisterByIndex(g_ModelListRoot->FirstEntry());
+    RegisterByIndex(ModelListRoot->FirstEntry());
     ASSERT_EQ(ModelIndexTable.size(), 6u);
     EXPECT_EQ(ModelIndexTable[0], nullptr);
     EXPECT_EQ(ModelIndexTable[2], a);
     EXPECT_EQ(ModelIndexTable[5], b);
     AnimInfoTable.clear();
-    RegisterInTable(g_ModelListRoot->FirstEntry());
+    RegisterInTable(ModelListRoot->FirstEntry());
     ASSERT_EQ(AnimInfoTable.size(), 2u);
     EXPECT_EQ(AnimInfoTable[1], a);
     b->model->animated = 1;
-    ResolveLinkedModels(g_ModelListRoot->FirstEntry());
+    ResolveLinkedModels(ModelListRoot->FirstEntry());
     EXPECT_EQ(b->model->animated, 0) << "a linked model without keys has no range";
-    ClearLinkTo(g_ModelListRoot->FirstEntry(), a);
+    ClearLinkTo(ModelListRoot->FirstEntry(), a);
     EXPECT_EQ(b->linkIndex, -1);
-    ResetCopyNumbers(g_ModelListRoot->FirstEntry());
+    ResetCopyNumbers(ModelListRoot->FirstEntry());
     EXPECT_EQ(a->copyNumber, -1);
     a->SetName("chair");
-    EXPECT_EQ(FindByNameAndPath(g_ModelListRoot->FirstEntry(), "chair", GetPath(g_ModelsTree).c_str()), a);
+    EXPECT_EQ(FindByNameAndPath(ModelListRoot->FirstEntry(), "chair", GetPath(ModelsTree).c_str()), a);
 }
 
 TEST_F(ModelListTest, MacroWalkersReachNestedUsesInEveryMacro)
@@ -252,27 +252,27 @@ TEST_F(ModelListTest, MacroWalkersReachNestedUsesInEveryMacro)
     CModelEntry* lamp = AddEntry("lamp", new CRootNode());
     CObjectNode* safe = AddDefinition("Safe", nullptr, 3);
     auto* macro = new CMacro();
-    g_MacroListRoot->AddChild(macro);
+    MacroListRoot->AddChild(macro);
     macro->content = new CWorldObject();
     CWorldObject* outer = Place(macro->content, "outer", CWorldObject::KIND_MODEL, chair);
     Place(outer, "inner", CWorldObject::KIND_MODEL, chair);
     CWorldObject* keep = Place(macro->content, "keep", CWorldObject::KIND_MODEL, lamp);
     CWorldObject* box = Place(keep, "box", CWorldObject::KIND_OBJECT, safe);
     macro->id = 44;
-    EXPECT_EQ(FindMacroById(g_MacroListRoot, 44), macro);
-    EXPECT_EQ(FindMacroUserOfModel(g_MacroListRoot, chair), outer);
-    EXPECT_EQ(FindMacroUserOfObject(g_MacroListRoot, safe), box);
-    DeleteMacroUsersOfModel(g_MacroListRoot, chair);
-    EXPECT_EQ(FindMacroUserOfModel(g_MacroListRoot, chair), nullptr) << "both uses, one under the other";
+    EXPECT_EQ(FindMacroById(MacroListRoot, 44), macro);
+    EXPECT_EQ(FindMacroUserOfModel(MacroListRoot, chair), outer);
+    EXPECT_EQ(FindMacroUserOfObject(MacroListRoot, safe), box);
+    DeleteMacroUsersOfModel(MacroListRoot, chair);
+    EXPECT_EQ(FindMacroUserOfModel(MacroListRoot, chair), nullptr) << "both uses, one under the other";
     EXPECT_EQ(macro->content->FirstObject(), keep);
-    ReplaceMacroModelByObject(g_MacroListRoot, lamp, safe);
+    ReplaceMacroModelByObject(MacroListRoot, lamp, safe);
     EXPECT_EQ(keep->objectKind, CWorldObject::KIND_OBJECT);
     EXPECT_EQ(keep->reference, safe);
     CObjectNode* other = AddDefinition("Other", nullptr, 3);
-    ReplaceMacroObject(g_MacroListRoot, safe, other);
+    ReplaceMacroObject(MacroListRoot, safe, other);
     EXPECT_EQ(box->reference, other);
     EXPECT_EQ(keep->reference, other);
-    DeleteMacroUsersOfObject(g_MacroListRoot, other);
+    DeleteMacroUsersOfObject(MacroListRoot, other);
     EXPECT_EQ(macro->content->FirstObject(), nullptr);
 }
 
@@ -281,17 +281,17 @@ TEST_F(ModelListTest, ModelTreeViewListsCategoriesFoldersAndVariantsUnderTheirEn
     RecordingTree tree;
     ModelListView.control = &tree;
     auto* walls = new CNode("Walls");
-    g_ModelsTree->AddChild(walls);
+    ModelsTree->AddChild(walls);
     CModelEntry* wall = AddEntry("wall - big", new CRootNode());
     wall->group = walls;
     CModelEntry* red = AddEntry("wall [red] - big", new CRootNode());
     CModelEntry* loose = AddEntry("vase", new CRootNode());
     auto* macro = new CMacro();
     macro->SetName("fence");
-    g_MacroListRoot->AddChild(macro);
+    MacroListRoot->AddChild(macro);
 
-    FillModelTree(g_ModelListRoot, true);
-    const std::string models = "/" + std::string(g_ModelsTree->name);
+    FillModelTree(ModelListRoot, true);
+    const std::string models = "/" + std::string(ModelsTree->name);
     EXPECT_EQ(tree.PathOf(ModelListView.spotItem), "/Lights/Spot");
     EXPECT_EQ(tree.images[ModelListView.pointItem], 20);
     EXPECT_EQ(tree.PathOf(wall->id), models + "/Walls/wall - big");
@@ -302,7 +302,7 @@ TEST_F(ModelListTest, ModelTreeViewListsCategoriesFoldersAndVariantsUnderTheirEn
     EXPECT_EQ(tree.images[loose->id], 2);
 
     ModelListView.view = MODELVIEW_PLAIN;
-    FillModelTree(g_ModelListRoot, false);
+    FillModelTree(ModelListRoot, false);
     EXPECT_EQ(red->id, 0u) << "variants are left out";
     EXPECT_EQ(ModelListView.lightsItem, 0u);
     EXPECT_EQ(macro->id, 0u);
@@ -317,19 +317,19 @@ TEST_F(ModelListTest, UnusedEntriesAreThoseNothingRefersTo)
     CModelEntry* inMacro = AddEntry("inMacro", new CRootNode());
     CModelEntry* inState = AddEntry("inState", new CRootNode());
     CModelEntry* idle = AddEntry("idle", new CRootNode());
-    CWorldObject* group = Place(g_WorldRoot, "g", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* group = Place(WorldRoot, "g", CWorldObject::KIND_GROUP, nullptr);
     Place(group, "p", CWorldObject::KIND_MODEL, placed);
     auto* macro = new CMacro();
-    g_MacroListRoot->AddChild(macro);
+    MacroListRoot->AddChild(macro);
     macro->content = new CWorldObject();
     Place(macro->content, "m", CWorldObject::KIND_MODEL, inMacro);
     AddDefinition("Door", inState, 7);
-    MarkUnused(g_ModelListRoot->FirstEntry());
+    MarkUnused(ModelListRoot->FirstEntry());
     EXPECT_FALSE(placed->noUsers);
     EXPECT_FALSE(inMacro->noUsers);
     EXPECT_FALSE(inState->noUsers);
     EXPECT_TRUE(idle->noUsers);
-    EXPECT_EQ(FindFirstUnused(g_ModelListRoot->FirstEntry()), idle);
+    EXPECT_EQ(FindFirstUnused(ModelListRoot->FirstEntry()), idle);
 }
 
 TEST_F(ModelListTest, ReplacingFromAFileSwapsTheModelOnlyWhenItLoads)

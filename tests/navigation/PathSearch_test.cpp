@@ -43,8 +43,8 @@ struct MapFinder
     std::vector<std::pair<int, int>> Path() const
     {
         std::vector<std::pair<int, int>> path;
-        for (int32_t i = p.lastGoal; i > 0; i = g_SearchPool.records[i].parent)
-            path.emplace_back(g_SearchPool.records[i].cellX, g_SearchPool.records[i].cellZ);
+        for (int32_t i = p.lastGoal; i > 0; i = PathSearchPool.records[i].parent)
+            path.emplace_back(PathSearchPool.records[i].cellX, PathSearchPool.records[i].cellZ);
         return path;
     }
 };
@@ -149,11 +149,11 @@ TEST(PathSearch, AFloodBeyondSixteenThousandRecordsRunsCleanAndFails)
     MapFinder f(rows);
     EXPECT_FALSE(f.Find(2, 2, 100, 100));
     EXPECT_GT(f.p.lastRecordCount, 16384);
-    EXPECT_GE(g_SearchPool.capacity, f.p.lastRecordCount);
-    const int32_t kept = g_SearchPool.capacity;
+    EXPECT_GE(PathSearchPool.capacity, f.p.lastRecordCount);
+    const int32_t kept = PathSearchPool.capacity;
     MapFinder small(OpenRoom(10, 10));
     EXPECT_TRUE(small.Find(1, 1, 8, 8));
-    EXPECT_EQ(kept, g_SearchPool.capacity) << "the pool keeps its size";
+    EXPECT_EQ(kept, PathSearchPool.capacity) << "the pool keeps its size";
 }
 
 TEST(PathSearch, GlobalSearchGivesUpBeyondOneHundredOpenRecords)
@@ -180,7 +180,7 @@ TEST(PathSearch, GlobalSearchGivesUpBeyondOneHundredOpenRecords)
     p.startNode = hub;
     p.endNode = goal;
     EXPECT_FALSE(p.FindGlobalPath());
-    EXPECT_GT(g_SearchPool.openCount, 100);
+    EXPECT_GT(PathSearchPool.openCount, 100);
 
     // A short chain is found, first = start, last = end.
     // Through the connection calls, so the targets' incoming lists stay right for the clean-up.
@@ -217,4 +217,42 @@ TEST(PathSearch, ClosestGOnTheOuterRingReadsNothingOutsideTheGrid)
     EXPECT_TRUE(g.p.FindClosestG());
     EXPECT_EQ(4, g.p.endCellX);
     EXPECT_EQ(0, g.p.endCellZ);
+}
+
+// Scattered short walls at several densities and seeds, searched corner to
+// corner and across: records dropped in place sit deep inside a long open
+// list, where an insertion must still stop in front of them.
+TEST(PathSearch, ScatteredWallsKeepTheListOrderOfTheLiteralSearch)
+{
+    int compared = 0;
+    for (uint32_t seed0 : {3u, 11u, 29u, 41u, 57u, 83u})
+        for (int pieces : {60, 240}) {
+            auto rows = OpenRoom(72, 48);
+            uint32_t seed = seed0;
+            auto next = [&seed](int n) {
+                seed = seed * 1103515245u + 12345u;
+                return int((seed >> 16) % uint32_t(n));
+            };
+            for (int i = 0; i < pieces; ++i) {
+                const int x = 1 + next(70), z = 1 + next(46), length = 1 + next(4);
+                const bool across = next(2) == 0;
+                for (int k = 0; k < length; ++k) {
+                    const int cx = across ? x + k : x, cz = across ? z : z + k;
+                    if (cx < 71 && cz < 47)
+                        rows[size_t(cz)][size_t(cx)] = 'I';
+                }
+            }
+            for (auto [sx, sz, ex, ez] : {std::tuple{1, 1, 70, 46}, {70, 24, 1, 20}, {36, 1, 30, 46}}) {
+                rows[size_t(sz)][size_t(sx)] = rows[size_t(ez)][size_t(ex)] = ' ';
+                MapFinder f(rows);
+                const std::vector<std::pair<int, int>> literal = LiteralSearch(rows, sx, sz, ex, ez);
+                EXPECT_EQ(f.Find(sx, sz, ex, ez), !literal.empty());
+                const std::vector<std::pair<int, int>> none;
+                EXPECT_EQ(literal, f.p.lastGoal ? f.Path() : none)
+                    << "seed " << seed0 << ", " << pieces << " walls: " << sx << "," << sz << " -> " << ex
+                    << "," << ez;
+                compared += !literal.empty();
+            }
+        }
+    EXPECT_GT(compared, 20);
 }

@@ -42,11 +42,11 @@ CRootNode* MakeOffCentreModel(const CVector& centre, float size, const CVector& 
     return root;
 }
 
-std::vector<CVector> g_TestedCentres;
+std::vector<CVector> TestedCentres;
 HRESULT RecordSpheres(const D3DVECTOR* centres, const float* radii, uint32_t count, uint32_t* results)
 {
     for (uint32_t i = 0; i < count; ++i)
-        g_TestedCentres.emplace_back(centres[i].x, centres[i].y, centres[i].z);
+        TestedCentres.emplace_back(centres[i].x, centres[i].y, centres[i].z);
     return DX.device->ComputeSphereVisibility(centres, radii, count, 0, results);
 }
 
@@ -60,11 +60,11 @@ protected:
         CreateWorldRoots();
         ClearFrameData();
         CurrentHouse = nullptr;
-        g_TestedCentres.clear();
+        TestedCentres.clear();
     }
     void TearDown() override
     {
-        g_SphereVisibility = nullptr;
+        SphereVisibility = nullptr;
         ClearFrameData();
         ClearWorld();
         CloseOffscreenView();
@@ -112,12 +112,12 @@ TEST_F(CentredModel, DrawnAroundItsPositionWhereVisibilityLooks)
         EXPECT_NEAR(model->boundsCentre.y, c.rootShift.y, 1e-5f);
         EXPECT_NEAR(model->boundsCentre.z, c.rootShift.z, 1e-5f);
         const CVector position(10, 0, -4);
-        CWorldObject* object = AddModel(g_WorldRoot, "thing", MakeEntry("offcentre", model), position);
+        CWorldObject* object = AddModel(WorldRoot, "thing", MakeEntry("offcentre", model), position);
         const CVector drawnCentre = position + c.rootShift;
         CVector min, max;
-        WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+        WorldWalk::ComputeBounds(WorldRoot, min, max);
 
-        g_SphereVisibility = RecordSpheres;
+        SphereVisibility = RecordSpheres;
         LookDownOn(drawnCentre);
         RenderWorldFrame(nullptr, 1000);
         EXPECT_TRUE(IsListed(object));
@@ -128,8 +128,8 @@ TEST_F(CentredModel, DrawnAroundItsPositionWhereVisibilityLooks)
         const uint32_t background = FrameClearColour(true, false) & 0xFFFFFFu;
         EXPECT_EQ(PixelAt(drawnCentre + CVector(0.6f, 0, 0)), background);
         EXPECT_EQ(PixelAt(position + c.geometryCentre + c.rootShift), background);
-        ASSERT_FALSE(g_TestedCentres.empty());
-        const CVector tested = g_TestedCentres.back();
+        ASSERT_FALSE(TestedCentres.empty());
+        const CVector tested = TestedCentres.back();
         EXPECT_NEAR(tested.x, drawnCentre.x, 1e-4f);
         EXPECT_NEAR(tested.y, drawnCentre.y, 1e-4f);
         EXPECT_NEAR(tested.z, drawnCentre.z, 1e-4f);

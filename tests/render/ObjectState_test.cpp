@@ -47,10 +47,10 @@ struct DoorWorld
         door->objectKind = CWorldObject::KIND_OBJECT;
         door->reference = definition;
         door->position = CVector(0, 0, -3);
-        g_WorldRoot->AddChild(door);
+        WorldRoot->AddChild(door);
         door->objectLogic = new CObjectLogic;
         CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-        WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+        WorldWalk::ComputeBounds(WorldRoot, min, max);
     }
 
     CRootNode* Listed() const
@@ -65,8 +65,8 @@ struct DoorWorld
 class ObjectStates : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_SphereVisibility = &InsideSpheres; }
-    void TearDown() override { g_SphereVisibility = nullptr; }
+    void SetUp() override { SphereVisibility = &InsideSpheres; }
+    void TearDown() override { SphereVisibility = nullptr; }
 };
 
 } // namespace
@@ -92,7 +92,7 @@ TEST_F(ObjectStates, GameListsTheLogicsStateAndTheEditorTheOpenOne)
         w.door->objectLogic = c.withLogic ? logic : nullptr;
         logic->animation = c.withState ? w.closed : nullptr;
         ResetVisibleObjects();
-        CollectVisible(g_WorldRoot, c.game ? 2 : 0, c.game);
+        CollectVisible(WorldRoot, c.game ? 2 : 0, c.game);
         EXPECT_EQ(w.Listed(), c.expected)
             << "game " << c.game << ", state " << c.withState << ", logic " << c.withLogic;
     }

@@ -23,23 +23,23 @@ TEST_F(ModelUses, EveryInstanceAtAnyDepthCountsOnceForItsEntry)
     CModelEntry* wall = AddEntry("wall", new CRootNode());
     CModelEntry* chair = AddEntry("chair", new CRootNode());
     CModelEntry* unused = AddEntry("lamp", new CRootNode());
-    CWorldObject* group = Place(g_WorldRoot, "group", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* group = Place(WorldRoot, "group", CWorldObject::KIND_GROUP, nullptr);
     CWorldObject* a = Place(group, "a", CWorldObject::KIND_MODEL, wall);
     Place(a, "under a", CWorldObject::KIND_MODEL, wall); // below another instance
-    Place(g_WorldRoot, "b", CWorldObject::KIND_MODEL, wall);
-    Place(g_WorldRoot, "c", CWorldObject::KIND_MODEL, chair);
+    Place(WorldRoot, "b", CWorldObject::KIND_MODEL, wall);
+    Place(WorldRoot, "c", CWorldObject::KIND_MODEL, chair);
     // An object whose state shows the chair is no model instance.
-    Place(g_WorldRoot, "d", CWorldObject::KIND_OBJECT, AddDefinition("Chair", chair, 3));
-    Place(g_WorldRoot, "e", CWorldObject::KIND_MODEL, nullptr);
+    Place(WorldRoot, "d", CWorldObject::KIND_OBJECT, AddDefinition("Chair", chair, 3));
+    Place(WorldRoot, "e", CWorldObject::KIND_MODEL, nullptr);
 
-    WorldWalk::CountModelUses(g_WorldRoot);
+    WorldWalk::CountModelUses(WorldRoot);
     EXPECT_EQ(wall->useCount, 3u);
     EXPECT_EQ(chair->useCount, 1u);
     EXPECT_EQ(unused->useCount, 0u);
     // A second count adds to the first; releasing the buffers starts again.
-    WorldWalk::CountModelUses(g_WorldRoot);
+    WorldWalk::CountModelUses(WorldRoot);
     EXPECT_EQ(wall->useCount, 6u);
-    ReleaseVertexBuffers(g_ModelListRoot->FirstEntry());
+    ReleaseVertexBuffers(ModelListRoot->FirstEntry());
     EXPECT_EQ(wall->useCount, 0u);
     EXPECT_EQ(chair->useCount, 0u);
 }
@@ -51,8 +51,8 @@ TEST_F(ModelUses, GroundMapOfTheInstancesModelOrTheObjectsCurrentState)
     ASSERT_NE(mapped->groundMap, nullptr);
     CModelEntry* plain = AddEntry("rug", new CRootNode());
 
-    CWorldObject* onMapped = Place(g_WorldRoot, "floor", CWorldObject::KIND_MODEL, mapped);
-    CWorldObject* onPlain = Place(g_WorldRoot, "rug", CWorldObject::KIND_MODEL, plain);
+    CWorldObject* onMapped = Place(WorldRoot, "floor", CWorldObject::KIND_MODEL, mapped);
+    CWorldObject* onPlain = Place(WorldRoot, "rug", CWorldObject::KIND_MODEL, plain);
     EXPECT_TRUE(onMapped->HasGroundMap());
     EXPECT_FALSE(onPlain->HasGroundMap());
 
@@ -61,7 +61,7 @@ TEST_F(ModelUses, GroundMapOfTheInstancesModelOrTheObjectsCurrentState)
     CObjectNode* def = AddDefinition("Hatch", mapped, 3);
     CObjectState* shut = def->AddState("SHUT");
     shut->modelEntry = plain;
-    CWorldObject* hatch = Place(g_WorldRoot, "hatch", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* hatch = Place(WorldRoot, "hatch", CWorldObject::KIND_OBJECT, def);
     EXPECT_FALSE(hatch->HasGroundMap()) << "no logic";
     hatch->objectLogic = new CObjectLogic;
     EXPECT_FALSE(hatch->HasGroundMap()) << "the logic is in no state yet";
@@ -70,5 +70,5 @@ TEST_F(ModelUses, GroundMapOfTheInstancesModelOrTheObjectsCurrentState)
     hatch->objectLogic->animation = def->FindState("OPEN");
     EXPECT_TRUE(hatch->HasGroundMap());
 
-    EXPECT_FALSE(g_WorldRoot->HasGroundMap()) << "a group";
+    EXPECT_FALSE(WorldRoot->HasGroundMap()) << "a group";
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/navigation/DynamicCharacters.h"
+#include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "tests/navigation/StreetWorld.h"
 #include "tests/support/QuietSounds.h"
 

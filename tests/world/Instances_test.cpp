@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
 
 namespace {
@@ -21,7 +22,7 @@ protected:
             model->AddChild(TriangleMesh(name));
         CModelEntry* entry = AddEntry("thief", model);
         CObjectNode* character = AddDefinition("Thief", entry, 4);
-        member = Place(g_WorldRoot, "thief", CWorldObject::KIND_OBJECT, character);
+        member = Place(WorldRoot, "thief", CWorldObject::KIND_OBJECT, character);
         member->objectLogic = new CObjectLogic;
         auto conditions = std::make_unique<CCharacterAState>();
         conditions->strength = 30.0f;
@@ -62,7 +63,7 @@ TEST_F(InstanceTest, LoadOfTenOfThirtyGivesSpeedAndBagVariantTwo)
     EXPECT_FLOAT_EQ(PlanMemberArray[0].carriedLoad, 10.0f);
     EXPECT_NEAR(Speed(), 1.0f - (10.0f / 30.0f) * 0.2f, 1e-6);
     EXPECT_EQ(DrawnMeshes(), "Bag2 Body") << "only the chosen bag is drawn";
-    EXPECT_EQ(g_ObjectList->NextDefinition()->NextDefinition(), nullptr)
+    EXPECT_EQ(ObjectList->NextDefinition()->NextDefinition(), nullptr)
         << "the copy is not on the object list";
 }
 
@@ -153,8 +154,8 @@ TEST_F(InstanceTest, SpawnedNodeIsListedAndDeletedFromEveryRuntimeList)
 {
     CObjectNode* car = AddDefinition("Car", nullptr, 9);
     CWorldObject* spawned = SpawnInstanceNode(car, true);
-    EXPECT_EQ(spawned->parent, g_WorldRoot);
-    EXPECT_EQ(g_WorldRoot->lastChild, spawned);
+    EXPECT_EQ(spawned->parent, WorldRoot);
+    EXPECT_EQ(WorldRoot->lastChild, spawned);
     ASSERT_EQ(CarList.size(), 1u);
     ActiveObjectList.push_back(spawned);
     VisibleObjects.push_back({spawned, nullptr});
@@ -162,7 +163,7 @@ TEST_F(InstanceTest, SpawnedNodeIsListedAndDeletedFromEveryRuntimeList)
     EXPECT_TRUE(CarList.empty());
     EXPECT_TRUE(ActiveObjectList.empty());
     EXPECT_TRUE(VisibleObjects.empty());
-    EXPECT_EQ(g_WorldRoot->lastChild, member);
+    EXPECT_EQ(WorldRoot->lastChild, member);
 }
 
 TEST_F(InstanceTest, ClonesKeepTheirSourceNodeAndBurglaryLootTheGangFactors)
@@ -172,11 +173,11 @@ TEST_F(InstanceTest, ClonesKeepTheirSourceNodeAndBurglaryLootTheGangFactors)
     PlanMemberArray[0].memberFactor = 0.5f;
     PlanMemberArray[1].memberFactor = 0.25f;
     PlanMemberArray[2].memberFactor = 0.75f;
-    CWorldObject* second = Place(g_WorldRoot, "second", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* second = Place(WorldRoot, "second", CWorldObject::KIND_GROUP, nullptr);
     PlanMemberArray[1].member = second;
     CObjectNode* vase = AddDefinition("Vase", nullptr, 1, 0.01f);
     vase->index = 9;
-    CWorldObject* placed = Place(g_WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
+    CWorldObject* placed = Place(WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
     placed->objectLogic = new CObjectLogic;
     auto rated = std::make_unique<CCharacterAState>();
     rated->crimeRecords = 3.0f;
@@ -216,7 +217,7 @@ TEST_F(InstanceTest, RemovingAPlacedInstanceTakesItsCopyOutOfEveryHandAndBag)
 {
     CObjectNode* vase = AddDefinition("Vase", nullptr, 1, 0.01f);
     vase->index = 9;
-    CWorldObject* placed = Place(g_WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
+    CWorldObject* placed = Place(WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
     placed->objectLogic = new CObjectLogic;
     for (const int32_t phase : {PHASE_PLANNING, PHASE_REALTIME}) {
         GamePhase = phase;
@@ -237,7 +238,7 @@ TEST_F(InstanceTest, RemovingAPlacedInstanceTakesItsCopyOutOfEveryHandAndBag)
 TEST_F(InstanceTest, ClearingTheWorldClearsTheInstancesWithIt)
 {
     CObjectNode* vase = AddDefinition("Vase", nullptr, 1, 0.01f);
-    CWorldObject* placed = Place(g_WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
+    CWorldObject* placed = Place(WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
     placed->objectLogic = new CObjectLogic;
     CreateObjectInstance(item, member);
     CloneObjectInstance(placed, member);
@@ -263,7 +264,7 @@ TEST_F(InstanceTest, ReplayingBackAndForthOverAPickUpKeepsOneCopy)
 {
     CObjectNode* vase = AddDefinition("Vase", nullptr, 2, 0.01f);
     vase->index = 9;
-    CWorldObject* placed = Place(g_WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
+    CWorldObject* placed = Place(WorldRoot, "vase", CWorldObject::KIND_OBJECT, vase);
     for (bool fromHand : {false, true}) {
         SCOPED_TRACE(fromHand ? "handed over from a hand" : "taken from the bag");
         ClearObjectInstances();

@@ -16,7 +16,7 @@
 
 namespace {
 
-uint32_t g_Selected = 0;
+uint32_t SelectedMarker = 0;
 
 class LocatorMarkers : public ::testing::Test
 {
@@ -25,7 +25,7 @@ protected:
     {
         ASSERT_TRUE(OpenOffscreenView(320, 240));
         savedGameMode = GameModeFlag;
-        g_ModelTreeView.control = &tree;
+        ModelTreeView.control = &tree;
         // A snap point on the left, another locator on the right, each under a frame.
         auto* left = new CFrameNode("LeftFoot");
         left->localMatrix = MatrixTranslation(CVector(-0.3f, 0, 0));
@@ -45,8 +45,8 @@ protected:
     void TearDown() override
     {
         GameModeFlag = savedGameMode;
-        g_ModelTreeView = SModelTreeView{};
-        g_Selected = 0;
+        ModelTreeView = SModelTreeView{};
+        SelectedMarker = 0;
         CloseOffscreenView();
     }
 
@@ -77,7 +77,7 @@ protected:
     CLocatorNode* snapper = nullptr;
     CLocatorNode* other = nullptr;
     uint8_t savedGameMode = 1;
-    SelectedTree tree{&g_Selected};
+    SelectedTree tree{&SelectedMarker};
 };
 
 } // namespace
@@ -102,9 +102,9 @@ TEST_F(LocatorMarkers, DrawnInTheEditorByKindAndSelectionWhileTheDisplayShowsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameModeFlag = c.gameMode;
-        g_ModelTreeView.locatorDisplay = c.display;
-        g_ModelTreeView.viewHidesLocators = c.viewHides;
-        g_Selected = c.selected;
+        ModelTreeView.locatorDisplay = c.display;
+        ModelTreeView.viewHidesLocators = c.viewHides;
+        SelectedMarker = c.selected;
         Draw();
         EXPECT_EQ(ColoursAround(CVector(-0.3f, 0, 0)), c.left);
         EXPECT_EQ(ColoursAround(CVector(0.3f, 0, 0)), c.right);

@@ -45,7 +45,7 @@ protected:
     CWorldObject* SaveAndLoad(TextureDeviceRig& rig)
     {
         CModelEntry* tile = shelltest::AddTileEntry(1.0f);
-        CWorldObject* o = shelltest::AddInstance(g_WorldRoot, tile, CVector(0, 0, 0));
+        CWorldObject* o = shelltest::AddInstance(WorldRoot, tile, CVector(0, 0, 0));
         o->shadowTexture = new SShadowTexture;
         o->shadowTexture->width = 4;
         o->shadowTexture->height = 2;
@@ -54,7 +54,7 @@ protected:
         EXPECT_TRUE(SaveWorld(path.c_str()));
         ClearWorld();
         EXPECT_TRUE(LoadWorld(path.c_str(), LOADWORLD_OPEN));
-        return g_WorldRoot ? g_WorldRoot->FirstObject() : nullptr;
+        return WorldRoot ? WorldRoot->FirstObject() : nullptr;
     }
 
     uint8_t savedMode = 1, savedNoShadows = 0;
@@ -139,7 +139,7 @@ TEST_F(ShadowTexture, WithoutASurfaceThePixelsStillGoBackIntoASave)
         ClearWorld();
         NoShadowsFlag = 0;
         ASSERT_TRUE(LoadWorld(again.c_str(), LOADWORLD_OPEN));
-        CWorldObject* back = g_WorldRoot->FirstObject();
+        CWorldObject* back = WorldRoot->FirstObject();
         ASSERT_TRUE(back && back->shadowTexture);
         EXPECT_EQ(back->shadowTexture->pixels, kPixels);
         ClearWorld();
@@ -153,7 +153,7 @@ TEST_F(ShadowTexture, TheGameWithoutShadowMapsPassesTheBlockOver)
     TextureDeviceRig rig(FormatSet::Only565);
     CModelEntry* tile = shelltest::AddTileEntry(1.0f);
     for (int i = 0; i < 2; ++i) {
-        CWorldObject* o = shelltest::AddInstance(g_WorldRoot, tile, CVector(float(i) * 2.0f, 0, 0));
+        CWorldObject* o = shelltest::AddInstance(WorldRoot, tile, CVector(float(i) * 2.0f, 0, 0));
         o->shadowTexture = new SShadowTexture;
         o->shadowTexture->width = 4;
         o->shadowTexture->height = 2;
@@ -168,7 +168,7 @@ TEST_F(ShadowTexture, TheGameWithoutShadowMapsPassesTheBlockOver)
     ASSERT_TRUE(LoadWorld(path.c_str(), LOADWORLD_OPEN));
     EXPECT_TRUE(LoadLosses().empty()) << LoadLosses().front();
     std::vector<CWorldObject*> nodes;
-    for (CWorldObject* o = g_WorldRoot->FirstObject(); o; o = o->NextObject())
+    for (CWorldObject* o = WorldRoot->FirstObject(); o; o = o->NextObject())
         nodes.push_back(o);
     ASSERT_EQ(nodes.size(), 2u);
     for (size_t i = 0; i < nodes.size(); ++i) {

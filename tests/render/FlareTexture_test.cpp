@@ -46,7 +46,7 @@ protected:
     }
 
     std::filesystem::path savedResources;
-    GameStepHooks savedStep;
+    SStepHooks savedStep;
     CCameraView* savedView = nullptr;
     uint8_t savedLighting = 0, savedFlares = 0;
     // The test installs the program's hooks.

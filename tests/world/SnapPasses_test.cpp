@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
@@ -46,12 +47,12 @@ TEST_F(SnapTest, CacheHoldsSnapperPointsFirstInWorldSpaceAndAnswersTheNearest)
 {
     CRootNode* model = LocatorModel({{"lamp", {0, 1, 0}}, {"snapperEdge", {0.5f, 0, 0}}});
     CModelEntry* entry = AddEntry("wall", model);
-    CWorldObject* a = Place(g_WorldRoot, "a", CWorldObject::KIND_MODEL, entry);
+    CWorldObject* a = Place(WorldRoot, "a", CWorldObject::KIND_MODEL, entry);
     a->position = CVector(2, 0, 0);
     a->angle = float(M_PI / 2);
-    CWorldObject* b = Place(g_WorldRoot, "b", CWorldObject::KIND_MODEL, entry);
+    CWorldObject* b = Place(WorldRoot, "b", CWorldObject::KIND_MODEL, entry);
     b->selected = 1;
-    UpdateSnapPointsTree(g_WorldRoot, false);
+    UpdateSnapPointsTree(WorldRoot, false);
     ASSERT_EQ(a->snapCapacity, 2);
     ASSERT_EQ(a->snapCount, 1);
     // The root re-centres its model, so the locator moves with it.
@@ -60,11 +61,11 @@ TEST_F(SnapTest, CacheHoldsSnapperPointsFirstInWorldSpaceAndAnswersTheNearest)
     ExpectNear(a->snapPoints[0], CVector(2 + edge.z, edge.y, -edge.x));
 
     int32_t count = 0;
-    CountSnapPoints(g_WorldRoot, count, false);
+    CountSnapPoints(WorldRoot, count, false);
     EXPECT_EQ(count, 1) << "only the selected node offers its points";
     std::vector<CVector> offered(static_cast<size_t>(count));
     int32_t index = 0;
-    CollectSnapPoints(g_WorldRoot, offered.data(), index, false);
+    CollectSnapPoints(WorldRoot, offered.data(), index, false);
     ASSERT_EQ(index, 1);
 
     VisibleObjects = {{a, model}, {b, model}};
@@ -83,25 +84,25 @@ TEST_F(SnapTest, CacheHoldsSnapperPointsFirstInWorldSpaceAndAnswersTheNearest)
     ExpectNear(delta, expected);
 
     float level = 0.0f;
-    FindSnapLevel(g_WorldRoot, true, level, 0.0f, 1);
+    FindSnapLevel(WorldRoot, true, level, 0.0f, 1);
     EXPECT_EQ(level, 0.0f) << "hidden nodes offer no levels";
-    SetVisibility(g_WorldRoot, VIS_INSIDE);
+    SetVisibility(WorldRoot, VIS_INSIDE);
     SetVisibility(a, VIS_INSIDE);
-    FindSnapLevel(g_WorldRoot, true, level, 0.0f, 1);
+    FindSnapLevel(WorldRoot, true, level, 0.0f, 1);
     EXPECT_NEAR(level, a->snapPoints[1].y, 1e-6);
 }
 
 TEST_F(SnapTest, NothingSelectedOffersNothingAndOtherKindsHaveNoPoints)
 {
     CRootNode* model = LocatorModel({{"snapperA", {0, 0, 0}}});
-    Place(g_WorldRoot, "a", CWorldObject::KIND_MODEL, AddEntry("m", model));
-    CWorldObject* light = Place(g_WorldRoot, "l", CWorldObject::KIND_LIGHT, nullptr);
+    Place(WorldRoot, "a", CWorldObject::KIND_MODEL, AddEntry("m", model));
+    CWorldObject* light = Place(WorldRoot, "l", CWorldObject::KIND_LIGHT, nullptr);
     light->MakeLight();
     CVector out[4];
     int32_t index = 2;
-    CollectSnapPoints(g_WorldRoot, out, index, false);
+    CollectSnapPoints(WorldRoot, out, index, false);
     EXPECT_EQ(index, 2);
-    CollectSnapPoints(g_WorldRoot, out, index, true);
+    CollectSnapPoints(WorldRoot, out, index, true);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(SnapModelOf(light), nullptr);
     EXPECT_TRUE(light->snapPoints.empty());
@@ -110,7 +111,7 @@ TEST_F(SnapTest, NothingSelectedOffersNothingAndOtherKindsHaveNoPoints)
 TEST_F(SnapTest, DrawStatisticsCountVisibleModelsAndShadowTextures)
 {
     CRootNode* model = LocatorModel({});
-    CWorldObject* group = Place(g_WorldRoot, "g", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* group = Place(WorldRoot, "g", CWorldObject::KIND_GROUP, nullptr);
     CWorldObject* a = Place(group, "a", CWorldObject::KIND_MODEL, AddEntry("m", model));
     a->shadowTexture = new SShadowTexture;
     a->shadowTexture->width = 8;
@@ -119,7 +120,7 @@ TEST_F(SnapTest, DrawStatisticsCountVisibleModelsAndShadowTextures)
     SetVisibility(group, VIS_INSIDE);
     SetVisibility(a, VIS_CLIPPED);
     uint32_t triangles = 0, vertices = 0, third = 7, bytes = 0;
-    GatherDrawStatistics(g_WorldRoot, triangles, vertices, third, bytes);
+    GatherDrawStatistics(WorldRoot, triangles, vertices, third, bytes);
     EXPECT_EQ(triangles, 0u) << "the hidden root hides everything below";
     GatherDrawStatistics(group, triangles, vertices, third, bytes);
     EXPECT_EQ(triangles, model->triangleCount) << "only the visible one of the two";
@@ -131,7 +132,7 @@ TEST_F(SnapTest, DrawStatisticsCountVisibleModelsAndShadowTextures)
 TEST_F(SnapTest, CacheIsRebuiltWhenTheModelGainsLocators)
 {
     CRootNode* model = LocatorModel({{"snapperA", {0, 0, 0}}});
-    CWorldObject* a = Place(g_WorldRoot, "a", CWorldObject::KIND_MODEL, AddEntry("m", model));
+    CWorldObject* a = Place(WorldRoot, "a", CWorldObject::KIND_MODEL, AddEntry("m", model));
     UpdateSnapPoints(a);
     EXPECT_EQ(a->snapPoints.size(), 1u);
     auto* frame = new CFrameNode("more");
@@ -139,9 +140,9 @@ TEST_F(SnapTest, CacheIsRebuiltWhenTheModelGainsLocators)
     model->AddChild(frame);
     model->Prepare();
     int32_t count = 0;
-    CountSnapPoints(g_WorldRoot, count, true);
+    CountSnapPoints(WorldRoot, count, true);
     EXPECT_EQ(count, 1) << "counting does not refresh";
-    UpdateSnapPointsOfModel(g_WorldRoot, model);
+    UpdateSnapPointsOfModel(WorldRoot, model);
     EXPECT_EQ(a->snapPoints.size(), 2u);
     EXPECT_EQ(a->snapCount, 2);
 }
@@ -151,18 +152,17 @@ TEST_F(SnapTest, CharacterModelIsShiftedOntoItsSnapperAndRegistered)
     CRootNode* model = LocatorModel({{"snapperShape", {0.25f, -0.5f, 0.1f}}});
     CObjectNode* def = AddDefinition("Guard", AddEntry("guard", model), 4);
     def->AddState("STAND")->modelEntry = def->firstState->modelEntry;
-    CWorldObject* guard = Place(g_WorldRoot, "guard", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* guard = Place(WorldRoot, "guard", CWorldObject::KIND_OBJECT, def);
     guard->objectLogic = new CObjectLogic;
     guard->objectLogic->worldNode = guard;
     def->objectLogic->ownKindData->minBurglaryLevel = 3;
     guard->angle = 1.0f;
-    CWorldObject* car =
-        Place(g_WorldRoot, "car", CWorldObject::KIND_OBJECT, AddDefinition("Car", nullptr, 9));
+    CWorldObject* car = Place(WorldRoot, "car", CWorldObject::KIND_OBJECT, AddDefinition("Car", nullptr, 9));
     car->objectLogic = new CObjectLogic;
     car->objectLogic->worldNode = car;
     BurglaryLevel = 2;
 
-    PrepareCharacters(g_WorldRoot);
+    PrepareCharacters(WorldRoot);
     CVector p;
     ASSERT_TRUE(model->GetPositionByPath("snapperShape", &p, CMatrix::Identity, kRestTime));
     ExpectNear(p, CVector(0, 0, 0));
@@ -180,11 +180,11 @@ TEST_F(SnapTest, CharacterModelIsShiftedOntoItsSnapperAndRegistered)
     GamePhase = PHASE_PLANNING;
     BurglaryLevel = 3;
     ActiveCharacters.clear();
-    PrepareCharacters(g_WorldRoot);
+    PrepareCharacters(WorldRoot);
     EXPECT_TRUE(ActiveCharacters.empty()) << "not chosen for the plan";
     EXPECT_EQ(guard->flags & 4, 4);
     ChosenCharacterIds.push_back(guard->objectLogic->objectId = 17);
-    PrepareCharacters(g_WorldRoot);
+    PrepareCharacters(WorldRoot);
     EXPECT_EQ(ActiveCharacters.size(), 1u);
     EXPECT_EQ(guard->flags & 4, 0);
 }
@@ -192,13 +192,13 @@ TEST_F(SnapTest, CharacterModelIsShiftedOntoItsSnapperAndRegistered)
 TEST_F(SnapTest, ModelInCharacterFolderIsShiftedOnlyInTheEditor)
 {
     auto* folder = new CNode("CHARACTERS");
-    g_ModelsTree->AddChild(folder);
+    ModelsTree->AddChild(folder);
     struct Case
     {
         CNode* group;
         uint8_t gameMode;
         bool shifted;
-    } cases[] = {{folder, 0, true}, {folder, 1, false}, {g_ModelsTree, 0, false}, {nullptr, 0, false}};
+    } cases[] = {{folder, 0, true}, {folder, 1, false}, {ModelsTree, 0, false}, {nullptr, 0, false}};
     const uint8_t mode = GameModeFlag;
     for (const Case& c : cases) {
         CRootNode* model = LocatorModel({{"snapperShape", {0, -0.5f, 0}}});
@@ -216,11 +216,11 @@ TEST_F(SnapTest, ModelInCharacterFolderIsShiftedOnlyInTheEditor)
 TEST_F(SnapTest, StartResetAndSavePassesSetFlagsTransformsAndLightColours)
 {
     CModelEntry* entry = AddEntry("chair", LocatorModel({}));
-    CWorldObject* near = Place(g_WorldRoot, "near", CWorldObject::KIND_MODEL, entry);
-    CWorldObject* far = Place(g_WorldRoot, "far", CWorldObject::KIND_MODEL, entry);
+    CWorldObject* near = Place(WorldRoot, "near", CWorldObject::KIND_MODEL, entry);
+    CWorldObject* far = Place(WorldRoot, "far", CWorldObject::KIND_MODEL, entry);
     far->position = CVector(3, 0, 0);
     auto light = [&](const char* name, float x, float red) {
-        CWorldObject* n = Place(g_WorldRoot, name, CWorldObject::KIND_LIGHT, nullptr);
+        CWorldObject* n = Place(WorldRoot, name, CWorldObject::KIND_LIGHT, nullptr);
         SWorldLight* l = n->MakeLight();
         l->light.dvPosition = {x, 0, 0};
         l->light.dcvDiffuse = {red, 0.5f, 1.0f, 1.0f};
@@ -228,38 +228,38 @@ TEST_F(SnapTest, StartResetAndSavePassesSetFlagsTransformsAndLightColours)
     light("l1", 0.4f, 0.2f);
     light("l2", -0.2f, 1.0f);
     light("l3", 3.6f, 0.0f);
-    CollectLights(g_WorldRoot);
-    ASSERT_EQ(g_LightNodes.size(), 3u);
-    ComputeLightColours(g_WorldRoot);
+    CollectLights(WorldRoot);
+    ASSERT_EQ(LightNodes.size(), 3u);
+    ComputeLightColours(WorldRoot);
     EXPECT_EQ(near->lightColour, 0xFF7FFF) << "the nearer of two lights wins";
     EXPECT_EQ(far->lightColour, -1) << "a light 0.6 away is too far";
 
     near->angle = 0.5f;
     near->angle2 = 0.25f;
     near->flags = 0x0F;
-    SaveStartTransforms(g_WorldRoot);
+    SaveStartTransforms(WorldRoot);
     near->position = CVector(9, 9, 9);
     near->angle = 2.0f;
     near->angle2 = 1.0f;
-    RestoreTransforms(g_WorldRoot);
+    RestoreTransforms(WorldRoot);
     ExpectNear(near->position, CVector(0, 0, 0));
     EXPECT_EQ(near->angle, 0.5f);
     EXPECT_EQ(near->angle2, 1.0f) << "angle2 is not saved";
-    ClearRuntimeFlags(g_WorldRoot);
+    ClearRuntimeFlags(WorldRoot);
     EXPECT_EQ(near->flags, 0x05) << "bits 1 and 3 cleared at reset";
 
     CObjectNode* def = AddDefinition("Safe", entry, 3);
     CWorldObject* safe = Place(near, "safe", CWorldObject::KIND_OBJECT, def);
     safe->factor = 0.3f;
-    CreateObjectLogic(g_WorldRoot);
+    CreateObjectLogic(WorldRoot);
     ASSERT_NE(safe->objectLogic, nullptr);
     EXPECT_EQ(safe->objectLogic->worldNode, safe);
     EXPECT_EQ(safe->factor, 1.0f);
     EXPECT_EQ(CurrentCharacter, safe);
-    FlagAllObjectLogic(g_WorldRoot);
+    FlagAllObjectLogic(WorldRoot);
     EXPECT_EQ(safe->objectLogic->recordable, 1);
     safe->objectLogic->recorderId = 4;
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    RegisterObjectLogicNumbers(WorldRoot);
     ASSERT_EQ(ObjectLogicTable.size(), 5u);
     EXPECT_EQ(ObjectLogicTable[0], nullptr);
     EXPECT_EQ(ObjectLogicTable[4], safe);
@@ -280,7 +280,7 @@ TEST_F(SnapTest, StartResetAndSavePassesSetFlagsTransformsAndLightColours)
     EXPECT_EQ(safe->flags & 4, 4);
 
     CChunkWriter writer;
-    ASSERT_TRUE(WriteTreeSection(g_WorldRoot, writer));
+    ASSERT_TRUE(WriteTreeSection(WorldRoot, writer));
     const std::vector<uint8_t>& bytes = writer.Data();
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "TREE");
@@ -291,11 +291,11 @@ TEST_F(SnapTest, SaveKeepsFlagBitsOneToThreeThatTheGameSet)
 {
     CObjectNode* def = AddDefinition("Safe", nullptr, 3);
     def->objectLogic->ownKindData->minBurglaryLevel = 2;
-    CWorldObject* safe = Place(g_WorldRoot, "safe", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* safe = Place(WorldRoot, "safe", CWorldObject::KIND_OBJECT, def);
     safe->flags = 0x01; // hidden in the editor: never the game's business
-    CreateObjectLogic(g_WorldRoot);
-    g_WorldRoot->ResolveObjectIds();
-    RegisterObjectLogicNumbers(g_WorldRoot);
+    CreateObjectLogic(WorldRoot);
+    WorldRoot->ResolveObjectIds();
+    RegisterObjectLogicNumbers(WorldRoot);
     ASSERT_NE(safe->objectLogic->recorderId, 0);
     CurrentCharacter = nullptr;
     SetBurglaryLevel(1); // sets bit 2
@@ -303,10 +303,10 @@ TEST_F(SnapTest, SaveKeepsFlagBitsOneToThreeThatTheGameSet)
     EXPECT_EQ(safe->flags, 0x0F);
 
     CChunkWriter saved;
-    ASSERT_TRUE(WriteObjectStates(g_WorldRoot, saved));
-    ReleaseObjectLogicRuntime(g_WorldRoot);
+    ASSERT_TRUE(WriteObjectStates(WorldRoot, saved));
+    ReleaseObjectLogicRuntime(WorldRoot);
     EXPECT_EQ(safe->flags, 0x0F) << "the save pass leaves the flags alone";
-    ClearRuntimeFlags(g_WorldRoot);
+    ClearRuntimeFlags(WorldRoot);
     EXPECT_EQ(safe->flags, 0x05) << "a reset clears bits 1 and 3";
 
     CChunkReader data(saved.Data().data(), saved.Data().size());
@@ -324,8 +324,8 @@ TEST_F(SnapTest, InTheBurglaryAGangMemberRunsItsPlannedList)
     CObjectNode* def = AddDefinition("Burglar", nullptr, KIND_CHARACTER_A);
     def->objectLogic->ownTaskList = std::make_unique<CTaskList>();
     def->objectLogic->ownTaskList->AddTask(std::make_unique<CTaskItem>(0, TASK_HERO));
-    CWorldObject* member = Place(g_WorldRoot, "member", CWorldObject::KIND_OBJECT, def);
-    CWorldObject* other = Place(g_WorldRoot, "other", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* member = Place(WorldRoot, "member", CWorldObject::KIND_OBJECT, def);
+    CWorldObject* other = Place(WorldRoot, "other", CWorldObject::KIND_OBJECT, def);
     for (CWorldObject* n : {member, other}) {
         n->objectLogic = new CObjectLogic;
         n->objectLogic->ownTaskList = std::make_unique<CTaskList>();
@@ -335,7 +335,7 @@ TEST_F(SnapTest, InTheBurglaryAGangMemberRunsItsPlannedList)
     PlanMemberArray.at(PlanMemberArray.add(1))->member = member;
     for (int32_t phase : {PHASE_PLANNING, PHASE_BURGLARY}) {
         GamePhase = phase;
-        CreateObjectLogic(g_WorldRoot);
+        CreateObjectLogic(WorldRoot);
         CObjectLogic& logic = *member->objectLogic;
         CTaskList* plan = logic.GetPlannedTaskList();
         ASSERT_NE(plan, nullptr);
@@ -352,9 +352,9 @@ TEST_F(SnapTest, InTheBurglaryAGangMemberRunsItsPlannedList)
 
 TEST_F(SnapTest, HouseStatisticsAddTheLootOfTheListedHousesOnly)
 {
-    CWorldObject* house = Place(g_WorldRoot, "Haus_A", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* house = Place(WorldRoot, "Haus_A", CWorldObject::KIND_GROUP, nullptr);
     CWorldObject* floor = Place(house, "Stockwerk_1", CWorldObject::KIND_GROUP, nullptr);
-    CWorldObject* other = Place(g_WorldRoot, "Haus_B", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* other = Place(WorldRoot, "Haus_B", CWorldObject::KIND_GROUP, nullptr);
     auto object = [&](CNode* parent, int32_t kind, float value, float weight) {
         CObjectNode* def = AddDefinition("thing", nullptr, kind, weight);
         CWorldObject* n = Place(parent, "thing", CWorldObject::KIND_OBJECT, def);
@@ -373,7 +373,7 @@ TEST_F(SnapTest, HouseStatisticsAddTheLootOfTheListedHousesOnly)
     std::vector<CWorldObject*> loot, secured{alarm}, others;
     const uint8_t mode = GameModeFlag;
     GameModeFlag = 0;
-    CollectHouseStatistics(g_WorldRoot, value, weight, &loot, &secured, &others, {house});
+    CollectHouseStatistics(WorldRoot, value, weight, &loot, &secured, &others, {house});
     GameModeFlag = mode;
     EXPECT_FLOAT_EQ(value, 700.0f);
     EXPECT_FLOAT_EQ(weight, 21.0f);

@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        g_ImportUpdatedWorldHook = nullptr;
+        ImportUpdatedWorldHook = nullptr;
         platform::ClearMessageBoxAnswers();
         WorldServicesTest::TearDown();
         fs::remove_all(folder);
@@ -65,25 +65,25 @@ std::vector<std::string> ChildNames(const CNode* node)
 
 TEST_F(ImportTest, MarkedGroupsAreCollectedOnceByTheirOutermostMarkedGroup)
 {
-    CWorldObject* a = Group(g_WorldRoot, "a");
+    CWorldObject* a = Group(WorldRoot, "a");
     CWorldObject* inner = Group(a, "inner");
-    CWorldObject* b = Group(g_WorldRoot, "b");
+    CWorldObject* b = Group(WorldRoot, "b");
     CWorldObject* c = Group(b, "c");
     a->groupFlag = inner->groupFlag = c->groupFlag = true;
     std::vector<CWorldObject*> groups;
-    CollectFlaggedGroups(g_WorldRoot, groups);
+    CollectFlaggedGroups(WorldRoot, groups);
     EXPECT_EQ(groups, (std::vector<CWorldObject*>{a, c}));
     EXPECT_FALSE(a->groupFlag || inner->groupFlag || c->groupFlag);
 }
 
 TEST_F(ImportTest, UpdatedWorldReplacesTheMarkedGroupAndKeepsTheRest)
 {
-    CModelEntry* chair = Entry("chair", g_ModelsTree);
-    CModelEntry* table = Entry("table", g_ModelsTree);
-    CWorldObject* house = Group(g_WorldRoot, "House");
+    CModelEntry* chair = Entry("chair", ModelsTree);
+    CModelEntry* table = Entry("table", ModelsTree);
+    CWorldObject* house = Group(WorldRoot, "House");
     CWorldObject* kitchen = Group(house, "Kitchen");
     Place(kitchen, "old chair", CWorldObject::KIND_MODEL, chair);
-    CWorldObject* garden = Group(g_WorldRoot, "Garden");
+    CWorldObject* garden = Group(WorldRoot, "Garden");
     Place(garden, "bench", CWorldObject::KIND_MODEL, chair);
 
     // The second file: the kitchen now holds a table and a chair, and is marked.
@@ -101,28 +101,28 @@ TEST_F(ImportTest, UpdatedWorldReplacesTheMarkedGroupAndKeepsTheRest)
     Place(kitchen, "old chair", CWorldObject::KIND_MODEL, chair);
     garden->FirstObject()->SetName("bench");
 
-    g_ImportUpdatedWorldHook = ImportUpdatedGroups;
+    ImportUpdatedWorldHook = ImportUpdatedGroups;
     std::string error;
     ASSERT_TRUE(LoadWorldFromMemory(second.Data().data(), second.Data().size(), LOADWORLD_UPDATE,
                                     "second.wld", &error))
         << error;
-    CWorldObject* newKitchen = static_cast<CWorldObject*>(g_WorldRoot->FindByName("Kitchen"));
+    CWorldObject* newKitchen = static_cast<CWorldObject*>(WorldRoot->FindByName("Kitchen"));
     ASSERT_NE(newKitchen, nullptr);
     EXPECT_EQ(newKitchen->parent->name, std::string("House"));
     std::vector<const CModelEntry*> uses;
     for (CNode* n = newKitchen->firstChild; n; n = n->next)
         uses.push_back(static_cast<CWorldObject*>(n)->ModelEntry());
     EXPECT_EQ(uses, (std::vector<const CModelEntry*>{table, chair})) << "re-bound to the current model list";
-    EXPECT_EQ(ChildNames(g_WorldRoot->FindByName("Garden")), std::vector<std::string>{"bench"})
+    EXPECT_EQ(ChildNames(WorldRoot->FindByName("Garden")), std::vector<std::string>{"bench"})
         << "groups that are not marked stay as they are";
-    EXPECT_EQ(g_WorldRoot->FindByName("old chair"), nullptr);
-    EXPECT_EQ(ChildNames(g_WorldRoot->FindByName("House")), std::vector<std::string>{"Kitchen"});
+    EXPECT_EQ(WorldRoot->FindByName("old chair"), nullptr);
+    EXPECT_EQ(ChildNames(WorldRoot->FindByName("House")), std::vector<std::string>{"Kitchen"});
 }
 
 TEST_F(ImportTest, MissingModelsAreSubstitutedOnYesAndRemovedOtherwise)
 {
     auto* moved = new CNode("Moved");
-    g_ModelsTree->AddChild(moved);
+    ModelsTree->AddChild(moved);
     CModelEntry* current = Entry("lamp", moved);
     // The read file's entries: the same name in another folder, and one unknown.
     CModelEntry importedLamp;
@@ -131,14 +131,14 @@ TEST_F(ImportTest, MissingModelsAreSubstitutedOnYesAndRemovedOtherwise)
     CModelEntry unknown;
     unknown.SetName("ghost");
     unknown.groupPath = "\\Models";
-    CWorldObject* group = Group(g_WorldRoot, "g");
+    CWorldObject* group = Group(WorldRoot, "g");
     CWorldObject* keep = Place(group, "keep", CWorldObject::KIND_MODEL, &importedLamp);
     CWorldObject* refuse = Place(group, "refuse", CWorldObject::KIND_MODEL, &importedLamp);
     CWorldObject* child = Place(refuse, "child", CWorldObject::KIND_GROUP, nullptr);
     Place(group, "ghost", CWorldObject::KIND_MODEL, &unknown);
     platform::QueueMessageBoxAnswer(platform::IDYES);
     platform::QueueMessageBoxAnswer(platform::IDNO);
-    ImportUpdatedWorld(group->FirstObject(), g_ModelListRoot, g_ObjectList);
+    ImportUpdatedWorld(group->FirstObject(), ModelListRoot, ObjectList);
     EXPECT_EQ(keep->reference, current);
     EXPECT_EQ(ChildNames(group), (std::vector<std::string>{"keep", "child"}))
         << "a removed node's children move up";
@@ -165,20 +165,20 @@ TEST_F(ImportTest, WallPairIsSplitIntoOutsideAndInsideTwins)
     CModelEntry* noFlag = AddEntry("wa_plain", new CRootNode());
     noFlag->model->AddChild(TriangleMesh("y"));
 
-    CWorldObject* house = Group(g_WorldRoot, "Haus");
+    CWorldObject* house = Group(WorldRoot, "Haus");
     CWorldObject* outside = Group(house, "aussen_north");
     CWorldObject* innen = Group(house, "innen");
     CWorldObject* placed = Place(outside, "front", CWorldObject::KIND_MODEL, wall);
     placed->position = CVector(5, 0, 0);
-    CWorldObject* other = Group(g_WorldRoot, "yard");
+    CWorldObject* other = Group(WorldRoot, "yard");
     CWorldObject* free = Place(other, "free", CWorldObject::KIND_MODEL, wall);
     Place(other, "plain", CWorldObject::KIND_MODEL, noFlag);
 
-    SplitWalls(g_ModelListRoot->FirstEntry());
-    CModelEntry* inner = static_cast<CModelEntry*>(g_ModelListRoot->FindByName("wai_front"));
+    SplitWalls(ModelListRoot->FirstEntry());
+    CModelEntry* inner = static_cast<CModelEntry*>(ModelListRoot->FindByName("wai_front"));
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(g_ModelListRoot->FindByName("wai_plain"), nullptr) << "no inside mesh, no split";
-    EXPECT_EQ(g_ModelListRoot->FindByName("Wall")->name, std::string("Wall"));
+    EXPECT_EQ(ModelListRoot->FindByName("wai_plain"), nullptr) << "no inside mesh, no split";
+    EXPECT_EQ(ModelListRoot->FindByName("Wall")->name, std::string("Wall"));
     ASSERT_NE(inner->model, nullptr);
     EXPECT_FALSE(wall->model->AnyMeshInside()) << "the source keeps the outer half";
     EXPECT_TRUE(inner->model->AnyMeshInside() || inner->model->FirstModelChild())

@@ -59,7 +59,7 @@ protected:
     }
     CWorldObject* PlaceVisible(const char* name, CRootNode* model)
     {
-        CWorldObject* node = Place(g_WorldRoot, name, CWorldObject::KIND_MODEL, AddEntry(name, model));
+        CWorldObject* node = Place(WorldRoot, name, CWorldObject::KIND_MODEL, AddEntry(name, model));
         model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
         SetVisibility(node, VIS_CLIPPED);
         return node;
@@ -76,13 +76,13 @@ TEST_F(PickTest, RectanglePickFindsAnObjectHiddenBehindAnother)
     CWorldObject* back = PlaceVisible("back", Square(-1, 1, 0.6f));
     const bool zOn = RenderCache.zEnabled;
     ASSERT_TRUE(zOn && DX.zBuffer) << "the device has a z-buffer";
-    PickInRect(g_WorldRoot, nullptr, SPickRect{10, 10, 20, 20});
+    PickInRect(WorldRoot, nullptr, SPickRect{10, 10, 20, 20});
     EXPECT_EQ(front->selected, 1);
     EXPECT_EQ(back->selected, 1) << "the z test is off during a rectangle pick";
     EXPECT_EQ(RenderCache.zEnabled, zOn) << "and back on afterwards";
 
     CWorldObject* hit = nullptr;
-    PickInRect(g_WorldRoot, &hit, SPickRect{30, 30, 30, 30});
+    PickInRect(WorldRoot, &hit, SPickRect{30, 30, 30, 30});
     EXPECT_EQ(hit, front) << "a point pick keeps the z test: the hidden square is not hit";
 }
 
@@ -108,7 +108,7 @@ TEST_F(PickTest, OnePixelWideRectangleHitsAndMissesByColumn)
         half->selected = 0;
         DX.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); // a new frame
         CWorldObject* hit = nullptr;
-        PickInRect(g_WorldRoot, &hit, c.rect);
+        PickInRect(WorldRoot, &hit, c.rect);
         const bool found = c.rect.IsPoint() ? hit == half : half->selected == 1;
         EXPECT_EQ(found, c.hit);
     }
@@ -116,30 +116,30 @@ TEST_F(PickTest, OnePixelWideRectangleHitsAndMissesByColumn)
 
 TEST_F(PickTest, HiddenNodesAreSkippedButTheirChildrenAreWalked)
 {
-    CWorldObject* group = Place(g_WorldRoot, "group", CWorldObject::KIND_GROUP, nullptr);
+    CWorldObject* group = Place(WorldRoot, "group", CWorldObject::KIND_GROUP, nullptr);
     CRootNode* model = Square(-1, 1, 0.5f);
     CWorldObject* inside = Place(group, "inside", CWorldObject::KIND_MODEL, AddEntry("m", model));
     model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
     SetVisibility(inside, VIS_INSIDE);
-    CWorldObject* hidden = Place(g_WorldRoot, "hidden", CWorldObject::KIND_MODEL, inside->reference);
-    PickInRect(g_WorldRoot, nullptr, SPickRect{1, 1, 3, 3});
+    CWorldObject* hidden = Place(WorldRoot, "hidden", CWorldObject::KIND_MODEL, inside->reference);
+    PickInRect(WorldRoot, nullptr, SPickRect{1, 1, 3, 3});
     EXPECT_EQ(inside->selected, 1);
     EXPECT_EQ(hidden->selected, 0);
 }
 
 TEST_F(PickTest, LightsArePickedByTheirMarker)
 {
-    CWorldObject* node = Place(g_WorldRoot, "lamp", CWorldObject::KIND_LIGHT, nullptr);
+    CWorldObject* node = Place(WorldRoot, "lamp", CWorldObject::KIND_LIGHT, nullptr);
     SWorldLight* light = node->MakeLight();
     CD3DLight marker("lamp");
     marker.light = light->light;
     marker.light.dvPosition = {0, 0, 0.5f}; // the middle of the screen
     light->deviceLight = &marker;
     SetVisibility(node, VIS_INSIDE);
-    PickInRect(g_WorldRoot, nullptr, SPickRect{24, 24, 40, 40});
+    PickInRect(WorldRoot, nullptr, SPickRect{24, 24, 40, 40});
     EXPECT_EQ(node->selected, 1);
     node->selected = 0;
-    PickInRect(g_WorldRoot, nullptr, SPickRect{0, 0, 8, 8});
+    PickInRect(WorldRoot, nullptr, SPickRect{0, 0, 8, 8});
     EXPECT_EQ(node->selected, 0);
     light->deviceLight = nullptr;
 }
@@ -162,8 +162,8 @@ TEST_F(PickTest, WithoutZBufferTheZTestStaysOff)
 
 namespace {
 
-uint32_t g_SelectedItem = 0;
-bool g_CtrlDown = false;
+uint32_t SelectedItem = 0;
+bool CtrlDown = false;
 
 } // namespace
 
@@ -180,29 +180,29 @@ TEST_F(PickTest, ShapePointsAreAddedRemovedAndJoinedAtTheCursor)
     root->AddChild(mesh);
     root->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
     mesh->id = 9;
-    SelectedTree tree(&g_SelectedItem);
-    g_ModelTreeView.control = &tree;
-    g_ShapeEditCtrlDown = [] { return g_CtrlDown; };
+    SelectedTree tree(&SelectedItem);
+    ModelTreeView.control = &tree;
+    ShapeEditCtrlDown = [] { return CtrlDown; };
 
-    g_SelectedItem = 0;
+    SelectedItem = 0;
     EXPECT_FALSE(PickShapePoint(root.get(), 32, 32)) << "only the selected mesh is edited";
-    g_SelectedItem = 9;
+    SelectedItem = 9;
     ASSERT_TRUE(PickShapePoint(root.get(), 32, 32));
     ASSERT_EQ(mesh->shapePointCount, 1);
     EXPECT_EQ(mesh->shapePoints[0], CVector(0, 0, 0.5f));
-    g_CtrlDown = true;
+    CtrlDown = true;
     ASSERT_TRUE(PickShapePoint(root.get(), 32, 32));
     EXPECT_EQ(mesh->shapeEdgeCount, 1) << "with Ctrl the point joins the edge list";
     EXPECT_EQ(mesh->shapeEdges[0], 0);
     DrawShapeMarkers(root.get());
     DrawShape(root.get());
-    g_CtrlDown = false;
+    CtrlDown = false;
     ASSERT_TRUE(PickShapePoint(root.get(), 32, 32));
     EXPECT_EQ(mesh->shapePointCount, 0) << "without Ctrl a shape point is taken away";
     EXPECT_EQ(mesh->shapeEdgeCount, 0);
     EXPECT_FALSE(PickShapePoint(root.get(), 2, 60)) << "no vertex under this pixel";
-    g_ModelTreeView.control = nullptr;
-    g_ShapeEditCtrlDown = nullptr;
+    ModelTreeView.control = nullptr;
+    ShapeEditCtrlDown = nullptr;
 }
 
 TEST(EditorGrid, GroundFrontAndSideGridsLieInTheirPlanes)

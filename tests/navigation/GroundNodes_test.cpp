@@ -104,8 +104,8 @@ TEST(GroundNodes, ObjectsFarOutsideTheRootsGridStillGetTheirLists)
     CWorldObject* ground = w.Place(ShapeEntry("floor", Square(0, 0, 1, 1), kClosedEdges), far);
     CWorldObject* crate = w.Place(ShapeEntry("crate", Square(0, 0, 0.2f, 0.2f), kClosedEdges, true),
                                   far + CVector(0.5f, 0, 0.5f));
-    g_WorldBounds.min = CVector(-1, 0, -251);
-    g_WorldBounds.max = CVector(302, 1, 1);
+    WorldBounds.min = CVector(-1, 0, -251);
+    WorldBounds.max = CVector(302, 1, 1);
     CWorldObject::CalculateBoundingBoxes(w.root.get());
     CWorldObject::CalculateAntiGroundConnections();
     ASSERT_EQ(1u, ground->antiGround.size());

@@ -34,7 +34,7 @@ TEST_F(TerrainView, WorldViewDrawsTheTerrainTextured)
     // A light over the terrain, as a world has.
     auto* lamp = new CWorldObject("Lamp");
     lamp->objectKind = CWorldObject::KIND_LIGHT;
-    g_WorldRoot->AddChild(lamp);
+    WorldRoot->AddChild(lamp);
     SWorldLight* light = lamp->MakeLight();
     light->light.dltType = D3DLIGHT_DIRECTIONAL;
     light->light.dcvDiffuse = {1, 1, 1, 1};

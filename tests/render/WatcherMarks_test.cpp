@@ -7,6 +7,7 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -37,7 +38,7 @@ protected:
         node->objectKind = CWorldObject::KIND_OBJECT;
         node->position = at;
         node->angle = heading;
-        (parent ? parent : g_WorldRoot)->AddChild(node);
+        (parent ? parent : WorldRoot)->AddChild(node);
         auto* logic = new CObjectLogic; // the node deletes it
         logic->ownKindData = CKindData::Create(kind);
         logic->ownKindData->name = type;

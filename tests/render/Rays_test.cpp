@@ -63,7 +63,7 @@ TEST(RayNodes, StraightDownFindsTheUpperFloorWhateverTheOrder)
     CVector hit;
     CWorldObject* object = nullptr;
     ASSERT_TRUE(
-        IntersectRayWithNode(g_WorldRoot, CVector(0.5f, 5, 0.5f), CVector(0, -1, 0), &hit, &object, false));
+        IntersectRayWithNode(WorldRoot, CVector(0.5f, 5, 0.5f), CVector(0, -1, 0), &hit, &object, false));
     EXPECT_EQ(object, w.slab2);
     EXPECT_NEAR(hit.y, 1.7f, 1e-4f);
 
@@ -73,20 +73,20 @@ TEST(RayNodes, StraightDownFindsTheUpperFloorWhateverTheOrder)
     ASSERT_EQ(w.house->firstChild, w.floor2);
     object = nullptr;
     ASSERT_TRUE(
-        IntersectRayWithNode(g_WorldRoot, CVector(0.5f, 5, 0.5f), CVector(0, -1, 0), &hit, &object, false));
+        IntersectRayWithNode(WorldRoot, CVector(0.5f, 5, 0.5f), CVector(0, -1, 0), &hit, &object, false));
     EXPECT_EQ(object, w.slab2);
 
     // Only solid objects: an object that is not drawn does not block.
-    for (CWorldObject* n : {g_WorldRoot, w.house, w.floor1, w.floor2, w.inside1, w.inside2, w.slab1})
+    for (CWorldObject* n : {WorldRoot, w.house, w.floor1, w.floor2, w.inside1, w.inside2, w.slab1})
         SetVisibility(n, VIS_INSIDE);
     SetVisibility(w.slab2, VIS_HIDDEN);
     object = nullptr;
-    ASSERT_TRUE(IntersectRayWithNode(g_WorldRoot->FirstObject(), CVector(0.5f, 5, 0.5f), CVector(0, -1, 0),
+    ASSERT_TRUE(IntersectRayWithNode(WorldRoot->FirstObject(), CVector(0.5f, 5, 0.5f), CVector(0, -1, 0),
                                      &hit, &object, true));
     EXPECT_EQ(object, w.slab1);
     SetVisibility(w.slab2, VIS_INSIDE);
     w.slab2->factor = 0.5f; // faded objects do not block either
-    ASSERT_TRUE(IntersectRayWithNode(g_WorldRoot->FirstObject(), CVector(0.5f, 5, 0.5f), CVector(0, -1, 0),
+    ASSERT_TRUE(IntersectRayWithNode(WorldRoot->FirstObject(), CVector(0.5f, 5, 0.5f), CVector(0, -1, 0),
                                      &hit, &object, true));
     EXPECT_EQ(object, w.slab1);
     EXPECT_TRUE(IntersectRayWithObjectShape(w.slab1, CVector(0.5f, 5, 0.5f), CVector(0, -1, 0)));

@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        g_SphereVisibility = nullptr;
+        SphereVisibility = nullptr;
         // The game makes its dynamic device lights once and keeps them for the process; a test
         // that had them made takes them away again, with the device still there.
         for (CD3DLight*& light : DynamicLights.deviceLights) {
@@ -217,13 +217,13 @@ TEST_F(HouseFromAbove, CharactersFarFromEveryLightGetThreeZeroLights)
     CObjectLogic logic;
     logic.ownKindData = CKindData::Create(KIND_CHARACTER_B);
     w.stairs->objectLogic = &logic;
-    g_LightNodes.clear();
+    LightNodes.clear();
     for (float x : {40.0f, 42.0f}) {
         auto* l = new CWorldObject("lamp");
         l->MakeLight();
         l->position = CVector(x, 0, 0);
         w.outside1->AddChild(l);
-        g_LightNodes.push_back(l);
+        LightNodes.push_back(l);
     }
     DynamicLights.Init();
     CD3DLight* first = DynamicLights.deviceLights[0];
@@ -249,7 +249,7 @@ TEST_F(HouseFromAbove, CharactersFarFromEveryLightGetThreeZeroLights)
     }
     Settings.dynamicLights = savedDynamicLights;
     w.stairs->objectLogic = nullptr;
-    g_LightNodes.clear();
+    LightNodes.clear();
     DynamicLights.Clear();
 }
 
@@ -266,9 +266,9 @@ TEST_F(HouseFromAbove, TheCursorPointsAtThePointableObjectUnderIt)
     object->reference = safe;
     object->objectLogic = &logic;
     object->position = CVector(0, 2.5f, 0);
-    g_WorldRoot->AddChild(object);
+    WorldRoot->AddChild(object);
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
 
     RenderWorldFrame(nullptr, 1000);
     UpdateCursorRay(160, 120); // the middle of the view
@@ -310,7 +310,7 @@ TEST_F(HouseFromAbove, AnOpenLockerOffersItsContentsToThePointer)
     locker->reference = safe;
     locker->objectLogic = &lockerLogic;
     locker->position = CVector(0, 2.5f, 0);
-    g_WorldRoot->AddChild(locker);
+    WorldRoot->AddChild(locker);
     auto* loot = new CWorldObject("schmuck");
     loot->objectKind = CWorldObject::KIND_OBJECT;
     loot->reference = casket;
@@ -318,7 +318,7 @@ TEST_F(HouseFromAbove, AnOpenLockerOffersItsContentsToThePointer)
     loot->position = CVector(0, 2.45f, 0); // inside: its centre a little behind the locker's
     locker->AddChild(loot);
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
 
     for (const bool open : {false, true}) {
         static_cast<CFixedState*>(lockerLogic.conditions.get())->open = open;
@@ -343,7 +343,7 @@ TEST(TrimPass, VariantsByGamePhaseAndRecordState)
     auto* object = new CWorldObject("alarm");
     object->objectKind = CWorldObject::KIND_OBJECT;
     object->objectLogic = &logic;
-    g_WorldRoot->AddChild(object);
+    WorldRoot->AddChild(object);
     ResetVisibleObjects();
     VisibleObjects.push_back({object, nullptr});
     static int walks = 0, activations = 0;

@@ -9,32 +9,32 @@ TEST(WorldWalkers, SelectionSkipsHiddenNodesAndGroupsAndSeesLaterSiblings)
 {
     HouseWorld w;
     w.wall->flags = 1;
-    WorldWalk::SelectAll(g_WorldRoot);
+    WorldWalk::SelectAll(WorldRoot);
     EXPECT_TRUE(w.slab1->selected);
     EXPECT_TRUE(w.slab2->selected);
     EXPECT_FALSE(w.wall->selected);
     EXPECT_FALSE(w.house->selected);
     w.house->selected = 1;
-    WorldWalk::ClearSelection(g_WorldRoot);
+    WorldWalk::ClearSelection(WorldRoot);
     EXPECT_FALSE(w.house->selected);
-    EXPECT_FALSE(WorldWalk::HasSelection(g_WorldRoot));
+    EXPECT_FALSE(WorldWalk::HasSelection(WorldRoot));
 
     // A later sibling's subtree counts; an earlier one does not.
     w.slab2->selected = 1;
     EXPECT_TRUE(WorldWalk::HasSelection(w.floor1));
     EXPECT_FALSE(WorldWalk::HasSelection(w.slab1->NextObject()));
-    EXPECT_EQ(WorldWalk::FindSelected(g_WorldRoot), w.slab2);
-    EXPECT_EQ(WorldWalk::CountNodes(g_WorldRoot, true), 1);
+    EXPECT_EQ(WorldWalk::FindSelected(WorldRoot), w.slab2);
+    EXPECT_EQ(WorldWalk::CountNodes(WorldRoot, true), 1);
 
-    WorldWalk::HideSelected(g_WorldRoot, true);
+    WorldWalk::HideSelected(WorldRoot, true);
     EXPECT_EQ(w.slab2->flags & 1, 1);
     EXPECT_FALSE(w.slab2->selected);
-    WorldWalk::UnhideAll(g_WorldRoot);
+    WorldWalk::UnhideAll(WorldRoot);
     EXPECT_EQ(w.slab2->flags & 1, 0);
     EXPECT_EQ(w.wall->flags & 1, 0);
 
     w.stairs->selected = 1;
-    WorldWalk::DeleteSelected(g_WorldRoot);
+    WorldWalk::DeleteSelected(WorldRoot);
     EXPECT_EQ(w.slab1->next, nullptr);
 }
 
@@ -42,18 +42,18 @@ TEST(WorldWalkers, TransformsStartFromTheSavedOnes)
 {
     HouseWorld w;
     w.stairs->selected = 1;
-    WorldWalk::StoreTransforms(g_WorldRoot);
-    WorldWalk::MoveSelectionTo(g_WorldRoot, CVector(1, 0, 0), true);
-    WorldWalk::MoveSelectionTo(g_WorldRoot, CVector(1, 0, 0), true);
+    WorldWalk::StoreTransforms(WorldRoot);
+    WorldWalk::MoveSelectionTo(WorldRoot, CVector(1, 0, 0), true);
+    WorldWalk::MoveSelectionTo(WorldRoot, CVector(1, 0, 0), true);
     EXPECT_FLOAT_EQ(w.stairs->position.x, 2.0f);
     EXPECT_FLOAT_EQ(w.slab1->position.x, 0.0f);
 
-    WorldWalk::RotateSelection(g_WorldRoot, 3.14159265f / 2, 0, CVector(1, 0, 1), true);
+    WorldWalk::RotateSelection(WorldRoot, 3.14159265f / 2, 0, CVector(1, 0, 1), true);
     EXPECT_NEAR(w.stairs->position.x, 1.0f, 1e-5f);
     EXPECT_NEAR(w.stairs->angle, 3.14159265f / 2, 1e-6f);
 
     for (int i = 0; i < 50; ++i) {
-        WorldWalk::RandomRotate(g_WorldRoot, true);
+        WorldWalk::RandomRotate(WorldRoot, true);
         const float quarter = w.stairs->angle / (3.14159265f / 2);
         EXPECT_NEAR(quarter, std::round(quarter), 1e-5f);
         EXPECT_GE(quarter, -1e-5f);
@@ -61,7 +61,7 @@ TEST(WorldWalkers, TransformsStartFromTheSavedOnes)
     }
     CVector sum(0, 0, 0);
     int32_t count = 0;
-    WorldWalk::SumPositions(g_WorldRoot, sum, count, false);
+    WorldWalk::SumPositions(WorldRoot, sum, count, false);
     EXPECT_EQ(count, 4);
 }
 
@@ -70,17 +70,17 @@ TEST(WorldWalkers, GroupBoundsAndEmptyTrees)
     HouseWorld w;
     ClearWorld();
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
-    WorldWalk::ComputeBounds(g_WorldRoot->FirstObject(), min, max);
+    WorldWalk::ComputeBounds(WorldRoot->FirstObject(), min, max);
     EXPECT_EQ(min.x, 100000.0f);
     EXPECT_EQ(max.z, -100000.0f);
 
     // Children spanning a 2 x 2 x 8 box.
     CModelEntry* unit = MakeEntry("Einheit", MakeBoxModel("Einheit", 2, 2, 2, 1, 1, 1));
-    CWorldObject* group = AddGroup(g_WorldRoot, "g");
+    CWorldObject* group = AddGroup(WorldRoot, "g");
     AddModel(group, "a", unit, CVector(0, 0, 0));
     AddModel(group, "b", unit, CVector(0, 0, 6));
-    CWorldObject* empty = AddGroup(g_WorldRoot, "leer");
-    WorldWalk::ComputeBounds(g_WorldRoot, min, max);
+    CWorldObject* empty = AddGroup(WorldRoot, "leer");
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
     EXPECT_NEAR(group->angle2, 4.0f, 1e-5f);
     EXPECT_NEAR(group->angle, std::sqrt(2 * 2 + 2 * 2 + 8 * 8) / 2.0f, 1e-4f);
     EXPECT_NEAR(group->position.z, 3.0f, 1e-5f);
@@ -88,7 +88,7 @@ TEST(WorldWalkers, GroupBoundsAndEmptyTrees)
     EXPECT_EQ(empty->angle2, 0.0f);
     EXPECT_NEAR(min.z, -1.0f, 1e-5f);
     EXPECT_NEAR(max.z, 7.0f, 1e-5f);
-    EXPECT_EQ(WorldWalk::FindByModel(g_WorldRoot, unit)->GetName(), std::string("a"));
+    EXPECT_EQ(WorldWalk::FindByModel(WorldRoot, unit)->GetName(), std::string("a"));
 }
 
 TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesNameTargetsByIndex)
@@ -97,8 +97,8 @@ TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesNameTargetsByIndex)
     w.slab1->selected = 1;
     w.wall->selected = 1;
     w.slab1->connections.push_back(SConnection{w.wall, 0, 1234, 1});
-    g_WorldRoot->NumberNodes();
-    CWorldObject* target = AddGroup(g_WorldRoot, "Ziel");
+    WorldRoot->NumberNodes();
+    CWorldObject* target = AddGroup(WorldRoot, "Ziel");
     WorldWalk::DuplicateSelected(w.house, target, true, true);
     ASSERT_EQ(target->CountNodes(), 3); // the group and two copies side by side
     CWorldObject* copy = target->FirstObject();
@@ -132,9 +132,9 @@ TEST(WorldWalkers, GroupingMovesTheSelectionWithoutItsChildren)
     static std::vector<std::string> texts;
     texts.clear();
     CWorldObject* group = WorldWalk::GroupSelected(
-        g_WorldRoot, nullptr, [](CWorldObject*, const char* text) { texts.push_back(text); });
+        WorldRoot, nullptr, [](CWorldObject*, const char* text) { texts.push_back(text); });
     EXPECT_STREQ(group->GetName(), "New Group");
-    EXPECT_EQ(group->parent, g_WorldRoot);
+    EXPECT_EQ(group->parent, WorldRoot);
     EXPECT_EQ(w.stairs->parent, group);
     EXPECT_EQ(w.wall->parent, group);
     EXPECT_EQ(w.stairs->firstChild, nullptr);
