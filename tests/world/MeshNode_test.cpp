@@ -184,7 +184,8 @@ std::vector<uint8_t> MeshStoredFieldByField(const CMeshNode& mesh)
 
 TEST(CMeshNode, SavedGeometryIsTheSameBytesAsWrittenValueByValue)
 {
-    std::vector<MeshVertex> v(5);
+    // More vertices than one run of the writer holds.
+    std::vector<MeshVertex> v(600);
     for (size_t i = 0; i < v.size(); ++i) {
         const float f = float(i) + 0.25f;
         v[i] = MeshVertex{f, -f, 2 * f, 0, 1, 0, 0.1f * f, 0.2f * f, 0.3f * f, 0.4f * f};
@@ -208,6 +209,71 @@ TEST(CMeshNode, SavedGeometryIsTheSameBytesAsWrittenValueByValue)
         EXPECT_NE(std::search(w.Data().begin(), w.Data().end(), expected.begin(), expected.end()),
                   w.Data().end())
             << (ownBase ? "with" : "without") << " base texture coordinates";
+    }
+}
+
+// A mesh read from a file keeps its stored base coordinates through a save, whether they
+// are the vertices' own (down to the sign of a zero) or not, and through texture transforms
+// that move the drawn coordinates after the read.
+TEST(CMeshNode, StoredBaseCoordinatesComeBackAfterAReadAndATextureTransform)
+{
+    enum EBase
+    {
+        kVertexOwn,
+        kOwn,
+        kNegativeZero
+    };
+    for (const EBase kind : {kVertexOwn, kOwn, kNegativeZero}) {
+        SCOPED_TRACE(kind);
+        std::vector<MeshVertex> v(4);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = MeshVertex{float(i), 0, 0, 0, 1, 0, 0.125f * float(i), 0.5f, 0, 0};
+        CRootNode built;
+        auto& mesh = *static_cast<CMeshNode*>(built.AddChild(new CMeshNode("geometry")));
+        mesh.SetVertices(v.data(), int32_t(v.size()));
+        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+        mesh.SetIndices(indices, 6);
+        mesh.SetMaterialCount(1);
+        mesh.materials[0].vertexCount = 4;
+        mesh.materials[0].indexCount = 6;
+        if (kind == kOwn)
+            mesh.baseTexCoords[3] = 0.75f;
+        if (kind == kNegativeZero)
+            mesh.baseTexCoords[0] = -0.0f; // the vertex's own u is +0
+        CChunkWriter first;
+        ASSERT_TRUE(built.SaveToMemory(first));
+
+        CRootNode read;
+        ASSERT_TRUE(ParseTmfChunks(first.Data().data(), first.Data().size(), &read).ok);
+        auto* loaded = static_cast<CMeshNode*>(read.FindByName("geometry"));
+        ASSERT_NE(loaded, nullptr);
+        CChunkWriter again;
+        ASSERT_TRUE(read.SaveToMemory(again));
+        EXPECT_EQ(first.Data(), again.Data());
+
+        // Drawn coordinates flipped and turned: the stored ones stay and come back.
+        loaded->materials[0].flipU = 1;
+        loaded->materials[0].rotations = 1;
+        loaded->ApplyTexTransform(loaded->materials[0]);
+        ASSERT_NE(loaded->vertices[1].v, 0.125f);
+        CChunkWriter transformed;
+        ASSERT_TRUE(read.SaveToMemory(transformed));
+        CRootNode reread;
+        ASSERT_TRUE(ParseTmfChunks(transformed.Data().data(), transformed.Data().size(), &reread).ok);
+        auto* back = static_cast<CMeshNode*>(reread.FindByName("geometry"));
+        ASSERT_NE(back, nullptr);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(back->BaseU(i)), std::bit_cast<uint32_t>(mesh.BaseU(i))) << i;
+            EXPECT_EQ(std::bit_cast<uint32_t>(back->BaseV(i)), std::bit_cast<uint32_t>(mesh.BaseV(i))) << i;
+        }
+        loaded->RestoreTexCoords(loaded->materials[0]);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(std::bit_cast<uint32_t>(loaded->vertices[i].u), std::bit_cast<uint32_t>(mesh.BaseU(i)))
+                << i;
+        // Which materials have coordinates and whether they lie in the texture reads the
+        // stored ones, held or not.
+        EXPECT_TRUE(back->MaterialHasTexCoords(0));
+        EXPECT_EQ(back->MaterialTexCoordsInRange(0), true);
     }
 }
 

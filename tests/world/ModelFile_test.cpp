@@ -368,7 +368,7 @@ TEST(ModelFileChunks, OldVersionsReadWithTheirDefaults)
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->vertexCount, 3);
     EXPECT_EQ(mesh->vertices[2].tu2, 1.0f);
-    EXPECT_EQ(mesh->baseTexCoords[4], 1.0f);
+    EXPECT_EQ(mesh->BaseU(2), 1.0f); // the vertex's own: older files store none
     EXPECT_EQ(mesh->backfaceCulling, 0);
     EXPECT_EQ(mesh->smooth, 1); // not stored before version 10
     ASSERT_NE(mesh->vertexTracks, nullptr);

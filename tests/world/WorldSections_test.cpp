@@ -5,6 +5,7 @@
 
 #include "GAMES/Rulo2/world/ParentTable.h"
 #include "GAMES/Rulo2/world/WorldTree.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "tests/world/WorldTestUtil.h"
 
 using namespace worldtest;
@@ -79,6 +80,61 @@ TEST_F(WorldSectionsTest, NodesNamingNoEarlierParentAndDamagedNodesAreSkipped)
     ASSERT_EQ(9u, NodeTable.size());
     EXPECT_EQ(nullptr, NodeTable[4]);
     EXPECT_EQ(b->FirstObject(), NodeTable[8]);
+}
+
+// The end of a load numbers the nodes in pre-order; a section read in that order (as every save
+// writes it) hands the numbers over from the read. Nodes that come out of pre-order, or a tree
+// that changes after the read, leave the numbering to the walk.
+TEST_F(WorldSectionsTest, NodesReadInPreOrderAreNumberedAsTheWalkWouldNumberThem)
+{
+    struct SNode
+    {
+        uint32_t parent;
+        const char* name;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<SNode> nodes;
+        bool changeAfter;
+        bool handedOver;
+    } cases[] = {
+        {"pre-order", {{0, "A"}, {2, "B"}, {3, "C"}, {2, "D"}, {1, "E"}}, false, true},
+        {"a skipped node between", {{0, "A"}, {4000000, "Far"}, {2, "B"}, {0, "C"}}, false, true},
+        {"a child after its parent's sibling", {{0, "A"}, {0, "B"}, {2, "C"}}, false, false},
+        {"a child after its parent's sibling's subtree",
+         {{0, "A"}, {2, "B"}, {0, "C"}, {3, "D"}},
+         false,
+         false},
+        {"pre-order, then a node added", {{0, "A"}, {2, "B"}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearWorld();
+        LegacyWriter w;
+        for (const SNode& n : c.nodes)
+            Group(w, n.parent, n.name);
+        w.Marker("END ");
+        CChunkReader data(w.Bytes().data(), w.Bytes().size());
+        ASSERT_TRUE(ReadWorldNodes(data, WorldRoot));
+        if (c.changeAfter)
+            WorldRoot->AddChild(new CWorldObject("late"));
+        SWorldReadOrder order;
+        ASSERT_EQ(c.handedOver, TakeWorldReadOrder(order));
+        EXPECT_FALSE(TakeWorldReadOrder(order)) << "handed over once";
+        if (!c.handedOver)
+            continue;
+        EXPECT_TRUE(order.logicNodes.empty());
+        // The numbers the walk of the whole world gives.
+        uint32_t expected = 1;
+        std::vector<std::string> seen;
+        WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
+            EXPECT_EQ(expected++, n->index) << (n->GetName() ? n->GetName() : "root");
+            if (n != WorldRoot)
+                seen.push_back(n->GetName());
+        });
+        EXPECT_EQ(seen.size() + 1, size_t(WorldRoot->CountNodes()));
+    }
 }
 
 // Each list of numbered records knows its chunks: another id there is a damaged one (a flipped

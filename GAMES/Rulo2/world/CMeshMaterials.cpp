@@ -69,11 +69,23 @@ void CMeshNode::RestoreTexCoords(const CMeshMaterial& m)
     }
 }
 
+void CMeshNode::KeepBaseTexCoords()
+{
+    if (baseTexCoords || vertexCount <= 0 || !vertices)
+        return;
+    baseTexCoords = new float[2 * size_t(vertexCount)];
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        baseTexCoords[2 * i] = vertices[i].u;
+        baseTexCoords[2 * i + 1] = vertices[i].v;
+    }
+}
+
 void CMeshNode::ApplyTexTransform(const CMeshMaterial& m)
 {
     int32_t first, end;
     if (!VertexRange(*this, m, first, end))
         return;
+    KeepBaseTexCoords();
     for (int32_t i = first; i < end; ++i) {
         float u = vertices[i].u, v = vertices[i].v;
         if (m.flipU)
@@ -106,6 +118,7 @@ void CMeshNode::FitTexCoordsToPage(const CMeshMaterial& m)
     const int32_t y0 = r.top + (m.entryRect[1] * (r.bottom - r.top)) / 256;
     const int32_t y1 = r.top + (m.entryRect[3] * (r.bottom - r.top)) / 256;
     const float w = float(m.page->width), h = float(m.page->height);
+    KeepBaseTexCoords();
     for (int32_t i = first; i < end; ++i) {
         vertices[i].u = vertices[i].u * float(x1 - x0 - 1) / w + float(x0) / w;
         vertices[i].v = vertices[i].v * float(y1 - y0 - 1) / h + float(y0) / h;
@@ -114,13 +127,13 @@ void CMeshNode::FitTexCoordsToPage(const CMeshMaterial& m)
 
 bool CMeshNode::MaterialHasTexCoords(int32_t index) const
 {
-    if (index < 0 || index >= materialCount || !baseTexCoords)
+    if (index < 0 || index >= materialCount)
         return false;
     int32_t first, end;
     if (!VertexRange(*this, materials[index], first, end))
         return false;
-    for (int32_t i = 2 * first; i < 2 * end; ++i)
-        if (baseTexCoords[i] != 0.0f)
+    for (int32_t i = first; i < end; ++i)
+        if (BaseU(i) != 0.0f || BaseV(i) != 0.0f)
             return true;
     return false;
 }
@@ -130,10 +143,10 @@ bool CMeshNode::MaterialTexCoordsInRange(int32_t index) const
     if (index < 0 || index >= materialCount)
         return false;
     int32_t first, end;
-    if (!baseTexCoords || !VertexRange(*this, materials[index], first, end))
+    if (!VertexRange(*this, materials[index], first, end))
         return true;
-    for (int32_t i = 2 * first; i < 2 * end; ++i)
-        if (baseTexCoords[i] < 0.0f || baseTexCoords[i] > 1.0f)
+    for (int32_t i = first; i < end; ++i)
+        if (BaseU(i) < 0.0f || BaseU(i) > 1.0f || BaseV(i) < 0.0f || BaseV(i) > 1.0f)
             return false;
     return true;
 }

@@ -740,9 +740,17 @@ bool CMeshNode::WriteOwnChunk(CChunkWriter& w)
         if (!w.WriteFloats(baseTexCoords, 2 * size_t(vertexCount)))
             return false;
     } else {
-        for (int32_t i = 0; i < vertexCount; ++i)
-            if (!w.WriteF32(vertices[i].u) || !w.WriteF32(vertices[i].v))
+        // The vertices' own coordinates, gathered into runs.
+        float run[512];
+        for (int32_t i = 0; i < vertexCount;) {
+            size_t n = 0;
+            for (; n < std::size(run) && i < vertexCount; ++i) {
+                run[n++] = vertices[i].u;
+                run[n++] = vertices[i].v;
+            }
+            if (!w.WriteFloats(run, n))
                 return false;
+        }
     }
     if (!w.WriteI32(indexCount))
         return false;
@@ -767,6 +775,16 @@ bool CMeshNode::WriteOwnChunk(CChunkWriter& w)
     return w.EndChunk();
 }
 
+// Whether stored base coordinates are the vertices' own, bit for bit (so that a save
+// writes back the same bytes from the vertices).
+static bool SameAsVertexCoords(const float* base, const MeshVertex* vertices, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (std::memcmp(base + 2 * i, &vertices[i].u, 2 * sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
 bool CMeshNode::ReadChunk(CChunkReader& r)
 {
     FreeGeometry();
@@ -780,10 +798,8 @@ bool CMeshNode::ReadChunk(CChunkReader& r)
     if (!r.Ok() || v > r.Remaining() / vertexBytes)
         return false;
     vertexCount = int32_t(v);
-    if (v) {
+    if (v)
         vertices = new MeshVertex[v];
-        baseTexCoords = new float[2 * size_t(v)];
-    }
     // Ten floats a vertex, the last two (second texture coordinates) only from
     // version 14 on; older files repeat the first pair there.
     if (version >= 14) {
@@ -802,13 +818,14 @@ bool CMeshNode::ReadChunk(CChunkReader& r)
             out.tv2 = out.v;
         }
     }
-    if (version >= 3) {
+    // Older files have no base coordinates: they are the vertices' own.
+    if (version >= 3 && v) {
+        baseTexCoords = new float[2 * size_t(v)];
         if (!r.ReadFloats(baseTexCoords, 2 * size_t(v)))
             return false;
-    } else {
-        for (uint32_t i = 0; i < v; ++i) {
-            baseTexCoords[2 * i] = vertices[i].u;
-            baseTexCoords[2 * i + 1] = vertices[i].v;
+        if (SameAsVertexCoords(baseTexCoords, vertices, v)) {
+            delete[] baseTexCoords;
+            baseTexCoords = nullptr;
         }
     }
     const uint32_t n = r.ReadU32();

@@ -123,6 +123,15 @@ public:
     void RestoreTexCoords(const CMeshMaterial& material);
     void ApplyTexTransform(const CMeshMaterial& material);
     void FitTexCoordsToPage(const CMeshMaterial& material);
+    void KeepBaseTexCoords();
+    float BaseU(int32_t vertex) const
+    {
+        return baseTexCoords ? baseTexCoords[2 * vertex] : vertices[vertex].u;
+    }
+    float BaseV(int32_t vertex) const
+    {
+        return baseTexCoords ? baseTexCoords[2 * vertex + 1] : vertices[vertex].v;
+    }
     bool MaterialHasTexCoords(int32_t material) const;
     bool MaterialTexCoordsInRange(int32_t material) const;
     // Face normals (p1 - p0) x (p2 - p1) summed per vertex and normalised.
@@ -140,6 +149,10 @@ public:
     MeshVertex* vertices = nullptr;
     uint16_t* indices = nullptr;
     mutable uint16_t* wireEdges = nullptr; // null until asked for or built
+    // The texture coordinates as stored (u, v per vertex), from which the drawn ones are
+    // made. Null while they are the vertices' own, as a file read nearly always finds them:
+    // a world then holds them once. KeepBaseTexCoords makes the array before anything
+    // moves the vertices' coordinates away from them.
     float* baseTexCoords = nullptr;
     CMatrix worldMatrix = CMatrix::Identity;
     CVector* shapePoints = nullptr;

@@ -82,13 +82,14 @@ public:
     void InsertIntoTree(CTreeControl* control, uint32_t parentItem);
     void EnsureVisibleInTree(CTreeControl* control);
 
-    uint32_t index = 0;
     CNode* next = nullptr;
     CNode* firstChild = nullptr;
     CNode* parent = nullptr;
     CNode* previous = nullptr;
     CNode* lastChild = nullptr;
     char* name = nullptr;
+    // The four words side by side after the links: no padding in any node.
+    uint32_t index = 0;
     uint32_t id = 0;
     int32_t kind = 17;
     int32_t chunkPosition = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -70,6 +72,96 @@ thread_local SFreeNode* t_freeNodes = nullptr;
 thread_local SSlab* t_slabs = nullptr;
 
 } // namespace
+
+// Connection blocks of one, two and four entries come from slabs of their own, as the nodes
+// do (a load takes one per path node); longer lists and the sanitizer builds use the heap.
+namespace {
+
+constexpr uint32_t kPooledCapacities[] = {1, 2, 4};
+constexpr size_t kSlabBlocks = 512;
+
+struct SFreeBlock
+{
+    SFreeBlock* next;
+};
+static_assert(sizeof(SConnection) >= sizeof(SFreeBlock));
+
+thread_local SFreeBlock* t_freeBlocks[std::size(kPooledCapacities)] = {};
+thread_local SSlab* t_blockSlabs = nullptr;
+
+int PoolClass(size_t capacity)
+{
+    for (size_t c = 0; c < std::size(kPooledCapacities); ++c)
+        if (capacity <= kPooledCapacities[c])
+            return int(c);
+    return -1;
+}
+
+SConnection* TakeConnectionBlock(size_t& capacity)
+{
+    const int c = kPooledNodes ? PoolClass(capacity) : -1;
+    if (c < 0)
+        return static_cast<SConnection*>(::operator new(capacity * sizeof(SConnection)));
+    capacity = kPooledCapacities[c];
+    SFreeBlock*& free = t_freeBlocks[c];
+    if (!free) {
+        const size_t bytes = capacity * sizeof(SConnection);
+        auto* block = static_cast<unsigned char*>(::operator new(kSlabHead + kSlabBlocks * bytes));
+        t_blockSlabs = new (block) SSlab{t_blockSlabs};
+        for (size_t i = kSlabBlocks; i-- > 0;)
+            free = new (block + kSlabHead + i * bytes) SFreeBlock{free};
+    }
+    SFreeBlock* taken = free;
+    free = taken->next;
+    return reinterpret_cast<SConnection*>(taken);
+}
+
+void GiveConnectionBlock(SConnection* block, size_t capacity)
+{
+    if (!block)
+        return;
+    const int c = kPooledNodes ? PoolClass(capacity) : -1;
+    if (c < 0) {
+        ::operator delete(block);
+        return;
+    }
+    t_freeBlocks[c] = new (block) SFreeBlock{t_freeBlocks[c]};
+}
+
+} // namespace
+
+void CConnectionList::Move(size_t capacity)
+{
+    SConnection* moved = TakeConnectionBlock(capacity);
+    if (size_)
+        std::memcpy(static_cast<void*>(moved), data_, size_ * sizeof(SConnection));
+    GiveConnectionBlock(data_, capacity_);
+    data_ = moved;
+    capacity_ = uint32_t(capacity);
+}
+
+void CConnectionList::Assign(const SConnection* entries, size_t count)
+{
+    if (count > capacity_) {
+        // `entries` may be this list's own: copied before the block goes.
+        size_t capacity = count;
+        SConnection* fresh = TakeConnectionBlock(capacity);
+        std::memcpy(static_cast<void*>(fresh), entries, count * sizeof(SConnection));
+        GiveConnectionBlock(data_, capacity_);
+        data_ = fresh;
+        capacity_ = uint32_t(capacity);
+    } else if (count) {
+        std::memmove(static_cast<void*>(data_), entries, count * sizeof(SConnection));
+    }
+    size_ = uint32_t(count);
+}
+
+void CConnectionList::Release()
+{
+    GiveConnectionBlock(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
 
 void* CWorldObject::operator new(size_t size)
 {

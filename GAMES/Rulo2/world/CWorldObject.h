@@ -2,8 +2,11 @@
 // The node of the world tree: every placed thing of a level (a group, a model
 // instance, an object with states, a light, a terrain) is one CWorldObject
 // below the world root.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 #include "GAMES/Rulo2/Texture.h"
@@ -48,6 +51,85 @@ struct SConnection
     uint32_t targetNumber = 0; // pre-order number while a file is read
     int32_t distance = 0;      // straight-line distance x 1000, truncated
     uint8_t flag = 0;
+};
+static_assert(std::is_trivially_copyable_v<SConnection>, "connection lists move their entries as bytes");
+
+// A node's path connections: reads and changes like a vector of them, in two words. Lists
+// of up to four entries (nearly every path node's) come from blocks that the world keeps for
+// them; code that keeps a node's list aside for a while moves it to a vector and back.
+class CConnectionList
+{
+public:
+    CConnectionList() = default;
+    CConnectionList(const CConnectionList&) = delete;
+    CConnectionList& operator=(const CConnectionList&) = delete;
+    ~CConnectionList() { Release(); }
+
+    CConnectionList& operator=(std::initializer_list<SConnection> entries)
+    {
+        Assign(entries.begin(), entries.size());
+        return *this;
+    }
+    CConnectionList& operator=(const std::vector<SConnection>& entries)
+    {
+        Assign(entries.data(), entries.size());
+        return *this;
+    }
+    // Moving out leaves the list empty.
+    operator std::vector<SConnection>() &&
+    {
+        std::vector<SConnection> out(begin(), end());
+        Release();
+        return out;
+    }
+
+    SConnection* begin() { return data_; }
+    SConnection* end() { return data_ + size_; }
+    const SConnection* begin() const { return data_; }
+    const SConnection* end() const { return data_ + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    SConnection& operator[](size_t i) { return data_[i]; }
+    const SConnection& operator[](size_t i) const { return data_[i]; }
+    SConnection& back() { return data_[size_ - 1]; }
+    const SConnection& back() const { return data_[size_ - 1]; }
+
+    void reserve(size_t capacity)
+    {
+        if (capacity > capacity_)
+            Move(capacity);
+    }
+    void push_back(const SConnection& c)
+    {
+        const SConnection copy = c; // `c` may lie in the block that is about to move
+        emplace_back() = copy;
+    }
+    SConnection& emplace_back()
+    {
+        if (size_ == capacity_)
+            Move(capacity_ ? size_t(capacity_) * 2 : 1);
+        data_[size_] = SConnection{};
+        return data_[size_++];
+    }
+    void pop_back() { --size_; }
+    SConnection* erase(SConnection* at) { return erase(at, at + 1); }
+    SConnection* erase(SConnection* first, SConnection* last)
+    {
+        std::copy(last, end(), first);
+        size_ -= uint32_t(last - first);
+        return first;
+    }
+    void clear() { size_ = 0; }
+
+private:
+    void Assign(const SConnection* entries, size_t count);
+    // Into a block of at least `capacity` entries (the entries kept).
+    void Move(size_t capacity);
+    void Release();
+
+    SConnection* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
 };
 
 class CWorldObject : public CNode
@@ -156,16 +238,17 @@ public:
     // The fields that loads and tree walks read of every node come first, next to the
     // links: a walk then touches a node's first lines only.
     int32_t objectKind = KIND_GROUP;
+    int32_t lightColour = -1; // here: it fills the word beside the kind
     void* reference = nullptr;
     CObjectLogic* objectLogic = nullptr;
     CVector position{0, 0, 0};
     float angle = 0.0f;
     float angle2 = 0.0f;
     float scale = 1.0f;
-    std::vector<SConnection> connections;
+    CConnectionList connections;
     // Nodes whose connections point here, so that none is left pointing at a
-    // destroyed node (connections need not be mutual).
-    CInlineList<CWorldObject*, 4> incoming;
+    // destroyed node (connections need not be mutual). A path node has two or three.
+    CInlineList<CWorldObject*, 3> incoming;
     CVector boundsAMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     CVector boundsAMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     CVector boundsBMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
@@ -179,14 +262,14 @@ public:
     uint8_t flags = 0;
     bool groupFlag = false;
     float factor = 1.0f;
-    // Obstacles and stairs standing on a ground node, and its doors.
-    std::vector<CWorldObject*> antiGround;
-    std::vector<CWorldObject*> doorList;
-    int32_t lightColour = -1;
+    // Obstacles and stairs standing on a ground node, and its doors: only ground
+    // nodes have any, so each list is a word while empty.
+    CSparseList<CWorldObject*> antiGround;
+    CSparseList<CWorldObject*> doorList;
     // Snap-point cache: the shown model's locator points in world space, the
     // snapper points at the front. Valid while capacity and count equal the
     // model's locator and snapper counts.
-    std::vector<CVector> snapPoints;
+    CSparseList<CVector> snapPoints;
     int32_t snapCapacity = 0;
     int32_t snapCount = 0;
 };

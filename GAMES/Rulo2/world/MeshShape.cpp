@@ -389,7 +389,8 @@ void WeldVertices(CMeshNode& mesh)
         }
     }
     auto* vertices = new MeshVertex[order.size()];
-    auto* base = new float[2 * order.size()];
+    // Base coordinates that are the vertices' own stay so (none held).
+    auto* base = mesh.baseTexCoords ? new float[2 * order.size()] : nullptr;
     // The importer's numbers run one per vertex as the importer gave them, which
     // is one per vertex of the mesh only with a single material; with several
     // they stay as they are.
@@ -398,8 +399,10 @@ void WeldVertices(CMeshNode& mesh)
     for (size_t i = 0; i < order.size(); ++i) {
         const int32_t old = order[i];
         vertices[i] = mesh.vertices[old];
-        base[2 * i] = mesh.baseTexCoords ? mesh.baseTexCoords[2 * old] : vertices[i].u;
-        base[2 * i + 1] = mesh.baseTexCoords ? mesh.baseTexCoords[2 * old + 1] : vertices[i].v;
+        if (base) {
+            base[2 * i] = mesh.baseTexCoords[2 * old];
+            base[2 * i + 1] = mesh.baseTexCoords[2 * old + 1];
+        }
         if (numbers)
             numbers[i] = mesh.sourceVertexNumbers[old];
     }

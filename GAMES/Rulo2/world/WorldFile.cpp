@@ -307,7 +307,15 @@ static std::vector<CWorldObject*> NumberWorldAndGatherLogic()
 static void Finish()
 {
     LogPrintf("Resetting ids...");
-    const std::vector<CWorldObject*> logicNodes = NumberWorldAndGatherLogic();
+    // Numbered and gathered as the nodes were read, when they came in the walk's order.
+    SWorldReadOrder read;
+    std::vector<CWorldObject*> logicNodes;
+    if (TakeWorldReadOrder(read)) {
+        NextRecorderId = read.highestRecorderId + 1;
+        logicNodes = std::move(read.logicNodes);
+    } else {
+        logicNodes = NumberWorldAndGatherLogic();
+    }
     NumberAll(false);
     if (GameModeFlag) {
         BuildModelTable();
@@ -361,6 +369,7 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
     if (mode < LOADWORLD_OPEN || mode > LOADWORLD_ADD)
         return load.Fail(nullptr, "unknown load mode " + std::to_string(mode));
     CreateWorldRoots();
+    ForgetWorldReadOrder();
 
     if (mode == LOADWORLD_MERGE) {
         ModelsTree->ResetIndexes();

@@ -406,7 +406,9 @@ public:
         std::sort(m_lost.begin(), m_lost.end());
         m_lost.erase(std::unique(m_lost.begin(), m_lost.end()), m_lost.end());
         for (CWorldObject* node : m_lost)
-            std::erase_if(node->connections, [](const SConnection& c) { return !c.target; });
+            node->connections.erase(std::remove_if(node->connections.begin(), node->connections.end(),
+                                                   [](const SConnection& c) { return !c.target; }),
+                                    node->connections.end());
     }
 
 private:
@@ -437,10 +439,97 @@ private:
     uint64_t m_order = 0;
 };
 
+// The pre-order numbers and the nodes with object logic, taken as the nodes arrive, while
+// each is in the cache: a walk over a large world at the end of its load met every node cold
+// and took a seventh of the load.
+class CArrivalOrder
+{
+public:
+    explicit CArrivalOrder(CWorldObject* root) : m_last(root)
+    {
+        root->index = 1;
+        Gather(root);
+    }
+
+    // A node just attached. The order holds while each node hangs below the one before it or
+    // below one of that one's ancestors; from the first that does not, the load's end walks.
+    void Attached(CWorldObject* node)
+    {
+        if (!m_inOrder)
+            return;
+        const CNode* above = m_last;
+        while (above && above != node->parent)
+            above = above->parent;
+        if (!above) {
+            m_inOrder = false;
+            return;
+        }
+        m_last = node;
+        node->index = ++m_counter;
+        Gather(node);
+    }
+
+    bool InOrder() const { return m_inOrder; }
+    SWorldReadOrder& Order() { return m_order; }
+
+private:
+    void Gather(CWorldObject* n)
+    {
+        if (n->objectLogic) {
+            m_order.highestRecorderId = std::max(m_order.highestRecorderId, n->objectLogic->recorderId);
+            m_order.logicNodes.push_back(n);
+        } else if (n->objectKind == CWorldObject::KIND_OBJECT) {
+            m_order.logicNodes.push_back(n);
+        }
+    }
+
+    CWorldObject* m_last;
+    uint32_t m_counter = 1;
+    bool m_inOrder = true;
+    SWorldReadOrder m_order;
+};
+
+struct SKeptReadOrder
+{
+    bool valid = false;
+    const CWorldObject* root = nullptr;
+    uint64_t treeChanges = 0;
+    SWorldReadOrder order;
+};
+SKeptReadOrder s_readOrder;
+
+bool ReadNodeChunksInto(CChunkReader& data, CWorldObject* root, std::vector<CWorldObject*>& table,
+                        bool extendBounds, std::string* error, CArrivalOrder* arrival);
+
 } // namespace
+
+bool TakeWorldReadOrder(SWorldReadOrder& out)
+{
+    const bool usable = s_readOrder.valid && s_readOrder.root == WorldRoot && WorldRoot && !WorldRoot->next &&
+                        s_readOrder.treeChanges == NodeTreeChanges;
+    if (usable)
+        out = std::move(s_readOrder.order);
+    ForgetWorldReadOrder();
+    return usable;
+}
+
+void ForgetWorldReadOrder()
+{
+    s_readOrder.valid = false;
+    s_readOrder.root = nullptr;
+    s_readOrder.order = SWorldReadOrder{};
+}
 
 bool ReadNodeChunks(CChunkReader& data, CWorldObject* root, std::vector<CWorldObject*>& table,
                     bool extendBounds, std::string* error)
+{
+    return ReadNodeChunksInto(data, root, table, extendBounds, error, nullptr);
+}
+
+namespace {
+
+bool ReadNodeChunksInto(CChunkReader& data, CWorldObject* root, std::vector<CWorldObject*>& table,
+                        bool extendBounds, std::string* error, CArrivalOrder* arrival)
 {
     CParentTable<CWorldObject> parents(table);
     CConnectionLinker links(table, root);
@@ -469,6 +558,8 @@ bool ReadNodeChunks(CChunkReader& data, CWorldObject* root, std::vector<CWorldOb
                 delete node;
             } else {
                 links.Add(node);
+                if (arrival)
+                    arrival->Attached(node);
             }
             return SECTION_CONTINUE;
         },
@@ -477,11 +568,24 @@ bool ReadNodeChunks(CChunkReader& data, CWorldObject* root, std::vector<CWorldOb
     return ok;
 }
 
+} // namespace
+
 bool ReadWorldNodes(CChunkReader& data, CWorldObject* root, std::string* error)
 {
     NodeTable.clear();
     NodeTable.push_back(root);
     NodeTable.push_back(root);
     WorldBounds = CBox::Empty;
-    return ReadNodeChunks(data, root, NodeTable, true, error);
+    ForgetWorldReadOrder();
+    if (!root || root->firstChild)
+        return ReadNodeChunks(data, root, NodeTable, true, error);
+    CArrivalOrder arrival(root);
+    const bool ok = ReadNodeChunksInto(data, root, NodeTable, true, error, &arrival);
+    if (ok && arrival.InOrder()) {
+        s_readOrder.valid = true;
+        s_readOrder.root = root;
+        s_readOrder.treeChanges = NodeTreeChanges;
+        s_readOrder.order = std::move(arrival.Order());
+    }
+    return ok;
 }

@@ -19,6 +19,18 @@ bool WriteWorldNodes(CWorldObject* first, CChunkWriter& writer, bool skipRoot);
 // Reads "NODE" chunks up to "END " into `root`; fills the global node table and
 // the world bounding box, then resolves the connections.
 bool ReadWorldNodes(CChunkReader& data, CWorldObject* root, std::string* error = nullptr);
+// What the end of a load needs of the world tree in pre-order: the nodes with object logic
+// and the object nodes, and the highest recorder id among them. ReadWorldNodes gathers it
+// as the nodes arrive when they come in pre-order into an empty root (as every save writes
+// them), numbering each node as NumberNodes would. TakeWorldReadOrder hands it over once,
+// and only while no tree has changed shape since; ForgetWorldReadOrder drops it.
+struct SWorldReadOrder
+{
+    std::vector<CWorldObject*> logicNodes;
+    int32_t highestRecorderId = 0;
+};
+bool TakeWorldReadOrder(SWorldReadOrder& out);
+void ForgetWorldReadOrder();
 // Reads "NODE" chunks up to "END " into `root` with the given table (its
 // entries 0 and 1 are the root); connections are resolved against that table.
 bool ReadNodeChunks(CChunkReader& data, CWorldObject* root, std::vector<CWorldObject*>& table,
