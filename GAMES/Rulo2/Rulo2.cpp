@@ -227,6 +227,7 @@ bool CGameApp::StartUp()
     }
     // The sound device takes a while to open: it opens while the device is set up
     // (not beside the window, whose GL driver the loader is busy with).
+    platform::SetSoundSources(kSoundSources);
     if (!NoSoundFlag)
         platform::PrepareSoundDevice();
     m_pMainWnd = MainWindow;

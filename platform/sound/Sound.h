@@ -180,6 +180,12 @@ bool Beep(uint32_t frequency, uint32_t milliseconds);
 // each live 3-D buffer takes one.
 void SetHardware3DBuffers(uint32_t count);
 
+// How many buffers, duplicates and streams may live at once: each holds one OpenAL
+// source from its creation to its release. Takes effect when the device next opens
+// (PrepareSoundDevice, DirectSoundCreate or PcmStream::Open with no other user); 0,
+// the default, leaves the library's own limit (255 on OpenAL Soft).
+void SetSoundSources(uint32_t count);
+
 // A queue of PCM samples played in order on one voice (music tracks, movie sound).
 class PcmStream
 {

@@ -2,6 +2,8 @@
 
 #include "platform/sound/AlApi.h"
 
+#include <AL/efx.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -21,6 +23,8 @@ std::mutex AlMutex;
 int AlUsers = 0;
 ALCdevice* AlDevice = nullptr;
 ALCcontext* AlContext = nullptr;
+// 0: the library's own number of sources.
+std::atomic<uint32_t> AlSources{0};
 
 bool AcquireAlNow()
 {
@@ -29,7 +33,13 @@ bool AcquireAlNow()
         AlDevice = alcOpenDevice(nullptr);
         if (!AlDevice)
             return false;
-        AlContext = alcCreateContext(AlDevice, nullptr);
+        // Nothing here uses effects: without sends every voice of the context is smaller.
+        ALCint attributes[5] = {ALC_MAX_AUXILIARY_SENDS, 0, 0, 0, 0};
+        if (const uint32_t sources = AlSources.load()) {
+            attributes[2] = ALC_MONO_SOURCES;
+            attributes[3] = ALCint(std::min<uint32_t>(sources, INT32_MAX));
+        }
+        AlContext = alcCreateContext(AlDevice, attributes);
         if (!AlContext || !alcMakeContextCurrent(AlContext)) {
             if (AlContext)
                 alcDestroyContext(AlContext);
@@ -899,6 +909,11 @@ SOUNDRESULT DirectSoundCreate(DirectSound** out)
 void SetHardware3DBuffers(uint32_t count)
 {
     Hardware3DBuffers.store(count);
+}
+
+void SetSoundSources(uint32_t count)
+{
+    AlSources.store(count);
 }
 
 struct PcmStream::Impl

@@ -269,6 +269,43 @@ TEST_F(SoundEngine, OnDemandSoundsUnloadWhenTheyStop)
     EXPECT_EQ(s.play(0, 0), 0); // loads again
 }
 
+// As many sounds as the engine holds, each on all its channels, play at once beside the
+// streams of the CD music, a movie's sound and a beep: each of them holds a source of
+// the device, so the device's context has to offer them all.
+TEST_F(SoundEngine, EveryChannelOfTheMostSoundsPlaysBesideTheStreams)
+{
+    dir.Write("sounds/loop.wav", ToneWave(11025, 200));
+    std::vector<std::unique_ptr<CSound>> sounds;
+    for (int i = 0; i < MaxSounds; ++i) {
+        sounds.push_back(std::make_unique<CSound>(&manager));
+        ASSERT_TRUE(sounds.back()->setup(("LOOP" + std::to_string(i)).c_str(), Wav("loop.wav").c_str(), 1, 0,
+                                         MaxSoundChannels))
+            << "sound " << i;
+    }
+    int playing = 0;
+    for (auto& s : sounds)
+        for (int32_t c = 0; c < MaxSoundChannels; ++c) {
+            ASSERT_NE(s->channels[c].buffer, nullptr) << s->name << " channel " << c;
+            EXPECT_EQ(s->play(1, 0), c) << s->name;
+        }
+    std::vector<int16_t> second(22050);
+    std::vector<std::unique_ptr<platform::PcmStream>> streams;
+    for (uint32_t i = 0; i < kSoundSources - uint32_t(MaxSounds * MaxSoundChannels); ++i) {
+        streams.push_back(std::make_unique<platform::PcmStream>());
+        ASSERT_TRUE(streams.back()->Open(1, 22050, 16)) << "stream " << i;
+        streams.back()->Queue(second.data(), second.size() * 2);
+        streams.back()->Play();
+    }
+    for (auto& s : sounds)
+        for (int32_t c = 0; c < MaxSoundChannels; ++c)
+            playing += s->isPlaying(c);
+    EXPECT_EQ(playing, MaxSounds * MaxSoundChannels);
+    for (auto& stream : streams)
+        EXPECT_TRUE(WaitFor([&] { return stream->PlayedBytes() > 0; }));
+    for (auto& s : sounds)
+        s->stopAll();
+}
+
 // The timer thread unloads on-demand sounds while the main thread plays, stops and
 // changes them; every access holds the manager's lock (run under ThreadSanitizer).
 TEST_F(SoundEngine, ThreadStressOnDemandSoundsAgainstTheTick)

@@ -480,7 +480,7 @@ std::vector<std::string> StreamTestChunks(CChunkReader& r, size_t maxBody, EChun
 TEST(ChunkStream, ReadsTheChunksTheWholeFileInMemoryGives)
 {
     // Chunks of odd sizes ending on every side of the blocks the stream reads,
-    // one longer than its shared window, and the same file cut inside a body.
+    // one longer than a stream's window, and the same file cut inside a body.
     std::vector<uint8_t> file;
     for (int i = 0; i < 200; ++i) {
         std::vector<uint8_t> body(size_t(i * 4099 % 40009));
@@ -508,7 +508,7 @@ TEST(ChunkStream, ReadsTheChunksTheWholeFileInMemoryGives)
         ASSERT_GE(fd, 0);
         {
             CChunkStream stream(fd);
-            // A second stream while the first is open reads through a window of its own.
+            // Two streams open at once each read through their own window.
             CChunkStream second(fd2);
             EXPECT_EQ(StreamTestChunks(stream.Reader(), file.size(), streamEnd), expected);
             EXPECT_EQ(StreamTestChunks(second.Reader(), file.size(), secondEnd), expected);

@@ -603,6 +603,7 @@ bool CSoundManager::init(Window* owner)
     if (!owner)
         return false;
     window = owner;
+    platform::SetSoundSources(kSoundSources);
     if (DirectSoundCreate(&device) != DS_OK) {
         device = nullptr;
         return false;

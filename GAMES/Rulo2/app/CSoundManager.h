@@ -62,6 +62,9 @@ constexpr uint32_t SOUND_ON_DEMAND = 0x80;
 constexpr int32_t MaxSoundChannels = 10;
 constexpr int32_t MaxSounds = 128;
 constexpr int32_t SoundGroups = 10;
+// The sound device's sources: every channel of every sound holds one while the sound is
+// loaded, beside them the CD music, a movie's sound and a beep each stream through one.
+constexpr uint32_t kSoundSources = uint32_t(MaxSounds * MaxSoundChannels) + 3;
 
 struct SoundChannel
 {

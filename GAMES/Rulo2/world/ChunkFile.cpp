@@ -1,7 +1,6 @@
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdarg>
@@ -443,15 +442,13 @@ void CChunkReader::Fill(size_t need)
 
 namespace {
 
-// The window streams share: one large page, mapped on the first load and kept,
-// so that later loads read into memory that is already there. A chunk longer
-// than it gets a window of its own for that stream.
+// A stream's window: one large page, so that a load's reads land in memory mapped at
+// one stroke. It is given back when the stream ends: kept, it would stay beside the
+// world for the whole program. A chunk longer than it makes the window larger.
 constexpr size_t kChunkStreamWindow = size_t(2) << 20;
 // Bytes asked of the file at a time beyond the chunk in hand: small enough to
 // stay in the processor's caches until the load has copied them out.
 constexpr size_t kChunkStreamBlock = size_t(256) << 10;
-uint8_t* ChunkStreamShared = nullptr;
-std::atomic<bool> ChunkStreamSharedBusy{false};
 
 uint8_t* AllocateChunkStreamWindow(size_t bytes)
 {
@@ -466,26 +463,15 @@ uint8_t* AllocateChunkStreamWindow(size_t bytes)
 CChunkStream::CChunkStream(int fd) : m_fd(fd)
 {
     m_reader.m_stream = this;
-    if (!ChunkStreamSharedBusy.exchange(true)) {
-        if (!ChunkStreamShared)
-            ChunkStreamShared = AllocateChunkStreamWindow(kChunkStreamWindow);
-        if (ChunkStreamShared) {
-            m_window = ChunkStreamShared;
-            m_capacity = kChunkStreamWindow;
-        } else {
-            ChunkStreamSharedBusy = false;
-        }
-    }
-    m_ownWindow = !m_window;
+    m_window = AllocateChunkStreamWindow(kChunkStreamWindow);
+    if (m_window)
+        m_capacity = kChunkStreamWindow;
     Fill(kChunkStreamBlock);
 }
 
 CChunkStream::~CChunkStream()
 {
-    if (m_ownWindow)
-        std::free(m_window);
-    else
-        ChunkStreamSharedBusy = false;
+    std::free(m_window);
 }
 
 void CChunkStream::Fill(size_t need)
@@ -505,13 +491,9 @@ void CChunkStream::Fill(size_t need)
         }
         if (kept)
             std::memcpy(larger, r.m_data + r.m_pos, kept);
-        if (m_ownWindow)
-            std::free(m_window);
-        else
-            ChunkStreamSharedBusy = false;
+        std::free(m_window);
         m_window = larger;
         m_capacity = capacity;
-        m_ownWindow = true;
     } else if (kept) {
         std::memmove(m_window, r.m_data + r.m_pos, kept);
     }

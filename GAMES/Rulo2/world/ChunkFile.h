@@ -213,9 +213,10 @@ private:
 };
 
 // A chunk sequence read from an open descriptor (not closed here) a few blocks
-// at a time through one window kept for the whole program, so that a world of
-// many megabytes never sits in memory whole and its bytes pass through memory
-// that is already mapped and in the caches. Reader() is positioned at the start.
+// at a time through a window of the stream's own, so that a world of many
+// megabytes never sits in memory whole and its bytes pass through memory that is
+// in the caches. The window goes when the stream does. Reader() is positioned at
+// the start.
 class CChunkStream
 {
 public:
@@ -237,7 +238,6 @@ private:
     bool m_end = false;
     uint8_t* m_window = nullptr;
     size_t m_capacity = 0;
-    bool m_ownWindow = false; // the shared window was in use by another stream
     CChunkReader m_reader;
 };
 
