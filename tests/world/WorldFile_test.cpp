@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "tests/world/WorldTestUtil.h"
 
@@ -338,6 +339,26 @@ TEST_F(WorldFileTest, GameModeSkipsTheEditorSectionsAndUsesTheTables)
     auto* inside = WorldRoot->FirstObject()->FirstObject();
     EXPECT_EQ(ModelTable[2], inside->FirstObject()->ModelEntry());
     EXPECT_EQ(ObjectTable[1], inside->NextObject()->Definition());
+}
+
+// A node's extras (boxes and ground data, kept transforms, snap points) are made for the nodes
+// that come to need them: a world just loaded, in the editor or the game, holds none.
+TEST_F(WorldFileTest, ALoadedWorldsNodesHaveNoExtrasUntilTheyNeedThem)
+{
+    BuildSampleWorld();
+    const std::vector<uint8_t> bytes = WorldBytes();
+    for (const uint8_t game : {0, 1}) {
+        ClearWorld();
+        GameModeFlag = game;
+        ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "extras.wld"));
+        size_t nodes = 0, withExtras = 0;
+        WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
+            ++nodes;
+            withExtras += n->HasExtras() ? 1 : 0;
+        });
+        EXPECT_GT(nodes, 5u);
+        EXPECT_EQ(withExtras, 0u) << "game " << int(game);
+    }
 }
 
 TEST_F(WorldFileTest, AWorldWithoutObjectsLoadsWithAnEmptyObjectList)

@@ -45,16 +45,18 @@ bool IsObjectNode(const CWorldObject* n)
 void SaveStartTransforms(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
-        n->savedPosition = n->position;
-        n->savedAngle = n->angle;
+        CWorldObject::SExtras& extras = n->MakeExtras();
+        extras.savedPosition = n->position;
+        extras.savedAngle = n->angle;
     });
 }
 
 void RestoreTransforms(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
-        n->position = n->savedPosition;
-        n->angle = n->savedAngle;
+        const CWorldObject::SExtras& extras = n->Extras();
+        n->position = extras.savedPosition;
+        n->angle = extras.savedAngle;
     });
 }
 
@@ -485,10 +487,11 @@ void FindNearestSnapDelta(const CVector* points, int32_t n, float& best, CVector
         if (!node || node->selected ||
             (node->objectKind != CWorldObject::KIND_MODEL && node->objectKind != CWorldObject::KIND_OBJECT))
             continue;
-        const int32_t count = std::min(node->snapCapacity, int32_t(node->snapPoints.size()));
+        const CWorldObject::SExtras& extras = node->Extras();
+        const int32_t count = std::min(extras.snapCapacity, int32_t(extras.snapPoints.size()));
         for (int32_t k = 0; k < count; ++k)
             for (int32_t i = 0; i < n; ++i) {
-                const CVector diff = node->snapPoints[size_t(k)] - points[i];
+                const CVector diff = extras.snapPoints[size_t(k)] - points[i];
                 const float distance = diff.length();
                 if (distance < best) {
                     best = distance;
@@ -505,9 +508,10 @@ void FindSnapLevel(CWorldObject* first, bool upward, float& value, float referen
         if (GetVisibility(n) == VIS_HIDDEN)
             continue;
         if (n->objectKind == CWorldObject::KIND_MODEL || n->objectKind == CWorldObject::KIND_OBJECT) {
-            const int32_t count = std::min(n->snapCapacity, int32_t(n->snapPoints.size()));
+            const CWorldObject::SExtras& extras = n->Extras();
+            const int32_t count = std::min(extras.snapCapacity, int32_t(extras.snapPoints.size()));
             for (int32_t k = 0; k < count; ++k) {
-                const float v = n->snapPoints[size_t(k)][axis];
+                const float v = extras.snapPoints[size_t(k)][axis];
                 const bool counts = upward ? v > reference + 0.0001f : v < reference - 0.0001f;
                 if (!counts)
                     continue;
