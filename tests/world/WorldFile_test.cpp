@@ -471,4 +471,49 @@ TEST_F(WorldFileTest, ObjectsAreNumberedInTreeOrderAndTasksNameTheSameObjectsAft
     EXPECT_EQ(bytes, WorldBytes()) << "the numbers written are those loading gave";
 }
 
+// A copy of a file (the tool's round trip) gives the placed objects no logic, yet writes what the
+// editor's save writes, which gives each object whose definition has logic its own: the objects
+// that task lists name, by either kind of number, keep their numbers without it.
+TEST_F(WorldFileTest, ASaveThatMakesNoObjectLogicWritesTheBytesOfOneThatDoes)
+{
+    const SSampleWorld s = BuildSampleWorld();
+    for (int i = 0; i < 3; ++i)
+        AddNode(i ? WorldRoot : s.house, CWorldObject::KIND_OBJECT)->reference = s.doorDef;
+    std::vector<uint8_t> bytes = WorldBytes();
+    ClearWorld();
+    ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "copy.wld"));
+    std::vector<CWorldObject*> placed; // the objects without logic of their own
+    CWorldObject* owner = nullptr;
+    WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
+        if (n->objectKind == CWorldObject::KIND_OBJECT && !n->objectLogic && n->Definition())
+            placed.push_back(n);
+        if (n->objectLogic && n->objectLogic->ownTaskList && !owner)
+            owner = n;
+    });
+    ASSERT_EQ(placed.size(), 4u);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(placed.back()->Definition()->objectLogic, nullptr);
+    CTaskList& list = *owner->objectLogic->ownTaskList;
+    for (const int type : {PARAM_OBJECT, PARAM_RECORDEDOBJECT})
+        for (CWorldObject* named : {placed[1], placed[3]}) {
+            auto task = std::make_unique<CTaskItem>(1000, TaskTypeByName("Hide"));
+            task->AddParameter(type);
+            if (type == PARAM_OBJECT)
+                static_cast<CObjectRefParam&>(*task->parameters[0]).Set(named);
+            else
+                static_cast<CRecordedObjectParam&>(*task->parameters[0]).object = named;
+            list.AddTask(std::move(task));
+        }
+
+    CChunkWriter copy;
+    ASSERT_TRUE(WriteWorld(copy, false));
+    for (const CWorldObject* n : placed)
+        EXPECT_EQ(n->objectLogic, nullptr) << "the copy made logic";
+    EXPECT_EQ(RecorderIdWithoutLogic(placed[1]), 0) << "the numbers go with the save";
+    const std::vector<uint8_t> edited = WorldBytes();
+    for (const CWorldObject* n : placed)
+        EXPECT_NE(n->objectLogic, nullptr) << "the editor's save made none";
+    EXPECT_EQ(copy.Data(), edited);
+}
+
 } // namespace

@@ -419,6 +419,51 @@ void NumberObjectLogicForSaving(CWorldObject* first)
     NumberObjectLogicOf(nodes, &ObjectLogicTable);
 }
 
+namespace {
+
+// The numbers of the objects a save made no logic for, by node: gathered from the object table
+// at the first look-up, which most saves never make (few task lists name placed objects).
+struct SIdsWithoutLogic
+{
+    bool active = false;
+    bool gathered = false;
+    std::vector<std::pair<const CWorldObject*, int32_t>> ids;
+};
+SIdsWithoutLogic s_idsWithoutLogic;
+
+} // namespace
+
+CSaveWithoutLogic::CSaveWithoutLogic()
+{
+    s_idsWithoutLogic = SIdsWithoutLogic();
+    s_idsWithoutLogic.active = true;
+}
+
+CSaveWithoutLogic::~CSaveWithoutLogic()
+{
+    s_idsWithoutLogic = SIdsWithoutLogic();
+}
+
+int32_t RecorderIdWithoutLogic(const CWorldObject* node)
+{
+    SIdsWithoutLogic& s = s_idsWithoutLogic;
+    if (!s.active || !node || node->objectLogic)
+        return 0;
+    // Only the objects the editor's save gives logic: those whose definition has some.
+    const CObjectNode* definition = node->Definition();
+    if (!definition || !definition->objectLogic)
+        return 0;
+    if (!s.gathered) {
+        s.gathered = true;
+        for (size_t i = 1; i < ObjectLogicTable.size(); ++i)
+            if (const CWorldObject* n = ObjectLogicTable[i]; n && !n->objectLogic)
+                s.ids.emplace_back(n, int32_t(i));
+        std::sort(s.ids.begin(), s.ids.end());
+    }
+    const auto at = std::lower_bound(s.ids.begin(), s.ids.end(), std::make_pair(node, int32_t(0)));
+    return at != s.ids.end() && at->first == node ? at->second : 0;
+}
+
 void CollectLights(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
