@@ -364,6 +364,8 @@ int Roundtrip(const char* in, const char* out)
     std::string error;
     if (!LoadWorld(inPath.c_str(), LOADWORLD_OPEN, &error))
         return WorldFail(error);
+    // The save's buffers take the read window's place in the heap instead of adding to it.
+    ReleaseChunkStreamWindow();
     // What was read is saved even after losses; the exit code tells the copy is not whole. The
     // copy makes no object logic: nothing runs it here.
     if (!SaveWorld(outPath.c_str(), &error, false))
