@@ -79,8 +79,8 @@ struct Town
         ground = Add(inside, "Boden", CWorldObject::KIND_MODEL);
         for (int i = 0; i < kWalls; ++i) {
             CWorldObject* wall = Add(inside, "W_Wand", CWorldObject::KIND_MODEL);
-            wall->boundsBMin = CVector(float(i) - 0.05f, 0, 3.0f);
-            wall->boundsBMax = CVector(float(i) + 0.05f, 0.5f, 3.2f);
+            wall->MakeExtras().boundsBMin = CVector(float(i) - 0.05f, 0, 3.0f);
+            wall->MakeExtras().boundsBMax = CVector(float(i) + 0.05f, 0.5f, 3.2f);
         }
         for (int i = 0; i < 4; ++i) {
             CWorldObject* m = Logic(inside, "Held", KIND_CHARACTER_A, {float(i) * 2.0f, 0, 1.0f});

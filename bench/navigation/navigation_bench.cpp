@@ -75,7 +75,7 @@ struct SRoute
         CWorldObject* house = Place(Outline("floor", 2 * side, 0, 3 * side, side, false));
         const float x = 2.5f * side, t = 0.02f * side;
         auto wall = [&](float x0, float z0, float x1, float z1) {
-            house->antiGround.push_back(Place(Outline("wall", x0, z0, x1, z1, true)));
+            house->MakeExtras().antiGround.push_back(Place(Outline("wall", x0, z0, x1, z1, true)));
         };
         // The room's front wall with a doorway, and a closet in its far corner.
         wall(x, 0, x + t, 0.45f * side);

@@ -146,8 +146,8 @@ TEST_F(SmallTasks, AWalkAcrossABarriersBoxSendsOneCrossing)
 {
     GamePhase = PHASE_BURGLARY;
     CWorldObject* barrier = Object("Schranke", KIND_FIXED, {0, 0, 0}, {"ON", "OFF"});
-    barrier->boundsBMin = CVector(0.9f, -0.1f, -1.0f);
-    barrier->boundsBMax = CVector(0.91f, 0.5f, 1.0f);
+    barrier->MakeExtras().boundsBMin = CVector(0.9f, -0.1f, -1.0f);
+    barrier->MakeExtras().boundsBMax = CVector(0.91f, 0.5f, 1.0f);
     Start<CLichtschrankeTask>(barrier);
     CWorldObject* walker = Character("Walker", {0, 0, 0});
     PATHFINDER* path = walker->objectLogic->GetPathfinder();

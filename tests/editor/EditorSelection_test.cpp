@@ -63,12 +63,12 @@ TEST_F(Snapping, ANearerLocatorOfAnUnselectedNodeBeatsTheGrid)
 {
     CWorldObject locator, chosen;
     locator.objectKind = CWorldObject::KIND_MODEL;
-    locator.snapPoints = {CVector(0.11f, 0, 0.13f)};
-    locator.snapCapacity = 1;
+    locator.MakeExtras().snapPoints = {CVector(0.11f, 0, 0.13f)};
+    locator.MakeExtras().snapCapacity = 1;
     chosen.objectKind = CWorldObject::KIND_MODEL;
     chosen.selected = 1;
-    chosen.snapPoints = {CVector(0.1f, 0, 0.1f)};
-    chosen.snapCapacity = 1;
+    chosen.MakeExtras().snapPoints = {CVector(0.1f, 0, 0.1f)};
+    chosen.MakeExtras().snapCapacity = 1;
     VisibleObjects.push_back({&locator});
     VisibleObjects.push_back({&chosen});
     const CVector p(0.1f, 0, 0.1f);

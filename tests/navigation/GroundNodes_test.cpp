@@ -29,7 +29,7 @@ TEST(GroundNodes, OutlineOverOneUnitGivesTheCountedMapAndScaleAppliesOnlyToObsta
     World w;
     CWorldObject* ground = w.Place(ShapeEntry("floor", Square(0, 0, 1, 1), kClosedEdges), {0, 0, 0});
     ASSERT_TRUE(ground->CreateGroundMap());
-    auto* map = static_cast<GroundMap*>(ground->groundMap);
+    auto* map = static_cast<GroundMap*>(ground->Extras().groundMap);
     EXPECT_EQ(23, map->Width());
     EXPECT_EQ(23, map->Height());
     EXPECT_EQ(80, Count(map, 'I'));
@@ -40,9 +40,9 @@ TEST(GroundNodes, OutlineOverOneUnitGivesTheCountedMapAndScaleAppliesOnlyToObsta
     ground->scale = 2.0f;
     CWorldObject* box = w.Place(ShapeEntry("crate", Square(0, 0, 0.1f, 0.1f), kClosedEdges, true),
                                 {0.3f, 0, 0.3f}, nullptr, 2.0f);
-    ground->antiGround.push_back(box);
+    ground->MakeExtras().antiGround.push_back(box);
     ASSERT_TRUE(ground->CreateGroundMap());
-    map = static_cast<GroundMap*>(ground->groundMap);
+    map = static_cast<GroundMap*>(ground->Extras().groundMap);
     EXPECT_EQ(23, map->Width());
     EXPECT_EQ('O', CellAtWorld(map, 0.45f, 0.45f)) << "the obstacle reaches 0.2 beyond its position";
     EXPECT_EQ(' ', CellAtWorld(map, 0.55f, 0.55f));
@@ -67,34 +67,34 @@ TEST(GroundNodes, BoxesAndAntiGroundListsFollowOverlapAndFloors)
         w.Place(ShapeEntry("crate2", Square(0, 0, 0.2f, 0.2f), kClosedEdges, true), {0.5f, 0, 0.5f}, floorB);
     CWorldObject::CalculateBoundingBoxes(w.root.get());
     for (CWorldObject* o : {ground, stairs, crate, other})
-        EXPECT_LE(o->boundsAMin.x, o->boundsAMax.x) << o->GetName();
-    EXPECT_NEAR(0.15f * 1.05f, ground->boundsBMax.y - ground->boundsBMin.y, 1e-4f)
+        EXPECT_LE(o->Extras().boundsAMin.x, o->Extras().boundsAMax.x) << o->GetName();
+    EXPECT_NEAR(0.15f * 1.05f, ground->Extras().boundsBMax.y - ground->Extras().boundsBMin.y, 1e-4f)
         << "ground boxes are 0.15 high";
 
     // Test boxes where exactly 0.2 of the stairs' area stands on the ground.
-    ground->boundsBMin = CVector(0, 0, 0);
-    ground->boundsBMax = CVector(1, 0.2f, 1);
-    stairs->boundsBMin = CVector(0.75f, 0, 0);
-    stairs->boundsBMax = CVector(2.0f, 0.2f, 1);
+    ground->MakeExtras().boundsBMin = CVector(0, 0, 0);
+    ground->MakeExtras().boundsBMax = CVector(1, 0.2f, 1);
+    stairs->MakeExtras().boundsBMin = CVector(0.75f, 0, 0);
+    stairs->MakeExtras().boundsBMax = CVector(2.0f, 0.2f, 1);
     CBox gb, sb;
-    gb.min = ground->boundsBMin;
-    gb.max = ground->boundsBMax;
-    sb.min = stairs->boundsBMin;
-    sb.max = stairs->boundsBMax;
+    gb.min = ground->Extras().boundsBMin;
+    gb.max = ground->Extras().boundsBMax;
+    sb.min = stairs->Extras().boundsBMin;
+    sb.max = stairs->Extras().boundsBMax;
     ASSERT_EQ(0.2f, sb.overlapAmount(gb));
     // The pass recomputes no boxes: it reads the test boxes as they are.
     CWorldObject::CalculateAntiGroundConnections();
-    const auto& list = ground->antiGround;
+    const auto& list = ground->Extras().antiGround;
     EXPECT_EQ(list.end(), std::find(list.begin(), list.end(), stairs))
         << "exactly 0.2 is not enough for stairs";
     EXPECT_NE(list.end(), std::find(list.begin(), list.end(), crate));
     EXPECT_EQ(list.end(), std::find(list.begin(), list.end(), other)) << "another floor's obstacle";
 
-    stairs->boundsBMin.x -= 0.01f;
-    stairs->boundsBMax.x -= 0.01f;
+    stairs->MakeExtras().boundsBMin.x -= 0.01f;
+    stairs->MakeExtras().boundsBMax.x -= 0.01f;
     CWorldObject::CalculateAntiGroundConnections();
-    EXPECT_NE(ground->antiGround.end(),
-              std::find(ground->antiGround.begin(), ground->antiGround.end(), stairs));
+    EXPECT_NE(ground->Extras().antiGround.end(),
+              std::find(ground->Extras().antiGround.begin(), ground->Extras().antiGround.end(), stairs));
 }
 
 TEST(GroundNodes, ObjectsFarOutsideTheRootsGridStillGetTheirLists)
@@ -108,8 +108,8 @@ TEST(GroundNodes, ObjectsFarOutsideTheRootsGridStillGetTheirLists)
     WorldBounds.max = CVector(302, 1, 1);
     CWorldObject::CalculateBoundingBoxes(w.root.get());
     CWorldObject::CalculateAntiGroundConnections();
-    ASSERT_EQ(1u, ground->antiGround.size());
-    EXPECT_EQ(crate, ground->antiGround[0]);
+    ASSERT_EQ(1u, ground->Extras().antiGround.size());
+    EXPECT_EQ(crate, ground->Extras().antiGround[0]);
 }
 
 TEST(Connections, AddTwiceKeepsOneAndRemoveTakesTheFirstMatch)
@@ -144,5 +144,5 @@ TEST(Connections, CrossedOverCheckRemovesUnwalkableConnectionsBothWays)
     EXPECT_EQ(b, a->connections[0].target);
     ASSERT_EQ(1u, b->connections.size());
     EXPECT_TRUE(c->connections.empty());
-    EXPECT_EQ(nullptr, a->groundMap) << "the check frees the maps it made";
+    EXPECT_EQ(nullptr, a->Extras().groundMap) << "the check frees the maps it made";
 }

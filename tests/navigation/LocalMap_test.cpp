@@ -42,7 +42,7 @@ protected:
     CWorldObject* WallWithDoor(CWorldObject* floor, float x, const CVector& point)
     {
         for (auto [z0, z1] : {std::pair{-0.1f, 0.4f}, {0.6f, 1.1f}})
-            floor->antiGround.push_back(world->Place(
+            floor->MakeExtras().antiGround.push_back(world->Place(
                 ShapeEntry("wall", Square(x - 0.01f, z0, x + 0.01f, z1), kClosedEdges, true), {0, 0, 0}));
         CWorldObject* door = world->Door({x, 0, 0.5f}, false);
         CModelEntry* entry = ShapeEntry("door", Square(-0.1f, -0.1f, 0.1f, 0.1f), {});
@@ -53,7 +53,7 @@ protected:
         entry->points.push_back(p);
         door->Definition()->firstState->modelEntry = entry;
         door->objectLogic->animation = door->Definition()->firstState;
-        floor->doorList.push_back(door);
+        floor->MakeExtras().doorList.push_back(door);
         return door;
     }
     char CellAt(float x, float z) const
@@ -73,7 +73,7 @@ TEST_F(LocalMap, AClosedDoorBeyondCell255OfAJoinedMapIsDrawn)
     CWorldObject* a = Floor(0, 10);
     CWorldObject* b = Floor(10, 20);
     CWorldObject* door = world->Door({15, 0, 0.5f}, false);
-    b->doorList.push_back(door);
+    b->MakeExtras().doorList.push_back(door);
     walker->globalWayPoints = {a, b};
     ASSERT_TRUE(walker->SetLocalMap(a));
     ASSERT_GT(walker->mapWidth, 400);

@@ -34,8 +34,8 @@ protected:
     CWorldObject* Box(CNode* parent, const char* model, const CVector& lo, const CVector& hi)
     {
         CWorldObject* o = world->Place(ShapeEntry(model, Square(0, 0, 1, 1), {}), {0, 0, 0}, parent);
-        o->boundsBMin = lo;
-        o->boundsBMax = hi;
+        o->MakeExtras().boundsBMin = lo;
+        o->MakeExtras().boundsBMax = hi;
         return o;
     }
     // The inside of a house's first floor ("Haus_X\Stockwerk_1\innen").
@@ -121,8 +121,8 @@ TEST_F(Perception, AClosedDoorInAHouseWallBlocksAndOpenItLetsSightPass)
     CWorldObject* thief = world->Object("thief", 4, {0, 0, 1}, {"STAND"}, inside);
     Box(inside, "W_Innenwand", {-1, 0, 0.45f}, {1, 0.5f, 0.55f});
     CWorldObject* door = world->Door({0, 0, 0.5f}, false, inside);
-    door->boundsBMin = CVector(-0.15f, 0, 0.44f);
-    door->boundsBMax = CVector(0.15f, 0.4f, 0.56f);
+    door->MakeExtras().boundsBMin = CVector(-0.15f, 0, 0.44f);
+    door->MakeExtras().boundsBMax = CVector(0.15f, 0.4f, 0.56f);
     EXPECT_FALSE(TestLineOfSight(guard, thief, 0.0f, 0.7853982f, true));
     static_cast<CPassageState*>(door->objectLogic->ownConditions.get())->open = 1;
     EXPECT_TRUE(TestLineOfSight(guard, thief, 0.0f, 0.7853982f, true)) << "the opening clears the wall";
@@ -230,10 +230,10 @@ TEST_F(Perception, EveryGuardOfAFixedSceneDecidesAsTheTreeWalkDid)
                                             : world->Door(at, d == 0, inside);
                 if (d == 2)
                     door->objectLogic->ownConditions = std::make_unique<CPassageState>(8);
-                door->boundsBMin = at - CVector(0.3f, 0, 0.3f);
-                door->boundsBMax = at + CVector(0.3f, 0.45f, 0.3f);
-                Box(inside, "W_Tuerwand", door->boundsBMin - CVector(0.2f, 0, 0.2f),
-                    door->boundsBMax + CVector(0.2f, 0, 0.2f));
+                door->MakeExtras().boundsBMin = at - CVector(0.3f, 0, 0.3f);
+                door->MakeExtras().boundsBMax = at + CVector(0.3f, 0.45f, 0.3f);
+                Box(inside, "W_Tuerwand", door->Extras().boundsBMin - CVector(0.2f, 0, 0.2f),
+                    door->Extras().boundsBMax + CVector(0.2f, 0, 0.2f));
             }
             for (int g = 0; g < 5; ++g)
                 person(g % 2 ? "guard" : "thief", g % 2 ? 5 : 4,

@@ -110,8 +110,8 @@ inline CWorldObject* PlaceCar(World& world, const CVector& at, float yaw, CModel
     uint32_t* values = logic->ownKindData->Values();
     values[1] = FloatAsWord(maxSpeed);
     values[2] = FloatAsWord(acceleration);
-    car->boundsAMin = at + CVector(-0.2f, 0, -0.1f);
-    car->boundsAMax = at + CVector(0.2f, 0.2f, 0.1f);
+    car->MakeExtras().boundsAMin = at + CVector(-0.2f, 0, -0.1f);
+    car->MakeExtras().boundsAMax = at + CVector(0.2f, 0.2f, 0.1f);
     return car;
 }
 

@@ -18,8 +18,8 @@ struct CameraWorld : HouseWorld
     {
         CModelEntry* block = MakeEntry("Mauer", MakeBoxModel("Mauer", 2, 2, 0.4f, 1, 1, 1));
         wallBetween = AddModel(WorldRoot, "mauer", block, CVector(10, 1, 9));
-        wallBetween->boundsAMin = CVector(9, 0, 8.8f);
-        wallBetween->boundsAMax = CVector(11, 2, 9.2f);
+        wallBetween->MakeExtras().boundsAMin = CVector(9, 0, 8.8f);
+        wallBetween->MakeExtras().boundsAMax = CVector(11, 2, 9.2f);
         ResetVisibleObjects();
         VisibleObjects.push_back({wallBetween, block->model});
         CurrentHouse = nullptr;
@@ -71,13 +71,13 @@ TEST(GameCamera, WallBetweenEyeAndHeroPullsTheEyeToTheHerosSide)
 TEST(GameCamera, TheBoxHoldingTheLookAtPointNeverBlocks)
 {
     CameraWorld w;
-    w.wallBetween->boundsAMin = CVector(9, 0, 8.5f);
-    w.wallBetween->boundsAMax = CVector(11, 2, 10.5f);
+    w.wallBetween->MakeExtras().boundsAMin = CVector(9, 0, 8.5f);
+    w.wallBetween->MakeExtras().boundsAMax = CVector(11, 2, 10.5f);
     CGameCamera cam = MakeCamera();
     cam.lookAt = CVector(10, 1.0f, 10);
     EXPECT_EQ(cam.FindObstacles(CVector(10, 1.0f, 7), CVector(10, 1.0f, 10)), 0.0f);
     // The hero's own object never blocks.
-    w.wallBetween->boundsAMax.z = 9.2f;
+    w.wallBetween->MakeExtras().boundsAMax.z = 9.2f;
     cam.focusObject = w.wallBetween;
     EXPECT_EQ(cam.FindObstacles(CVector(10, 1.0f, 7), CVector(10, 1.0f, 10)), 0.0f);
 }

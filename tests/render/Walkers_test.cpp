@@ -42,7 +42,7 @@ TEST(WorldWalkers, TransformsStartFromTheSavedOnes)
 {
     HouseWorld w;
     w.stairs->selected = 1;
-    WorldWalk::StoreTransforms(WorldRoot);
+    WorldWalk::StoreTransforms(WorldRoot, true);
     WorldWalk::MoveSelectionTo(WorldRoot, CVector(1, 0, 0), true);
     WorldWalk::MoveSelectionTo(WorldRoot, CVector(1, 0, 0), true);
     EXPECT_FLOAT_EQ(w.stairs->position.x, 2.0f);
@@ -96,7 +96,11 @@ TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesNameTargetsByIndex)
     HouseWorld w;
     w.slab1->selected = 1;
     w.wall->selected = 1;
-    w.slab1->connections.push_back(SConnection{w.wall, 0, 1234, 1});
+    SConnection linked;
+    linked.target = w.wall;
+    linked.distance = 1234;
+    linked.flag = 1;
+    w.slab1->connections.push_back(linked);
     WorldRoot->NumberNodes();
     CWorldObject* target = AddGroup(WorldRoot, "Ziel");
     WorldWalk::DuplicateSelected(w.house, target, true, true);
@@ -117,8 +121,8 @@ TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesNameTargetsByIndex)
     EXPECT_EQ(pasted->index, w.slab1->index);
     ASSERT_EQ(pasted->connections.size(), 1u);
     EXPECT_EQ(pasted->connections[0].target, nullptr);
+    // Without its target the copy has the target's number in the word of the distance.
     EXPECT_EQ(pasted->connections[0].targetNumber, w.wall->index);
-    EXPECT_EQ(pasted->connections[0].distance, 0);
     EXPECT_EQ(pasted->connections[0].flag, 1);
     delete clipboard;
 }

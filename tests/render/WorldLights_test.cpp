@@ -123,7 +123,7 @@ TEST_F(WorldLights, MovedAndCopiedLightsFollowOnTheDevice)
     EXPECT_FLOAT_EQ(sent.dvPosition.z, -1.0f);
 
     // A quarter turn points the spot light along x.
-    WorldWalk::StoreTransforms(WorldRoot);
+    WorldWalk::StoreTransforms(WorldRoot, false);
     WorldWalk::RotateSelection(WorldRoot, float(M_PI / 2), 0.0f, node->position, false);
     ASSERT_EQ(DX.device->GetLight(uint32_t(d->slot), &sent), D3D_OK);
     EXPECT_NEAR(sent.dvDirection.x, 1.0f, 1e-5);

@@ -739,7 +739,8 @@ TEST_F(SampleWorld, AWalkFromTheStreetReachesARoomUpstairsInHausBThroughItsDoorA
     BuildFloorTable();
     for (CWorldObject* n : nodes)
         if (n->objectKind == CWorldObject::KIND_MODEL && n->reference) {
-            EXPECT_LT(n->boundsAMin.x, n->boundsAMax.x) << n->GetName() << " has no shape box";
+            EXPECT_LT(n->Extras().boundsAMin.x, n->Extras().boundsAMax.x)
+                << n->GetName() << " has no shape box";
         }
 
     // Haus_B's floors, stairs and door.
@@ -761,7 +762,7 @@ TEST_F(SampleWorld, AWalkFromTheStreetReachesARoomUpstairsInHausBThroughItsDoorA
             door = n;
     }
     ASSERT_TRUE(ground && stairs && upstairs && door && hero);
-    EXPECT_FALSE(upstairs->antiGround.empty()) << "the furniture upstairs";
+    EXPECT_FALSE(upstairs->Extras().antiGround.empty()) << "the furniture upstairs";
 
     PATHFINDER::CreateSearchPool();
     GameClock.gameClock = 0;
@@ -790,7 +791,7 @@ TEST_F(SampleWorld, AWalkFromTheStreetReachesARoomUpstairsInHausBThroughItsDoorA
                                  << hero->position.z;
     EXPECT_NEAR(goal.x, hero->position.x, 0.1f);
     EXPECT_NEAR(goal.z, hero->position.z, 0.1f);
-    EXPECT_NEAR(upstairs->boundsAMax.y, hero->position.y, 0.03f);
+    EXPECT_NEAR(upstairs->Extras().boundsAMax.y, hero->position.y, 0.03f);
     EXPECT_LT(nearestToDoor, 0.2f);
     const auto walked = [&](CWorldObject* n) {
         return std::find(walkedOn.begin(), walkedOn.end(), n) - walkedOn.begin();

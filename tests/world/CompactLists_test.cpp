@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -104,9 +105,11 @@ TEST(CompactLists, SparseListIsAVectorThatCostsAWordWhileEmpty)
 // search keeps a node's list aside), and given back with the node on another thread.
 TEST(CompactLists, ConnectionListsKeepTheirEntriesAsTheyGrowAndMove)
 {
+    // The number and the distance share a word: the entries stand for linked connections, their
+    // targets for addresses that are never followed.
     auto entry = [](int i) {
         SConnection c;
-        c.targetNumber = uint32_t(i);
+        c.target = reinterpret_cast<CWorldObject*>(uintptr_t(i + 1) * 64);
         c.distance = 1000 * i;
         c.flag = uint8_t(i % 2);
         return c;
@@ -114,7 +117,8 @@ TEST(CompactLists, ConnectionListsKeepTheirEntriesAsTheyGrowAndMove)
     auto numbers = [](const auto& list) {
         std::vector<int> out;
         for (const SConnection& c : list)
-            out.push_back(int(c.targetNumber) * 1000 + c.distance / 1000 + 100 * c.flag);
+            out.push_back(int(reinterpret_cast<uintptr_t>(c.target) / 64) * 1000 + c.distance / 1000 +
+                          100 * c.flag);
         return out;
     };
     CConnectionList list;

@@ -131,9 +131,9 @@ TEST_F(LoadFinishTest, EditorLoadFitsCoordinatesMergesPagesAndRefreshesSnapPoint
     // The placed model's snapper locator is cached in world space.
     CWorldObject* loaded = WorldRoot->FirstObject();
     ASSERT_NE(loaded, nullptr);
-    ASSERT_EQ(loaded->snapCount, 1);
-    ASSERT_EQ(loaded->snapPoints.size(), 1u);
-    EXPECT_NEAR(loaded->snapPoints[0].x - 10.0f, painted->model->localMatrix[12], 1e-4);
+    ASSERT_EQ(loaded->Extras().snapCount, 1);
+    ASSERT_EQ(loaded->Extras().snapPoints.size(), 1u);
+    EXPECT_NEAR(loaded->Extras().snapPoints[0].x - 10.0f, painted->model->localMatrix[12], 1e-4);
 
     const std::string log = rig->log();
     const char* steps[] = {"Recreate anim-infos...",

@@ -53,12 +53,12 @@ TEST_F(SnapTest, CacheHoldsSnapperPointsFirstInWorldSpaceAndAnswersTheNearest)
     CWorldObject* b = Place(WorldRoot, "b", CWorldObject::KIND_MODEL, entry);
     b->selected = 1;
     UpdateSnapPointsTree(WorldRoot, false);
-    ASSERT_EQ(a->snapCapacity, 2);
-    ASSERT_EQ(a->snapCount, 1);
+    ASSERT_EQ(a->Extras().snapCapacity, 2);
+    ASSERT_EQ(a->Extras().snapCount, 1);
     // The root re-centres its model, so the locator moves with it.
     CVector edge(0.5f, 0, 0);
     edge.transform(model->localMatrix);
-    ExpectNear(a->snapPoints[0], CVector(2 + edge.z, edge.y, -edge.x));
+    ExpectNear(a->Extras().snapPoints[0], CVector(2 + edge.z, edge.y, -edge.x));
 
     int32_t count = 0;
     CountSnapPoints(WorldRoot, count, false);
@@ -75,7 +75,7 @@ TEST_F(SnapTest, CacheHoldsSnapperPointsFirstInWorldSpaceAndAnswersTheNearest)
     // The nearest of a's two points (b is selected and never snaps to itself).
     float nearest = 100.0f;
     CVector expected;
-    for (const CVector& p : a->snapPoints)
+    for (const CVector& p : a->Extras().snapPoints)
         if ((p - offered[0]).length() < nearest) {
             nearest = (p - offered[0]).length();
             expected = p - offered[0];
@@ -89,7 +89,7 @@ TEST_F(SnapTest, CacheHoldsSnapperPointsFirstInWorldSpaceAndAnswersTheNearest)
     SetVisibility(WorldRoot, VIS_INSIDE);
     SetVisibility(a, VIS_INSIDE);
     FindSnapLevel(WorldRoot, true, level, 0.0f, 1);
-    EXPECT_NEAR(level, a->snapPoints[1].y, 1e-6);
+    EXPECT_NEAR(level, a->Extras().snapPoints[1].y, 1e-6);
 }
 
 TEST_F(SnapTest, NothingSelectedOffersNothingAndOtherKindsHaveNoPoints)
@@ -105,7 +105,7 @@ TEST_F(SnapTest, NothingSelectedOffersNothingAndOtherKindsHaveNoPoints)
     CollectSnapPoints(WorldRoot, out, index, true);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(SnapModelOf(light), nullptr);
-    EXPECT_TRUE(light->snapPoints.empty());
+    EXPECT_TRUE(light->Extras().snapPoints.empty());
 }
 
 TEST_F(SnapTest, DrawStatisticsCountVisibleModelsAndShadowTextures)
@@ -134,7 +134,7 @@ TEST_F(SnapTest, CacheIsRebuiltWhenTheModelGainsLocators)
     CRootNode* model = LocatorModel({{"snapperA", {0, 0, 0}}});
     CWorldObject* a = Place(WorldRoot, "a", CWorldObject::KIND_MODEL, AddEntry("m", model));
     UpdateSnapPoints(a);
-    EXPECT_EQ(a->snapPoints.size(), 1u);
+    EXPECT_EQ(a->Extras().snapPoints.size(), 1u);
     auto* frame = new CFrameNode("more");
     frame->AddChild(new CLocatorNode("snapperB"));
     model->AddChild(frame);
@@ -143,8 +143,8 @@ TEST_F(SnapTest, CacheIsRebuiltWhenTheModelGainsLocators)
     CountSnapPoints(WorldRoot, count, true);
     EXPECT_EQ(count, 1) << "counting does not refresh";
     UpdateSnapPointsOfModel(WorldRoot, model);
-    EXPECT_EQ(a->snapPoints.size(), 2u);
-    EXPECT_EQ(a->snapCount, 2);
+    EXPECT_EQ(a->Extras().snapPoints.size(), 2u);
+    EXPECT_EQ(a->Extras().snapCount, 2);
 }
 
 TEST_F(SnapTest, CharacterModelIsShiftedOntoItsSnapperAndRegistered)

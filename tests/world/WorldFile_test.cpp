@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "tests/world/WorldTestUtil.h"
 
@@ -340,6 +341,26 @@ TEST_F(WorldFileTest, GameModeSkipsTheEditorSectionsAndUsesTheTables)
     EXPECT_EQ(ObjectTable[1], inside->NextObject()->Definition());
 }
 
+// A node's extras (boxes and ground data, kept transforms, snap points) are made for the nodes
+// that come to need them: a world just loaded, in the editor or the game, holds none.
+TEST_F(WorldFileTest, ALoadedWorldsNodesHaveNoExtrasUntilTheyNeedThem)
+{
+    BuildSampleWorld();
+    const std::vector<uint8_t> bytes = WorldBytes();
+    for (const uint8_t game : {0, 1}) {
+        ClearWorld();
+        GameModeFlag = game;
+        ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "extras.wld"));
+        size_t nodes = 0, withExtras = 0;
+        WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
+            ++nodes;
+            withExtras += n->HasExtras() ? 1 : 0;
+        });
+        EXPECT_GT(nodes, 5u);
+        EXPECT_EQ(withExtras, 0u) << "game " << int(game);
+    }
+}
+
 TEST_F(WorldFileTest, AWorldWithoutObjectsLoadsWithAnEmptyObjectList)
 {
     AddEntry("Wall", nullptr, 1.0f);
@@ -448,6 +469,51 @@ TEST_F(WorldFileTest, ObjectsAreNumberedInTreeOrderAndTasksNameTheSameObjectsAft
     EXPECT_EQ(static_cast<const CObjectRefParam&>(*loaded.tasks[1]->parameters[0]).object, loadedPlain);
     EXPECT_EQ(static_cast<const CObjectRefParam&>(*loaded.tasks[2]->parameters[0]).object, loadedTwin);
     EXPECT_EQ(bytes, WorldBytes()) << "the numbers written are those loading gave";
+}
+
+// A copy of a file (the tool's round trip) gives the placed objects no logic, yet writes what the
+// editor's save writes, which gives each object whose definition has logic its own: the objects
+// that task lists name, by either kind of number, keep their numbers without it.
+TEST_F(WorldFileTest, ASaveThatMakesNoObjectLogicWritesTheBytesOfOneThatDoes)
+{
+    const SSampleWorld s = BuildSampleWorld();
+    for (int i = 0; i < 3; ++i)
+        AddNode(i ? WorldRoot : s.house, CWorldObject::KIND_OBJECT)->reference = s.doorDef;
+    std::vector<uint8_t> bytes = WorldBytes();
+    ClearWorld();
+    ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "copy.wld"));
+    std::vector<CWorldObject*> placed; // the objects without logic of their own
+    CWorldObject* owner = nullptr;
+    WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
+        if (n->objectKind == CWorldObject::KIND_OBJECT && !n->objectLogic && n->Definition())
+            placed.push_back(n);
+        if (n->objectLogic && n->objectLogic->ownTaskList && !owner)
+            owner = n;
+    });
+    ASSERT_EQ(placed.size(), 4u);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(placed.back()->Definition()->objectLogic, nullptr);
+    CTaskList& list = *owner->objectLogic->ownTaskList;
+    for (const int type : {PARAM_OBJECT, PARAM_RECORDEDOBJECT})
+        for (CWorldObject* named : {placed[1], placed[3]}) {
+            auto task = std::make_unique<CTaskItem>(1000, TaskTypeByName("Hide"));
+            task->AddParameter(type);
+            if (type == PARAM_OBJECT)
+                static_cast<CObjectRefParam&>(*task->parameters[0]).Set(named);
+            else
+                static_cast<CRecordedObjectParam&>(*task->parameters[0]).object = named;
+            list.AddTask(std::move(task));
+        }
+
+    CChunkWriter copy;
+    ASSERT_TRUE(WriteWorld(copy, false));
+    for (const CWorldObject* n : placed)
+        EXPECT_EQ(n->objectLogic, nullptr) << "the copy made logic";
+    EXPECT_EQ(RecorderIdWithoutLogic(placed[1]), 0) << "the numbers go with the save";
+    const std::vector<uint8_t> edited = WorldBytes();
+    for (const CWorldObject* n : placed)
+        EXPECT_NE(n->objectLogic, nullptr) << "the editor's save made none";
+    EXPECT_EQ(copy.Data(), edited);
 }
 
 } // namespace

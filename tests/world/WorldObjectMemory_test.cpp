@@ -22,6 +22,9 @@ void ExpectFresh(const CWorldObject& n)
     EXPECT_TRUE(n.incoming.empty());
     EXPECT_EQ(n.firstChild, nullptr);
     EXPECT_EQ(n.next, nullptr);
+    EXPECT_FALSE(n.HasExtras());
+    EXPECT_GT(n.Extras().boundsAMin.x, n.Extras().boundsAMax.x) << "no box yet";
+    EXPECT_EQ(n.Extras().groundMap, nullptr);
 }
 
 // Worlds made and cleared in turn, one of them made on another thread and cleared on this one:
@@ -36,6 +39,8 @@ TEST(WorldObjectMemory, NodesMadeAfterAClearedWorldStartCleanAndNeverShareMemory
             auto* n = new CWorldObject(i % 50 == 0 ? "group" : nullptr);
             n->objectKind = CWorldObject::KIND_MODEL;
             n->scale = 2.0f;
+            if (i % 3 == 0)
+                n->MakeExtras().antiGround.push_back(root);
             root->AddChild(n);
             if (previous) {
                 n->AddConnection(previous, false);

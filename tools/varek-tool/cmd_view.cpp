@@ -85,10 +85,12 @@ CWorldObject* FirstCharacter(CWorldObject* first, bool hero)
 void FillObjectBoxes(CWorldObject* first)
 {
     for (CWorldObject* n = first; n; n = n->NextObject()) {
-        if (n->objectKind == CWorldObject::KIND_MODEL && n->boundsAMin.x > n->boundsAMax.x) {
+        if (n->objectKind == CWorldObject::KIND_MODEL &&
+            n->Extras().boundsAMin.x > n->Extras().boundsAMax.x) {
             if (CRootNode* root = n->GetShapeRoot()) {
-                n->boundsAMin = n->position + root->boundsMin * n->scale;
-                n->boundsAMax = n->position + root->boundsMax * n->scale;
+                CWorldObject::SExtras& extras = n->MakeExtras();
+                extras.boundsAMin = n->position + root->boundsMin * n->scale;
+                extras.boundsAMax = n->position + root->boundsMax * n->scale;
             }
         }
         FillObjectBoxes(n->FirstObject());

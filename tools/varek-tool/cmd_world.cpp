@@ -364,8 +364,11 @@ int Roundtrip(const char* in, const char* out)
     std::string error;
     if (!LoadWorld(inPath.c_str(), LOADWORLD_OPEN, &error))
         return WorldFail(error);
-    // What was read is saved even after losses; the exit code tells the copy is not whole.
-    if (!SaveWorld(outPath.c_str(), &error))
+    // The save's buffers take the read window's place in the heap instead of adding to it.
+    ReleaseChunkStreamWindow();
+    // What was read is saved even after losses; the exit code tells the copy is not whole. The
+    // copy makes no object logic: nothing runs it here.
+    if (!SaveWorld(outPath.c_str(), &error, false))
         return WorldFail(error);
     // The world goes with the process: taking a large one apart node by node cost a tenth of
     // the run and freed nothing anyone would use.

@@ -117,7 +117,7 @@ bool EditSelectionByKey(int key, bool ctrl, bool shift)
         if (!PasteBufferEmpty()) {
             // The buffer turns about its origin, a single node in place.
             CWorldObject* copies = PasteRoot->FirstObject();
-            WorldWalk::StoreTransforms(copies);
+            WorldWalk::StoreTransforms(copies, false);
             const CVector origin = copies->NextObject() ? CVector(0, 0, 0) : copies->position;
             WorldWalk::RotateSelection(copies, 3.14159265f / 2, 0.0f, origin, false);
             return true;
@@ -127,7 +127,7 @@ bool EditSelectionByKey(int key, bool ctrl, bool shift)
         WorldWalk::SumPositions(first, sum, count, true);
         if (count == 0)
             return true;
-        WorldWalk::StoreTransforms(first);
+        WorldWalk::StoreTransforms(first, true);
         WorldWalk::RotateSelection(first, 3.14159265f / 2, 0.0f, sum * (1.0f / float(count)), true);
         RecomputeWorldBounds();
         return true;

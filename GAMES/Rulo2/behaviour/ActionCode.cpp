@@ -175,7 +175,9 @@ CObjectNode* ItemFromTableIndex(int32_t index)
 
 int32_t ObjectTableIndex(const CWorldObject* object)
 {
-    return object && object->objectLogic ? object->objectLogic->recorderId : 0;
+    if (!object)
+        return 0;
+    return object->objectLogic ? object->objectLogic->recorderId : RecorderIdWithoutLogic(object);
 }
 
 int32_t ItemTableIndex(const CObjectNode* item)
@@ -189,5 +191,5 @@ int32_t RecorderIdOf(const CWorldObject* object)
         return 0;
     if (object == SpecialObject)
         return int32_t(kSpecialObjectId);
-    return object->objectLogic ? object->objectLogic->recorderId : 0;
+    return object->objectLogic ? object->objectLogic->recorderId : RecorderIdWithoutLogic(object);
 }

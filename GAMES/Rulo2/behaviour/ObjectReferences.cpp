@@ -1,7 +1,7 @@
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -204,13 +204,41 @@ void ForgetInTaskLists(CWorldObject* node)
             ScrubLogic(d->objectLogic, node, d->GetName() ? d->GetName() : "", name);
 }
 
-// The save under way: the objects it writes, whose tasks are being written.
+// The save under way: the objects it writes, whose tasks are being written. They are gathered
+// when the first reference is checked, as a sorted list: most worlds' task lists name no
+// object, and a set of every node of a large world was a good part of its save's memory.
 struct SReferenceCheck
 {
     bool active = false;
-    std::unordered_set<const CWorldObject*> saved;
+    bool gathered = false;
+    CWorldObject* root = nullptr;
+    std::vector<const CWorldObject*> saved;
     std::string owner;
     std::string task;
+
+    void Gather()
+    {
+        gathered = true;
+        if (root)
+            WalkWorldTree(root, [this](CWorldObject* n) { saved.push_back(n); });
+        if (SpecialObject)
+            saved.push_back(SpecialObject);
+        std::sort(saved.begin(), saved.end());
+    }
+    bool Holds(const CWorldObject* object)
+    {
+        if (!gathered)
+            Gather();
+        return std::binary_search(saved.begin(), saved.end(), object);
+    }
+    void Forget(const CWorldObject* object)
+    {
+        if (object == root)
+            root = nullptr;
+        const auto at = std::lower_bound(saved.begin(), saved.end(), object);
+        if (at != saved.end() && *at == object)
+            saved.erase(at);
+    }
 };
 SReferenceCheck s_check;
 
@@ -221,7 +249,7 @@ void ForgetWorldObject(CWorldObject* node)
     if (!node)
         return;
     ForgetInRunTimeLists(node);
-    s_check.saved.erase(node);
+    s_check.Forget(node);
     if (!WorldClearing)
         ForgetInTaskLists(node);
 }
@@ -230,10 +258,7 @@ void BeginReferenceCheck(CWorldObject* worldRoot)
 {
     s_check = SReferenceCheck();
     s_check.active = true;
-    if (worldRoot)
-        WalkWorldTree(worldRoot, [](CWorldObject* n) { s_check.saved.insert(n); });
-    if (SpecialObject)
-        s_check.saved.insert(SpecialObject);
+    s_check.root = worldRoot;
     // What earlier deletes took out is said with the save that leaves it out.
     for (const SDroppedReference& r : DroppedReferences)
         LogPrintf("Save: %s of \"%s\" referred to the deleted object \"%s\"; the reference was dropped",
@@ -260,7 +285,7 @@ void SetReferenceTask(const CTaskItem* item)
 
 bool SavedWorldHolds(const CWorldObject* object)
 {
-    if (!object || !s_check.active || s_check.saved.contains(object))
+    if (!object || !s_check.active || s_check.Holds(object))
         return true;
     // Not dereferenced: the object is not in the world written, whatever became of it.
     LogPrintf("Save: %s of \"%s\" refers to an object that is not in the world; the reference was dropped",

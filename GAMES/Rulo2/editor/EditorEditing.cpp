@@ -361,7 +361,7 @@ bool BeginSelectionDrag()
     if (!WorldRoot || !WorldWalk::HasSelection(WorldRoot))
         return false;
     WorldRoot->MarkGroupsDirty(true);
-    WorldWalk::StoreTransforms(WorldRoot);
+    WorldWalk::StoreTransforms(WorldRoot, true);
     return true;
 }
 
@@ -387,7 +387,7 @@ void TurnSelectionBy(float yaw)
         CWorldObject* n = stack.back();
         stack.pop_back();
         if (n->objectKind != CWorldObject::KIND_GROUP && n->selected) {
-            sum = sum + n->savedPosition;
+            sum = sum + n->Extras().savedPosition;
             ++count;
         }
         for (CWorldObject* c = n->FirstObject(); c; c = c->NextObject())

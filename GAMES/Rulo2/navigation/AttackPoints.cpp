@@ -193,7 +193,8 @@ bool CWorldObject::AreAttackPointsOverGrounds(CWorldObject* a, CWorldObject* b)
     const std::vector<SPoint> points = WorldPoints(this);
     if (points.empty())
         return false;
-    const bool alongX = (boundsAMax.x - boundsAMin.x) > (boundsAMax.z - boundsAMin.z);
+    const SExtras& box = Extras();
+    const bool alongX = (box.boundsAMax.x - box.boundsAMin.x) > (box.boundsAMax.z - box.boundsAMin.z);
     const CVector offset = alongX ? CVector(0.075f, 0, 0) : CVector(0, 0, 0.075f);
     for (const SPoint& p : points) {
         const CVector& w = p.world;

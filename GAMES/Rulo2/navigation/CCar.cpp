@@ -58,8 +58,9 @@ bool GroundBelow(const CVector& point, CVector* hit, CWorldObject** node)
 
 CVector BoxCentre(const CWorldObject* node)
 {
-    if (node->boundsAMin.x <= node->boundsAMax.x)
-        return (node->boundsAMin + node->boundsAMax) * 0.5f;
+    const CWorldObject::SExtras& box = node->Extras();
+    if (box.boundsAMin.x <= box.boundsAMax.x)
+        return (box.boundsAMin + box.boundsAMax) * 0.5f;
     return node->position;
 }
 
@@ -243,11 +244,10 @@ int32_t CCar::BindModel(CObjectLogic* object, const CVector& target, bool planNo
     wayPointIndex = 0;
     travelled = 0.0f;
     state = 0;
-    if (carNode->boundsAMin.x > carNode->boundsAMax.x)
+    if (carNode->Extras().boundsAMin.x > carNode->Extras().boundsAMax.x)
         CWorldObject::CalculateBoundingBoxes(carNode);
-    halfHeight = carNode->boundsAMax.y >= carNode->boundsAMin.y
-                     ? (carNode->boundsAMax.y - carNode->boundsAMin.y) / 2.0f
-                     : 0.0f;
+    const CWorldObject::SExtras& box = carNode->Extras();
+    halfHeight = box.boundsAMax.y >= box.boundsAMin.y ? (box.boundsAMax.y - box.boundsAMin.y) / 2.0f : 0.0f;
     position = ground + CVector(0, halfHeight * 0.9f, 0);
     // The node is placed from the ground under the wheels until a drive aligns it.
     groundHeights[4] = ground.y + wheelSize;

@@ -165,8 +165,8 @@ void CDynamicCharacters::AddWalker(int32_t now)
         return;
     }
     CWorldObject* first = route.front()->node;
-    const float half =
-        first->boundsAMax.y >= first->boundsAMin.y ? (first->boundsAMax.y - first->boundsAMin.y) / 2 : 0;
+    const CWorldObject::SExtras& box = first->Extras();
+    const float half = box.boundsAMax.y >= box.boundsAMin.y ? (box.boundsAMax.y - box.boundsAMin.y) / 2 : 0;
     walker->position = first->position + CVector(0, half, 0);
     std::vector<CWorldObject*> nodes = RouteNodes(route);
     finder->SetPath(nodes.data(), int32_t(nodes.size()), false, CVector(0, 0, 0), false, CVector(0, 0, 0));

@@ -80,8 +80,9 @@ static int BoxesOf(CWorldObject* o, void*)
         c.transform(m);
         shape.extend(c);
     }
-    o->boundsAMin = shape.min;
-    o->boundsAMax = shape.max;
+    CWorldObject::SExtras& extras = o->MakeExtras();
+    extras.boundsAMin = shape.min;
+    extras.boundsAMax = shape.max;
     CVector size = shape.max - shape.min;
     const CModelEntry* entry = o->ModelEntry();
     if (o->objectKind == CWorldObject::KIND_MODEL && HasGround(entry) && !entry->antiGround)
@@ -92,8 +93,8 @@ static int BoxesOf(CWorldObject* o, void*)
     test.min = shape.min;
     test.max = shape.min + size;
     test.scaleAboutCenter(1.05f);
-    o->boundsBMin = test.min;
-    o->boundsBMax = test.max;
+    extras.boundsBMin = test.min;
+    extras.boundsBMax = test.max;
     return NODE_WALK_CONTINUE;
 }
 
@@ -106,8 +107,8 @@ void CWorldObject::CalculateBoundingBoxes(CWorldObject* first)
 static CBox GroundTestBox(const CWorldObject* o)
 {
     CBox b;
-    b.min = o->boundsBMin;
-    b.max = o->boundsBMax;
+    b.min = o->Extras().boundsBMin;
+    b.max = o->Extras().boundsBMax;
     return b;
 }
 
@@ -138,10 +139,13 @@ struct SGrid
 static int Enter(CWorldObject* o, void* argument)
 {
     auto& grid = *static_cast<SGrid*>(argument);
-    o->antiGround.clear();
-    o->antiGround.shrink_to_fit();
-    o->doorList.clear();
-    o->doorList.shrink_to_fit();
+    if (o->HasExtras()) {
+        CWorldObject::SExtras& extras = o->MakeExtras();
+        extras.antiGround.clear();
+        extras.antiGround.shrink_to_fit();
+        extras.doorList.clear();
+        extras.doorList.shrink_to_fit();
+    }
     const NodeClass c = ClassifyNode(o);
     if (c == NODE_NONE)
         return NODE_WALK_CONTINUE;
@@ -202,11 +206,11 @@ void CWorldObject::CalculateAntiGroundConnections()
                         const float amount = GroundTestBox(o).overlapAmount(gb);
                         const float threshold = NameStartsWith(o->GetRefName(), "Treppe") ? 0.2f : 0.0f;
                         if (amount != 0.0f && amount > threshold && sameFloor(o))
-                            g->antiGround.push_back(o);
+                            g->MakeExtras().antiGround.push_back(o);
                     }
                     for (CWorldObject* d : near->doors)
                         if (gb.overlap(GroundTestBox(d)) && sameFloor(d))
-                            g->doorList.push_back(d);
+                            g->MakeExtras().doorList.push_back(d);
                 }
         }
     }
@@ -231,13 +235,14 @@ bool CWorldObject::CreateGroundMap()
     const CMatrix m = ObjectMatrix(this);
     int32_t rect[4] = {1000000, 1000000, -1000000, -1000000};
     GetShapeCellBounds(root->FirstModelChild(), m, rect);
-    FreeGroundMap(groundMap);
-    groundMap = nullptr;
+    SExtras& own = MakeExtras();
+    FreeGroundMap(own.groundMap);
+    own.groundMap = nullptr;
     GroundMap* map = GroundMap::Create(rect);
     if (!map)
         return false;
     RasterizeShapeOpen(root->FirstModelChild(), m, *map);
-    for (CWorldObject* o : antiGround) {
+    for (CWorldObject* o : own.antiGround) {
         CRootNode* shape = o->GetShapeRoot();
         if (!shape)
             continue;
@@ -246,6 +251,6 @@ bool CWorldObject::CreateGroundMap()
         else
             RasterizeShapeObstacle(shape->FirstModelChild(), ScaledMatrix(o), *map);
     }
-    groundMap = map;
+    own.groundMap = map;
     return true;
 }

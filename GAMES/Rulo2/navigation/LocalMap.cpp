@@ -52,12 +52,12 @@ static bool IsStairsNode(const CWorldObject* node)
 
 static GroundMap* MapOf(CWorldObject* node)
 {
-    return static_cast<GroundMap*>(node->groundMap);
+    return static_cast<GroundMap*>(node->Extras().groundMap);
 }
 
 static bool EnsureGroundMap(CWorldObject* node)
 {
-    return node->groundMap || node->CreateGroundMap();
+    return node->Extras().groundMap || node->CreateGroundMap();
 }
 
 static int32_t IndexOf(const std::vector<CWorldObject*>& list, const CWorldObject* node)
@@ -197,7 +197,8 @@ static void DrawDoor(PATHFINDER& p, CWorldObject* d, bool closed)
                                {x + 0.05f, 0, z + 0.05f},
                                {x - 0.05f, 0, z + 0.05f}};
     DrawIntoLocalMap(p, identity, square, 4, 'o');
-    const bool alongZ = (d->boundsAMax.x - d->boundsAMin.x) > (d->boundsAMax.z - d->boundsAMin.z);
+    const CWorldObject::SExtras& box = d->Extras();
+    const bool alongZ = (box.boundsAMax.x - box.boundsAMin.x) > (box.boundsAMax.z - box.boundsAMin.z);
     auto line = [&](float reach, uint8_t code) {
         const CVector ends[2] = {alongZ ? CVector(x, 0, z - reach) : CVector(x - reach, 0, z),
                                  alongZ ? CVector(x, 0, z + reach) : CVector(x + reach, 0, z)};
@@ -374,7 +375,7 @@ bool PATHFINDER::SetLocalMap(CWorldObject* node)
     openDoors.clear();
     for (int32_t i = 0; i < count; ++i) {
         const bool lastOfOpenMap = i == count - 1 && count >= 2 && !final;
-        for (CWorldObject* d : nodes[i]->doorList) {
+        for (CWorldObject* d : nodes[i]->Extras().doorList) {
             if (lastOfOpenMap && !d->AreAttackPointsOverGrounds(nodes[i - 1], nodes[i]))
                 continue;
             bool open = false, locked = false;
@@ -707,10 +708,11 @@ bool PATHFINDER::RandomPointInWayPointMap(int32_t index, CVector* point)
     if (!freeFound)
         return false;
     CVector p((fx + float(mapMinX)) / kCellsPerUnit, node->position.y, (fz + float(mapMinZ)) / kCellsPerUnit);
-    if (!(node->boundsAMin.x > node->boundsAMax.x)) {
-        p.x = std::clamp(p.x, node->boundsAMin.x, node->boundsAMax.x);
-        p.z = std::clamp(p.z, node->boundsAMin.z, node->boundsAMax.z);
-        if (node->boundsAMax.y - node->boundsAMin.y >= 0.2f) {
+    const CWorldObject::SExtras& box = node->Extras();
+    if (!(box.boundsAMin.x > box.boundsAMax.x)) {
+        p.x = std::clamp(p.x, box.boundsAMin.x, box.boundsAMax.x);
+        p.z = std::clamp(p.z, box.boundsAMin.z, box.boundsAMax.z);
+        if (box.boundsAMax.y - box.boundsAMin.y >= 0.2f) {
             CVector hit;
             if (!IntersectSegmentWithObjectShape(node, CVector(p.x, p.y + 1.5f, p.z), CVector(0, -1000.0f, 0),
                                                  &hit)) {

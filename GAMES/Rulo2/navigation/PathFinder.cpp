@@ -485,9 +485,10 @@ static void CrossLightBarriers(CWorldObject* walker, const CVector& from, const 
         const CWorldObject* b = barrier.node;
         if (!b || !walker)
             continue;
-        const bool testBox = b->boundsBMin.x <= b->boundsBMax.x && b->boundsBMin.z <= b->boundsBMax.z;
-        const CVector lo = testBox ? b->boundsBMin : b->boundsAMin;
-        const CVector hi = testBox ? b->boundsBMax : b->boundsAMax;
+        const CWorldObject::SExtras& box = b->Extras();
+        const bool testBox = box.boundsBMin.x <= box.boundsBMax.x && box.boundsBMin.z <= box.boundsBMax.z;
+        const CVector lo = testBox ? box.boundsBMin : box.boundsAMin;
+        const CVector hi = testBox ? box.boundsBMax : box.boundsAMax;
         if (lo.x > hi.x || lo.z > hi.z || to.y < lo.y - 0.25f || to.y > hi.y)
             continue;
         auto inside = [&](const CVector& p) {

@@ -100,8 +100,8 @@ struct SSightWalk
 CBox SightTestBox(const CWorldObject* o)
 {
     CBox b;
-    b.min = o->boundsBMin;
-    b.max = o->boundsBMax;
+    b.min = o->Extras().boundsBMin;
+    b.max = o->Extras().boundsBMax;
     return b;
 }
 
@@ -112,7 +112,8 @@ int CollectOccluder(CWorldObject* n, void* argument)
         return NODE_WALK_CONTINUE;
     if (w.outsideMode && n->objectKind == CWorldObject::KIND_GROUP && IsInsideName(n->GetName()))
         return NODE_WALK_SKIP_CHILDREN;
-    if (n->boundsBMin.x > n->boundsBMax.x || !n->reference)
+    const CWorldObject::SExtras& bounds = n->Extras();
+    if (bounds.boundsBMin.x > bounds.boundsBMax.x || !n->reference)
         return NODE_WALK_CONTINUE;
     int32_t type = -1;
     if (n->objectKind == CWorldObject::KIND_MODEL) {
@@ -121,7 +122,7 @@ int CollectOccluder(CWorldObject* n, void* argument)
         if (entry->noCameraCheck)
             return NODE_WALK_CONTINUE;
         if (NameStartsWith(name, "W_") || NameStartsWith(name, "boden") ||
-            (NameStartsWith(name, "street") && n->boundsBMax.y - n->boundsBMin.y > 0.3f))
+            (NameStartsWith(name, "street") && bounds.boundsBMax.y - bounds.boundsBMin.y > 0.3f))
             type = 0;
     } else if (n->objectKind == CWorldObject::KIND_OBJECT && n->objectLogic &&
                (n->objectLogic->Kind() == KIND_DOOR || n->objectLogic->Kind() == KIND_WINDOW)) {

@@ -399,11 +399,12 @@ float CGameCamera::FindObstacles(const CVector& eyePoint, const CVector& lookAtP
     auto test = [&](CWorldObject* object) {
         if (object->objectKind != CWorldObject::KIND_MODEL || !object->ModelEntry())
             return;
-        if (!(object->boundsAMin.x <= object->boundsAMax.x) || object->ModelEntry()->noCameraCheck)
+        const CWorldObject::SExtras& extras = object->Extras();
+        if (!(extras.boundsAMin.x <= extras.boundsAMax.x) || object->ModelEntry()->noCameraCheck)
             return;
         if (std::find(ignore_.begin(), ignore_.end(), object) != ignore_.end())
             return;
-        const CBox box{object->boundsAMin, object->boundsAMax};
+        const CBox box{extras.boundsAMin, extras.boundsAMax};
         if (IsThin(box))
             return;
         CVector entry, exit;
@@ -475,7 +476,7 @@ bool CGameCamera::FindWallPoint(const CVector& point, CVector* wall)
             if (gpName && strcasecmp(gpName, floorName) != 0)
                 continue;
         }
-        const CBox box{w->boundsAMin, w->boundsAMax};
+        const CBox box{w->Extras().boundsAMin, w->Extras().boundsAMax};
         if (box.isEmpty())
             continue;
         const bool inside = point.x >= box.min.x && point.x <= box.max.x && point.y >= box.min.y &&

@@ -197,6 +197,14 @@ void CWorldObject::operator delete(void* block, size_t size) noexcept
 
 CWorldObject::CWorldObject(const char* text) : CNode(text) {}
 
+constinit const CWorldObject::SExtras CWorldObject::kNoExtras{};
+
+CWorldObject::SExtras& CWorldObject::MakeExtrasBlock()
+{
+    extras = new SExtras;
+    return *extras;
+}
+
 CWorldObject::~CWorldObject()
 {
     // The editor's windows and dialogs may show this node and its logic.
@@ -235,8 +243,10 @@ CWorldObject::~CWorldObject()
     objectLogic = nullptr;
     delete shadowTexture;
     shadowTexture = nullptr;
-    FreeGroundMap(groundMap);
-    groundMap = nullptr;
+    if (extras)
+        FreeGroundMap(extras->groundMap);
+    delete extras;
+    extras = nullptr;
 }
 
 SWorldLight* CWorldObject::MakeLight()
@@ -337,8 +347,11 @@ void CWorldObject::MarkGroupsDirty(bool selectedOnly)
 
 static int FreeMaps(CWorldObject* node, void*)
 {
-    FreeGroundMap(node->groundMap);
-    node->groundMap = nullptr;
+    if (node->HasExtras()) {
+        CWorldObject::SExtras& extras = node->MakeExtras();
+        FreeGroundMap(extras.groundMap);
+        extras.groundMap = nullptr;
+    }
     return NODE_WALK_CONTINUE;
 }
 

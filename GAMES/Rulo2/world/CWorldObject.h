@@ -44,15 +44,21 @@ struct SShadowTexture
     CTextureSurface texture;
 };
 
-// One path connection.
+// One path connection. A world holds one or two for each of its nodes: the target's number,
+// which only a connection not yet linked to its target needs, shares its word with the
+// distance, which only a linked one has.
 struct SConnection
 {
     CWorldObject* target = nullptr;
-    uint32_t targetNumber = 0; // pre-order number while a file is read
-    int32_t distance = 0;      // straight-line distance x 1000, truncated
+    union
+    {
+        uint32_t targetNumber = 0; // without a target: its pre-order number (a file read, a copy)
+        int32_t distance;          // with a target: the straight-line distance x 1000, truncated
+    };
     uint8_t flag = 0;
 };
 static_assert(std::is_trivially_copyable_v<SConnection>, "connection lists move their entries as bytes");
+static_assert(sizeof(SConnection) == 16, "two connections of a node fill a quarter of a cache line");
 
 // A node's path connections: reads and changes like a vector of them, in two words. Lists
 // of up to four entries (nearly every path node's) come from blocks that the world keeps for
@@ -235,8 +241,38 @@ public:
     // The light block of a light node; creates the light when the node has none.
     SWorldLight* MakeLight();
 
+    // What only some nodes fill: the boxes and ground data navigation gives the placed models
+    // and objects when a game starts, the transforms kept while something moves them, the
+    // editor's snap points. Read through Extras() (the defaults when the node has none),
+    // written through MakeExtras(), which gives the node its block.
+    struct SExtras
+    {
+        CVector boundsAMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+        CVector boundsAMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+        CVector boundsBMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+        CVector boundsBMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+        void* groundMap = nullptr; // malloc'd block whose first word points to the cells
+        // Obstacles and stairs standing on a ground node, and its doors: only ground
+        // nodes have any, so each list is a word while empty.
+        CSparseList<CWorldObject*> antiGround;
+        CSparseList<CWorldObject*> doorList;
+        // Snap-point cache: the shown model's locator points in world space, the
+        // snapper points at the front. Valid while capacity and count equal the
+        // model's locator and snapper counts.
+        CSparseList<CVector> snapPoints;
+        int32_t snapCapacity = 0;
+        int32_t snapCount = 0;
+        CVector savedPosition{0, 0, 0};
+        float savedAngle = 0.0f;
+        float savedAngle2 = 0.0f;
+    };
+    const SExtras& Extras() const { return extras ? *extras : kNoExtras; }
+    SExtras& MakeExtras() { return extras ? *extras : MakeExtrasBlock(); }
+    bool HasExtras() const { return extras != nullptr; }
+
     // The fields that loads and tree walks read of every node come first, next to the
-    // links: a walk then touches a node's first lines only.
+    // links: a walk then touches a node's first lines only. A large world's memory is
+    // mostly its nodes: what few nodes use lies in the extras.
     int32_t objectKind = KIND_GROUP;
     int32_t lightColour = -1; // here: it fills the word beside the kind
     void* reference = nullptr;
@@ -249,29 +285,16 @@ public:
     // Nodes whose connections point here, so that none is left pointing at a
     // destroyed node (connections need not be mutual). A path node has two or three.
     CInlineList<CWorldObject*, 3> incoming;
-    CVector boundsAMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
-    CVector boundsAMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
-    CVector boundsBMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
-    CVector boundsBMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     SShadowTexture* shadowTexture = nullptr;
-    void* groundMap = nullptr; // malloc'd block whose first word points to the cells
-    CVector savedPosition{0, 0, 0};
-    float savedAngle = 0.0f;
-    float savedAngle2 = 0.0f;
     uint8_t selected = 0;
     uint8_t flags = 0;
     bool groupFlag = false;
     float factor = 1.0f;
-    // Obstacles and stairs standing on a ground node, and its doors: only ground
-    // nodes have any, so each list is a word while empty.
-    CSparseList<CWorldObject*> antiGround;
-    CSparseList<CWorldObject*> doorList;
-    // Snap-point cache: the shown model's locator points in world space, the
-    // snapper points at the front. Valid while capacity and count equal the
-    // model's locator and snapper counts.
-    CSparseList<CVector> snapPoints;
-    int32_t snapCapacity = 0;
-    int32_t snapCount = 0;
+
+private:
+    SExtras& MakeExtrasBlock();
+    static const SExtras kNoExtras;
+    SExtras* extras = nullptr;
 };
 
 // The next object id to hand out; ids above 100000 are illegal.

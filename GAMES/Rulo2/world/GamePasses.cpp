@@ -45,16 +45,18 @@ bool IsObjectNode(const CWorldObject* n)
 void SaveStartTransforms(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
-        n->savedPosition = n->position;
-        n->savedAngle = n->angle;
+        CWorldObject::SExtras& extras = n->MakeExtras();
+        extras.savedPosition = n->position;
+        extras.savedAngle = n->angle;
     });
 }
 
 void RestoreTransforms(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
-        n->position = n->savedPosition;
-        n->angle = n->savedAngle;
+        const CWorldObject::SExtras& extras = n->Extras();
+        n->position = extras.savedPosition;
+        n->angle = extras.savedAngle;
     });
 }
 
@@ -417,6 +419,51 @@ void NumberObjectLogicForSaving(CWorldObject* first)
     NumberObjectLogicOf(nodes, &ObjectLogicTable);
 }
 
+namespace {
+
+// The numbers of the objects a save made no logic for, by node: gathered from the object table
+// at the first look-up, which most saves never make (few task lists name placed objects).
+struct SIdsWithoutLogic
+{
+    bool active = false;
+    bool gathered = false;
+    std::vector<std::pair<const CWorldObject*, int32_t>> ids;
+};
+SIdsWithoutLogic s_idsWithoutLogic;
+
+} // namespace
+
+CSaveWithoutLogic::CSaveWithoutLogic()
+{
+    s_idsWithoutLogic = SIdsWithoutLogic();
+    s_idsWithoutLogic.active = true;
+}
+
+CSaveWithoutLogic::~CSaveWithoutLogic()
+{
+    s_idsWithoutLogic = SIdsWithoutLogic();
+}
+
+int32_t RecorderIdWithoutLogic(const CWorldObject* node)
+{
+    SIdsWithoutLogic& s = s_idsWithoutLogic;
+    if (!s.active || !node || node->objectLogic)
+        return 0;
+    // Only the objects the editor's save gives logic: those whose definition has some.
+    const CObjectNode* definition = node->Definition();
+    if (!definition || !definition->objectLogic)
+        return 0;
+    if (!s.gathered) {
+        s.gathered = true;
+        for (size_t i = 1; i < ObjectLogicTable.size(); ++i)
+            if (const CWorldObject* n = ObjectLogicTable[i]; n && !n->objectLogic)
+                s.ids.emplace_back(n, int32_t(i));
+        std::sort(s.ids.begin(), s.ids.end());
+    }
+    const auto at = std::lower_bound(s.ids.begin(), s.ids.end(), std::make_pair(node, int32_t(0)));
+    return at != s.ids.end() && at->first == node ? at->second : 0;
+}
+
 void CollectLights(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
@@ -485,10 +532,11 @@ void FindNearestSnapDelta(const CVector* points, int32_t n, float& best, CVector
         if (!node || node->selected ||
             (node->objectKind != CWorldObject::KIND_MODEL && node->objectKind != CWorldObject::KIND_OBJECT))
             continue;
-        const int32_t count = std::min(node->snapCapacity, int32_t(node->snapPoints.size()));
+        const CWorldObject::SExtras& extras = node->Extras();
+        const int32_t count = std::min(extras.snapCapacity, int32_t(extras.snapPoints.size()));
         for (int32_t k = 0; k < count; ++k)
             for (int32_t i = 0; i < n; ++i) {
-                const CVector diff = node->snapPoints[size_t(k)] - points[i];
+                const CVector diff = extras.snapPoints[size_t(k)] - points[i];
                 const float distance = diff.length();
                 if (distance < best) {
                     best = distance;
@@ -505,9 +553,10 @@ void FindSnapLevel(CWorldObject* first, bool upward, float& value, float referen
         if (GetVisibility(n) == VIS_HIDDEN)
             continue;
         if (n->objectKind == CWorldObject::KIND_MODEL || n->objectKind == CWorldObject::KIND_OBJECT) {
-            const int32_t count = std::min(n->snapCapacity, int32_t(n->snapPoints.size()));
+            const CWorldObject::SExtras& extras = n->Extras();
+            const int32_t count = std::min(extras.snapCapacity, int32_t(extras.snapPoints.size()));
             for (int32_t k = 0; k < count; ++k) {
-                const float v = n->snapPoints[size_t(k)][axis];
+                const float v = extras.snapPoints[size_t(k)][axis];
                 const bool counts = upward ? v > reference + 0.0001f : v < reference - 0.0001f;
                 if (!counts)
                     continue;

@@ -65,6 +65,19 @@ void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CW
 void RegisterObjectLogicNumbers(CWorldObject* first);
 // Before a world save: the numbers that loading the saved file will give.
 void NumberObjectLogicForSaving(CWorldObject* first);
+// While it lives, a save writes the world without the logic that the editor's save gives each
+// placed object whose definition has logic: RecorderIdWithoutLogic then gives such an object,
+// still without logic, the number NumberObjectLogicForSaving put it at in ObjectLogicTable, the
+// number it would have held in that logic. 0 for every other node, and outside such a save.
+class CSaveWithoutLogic
+{
+public:
+    CSaveWithoutLogic();
+    ~CSaveWithoutLogic();
+    CSaveWithoutLogic(const CSaveWithoutLogic&) = delete;
+    CSaveWithoutLogic& operator=(const CSaveWithoutLogic&) = delete;
+};
+int32_t RecorderIdWithoutLogic(const CWorldObject* node);
 
 // The light nodes of the world (kind 3 with a light).
 void CollectLights(CWorldObject* first);

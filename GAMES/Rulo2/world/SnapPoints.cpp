@@ -44,17 +44,22 @@ void UpdateSnapPoints(CWorldObject* node)
     CRootNode* model = SnapModelOf(node);
     if (!model)
         return;
-    if (node->snapPoints.empty() || node->snapCapacity != model->locatorCount ||
-        node->snapCount != model->snapperCount) {
-        node->snapCapacity = model->locatorCount;
-        node->snapCount = model->snapperCount;
-        node->snapPoints.assign(size_t(std::max(node->snapCapacity, 0)), CVector(0, 0, 0));
-    }
-    if (node->snapPoints.empty())
+    // A model without locators leaves the node without a cache: most models have none, and the
+    // node no extras block.
+    if (model->locatorCount <= 0 && !node->HasExtras())
         return;
-    int32_t front = 0, back = node->snapCapacity - 1;
-    model->CollectLocatorPoints(ObjectMatrix(node), node->factor, node->snapPoints.data(), node->snapCapacity,
-                                back, front);
+    CWorldObject::SExtras& extras = node->MakeExtras();
+    if (extras.snapPoints.empty() || extras.snapCapacity != model->locatorCount ||
+        extras.snapCount != model->snapperCount) {
+        extras.snapCapacity = model->locatorCount;
+        extras.snapCount = model->snapperCount;
+        extras.snapPoints.assign(size_t(std::max(extras.snapCapacity, 0)), CVector(0, 0, 0));
+    }
+    if (extras.snapPoints.empty())
+        return;
+    int32_t front = 0, back = extras.snapCapacity - 1;
+    model->CollectLocatorPoints(ObjectMatrix(node), node->factor, extras.snapPoints.data(),
+                                extras.snapCapacity, back, front);
 }
 
 void UpdateSnapPointsTree(CWorldObject* first, bool onlySelected)
@@ -77,7 +82,7 @@ void CountSnapPoints(CWorldObject* first, int32_t& counter, bool all)
 {
     WalkWorldTree(first, [&counter, all](CWorldObject* n) {
         if (TakesPart(n) && (all || n->selected))
-            counter += n->snapCount;
+            counter += n->Extras().snapCount;
     });
 }
 
@@ -87,9 +92,10 @@ void CollectSnapPoints(CWorldObject* first, CVector* out, int32_t& index, bool a
         if (!TakesPart(n) || !(all || n->selected))
             return;
         UpdateSnapPoints(n);
-        const int32_t count = std::min(n->snapCount, int32_t(n->snapPoints.size()));
+        const CWorldObject::SExtras& extras = n->Extras();
+        const int32_t count = std::min(extras.snapCount, int32_t(extras.snapPoints.size()));
         for (int32_t i = 0; i < count; ++i)
-            out[index++] = n->snapPoints[size_t(i)];
+            out[index++] = extras.snapPoints[size_t(i)];
     });
 }
 
@@ -137,7 +143,7 @@ bool IsChosen(const CWorldObject* node)
 void PrepareCharacter(CWorldObject* node)
 {
     CObjectLogic* logic = node->objectLogic;
-    SetRecordedFloat(node, node->savedAngle);
+    SetRecordedFloat(node, node->Extras().savedAngle);
     if (CObjectNode* def = node->Definition())
         if (CObjectState* stand = def->FindState("STAND"))
             logic->RestoreAnimation(stand, logic->animationStart);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -121,12 +122,15 @@ static void NumberAll(bool world = true)
         TexturePageHooks.number();
 }
 
-bool WriteWorld(CChunkWriter& w)
+bool WriteWorld(CChunkWriter& w, bool makeObjectLogic)
 {
     DeletePlannedTaskLists(WorldRoot);
     CountWorldObjects(WorldRoot);
     NumberAll();
-    if (WorldRoot)
+    std::optional<CSaveWithoutLogic> withoutLogic;
+    if (!makeObjectLogic)
+        withoutLogic.emplace();
+    else if (WorldRoot)
         WorldRoot->ResolveObjectIds();
     NumberObjectLogicForSaving(WorldRoot);
     // Task lists write numbers only for objects of this world.
@@ -149,7 +153,7 @@ bool WriteWorld(CChunkWriter& w)
     return ok && w.WriteMarker(ChunkId("EOF "));
 }
 
-bool SaveWorld(const char* path, std::string* error)
+bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 {
     auto fail = [&](const std::string& why) {
         if (error)
@@ -175,7 +179,7 @@ bool SaveWorld(const char* path, std::string* error)
         target,
         [&](int fd) {
             CChunkWriter w(fd);
-            built = WriteWorld(w) || !w.Ok();
+            built = WriteWorld(w, makeObjectLogic) || !w.Ok();
             return w.Flush() && built;
         },
         &backup);

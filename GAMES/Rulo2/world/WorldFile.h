@@ -19,9 +19,12 @@ enum ELoadWorldMode
 // Writes the world under a temporary name beside `path`; only when that file is
 // complete the old file becomes the ".bak" and the new one takes its place.
 // False (the world file and its ".bak" as they were) on any failure.
-bool SaveWorld(const char* path, std::string* error = nullptr);
+// The editor's save gives each placed object whose definition has logic its own logic, as the
+// game's start does; without `makeObjectLogic` (a copy of a file, that goes on to nothing else)
+// the world gets none and the same bytes are written.
+bool SaveWorld(const char* path, std::string* error = nullptr, bool makeObjectLogic = true);
 // The world file's bytes (numbers every tree first).
-bool WriteWorld(CChunkWriter& writer);
+bool WriteWorld(CChunkWriter& writer, bool makeObjectLogic = true);
 bool LoadWorld(const char* path, int mode, std::string* error = nullptr);
 // As LoadWorld on a file image in memory; `name` serves the messages.
 bool LoadWorldFromMemory(const uint8_t* data, size_t size, int mode, const char* name,

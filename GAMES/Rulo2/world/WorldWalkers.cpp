@@ -113,12 +113,15 @@ void DeleteSelected(CWorldObject* first)
     }
 }
 
-void StoreTransforms(CWorldObject* first)
+void StoreTransforms(CWorldObject* first, bool onlySelected)
 {
-    WalkWorldTree(first, [](CWorldObject* n) {
-        n->savedPosition = n->position;
-        n->savedAngle = n->angle;
-        n->savedAngle2 = n->angle2;
+    WalkWorldTree(first, [onlySelected](CWorldObject* n) {
+        if (!Handles(n, onlySelected))
+            return true;
+        CWorldObject::SExtras& extras = n->MakeExtras();
+        extras.savedPosition = n->position;
+        extras.savedAngle = n->angle;
+        extras.savedAngle2 = n->angle2;
         return true;
     });
 }
@@ -138,7 +141,7 @@ void MoveSelectionTo(CWorldObject* first, const CVector& offset, bool onlySelect
 {
     WalkWorldTree(first, [&](CWorldObject* n) {
         if (Handles(n, onlySelected)) {
-            n->position = n->savedPosition + offset;
+            n->position = n->Extras().savedPosition + offset;
             LightFollows(n, false);
         }
         return true;
@@ -150,11 +153,12 @@ void RotateSelection(CWorldObject* first, float yaw, float pitch, const CVector&
     const float c = std::cos(yaw), s = std::sin(yaw);
     WalkWorldTree(first, [&](CWorldObject* n) {
         if (Handles(n, onlySelected)) {
-            const CVector d = n->savedPosition - centre;
+            const CWorldObject::SExtras& saved = n->Extras();
+            const CVector d = saved.savedPosition - centre;
             // The same turn as the object matrix's rows (cos, 0, -sin), (sin, 0, cos).
             n->position = centre + CVector(d.x * c + d.z * s, d.y, -d.x * s + d.z * c);
-            n->angle = n->savedAngle + yaw;
-            n->angle2 = n->savedAngle2 + pitch;
+            n->angle = saved.savedAngle + yaw;
+            n->angle2 = saved.savedAngle2 + pitch;
             LightFollows(n, true);
         }
         return true;

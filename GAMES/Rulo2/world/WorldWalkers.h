@@ -24,7 +24,9 @@ void UnhideAll(CWorldObject* first);
 // Removes selected children and selected next siblings; the node itself stays.
 void DeleteSelected(CWorldObject* first);
 
-void StoreTransforms(CWorldObject* first);
+// The transforms that a move or turn of the same nodes starts from: the nodes it handles
+// (no groups; with `onlySelected` the selected ones), which alone keep them.
+void StoreTransforms(CWorldObject* first, bool onlySelected);
 void Move(CWorldObject* first, float dx, float dy, float dz, bool onlySelected);
 void MoveSelectionTo(CWorldObject* first, const CVector& offset, bool onlySelected);
 void RotateSelection(CWorldObject* first, float yaw, float pitch, const CVector& centre, bool onlySelected);

@@ -48,8 +48,9 @@ constexpr int32_t kObjects = 10;
 
 bool BoxIsEmpty(const CWorldObject* o)
 {
-    return o->boundsAMin.x > o->boundsAMax.x || o->boundsAMin.y > o->boundsAMax.y ||
-           o->boundsAMin.z > o->boundsAMax.z;
+    const CWorldObject::SExtras& box = o->Extras();
+    return box.boundsAMin.x > box.boundsAMax.x || box.boundsAMin.y > box.boundsAMax.y ||
+           box.boundsAMin.z > box.boundsAMax.z;
 }
 
 // The getaway car of the plan as the special object: made on first use, else
@@ -82,7 +83,7 @@ void PlaceGetawayCar(CWorldObject* car, const CVector& at, int32_t degrees)
     if (BoxIsEmpty(car))
         UpdateDoorBounds(car);
     if (!BoxIsEmpty(car))
-        ground.y += (car->boundsAMax.y - car->boundsAMin.y) * 0.5f;
+        ground.y += (car->Extras().boundsAMax.y - car->Extras().boundsAMin.y) * 0.5f;
     car->position = ground;
     car->angle = float(degrees) / 180.0f * kPi;
 }
