@@ -284,8 +284,9 @@ TEST(PathSearch, SearchesInTurnOnMapsOfOtherSizesAgreeWithTheLiteralOne)
     for (const SCase& c : cases) {
         MapFinder f(*c.rows);
         const std::vector<std::pair<int, int>> literal = LiteralSearch(*c.rows, c.sx, c.sz, c.ex, c.ez);
+        const std::vector<std::pair<int, int>> none;
         EXPECT_EQ(!literal.empty(), f.Find(c.sx, c.sz, c.ex, c.ez));
-        EXPECT_EQ(literal, f.p.lastGoal ? f.Path() : std::vector<std::pair<int, int>>{})
+        EXPECT_EQ(literal, f.p.lastGoal ? f.Path() : none)
             << c.rows->size() << " rows: " << c.sx << "," << c.sz << " -> " << c.ex << "," << c.ez;
     }
     // A start on the outer ring (a gap in the wall): its neighbours outside the map are none.

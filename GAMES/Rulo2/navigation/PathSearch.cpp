@@ -139,11 +139,18 @@ void LowerPrefixFrom(size_t from, int32_t f)
 }
 
 // The first list position at or after `from` whose running minimum lies below f.
+// Each halving picks its half without a branch: which half holds the place is as
+// good as random, and a mispredicted branch costs more than the step.
 size_t FirstBelow(size_t from, int32_t f)
 {
-    return size_t(std::partition_point(OpenCells.prefixLow.begin() + long(from), OpenCells.prefixLow.end(),
-                                       [f](int32_t low) { return low >= f; }) -
-                  OpenCells.prefixLow.begin());
+    const int32_t* const low = OpenCells.prefixLow.data();
+    size_t first = from, count = OpenCells.prefixLow.size() - from;
+    while (count > 1) {
+        const size_t half = count / 2;
+        first = low[first + half - 1] >= f ? first + half : first;
+        count -= half;
+    }
+    return first + size_t(count == 1 && low[first] >= f);
 }
 } // namespace
 
