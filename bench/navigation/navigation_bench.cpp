@@ -8,10 +8,15 @@
 // only on the small maps, where it finishes. Counters: map cells, records
 // handed out per plan and the time per record (flat from the smallest map to
 // the largest when a record costs the same whatever the frontier).
+// "CrossHouseVaried" plans the same route from eight start cells in turn: the
+// processor learns the branches of one small search repeated (a third off its
+// time on the smallest map), which the game's searches, each unlike the last,
+// never give it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GAMES/Rulo2/navigation/GroundMap.h"
@@ -154,6 +159,37 @@ void Run(benchmark::State& state, bool reachable, bool literal)
     PATHFINDER::FreeSearchPool();
 }
 
+// The same route from eight start cells in turn: no two searches in a row are
+// alike, as in a game, where the processor cannot learn one search's branches.
+void BM_CrossHouseVaried(benchmark::State& state)
+{
+    PATHFINDER::CreateSearchPool();
+    SRoute route(1.2f * float(state.range(0)), true);
+    if (!route.ready) {
+        state.SkipWithError("the route could not be prepared");
+        return;
+    }
+    PATHFINDER& p = *route.finder;
+    std::vector<std::pair<int32_t, int32_t>> starts;
+    for (int32_t k = 0; k < 8; ++k) {
+        const int32_t x = p.startCellX + 2 * k, z = p.startCellZ + k;
+        if (route.rows[size_t(z)][size_t(x)] == ' ')
+            starts.emplace_back(x, z);
+    }
+    double records = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        std::tie(p.startCellX, p.startCellZ) = starts[next++ % starts.size()];
+        benchmark::DoNotOptimize(p.FindLocalPath());
+        records += double(p.lastRecordCount);
+    }
+    state.counters["cells"] = double(route.cells);
+    state.counters["records"] = records / double(state.iterations());
+    state.counters["time_per_record"] =
+        benchmark::Counter(records, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PATHFINDER::FreeSearchPool();
+}
+
 void BM_CrossHouseIndexed(benchmark::State& state)
 {
     Run(state, true, false);
@@ -174,6 +210,7 @@ void BM_UnreachableLiteral(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CrossHouseIndexed)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrossHouseVaried)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrossHouseLiteral)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnreachableIndexed)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnreachableLiteral)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -256,3 +256,63 @@ TEST(PathSearch, ScatteredWallsKeepTheListOrderOfTheLiteralSearch)
         }
     EXPECT_GT(compared, 20);
 }
+
+// The searches share their tables: each search starts clean whatever the one
+// before left behind (a flood of a larger map, a map of another width), door
+// cells stay closed to the walk, and a start on the map's edge looks at no cell
+// outside it.
+TEST(PathSearch, SearchesInTurnOnMapsOfOtherSizesAgreeWithTheLiteralOne)
+{
+    auto flood = OpenRoom(90, 60);
+    for (int z = 20; z <= 30; ++z)
+        for (int x = 60; x <= 70; ++x)
+            if (z == 20 || z == 30 || x == 60 || x == 70)
+                flood[size_t(z)][size_t(x)] = 'I';
+    auto narrow = OpenRoom(9, 40);
+    for (int x = 1; x < 7; ++x)
+        narrow[20][size_t(x)] = 'D'; // a door across, all but one cell: the walk goes round it
+    auto wide = OpenRoom(70, 9);
+    for (int z = 1; z < 8; ++z)
+        wide[size_t(z)][35] = z == 4 ? 'D' : 'I'; // a closed door in a wall: no way through
+    struct SCase
+    {
+        const std::vector<std::string>* rows;
+        int sx, sz, ex, ez;
+    };
+    const SCase cases[] = {{&flood, 2, 2, 65, 25}, {&narrow, 1, 1, 6, 38}, {&flood, 88, 58, 1, 1},
+                           {&wide, 2, 4, 67, 4},   {&narrow, 7, 38, 1, 2}, {&wide, 2, 7, 30, 1}};
+    for (const SCase& c : cases) {
+        MapFinder f(*c.rows);
+        const std::vector<std::pair<int, int>> literal = LiteralSearch(*c.rows, c.sx, c.sz, c.ex, c.ez);
+        const std::vector<std::pair<int, int>> none;
+        EXPECT_EQ(!literal.empty(), f.Find(c.sx, c.sz, c.ex, c.ez));
+        EXPECT_EQ(literal, f.p.lastGoal ? f.Path() : none)
+            << c.rows->size() << " rows: " << c.sx << "," << c.sz << " -> " << c.ex << "," << c.ez;
+    }
+    // A start on the outer ring (a gap in the wall): its neighbours outside the map are none.
+    auto gap = OpenRoom(12, 10);
+    gap[5][0] = ' ';
+    MapFinder f(gap);
+    ASSERT_TRUE(f.Find(0, 5, 10, 5));
+    const std::vector<std::pair<int, int>> path = f.Path();
+    EXPECT_EQ(std::make_pair(0, 5), path.back());
+    EXPECT_EQ(11u, path.size());
+}
+
+// A character that stands on a door cell and finds no way: the door under it
+// is one that the search met, and the closed-door retry takes it.
+TEST(PathSearch, AStartOnADoorCellIsADoorTheSearchMet)
+{
+    auto rows = OpenRoom(20, 12);
+    for (int z = 1; z < 11; ++z)
+        rows[size_t(z)][10] = 'I';
+    rows[5][4] = 'D';
+    MapFinder f(rows);
+    CWorldObject door("door");
+    door.position = CVector(4.0f / 20, 0, 5.0f / 20);
+    f.p.closedDoors.push_back(&door);
+    EXPECT_FALSE(f.Find(4, 5, 15, 5));
+    EXPECT_EQ(&door, f.p.door);
+    EXPECT_EQ(4, f.p.doorCellX);
+    EXPECT_EQ(5, f.p.doorCellZ);
+}

@@ -11,21 +11,22 @@
 
 class CWorldObject;
 
-// One record of the shared search pool. Indexes are 32-bit so that a search
-// over a large local map may use more than 16,384 records. The node of a record
-// of the global search stands beside the records (SearchPool::nodes): a cell
-// search, which makes tens of thousands of records, reads and writes 20 bytes a
-// record instead of 32.
+// One record of the shared search pool: its cell and the record it was reached
+// from. Indexes are 32-bit so that a search over a large local map may use more
+// than 16,384 records. A cell search, which makes tens of thousands of records,
+// keeps each record's cost and list in its cell's entry of a per-search table,
+// so that a record is written once, 8 bytes in a row with the ones before it;
+// the node and the costs of a record of the global search stand beside the
+// records.
 struct SearchRecord
 {
     int16_t cellX = 0, cellZ = 0;
     int32_t parent = 0; // 0: none (record 0 is never handed out)
-    int32_t g = 0, h = 0, f = 0;
 };
 
-// The record pool every search shares: the closed list grows from the top of
-// the index list; the open list (openCount entries) is kept in blocks beside
-// it, in the same order. It doubles when full and keeps its largest size.
+// The record pool every search shares: a node search's closed list grows from
+// the top of the index list; the open list (openCount entries) is kept in
+// blocks beside it. It doubles when full and keeps its largest size.
 struct SearchPool
 {
     int32_t capacity = 0;
@@ -35,8 +36,9 @@ struct SearchPool
     int32_t* indexList = nullptr;
     int32_t nextFree = 1;
     int32_t openCount = 0;
-    // Where each record stands: 0 nowhere, 1 open, 2 closed. The look-ups of
-    // the searches go through per-cell and per-node tables instead of the lists.
+    // Where each record of a node search stands: 0 nowhere, 1 open, 2 closed.
+    // The look-ups of the searches go through per-cell and per-node tables
+    // instead of the lists.
     uint8_t* where = nullptr;
 };
 extern SearchPool PathSearchPool;
@@ -87,7 +89,6 @@ public:
     void FollowRecordedPath();
 
     // Searches.
-    int32_t NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t parent);
     int32_t NewNodeRecord(CWorldObject* node, int32_t g, int32_t parent);
     bool FindLocalPath();
     bool FindGlobalPath();

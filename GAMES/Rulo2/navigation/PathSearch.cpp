@@ -30,17 +30,30 @@ enum : uint8_t
 };
 
 // The per-search look-up tables: record by cell (local search) and by node
-// (global search). They replace the linear scans of the lists. A cell keeps a
-// copy of its record's g beside the record's number, so that the neighbours
-// that a step does not improve (most of them) are turned away from the table,
-// whose rows lie side by side, without a read of a record far off in the pool.
+// (global search). They replace the linear scans of the lists. A cell's entry
+// holds its record's g and whether the record is open or closed (the sign of
+// its number), so that a step reads and writes the table around the current
+// cell and no record far off in the pool: the neighbours that a step does not
+// improve (most of them) are turned away, an open one is lowered in place and a
+// closed one reopened from the entry alone.
 struct SCellRecord
 {
-    int32_t record;
+    int32_t record; // 0 none, > 0 open (or the current one), < 0 closed
     int32_t g;
 };
+// Cells that are not free: a g below every cost turns them away with the cells
+// that a step does not improve.
+constexpr SCellRecord kFreeCell{0, INT32_MAX};
+constexpr SCellRecord kBlockedCell{INT32_MIN, -1};
+constexpr SCellRecord kDoorCell{INT32_MIN + 1, -1};
 std::vector<SCellRecord> CellRecord;
 std::unordered_map<const CWorldObject*, int32_t> NodeRecord;
+// The costs of a node search's records, by record.
+struct SNodeCost
+{
+    int32_t g, h, f;
+};
+std::vector<SNodeCost> NodeCost;
 
 // The open list, in list order, cut into blocks of a few dozen entries. Each
 // block keeps a bound below which none of its f values lies, and the list keeps
@@ -126,11 +139,18 @@ void LowerPrefixFrom(size_t from, int32_t f)
 }
 
 // The first list position at or after `from` whose running minimum lies below f.
+// Each halving picks its half without a branch: which half holds the place is as
+// good as random, and a mispredicted branch costs more than the step.
 size_t FirstBelow(size_t from, int32_t f)
 {
-    return size_t(std::partition_point(OpenCells.prefixLow.begin() + long(from), OpenCells.prefixLow.end(),
-                                       [f](int32_t low) { return low >= f; }) -
-                  OpenCells.prefixLow.begin());
+    const int32_t* const low = OpenCells.prefixLow.data();
+    size_t first = from, count = OpenCells.prefixLow.size() - from;
+    while (count > 1) {
+        const size_t half = count / 2;
+        first = low[first + half - 1] >= f ? first + half : first;
+        count -= half;
+    }
+    return first + size_t(count == 1 && low[first] >= f);
 }
 } // namespace
 
@@ -160,6 +180,8 @@ void PATHFINDER::FreeSearchPool()
     CellRecord.clear();
     CellRecord.shrink_to_fit();
     NodeRecord.clear();
+    NodeCost.clear();
+    NodeCost.shrink_to_fit();
     OpenCells = SOpenList{};
 }
 
@@ -196,18 +218,14 @@ static int32_t AllocateRecord()
         p.indexList = list;
         p.capacity = grown;
     }
-    const int32_t index = p.nextFree++;
-    p.where[index] = IN_NONE;
-    return index;
+    return p.nextFree++;
 }
 
 // Descending f; a new record goes before the first entry whose f is smaller
 // than its own, so after every entry of equal f.
-static void InsertOpen(int32_t index)
+static void InsertOpen(int32_t index, int32_t f, int32_t cellX, int32_t cellZ)
 {
     SearchPool& p = PathSearchPool;
-    const SearchRecord& record = p.records[index];
-    const int32_t f = record.f;
     if (OpenCells.blockOf.size() < size_t(p.capacity))
         OpenCells.blockOf.resize(size_t(p.capacity));
     size_t o = FirstBelow(0, f);
@@ -248,7 +266,7 @@ static void InsertOpen(int32_t index)
     }
     {
         SOpenBlock& b = OpenCells.blocks[size_t(block)];
-        b.entries.insert(b.entries.begin() + long(at), SOpenEntry{f, index, record.cellX, record.cellZ});
+        b.entries.insert(b.entries.begin() + long(at), SOpenEntry{f, index, int16_t(cellX), int16_t(cellZ)});
         b.lowF = std::min(b.lowF, f);
         OpenCells.blockOf[size_t(index)] = block;
         LowerPrefixFrom(o, f);
@@ -272,19 +290,19 @@ static void InsertOpen(int32_t index)
         RenumberOpenBlocks(o);
     }
     ++p.openCount;
-    p.where[index] = IN_OPEN;
 }
 
-// An open record whose f dropped in place keeps its place; its entry's copy of f,
-// its block's bound and the running minimum follow.
-static void LowerOpenF(int32_t index)
+// An open record whose g dropped by `drop` in place keeps its place; its entry's
+// f (g plus the record's fixed h), its block's bound and the running minimum follow.
+static void LowerOpenF(int32_t index, int32_t drop)
 {
     const int32_t block = OpenCells.blockOf[size_t(index)];
     SOpenBlock& b = OpenCells.blocks[size_t(block)];
-    const int32_t f = PathSearchPool.records[index].f;
+    int32_t f = INT32_MAX;
     for (SOpenEntry& e : b.entries)
         if (e.index == index) {
-            e.f = f;
+            e.f -= drop;
+            f = e.f;
             break;
         }
     b.lowF = std::min(b.lowF, f);
@@ -296,7 +314,6 @@ static SOpenEntry TakeLastOpen()
     SearchPool& p = PathSearchPool;
     SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order.back())];
     const SOpenEntry taken = b.entries.back();
-    const int32_t index = taken.index;
     b.entries.pop_back();
     if (b.entries.empty()) {
         OpenCells.spare.push_back(OpenCells.order.back());
@@ -304,7 +321,6 @@ static SOpenEntry TakeLastOpen()
         OpenCells.prefixLow.pop_back();
     }
     --p.openCount;
-    p.where[index] = IN_NONE;
     return taken;
 }
 
@@ -331,58 +347,59 @@ static void RemoveClosed(int32_t index)
     p.where[index] = IN_NONE;
 }
 
-// The rules for a neighbour reached with cost g from `parent`: update an open
-// record in place, reopen a closed one, or make a new one.
+// The open list of a node search, which also keeps where each record stands.
+static void OpenNode(int32_t index)
+{
+    InsertOpen(index, NodeCost[size_t(index)].f, 0, 0);
+    PathSearchPool.where[index] = IN_OPEN;
+}
+
+static int32_t TakeNode()
+{
+    const int32_t index = TakeLastOpen().index;
+    PathSearchPool.where[index] = IN_NONE;
+    return index;
+}
+
+// The rules for a neighbour node reached with cost g from `parent`: update an
+// open record in place, reopen a closed one, or make a new one.
 template <typename Make>
-static void Relax(int32_t known, int32_t g, int32_t parent, Make&& make)
+static void RelaxNode(int32_t known, int32_t g, int32_t parent, Make&& make)
 {
     SearchPool& p = PathSearchPool;
     if (known > 0 && p.where[known] != IN_NONE) {
-        SearchRecord& r = p.records[known];
-        if (r.g <= g)
+        SNodeCost& c = NodeCost[size_t(known)];
+        if (c.g <= g)
             return;
-        r.g = g;
-        r.f = g + r.h;
-        r.parent = parent;
+        const int32_t drop = c.g - g;
+        c.g = g;
+        c.f = g + c.h;
+        p.records[known].parent = parent;
         if (p.where[known] == IN_CLOSED) {
             RemoveClosed(known);
-            InsertOpen(known);
+            OpenNode(known);
         } else {
-            LowerOpenF(known);
+            LowerOpenF(known, drop);
         }
         return;
     }
-    InsertOpen(make());
-}
-
-int32_t PATHFINDER::NewCellRecord(int32_t x, int32_t z, int32_t g, int32_t parent)
-{
-    const int32_t index = AllocateRecord();
-    SearchRecord& r = PathSearchPool.records[index];
-    const float dx = float(x - endCellX), dz = float(z - endCellZ);
-    r.cellX = int16_t(x);
-    r.cellZ = int16_t(z);
-    r.parent = parent;
-    r.g = g;
-    r.h = int32_t(std::sqrt(dx * dx + dz * dz) * 1000.0f);
-    r.f = g + r.h;
-    return index;
+    OpenNode(make());
 }
 
 int32_t PATHFINDER::NewNodeRecord(CWorldObject* node, int32_t g, int32_t parent)
 {
     const int32_t index = AllocateRecord();
-    SearchRecord& r = PathSearchPool.records[index];
+    PathSearchPool.records[index] = SearchRecord{0, 0, parent};
     PathSearchPool.nodes[index] = node;
-    r.cellX = r.cellZ = 0;
-    r.parent = parent;
-    r.g = g;
-    r.h = 0;
+    PathSearchPool.where[index] = IN_NONE;
+    int32_t h = 0;
     if (node && endNode) {
         const CVector d = node->position - endNode->position;
-        r.h = int32_t(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 1000.0f);
+        h = int32_t(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 1000.0f);
     }
-    r.f = g + r.h;
+    if (NodeCost.size() <= size_t(index))
+        NodeCost.resize(size_t(index) + 1);
+    NodeCost[size_t(index)] = SNodeCost{g, h, g + h};
     return index;
 }
 
@@ -421,10 +438,10 @@ bool PATHFINDER::FindGlobalPath()
     NodeRecord.clear();
     const int32_t first = NewNodeRecord(startNode, 0, 0);
     NodeRecord[startNode] = first;
-    InsertOpen(first);
+    OpenNode(first);
     while (PathSearchPool.openCount > 0) {
-        const int32_t current = TakeLastOpen().index;
-        const SearchRecord cur = PathSearchPool.records[current];
+        const int32_t current = TakeNode();
+        const SNodeCost cur = NodeCost[size_t(current)];
         CWorldObject* const curNode = PathSearchPool.nodes[current];
         if (curNode == endNode) {
             lastRecordCount = PathSearchPool.nextFree - 1;
@@ -439,7 +456,7 @@ bool PATHFINDER::FindGlobalPath()
                     continue;
                 const int32_t g = cur.g + c.distance;
                 auto it = NodeRecord.find(c.target);
-                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                RelaxNode(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = NewNodeRecord(c.target, g, current);
                     NodeRecord[c.target] = made;
                     return made;
@@ -471,10 +488,10 @@ static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
     NodeRecord.clear();
     const int32_t first = finder.NewNodeRecord(finder.startNode, 0, 0);
     NodeRecord[finder.startNode] = first;
-    InsertOpen(first);
+    OpenNode(first);
     while (PathSearchPool.openCount > 0) {
-        const int32_t current = TakeLastOpen().index;
-        const SearchRecord cur = PathSearchPool.records[current];
+        const int32_t current = TakeNode();
+        const SNodeCost cur = NodeCost[size_t(current)];
         CWorldObject* const curNode = PathSearchPool.nodes[current];
         if (curNode == finder.endNode) {
             finder.lastRecordCount = PathSearchPool.nextFree - 1;
@@ -486,7 +503,7 @@ static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
                     continue;
                 const int32_t g = cur.g + c.distance;
                 auto it = NodeRecord.find(c.target);
-                Relax(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                RelaxNode(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = finder.NewNodeRecord(c.target, g, current);
                     NodeRecord[c.target] = made;
                     return made;
@@ -597,13 +614,48 @@ bool PATHFINDER::FindLocalPath()
         }
 
         ResetPool();
-        CellRecord.assign(size_t(mapWidth) * size_t(mapHeight), SCellRecord{0, 0});
-        auto key = [&](int32_t x, int32_t z) { return size_t(z) * size_t(mapWidth) + size_t(x); };
+        // The table has a ring of blocked cells around the map, so that a step
+        // needs no bounds test, and holds each cell's kind beside its record: the
+        // neighbours of a step are read from three rows of one table.
+        const int32_t stride = mapWidth + 2;
+        CellRecord.resize(size_t(stride) * size_t(mapHeight + 2));
+        auto key = [&](int32_t x, int32_t z) { return size_t(z + 1) * size_t(stride) + size_t(x + 1); };
+        {
+            SCellRecord* row = CellRecord.data();
+            std::fill(row, row + stride, kBlockedCell);
+            for (int32_t z = 0; z < mapHeight; ++z) {
+                row += stride;
+                const uint8_t* cells = mapCells ? mapCells + size_t(z) * size_t(mapWidth) : nullptr;
+                row[0] = row[stride - 1] = kBlockedCell;
+                for (int32_t x = 0; x < mapWidth; ++x) {
+                    const uint8_t c = cells ? cells[x] : 0;
+                    row[x + 1] = c == ' ' ? kFreeCell : c == 'D' ? kDoorCell : kBlockedCell;
+                }
+            }
+            std::fill(row + stride, row + 2 * stride, kBlockedCell);
+        }
+        int32_t offset[8];
+        for (int32_t d = 0; d < 8; ++d)
+            offset[d] = kNeighbourZ[d] * stride + kNeighbourX[d];
         std::vector<std::pair<int32_t, int32_t>> doorCells;
         doorCells.reserve(8);
-        const int32_t first = NewCellRecord(startCellX, startCellZ, 0, 0);
-        CellRecord[key(startCellX, startCellZ)] = {first, 0};
-        InsertOpen(first);
+        // h: the straight distance to the end cell, fixed for a cell.
+        auto cellH = [&](int32_t x, int32_t z) {
+            const float dx = float(x - endCellX), dz = float(z - endCellZ);
+            return int32_t(std::sqrt(dx * dx + dz * dz) * 1000.0f);
+        };
+        // Records are written once, in the order they are made; only a parent changes later.
+        auto newRecord = [](int32_t x, int32_t z, int32_t parent) {
+            const int32_t index = AllocateRecord();
+            PathSearchPool.records[index] = SearchRecord{int16_t(x), int16_t(z), parent};
+            return index;
+        };
+        const int32_t first = newRecord(startCellX, startCellZ, 0);
+        SCellRecord* const start = &CellRecord[key(startCellX, startCellZ)];
+        // A start on a door cell still counts as a door its neighbours meet.
+        const SCellRecord* const startDoor = start->record == kDoorCell.record ? start : nullptr;
+        *start = {first, 0};
+        InsertOpen(first, cellH(startCellX, startCellZ), startCellX, startCellZ);
         int32_t goal = 0;
         while (PathSearchPool.openCount > 0) {
             const SOpenEntry top = TakeLastOpen();
@@ -612,31 +664,34 @@ bool PATHFINDER::FindLocalPath()
                 goal = current;
                 break;
             }
-            const int32_t currentG = CellRecord[key(top.cellX, top.cellZ)].g;
+            SCellRecord* const here = &CellRecord[key(top.cellX, top.cellZ)];
+            const int32_t currentG = here->g;
+            // Closed from here on: a cell is never its own neighbour.
+            here->record = -current;
             for (int32_t d = 0; d < 8; ++d) {
-                const int32_t x = top.cellX + kNeighbourX[d], z = top.cellZ + kNeighbourZ[d];
-                // The outer ring is never free, but a neighbour of a start cell on it is outside.
-                const uint8_t* cell = LocalCell(x, z);
-                if (!cell)
+                const int32_t g = currentG + kStepCost[d];
+                SCellRecord& known = here[offset[d]];
+                // A cell has one record a search, open or closed; one no cheaper to reach
+                // stays as it is, and a cell that is not free has a g below every cost.
+                if (known.g <= g) {
+                    if (known.record == kDoorCell.record || &known == startDoor)
+                        doorCells.emplace_back(top.cellX + kNeighbourX[d], top.cellZ + kNeighbourZ[d]);
                     continue;
-                if (*cell == ' ') {
-                    const int32_t g = currentG + kStepCost[d];
-                    SCellRecord& known = CellRecord[key(x, z)];
-                    // A cell has one record a search; the only record neither open nor closed
-                    // is the current one, never its own neighbour: a record here is open or
-                    // closed, and one no cheaper to reach stays as it is.
-                    if (known.record > 0 && known.g <= g)
-                        continue;
-                    Relax(known.record, g, current, [&] {
-                        known.record = NewCellRecord(x, z, g, current);
-                        return known.record;
-                    });
-                    known.g = g;
-                } else if (*cell == 'D') {
-                    doorCells.emplace_back(x, z);
                 }
+                const int32_t x = top.cellX + kNeighbourX[d], z = top.cellZ + kNeighbourZ[d];
+                if (known.record == 0) {
+                    known.record = newRecord(x, z, current);
+                    InsertOpen(known.record, g + cellH(x, z), x, z);
+                } else if (known.record > 0) {
+                    PathSearchPool.records[known.record].parent = current;
+                    LowerOpenF(known.record, known.g - g);
+                } else {
+                    known.record = -known.record;
+                    PathSearchPool.records[known.record].parent = current;
+                    InsertOpen(known.record, g + cellH(x, z), x, z);
+                }
+                known.g = g;
             }
-            AppendClosed(current);
         }
         lastRecordCount = PathSearchPool.nextFree - 1;
         lastGoal = goal;
