@@ -364,8 +364,7 @@ int Roundtrip(const char* in, const char* out)
     std::string error;
     if (!LoadWorld(inPath.c_str(), LOADWORLD_OPEN, &error))
         return WorldFail(error);
-    // The save's buffers take the read window's place in the heap instead of adding to it.
-    ReleaseChunkStreamWindow();
+    // The load's stream gave its read window back: the save's buffers take its place in the heap.
     // What was read is saved even after losses; the exit code tells the copy is not whole. The
     // copy makes no object logic: nothing runs it here.
     if (!SaveWorld(outPath.c_str(), &error, false))

@@ -460,15 +460,6 @@ uint8_t* AllocateChunkStreamWindow(size_t bytes)
 
 } // namespace
 
-void ReleaseChunkStreamWindow()
-{
-    if (ChunkStreamSharedBusy.exchange(true))
-        return;
-    std::free(ChunkStreamShared);
-    ChunkStreamShared = nullptr;
-    ChunkStreamSharedBusy = false;
-}
-
 CChunkStream::CChunkStream(int fd) : m_fd(fd)
 {
     m_reader.m_stream = this;

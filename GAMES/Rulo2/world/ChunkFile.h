@@ -241,10 +241,6 @@ private:
     CChunkReader m_reader;
 };
 
-// Gives back the window that streams share (the next stream makes it again): for a program that
-// loads once and then needs the memory for something else. Nothing while a stream uses it.
-void ReleaseChunkStreamWindow();
-
 // Reads the next chunk of an open file: header and whole body into `body`.
 EChunkResult ReadChunkFromFile(FILE* file, SChunkHeader& header, std::vector<uint8_t>& body,
                                size_t maxBody = kMaxChunkBody);
