@@ -274,8 +274,6 @@ public:
     int32_t snapCount = 0;
 };
 
-// The next object id to hand out; ids above 100000 are illegal.
-extern uint32_t ObjectIdCounter;
 constexpr uint32_t kMaxObjectId = 100000;
 
 // Frees a ground-map block (the cells its first word points to, then the block).
