@@ -19,7 +19,7 @@
 #     is named in the exceptions below with its reason in a word; an exception that its
 #     file no longer needs fails the check too, so that the list only shrinks.
 #   - The game's subsystem folders (and the engine files at GAMES/Rulo2) include of app/
-#     only the shared shell headers: AppGlobals.h, Settings.h, GameState.h, ShowKeys.h,
+#     only the shared shell headers: AppGlobals.h, Settings.h, GameState.h,
 #     GameClock.h, the game's sound manager (CGameSoundManager.h) that objects,
 #     characters and screens play their sounds through, with the sound channels it is
 #     built on (CSoundManager.h), the views (CameraViews.h) the editor's windows follow,
@@ -31,10 +31,12 @@
 #     the main window (app/CMainWindow.h) and the wiring (app/InstallApp.h).
 #   - GetDisplayText is declared only where it is defined, in interface/.
 #   - Naming: a subsystem's loose globals are declared in its globals header
-#     (world/WorldGlobals.h, render/RenderGlobals.h, app/AppGlobals.h, behaviour/BehaviourGlobals.h,
-#     interface/InterfaceGlobals.h, navigation/NavigationGlobals.h, editor/EditorGlobals.h); the one
-#     instance of a class may stand beside its class (checked for render/, behaviour/,
-#     interface/, navigation/ and editor/; a function pointer is a hook slot, not a global). A global
+#     (world/WorldGlobals.h, render/RenderGlobals.h, behaviour/BehaviourGlobals.h,
+#     interface/InterfaceGlobals.h, navigation/NavigationGlobals.h, editor/EditorGlobals.h); app/
+#     has the shared ones in AppGlobals.h, the settings in Settings.h and the game's state in
+#     GameState.h (the lower folders may include these three) and the shell's own in
+#     ShellGlobals.h. The one instance of a class may stand beside its class; a function pointer
+#     is a hook slot, not a global. A global
 #     has no g_ prefix (anywhere in the code; texts and comments aside). A table of hooks is a
 #     struct S<Name>Hooks with one instance <Name>Hooks; a slot is a function pointer named
 #     after what it does. A test file is <Name>_test.cpp, Name in PascalCase or the own name of
@@ -68,7 +70,7 @@ sources LIBS platform launcher | xargs -r grep -Hn '^[[:space:]]*#[[:space:]]*in
   report "LIBS/, platform/ and launcher/ must not include the game"
 
 mapfile -t engine < <(sources "$game" | grep -v -e "^$game/app/" -e "^$game/program/" -e "^$game/Rulo2\.")
-shared='(AppGlobals|Settings|GameState|ShowKeys|GameClock|CGameSoundManager|CSoundManager|CameraViews|SaveGame|PlanFile|ScreenHooks|CCdAudio|GangValues)\.h"'
+shared='(AppGlobals|Settings|GameState|GameClock|CGameSoundManager|CSoundManager|CameraViews|SaveGame|PlanFile|ScreenHooks|CCdAudio|GangValues)\.h"'
 # The shared floor: app/'s shared shell headers and the headers named below.
 floor=""
 IFS='|' read -ra shellShared <<<"${shared:1:$((${#shared} - 6))}"
@@ -251,19 +253,24 @@ if [ ${#testFiles[@]} -gt 0 ]; then
   done | report "a test file is <Name>_test.cpp, Name in PascalCase or the name of the source it tests"
 fi
 
-# A subsystem's loose globals sit in its globals header; a class's single instance may
-# stand beside its class. A declaration of several names counts by its first line.
-for pair in render:RenderGlobals behaviour:BehaviourGlobals interface:InterfaceGlobals \
-  navigation:NavigationGlobals editor:EditorGlobals; do
-  folder=${pair%%:*}
-  header=${pair#*:}
-  for h in $(sources "$game/$folder" | grep '\.h$' | grep -v "^$game/$folder/$header\.h$"); do
-    grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*[;,]' "$h" |
+# A subsystem's loose globals sit in its globals headers (FOLDER:HEADER,...); a class's single
+# instance may stand beside its class, and a slot typed by a function pointer's alias is a hook
+# slot. A declaration of several names counts by its first line.
+for entry in world:WorldGlobals render:RenderGlobals behaviour:BehaviourGlobals interface:InterfaceGlobals \
+  navigation:NavigationGlobals editor:EditorGlobals app:AppGlobals,Settings,GameState,ShellGlobals; do
+  folder=${entry%%:*}
+  IFS=',' read -ra headers <<<"${entry#*:}"
+  own="^$game/$folder/($(IFS='|'; echo "${headers[*]}"))\.h$"
+  names=$(printf "$folder/%s.h, " "${headers[@]}")
+  for h in $(sources "$game/$folder" | grep '\.h$' | grep -Ev "$own"); do
+    grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*&]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*[;,]' "$h" |
       while IFS= read -r line; do
         type=$(echo "$line" | sed -E 's/^[^:]*:[0-9]+:extern[[:space:]]+(const[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*).*/\2/')
-        grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" || echo "$line"
+        grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" && continue
+        grep -qE "^using[[:space:]]+$type[[:space:]]*=[^;]*\(\*\)" "$h" && continue
+        echo "$line"
       done
-  done | report "$folder's globals are declared in $folder/$header.h"
+  done | report "$folder's globals are declared in ${names%, }"
 done
 
 if [ "$failed" -ne 0 ]; then

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/Rulo2.h"
 
 #include "GAMES/Rulo2/app/EditorMenus.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/editor/EditorTree.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "platform/d3d/D3DOverlay.h"
@@ -19,10 +20,8 @@
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
-#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 #include "GAMES/Rulo2/app/Settings.h"
-#include "GAMES/Rulo2/app/ShowKeys.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"

@@ -1,5 +1,6 @@
 // The game's CD music: the configured track from the installation's music folder,
 // its volume on the CD line, and the loop through the main window's end notice.
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CCdAudio.h"
 #include "GAMES/Rulo2/app/CMainWindow.h"
 #include "GAMES/Rulo2/app/Settings.h"

@@ -1,11 +1,11 @@
 // Starting and resetting a game on a world made in code: the log lines in their
 // order, the hero and its car, and what a reset keeps of a plan being edited.
 #include "GAMES/Rulo2/Rulo2.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
-#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -16,6 +16,7 @@
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/app/FirstStartLog.h"
 #include "tests/behaviour/BehaviourFixture.h"
 

@@ -1,6 +1,8 @@
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "tests/support/InstalledHooks.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +216,6 @@ TEST(GameFrameStep, FrozenViewIsTakenOnceAndShownUnderModalScreensAndMarksBecome
 } // namespace
 
 #include "GAMES/Rulo2/app/InstallApp.h"
-#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/interface/CMenu.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
 

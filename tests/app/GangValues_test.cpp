@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"

@@ -3,8 +3,8 @@
 // recorded walk that should have stopped, and the tutorial emblem under the cursor.
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
-#include "GAMES/Rulo2/app/InsetView.h"
 #include "GAMES/Rulo2/app/Picking.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -19,7 +19,7 @@
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
-#include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/behaviour/BehaviourFixture.h"
 
 #include <functional>

@@ -2,11 +2,11 @@
 // the bounds of the readers, saves that fail part-way, and the reasons a plan
 // cannot be used.
 #include "GAMES/Rulo2/Rulo2.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameClock.h"
-#include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
-#include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -16,6 +16,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/behaviour/BehaviourFixture.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // varek-tool's saved-game and plan commands on files the game's own writers make
 // here: byte-identical round trips, dumps that show every text the file stores,
 // and damaged files refused with the chunk and the offset.
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
@@ -11,6 +12,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/d3d/D3D.h"
 #include "tests/behaviour/BehaviourFixture.h"
 #include "tests/tools/ToolTestRig.h"

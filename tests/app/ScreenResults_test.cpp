@@ -2,12 +2,14 @@
 // the slot list and the fade, a plan that cannot be loaded, the options screen
 // from the game, and the message box's purposes.
 #include "GAMES/Rulo2/Rulo2.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -19,6 +21,7 @@
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/behaviour/BehaviourFixture.h"
 #include "tests/support/InstalledHooks.h"
 

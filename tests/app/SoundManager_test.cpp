@@ -1,5 +1,6 @@
 // The sound engine, the game's sound manager and the sound definition file, on
 // OpenAL Soft's null output (which plays in real time).
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
 #include "GAMES/Rulo2/app/CWaveFile.h"
 #include "GAMES/Rulo2/app/Settings.h"

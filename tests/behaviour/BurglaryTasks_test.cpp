@@ -2,7 +2,7 @@
 // car that ends it when the whole gang is out, and the small flow tasks.
 #include "GAMES/Rulo2/behaviour/tasks/BurglaryTasks.h"
 
-#include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"

@@ -28,6 +28,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // the getaway car.
 #include "GAMES/Rulo2/behaviour/tasks/CarTasks.h"
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/interface/CMapMenu.h"

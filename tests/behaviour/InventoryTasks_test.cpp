@@ -2,11 +2,13 @@
 // pick animation that has to end first, and the look request's description.
 #include "GAMES/Rulo2/behaviour/tasks/InventoryTasks.h"
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/behaviour/TaskWorld.h"
 
 namespace {

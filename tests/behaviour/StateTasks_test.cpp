@@ -2,6 +2,7 @@
 // state setters by kind, light barriers and the known people.
 #include "GAMES/Rulo2/behaviour/tasks/StateTasks.h"
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/behaviour/tasks/LightBarrierTasks.h"

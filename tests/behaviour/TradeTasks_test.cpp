@@ -2,12 +2,14 @@
 // at a burglary level, and the bubbles that answer an empty list or a sale.
 #include "GAMES/Rulo2/behaviour/tasks/TradeTasks.h"
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/interface/CMenu.h"
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/behaviour/TaskWorld.h"
 
 namespace {

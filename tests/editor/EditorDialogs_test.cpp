@@ -1,7 +1,7 @@
 // The editor's small dialogs answered the way a person (or an input script) answers
 // them: the question's five answers, the naming dialogs, the range checks and the
 // light dialog's angles, colour and phase flags.
-#include "GAMES/Rulo2/app/CGameSoundManager.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"

@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/WallSplit.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/crt/Crt.h"
 #include "platform/files/WinPath.h"
 #include "platform/ui/Ui.h"

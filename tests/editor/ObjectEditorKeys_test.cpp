@@ -1,6 +1,6 @@
 // The Object Editor's keys on an object with two actions over a model whose
 // animation runs from 0 to 10.
-#include "GAMES/Rulo2/app/CGameSoundManager.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"

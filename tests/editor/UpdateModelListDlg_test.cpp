@@ -3,8 +3,8 @@
 // what happens to the other file on closing.
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/editor/UpdateModelListDlg.h"
-#include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "tests/editor/EditorWindowsFixture.h"
 #include "tests/render/TextureTestRig.h"

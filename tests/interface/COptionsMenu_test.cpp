@@ -10,11 +10,10 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Enumerate.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
-#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/Settings.h"
-#include "GAMES/Rulo2/app/ShowKeys.h"
 #include "GAMES/Rulo2/interface/CMenuContainer.h"
 #include "GAMES/Rulo2/interface/CMenuText.h"
 #include "GAMES/Rulo2/interface/CMessageMenu.h"

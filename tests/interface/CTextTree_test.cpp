@@ -1,6 +1,5 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 
-#include "GAMES/Rulo2/app/ShowKeys.h"
 #include "LIBS/System/LogPrintf.h"
 #include "LIBS/System/sLog.h"
 
@@ -16,6 +15,8 @@
 #include <unistd.h>
 
 #include "tests/support/LogCapture.h"
+
+#include "GAMES/Rulo2/app/AppGlobals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/interface/CSelectMenu.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/TextCells.h"
 

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/render/CD3DLight.h"
 #include "GAMES/Rulo2/render/CDynamicLights.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/render/HouseWorld.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/render/OffscreenView.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/render/HouseWorld.h"
 #include "tests/render/ScreenPoint.h"
 

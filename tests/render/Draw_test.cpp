@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/render/HouseWorld.h"
 #include "tests/render/ScreenPoint.h"
 #include "tests/support/InstalledHooks.h"

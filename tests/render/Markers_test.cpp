@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/render/Markers.h"
 #include "GAMES/Rulo2/render/OffscreenView.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/render/HouseWorld.h"
 
 namespace {

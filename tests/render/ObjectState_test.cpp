@@ -9,6 +9,7 @@
 #include "GAMES/Rulo2/render/OffscreenView.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/render/HouseWorld.h"
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "tests/render/HouseWorld.h"
 
+#include "GAMES/Rulo2/world/WorldGlobals.h"
+
 namespace {
 
 // Every sphere crosses the view's edge (state 2), so that every level is tested

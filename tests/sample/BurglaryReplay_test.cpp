@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 namespace {
 

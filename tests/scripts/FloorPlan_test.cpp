@@ -62,7 +62,16 @@ fs::path CleanTree(const std::string& name)
     Write(root / "GAMES/Rulo2/behaviour/Lists.h",
           "#pragma once\nstruct SLists\n{\n};\nextern SLists Lists;\nextern void (*ListChanged)();\n");
     Write(root / "GAMES/Rulo2/interface/CTextTree.h", "const char* GetDisplayText(const char* key);\n");
-    Write(root / "GAMES/Rulo2/world/Load.h", "struct SLoadHooks\n{\n};\nextern SLoadHooks LoadHooks;\n");
+    Write(root / "GAMES/Rulo2/world/Load.h", "struct SLoadHooks\n{\n};\nextern SLoadHooks LoadHooks;\n"
+                                             "using LoadProgressFn = void (*)(int32_t percent);\n"
+                                             "extern LoadProgressFn LoadProgress;\n");
+    Write(root / "GAMES/Rulo2/world/WorldGlobals.h",
+          "#pragma once\nextern std::vector<CModelEntry*>& IndexTable;\n");
+    // app/'s globals headers: the shared ones, the settings, the game's state and the shell's own.
+    Write(root / "GAMES/Rulo2/app/AppGlobals.h", "#pragma once\nextern std::vector<CObjectNode*>& Cars;\n");
+    Write(root / "GAMES/Rulo2/app/Settings.h", "#pragma once\nextern const char* const SettingsKey;\n");
+    Write(root / "GAMES/Rulo2/app/GameState.h", "#pragma once\nextern int32_t GamePhase;\n");
+    Write(root / "GAMES/Rulo2/app/ShellGlobals.h", "#pragma once\nextern uint8_t AppActiveFlag;\n");
     // Test files named in PascalCase or after the source they test; a g_ only in a text.
     Write(root / "tests/world/Load_test.cpp", "const char* kBad = \"extern int g_Bad;\";\n");
     Write(root / "tests/System/sList_test.cpp", "// g_Bad is a word of a comment only.\n");
@@ -94,7 +103,7 @@ TEST(FloorPlan, EachForbiddenIncludeOrDeclarationFailsTheCheck)
         {"GAMES/Rulo2/DirectX.cpp", "#include \"GAMES/Rulo2/app/GameStep.h\"\n", "shared shell headers"},
         {"GAMES/Rulo2/render/Bad.cpp", "#include \"GAMES/Rulo2/Rulo2.h\"\n", "application object"},
         {"GAMES/Rulo2/editor/Bad.cpp", "#include \"GAMES/Rulo2/app/InstallApp.h\"\n", "application object"},
-        {"GAMES/Rulo2/app/ShowKeys.h", "const char* GetDisplayText(const char* key);\n", "GetDisplayText"},
+        {"GAMES/Rulo2/app/GameClock.h", "const char* GetDisplayText(const char* key);\n", "GetDisplayText"},
         {"GAMES/Rulo2/world/Bad.h", "extern SBadHooks g_BadHooks;\n", "hook table"},
         {"GAMES/Rulo2/world/Bad.h", "struct LoadingHooks\n{\n};\nextern LoadingHooks BadHooks;\n",
          "its struct S<Name>Hooks"},
@@ -107,6 +116,13 @@ TEST(FloorPlan, EachForbiddenIncludeOrDeclarationFailsTheCheck)
         {"GAMES/Rulo2/interface/Bad.h", "extern std::vector<CBad*> BadList;\n", "InterfaceGlobals.h"},
         {"GAMES/Rulo2/navigation/Bad.h", "extern uint8_t BadA,\n    BadB;\n", "NavigationGlobals.h"},
         {"GAMES/Rulo2/editor/sub/Bad.h", "extern int32_t BadCount; // counted\n", "EditorGlobals.h"},
+        {"GAMES/Rulo2/world/Bad.h", "extern std::vector<CModelEntry*>& BadTable;\n", "WorldGlobals.h"},
+        {"GAMES/Rulo2/world/Bad.h", "using BadId = uint32_t;\nextern BadId NextBadId;\n", "WorldGlobals.h"},
+        {"GAMES/Rulo2/app/Bad.h", "extern std::string BadFileName;\n", "ShellGlobals.h"},
+        // A shared header of app/ holds a class's one instance, not another global.
+        {"GAMES/Rulo2/app/SaveGame.h",
+         "class CSaveManager\n{\n};\nextern CSaveManager SaveManager;\nextern float BadCapacity;\n",
+         "AppGlobals.h"},
         {"GAMES/Rulo2/world/Bad.cpp", "#include \"GAMES/Rulo2/render/Frame.h\"\n", "against the layers"},
         {"GAMES/Rulo2/interface/CTextTree.h", "#include \"GAMES/Rulo2/world/Load.h\"\n",
          "against the layers"},

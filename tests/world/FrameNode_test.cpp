@@ -12,7 +12,7 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
-#include "GAMES/Rulo2/world/ModelListServices.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/support/SelectedTree.h"
 
 namespace {

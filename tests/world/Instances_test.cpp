@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 namespace {
 

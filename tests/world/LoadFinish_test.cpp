@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/world/CLocatorNode.h"
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/files/Files.h"
 #include "tests/world/WorldTestUtil.h"
 

@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/support/WorkingFolder.h"
 
 namespace {

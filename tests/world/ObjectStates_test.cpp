@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/world/WorldTestUtil.h"
 
 using namespace worldtest;

@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectStates.h"
 #include "GAMES/Rulo2/world/SnapPoints.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/app/CCdAudio.h"
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CMainWindow.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "LIBS/System/LogPrintf.h"

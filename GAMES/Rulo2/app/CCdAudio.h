@@ -45,5 +45,3 @@ private:
 };
 
 extern CCdAudio CdMusic;
-// The track that plays, -1 when none.
-extern int32_t CurrentTrack;

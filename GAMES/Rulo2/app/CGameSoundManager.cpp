@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CMainWindow.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"

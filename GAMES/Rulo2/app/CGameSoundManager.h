@@ -66,13 +66,6 @@ private:
 
 // The one manager; null with NOSOUND, before start-up or after a failed set-up.
 extern CGameSoundManager* SoundManager;
-// The sounds of the definition file in file order; and per line, the name and the
-// file name as written (the editor's sound lists).
-extern std::vector<CSoundSample*> SoundList;
-extern std::vector<std::string> SoundNames;
-extern std::vector<std::string> SoundFiles;
-// Handles of accepted requests count from 1.
-extern int32_t SoundRequestCounter;
 
 bool CreateSoundManager();
 void DestroySoundManager();

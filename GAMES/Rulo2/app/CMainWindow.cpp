@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/app/CMainWindow.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 
 #include "GAMES/Rulo2/DirectX.h"
@@ -16,7 +17,6 @@
 #include "GAMES/Rulo2/app/Picking.h"
 #include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
-#include "GAMES/Rulo2/app/ShowKeys.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"

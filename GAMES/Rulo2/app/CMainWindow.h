@@ -9,13 +9,6 @@
 #include <cstdint>
 #include <string>
 
-// State of the window that the frame loop and the game step read.
-extern uint8_t AppActiveFlag;   // the application is the active one
-extern uint8_t DeviceReadyFlag; // derived from the device: DX.initialised
-extern float EditorNearPlane;   // 0.1
-extern float EditorFarPlane;    // 12.0
-extern int32_t GameCameraMode;  // 0 normal, 1 along the current character's heading
-
 // Editor drags.
 enum EditorDragMode : int32_t
 {

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"

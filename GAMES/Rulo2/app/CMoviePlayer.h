@@ -39,7 +39,6 @@ public:
 };
 
 extern CMoviePlayer MoviePlayer;
-extern const char* const MovieFiles[10];
 
 // Plays a movie by number 0..9 in game mode; true when it started.
 bool PlayMovie(int32_t index);

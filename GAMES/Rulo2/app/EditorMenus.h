@@ -11,10 +11,6 @@
 // 186 the context menus (sub-menus by name, such as "World").
 std::unique_ptr<platform::ui::Menu> LoadMenuResource(int id);
 
-// Loaded at start-up in every mode (game menu 197, editor menu 1202).
-extern platform::ui::Menu* GameMenu;
-extern platform::ui::Menu* EditorMenu;
-
 // Command ids of the editor menu and the "World" context menu.
 enum EditorCommand : uint32_t
 {
@@ -109,9 +105,6 @@ bool SaveWorldAs(const std::string& chosen);
 // "Load World..." (LOADWORLD_OPEN), "Import World..." (LOADWORLD_MERGE) and "Import
 // Updated World..." (LOADWORLD_UPDATE) of a chosen file; false when it failed.
 bool LoadWorldInEditor(const std::string& path, int mode);
-// Set when a load failed after it had changed the world: the world holds part of a file,
-// and "Save World" does not write it over the world file ("Save World As..." does write it).
-extern bool WorldIncomplete;
 // After a load of the editor's (menu, start, dropped file) in `mode`: a failed load that
 // changed the world marks it incomplete and tells the designer; a whole open clears the mark.
 void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::string& error);
@@ -126,5 +119,3 @@ void OpenEditedObjectsModel();
 bool OpenWorldContextMenu(int x, int y);
 // Every light of the world (the sun is none of them) on or off.
 void SwitchWorldLights(bool on);
-// Display toggles of the editor menu that the render passes read.
-extern uint8_t RenderInnerGroupsFlag, LightObjectsFlag, EditorLightsFlag;

@@ -3,7 +3,6 @@
 // a running game goes back to its start state (ResetGame), a new game starts on
 // the running world (StartNewGame), and the game is saved into slot 0 and ended
 // (AutoSave).
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,17 +11,8 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 // The hero (Hero) stands with the controlled character.
 #include "GAMES/Rulo2/behaviour/GameLists.h"
-#include "LIBS/System/CVector.h"
 
 class CObjectNode;
-class CWorldObject;
-
-// Written by AutoSave from the controlled character; InitGame clears it unless Shift is held.
-extern CVector StoredStartPosition;
-// The gang record the HUD has selected (cleared with every new game).
-extern int32_t SelectedGangRecord;
-// The object instance kept outside the instance table (the saved-game reader and a task make it).
-extern CWorldObject* ExtraInstance;
 
 void ResetGame();
 void InitGame();

@@ -3,12 +3,10 @@
 // the calls out to the subsystems in the order of one frame.
 
 #include <cstdint>
-#include <vector>
 
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/navigation/DynamicCharacters.h"
 
-class CWorldObject;
 struct GameClockState;
 
 // The simulation advances the game clock in ticks aligned to multiples of this.
@@ -62,10 +60,8 @@ extern GameStepTimes StepTimes;
 int32_t RunSimulationTicks(GameClockState& clock, bool (*recorder)() = RecordCharacterActions,
                            void (*walkers)(int32_t gameClock) = UpdateDynamicCharacters);
 
-// Objects that a frame's passes marked, and the ids of those the step found marked: step 8 puts
-// the id of each marked object (its object logic's id) into MarkedIds once and clears the marks.
-extern std::vector<CWorldObject*> PassMarkedObjects;
-extern std::vector<uint32_t> MarkedIds;
+// Step 8: the id of each object the frame's passes marked (PassMarkedObjects) goes into
+// MarkedIds once, and the marks are cleared.
 void CollectMarkedIds();
 
 // The whole step; false when the device is not ready (nothing else is done).

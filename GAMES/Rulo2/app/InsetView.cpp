@@ -4,6 +4,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScreenHooks.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"

@@ -8,21 +8,10 @@
 
 #include "GAMES/Rulo2/render/ViewRects.h"
 
-class CWorldObject;
-
 // The inset's rectangle in the interface's -1..1 units: a third of the view each way, a little
 // away from the top-left corner (the HUD bar lies along the bottom, the corner zone top right).
 constexpr float InsetLeft = -0.95f, InsetTop = -0.95f;
 constexpr float InsetRight = InsetLeft + 2.0f / 3.0f, InsetBottom = InsetTop + 2.0f / 3.0f;
-
-// The object the inset was prepared for: the picked object (PLANNING) or the alarm's object.
-extern CWorldObject* InsetObject;
-// When the inset was prepared (frame time, ms).
-extern int32_t InsetPreparedTime;
-// The shown object's flags byte before the inset frame: that frame clears its run-time hiding
-// bit 4 (the first-person view hides the followed character) so the inset shows it; the byte is
-// put back after the frame.
-extern uint8_t InsetSavedFlags;
 
 // Step 6, after the candidate became the picked object: prepares the inset of the alarm's object
 // (BURGLARY) or of the picked object (PLANNING, or with the alarm override), or drops it when

@@ -5,17 +5,6 @@
 #include <cstdint>
 
 class CObjectNode;
-class CWorldObject;
-
-// The cursor lies in the corner zone near the top right; nothing is picked there.
-extern uint8_t CornerZoneFlag;
-// The cursor lies in the bar zone near the bottom right, and since when (frame time, ms).
-extern uint8_t BarZoneFlag;
-extern int32_t BarZoneEntryTime;
-// The player has taken control of the hero: in BURGLARY only then can objects be picked.
-extern uint8_t HeroControlSwitch;
-// The selected character's pick mode: 1 only itself can be picked, 3 it may be picked while busy.
-extern int32_t PickMode;
 
 // First part, before the simulation: the candidate becomes the picked object; in
 // PLANNING a recorded walk that should have stopped settles; the phase rules.

@@ -2,9 +2,10 @@
 // their planned task lists, "EOF ".
 #include "GAMES/Rulo2/app/PlanFile.h"
 
-#include "GAMES/Rulo2/app/GameFlow.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
-#include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/ActionCode.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"

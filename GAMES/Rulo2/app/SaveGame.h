@@ -13,7 +13,6 @@
 
 class CChunkReader;
 class CChunkWriter;
-class CObjectNode;
 class CTexture;
 class CWorldObject;
 class IDirectDrawSurface7;
@@ -32,18 +31,6 @@ public:
     std::string plansFolder;
 };
 extern CSaveManager SaveManager;
-
-// Game state the saved game carries beside the world's objects.
-extern std::vector<CWorldObject*> KnownPeople;
-// The cars the gang owns: the gang car list that a new game starts with the hero car.
-extern std::vector<CObjectNode*>& Possessions;
-// Set when the program loads; cleared when a game is loaded (the options screen reads it).
-extern uint8_t OptionsFirstStart;
-// The plan: its car and the latest clock reached while it was recorded.
-extern CObjectNode* PlanCar;
-// The chosen car's capacity (its type record's ratio x 100), written with PlanCar.
-extern float PlanCarCapacity;
-extern int32_t PlanRecordedEndTime;
 
 // "<base>\Savegame" and "<base>\Savegame\CurrentPlans", each made when missing, after
 // RecoverSaveFolders.

@@ -1,7 +1,6 @@
 #pragma once
-// The in-game screens as the game step sees them: which screens it renders, the table through
-// which the interface hands it their render operations and slot texts, and the mode words both
-// sides write.
+// The in-game screens as the game step sees them: which screens it renders and the table through
+// which the interface hands it their render operations and slot texts.
 #include <cstdint>
 
 // The screens the game step renders and whose results it handles.
@@ -33,9 +32,3 @@ struct SScreenRenderHooks
     const char* (*slotFile)(int32_t slot) = nullptr;
 };
 extern SScreenRenderHooks ScreenRenderHooks;
-
-// The interface's mode words that the game step sets.
-extern int32_t HudBarMode;
-extern int32_t MapMenuMode;
-// Read by the results screen: 0 for the burglaries 11, 16 and 17, where a task enables success.
-extern int32_t ResultsSwitch;

@@ -18,13 +18,6 @@ enum : int32_t
     FADE_NEW_GAME = 6,
     FADE_LAST_LEVEL = 7,
 };
-// The file the next fade command acts on, and the file the message box deletes.
-extern std::string FadeFileName;
-extern std::string MessageFileName;
-// Set by fade command 6.
-extern uint8_t NewGameSwitch;
-// The CD track the results last asked for (-1 none).
-extern int32_t CdTrackRequest;
 
 // Step 11 of the game step: the screens inside the scene (HUD bar, in-game screen, map).
 void DrawScreens();
@@ -43,8 +36,6 @@ void RunFadeCommand();
 void HandleReturnToPlanSelect();
 // A plan slot's file in the current plans folder (a name with '\\' is a path).
 std::string SavePlanPath(const std::string& file);
-// The burglary number last chosen for a planning start from the editor (F10).
-extern int32_t PlanningBurglaryNumber;
 // The editor's planning start: PLANNING and RECORD on a new recording, then the game starts.
 void StartPlanningMode(int32_t burglaryNumber);
 // The game view's quit question: the message box with "REALLY_QUIT", purpose 0.

@@ -1,3 +1,3 @@
-#include "GAMES/Rulo2/app/ShowKeys.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 
 uint8_t ShowKeysFlag = 0;

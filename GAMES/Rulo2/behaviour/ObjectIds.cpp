@@ -4,7 +4,6 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
-#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
 CWorldObject* SpecialObject = nullptr;

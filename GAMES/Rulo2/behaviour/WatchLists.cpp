@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"

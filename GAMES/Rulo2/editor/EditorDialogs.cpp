@@ -1,6 +1,6 @@
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 
-#include "GAMES/Rulo2/app/CGameSoundManager.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/render/WorldLights.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"

@@ -3,7 +3,7 @@
 // digital one), the spring-loaded speed knob, the six replay and record buttons, the cash or
 // loot value, the selected character's load, and the map and inventory buttons.
 //
-// The bar's part mask is the shell's HudBarMode (app/ScreenHooks.h): bit 0 shows the time
+// The bar's part mask is the shell's HudBarMode (app/AppGlobals.h): bit 0 shows the time
 // controls, bit 1 the side panels and the inventory button; the game step and other screens
 // write it while they are open.
 #include <cstdint>

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CCdAudio.h"
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
 #include "GAMES/Rulo2/app/GameState.h"
-#include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/interface/CMenuCheckBox.h"
 #include "GAMES/Rulo2/interface/CMenuContainer.h"

@@ -1,7 +1,8 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 
-#include "GAMES/Rulo2/app/ShowKeys.h"
 #include "LIBS/System/LogPrintf.h"
+
+#include "GAMES/Rulo2/app/AppGlobals.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "GAMES/Rulo2/interface/DialogTexts.h"
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
-#include "GAMES/Rulo2/app/ShowKeys.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "LIBS/System/LogPrintf.h"
 #include "LIBS/System/sPack.h"

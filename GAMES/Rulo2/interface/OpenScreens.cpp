@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
-#include "GAMES/Rulo2/app/ScreenHooks.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/interface/CGameMenu.h"
 #include "GAMES/Rulo2/interface/CHudBarMenu.h"
@@ -24,6 +24,7 @@
 #include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldHelpers.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"

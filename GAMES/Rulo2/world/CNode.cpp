@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 static void NodeWarningBox(const char* text)
 {

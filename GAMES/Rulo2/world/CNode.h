@@ -28,11 +28,6 @@ extern NodeCheckEnabledFn NodeCheckEnabled;
 
 constexpr uint32_t NODE_INDEX_EXCLUDED = 0xFFFFFFFFu;
 
-// Grows whenever any tree changes shape (a link made or undone, a node
-// destroyed): whoever keeps a tree's layout between calls compares it to know
-// the layout may be stale.
-extern uint64_t NodeTreeChanges;
-
 class CNode
 {
 public:

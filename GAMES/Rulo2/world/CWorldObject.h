@@ -297,8 +297,6 @@ private:
     SExtras* extras = nullptr;
 };
 
-// The next object id to hand out; ids above 100000 are illegal.
-extern uint32_t ObjectIdCounter;
 constexpr uint32_t kMaxObjectId = 100000;
 
 // Frees a ground-map block (the cells its first word points to, then the block).

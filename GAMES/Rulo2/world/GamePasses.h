@@ -51,8 +51,6 @@ void SetBurglaryLevel(int32_t level);
 void ReleaseObjectLogicRuntime(CWorldObject* first);
 void DeleteAttachedObjects(CWorldObject* first);
 void MaxObjectLogicNumber(CWorldObject* first, int32_t& maximum);
-// The object nodes by logic number (the recorder id); slot 0 stays null.
-extern std::vector<CWorldObject*> ObjectLogicTable;
 // Gives every object a recorder id: a stored id from 1 to kMaxObjectId stays unless an object
 // before it in tree order holds it; the others take the next numbers after the highest kept id
 // in tree order. Object nodes whose logic the game creates later take their place too. The

@@ -3,7 +3,6 @@
 // fixed prefixes. Here: the naming rules, the location lookup, and the per-frame
 // visibility collection with the house cut-away that fills the visible-object list.
 #include <cstdint>
-#include <vector>
 
 #include "platform/d3d/D3DTypes.h"
 
@@ -41,16 +40,6 @@ struct SVisibleEntry
     int32_t word = 0;
     uint32_t spare = 0;
 };
-extern std::vector<SVisibleEntry> VisibleObjects;
-extern int32_t VisibleGroupCount;  // groups taken by the collection this frame
-extern int32_t VisibleObjectCount; // objects taken by the collection this frame
-
-// House state, written by the game step from the character in view.
-extern CWorldObject* CurrentHouse;
-extern int32_t CurrentFloor;
-extern uint32_t FloorMask;
-extern uint8_t HideStairs;
-extern std::vector<CWorldObject*> VisibleInteriors;
 
 // Name rules; a node without a name never matches. Case-insensitive prefixes.
 bool NameStartsWith(const char* name, const char* prefix);

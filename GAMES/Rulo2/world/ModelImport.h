@@ -1,6 +1,5 @@
 #pragma once
 // Loading model files of any supported kind into the model list.
-#include <string>
 
 class CRootNode;
 class CModelEntry;
@@ -16,9 +15,7 @@ struct SModelImporters
 };
 extern SModelImporters ModelImporters;
 
-// The studio's model project folder and whether it was reachable when last tested.
-extern std::string ModelProjectFolder;
-extern bool ModelProjectReachable;
+// Tests again whether the model project folder (ModelProjectFolder) is reachable.
 void RefreshModelProjectReachable();
 
 // Tries the ".x" importer, the Maya ASCII importer, the model file (tmf) and

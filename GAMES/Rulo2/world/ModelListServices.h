@@ -29,7 +29,7 @@ void StripSuffix(CModelEntry* entry);
 // Variant searches over a model-list tree (the entry, its children, then the
 // next sibling). A null variant or suffix matches any.
 CModelEntry* FindByBaseName(CModelEntry* first, const char* base, const char* variant, const char* suffix);
-extern std::vector<std::string> VariantNames;
+// Each variant found joins VariantNames once.
 void CollectVariantNames(CModelEntry* first, const char* base, const char* suffix);
 void CollectInstanceVariantNames(CWorldObject* first, CModelEntry* modelList, bool onlySelected);
 void ReplaceModelsByBaseName(CWorldObject* first, CModelEntry* modelList, const char* variant,
@@ -44,12 +44,9 @@ int32_t MatchBaseNames(CModelEntry* first, const CNode* node, std::vector<CModel
 // Model-list walkers.
 CModelEntry* FindEntryById(CModelEntry* first, uint32_t id);
 CModelEntry* FindByNameAndPath(CModelEntry* first, const char* name, const char* path);
-// The index table: slot i holds the entry whose index is i; slot 0 is null.
-// It is the game's model table (ModelTable) that the world readers use.
-extern std::vector<CModelEntry*>& ModelIndexTable;
+// Fills the index table (ModelIndexTable): slot i holds the entry whose index is i.
 void RegisterByIndex(CModelEntry* first);
-// The animation-info table, by animIndex; slots from kMaxAnimSlot on are refused.
-extern std::vector<CModelEntry*> AnimInfoTable;
+// The animation-info table (AnimInfoTable) refuses slots from kMaxAnimSlot on.
 constexpr int32_t kMaxAnimSlot = 65536;
 void RegisterInTable(CModelEntry* first);
 void ResetCopyNumbers(CModelEntry* first);

@@ -3,7 +3,6 @@
 // object definition, listed in the global instance table. Also the carried
 // load of the gang, and spawning and deleting run-time world objects.
 #include <cstdint>
-#include <vector>
 
 class CObjectNode;
 class CWorldObject;
@@ -20,11 +19,6 @@ struct ObjectInstance
     int32_t id = 0;
     CWorldObject* owner = nullptr; // the gang member that owns the item
 };
-
-extern std::vector<ObjectInstance> ObjectInstances;
-// The world objects spawned as instances, in spawn order; one that left the world is null.
-extern std::vector<CWorldObject*> SpawnedObjects;
-extern int32_t NextInstanceId;
 
 int32_t CreateObjectInstance(CObjectNode* definition, CWorldObject* owner);
 int32_t CloneObjectInstance(CWorldObject* node, CWorldObject* owner);

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
@@ -30,18 +29,6 @@ bool LoadWorld(const char* path, int mode, std::string* error = nullptr);
 bool LoadWorldFromMemory(const uint8_t* data, size_t size, int mode, const char* name,
                          std::string* error = nullptr);
 
-// The path of the current world file (set by a load in mode 0).
-extern std::string CurrentWorldFile;
-// The same file as a full path: saves go back to it whatever folder a model import made current
-// since (empty for a world loaded from memory).
-extern std::string CurrentWorldPath;
-// Set by the texture code when a texture of the world could not be loaded; a
-// load clears it and, in the editor, says so at its end.
-extern bool WorldTextureLoadFailed;
-// Whether the last load got as far as changing the world: a failed load that did holds part
-// of its file (and, but for mode 0, the world before it).
-extern bool LastLoadChangedWorld;
-
 // Texture pages ("TEXP"). Until the texture-page code takes these over, the
 // section is kept as its bytes and written back unchanged.
 struct STexturePageHooks
@@ -64,8 +51,6 @@ struct STexturePageHooks
     bool (*texturesMissing)() = nullptr;
 };
 extern STexturePageHooks TexturePageHooks;
-// The kept section bytes of the default hooks (tag to "END ").
-extern std::vector<uint8_t> KeptTexturePages;
 
 class CWorldObject;
 

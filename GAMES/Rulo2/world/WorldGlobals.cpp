@@ -13,7 +13,6 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
-#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"

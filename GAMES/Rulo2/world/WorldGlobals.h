@@ -17,6 +17,8 @@ class CMacro;
 class CRootNode;
 class CTreeControl;
 class CObjectLogic;
+struct ObjectInstance;
+struct SVisibleEntry;
 
 // What goes away tells the editor first, so that none of its windows and dialogs keeps
 // pointing at it; the editor fills the slots from its install function.
@@ -59,6 +61,58 @@ extern std::vector<CWorldObject*> CarList;
 
 // The box around the world's model and object nodes; empty without any.
 extern CBox WorldBounds;
+
+// Grows whenever any tree changes shape (a link made or undone, a node
+// destroyed): whoever keeps a tree's layout between calls compares it to know
+// the layout may be stale.
+extern uint64_t NodeTreeChanges;
+// The next object id to hand out; ids above 100000 are illegal.
+extern uint32_t ObjectIdCounter;
+// The object nodes by logic number (the recorder id); slot 0 stays null.
+extern std::vector<CWorldObject*> ObjectLogicTable;
+
+// The visible-object list of the frame (HouseFloors.h).
+extern std::vector<SVisibleEntry> VisibleObjects;
+extern int32_t VisibleGroupCount;  // groups taken by the collection this frame
+extern int32_t VisibleObjectCount; // objects taken by the collection this frame
+// House state, written by the game step from the character in view.
+extern CWorldObject* CurrentHouse;
+extern int32_t CurrentFloor;
+extern uint32_t FloorMask;
+extern uint8_t HideStairs;
+extern std::vector<CWorldObject*> VisibleInteriors;
+
+// The studio's model project folder and whether it was reachable when last tested.
+extern std::string ModelProjectFolder;
+extern bool ModelProjectReachable;
+
+// The variant names the model list's variant searches collected.
+extern std::vector<std::string> VariantNames;
+// The index table: slot i holds the entry whose index is i; slot 0 is null.
+// It is the game's model table (ModelTable) that the world readers use.
+extern std::vector<CModelEntry*>& ModelIndexTable;
+// The animation-info table, by animIndex; slots from kMaxAnimSlot on are refused.
+extern std::vector<CModelEntry*> AnimInfoTable;
+
+// The object instance table (ObjectInstances.h).
+extern std::vector<ObjectInstance> ObjectInstances;
+// The world objects spawned as instances, in spawn order; one that left the world is null.
+extern std::vector<CWorldObject*> SpawnedObjects;
+extern int32_t NextInstanceId;
+
+// The path of the current world file (set by a load in mode 0).
+extern std::string CurrentWorldFile;
+// The same file as a full path: saves go back to it whatever folder a model import made current
+// since (empty for a world loaded from memory).
+extern std::string CurrentWorldPath;
+// Set by the texture code when a texture of the world could not be loaded; a
+// load clears it and, in the editor, says so at its end.
+extern bool WorldTextureLoadFailed;
+// Whether the last load got as far as changing the world: a failed load that did holds part
+// of its file (and, but for mode 0, the world before it).
+extern bool LastLoadChangedWorld;
+// The kept texture-page section bytes of the default hooks (tag to "END ").
+extern std::vector<uint8_t> KeptTexturePages;
 // Computes it again from the world tree (group centres and sizes on the way).
 void RecomputeWorldBounds();
 

@@ -16,7 +16,7 @@
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
-#include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/CVector.h"
 #include "LIBS/System/LogPrintf.h"
