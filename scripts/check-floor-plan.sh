@@ -37,7 +37,8 @@
 #     GameState.h (the lower folders may include these three) and the shell's own in
 #     ShellGlobals.h. The one instance of a class may stand beside its class; a function pointer
 #     is a hook slot, not a global. A global
-#     has no g_ prefix (anywhere in the code; texts and comments aside). A table of hooks is a
+#     has no g_ prefix, a data member no m_ prefix (anywhere in the code; texts and comments
+#     aside). A table of hooks is a
 #     struct S<Name>Hooks with one instance <Name>Hooks; a slot is a function pointer named
 #     after what it does. A test file is <Name>_test.cpp, Name in PascalCase or the own name of
 #     the source it tests (CONTRIBUTING.md).
@@ -240,6 +241,15 @@ sources GAMES LIBS platform launcher tools tests fuzz bench |
     gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
     if (text ~ /(^|[^A-Za-z0-9_])g_[A-Za-z0-9]/) print
   }' | report "a global's name has no g_ prefix"
+
+# Data members carry no m_ prefix (the code's words, strings left out).
+sources GAMES LIBS platform launcher tools tests fuzz bench |
+  xargs -r grep -HnE '\bm_[A-Za-z0-9]' |
+  awk '{
+    text = $0; sub(/^[^:]*:[0-9]+:/, "", text)
+    gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
+    if (text ~ /(^|[^A-Za-z0-9_])m_[A-Za-z0-9]/) print
+  }' | report "a data member's name has no m_ prefix"
 
 # Test files are <Name>_test.cpp, Name in PascalCase or the own name of the source it tests.
 mapfile -t testFiles < <(find tests -name '*_test.cpp' 2>/dev/null | sort)

@@ -120,7 +120,7 @@ bool CGameApp::InitDirectInput()
     platform::HRESULT hr = MouseInputDevice->Create();
     if (hr != platform::DI_OK)
         return fail(hr, __LINE__);
-    hr = MouseInputDevice->SetCooperativeLevel(m_pMainWnd,
+    hr = MouseInputDevice->SetCooperativeLevel(mainWindow,
                                                platform::DISCL_NONEXCLUSIVE | platform::DISCL_FOREGROUND);
     if (hr != platform::DI_OK)
         return fail(hr, __LINE__);
@@ -133,8 +133,8 @@ bool CGameApp::InitDirectInput()
 
 bool CGameApp::InitInstance()
 {
-    startFailed_ = !StartUp();
-    return !startFailed_;
+    startFailed = !StartUp();
+    return !startFailed;
 }
 
 bool CGameApp::StartUp()
@@ -229,7 +229,7 @@ bool CGameApp::StartUp()
     platform::SetSoundSources(kSoundSources);
     if (!NoSoundFlag)
         platform::PrepareSoundDevice();
-    m_pMainWnd = MainWindow;
+    mainWindow = MainWindow;
     DX.mainWindow = MainWindow;
     GameMenu = LoadMenuResource(197).release();
     EditorMenu = LoadMenuResource(1202).release();
@@ -243,7 +243,7 @@ bool CGameApp::StartUp()
     if (!ok) {
         if (MainWindow->IsWindow())
             MainWindow->DestroyWindow();
-        m_pMainWnd = nullptr;
+        mainWindow = nullptr;
         return false;
     }
 
@@ -376,7 +376,7 @@ int CGameApp::ExitInstance()
         ShutdownDirectDraw();
         FreeDriverList();
         CdMusic.Close();
-        std::exit(startFailed_ ? 1 : 0);
+        std::exit(startFailed ? 1 : 0);
     }
     if (!NoSoundFlag)
         DestroySoundManager();
@@ -411,7 +411,7 @@ int CGameApp::ExitInstance()
     LogPrintf("Good bye");
     sMemory::shutdown();
     int code = platform::Application::ExitInstance();
-    return startFailed_ && code == 0 ? 1 : code;
+    return startFailed && code == 0 ? 1 : code;
 }
 
 bool SaveSnapshot()

@@ -46,7 +46,7 @@ private:
     bool StartUp();
 
     // A start that did not finish ends the process with exit code 1, not 0.
-    bool startFailed_ = false;
+    bool startFailed = false;
     int argc_;
     const char* const* argv_;
 };

@@ -590,9 +590,9 @@ public:
         const int clear = 1 << minCodeSize, end = clear + 1;
         int codeSize = minCodeSize + 1, next = end + 1, prev = -1;
         for (int i = 0; i < clear; ++i) {
-            prefix_[i] = -1;
-            suffix_[i] = uint8_t(i);
-            length_[i] = 1;
+            prefix[i] = -1;
+            suffix[i] = uint8_t(i);
+            length[i] = 1;
         }
         uint32_t bitBuffer = 0;
         int bitCount = 0;
@@ -626,7 +626,7 @@ public:
             if (prev < 0) {
                 if (code >= clear)
                     return false;
-                out.push_back(suffix_[code]);
+                out.push_back(suffix[code]);
                 prev = code;
                 continue;
             }
@@ -641,9 +641,9 @@ public:
                 return false;
             }
             if (next < 4096) {
-                prefix_[next] = int16_t(prev);
-                suffix_[next] = first;
-                length_[next] = uint16_t(length_[prev] + 1);
+                prefix[next] = int16_t(prev);
+                suffix[next] = first;
+                length[next] = uint16_t(length[prev] + 1);
                 ++next;
                 if (next == (1 << codeSize) && codeSize < 12)
                     ++codeSize;
@@ -659,24 +659,24 @@ public:
 private:
     uint8_t firstOf(int code) const
     {
-        while (prefix_[code] >= 0)
-            code = prefix_[code];
-        return suffix_[code];
+        while (prefix[code] >= 0)
+            code = prefix[code];
+        return suffix[code];
     }
     void writeString(int code, std::vector<uint8_t>& out)
     {
-        const size_t n = length_[code];
+        const size_t n = length[code];
         const size_t base = out.size();
         out.resize(base + n);
         for (size_t i = n; i-- > 0;) {
-            out[base + i] = suffix_[code];
-            code = prefix_[code];
+            out[base + i] = suffix[code];
+            code = prefix[code];
         }
     }
 
-    int16_t prefix_[4096];
-    uint8_t suffix_[4096];
-    uint16_t length_[4096];
+    int16_t prefix[4096];
+    uint8_t suffix[4096];
+    uint16_t length[4096];
 };
 
 int loadGIF(const imgSource& src, imgImage& img, uint8_t* palette)

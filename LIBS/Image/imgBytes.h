@@ -8,35 +8,35 @@
 class imgBytes
 {
 public:
-    imgBytes(const uint8_t* data, size_t size) : d_(data), n_(size) {}
+    imgBytes(const uint8_t* data, size_t size) : d(data), n(size) {}
 
-    size_t size() const { return n_; }
-    size_t pos() const { return p_; }
-    size_t left() const { return p_ < n_ ? n_ - p_ : 0; }
+    size_t size() const { return n; }
+    size_t pos() const { return p; }
+    size_t left() const { return p < n ? n - p : 0; }
     bool has(size_t k) const { return left() >= k; }
-    const uint8_t* here() const { return d_ + (p_ < n_ ? p_ : n_); }
-    const uint8_t* at(size_t offset) const { return d_ + offset; }
+    const uint8_t* here() const { return d + (p < n ? p : n); }
+    const uint8_t* at(size_t offset) const { return d + offset; }
 
     bool seek(size_t offset)
     {
-        if (offset > n_)
+        if (offset > n)
             return false;
-        p_ = offset;
+        p = offset;
         return true;
     }
     bool skip(size_t k)
     {
         if (!has(k))
             return false;
-        p_ += k;
+        p += k;
         return true;
     }
     bool read(void* out, size_t k)
     {
         if (!has(k))
             return false;
-        std::memcpy(out, d_ + p_, k);
-        p_ += k;
+        std::memcpy(out, d + p, k);
+        p += k;
         return true;
     }
     // Reads of numbers: false at the end (the value is then 0).
@@ -58,12 +58,12 @@ private:
         if (!has(size_t(bytes)))
             return false;
         for (int i = 0; i < bytes; ++i)
-            v |= uint32_t(d_[p_ + i]) << (8 * (big ? bytes - 1 - i : i));
-        p_ += size_t(bytes);
+            v |= uint32_t(d[p + i]) << (8 * (big ? bytes - 1 - i : i));
+        p += size_t(bytes);
         return true;
     }
 
-    const uint8_t* d_;
-    size_t n_;
-    size_t p_ = 0;
+    const uint8_t* d;
+    size_t n;
+    size_t p = 0;
 };

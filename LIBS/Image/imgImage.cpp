@@ -81,7 +81,7 @@ void imgImage::release()
     zBuffer = nullptr;
     palette = nullptr;
     pixels = nullptr;
-    pixelsCapacity_ = 0;
+    pixelsCapacity = 0;
     imageSize = 0;
     zBufferSize = 0;
     paletteBytes = 0;
@@ -95,7 +95,7 @@ void imgImage::take(imgImage& other)
     pixels = other.pixels;
     palette = other.palette;
     zBuffer = other.zBuffer;
-    pixelsCapacity_ = other.pixelsCapacity_;
+    pixelsCapacity = other.pixelsCapacity;
     width = other.width;
     height = other.height;
     bitsPerPixel = other.bitsPerPixel;
@@ -138,17 +138,17 @@ int imgImage::allocate(int w, int h, int fmt, int org, bool withZBuffer)
         return -2;
     }
     int result = 1;
-    bool grow = keepBuffers ? size > pixelsCapacity_ : size != pixelsCapacity_;
+    bool grow = keepBuffers ? size > pixelsCapacity : size != pixelsCapacity;
     if (size == 0) {
         if (!keepBuffers) {
             imgBlockRelease(pixels);
             pixels = nullptr;
-            pixelsCapacity_ = 0;
+            pixelsCapacity = 0;
         }
     } else if (grow || !pixels) {
         imgBlockRelease(pixels);
         pixels = imgBlockNew(size);
-        pixelsCapacity_ = pixels ? size : 0;
+        pixelsCapacity = pixels ? size : 0;
         if (!pixels) {
             SLOG_FATAL("NO MEM FOR IMAGE(IMAGEBUFFER)!!!");
             result = -2;

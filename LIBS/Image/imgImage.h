@@ -127,7 +127,7 @@ public:
     void release();
 
 private:
-    size_t pixelsCapacity_ = 0;
+    size_t pixelsCapacity = 0;
     void defaults();
 };
 

@@ -198,26 +198,26 @@ class Diffusion
 {
 public:
     Diffusion(int width, int channels)
-        : w_(width + 1), ch_(channels), cur_(size_t(w_) * ch_), next_(size_t(w_) * ch_), carry_(ch_)
+        : w(width + 1), ch(channels), cur(size_t(w) * ch), next(size_t(w) * ch), carry(ch)
     {
     }
     void startRow()
     {
-        std::swap(cur_, next_);
-        std::fill(next_.begin(), next_.end(), 0);
-        std::fill(carry_.begin(), carry_.end(), 0);
+        std::swap(cur, next);
+        std::fill(next.begin(), next.end(), 0);
+        std::fill(carry.begin(), carry.end(), 0);
     }
-    int value(int x, int c, int channel) const { return channel + carry_[c] + cur_[size_t(x) * ch_ + c]; }
+    int value(int x, int c, int channel) const { return channel + carry[c] + cur[size_t(x) * ch + c]; }
     void spread(int x, int c, int e)
     {
-        carry_[c] = e * 3 / 8;
-        next_[size_t(x) * ch_ + c] += e * 3 / 8;
-        next_[size_t(x + 1) * ch_ + c] += e / 4;
+        carry[c] = e * 3 / 8;
+        next[size_t(x) * ch + c] += e * 3 / 8;
+        next[size_t(x + 1) * ch + c] += e / 4;
     }
 
 private:
-    int w_, ch_;
-    std::vector<int> cur_, next_, carry_;
+    int w, ch;
+    std::vector<int> cur, next, carry;
 };
 
 } // namespace

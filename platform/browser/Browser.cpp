@@ -71,7 +71,7 @@ Browser::Browser(LogFn log) : page_(std::make_unique<Page>()), log_(std::move(lo
     if (!log_)
         log_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     page_->context.load_master_stylesheet(browser::MasterStyleSheet());
-    page_->container.onLink = [this](const std::filesystem::path& file) { pendingLink_ = file.string(); };
+    page_->container.onLink = [this](const std::filesystem::path& file) { pendingLink = file.string(); };
     page_->container.log = [this](const std::string& line) { log_(line); };
 }
 
@@ -86,7 +86,7 @@ bool Browser::Navigate(std::string_view path)
     const std::filesystem::path file = ResolvePath(path);
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    location_ = (ec ? file : absolute).string();
+    location = (ec ? file : absolute).string();
     std::string bytes;
     std::error_code dirError;
     if (std::filesystem::is_directory(file, dirError) || !ReadFile(file, bytes)) {
@@ -108,31 +108,31 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
         if (cut != std::string::npos) {
             // The page is shown up to the table too deep to lay out.
             html.resize(cut);
-            log_(location_ + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +
+            log_(location + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +
                  " levels; the page is cut there");
         }
         page_->document =
             litehtml::document::createFromUTF8(html.c_str(), &page_->container, &page_->context);
     }
-    dirty_ = true;
+    dirty = true;
 }
 
 void Browser::SetControlRect(const BrowserRect& rect)
 {
-    if (rect.Width() != control_.Width() || rect.Height() != control_.Height())
-        dirty_ = true;
-    control_ = rect;
+    if (rect.Width() != control.Width() || rect.Height() != control.Height())
+        dirty = true;
+    control = rect;
 }
 
 BrowserRect Browser::PageScreenRect() const
 {
-    return {host_.left + control_.left, host_.top + control_.top, host_.left + control_.right,
-            host_.top + control_.bottom};
+    return {host.left + control.left, host.top + control.top, host.left + control.right,
+            host.top + control.bottom};
 }
 
 bool Browser::IsMouseOver(int x, int y) const
 {
-    return shown_ && host_.Contains(x, y);
+    return shown_ && host.Contains(x, y);
 }
 
 bool Browser::Click(int x, int y)
@@ -142,34 +142,34 @@ bool Browser::Click(int x, int y)
     const BrowserRect page = PageScreenRect();
     const int px = x - page.left, py = y - page.top;
     litehtml::position::vector boxes;
-    pendingLink_.clear();
+    pendingLink.clear();
     page_->document->on_mouse_over(px, py, px, py, boxes);
     page_->document->on_lbutton_down(px, py, px, py, boxes);
     page_->document->on_lbutton_up(px, py, px, py, boxes);
     page_->document->on_mouse_leave(boxes);
-    if (pendingLink_.empty())
+    if (pendingLink.empty())
         return false;
-    const std::string link = pendingLink_;
-    pendingLink_.clear();
+    const std::string link = pendingLink;
+    pendingLink.clear();
     Navigate(link);
     return true;
 }
 
 bool Browser::Update()
 {
-    const int w = std::max(0, control_.Width()), h = std::max(0, control_.Height());
-    if (!dirty_ && w == width_ && h == height_)
+    const int w = std::max(0, control.Width()), h = std::max(0, control.Height());
+    if (!dirty && w == width && h == height)
         return false;
-    width_ = w;
-    height_ = h;
-    pixels_.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
+    width = w;
+    height = h;
+    pixels.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
     if (page_->document && w > 0 && h > 0) {
         page_->container.SetViewSize(w, h);
-        if (dirty_ || laidOutWidth_ != w)
+        if (dirty || laidOutWidth != w)
             page_->document->render(w);
-        laidOutWidth_ = w;
+        laidOutWidth = w;
         browser::Canvas canvas;
-        canvas.pixels = pixels_.data();
+        canvas.pixels = pixels.data();
         canvas.width = w;
         canvas.height = h;
         page_->container.SetCanvas(&canvas);
@@ -177,8 +177,8 @@ bool Browser::Update()
         page_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&canvas), 0, 0, &clip);
         page_->container.SetCanvas(nullptr);
     }
-    dirty_ = false;
-    ++paints_;
+    dirty = false;
+    ++paints;
     return true;
 }
 

@@ -40,17 +40,17 @@ public:
     // that cannot be read shows empty and logs its path; false then.
     bool Navigate(std::string_view path);
     // The native file shown, empty before the first page.
-    const std::string& Location() const { return location_; }
+    const std::string& Location() const { return location; }
 
     void Show(bool shown) { shown_ = shown; }
     bool IsShown() const { return shown_; }
 
     // The host window on the screen (pixels) and the page inside it: the page's
     // offset from the host's top-left corner and its size.
-    void SetHostRect(const BrowserRect& rect) { host_ = rect; }
-    const BrowserRect& HostRect() const { return host_; }
+    void SetHostRect(const BrowserRect& rect) { host = rect; }
+    const BrowserRect& HostRect() const { return host; }
     void SetControlRect(const BrowserRect& rect);
-    const BrowserRect& ControlRect() const { return control_; }
+    const BrowserRect& ControlRect() const { return control; }
     // The page's rectangle on the screen.
     BrowserRect PageScreenRect() const;
     // Whether a screen point lies on the shown host window.
@@ -61,12 +61,12 @@ public:
     // Lays the page out and paints it when the page or its size changed since the
     // last call; true when the pixels are new.
     bool Update();
-    int PageWidth() const { return width_; }
-    int PageHeight() const { return height_; }
+    int PageWidth() const { return width; }
+    int PageHeight() const { return height; }
     // 0xAARRGGBB, rows top first, PageWidth() x PageHeight().
-    const std::vector<uint32_t>& Pixels() const { return pixels_; }
+    const std::vector<uint32_t>& Pixels() const { return pixels; }
     // Counts the paints, so a texture can tell whether it is current.
-    uint32_t Paints() const { return paints_; }
+    uint32_t Paints() const { return paints; }
 
 private:
     void Load(const std::string& utf8, const std::string& folder);
@@ -74,15 +74,15 @@ private:
     struct Page;
     std::unique_ptr<Page> page_;
     LogFn log_;
-    std::string location_;
+    std::string location;
     bool shown_ = false;
-    BrowserRect host_, control_;
-    int width_ = 0, height_ = 0;
-    int laidOutWidth_ = -1;
-    bool dirty_ = true;
-    std::vector<uint32_t> pixels_;
-    uint32_t paints_ = 0;
-    std::string pendingLink_;
+    BrowserRect host, control;
+    int width = 0, height = 0;
+    int laidOutWidth = -1;
+    bool dirty = true;
+    std::vector<uint32_t> pixels;
+    uint32_t paints = 0;
+    std::string pendingLink;
 };
 
 // The painted page as a texture of the 3-D device, uploaded again only when the
@@ -98,14 +98,14 @@ public:
     // Null when the page is empty or the surface cannot be made.
     IDirectDrawSurface7* Get(IDirectDraw7* directDraw, const Browser& browser);
     // Uploads counted since creation (a frame without a new paint adds none).
-    uint32_t Uploads() const { return uploads_; }
+    uint32_t Uploads() const { return uploads; }
     void Release();
 
 private:
-    IDirectDrawSurface7* surface_ = nullptr;
-    int width_ = 0, height_ = 0;
-    uint32_t paint_ = 0;
-    uint32_t uploads_ = 0;
+    IDirectDrawSurface7* surface = nullptr;
+    int width = 0, height = 0;
+    uint32_t paint = 0;
+    uint32_t uploads = 0;
 };
 
 } // namespace platform

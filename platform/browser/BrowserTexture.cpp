@@ -13,10 +13,10 @@ BrowserTexture::~BrowserTexture()
 
 void BrowserTexture::Release()
 {
-    if (surface_)
-        surface_->Release();
-    surface_ = nullptr;
-    width_ = height_ = 0;
+    if (surface)
+        surface->Release();
+    surface = nullptr;
+    width = height = 0;
 }
 
 IDirectDrawSurface7* BrowserTexture::Get(IDirectDraw7* directDraw, const Browser& browser)
@@ -26,9 +26,9 @@ IDirectDrawSurface7* BrowserTexture::Get(IDirectDraw7* directDraw, const Browser
         Release();
         return nullptr;
     }
-    if (surface_ && w == width_ && h == height_ && paint_ == browser.Paints())
-        return surface_;
-    if (!surface_ || w != width_ || h != height_) {
+    if (surface && w == width && h == height && paint == browser.Paints())
+        return surface;
+    if (!surface || w != width || h != height) {
         Release();
         DDSURFACEDESC2 desc;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
@@ -36,15 +36,15 @@ IDirectDrawSurface7* BrowserTexture::Get(IDirectDraw7* directDraw, const Browser
         desc.dwHeight = uint32_t(h);
         desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
         desc.ddpfPixelFormat = D3DMakeRGBFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
-        if (FAILED(directDraw->CreateSurface(&desc, &surface_, nullptr)) || !surface_) {
-            surface_ = nullptr;
+        if (FAILED(directDraw->CreateSurface(&desc, &surface, nullptr)) || !surface) {
+            surface = nullptr;
             return nullptr;
         }
-        width_ = w;
-        height_ = h;
+        width = w;
+        height = h;
     }
     DDSURFACEDESC2 locked;
-    if (FAILED(surface_->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) || !locked.lpSurface) {
+    if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) || !locked.lpSurface) {
         Release();
         return nullptr;
     }
@@ -52,10 +52,10 @@ IDirectDrawSurface7* BrowserTexture::Get(IDirectDraw7* directDraw, const Browser
     auto* dst = static_cast<uint8_t*>(locked.lpSurface);
     for (int y = 0; y < h; ++y)
         std::memcpy(dst + size_t(y) * size_t(locked.lPitch), src + size_t(y) * size_t(w), size_t(w) * 4);
-    surface_->Unlock(nullptr);
-    paint_ = browser.Paints();
-    ++uploads_;
-    return surface_;
+    surface->Unlock(nullptr);
+    paint = browser.Paints();
+    ++uploads;
+    return surface;
 }
 
 } // namespace platform

@@ -134,7 +134,7 @@ public:
             add("color", Color(attr("text")));
         // The body's link colour is the page's; an inline colour outranks the master sheet.
         if (t == "a" && has("href"))
-            add("color", linkColour_);
+            add("color", linkColour);
         if (t == "table" || cell || t == "img" || t == "hr") {
             add("width", Length(attr("width")));
             if (t != "hr")
@@ -160,10 +160,10 @@ public:
             if (has("nowrap"))
                 css += "white-space:nowrap;";
         }
-        if (cell && !tables_.empty()) {
-            if (!tables_.back().padding.empty())
-                add("padding", tables_.back().padding);
-            if (tables_.back().border)
+        if (cell && !tables.empty()) {
+            if (!tables.back().padding.empty())
+                add("padding", tables.back().padding);
+            if (tables.back().border)
                 css += "border:1px inset gray;";
         }
         if (t == "font") {
@@ -203,20 +203,20 @@ public:
     {
         if (tag.name == "body")
             if (const Attribute* a = tag.Find("link"))
-                linkColour_ = Color(a->value);
+                linkColour = Color(a->value);
         if (tag.name == "table") {
             TableState s;
             if (const Attribute* a = tag.Find("cellpadding"))
                 s.padding = Length(a->value);
             if (const Attribute* a = tag.Find("border"))
                 s.border = !a->hasValue || std::atoi(a->value.c_str()) > 0;
-            tables_.push_back(s);
+            tables.push_back(s);
         }
     }
     void Close(std::string_view name)
     {
-        if (name == "table" && !tables_.empty())
-            tables_.pop_back();
+        if (name == "table" && !tables.empty())
+            tables.pop_back();
     }
 
 private:
@@ -225,8 +225,8 @@ private:
         std::string padding;
         bool border = false;
     };
-    std::vector<TableState> tables_;
-    std::string linkColour_;
+    std::vector<TableState> tables;
+    std::string linkColour;
 };
 
 // Parses the tag that starts at html[i] ('<' followed by a letter); `end` gets

@@ -172,14 +172,14 @@ const PageImage* PageContainer::Image(const litehtml::tchar_t* src)
 {
     if (!src || !*src)
         return nullptr;
-    auto it = images_.find(src);
-    if (it == images_.end()) {
+    auto it = images.find(src);
+    if (it == images.end()) {
         PageImage image;
         const std::filesystem::path file = Resolve(src);
         // A missing picture is left out; the rest of the page still shows.
         if (!file.empty())
             LoadPageImage(file, image);
-        it = images_.emplace(src, std::move(image)).first;
+        it = images.emplace(src, std::move(image)).first;
     }
     return it->second.pixels.empty() ? nullptr : &it->second;
 }
@@ -352,7 +352,7 @@ void PageContainer::del_clip()
 
 void PageContainer::get_client_rect(litehtml::position& client) const
 {
-    client = litehtml::position(0, 0, viewWidth_, viewHeight_);
+    client = litehtml::position(0, 0, viewWidth, viewHeight);
 }
 
 std::shared_ptr<litehtml::element>
@@ -366,8 +366,8 @@ PageContainer::create_element(const litehtml::tchar_t* /*tag_name*/,
 void PageContainer::get_media_features(litehtml::media_features& media) const
 {
     media.type = litehtml::media_type_screen;
-    media.width = media.device_width = viewWidth_;
-    media.height = media.device_height = viewHeight_;
+    media.width = media.device_width = viewWidth;
+    media.height = media.device_height = viewHeight;
     media.color = 8;
     media.monochrome = 0;
     media.color_index = 256;

@@ -60,8 +60,8 @@ public:
     void SetPageFolder(const std::filesystem::path& folder) { folder_ = folder; }
     void SetViewSize(int width, int height)
     {
-        viewWidth_ = width;
-        viewHeight_ = height;
+        viewWidth = width;
+        viewHeight = height;
     }
     // Called for a click on a link to a local file.
     std::function<void(const std::filesystem::path&)> onLink;
@@ -119,9 +119,9 @@ private:
     const PageImage* Image(const litehtml::tchar_t* src);
 
     std::filesystem::path folder_;
-    int viewWidth_ = 0, viewHeight_ = 0;
+    int viewWidth = 0, viewHeight = 0;
     Canvas* canvas_ = nullptr;
-    std::map<std::string, PageImage> images_;
+    std::map<std::string, PageImage> images;
 };
 
 } // namespace platform::browser

@@ -139,35 +139,35 @@ bool CdAudio::Open(const std::vector<std::filesystem::path>& folders)
         for (const auto& e : std::filesystem::directory_iterator(music, ec)) {
             const int n = TrackNumber(e.path().filename().string());
             if (n > 0 &&
-                std::none_of(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.first == n; }))
-                tracks_.emplace_back(n, e.path());
+                std::none_of(tracks.begin(), tracks.end(), [&](const auto& t) { return t.first == n; }))
+                tracks.emplace_back(n, e.path());
         }
     }
-    std::sort(tracks_.begin(), tracks_.end());
-    if (tracks_.empty())
+    std::sort(tracks.begin(), tracks.end());
+    if (tracks.empty())
         return false;
-    deviceId_ = 1;
+    deviceId = 1;
     return true;
 }
 
 void CdAudio::Close()
 {
-    running_ = false;
+    running = false;
     EndWorker();
-    stream_.Close();
-    tracks_.clear();
-    deviceId_ = 0;
+    stream.Close();
+    tracks.clear();
+    deviceId = 0;
     track_ = 0;
 }
 
 int CdAudio::TrackCount() const
 {
-    return tracks_.empty() ? 0 : tracks_.back().first;
+    return tracks.empty() ? 0 : tracks.back().first;
 }
 
 std::filesystem::path CdAudio::TrackFile(int track) const
 {
-    for (const auto& t : tracks_)
+    for (const auto& t : tracks)
         if (t.first == track)
             return t.second;
     return {};
@@ -185,13 +185,13 @@ uint32_t CdAudio::TrackLengthMs(int track) const
 void CdAudio::EndWorker()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
     }
-    wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
-    quit_ = false;
+    wake.notify_all();
+    if (worker.joinable())
+        worker.join();
+    quit = false;
 }
 
 bool CdAudio::Play(int track, uint32_t fromMs, Window* notify)
@@ -205,16 +205,16 @@ bool CdAudio::Play(int track, uint32_t fromMs, Window* notify)
         std::fprintf(stderr, "CD audio: track %d (%s) cannot be played\n", track, file.string().c_str());
         return false;
     }
-    if (!stream_.Open(uint16_t(decoder->channels), uint32_t(decoder->rate), 16))
+    if (!stream.Open(uint16_t(decoder->channels), uint32_t(decoder->rate), 16))
         return false;
-    stream_.SetGain(volume_);
+    stream.SetGain(volume);
     track_ = track;
     fromMs_ = fromMs;
-    stoppedAtMs_ = fromMs;
-    paused_ = false;
-    running_ = true;
-    stream_.Play();
-    worker_ = std::thread(&CdAudio::Run, this, std::move(decoder), notify);
+    stoppedAtMs = fromMs;
+    paused = false;
+    running = true;
+    stream.Play();
+    worker = std::thread(&CdAudio::Run, this, std::move(decoder), notify);
     return true;
 }
 
@@ -226,9 +226,9 @@ void CdAudio::Run(std::unique_ptr<Decoder> d, Window* notify)
     uint64_t skip = uint64_t(fromMs_) * uint64_t(d->rate) / 1000 * frameBytes;
     std::vector<int16_t> samples;
     bool more = true;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!quit_) {
-        const uint64_t ahead = stream_.QueuedBytes() - std::min(stream_.QueuedBytes(), stream_.PlayedBytes());
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!quit) {
+        const uint64_t ahead = stream.QueuedBytes() - std::min(stream.QueuedBytes(), stream.PlayedBytes());
         if (more && ahead < uint64_t(d->rate) * frameBytes * AheadMs / 1000) {
             lock.unlock();
             samples.clear();
@@ -238,64 +238,64 @@ void CdAudio::Run(std::unique_ptr<Decoder> d, Window* notify)
             const uint64_t dropped = std::min(skip, bytes);
             skip -= dropped;
             if (bytes > dropped)
-                stream_.Queue(data + dropped, size_t(bytes - dropped));
+                stream.Queue(data + dropped, size_t(bytes - dropped));
             lock.lock();
             continue;
         }
-        if (!more && !paused_ && stream_.PlayedBytes() >= stream_.QueuedBytes()) {
+        if (!more && !paused && stream.PlayedBytes() >= stream.QueuedBytes()) {
             // The track has played to its end.
-            stoppedAtMs_ = fromMs_ + uint32_t(stream_.PlayedBytes() * 1000 /
-                                              std::max<uint32_t>(1, stream_.BytesPerSecond()));
-            running_ = false;
-            stream_.Stop();
+            stoppedAtMs = fromMs_ + uint32_t(stream.PlayedBytes() * 1000 /
+                                             std::max<uint32_t>(1, stream.BytesPerSecond()));
+            running = false;
+            stream.Stop();
             if (notify)
-                notify->PostMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, LPARAM(deviceId_));
+                notify->PostMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, LPARAM(deviceId));
             break;
         }
-        wake_.wait_for(lock, std::chrono::milliseconds(20));
+        wake.wait_for(lock, std::chrono::milliseconds(20));
     }
 }
 
 void CdAudio::Stop()
 {
-    stoppedAtMs_ = PositionMs();
-    running_ = false;
+    stoppedAtMs = PositionMs();
+    running = false;
     EndWorker();
-    stream_.Stop();
-    paused_ = false;
+    stream.Stop();
+    paused = false;
 }
 
 void CdAudio::Pause()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    paused_ = true;
-    stream_.Pause();
+    std::lock_guard<std::mutex> lock(mutex);
+    paused = true;
+    stream.Pause();
 }
 
 void CdAudio::Resume()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    paused_ = false;
-    stream_.Play();
+    std::lock_guard<std::mutex> lock(mutex);
+    paused = false;
+    stream.Play();
 }
 
 bool CdAudio::IsPlaying()
 {
-    return stream_.IsPlaying();
+    return stream.IsPlaying();
 }
 
 uint32_t CdAudio::PositionMs()
 {
-    const uint32_t perSecond = stream_.BytesPerSecond();
-    if (!running_ || perSecond == 0)
-        return stoppedAtMs_;
-    return fromMs_ + uint32_t(stream_.PlayedBytes() * 1000 / perSecond);
+    const uint32_t perSecond = stream.BytesPerSecond();
+    if (!running || perSecond == 0)
+        return stoppedAtMs;
+    return fromMs_ + uint32_t(stream.PlayedBytes() * 1000 / perSecond);
 }
 
 void CdAudio::SetVolume(float gain)
 {
-    volume_ = std::clamp(gain, 0.0f, 1.0f);
-    stream_.SetGain(volume_);
+    volume = std::clamp(gain, 0.0f, 1.0f);
+    stream.SetGain(volume);
 }
 
 } // namespace platform

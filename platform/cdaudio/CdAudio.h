@@ -32,8 +32,8 @@ public:
     // False when none of the folders holds a track file.
     bool Open(const std::vector<std::filesystem::path>& folders);
     void Close();
-    bool IsOpen() const { return deviceId_ != 0; }
-    uint16_t DeviceId() const { return deviceId_; }
+    bool IsOpen() const { return deviceId != 0; }
+    uint16_t DeviceId() const { return deviceId; }
     // The highest track number found.
     int TrackCount() const;
     std::filesystem::path TrackFile(int track) const;
@@ -53,26 +53,26 @@ public:
 
     // The CD line volume, 0..1.
     void SetVolume(float gain);
-    float Volume() const { return volume_; }
+    float Volume() const { return volume; }
 
 private:
     struct Decoder;
     void Run(std::unique_ptr<Decoder> decoder, Window* notify);
     void EndWorker();
 
-    std::vector<std::pair<int, std::filesystem::path>> tracks_;
-    uint16_t deviceId_ = 0;
-    PcmStream stream_;
-    std::thread worker_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool quit_ = false;
-    bool paused_ = false;
+    std::vector<std::pair<int, std::filesystem::path>> tracks;
+    uint16_t deviceId = 0;
+    PcmStream stream;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool quit = false;
+    bool paused = false;
     int track_ = 0;
     uint32_t fromMs_ = 0;
-    std::atomic<uint32_t> stoppedAtMs_{0};
-    std::atomic<bool> running_{false}; // a track plays or is paused
-    float volume_ = 1.0f;
+    std::atomic<uint32_t> stoppedAtMs{0};
+    std::atomic<bool> running{false}; // a track plays or is paused
+    float volume = 1.0f;
 };
 
 } // namespace platform

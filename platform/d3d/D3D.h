@@ -66,17 +66,17 @@ class D3DObject
 {
 public:
     virtual ~D3DObject() = default;
-    uint32_t AddRef() { return ++refs_; }
+    uint32_t AddRef() { return ++refs; }
     uint32_t Release()
     {
-        uint32_t left = --refs_;
+        uint32_t left = --refs;
         if (left == 0)
             delete this;
         return left;
     }
 
 private:
-    std::atomic<uint32_t> refs_{1};
+    std::atomic<uint32_t> refs{1};
 };
 
 class IDirectDrawPalette : public D3DObject

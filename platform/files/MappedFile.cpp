@@ -18,12 +18,12 @@ CMappedFile::~CMappedFile()
 
 void CMappedFile::Close()
 {
-    if (m_mapped)
-        ::munmap(const_cast<uint8_t*>(m_data), m_size);
-    m_read.reset();
-    m_data = nullptr;
-    m_size = 0;
-    m_mapped = false;
+    if (mapped)
+        ::munmap(const_cast<uint8_t*>(data), size_);
+    read.reset();
+    data = nullptr;
+    size_ = 0;
+    mapped = false;
 }
 
 bool CMappedFile::Open(std::string_view path, std::error_code* error, size_t mapFrom)
@@ -73,9 +73,9 @@ bool CMappedFile::Open(std::string_view path, std::error_code* error, size_t map
             used += size_t(n);
         }
         ::close(fd);
-        m_read = std::move(buffer);
-        m_data = m_read.get();
-        m_size = used;
+        read = std::move(buffer);
+        data = read.get();
+        size_ = used;
         return true;
     }
     // Populated at once: one call sets up every page instead of a fault per page.
@@ -84,9 +84,9 @@ bool CMappedFile::Open(std::string_view path, std::error_code* error, size_t map
     ::close(fd);
     if (p == MAP_FAILED)
         return fail(code);
-    m_data = static_cast<const uint8_t*>(p);
-    m_size = size_t(st.st_size);
-    m_mapped = true;
+    data = static_cast<const uint8_t*>(p);
+    size_ = size_t(st.st_size);
+    mapped = true;
     return true;
 }
 

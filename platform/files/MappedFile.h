@@ -27,18 +27,18 @@ public:
     bool Open(std::string_view path, std::error_code* error = nullptr, size_t mapFrom = kMapFrom);
     void Close();
 
-    const uint8_t* Data() const { return m_data; }
-    size_t Size() const { return m_size; }
-    bool Mapped() const { return m_mapped; }
+    const uint8_t* Data() const { return data; }
+    size_t Size() const { return size_; }
+    bool Mapped() const { return mapped; }
 
     // Files of at least this many bytes are mapped, smaller ones read.
     static constexpr size_t kMapFrom = size_t(8) << 20;
 
 private:
-    const uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    bool m_mapped = false;
-    std::unique_ptr<uint8_t[]> m_read;
+    const uint8_t* data = nullptr;
+    size_t size_ = 0;
+    bool mapped = false;
+    std::unique_ptr<uint8_t[]> read;
 };
 
 } // namespace platform

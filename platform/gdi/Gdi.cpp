@@ -11,10 +11,10 @@ bool DibSection::Create(int width, int height, const std::vector<RGBQUAD>& color
     if (width <= 0 || height == 0 || width > 65536 || std::abs(height) > 65536)
         return false;
     width_ = width;
-    topDown_ = height < 0;
+    topDown = height < 0;
     height_ = std::abs(height);
-    pitch_ = (width + 3) & ~3;
-    bits_.assign(size_t(pitch_) * size_t(height_), 0);
+    pitch = (width + 3) & ~3;
+    bits.assign(size_t(pitch) * size_t(height_), 0);
     colors_ = colors;
     colors_.resize(256);
     return true;
@@ -24,8 +24,8 @@ uint8_t* DibSection::PixelAt(int x, int y)
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return nullptr;
-    int row = topDown_ ? y : height_ - 1 - y;
-    return &bits_[size_t(row) * size_t(pitch_) + size_t(x)];
+    int row = topDown ? y : height_ - 1 - y;
+    return &bits[size_t(row) * size_t(pitch) + size_t(x)];
 }
 
 uint8_t DibSection::NearestIndex(COLORREF color) const
@@ -47,9 +47,9 @@ uint8_t DibSection::NearestIndex(COLORREF color) const
 
 int MemoryDC::SetPolyFillMode(int mode)
 {
-    int old = fillMode_;
+    int old = fillMode;
     if (mode == ALTERNATE || mode == WINDING)
-        fillMode_ = mode;
+        fillMode = mode;
     return old;
 }
 
@@ -156,8 +156,8 @@ bool MemoryDC::Polygon(const GdiPoint* points, int count)
                       [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
             int winding = 0;
             for (size_t k = 0; k + 1 < crossings.size(); ++k) {
-                winding += fillMode_ == WINDING ? crossings[k].dir : 1;
-                bool inside = fillMode_ == WINDING ? winding != 0 : (winding & 1) != 0;
+                winding += fillMode == WINDING ? crossings[k].dir : 1;
+                bool inside = fillMode == WINDING ? winding != 0 : (winding & 1) != 0;
                 if (!inside)
                     continue;
                 double left = std::ceil(crossings[k].x), right = std::ceil(crossings[k + 1].x) - 1;

@@ -48,10 +48,10 @@ public:
     bool Create(int width, int height, const std::vector<RGBQUAD>& colors);
     int Width() const { return width_; }
     int Height() const { return height_; }
-    bool TopDown() const { return topDown_; }
-    int Pitch() const { return pitch_; }
-    uint8_t* Bits() { return bits_.data(); }
-    const uint8_t* Bits() const { return bits_.data(); }
+    bool TopDown() const { return topDown; }
+    int Pitch() const { return pitch; }
+    uint8_t* Bits() { return bits.data(); }
+    const uint8_t* Bits() const { return bits.data(); }
     const std::vector<RGBQUAD>& Colors() const { return colors_; }
     // The byte of pixel (x, y), y counted from the top; null outside.
     uint8_t* PixelAt(int x, int y);
@@ -59,9 +59,9 @@ public:
     uint8_t NearestIndex(COLORREF color) const;
 
 private:
-    int width_ = 0, height_ = 0, pitch_ = 0;
-    bool topDown_ = true;
-    std::vector<uint8_t> bits_;
+    int width_ = 0, height_ = 0, pitch = 0;
+    bool topDown = true;
+    std::vector<uint8_t> bits;
     std::vector<RGBQUAD> colors_;
 };
 
@@ -104,7 +104,7 @@ private:
     DibSection* bitmap_ = nullptr;
     Pen pen_;
     Brush brush_;
-    int fillMode_ = ALTERNATE;
+    int fillMode = ALTERNATE;
 };
 
 // Text onto 32-bit pixels (bytes B, G, R, X in memory), blended by coverage.

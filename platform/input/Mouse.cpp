@@ -25,12 +25,12 @@ MouseDevice::~MouseDevice()
 
 HRESULT MouseDevice::Create()
 {
-    if (state_)
+    if (state)
         return DI_OK;
     if (!InitVideo())
         return DIERR_NOTINITIALIZED;
-    state_ = new State;
-    State* s = state_;
+    state = new State;
+    State* s = state;
     s->observer = AddEventObserver([s](const SDL_Event& e) {
         switch (e.type) {
         case SDL_MOUSEMOTION:
@@ -72,59 +72,59 @@ HRESULT MouseDevice::Create()
 
 HRESULT MouseDevice::SetCooperativeLevel(HWND window, uint32_t flags)
 {
-    if (!state_)
+    if (!state)
         return DIERR_NOTINITIALIZED;
     if (!window || ((flags & DISCL_EXCLUSIVE) && (flags & DISCL_NONEXCLUSIVE)) ||
         ((flags & DISCL_FOREGROUND) && (flags & DISCL_BACKGROUND)))
         return DIERR_INVALIDPARAM;
-    state_->window = window;
-    state_->flags = flags;
+    state->window = window;
+    state->flags = flags;
     return DI_OK;
 }
 
 HRESULT MouseDevice::Acquire()
 {
-    if (!state_)
+    if (!state)
         return DIERR_NOTINITIALIZED;
-    if (!state_->acquired)
-        state_->sum = DIMOUSESTATE{};
-    state_->acquired = true;
-    state_->lost = false;
+    if (!state->acquired)
+        state->sum = DIMOUSESTATE{};
+    state->acquired = true;
+    state->lost = false;
     return DI_OK;
 }
 
 HRESULT MouseDevice::Unacquire()
 {
-    if (!state_)
+    if (!state)
         return DIERR_NOTINITIALIZED;
-    state_->acquired = false;
+    state->acquired = false;
     return DI_OK;
 }
 
 HRESULT MouseDevice::GetDeviceState(DIMOUSESTATE& out)
 {
-    if (!state_)
+    if (!state)
         return DIERR_NOTINITIALIZED;
-    if (state_->lost) {
-        state_->lost = false;
+    if (state->lost) {
+        state->lost = false;
         return DIERR_INPUTLOST;
     }
-    if (!state_->acquired)
+    if (!state->acquired)
         return DIERR_NOTACQUIRED;
     // The message loop hands over every event before a frame starts (frames run
     // only when nothing is waiting), so the sum is complete here.
-    out = state_->sum;
-    state_->sum.lX = state_->sum.lY = state_->sum.lZ = 0;
+    out = state->sum;
+    state->sum.lX = state->sum.lY = state->sum.lZ = 0;
     return DI_OK;
 }
 
 void MouseDevice::Release()
 {
-    if (!state_)
+    if (!state)
         return;
-    RemoveEventObserver(state_->observer);
-    delete state_;
-    state_ = nullptr;
+    RemoveEventObserver(state->observer);
+    delete state;
+    state = nullptr;
 }
 
 } // namespace platform

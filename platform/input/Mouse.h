@@ -37,7 +37,7 @@ public:
 
     HRESULT Create();
     // The data comes in the standard mouse layout (DIMOUSESTATE) only.
-    HRESULT SetDataFormat() { return state_ ? DI_OK : DIERR_NOTINITIALIZED; }
+    HRESULT SetDataFormat() { return state ? DI_OK : DIERR_NOTINITIALIZED; }
     HRESULT SetCooperativeLevel(HWND window, uint32_t flags);
     HRESULT Acquire();
     HRESULT Unacquire();
@@ -48,7 +48,7 @@ public:
 
 private:
     struct State;
-    State* state_ = nullptr;
+    State* state = nullptr;
 };
 
 } // namespace platform

@@ -133,13 +133,13 @@ struct MovieStream::Impl
     Clock::duration Elapsed() const { return playing ? played + (Clock::now() - started) : played; }
 };
 
-MovieStream::MovieStream() : impl_(std::make_unique<Impl>()) {}
+MovieStream::MovieStream() : impl(std::make_unique<Impl>()) {}
 
 MovieStream::~MovieStream() = default;
 
 bool MovieStream::Open(const std::string& path)
 {
-    Impl& m = *impl_;
+    Impl& m = *impl;
     m.Close();
     m.error.clear();
     int r = avformat_open_input(&m.format, path.c_str(), nullptr, nullptr);
@@ -181,42 +181,42 @@ bool MovieStream::Open(const std::string& path)
 
 void MovieStream::Close()
 {
-    impl_->Close();
+    impl->Close();
 }
 
 bool MovieStream::IsOpen() const
 {
-    return impl_->format != nullptr;
+    return impl->format != nullptr;
 }
 
 const std::string& MovieStream::Error() const
 {
-    return impl_->error;
+    return impl->error;
 }
 
 int MovieStream::Width() const
 {
-    return impl_->width;
+    return impl->width;
 }
 
 int MovieStream::Height() const
 {
-    return impl_->height;
+    return impl->height;
 }
 
 bool MovieStream::DecodeFrame()
 {
-    return IsOpen() && impl_->Decode();
+    return IsOpen() && impl->Decode();
 }
 
 int64_t MovieStream::FrameTimeMs() const
 {
-    return impl_->frameMs;
+    return impl->frameMs;
 }
 
 bool MovieStream::CopyFrame(void* pixels, int pitch, int bitsPerPixel)
 {
-    Impl& m = *impl_;
+    Impl& m = *impl;
     if (!m.haveFrame || !pixels || (bitsPerPixel != 16 && bitsPerPixel != 32))
         return false;
     const AVPixelFormat target = bitsPerPixel == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB565LE;
@@ -240,7 +240,7 @@ bool MovieStream::CopyFrame(void* pixels, int pitch, int bitsPerPixel)
 
 void MovieStream::Play()
 {
-    Impl& m = *impl_;
+    Impl& m = *impl;
     if (!IsOpen() || m.playing)
         return;
     m.playing = true;
@@ -250,7 +250,7 @@ void MovieStream::Play()
 
 void MovieStream::Stop()
 {
-    Impl& m = *impl_;
+    Impl& m = *impl;
     if (!m.playing)
         return;
     m.played = m.Elapsed();
@@ -260,12 +260,12 @@ void MovieStream::Stop()
 
 bool MovieStream::IsPlaying() const
 {
-    return impl_->playing;
+    return impl->playing;
 }
 
 bool MovieStream::Rewind()
 {
-    Impl& m = *impl_;
+    Impl& m = *impl;
     if (!IsOpen())
         return false;
     if (av_seek_frame(m.format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -286,7 +286,7 @@ bool MovieStream::Rewind()
 
 bool MovieStream::Update()
 {
-    Impl& m = *impl_;
+    Impl& m = *impl;
     if (!IsOpen() || !m.Decode())
         return false;
     // A synchronous update: the frame is handed over when its time has come.

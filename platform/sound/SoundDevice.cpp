@@ -279,7 +279,7 @@ public:
 
     bool InitPrimary(const DSBUFFERDESC& desc)
     {
-        primary_ = true;
+        primary = true;
         format_.wFormatTag = WAVE_FORMAT_PCM;
         format_.nChannels = 2;
         format_.nSamplesPerSec = 22050;
@@ -297,12 +297,12 @@ public:
         if (desc.dwBufferBytes < desc.lpwfxFormat->nBlockAlign)
             return DSERR_INVALIDPARAM;
         format_ = *desc.lpwfxFormat;
-        ring_ = desc.dwBufferBytes / format_.nBlockAlign * format_.nBlockAlign;
-        streaming_ = (flags_ & DSBCAPS_STATIC) == 0;
-        frequency_ = format_.nSamplesPerSec;
-        if (!voice_.Create(format_))
+        ring = desc.dwBufferBytes / format_.nBlockAlign * format_.nBlockAlign;
+        streaming = (flags_ & DSBCAPS_STATIC) == 0;
+        frequency = format_.nSamplesPerSec;
+        if (!voice.Create(format_))
             return DSERR_OUTOFMEMORY;
-        if (!streaming_) {
+        if (!streaming) {
             auto data = std::make_shared<StaticData>();
             alGetError();
             alGenBuffers(1, &data->buffer);
@@ -310,12 +310,12 @@ public:
                 data->buffer = 0;
                 return DSERR_OUTOFMEMORY;
             }
-            data->size = ring_;
-            data->bytes.assign(ring_, format_.wBitsPerSample == 8 ? 0x80 : 0);
-            alBufferData(data->buffer, voice_.alFormat, data->bytes.data(), ALsizei(ring_),
+            data->size = ring;
+            data->bytes.assign(ring, format_.wBitsPerSample == 8 ? 0x80 : 0);
+            alBufferData(data->buffer, voice.alFormat, data->bytes.data(), ALsizei(ring),
                          ALsizei(format_.nSamplesPerSec));
-            alSourcei(voice_.source, AL_BUFFER, ALint(data->buffer));
-            voice_.data = std::move(data);
+            alSourcei(voice.source, AL_BUFFER, ALint(data->buffer));
+            voice.data = std::move(data);
         }
         ApplyPlacement();
         return DS_OK;
@@ -323,35 +323,35 @@ public:
 
     SOUNDRESULT InitDuplicate(SoundBufferImpl& original)
     {
-        std::lock_guard<std::recursive_mutex> lock(original.mutex_);
-        if (original.primary_ || original.streaming_)
+        std::lock_guard<std::recursive_mutex> lock(original.mutex);
+        if (original.primary || original.streaming)
             return DSERR_INVALIDPARAM;
         format_ = original.format_;
-        ring_ = original.ring_;
-        streaming_ = false;
-        frequency_ = original.frequency_;
-        volume_ = original.volume_;
+        ring = original.ring;
+        streaming = false;
+        frequency = original.frequency;
+        volume = original.volume;
         pan_ = original.pan_;
         minDistance_ = original.minDistance_;
         maxDistance_ = original.maxDistance_;
-        if (!voice_.Create(format_))
+        if (!voice.Create(format_))
             return DSERR_OUTOFMEMORY;
-        voice_.data = original.voice_.data;
-        alSourcei(voice_.source, AL_BUFFER, ALint(voice_.data->buffer));
+        voice.data = original.voice.data;
+        alSourcei(voice.source, AL_BUFFER, ALint(voice.data->buffer));
         ApplyPlacement();
         ApplyGainAndPitch();
         return DS_OK;
     }
 
     bool Is3D() const { return (flags_ & DSBCAPS_CTRL3D) != 0; }
-    bool TakesHardware3D() const { return Is3D() && !primary_ && (flags_ & DSBCAPS_LOCSOFTWARE) == 0; }
+    bool TakesHardware3D() const { return Is3D() && !primary && (flags_ & DSBCAPS_LOCSOFTWARE) == 0; }
 
     SOUNDRESULT SetFormat(const WAVEFORMATEX* format) override
     {
         if (!format)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (!primary_)
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (!primary)
             return DSERR_UNSUPPORTED;
         // The mixer decides the output format; the primary only remembers it.
         format_ = *format;
@@ -362,110 +362,110 @@ public:
     {
         if (!format)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         *format = format_;
         return DS_OK;
     }
 
     SOUNDRESULT Write(uint32_t offset, const void* data, uint32_t bytes) override
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (primary_ || !data || offset >= ring_ || bytes > ring_)
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (primary || !data || offset >= ring || bytes > ring)
             return DSERR_INVALIDPARAM;
-        if (streaming_) {
-            voice_.Queue(static_cast<const uint8_t*>(data), bytes);
+        if (streaming) {
+            voice.Queue(static_cast<const uint8_t*>(data), bytes);
             return DS_OK;
         }
-        StaticData& d = *voice_.data;
-        const uint32_t first = std::min(bytes, ring_ - offset);
+        StaticData& d = *voice.data;
+        const uint32_t first = std::min(bytes, ring - offset);
         std::memcpy(d.bytes.data() + offset, data, first);
         std::memcpy(d.bytes.data(), static_cast<const uint8_t*>(data) + first, bytes - first);
         // Samples go to the device whole; duplicates made later share them.
-        alSourceStop(voice_.source);
-        alSourcei(voice_.source, AL_BUFFER, 0);
+        alSourceStop(voice.source);
+        alSourcei(voice.source, AL_BUFFER, 0);
         alGetError();
-        alBufferData(d.buffer, voice_.alFormat, d.bytes.data(), ALsizei(ring_),
+        alBufferData(d.buffer, voice.alFormat, d.bytes.data(), ALsizei(ring),
                      ALsizei(format_.nSamplesPerSec));
         const bool ok = alGetError() == AL_NO_ERROR;
-        alSourcei(voice_.source, AL_BUFFER, ALint(d.buffer));
+        alSourcei(voice.source, AL_BUFFER, ALint(d.buffer));
         return ok ? DS_OK : DSERR_GENERIC;
     }
 
     SOUNDRESULT Play(uint32_t, uint32_t, uint32_t flags) override
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (primary_)
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (primary)
             return DS_OK;
-        looping_ = (flags & DSBPLAY_LOOPING) != 0;
-        if (streaming_) {
-            voice_.wantPlay = true;
-            if (!voice_.queued.empty() && voice_.State() != AL_PLAYING)
-                alSourcePlay(voice_.source);
+        looping = (flags & DSBPLAY_LOOPING) != 0;
+        if (streaming) {
+            voice.wantPlay = true;
+            if (!voice.queued.empty() && voice.State() != AL_PLAYING)
+                alSourcePlay(voice.source);
         } else {
-            alSourcei(voice_.source, AL_LOOPING, looping_ ? AL_TRUE : AL_FALSE);
-            if (voice_.State() != AL_PLAYING)
-                alSourcePlay(voice_.source);
+            alSourcei(voice.source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+            if (voice.State() != AL_PLAYING)
+                alSourcePlay(voice.source);
         }
-        notifyArmed_ = notifyEvent_ != nullptr;
+        notifyArmed = notifyEvent != nullptr;
         return DS_OK;
     }
 
     SOUNDRESULT Stop() override
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (primary_)
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (primary)
             return DS_OK;
-        voice_.wantPlay = false;
-        if (voice_.State() == AL_PLAYING)
-            alSourcePause(voice_.source);
-        if (notifyArmed_) {
-            notifyArmed_ = false;
-            notifyEvent_->Set();
+        voice.wantPlay = false;
+        if (voice.State() == AL_PLAYING)
+            alSourcePause(voice.source);
+        if (notifyArmed) {
+            notifyArmed = false;
+            notifyEvent->Set();
         }
         return DS_OK;
     }
 
     SOUNDRESULT SetCurrentPosition(uint32_t position) override
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (primary_ || position >= std::max<uint32_t>(ring_, 1))
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (primary || position >= std::max<uint32_t>(ring, 1))
             return DSERR_INVALIDPARAM;
         position = position / format_.nBlockAlign * format_.nBlockAlign;
-        if (streaming_) {
+        if (streaming) {
             // The ring starts again: what was queued is dropped, the caller refills.
-            const bool play = voice_.wantPlay;
-            voice_.Flush();
-            voice_.wantPlay = play;
-            base_ = position;
+            const bool play = voice.wantPlay;
+            voice.Flush();
+            voice.wantPlay = play;
+            base = position;
             return DS_OK;
         }
-        const ALint state = voice_.State();
+        const ALint state = voice.State();
         if (state != AL_PLAYING && state != AL_PAUSED)
-            alSourceRewind(voice_.source);
+            alSourceRewind(voice.source);
         // A source that is not playing takes the offset at its next play.
         if (position > 0 || state == AL_PLAYING || state == AL_PAUSED)
-            alSourcei(voice_.source, AL_BYTE_OFFSET, ALint(position));
+            alSourcei(voice.source, AL_BYTE_OFFSET, ALint(position));
         return DS_OK;
     }
 
     SOUNDRESULT GetCurrentPosition(uint32_t* play, uint32_t* write) override
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         uint32_t p = 0;
-        if (!primary_ && ring_ > 0) {
-            if (streaming_) {
-                const uint64_t played = voice_.Played();
-                const uint64_t written = voice_.queuedBytes + voice_.partial.size();
-                uint64_t cursor = base_ + played;
+        if (!primary && ring > 0) {
+            if (streaming) {
+                const uint64_t played = voice.Played();
+                const uint64_t written = voice.queuedBytes + voice.partial.size();
+                uint64_t cursor = base + played;
                 // A ring that ran dry while playing: the play cursor stands just
                 // before the write cursor, so the whole ring counts as free.
-                if (voice_.wantPlay && played >= voice_.queuedBytes && written > 0)
-                    cursor = base_ + written - format_.nBlockAlign;
-                p = uint32_t(cursor % ring_);
+                if (voice.wantPlay && played >= voice.queuedBytes && written > 0)
+                    cursor = base + written - format_.nBlockAlign;
+                p = uint32_t(cursor % ring);
             } else {
                 ALint offset = 0;
-                alGetSourcei(voice_.source, AL_BYTE_OFFSET, &offset);
-                p = uint32_t(std::max<ALint>(offset, 0)) % ring_;
+                alGetSourcei(voice.source, AL_BYTE_OFFSET, &offset);
+                p = uint32_t(std::max<ALint>(offset, 0)) % ring;
             }
         }
         if (play)
@@ -477,23 +477,23 @@ public:
 
     bool PlayingLocked()
     {
-        if (primary_)
+        if (primary)
             return false;
-        if (streaming_) {
-            voice_.Reap();
-            return voice_.wantPlay;
+        if (streaming) {
+            voice.Reap();
+            return voice.wantPlay;
         }
-        return voice_.State() == AL_PLAYING;
+        return voice.State() == AL_PLAYING;
     }
 
     SOUNDRESULT GetStatus(uint32_t* status) override
     {
         if (!status)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         *status = 0;
         if (PlayingLocked())
-            *status = DSBSTATUS_PLAYING | (looping_ ? DSBSTATUS_LOOPING : 0);
+            *status = DSBSTATUS_PLAYING | (looping ? DSBSTATUS_LOOPING : 0);
         return DS_OK;
     }
 
@@ -501,8 +501,8 @@ public:
     {
         if (millibels < DSBVOLUME_MIN || millibels > DSBVOLUME_MAX)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        volume_ = millibels;
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        volume = millibels;
         ApplyGainAndPitch();
         return DS_OK;
     }
@@ -511,8 +511,8 @@ public:
     {
         if (!millibels)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        *millibels = volume_;
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        *millibels = volume;
         return DS_OK;
     }
 
@@ -520,7 +520,7 @@ public:
     {
         if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         pan_ = pan;
         ApplyPlacement();
         return DS_OK;
@@ -530,21 +530,21 @@ public:
     {
         if (!pan)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         *pan = pan_;
         return DS_OK;
     }
 
     SOUNDRESULT SetFrequency(uint32_t hz) override
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (primary_)
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (primary)
             return DSERR_UNSUPPORTED;
         if (hz == 0)
             hz = format_.nSamplesPerSec;
         if (hz < DSBFREQUENCY_MIN || hz > DSBFREQUENCY_MAX)
             return DSERR_INVALIDPARAM;
-        frequency_ = hz;
+        frequency = hz;
         ApplyGainAndPitch();
         return DS_OK;
     }
@@ -553,20 +553,20 @@ public:
     {
         if (!hz)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        *hz = frequency_;
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        *hz = frequency;
         return DS_OK;
     }
 
     SOUNDRESULT SetNotificationPositions(uint32_t count, const DSBPOSITIONNOTIFY* notify) override
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         if ((flags_ & DSBCAPS_CTRLPOSITIONNOTIFY) == 0)
             return DSERR_UNSUPPORTED;
         if (count > 1 || (count == 1 && (!notify || notify->dwOffset != DSBPN_OFFSETSTOP)))
             return DSERR_UNSUPPORTED;
-        notifyEvent_ = count ? notify->hEventNotify : nullptr;
-        notifyArmed_ = false;
+        notifyEvent = count ? notify->hEventNotify : nullptr;
+        notifyArmed = false;
         return DS_OK;
     }
 
@@ -578,17 +578,17 @@ public:
     // 3-D state, set by the 3-D interface and the device's commit.
     void Set3DPosition(float x, float y, float z, bool immediate)
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        pending_[0] = x;
-        pending_[1] = y;
-        pending_[2] = z;
-        hasPending_ = true;
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        pending[0] = x;
+        pending[1] = y;
+        pending[2] = z;
+        hasPending = true;
         if (immediate)
             Commit3D();
     }
     void Get3DPosition(float* x, float* y, float* z)
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         if (x)
             *x = position_[0];
         if (y)
@@ -598,7 +598,7 @@ public:
     }
     void SetDistances(float minDistance, float maxDistance)
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         if (minDistance > 0)
             minDistance_ = minDistance;
         if (maxDistance > 0)
@@ -607,72 +607,72 @@ public:
     }
     void Commit3D()
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (hasPending_) {
-            std::copy(pending_, pending_ + 3, position_);
-            hasPending_ = false;
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (hasPending) {
+            std::copy(pending, pending + 3, position_);
+            hasPending = false;
         }
         ApplyPlacement();
     }
     // Called by the device's poller: a buffer that stopped by itself sets its event.
     void PollStop()
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (notifyArmed_ && !PlayingLocked()) {
-            notifyArmed_ = false;
-            notifyEvent_->Set();
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (notifyArmed && !PlayingLocked()) {
+            notifyArmed = false;
+            notifyEvent->Set();
         }
     }
 
     std::shared_ptr<DeviceState> device_;
     uint32_t flags_;
-    bool primary_ = false;
+    bool primary = false;
 
 private:
     void ApplyGainAndPitch()
     {
-        if (!voice_.source)
+        if (!voice.source)
             return;
-        alSourcef(voice_.source, AL_GAIN, GainFromMillibels(volume_));
-        alSourcef(voice_.source, AL_PITCH, float(frequency_) / float(format_.nSamplesPerSec));
+        alSourcef(voice.source, AL_GAIN, GainFromMillibels(volume));
+        alSourcef(voice.source, AL_PITCH, float(frequency) / float(format_.nSamplesPerSec));
     }
 
     void ApplyPlacement()
     {
-        if (!voice_.source)
+        if (!voice.source)
             return;
         if (Is3D()) {
             // Positions come relative to a listener that looks along +z; OpenAL's looks along -z.
-            alSourcef(voice_.source, AL_REFERENCE_DISTANCE, minDistance_);
-            alSourcef(voice_.source, AL_MAX_DISTANCE, maxDistance_);
-            alSourcef(voice_.source, AL_ROLLOFF_FACTOR, device_->rolloff.load());
-            alSource3f(voice_.source, AL_POSITION, position_[0], position_[1], -position_[2]);
+            alSourcef(voice.source, AL_REFERENCE_DISTANCE, minDistance_);
+            alSourcef(voice.source, AL_MAX_DISTANCE, maxDistance_);
+            alSourcef(voice.source, AL_ROLLOFF_FACTOR, device_->rolloff.load());
+            alSource3f(voice.source, AL_POSITION, position_[0], position_[1], -position_[2]);
             return;
         }
         // Pan as a direction on the unit circle in front of the listener, with no
         // fall-off over distance.
         const float x = float(pan_) / 10000.0f;
-        alSourcef(voice_.source, AL_ROLLOFF_FACTOR, 0.0f);
-        alSource3f(voice_.source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
+        alSourcef(voice.source, AL_ROLLOFF_FACTOR, 0.0f);
+        alSource3f(voice.source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
     }
 
-    std::recursive_mutex mutex_;
-    Voice voice_;
+    std::recursive_mutex mutex;
+    Voice voice;
     WAVEFORMATEX format_;
-    uint32_t ring_ = 0;
-    uint64_t base_ = 0; // ring offset the queue started at
-    bool streaming_ = false;
-    bool looping_ = false;
-    int32_t volume_ = 0;
+    uint32_t ring = 0;
+    uint64_t base = 0; // ring offset the queue started at
+    bool streaming = false;
+    bool looping = false;
+    int32_t volume = 0;
     int32_t pan_ = 0;
-    uint32_t frequency_ = 0;
+    uint32_t frequency = 0;
     float position_[3] = {0, 0, 0};
-    float pending_[3] = {0, 0, 0};
-    bool hasPending_ = false;
+    float pending[3] = {0, 0, 0};
+    bool hasPending = false;
     float minDistance_ = 1.0f;
     float maxDistance_ = 1.0e9f;
-    Event* notifyEvent_ = nullptr;
-    bool notifyArmed_ = false;
+    Event* notifyEvent = nullptr;
+    bool notifyArmed = false;
 };
 
 class Buffer3D : public DirectSound3DBuffer
@@ -744,14 +744,14 @@ private:
 
 DirectSound3DBuffer* SoundBufferImpl::Get3DBuffer()
 {
-    if (!Is3D() || primary_)
+    if (!Is3D() || primary)
         return nullptr;
     return new Buffer3D(this);
 }
 
 DirectSound3DListener* SoundBufferImpl::GetListener()
 {
-    if (!primary_ || !Is3D())
+    if (!primary || !Is3D())
         return nullptr;
     return new Listener(device_);
 }
@@ -780,11 +780,11 @@ void PollNotifications(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
 class DirectSoundImpl : public DirectSound
 {
 public:
-    DirectSoundImpl() : state_(std::make_shared<DeviceState>()) {}
+    DirectSoundImpl() : state(std::make_shared<DeviceState>()) {}
     ~DirectSoundImpl() override
     {
-        if (state_->pollTimer)
-            timeKillEvent(state_->pollTimer);
+        if (state->pollTimer)
+            timeKillEvent(state->pollTimer);
         ReleaseAl();
     }
 
@@ -792,8 +792,8 @@ public:
     {
         if (!AcquireAl())
             return false;
-        state_->pollTimer =
-            timeSetEvent(20, 10, PollNotifications, reinterpret_cast<uintptr_t>(state_.get()), TIME_PERIODIC);
+        state->pollTimer =
+            timeSetEvent(20, 10, PollNotifications, reinterpret_cast<uintptr_t>(state.get()), TIME_PERIODIC);
         return true;
     }
 
@@ -804,13 +804,13 @@ public:
         if (!out)
             return DSERR_INVALIDPARAM;
         *out = nullptr;
-        auto* buffer = new SoundBufferImpl(state_, desc.dwFlags);
+        auto* buffer = new SoundBufferImpl(state, desc.dwFlags);
         if (desc.dwFlags & DSBCAPS_PRIMARYBUFFER) {
             buffer->InitPrimary(desc);
         } else {
             if (buffer->TakesHardware3D()) {
-                std::lock_guard<std::mutex> lock(state_->mutex);
-                if (state_->hardware3DInUse >= Hardware3DBuffers.load()) {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (state->hardware3DInUse >= Hardware3DBuffers.load()) {
                     delete buffer;
                     return DSERR_OUTOFMEMORY;
                 }
@@ -832,10 +832,10 @@ public:
             return DSERR_INVALIDPARAM;
         *out = nullptr;
         auto* from = static_cast<SoundBufferImpl*>(original);
-        auto* buffer = new SoundBufferImpl(state_, from->flags_);
+        auto* buffer = new SoundBufferImpl(state, from->flags_);
         if (buffer->TakesHardware3D()) {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            if (state_->hardware3DInUse >= Hardware3DBuffers.load()) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->hardware3DInUse >= Hardware3DBuffers.load()) {
                 delete buffer;
                 return DSERR_OUTOFMEMORY;
             }
@@ -854,10 +854,10 @@ public:
     {
         if (!caps)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::mutex> lock(state_->mutex);
+        std::lock_guard<std::mutex> lock(state->mutex);
         const uint32_t total = Hardware3DBuffers.load();
         caps->dwMaxHw3DStaticBuffers = total;
-        caps->dwFreeHw3DStaticBuffers = total > state_->hardware3DInUse ? total - state_->hardware3DInUse : 0;
+        caps->dwFreeHw3DStaticBuffers = total > state->hardware3DInUse ? total - state->hardware3DInUse : 0;
         return DS_OK;
     }
 
@@ -866,13 +866,13 @@ public:
 private:
     void Register(SoundBufferImpl* buffer)
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->buffers.push_back(buffer);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->buffers.push_back(buffer);
         if (buffer->TakesHardware3D())
-            ++state_->hardware3DInUse;
+            ++state->hardware3DInUse;
     }
 
-    std::shared_ptr<DeviceState> state_;
+    std::shared_ptr<DeviceState> state;
 };
 
 } // namespace
@@ -922,7 +922,7 @@ struct PcmStream::Impl
     std::unique_ptr<Voice> voice; // null while closed
 };
 
-PcmStream::PcmStream() : impl_(std::make_unique<Impl>()) {}
+PcmStream::PcmStream() : impl(std::make_unique<Impl>()) {}
 
 PcmStream::~PcmStream()
 {
@@ -947,37 +947,37 @@ bool PcmStream::Open(uint16_t channels, uint32_t rate, uint16_t bits)
         ReleaseAl();
         return false;
     }
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->voice = std::move(voice);
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->voice = std::move(voice);
     return true;
 }
 
 void PcmStream::Close()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (!impl_->voice)
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    if (!impl->voice)
         return;
-    impl_->voice.reset();
+    impl->voice.reset();
     ReleaseAl();
 }
 
 bool PcmStream::IsOpen() const
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->voice != nullptr;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    return impl->voice != nullptr;
 }
 
 void PcmStream::Queue(const void* data, size_t bytes)
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->voice && data && bytes)
-        impl_->voice->Queue(static_cast<const uint8_t*>(data), bytes);
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    if (impl->voice && data && bytes)
+        impl->voice->Queue(static_cast<const uint8_t*>(data), bytes);
 }
 
 void PcmStream::Play()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    Voice* v = impl_->voice.get();
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    Voice* v = impl->voice.get();
     if (!v)
         return;
     v->wantPlay = true;
@@ -987,8 +987,8 @@ void PcmStream::Play()
 
 void PcmStream::Pause()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    Voice* v = impl_->voice.get();
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    Voice* v = impl->voice.get();
     if (!v)
         return;
     v->wantPlay = false;
@@ -998,45 +998,45 @@ void PcmStream::Pause()
 
 void PcmStream::Stop()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (!impl_->voice)
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    if (!impl->voice)
         return;
-    impl_->voice->wantPlay = false;
-    impl_->voice->Flush();
+    impl->voice->wantPlay = false;
+    impl->voice->Flush();
 }
 
 bool PcmStream::IsPlaying()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (!impl_->voice)
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    if (!impl->voice)
         return false;
-    impl_->voice->Reap();
-    return impl_->voice->wantPlay;
+    impl->voice->Reap();
+    return impl->voice->wantPlay;
 }
 
 uint64_t PcmStream::QueuedBytes()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->voice ? impl_->voice->queuedBytes : 0;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    return impl->voice ? impl->voice->queuedBytes : 0;
 }
 
 uint64_t PcmStream::PlayedBytes()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->voice ? impl_->voice->Played() : 0;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    return impl->voice ? impl->voice->Played() : 0;
 }
 
 void PcmStream::SetGain(float gain)
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->voice)
-        alSourcef(impl_->voice->source, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    if (impl->voice)
+        alSourcef(impl->voice->source, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
 }
 
 uint32_t PcmStream::BytesPerSecond() const
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->voice ? impl_->voice->format.nAvgBytesPerSec : 0;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    return impl->voice ? impl->voice->format.nAvgBytesPerSec : 0;
 }
 
 } // namespace platform

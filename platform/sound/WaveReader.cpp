@@ -34,30 +34,30 @@ WaveReader::~WaveReader()
 
 void WaveReader::Close()
 {
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
-    memory_.clear();
-    formatBlock_.clear();
-    format_ = WAVEFORMATEX();
-    dataOffset_ = dataSize_ = bytesRead_ = 0;
+    if (file)
+        std::fclose(file);
+    file = nullptr;
+    memory.clear();
+    formatBlock.clear();
+    format = WAVEFORMATEX();
+    dataOffset = dataSize = bytesRead = 0;
 }
 
 bool WaveReader::Fail(const std::string& message)
 {
-    error_ = message;
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    error = message;
+    if (file)
+        std::fclose(file);
+    file = nullptr;
     return false;
 }
 
 bool WaveReader::Open(const std::string& path)
 {
     Close();
-    error_.clear();
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_)
+    error.clear();
+    file = std::fopen(path.c_str(), "rb");
+    if (!file)
         return Fail(path + ": cannot open the file");
     return Parse(path);
 }
@@ -65,12 +65,12 @@ bool WaveReader::Open(const std::string& path)
 bool WaveReader::OpenMemory(const void* data, size_t size, const std::string& name)
 {
     Close();
-    error_.clear();
-    memory_.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    error.clear();
+    memory.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     // fmemopen refuses an empty buffer; one spare byte past the end is never read.
-    memory_.push_back(0);
-    file_ = fmemopen(memory_.data(), size == 0 ? 1 : size, "rb");
-    if (!file_)
+    memory.push_back(0);
+    file = fmemopen(memory.data(), size == 0 ? 1 : size, "rb");
+    if (!file)
         return Fail(name + ": cannot open the file");
     if (size == 0)
         return Fail(name + ": chunk \"RIFF\" at offset 0: the file is too short");
@@ -82,15 +82,15 @@ bool WaveReader::Parse(const std::string& name)
     auto where = [&](const char* id, uint64_t offset) {
         return name + ": chunk \"" + id + "\" at offset " + std::to_string(offset) + ": ";
     };
-    if (std::fseek(file_, 0, SEEK_END) != 0)
+    if (std::fseek(file, 0, SEEK_END) != 0)
         return Fail(name + ": cannot read the file");
-    const long end = std::ftell(file_);
+    const long end = std::ftell(file);
     if (end < 0)
         return Fail(name + ": cannot read the file");
     const uint64_t fileSize = uint64_t(end);
     auto readAt = [&](uint64_t offset, void* out, size_t bytes) {
-        return offset + bytes <= fileSize && std::fseek(file_, long(offset), SEEK_SET) == 0 &&
-               std::fread(out, 1, bytes, file_) == bytes;
+        return offset + bytes <= fileSize && std::fseek(file, long(offset), SEEK_SET) == 0 &&
+               std::fread(out, 1, bytes, file) == bytes;
     };
 
     uint8_t header[12];
@@ -130,28 +130,28 @@ bool WaveReader::Parse(const std::string& name)
     uint8_t f[18] = {};
     if (!readAt(fmt.Body(), f, 16))
         return Fail(where("fmt ", fmt.offset) + "cannot read the format");
-    format_.wFormatTag = U16(f);
-    format_.nChannels = U16(f + 2);
-    format_.nSamplesPerSec = U32(f + 4);
-    format_.nAvgBytesPerSec = U32(f + 8);
-    format_.nBlockAlign = U16(f + 12);
-    format_.wBitsPerSample = U16(f + 14);
-    formatBlock_.assign(f, f + 16);
-    if (format_.wFormatTag != WAVE_FORMAT_PCM) {
+    format.wFormatTag = U16(f);
+    format.nChannels = U16(f + 2);
+    format.nSamplesPerSec = U32(f + 4);
+    format.nAvgBytesPerSec = U32(f + 8);
+    format.nBlockAlign = U16(f + 12);
+    format.wBitsPerSample = U16(f + 14);
+    formatBlock.assign(f, f + 16);
+    if (format.wFormatTag != WAVE_FORMAT_PCM) {
         if (fmt.size < 18 || !readAt(fmt.Body() + 16, f + 16, 2))
             return Fail(where("fmt ", fmt.offset) + "the format has no size of its extra bytes");
-        format_.cbSize = U16(f + 16);
-        if (18u + format_.cbSize > fmt.size)
-            return Fail(where("fmt ", fmt.offset) + std::to_string(format_.cbSize) +
+        format.cbSize = U16(f + 16);
+        if (18u + format.cbSize > fmt.size)
+            return Fail(where("fmt ", fmt.offset) + std::to_string(format.cbSize) +
                         " extra format bytes do not fit in the chunk");
-        formatBlock_.resize(18 + format_.cbSize);
-        std::memcpy(formatBlock_.data() + 16, f + 16, 2);
-        if (format_.cbSize && !readAt(fmt.Body() + 18, formatBlock_.data() + 18, format_.cbSize))
+        formatBlock.resize(18 + format.cbSize);
+        std::memcpy(formatBlock.data() + 16, f + 16, 2);
+        if (format.cbSize && !readAt(fmt.Body() + 18, formatBlock.data() + 18, format.cbSize))
             return Fail(where("fmt ", fmt.offset) + "cannot read the extra format bytes");
     }
-    if (format_.nAvgBytesPerSec == 0)
+    if (format.nAvgBytesPerSec == 0)
         return Fail(where("fmt ", fmt.offset) + "0 bytes per second");
-    if (format_.nBlockAlign == 0)
+    if (format.nBlockAlign == 0)
         return Fail(where("fmt ", fmt.offset) + "block align 0");
 
     Chunk data;
@@ -160,26 +160,26 @@ bool WaveReader::Parse(const std::string& name)
     if (data.Body() + data.size > riffEnd)
         return Fail(where("data", data.offset) + std::to_string(data.size) +
                     " bytes of samples run past the end of the file");
-    dataOffset_ = uint32_t(data.Body());
-    dataSize_ = data.size;
+    dataOffset = uint32_t(data.Body());
+    dataSize = data.size;
     return Reset();
 }
 
 bool WaveReader::Reset()
 {
-    if (!file_)
+    if (!file)
         return false;
-    bytesRead_ = 0;
-    return std::fseek(file_, long(dataOffset_), SEEK_SET) == 0;
+    bytesRead = 0;
+    return std::fseek(file, long(dataOffset), SEEK_SET) == 0;
 }
 
 uint32_t WaveReader::Read(void* buffer, uint32_t bytes)
 {
-    if (!file_ || !buffer)
+    if (!file || !buffer)
         return 0;
-    const uint32_t n = std::min(bytes, dataSize_ - bytesRead_);
-    const size_t got = n ? std::fread(buffer, 1, n, file_) : 0;
-    bytesRead_ += uint32_t(got);
+    const uint32_t n = std::min(bytes, dataSize - bytesRead);
+    const size_t got = n ? std::fread(buffer, 1, n, file) : 0;
+    bytesRead += uint32_t(got);
     return uint32_t(got);
 }
 

@@ -25,33 +25,33 @@ public:
     // The same from bytes in memory; `name` is used in messages.
     bool OpenMemory(const void* data, size_t size, const std::string& name);
     void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file != nullptr; }
 
-    const WAVEFORMATEX& Format() const { return format_; }
+    const WAVEFORMATEX& Format() const { return format; }
     // The format as stored: the 16 bytes of the format, then the size and the
     // extra bytes of a format other than PCM.
-    const std::vector<uint8_t>& FormatBlock() const { return formatBlock_; }
-    uint32_t DataSize() const { return dataSize_; }
-    uint32_t DataOffset() const { return dataOffset_; }
+    const std::vector<uint8_t>& FormatBlock() const { return formatBlock; }
+    uint32_t DataSize() const { return dataSize; }
+    uint32_t DataOffset() const { return dataOffset; }
     // Back to the first sample.
     bool Reset();
     // Copies at most the samples not yet read; returns the bytes copied.
     uint32_t Read(void* buffer, uint32_t bytes);
-    uint32_t BytesRead() const { return bytesRead_; }
-    const std::string& Error() const { return error_; }
+    uint32_t BytesRead() const { return bytesRead; }
+    const std::string& Error() const { return error; }
 
 private:
     bool Parse(const std::string& name);
     bool Fail(const std::string& message);
 
-    std::FILE* file_ = nullptr;
-    std::vector<uint8_t> memory_;
-    WAVEFORMATEX format_;
-    std::vector<uint8_t> formatBlock_;
-    uint32_t dataOffset_ = 0;
-    uint32_t dataSize_ = 0;
-    uint32_t bytesRead_ = 0;
-    std::string error_;
+    std::FILE* file = nullptr;
+    std::vector<uint8_t> memory;
+    WAVEFORMATEX format;
+    std::vector<uint8_t> formatBlock;
+    uint32_t dataOffset = 0;
+    uint32_t dataSize = 0;
+    uint32_t bytesRead = 0;
+    std::string error;
 };
 
 // A PCM WAV file's bytes ("RIFF", "fmt " of 16 bytes, "data"), as the content

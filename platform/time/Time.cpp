@@ -159,36 +159,36 @@ uint32_t timeKillEvent(uint32_t timerId)
 
 void Event::Set()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    set_ = true;
-    if (manual_)
-        cv_.notify_all();
+    std::lock_guard<std::mutex> lock(mutex);
+    set = true;
+    if (manual)
+        cv.notify_all();
     else
-        cv_.notify_one();
+        cv.notify_one();
 }
 
 void Event::Reset()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    set_ = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    set = false;
 }
 
 bool Event::IsSet() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return set_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return set;
 }
 
 uint32_t Event::Wait(uint32_t timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto ready = [this] { return set_; };
+    std::unique_lock<std::mutex> lock(mutex);
+    auto ready = [this] { return set; };
     if (timeoutMs == INFINITE)
-        cv_.wait(lock, ready);
-    else if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+        cv.wait(lock, ready);
+    else if (!cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
         return WAIT_TIMEOUT;
-    if (!manual_)
-        set_ = false;
+    if (!manual)
+        set = false;
     return WAIT_OBJECT_0;
 }
 

@@ -27,18 +27,18 @@ void SetTimeSource(TimeSource source);
 class ManualClock
 {
 public:
-    explicit ManualClock(uint64_t startMs = 0) : ns_(startMs * 1000000ull) {}
-    void AdvanceMs(uint64_t ms) { ns_ += ms * 1000000ull; }
-    void SetMs(uint64_t ms) { ns_ = ms * 1000000ull; }
-    uint64_t Nanoseconds() const { return ns_; }
+    explicit ManualClock(uint64_t startMs = 0) : ns(startMs * 1000000ull) {}
+    void AdvanceMs(uint64_t ms) { ns += ms * 1000000ull; }
+    void SetMs(uint64_t ms) { ns = ms * 1000000ull; }
+    uint64_t Nanoseconds() const { return ns; }
     // Installs this clock as the time source.
     void Install()
     {
-        SetTimeSource([this] { return ns_; });
+        SetTimeSource([this] { return ns; });
     }
 
 private:
-    uint64_t ns_;
+    uint64_t ns;
 };
 
 constexpr uint32_t TIME_ONESHOT = 0x0000;
@@ -68,15 +68,15 @@ inline uint32_t timeEndPeriod(uint32_t)
 class CriticalSection
 {
 public:
-    void Enter() { mutex_.lock(); }
-    bool TryEnter() { return mutex_.try_lock(); }
-    void Leave() { mutex_.unlock(); }
+    void Enter() { mutex.lock(); }
+    bool TryEnter() { return mutex.try_lock(); }
+    void Leave() { mutex.unlock(); }
     // For std::lock_guard.
     void lock() { Enter(); }
     void unlock() { Leave(); }
 
 private:
-    std::recursive_mutex mutex_;
+    std::recursive_mutex mutex;
 };
 
 constexpr uint32_t INFINITE = 0xFFFFFFFFu;
@@ -89,7 +89,7 @@ class Event
 {
 public:
     explicit Event(bool manualReset = true, bool initialState = false)
-        : manual_(manualReset), set_(initialState)
+        : manual(manualReset), set(initialState)
     {
     }
     void Set();
@@ -99,10 +99,10 @@ public:
     uint32_t Wait(uint32_t timeoutMs = INFINITE);
 
 private:
-    bool manual_;
-    bool set_;
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    bool manual;
+    bool set;
+    mutable std::mutex mutex;
+    std::condition_variable cv;
 };
 
 inline uint32_t WaitForSingleObject(Event& event, uint32_t timeoutMs)

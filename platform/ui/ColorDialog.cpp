@@ -3,8 +3,8 @@
 namespace platform::ui {
 
 ColorDialog::ColorDialog(uint32_t rgb)
-    : Dialog(kColorDialog, "Color", 220, 150), red_(int(rgb & 0xFF)), green_(int(rgb >> 8 & 0xFF)),
-      blue_(int(rgb >> 16 & 0xFF))
+    : Dialog(kColorDialog, "Color", 220, 150), red(int(rgb & 0xFF)), green(int(rgb >> 8 & 0xFF)),
+      blue(int(rgb >> 16 & 0xFF))
 {
     const struct
     {
@@ -24,12 +24,12 @@ ColorDialog::ColorDialog(uint32_t rgb)
 
 void ColorDialog::DoDataExchange(DataExchange& dx)
 {
-    DDX_Text(dx, kColorRed, red_);
-    DDV_MinMaxInt(dx, red_, 0, 255);
-    DDX_Text(dx, kColorGreen, green_);
-    DDV_MinMaxInt(dx, green_, 0, 255);
-    DDX_Text(dx, kColorBlue, blue_);
-    DDV_MinMaxInt(dx, blue_, 0, 255);
+    DDX_Text(dx, kColorRed, red);
+    DDV_MinMaxInt(dx, red, 0, 255);
+    DDX_Text(dx, kColorGreen, green);
+    DDV_MinMaxInt(dx, green, 0, 255);
+    DDX_Text(dx, kColorBlue, blue);
+    DDV_MinMaxInt(dx, blue, 0, 255);
 }
 
 } // namespace platform::ui

@@ -17,10 +17,10 @@ public:
     // `rgb` as 0x00BBGGRR (COLORREF).
     explicit ColorDialog(uint32_t rgb = 0);
     void DoDataExchange(DataExchange& dx) override;
-    uint32_t GetColor() const { return uint32_t(red_) | uint32_t(green_) << 8 | uint32_t(blue_) << 16; }
+    uint32_t GetColor() const { return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16; }
 
 private:
-    int red_, green_, blue_;
+    int red, green, blue;
 };
 
 } // namespace platform::ui

@@ -84,7 +84,7 @@ Menu& Menu::AddItem(uint32_t id, std::string caption)
     Item item;
     item.id = id;
     item.caption = std::move(caption);
-    items_.push_back(std::move(item));
+    items.push_back(std::move(item));
     return *this;
 }
 
@@ -92,7 +92,7 @@ Menu& Menu::AddSeparator()
 {
     Item item;
     item.separator = true;
-    items_.push_back(std::move(item));
+    items.push_back(std::move(item));
     return *this;
 }
 
@@ -101,13 +101,13 @@ Menu& Menu::AddPopup(std::string caption)
     Item item;
     item.caption = std::move(caption);
     item.popup = std::make_unique<Menu>();
-    items_.push_back(std::move(item));
-    return *items_.back().popup;
+    items.push_back(std::move(item));
+    return *items.back().popup;
 }
 
 Menu::Item* Menu::ItemAt(int position)
 {
-    return position >= 0 && position < int(items_.size()) ? &items_[size_t(position)] : nullptr;
+    return position >= 0 && position < int(items.size()) ? &items[size_t(position)] : nullptr;
 }
 
 Menu* Menu::GetSubMenu(int position)
@@ -118,7 +118,7 @@ Menu* Menu::GetSubMenu(int position)
 
 Menu* Menu::FindSubMenu(std::string_view caption)
 {
-    for (Item& item : items_)
+    for (Item& item : items)
         if (item.popup && EqualNoCase(item.caption, caption))
             return item.popup.get();
     return nullptr;
@@ -131,7 +131,7 @@ Menu::Item* Menu::FindItem(uint32_t id)
 
 const Menu::Item* Menu::FindItem(uint32_t id) const
 {
-    for (const Item& item : items_) {
+    for (const Item& item : items) {
         if (!item.popup && !item.separator && item.id == id)
             return &item;
         if (item.popup)
@@ -176,7 +176,7 @@ bool Menu::CheckMenuRadioItem(uint32_t first, uint32_t last, uint32_t id)
 
 void DataExchange::Fail(std::string_view message)
 {
-    failed_ = true;
+    failed = true;
     platform::MessageBox(dialog_.Owner(), message, "", MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -297,8 +297,8 @@ Control& Dialog::AddControl(ControlKind kind, int id, std::string text, int x, i
     c.y = y;
     c.width = width;
     c.height = height;
-    controls_.push_back(std::move(c));
-    return controls_.back();
+    controls.push_back(std::move(c));
+    return controls.back();
 }
 
 Control& Dialog::AddTree(int id, TreeCtrl& tree, int x, int y, int width, int height)
@@ -311,7 +311,7 @@ Control& Dialog::AddTree(int id, TreeCtrl& tree, int x, int y, int width, int he
 
 Control* Dialog::GetDlgItem(int id)
 {
-    for (Control& c : controls_)
+    for (Control& c : controls)
         if (c.id == id)
             return &c;
     return nullptr;
@@ -319,7 +319,7 @@ Control* Dialog::GetDlgItem(int id)
 
 const Control* Dialog::GetDlgItem(int id) const
 {
-    for (const Control& c : controls_)
+    for (const Control& c : controls)
         if (c.id == id)
             return &c;
     return nullptr;
@@ -349,8 +349,8 @@ bool Dialog::Create(HWND owner)
         return true;
     owner_ = owner;
     created_ = true;
-    visible_ = false;
-    modal_ = false;
+    visible = false;
+    modal = false;
     liveDialogs.push_back(this);
     OnInitDialog();
     return true;
@@ -362,9 +362,9 @@ void Dialog::DestroyWindow()
         return;
     OnDestroy();
     created_ = false;
-    visible_ = false;
+    visible = false;
     focus_ = false;
-    timers_.clear();
+    timers.clear();
     liveDialogs.erase(std::remove(liveDialogs.begin(), liveDialogs.end(), this), liveDialogs.end());
 }
 
@@ -372,15 +372,15 @@ bool Dialog::ShowWindow(int command)
 {
     if (!created_)
         return false;
-    const bool was = visible_;
-    visible_ = command != SW_HIDE;
+    const bool was = visible;
+    visible = command != SW_HIDE;
     // Only SW_SHOW takes the focus; SW_SHOWNA leaves it where it is.
     if (command == SW_HIDE)
         focus_ = false;
     else if (command == SW_SHOW || command == SW_SHOWNORMAL)
         focus_ = true;
-    if (was != visible_)
-        OnShowWindow(visible_);
+    if (was != visible)
+        OnShowWindow(visible);
     return was;
 }
 
@@ -425,12 +425,12 @@ int Dialog::ClientWidth() const
 // Until the drawing has placed the window, the client area starts below the caption.
 int Dialog::ClientOriginX() const
 {
-    return clientKnown_ ? clientX_ : x_;
+    return clientKnown ? clientX : x_;
 }
 
 int Dialog::ClientOriginY() const
 {
-    return clientKnown_ ? clientY_ : y_ + CaptionHeight();
+    return clientKnown ? clientY : y_ + CaptionHeight();
 }
 
 int Dialog::ClientHeight() const
@@ -441,8 +441,8 @@ int Dialog::ClientHeight() const
 int Dialog::DoModal(HWND owner)
 {
     owner_ = owner;
-    modal_ = true;
-    ended_ = false;
+    modal = true;
+    ended = false;
     result_ = IDCANCEL;
     if (!created_) {
         created_ = true;
@@ -452,35 +452,35 @@ int Dialog::DoModal(HWND owner)
             return -1;
         }
     }
-    visible_ = true;
+    visible = true;
     focus_ = true;
     DialogAnswer answer;
-    while (!ended_ && TakeAnswer(resourceId_, answer))
+    while (!ended && TakeAnswer(resourceId_, answer))
         ApplyAnswer(*this, answer);
-    if (!ended_)
+    if (!ended)
         RunModalLoop(*this);
-    while (!ended_ && endsItself_) {
+    while (!ended && endsItself_) {
         RunPending();
-        if (!ended_)
+        if (!ended)
             Sleep(10);
     }
-    if (!ended_) {
+    if (!ended) {
         LogLine(("Dialog " + std::to_string(resourceId_) + " \"" + caption_ + "\" was not answered: Cancel")
                     .c_str());
         // Cancel as the dialog itself answers it (its own result for Cancel).
         OnCancel();
-        if (!ended_)
+        if (!ended)
             EndDialog(IDCANCEL);
     }
-    visible_ = false;
+    visible = false;
     DestroyWindow();
-    modal_ = false;
+    modal = false;
     return result_;
 }
 
 void Dialog::EndDialog(int result)
 {
-    ended_ = true;
+    ended = true;
     result_ = result;
 }
 
@@ -501,7 +501,7 @@ void Dialog::OnOK()
 {
     if (!UpdateData(true))
         return;
-    if (modal_)
+    if (modal)
         EndDialog(IDOK);
     else
         ShowWindow(SW_HIDE);
@@ -509,7 +509,7 @@ void Dialog::OnOK()
 
 void Dialog::OnCancel()
 {
-    if (modal_)
+    if (modal)
         EndDialog(IDCANCEL);
     else
         ShowWindow(SW_HIDE);
@@ -523,7 +523,7 @@ void Dialog::OnClose()
 void Dialog::Click(int id)
 {
     Control* c = GetDlgItem(id);
-    if (!enabled_ || (c && !c->enabled))
+    if (!enabled || (c && !c->enabled))
         return;
     if (c && c->kind == ControlKind::CheckBox)
         c->check =
@@ -554,9 +554,9 @@ void Dialog::LeaveEdit(int id)
 
 void Dialog::PressKey(int virtualKey)
 {
-    if (!enabled_)
+    if (!enabled)
         return;
-    if (const Control* c = focusControl_ ? GetDlgItem(focusControl_) : nullptr; c && c->tree) {
+    if (const Control* c = focusControl ? GetDlgItem(focusControl) : nullptr; c && c->tree) {
         if (c->tree->PreTranslateKey(virtualKey) || c->tree->KeyDown(virtualKey))
             return;
     }
@@ -593,12 +593,12 @@ void KillTimerIn(std::vector<Dialog::Timer>& timers, uint32_t id)
 
 void Dialog::SetTimer(uint32_t id, uint32_t elapseMs)
 {
-    SetTimerIn(timers_, id, elapseMs);
+    SetTimerIn(timers, id, elapseMs);
 }
 
 void Dialog::KillTimer(uint32_t id)
 {
-    KillTimerIn(timers_, id);
+    KillTimerIn(timers, id);
 }
 
 const std::vector<Dialog*>& Dialogs()

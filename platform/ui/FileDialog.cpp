@@ -23,7 +23,7 @@ void FileDialog::OnOK()
     std::filesystem::path p(Cp1252ToUtf8(name));
     if (p.is_relative() && !initialFolder_.empty())
         p = std::filesystem::path(initialFolder_) / p;
-    path_ = p;
+    path = p;
     EndDialog(IDOK);
 }
 

@@ -67,25 +67,25 @@ HTREEITEM TreeCtrl::InsertItem(std::string text, int image, int selectedImage, H
     item.image = image;
     item.selectedImage = selectedImage;
     item.parent = parent;
-    HTREEITEM& first = parent ? items_[parent].firstChild : firstRoot_;
-    HTREEITEM& last = parent ? items_[parent].lastChild : lastRoot_;
+    HTREEITEM& first = parent ? items[parent].firstChild : firstRoot;
+    HTREEITEM& last = parent ? items[parent].lastChild : lastRoot;
     HTREEITEM prev = 0;
     if (after == TVI_FIRST)
         prev = 0;
-    else if (after == TVI_LAST || !ItemExists(after) || items_[after].parent != parent)
+    else if (after == TVI_LAST || !ItemExists(after) || items[after].parent != parent)
         prev = last;
     else
         prev = after;
-    const HTREEITEM next = prev ? items_[prev].next : first;
+    const HTREEITEM next = prev ? items[prev].next : first;
     item.prev = prev;
     item.next = next;
-    items_.emplace(h, std::move(item));
+    items.emplace(h, std::move(item));
     if (prev)
-        items_[prev].next = h;
+        items[prev].next = h;
     else
         first = h;
     if (next)
-        items_[next].prev = h;
+        items[next].prev = h;
     else
         last = h;
     RowsChanged();
@@ -94,35 +94,35 @@ HTREEITEM TreeCtrl::InsertItem(std::string text, int image, int selectedImage, H
 
 void TreeCtrl::Unlink(HTREEITEM h)
 {
-    Item& it = items_[h];
-    HTREEITEM& first = it.parent ? items_[it.parent].firstChild : firstRoot_;
-    HTREEITEM& last = it.parent ? items_[it.parent].lastChild : lastRoot_;
+    Item& it = items[h];
+    HTREEITEM& first = it.parent ? items[it.parent].firstChild : firstRoot;
+    HTREEITEM& last = it.parent ? items[it.parent].lastChild : lastRoot;
     if (it.prev)
-        items_[it.prev].next = it.next;
+        items[it.prev].next = it.next;
     else
         first = it.next;
     if (it.next)
-        items_[it.next].prev = it.prev;
+        items[it.next].prev = it.prev;
     else
         last = it.prev;
 }
 
 void TreeCtrl::DeleteBranch(HTREEITEM h)
 {
-    for (HTREEITEM c = items_[h].firstChild; c;) {
-        const HTREEITEM next = items_[c].next;
+    for (HTREEITEM c = items[h].firstChild; c;) {
+        const HTREEITEM next = items[c].next;
         DeleteBranch(c);
         c = next;
     }
-    if (caret_ == h)
-        caret_ = 0;
-    if (dropTarget_ == h)
-        dropTarget_ = 0;
-    if (editing_ == h)
-        editing_ = 0;
+    if (caret == h)
+        caret = 0;
+    if (dropTarget == h)
+        dropTarget = 0;
+    if (editing == h)
+        editing = 0;
     if (pressed_ == h)
         pressed_ = 0;
-    items_.erase(h);
+    items.erase(h);
 }
 
 bool TreeCtrl::DeleteItem(HTREEITEM item)
@@ -140,50 +140,50 @@ bool TreeCtrl::DeleteItem(HTREEITEM item)
 
 bool TreeCtrl::DeleteAllItems()
 {
-    items_.clear();
-    firstRoot_ = lastRoot_ = 0;
-    caret_ = dropTarget_ = editing_ = pressed_ = 0;
-    topRow_ = 0;
+    items.clear();
+    firstRoot = lastRoot = 0;
+    caret = dropTarget = editing = pressed_ = 0;
+    topRow = 0;
     RowsChanged();
     return true;
 }
 
 HTREEITEM TreeCtrl::GetParentItem(HTREEITEM item) const
 {
-    auto it = items_.find(item);
-    return it == items_.end() ? 0 : it->second.parent;
+    auto it = items.find(item);
+    return it == items.end() ? 0 : it->second.parent;
 }
 
 HTREEITEM TreeCtrl::GetChildItem(HTREEITEM item) const
 {
     if (item == TVI_ROOT)
-        return firstRoot_;
-    auto it = items_.find(item);
-    return it == items_.end() ? 0 : it->second.firstChild;
+        return firstRoot;
+    auto it = items.find(item);
+    return it == items.end() ? 0 : it->second.firstChild;
 }
 
 HTREEITEM TreeCtrl::GetNextSiblingItem(HTREEITEM item) const
 {
-    auto it = items_.find(item);
-    return it == items_.end() ? 0 : it->second.next;
+    auto it = items.find(item);
+    return it == items.end() ? 0 : it->second.next;
 }
 
 HTREEITEM TreeCtrl::GetPrevSiblingItem(HTREEITEM item) const
 {
-    auto it = items_.find(item);
-    return it == items_.end() ? 0 : it->second.prev;
+    auto it = items.find(item);
+    return it == items.end() ? 0 : it->second.prev;
 }
 
 std::string TreeCtrl::GetItemText(HTREEITEM item) const
 {
-    auto it = items_.find(item);
-    return it == items_.end() ? std::string() : it->second.text;
+    auto it = items.find(item);
+    return it == items.end() ? std::string() : it->second.text;
 }
 
 bool TreeCtrl::SetItemText(HTREEITEM item, std::string text)
 {
-    auto it = items_.find(item);
-    if (it == items_.end())
+    auto it = items.find(item);
+    if (it == items.end())
         return false;
     it->second.text = std::move(text);
     return true;
@@ -191,8 +191,8 @@ bool TreeCtrl::SetItemText(HTREEITEM item, std::string text)
 
 bool TreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const
 {
-    auto it = items_.find(item);
-    if (it == items_.end())
+    auto it = items.find(item);
+    if (it == items.end())
         return false;
     image = it->second.image;
     selectedImage = it->second.selectedImage;
@@ -201,8 +201,8 @@ bool TreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) cons
 
 bool TreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage)
 {
-    auto it = items_.find(item);
-    if (it == items_.end())
+    auto it = items.find(item);
+    if (it == items.end())
         return false;
     it->second.image = image;
     it->second.selectedImage = selectedImage;
@@ -211,14 +211,14 @@ bool TreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage)
 
 uintptr_t TreeCtrl::GetItemData(HTREEITEM item) const
 {
-    auto it = items_.find(item);
-    return it == items_.end() ? 0 : it->second.data;
+    auto it = items.find(item);
+    return it == items.end() ? 0 : it->second.data;
 }
 
 bool TreeCtrl::SetItemData(HTREEITEM item, uintptr_t data)
 {
-    auto it = items_.find(item);
-    if (it == items_.end())
+    auto it = items.find(item);
+    if (it == items.end())
         return false;
     it->second.data = data;
     return true;
@@ -226,8 +226,8 @@ bool TreeCtrl::SetItemData(HTREEITEM item, uintptr_t data)
 
 bool TreeCtrl::Expand(HTREEITEM item, int code)
 {
-    auto it = items_.find(item);
-    if (it == items_.end())
+    auto it = items.find(item);
+    if (it == items.end())
         return false;
     const bool was = it->second.expanded;
     const bool now = code == TVE_EXPAND ? true : code == TVE_COLLAPSE ? false : !was;
@@ -236,8 +236,8 @@ bool TreeCtrl::Expand(HTREEITEM item, int code)
     it->second.expanded = now;
     RowsChanged();
     // A collapsed branch takes the caret up to the item itself.
-    if (!now && caret_)
-        for (HTREEITEM p = GetParentItem(caret_); p; p = GetParentItem(p))
+    if (!now && caret)
+        for (HTREEITEM p = GetParentItem(caret); p; p = GetParentItem(p))
             if (p == item) {
                 SelectItem(item, TreeAction::Unknown);
                 break;
@@ -253,25 +253,25 @@ bool TreeCtrl::Expand(HTREEITEM item, int code)
 
 bool TreeCtrl::IsExpanded(HTREEITEM item) const
 {
-    auto it = items_.find(item);
-    return it != items_.end() && it->second.expanded;
+    auto it = items.find(item);
+    return it != items.end() && it->second.expanded;
 }
 
 bool TreeCtrl::SelectItem(HTREEITEM item, TreeAction action)
 {
     if (item && !ItemExists(item))
         return false;
-    if (item == caret_)
+    if (item == caret)
         return true;
-    const HTREEITEM old = caret_;
-    caret_ = item;
+    const HTREEITEM old = caret;
+    caret = item;
     TreeNotify n;
     n.code = TreeCode::SelChanged;
     n.item = item;
     n.oldItem = old;
     n.action = action;
-    n.x = mouseX_;
-    n.y = mouseY_;
+    n.x = mouseX;
+    n.y = mouseY;
     Notify(std::move(n));
     return true;
 }
@@ -280,7 +280,7 @@ bool TreeCtrl::SelectDropTarget(HTREEITEM item)
 {
     if (item && !ItemExists(item))
         return false;
-    dropTarget_ = item;
+    dropTarget = item;
     return true;
 }
 
@@ -289,38 +289,38 @@ bool TreeCtrl::EnsureVisible(HTREEITEM item)
     if (!ItemExists(item))
         return false;
     for (HTREEITEM p = GetParentItem(item); p; p = GetParentItem(p))
-        if (!items_[p].expanded) {
-            items_[p].expanded = true;
+        if (!items[p].expanded) {
+            items[p].expanded = true;
             RowsChanged();
         }
     const int row = RowOf(item);
-    if (row < topRow_)
+    if (row < topRow)
         SetTopRow(row);
-    else if (row >= topRow_ + std::max(GetVisibleCount(), 1))
+    else if (row >= topRow + std::max(GetVisibleCount(), 1))
         SetTopRow(row - std::max(GetVisibleCount(), 1) + 1);
     return true;
 }
 
 const std::vector<HTREEITEM>& TreeCtrl::Rows() const
 {
-    if (rowsValid_)
+    if (rowsValid)
         return rows_;
     rows_.clear();
     // Depth first without recursion: a deep tree must not exhaust the stack.
     std::vector<HTREEITEM> stack;
-    if (firstRoot_)
-        stack.push_back(firstRoot_);
+    if (firstRoot)
+        stack.push_back(firstRoot);
     while (!stack.empty()) {
         const HTREEITEM h = stack.back();
         stack.pop_back();
-        const Item& it = items_.at(h);
+        const Item& it = items.at(h);
         rows_.push_back(h);
         if (it.next)
             stack.push_back(it.next);
         if (it.expanded && it.firstChild)
             stack.push_back(it.firstChild);
     }
-    rowsValid_ = true;
+    rowsValid = true;
     return rows_;
 }
 
@@ -343,24 +343,24 @@ void TreeCtrl::ClampTop()
 {
     const int rows = int(Rows().size());
     const int maxTop = std::max(0, rows - std::max(GetVisibleCount(), 1));
-    topRow_ = std::clamp(topRow_, 0, maxTop);
+    topRow = std::clamp(topRow, 0, maxTop);
 }
 
 void TreeCtrl::SetTopRow(int row)
 {
-    topRow_ = row;
+    topRow = row;
     ClampTop();
 }
 
 void TreeCtrl::ScrollLines(int lines)
 {
-    SetTopRow(topRow_ + lines);
+    SetTopRow(topRow + lines);
 }
 
 HTREEITEM TreeCtrl::GetFirstVisibleItem() const
 {
     const auto& rows = Rows();
-    return topRow_ < int(rows.size()) ? rows[size_t(topRow_)] : 0;
+    return topRow < int(rows.size()) ? rows[size_t(topRow)] : 0;
 }
 
 HTREEITEM TreeCtrl::GetNextVisibleItem(HTREEITEM item) const
@@ -378,8 +378,8 @@ HTREEITEM TreeCtrl::GetPrevVisibleItem(HTREEITEM item) const
 
 void TreeCtrl::SetClientSize(int width, int height)
 {
-    clientWidth_ = std::max(width, 0);
-    clientHeight_ = std::max(height, 0);
+    clientWidth = std::max(width, 0);
+    clientHeight = std::max(height, 0);
     ClampTop();
 }
 
@@ -393,13 +393,13 @@ HTREEITEM TreeCtrl::HitTest(int x, int y, uint32_t* flags) const
     uint32_t f = TVHT_NOWHERE;
     HTREEITEM hit = 0;
     const auto& rows = Rows();
-    if (y >= 0 && x >= 0 && x < clientWidth_ && y < clientHeight_) {
-        const int row = topRow_ + y / kRowHeight;
+    if (y >= 0 && x >= 0 && x < clientWidth && y < clientHeight) {
+        const int row = topRow + y / kRowHeight;
         if (row < int(rows.size())) {
             hit = rows[size_t(row)];
             const int indent = Depth(hit) * kIndent;
             const int icon = indent + kIndent;
-            const int label = icon + (images_ ? kImageSize : 0);
+            const int label = icon + (images ? kImageSize : 0);
             if (x < indent)
                 f = TVHT_ONITEMINDENT;
             else if (x < icon)
@@ -421,22 +421,22 @@ bool TreeCtrl::EditLabel(HTREEITEM item)
 {
     if (!ItemExists(item))
         return false;
-    editing_ = item;
-    editText_ = GetItemText(item);
+    editing = item;
+    editText = GetItemText(item);
     return true;
 }
 
 void TreeCtrl::EndEditLabelNow(bool cancel)
 {
-    if (!editing_)
+    if (!editing)
         return;
     TreeNotify n;
     n.code = TreeCode::EndLabelEdit;
-    n.item = editing_;
+    n.item = editing;
     n.cancelled = cancel;
-    n.text = cancel ? std::string() : editText_;
-    editing_ = 0;
-    editText_.clear();
+    n.text = cancel ? std::string() : editText;
+    editing = 0;
+    editText.clear();
     Notify(std::move(n));
 }
 
@@ -444,37 +444,37 @@ void TreeCtrl::MouseDown(int button, int x, int y)
 {
     if (button < 0 || button > 1)
         return;
-    mouseX_ = x;
-    mouseY_ = y;
-    if (editing_)
+    mouseX = x;
+    mouseY = y;
+    if (editing)
         EndEditLabelNow(false);
     uint32_t flags = 0;
     const HTREEITEM hit = HitTest(x, y, &flags);
-    held_[button] = true;
+    held[button] = true;
     if (button == 0 && hit && (flags & TVHT_ONITEMBUTTON)) {
         // The plus/minus box opens or closes the branch at once, without a click.
-        held_[0] = false;
+        held[0] = false;
         Expand(hit, TVE_TOGGLE);
         return;
     }
     pressed_ = hit;
-    pressX_ = x;
-    pressY_ = y;
-    dragStarted_ = false;
+    pressX = x;
+    pressY = y;
+    dragStarted = false;
 }
 
 void TreeCtrl::MouseMove(int x, int y)
 {
-    mouseX_ = x;
-    mouseY_ = y;
-    if (held_[0] && pressed_ && !dragStarted_ &&
-        (std::abs(x - pressX_) > kDragDistance || std::abs(y - pressY_) > kDragDistance)) {
-        dragStarted_ = true;
+    mouseX = x;
+    mouseY = y;
+    if (held[0] && pressed_ && !dragStarted &&
+        (std::abs(x - pressX) > kDragDistance || std::abs(y - pressY) > kDragDistance)) {
+        dragStarted = true;
         TreeNotify n;
         n.code = TreeCode::BeginDrag;
         n.item = pressed_;
-        n.x = pressX_;
-        n.y = pressY_;
+        n.x = pressX;
+        n.y = pressY;
         Notify(std::move(n));
     }
     OnMouseMoveMsg(x, y);
@@ -484,18 +484,18 @@ void TreeCtrl::MouseUp(int button, int x, int y)
 {
     if (button < 0 || button > 1)
         return;
-    mouseX_ = x;
-    mouseY_ = y;
-    const bool wasHeld = held_[button];
-    held_[button] = false;
+    mouseX = x;
+    mouseY = y;
+    const bool wasHeld = held[button];
+    held[button] = false;
     if (button == 0 && OnLButtonUpMsg(x, y)) {
         pressed_ = 0;
         return;
     }
     if (!wasHeld)
         return;
-    const bool dragged = button == 0 && dragStarted_;
-    dragStarted_ = false;
+    const bool dragged = button == 0 && dragStarted;
+    dragStarted = false;
     const HTREEITEM pressed = pressed_;
     pressed_ = 0;
     if (dragged)
@@ -515,8 +515,8 @@ void TreeCtrl::MouseUp(int button, int x, int y)
 
 void TreeCtrl::DoubleClick(int x, int y)
 {
-    mouseX_ = x;
-    mouseY_ = y;
+    mouseX = x;
+    mouseY = y;
     uint32_t flags = 0;
     TreeNotify n;
     n.code = TreeCode::DblClk;
@@ -530,14 +530,14 @@ void TreeCtrl::DoubleClick(int x, int y)
 
 bool TreeCtrl::KeyDown(int virtualKey)
 {
-    if (editing_)
+    if (editing)
         return false;
     TreeNotify n;
     n.code = TreeCode::KeyDown;
     n.key = virtualKey;
     Notify(n);
     const auto& rows = Rows();
-    const int row = caret_ ? RowOf(caret_) : -1;
+    const int row = caret ? RowOf(caret) : -1;
     HTREEITEM to = 0;
     switch (virtualKey) {
     case VK_UP:
@@ -547,14 +547,14 @@ bool TreeCtrl::KeyDown(int virtualKey)
         to = row + 1 < int(rows.size()) ? rows[size_t(row + 1)] : (rows.empty() ? 0 : rows.back());
         break;
     case VK_LEFT:
-        if (caret_ && IsExpanded(caret_))
-            return Expand(caret_, TVE_COLLAPSE);
-        to = caret_ ? GetParentItem(caret_) : 0;
+        if (caret && IsExpanded(caret))
+            return Expand(caret, TVE_COLLAPSE);
+        to = caret ? GetParentItem(caret) : 0;
         break;
     case VK_RIGHT:
-        if (caret_ && ItemHasChildren(caret_) && !IsExpanded(caret_))
-            return Expand(caret_, TVE_EXPAND);
-        to = caret_ ? GetChildItem(caret_) : 0;
+        if (caret && ItemHasChildren(caret) && !IsExpanded(caret))
+            return Expand(caret, TVE_EXPAND);
+        to = caret ? GetChildItem(caret) : 0;
         break;
     default:
         return false;
@@ -568,17 +568,17 @@ bool TreeCtrl::KeyDown(int virtualKey)
 
 void TreeCtrl::SetTimer(uint32_t id, uint32_t elapseMs)
 {
-    SetTimerIn(timers_, id, elapseMs);
+    SetTimerIn(timers, id, elapseMs);
 }
 
 void TreeCtrl::KillTimer(uint32_t id)
 {
-    KillTimerIn(timers_, id);
+    KillTimerIn(timers, id);
 }
 
 bool TreeCtrl::HasTimer(uint32_t id) const
 {
-    return std::any_of(timers_.begin(), timers_.end(), [id](const Dialog::Timer& t) { return t.id == id; });
+    return std::any_of(timers.begin(), timers.end(), [id](const Dialog::Timer& t) { return t.id == id; });
 }
 
 void TreeCtrl::Notify(TreeNotify n)

@@ -111,9 +111,9 @@ public:
                          HTREEITEM after = TVI_LAST);
     bool DeleteItem(HTREEITEM item);
     bool DeleteAllItems();
-    bool ItemExists(HTREEITEM item) const { return items_.count(item) != 0; }
-    size_t GetCount() const { return items_.size(); }
-    HTREEITEM GetRootItem() const { return firstRoot_; }
+    bool ItemExists(HTREEITEM item) const { return items.count(item) != 0; }
+    size_t GetCount() const { return items.size(); }
+    HTREEITEM GetRootItem() const { return firstRoot; }
     HTREEITEM GetParentItem(HTREEITEM item) const;
     HTREEITEM GetChildItem(HTREEITEM item) const;
     HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
@@ -131,11 +131,11 @@ public:
     bool IsExpanded(HTREEITEM item) const;
 
     // ---- caret and drop highlight
-    HTREEITEM GetSelectedItem() const { return caret_; }
+    HTREEITEM GetSelectedItem() const { return caret; }
     // Moves the caret (0: none) and sends SelChanged with `action` when it changes.
     bool SelectItem(HTREEITEM item, TreeAction action = TreeAction::Unknown);
     bool SelectDropTarget(HTREEITEM item);
-    HTREEITEM GetDropHilightItem() const { return dropTarget_; }
+    HTREEITEM GetDropHilightItem() const { return dropTarget; }
     // Expands the ancestors and scrolls the item into view.
     bool EnsureVisible(HTREEITEM item);
 
@@ -147,7 +147,7 @@ public:
     const std::vector<HTREEITEM>& Rows() const;
     int RowOf(HTREEITEM item) const; // -1 when not shown
     int Depth(HTREEITEM item) const;
-    int TopRow() const { return topRow_; }
+    int TopRow() const { return topRow; }
     void SetTopRow(int row);
     // One line per step: negative up (SB_LINEUP), positive down (SB_LINEDOWN).
     void ScrollLines(int lines);
@@ -155,26 +155,26 @@ public:
     HTREEITEM GetNextVisibleItem(HTREEITEM item) const;
     HTREEITEM GetPrevVisibleItem(HTREEITEM item) const;
     // Rows that fit wholly into the client area.
-    int GetVisibleCount() const { return clientHeight_ / kRowHeight; }
+    int GetVisibleCount() const { return clientHeight / kRowHeight; }
     void SetClientSize(int width, int height);
-    int ClientWidth() const { return clientWidth_; }
-    int ClientHeight() const { return clientHeight_; }
+    int ClientWidth() const { return clientWidth; }
+    int ClientHeight() const { return clientHeight; }
     HTREEITEM HitTest(int x, int y, uint32_t* flags = nullptr) const;
     // The label's text width, for hit tests; the drawing measures with its font.
     int LabelWidth(HTREEITEM item) const;
     // The rows whose label the last drawing cut at the right edge, so that a script
     // can tell whether a window shows whole names.
-    const std::vector<HTREEITEM>& CutRows() const { return cutRows_; }
-    void NoteCutRows(std::vector<HTREEITEM> rows) { cutRows_ = std::move(rows); }
+    const std::vector<HTREEITEM>& CutRows() const { return cutRows; }
+    void NoteCutRows(std::vector<HTREEITEM> rows) { cutRows = std::move(rows); }
 
     // ---- images: a strip of kImageSize-pixel images, white as the mask colour
-    void SetImageList(std::shared_ptr<Bitmap> strip) { images_ = std::move(strip); }
-    const std::shared_ptr<Bitmap>& ImageList() const { return images_; }
+    void SetImageList(std::shared_ptr<Bitmap> strip) { images = std::move(strip); }
+    const std::shared_ptr<Bitmap>& ImageList() const { return images; }
 
     // ---- label editing
     bool EditLabel(HTREEITEM item);
-    HTREEITEM EditingItem() const { return editing_; }
-    std::string& EditText() { return editText_; }
+    HTREEITEM EditingItem() const { return editing; }
+    std::string& EditText() { return editText; }
     // Ends the edit: the text is kept (EndLabelEdit with it) or, cancelled, dropped.
     void EndEditLabelNow(bool cancel);
 
@@ -188,30 +188,30 @@ public:
     // Before the window sees a key: true keeps it from the window (label editing).
     virtual bool PreTranslateKey(int /*virtualKey*/) { return false; }
     // The pointer's last client position the control saw.
-    int MouseX() const { return mouseX_; }
-    int MouseY() const { return mouseY_; }
-    bool LeftHeld() const { return held_[0]; }
+    int MouseX() const { return mouseX; }
+    int MouseY() const { return mouseY; }
+    bool LeftHeld() const { return held[0]; }
 
     // ---- where the client area lies on the host window (the drawing keeps it)
     void SetScreenOrigin(int x, int y)
     {
-        originX_ = x;
-        originY_ = y;
+        originX = x;
+        originY = y;
     }
-    int ScreenOriginX() const { return originX_; }
-    int ScreenOriginY() const { return originY_; }
+    int ScreenOriginX() const { return originX; }
+    int ScreenOriginY() const { return originY; }
 
     // ---- the control's capture of the pointer (a drag beyond its edges)
-    void SetCapture() { capture_ = true; }
-    void ReleaseCapture() { capture_ = false; }
-    bool HasCapture() const { return capture_; }
+    void SetCapture() { capture = true; }
+    void ReleaseCapture() { capture = false; }
+    bool HasCapture() const { return capture; }
 
     // ---- window timers on platform/time's clock (RunPending runs them)
     void SetTimer(uint32_t id, uint32_t elapseMs);
     void KillTimer(uint32_t id);
     bool HasTimer(uint32_t id) const;
     virtual void OnTimer(uint32_t /*id*/) {}
-    std::vector<Dialog::Timer>& Timers() { return timers_; }
+    std::vector<Dialog::Timer>& Timers() { return timers; }
 
     // ---- notifications: the control's own handlers; false passes it to `notify`
     virtual bool OnNotify(TreeNotify& /*n*/) { return false; }
@@ -228,8 +228,8 @@ public:
     void Notify(TreeNotify n);
     // Asks for the control to be drawn again (nothing to do for a retained one;
     // kept so callers say where the original redraws).
-    void RedrawWindow() { ++redraws_; }
-    int Redraws() const { return redraws_; }
+    void RedrawWindow() { ++redraws; }
+    int Redraws() const { return redraws; }
 
 private:
     struct Item
@@ -242,29 +242,29 @@ private:
     };
     void Unlink(HTREEITEM item);
     void DeleteBranch(HTREEITEM item);
-    void RowsChanged() { rowsValid_ = false; }
+    void RowsChanged() { rowsValid = false; }
     void ClampTop();
 
-    std::unordered_map<HTREEITEM, Item> items_;
-    HTREEITEM firstRoot_ = 0, lastRoot_ = 0;
-    HTREEITEM caret_ = 0, dropTarget_ = 0, editing_ = 0;
-    std::string editText_;
-    std::vector<HTREEITEM> cutRows_;
+    std::unordered_map<HTREEITEM, Item> items;
+    HTREEITEM firstRoot = 0, lastRoot = 0;
+    HTREEITEM caret = 0, dropTarget = 0, editing = 0;
+    std::string editText;
+    std::vector<HTREEITEM> cutRows;
     mutable std::vector<HTREEITEM> rows_;
-    mutable bool rowsValid_ = false;
-    int topRow_ = 0;
-    int clientWidth_ = 150, clientHeight_ = 200;
-    std::shared_ptr<Bitmap> images_;
-    std::vector<Dialog::Timer> timers_;
+    mutable bool rowsValid = false;
+    int topRow = 0;
+    int clientWidth = 150, clientHeight = 200;
+    std::shared_ptr<Bitmap> images;
+    std::vector<Dialog::Timer> timers;
     // Pointer state: the press waits for a move (drag) or the release (click).
-    bool held_[2] = {false, false};
+    bool held[2] = {false, false};
     HTREEITEM pressed_ = 0;
-    int pressX_ = 0, pressY_ = 0;
-    bool dragStarted_ = false;
-    int mouseX_ = -1, mouseY_ = -1;
-    bool capture_ = false;
-    int redraws_ = 0;
-    int originX_ = 0, originY_ = 0;
+    int pressX = 0, pressY = 0;
+    bool dragStarted = false;
+    int mouseX = -1, mouseY = -1;
+    bool capture = false;
+    int redraws = 0;
+    int originX = 0, originY = 0;
 };
 
 // Every tree that exists now (for the timers and the drawing).

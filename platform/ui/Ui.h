@@ -70,7 +70,7 @@ public:
     // Appends a sub-menu and returns it.
     Menu& AddPopup(std::string caption);
 
-    int GetItemCount() const { return int(items_.size()); }
+    int GetItemCount() const { return int(items.size()); }
     Item* ItemAt(int position);
     // The sub-menu at a position, null when that item is none.
     Menu* GetSubMenu(int position);
@@ -86,11 +86,11 @@ public:
     // Marks `id` with a radio mark and clears the marks of first..last.
     bool CheckMenuRadioItem(uint32_t first, uint32_t last, uint32_t id);
 
-    const std::vector<Item>& Items() const { return items_; }
+    const std::vector<Item>& Items() const { return items; }
 
 private:
     int resourceId_ = 0;
-    std::vector<Item> items_;
+    std::vector<Item> items;
 };
 
 // The menu bar of a window (null: none). The window receives WM_INITMENUPOPUP
@@ -198,14 +198,14 @@ class DataExchange
 public:
     DataExchange(Dialog& dialog, bool saving) : dialog_(dialog), saving_(saving) {}
     bool Saving() const { return saving_; }
-    bool Failed() const { return failed_; }
+    bool Failed() const { return failed; }
     Dialog& Owner() { return dialog_; }
     void Fail(std::string_view message);
 
 private:
     Dialog& dialog_;
     bool saving_;
-    bool failed_ = false;
+    bool failed = false;
 };
 
 void DDX_Text(DataExchange& dx, int id, int& value);
@@ -238,18 +238,18 @@ public:
 
     // Controls, created in the constructor or in OnInitDialog.
     Control& AddControl(ControlKind kind, int id, std::string text, int x, int y, int width, int height);
-    void ClearControls() { controls_.clear(); }
+    void ClearControls() { controls.clear(); }
     Control* GetDlgItem(int id);
     const Control* GetDlgItem(int id) const;
     void SetDlgItemText(int id, std::string text);
     std::string GetDlgItemText(int id) const;
     void EnableDlgItem(int id, bool enable);
-    const std::vector<Control>& Controls() const { return controls_; }
+    const std::vector<Control>& Controls() const { return controls; }
     // A tree control: the tree object stays the caller's and must outlive the dialog.
     Control& AddTree(int id, TreeCtrl& tree, int x, int y, int width, int height);
     // The control that takes the keys (0: the dialog itself); a click sets it.
-    int FocusControl() const { return focusControl_; }
-    void SetFocusControl(int id) { focusControl_ = id; }
+    int FocusControl() const { return focusControl; }
+    void SetFocusControl(int id) { focusControl = id; }
 
     // Modeless: creates the window hidden, runs OnInitDialog. Owner: the host window.
     bool Create(HWND owner);
@@ -257,10 +257,10 @@ public:
     void DestroyWindow();
     bool IsWindow() const { return created_; }
     bool ShowWindow(int command); // SW_HIDE, SW_SHOW, SW_SHOWNA
-    bool IsWindowVisible() const { return created_ && visible_; }
+    bool IsWindowVisible() const { return created_ && visible; }
     // A disabled window takes no input: its controls are greyed and clicks do nothing.
-    void EnableWindow(bool enable) { enabled_ = enable; }
-    bool IsWindowEnabled() const { return enabled_; }
+    void EnableWindow(bool enable) { enabled = enable; }
+    bool IsWindowEnabled() const { return enabled; }
     // Whether the window has the keyboard focus (a person clicked into it).
     bool HasFocus() const { return focus_; }
 
@@ -286,7 +286,7 @@ public:
     void SetEndsItself(bool endsItself) { endsItself_ = endsItself; }
     bool EndsItself() const { return endsItself_; }
     void EndDialog(int result);
-    bool Ended() const { return ended_; }
+    bool Ended() const { return ended; }
     int Result() const { return result_; }
 
     // Input as a person gives it, through the handlers.
@@ -305,8 +305,8 @@ public:
 
     // A menu bar of the dialog's own (null: none; the dialog keeps the menu). Its
     // pop-ups open through OnInitMenuPopup, its items reach OnCommand.
-    void SetMenuBar(Menu* menu) { menuBar_ = menu; }
-    Menu* MenuBar() const { return menuBar_; }
+    void SetMenuBar(Menu* menu) { menuBar = menu; }
+    Menu* MenuBar() const { return menuBar; }
 
     // Values through DoDataExchange; false when a range check failed.
     bool UpdateData(bool saveAndValidate = true);
@@ -357,43 +357,43 @@ public:
     {
         uint32_t id = 0, elapse = 0, last = 0;
     };
-    std::vector<Timer>& Timers() { return timers_; }
+    std::vector<Timer>& Timers() { return timers; }
     bool placementChanged = true; // the next draw places the ImGui window
     void NoteMovedTo(int x, int y, int width, int height);
     // Where the client area (below the caption and the dialog's own menu bar) lies on the
     // host window, as last drawn: a dialog's client point (x, y) is at ClientOrigin + (x, y).
     void SetClientOrigin(int x, int y)
     {
-        clientX_ = x;
-        clientY_ = y;
-        clientKnown_ = true;
+        clientX = x;
+        clientY = y;
+        clientKnown = true;
     }
     int ClientOriginX() const;
     int ClientOriginY() const;
     void SetFocus(bool focus) { focus_ = focus; }
     HWND Owner() const { return owner_; }
-    bool Modal() const { return modal_; }
+    bool Modal() const { return modal; }
 
 private:
     int resourceId_;
     std::string caption_;
-    std::vector<Control> controls_;
-    std::vector<Timer> timers_;
+    std::vector<Control> controls;
+    std::vector<Timer> timers;
     HWND owner_ = nullptr;
     int x_ = 0, y_ = 0, width_, height_;
-    int clientX_ = 0, clientY_ = 0;
-    bool clientKnown_ = false;
+    int clientX = 0, clientY = 0;
+    bool clientKnown = false;
     bool resizable_ = false;
     bool popup_ = false;
     bool created_ = false;
-    bool visible_ = false;
-    bool enabled_ = true;
+    bool visible = false;
+    bool enabled = true;
     bool focus_ = false;
-    int focusControl_ = 0;
-    Menu* menuBar_ = nullptr;
-    bool modal_ = false;
+    int focusControl = 0;
+    Menu* menuBar = nullptr;
+    bool modal = false;
     bool endsItself_ = false;
-    bool ended_ = false;
+    bool ended = false;
     int result_ = 0;
 };
 
@@ -410,14 +410,14 @@ public:
     // `filter` as "Name|*.ext;*.ext2|Name|*.*|".
     FileDialog(bool open, std::string filter, std::string initialFolder = std::string());
     // After IDOK: the file chosen (UTF-8 path of the system).
-    std::filesystem::path GetPathName() const { return path_; }
+    std::filesystem::path GetPathName() const { return path; }
     const std::string& Filter() const { return filter_; }
     void OnOK() override;
 
 private:
     std::string filter_;
     std::string initialFolder_;
-    std::filesystem::path path_;
+    std::filesystem::path path;
 };
 
 // Every dialog that exists now, in creation order; by resource id.

@@ -44,7 +44,7 @@ bool ButtonWord(std::string word, int& id)
 HWND MainWindow()
 {
     Application* app = GetApp();
-    return app ? app->m_pMainWnd : nullptr;
+    return app ? app->mainWindow : nullptr;
 }
 
 bool SameText(std::string_view a, std::string_view b)

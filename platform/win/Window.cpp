@@ -231,8 +231,8 @@ HWND KeyboardTarget(uint32_t id)
             if (HWND w = FindWindow(SDL_GetWindowID(focus)))
                 return w;
     }
-    if (theApp && theApp->m_pMainWnd && theApp->m_pMainWnd->IsWindow())
-        return theApp->m_pMainWnd;
+    if (theApp && theApp->mainWindow && theApp->mainWindow->IsWindow())
+        return theApp->mainWindow;
     return windows.size() == 1 ? windows.begin()->second : nullptr;
 }
 
@@ -587,8 +587,8 @@ void Dispatch(SDL_Event& e)
         // A signal or the session ends the program (closing the last window does not come here):
         // the main window goes at once, since a question on the screen could keep it running with
         // nobody to answer.
-        if (theApp && theApp->m_pMainWnd && theApp->m_pMainWnd->IsWindow())
-            theApp->m_pMainWnd->DestroyWindow();
+        if (theApp && theApp->mainWindow && theApp->mainWindow->IsWindow())
+            theApp->mainWindow->DestroyWindow();
         else
             PostQuitMessage(0);
         break;
@@ -654,8 +654,8 @@ Window::~Window()
         windows.erase(impl_->id);
         if (captureWindow == this)
             ReleaseCapture();
-        if (theApp && theApp->m_pMainWnd == this)
-            theApp->m_pMainWnd = nullptr;
+        if (theApp && theApp->mainWindow == this)
+            theApp->mainWindow = nullptr;
         SDL_DestroyWindow(impl_->sdl);
     }
     delete impl_;
@@ -702,8 +702,8 @@ bool Window::DestroyWindow()
     SDL_DestroyWindow(impl_->sdl);
     impl_->sdl = nullptr;
     impl_->id = 0;
-    if (theApp && theApp->m_pMainWnd == this) {
-        theApp->m_pMainWnd = nullptr;
+    if (theApp && theApp->mainWindow == this) {
+        theApp->mainWindow = nullptr;
         PostQuitMessage(0);
     }
     return true;
@@ -927,7 +927,7 @@ bool Window::SetFullscreen(bool on, int width, int height)
 
 void Window::DragAcceptFiles(bool accept)
 {
-    acceptFiles_ = accept;
+    acceptFiles = accept;
     if (accept && VideoUp())
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 }
@@ -1319,7 +1319,7 @@ int Application::Run()
         idle = true;
         idleCount = 0;
     }
-    exitCode_ = quitCode;
+    exitCode = quitCode;
     return ExitInstance();
 }
 
@@ -1327,12 +1327,12 @@ void Application::BeginWaitCursor()
 {
     if (VideoUp() && WaitCursor())
         SDL_SetCursor(WaitCursor());
-    ++waitCount_;
+    ++waitCount;
 }
 
 void Application::EndWaitCursor()
 {
-    if (waitCount_ > 0 && --waitCount_ == 0 && VideoUp())
+    if (waitCount > 0 && --waitCount == 0 && VideoUp())
         SDL_SetCursor(SDL_GetDefaultCursor());
 }
 
@@ -1385,9 +1385,9 @@ SDL_Window* NativeWindow(HWND hwnd)
 
 SDL_Window* MainNativeWindow()
 {
-    if (!theApp || !theApp->m_pMainWnd || !theApp->m_pMainWnd->IsWindow())
+    if (!theApp || !theApp->mainWindow || !theApp->mainWindow->IsWindow())
         return nullptr;
-    return NativeWindow(theApp->m_pMainWnd);
+    return NativeWindow(theApp->mainWindow);
 }
 
 HWND WindowFromNative(uint32_t sdlWindowId)

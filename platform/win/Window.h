@@ -243,7 +243,7 @@ public:
     // Full screen at the given display size (0, 0 = desktop size) or back to a window.
     bool SetFullscreen(bool on, int width = 0, int height = 0);
     void DragAcceptFiles(bool accept);
-    bool AcceptsFiles() const { return acceptFiles_; }
+    bool AcceptsFiles() const { return acceptFiles; }
     // Queues WM_PAINT.
     void InvalidateRect();
     // Inside a WM_PAINT handler: the area to paint (the whole client area).
@@ -258,7 +258,7 @@ public:
 
 private:
     Impl* impl_ = nullptr;
-    bool acceptFiles_ = false;
+    bool acceptFiles = false;
 };
 
 HWND GetCapture();
@@ -327,7 +327,7 @@ public:
     // Called once each time no message is waiting; false = wait for the next message.
     virtual bool OnIdle(long count);
     // The exit code given to PostQuitMessage, for ExitInstance.
-    virtual int ExitInstance() { return exitCode_; }
+    virtual int ExitInstance() { return exitCode; }
 
     // InitInstance; when it succeeds the message loop until WM_QUIT; then ExitInstance.
     int Run();
@@ -335,11 +335,11 @@ public:
     void BeginWaitCursor();
     void EndWaitCursor();
 
-    Window* m_pMainWnd = nullptr;
+    Window* mainWindow = nullptr;
 
 private:
-    int exitCode_ = 0;
-    int waitCount_ = 0;
+    int exitCode = 0;
+    int waitCount = 0;
 };
 
 Application* GetApp();

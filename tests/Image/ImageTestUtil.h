@@ -63,19 +63,19 @@ public:
     TempDir()
     {
         static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("varek_image_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
+        path = std::filesystem::temp_directory_path() /
+               ("varek_image_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        std::filesystem::create_directories(path);
     }
     ~TempDir()
     {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(path, ec);
     }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path path;
 };
 
 inline std::vector<uint8_t> readFile(const std::string& path)

@@ -23,32 +23,32 @@ namespace shelltest {
 class KeepSwitchesAndSettings
 {
 public:
-    KeepSwitchesAndSettings() { std::memcpy(worldFile_, WorldFileName, sizeof worldFile_); }
+    KeepSwitchesAndSettings() { std::memcpy(worldFile, WorldFileName, sizeof worldFile); }
     ~KeepSwitchesAndSettings()
     {
-        WindowedFlag = windowed_;
-        PrimaryOnlyFlag = primaryOnly_;
-        NoTnLFlag = noTnL_;
-        ShrinkTexturesFlag = shrinkTextures_;
-        NoSoundFlag = noSound_;
-        NoShadowsSwitch = noShadowsSwitch_;
-        ListenerSwitch = listener_;
-        LoggingSwitch = logging_;
-        std::memcpy(WorldFileName, worldFile_, sizeof worldFile_);
-        Settings = settings_;
-        ShadowDisplayFlag = shadowDisplay_;
-        NoShadowsFlag = noShadows_;
+        WindowedFlag = windowed;
+        PrimaryOnlyFlag = primaryOnly;
+        NoTnLFlag = noTnL;
+        ShrinkTexturesFlag = shrinkTextures;
+        NoSoundFlag = noSound;
+        NoShadowsSwitch = noShadowsSwitch;
+        ListenerSwitch = listener;
+        LoggingSwitch = logging;
+        std::memcpy(WorldFileName, worldFile, sizeof worldFile);
+        Settings = settings;
+        ShadowDisplayFlag = shadowDisplay;
+        NoShadowsFlag = noShadows;
     }
     KeepSwitchesAndSettings(const KeepSwitchesAndSettings&) = delete;
     KeepSwitchesAndSettings& operator=(const KeepSwitchesAndSettings&) = delete;
 
 private:
-    uint8_t windowed_ = WindowedFlag, primaryOnly_ = PrimaryOnlyFlag, noTnL_ = NoTnLFlag,
-            shrinkTextures_ = ShrinkTexturesFlag, noSound_ = NoSoundFlag, noShadowsSwitch_ = NoShadowsSwitch,
-            listener_ = ListenerSwitch, logging_ = LoggingSwitch, shadowDisplay_ = ShadowDisplayFlag,
-            noShadows_ = NoShadowsFlag;
-    char worldFile_[WorldFileNameSize];
-    GameSettings settings_ = Settings;
+    uint8_t windowed = WindowedFlag, primaryOnly = PrimaryOnlyFlag, noTnL = NoTnLFlag,
+            shrinkTextures = ShrinkTexturesFlag, noSound = NoSoundFlag, noShadowsSwitch = NoShadowsSwitch,
+            listener = ListenerSwitch, logging = LoggingSwitch, shadowDisplay = ShadowDisplayFlag,
+            noShadows = NoShadowsFlag;
+    char worldFile[WorldFileNameSize];
+    GameSettings settings = Settings;
 };
 
 // A run of the application object in the test's process, as the program's own Run makes it,
@@ -68,8 +68,8 @@ public:
     ~InProcessRun()
     {
         ClearPendingQuit();
-        platform::SetProgramFolder(programFolder_);
-        GameModeFlag = gameMode_;
+        platform::SetProgramFolder(programFolder);
+        GameModeFlag = gameMode;
         if (config_)
             ::setenv("XDG_CONFIG_HOME", config_->c_str(), 1);
         else
@@ -90,12 +90,12 @@ private:
         clear.Run();
     }
 
-    testsupport::KeepWorkingFolder folder_;
-    std::filesystem::path programFolder_ = platform::ProgramFolder();
+    testsupport::KeepWorkingFolder folder;
+    std::filesystem::path programFolder = platform::ProgramFolder();
     std::optional<std::string> config_;
-    uint8_t gameMode_ = GameModeFlag;
-    testsupport::KeepInstalledHooks hooks_;
-    KeepSwitchesAndSettings switches_;
+    uint8_t gameMode = GameModeFlag;
+    testsupport::KeepInstalledHooks hooks;
+    KeepSwitchesAndSettings switches;
 };
 
 } // namespace shelltest

@@ -44,30 +44,30 @@ class ProgramLog
 {
 public:
     ProgramLog()
-        : path_(std::filesystem::temp_directory_path() /
-                ("task_log_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++) + ".txt"))
+        : path(std::filesystem::temp_directory_path() /
+               ("task_log_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".txt"))
     {
-        LogPrintfSetTarget(&logging_, path_.string().c_str());
+        LogPrintfSetTarget(&logging, path.string().c_str());
     }
     ~ProgramLog()
     {
         LogPrintfSetTarget(nullptr, "");
-        std::filesystem::remove(path_);
+        std::filesystem::remove(path);
     }
     ProgramLog(const ProgramLog&) = delete;
     ProgramLog& operator=(const ProgramLog&) = delete;
     std::string Text() const
     {
-        std::ifstream in(path_);
+        std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
 
 private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-    uint8_t logging_ = 1;
+    static inline int counter = 0;
+    std::filesystem::path path;
+    uint8_t logging = 1;
 };
 
 class TaskWorldTest : public WorldServicesTest

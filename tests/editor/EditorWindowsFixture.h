@@ -37,14 +37,14 @@ class SBoxLog
 public:
     void SetFile(const std::filesystem::path& file)
     {
-        path_ = file;
-        mark_ = 0;
+        path = file;
+        mark = 0;
     }
-    void clear() { mark_ = Text().size(); }
+    void clear() { mark = Text().size(); }
     std::vector<std::string> Lines() const
     {
         std::vector<std::string> lines;
-        std::istringstream in(Text().substr(std::min(mark_, Text().size())));
+        std::istringstream in(Text().substr(std::min(mark, Text().size())));
         std::string line, box;
         // A box's text may run over several lines up to its answer.
         while (std::getline(in, line)) {
@@ -66,11 +66,11 @@ public:
 private:
     std::string Text() const
     {
-        std::ifstream in(path_, std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::filesystem::path path_;
-    size_t mark_ = 0;
+    std::filesystem::path path;
+    size_t mark = 0;
 };
 
 inline SBoxLog& Boxes()

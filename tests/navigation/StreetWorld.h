@@ -35,19 +35,19 @@ class AppLog
 public:
     AppLog()
     {
-        path_ = std::filesystem::temp_directory_path() /
-                ("streets_log_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++) + ".txt");
-        std::filesystem::remove(path_);
-        LogPrintfSetTarget(&on_, path_.string().c_str());
+        path = std::filesystem::temp_directory_path() /
+               ("streets_log_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".txt");
+        std::filesystem::remove(path);
+        LogPrintfSetTarget(&on, path.string().c_str());
     }
     ~AppLog()
     {
         LogPrintfSetTarget(nullptr, "");
-        std::filesystem::remove(path_);
+        std::filesystem::remove(path);
     }
     std::string text() const
     {
-        std::ifstream in(path_);
+        std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -55,9 +55,9 @@ public:
     bool has(const std::string& line) const { return text().find(line) != std::string::npos; }
 
 private:
-    static inline int counter_ = 0;
-    uint8_t on_ = 1;
-    std::filesystem::path path_;
+    static inline int counter = 0;
+    uint8_t on = 1;
+    std::filesystem::path path;
 };
 
 } // namespace navtest

@@ -585,7 +585,7 @@ public:
         desc.title = "App";
         if (!window->Create(desc))
             return false;
-        m_pMainWnd = window;
+        mainWindow = window;
         return true;
     }
     bool OnIdle(long count) override
@@ -613,7 +613,7 @@ TEST(Application, IdlesWhileNothingWaitsAndEndsWhenTheMainWindowGoes)
     EXPECT_EQ(app.Run(), 5);
     EXPECT_EQ(app.idleCalls, 9);
     EXPECT_EQ(app.exitCalls, 1);
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(app.mainWindow, nullptr);
 }
 
 TEST(Application, FailedStartGoesStraightToExit)

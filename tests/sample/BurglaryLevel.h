@@ -94,11 +94,11 @@ protected:
     static void TearDownTestSuite()
     {
         if (!::testing::UnitTest::GetInstance()->Failed())
-            for (const fs::path& dir : {sample_, alert_})
+            for (const fs::path& dir : {sample, alert})
                 if (!dir.empty())
                     fs::remove_all(dir);
-        sample_.clear();
-        alert_.clear();
+        sample.clear();
+        alert.clear();
     }
     // A loaded game's carried things are copies the world does not own.
     void TearDown() override
@@ -110,7 +110,7 @@ protected:
     // The tool's installation of the variant, made once per test program.
     static const fs::path& Made(const char* variant)
     {
-        fs::path& dir = std::strcmp(variant, "alert") ? sample_ : alert_;
+        fs::path& dir = std::strcmp(variant, "alert") ? sample : alert;
         if (dir.empty()) {
             const fs::path made = TempFolder(std::string("burglary_") + variant);
             std::string output;
@@ -126,9 +126,9 @@ protected:
         WorldRoot->ResolveObjectIds();
     }
 
-    inline static fs::path sample_, alert_;
+    inline static fs::path sample, alert;
     // A load makes the world's folder current: the next test starts where this one did.
-    testsupport::KeepWorkingFolder keepFolder_;
+    testsupport::KeepWorkingFolder keepFolder;
 };
 
 // Runs the game in the installation `dir` on its script.txt for `frames` fixed steps, logging;

@@ -204,7 +204,7 @@ protected:
     fs::path dir;
     // A test that loads the installation's world makes its folder current; the folder is put
     // back when the test ends, so that no test ends in the folder it removed.
-    testsupport::KeepWorkingFolder keepFolder_;
+    testsupport::KeepWorkingFolder keepFolder;
 };
 
 // A test suite sharing one sample installation, made once before its first test. `Suite` is the
@@ -233,7 +233,7 @@ protected:
     static inline fs::path* dir = nullptr;
     static inline std::string* output = nullptr;
     static inline bool made = false;
-    testsupport::KeepWorkingFolder keepFolder_;
+    testsupport::KeepWorkingFolder keepFolder;
 };
 
 #ifdef VAREK_PROGRAM

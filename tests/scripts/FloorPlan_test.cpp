@@ -72,9 +72,11 @@ fs::path CleanTree(const std::string& name)
     Write(root / "GAMES/Rulo2/app/Settings.h", "#pragma once\nextern const char* const SettingsKey;\n");
     Write(root / "GAMES/Rulo2/app/GameState.h", "#pragma once\nextern int32_t GamePhase;\n");
     Write(root / "GAMES/Rulo2/app/ShellGlobals.h", "#pragma once\nextern uint8_t AppActiveFlag;\n");
-    // Test files named in PascalCase or after the source they test; a g_ only in a text.
-    Write(root / "tests/world/Load_test.cpp", "const char* kBad = \"extern int g_Bad;\";\n");
-    Write(root / "tests/System/sList_test.cpp", "// g_Bad is a word of a comment only.\n");
+    // Test files named in PascalCase or after the source they test; a g_ and an m_ only in a
+    // text or a comment.
+    Write(root / "tests/world/Load_test.cpp",
+          "const char* kBad = \"extern int g_Bad;\";\nconst char* kChunk = \"m_pos\";\n");
+    Write(root / "tests/System/sList_test.cpp", "// g_Bad and m_count are words of a comment only.\n");
     return root;
 }
 
@@ -109,6 +111,8 @@ TEST(FloorPlan, EachForbiddenIncludeOrDeclarationFailsTheCheck)
          "its struct S<Name>Hooks"},
         {"GAMES/Rulo2/world/Bad.cpp", "int32_t g_BadCount = 0;\n", "no g_ prefix"},
         {"tests/navigation/Bad.h", "inline int Bad() { return g_bad; }\n", "no g_ prefix"},
+        {"GAMES/Rulo2/world/Bad.h", "class CBad\n{\n    int m_count = 0;\n};\n", "no m_ prefix"},
+        {"platform/win/Bad.cpp", "void Bad(SBad& bad) { bad.m_count = 1; } // counted\n", "no m_ prefix"},
         {"tests/world/load_map_test.cpp", "// A test.\n", "PascalCase"},
         {"tests/world/loadMap_test.cpp", "// A test.\n", "PascalCase"},
         {"GAMES/Rulo2/render/Bad.h", "#pragma once\nclass CBad;\nextern CBad* Bad;\n", "RenderGlobals.h"},

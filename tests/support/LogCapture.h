@@ -10,12 +10,12 @@
 class LogCapture
 {
 public:
-    explicit LogCapture(int level = 3) : saved_(sLog)
+    explicit LogCapture(int level = 3) : saved(sLog)
     {
         sLog.stream = &text_;
         sLog.level = level;
     }
-    ~LogCapture() { sLog = saved_; }
+    ~LogCapture() { sLog = saved; }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -32,5 +32,5 @@ public:
 
 private:
     std::ostringstream text_;
-    sLogSettings saved_;
+    sLogSettings saved;
 };

@@ -9,7 +9,7 @@ class SelectedTree : public CTreeControl
 {
 public:
     explicit SelectedTree(const uint32_t* selected) : selected_(selected) {}
-    uint32_t InsertItem(const char*, uint32_t) override { return ++next_; }
+    uint32_t InsertItem(const char*, uint32_t) override { return ++next; }
     void SetItemImage(uint32_t, int, int) override {}
     void Expand(uint32_t) override {}
     void EnsureVisible(uint32_t) override {}
@@ -20,5 +20,5 @@ public:
 
 private:
     const uint32_t* selected_;
-    uint32_t next_ = 0;
+    uint32_t next = 0;
 };

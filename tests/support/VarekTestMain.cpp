@@ -105,16 +105,16 @@ namespace {
 class WorkingFolderGuard : public testing::EmptyTestEventListener
 {
 public:
-    void OnTestStart(const testing::TestInfo&) override { start_ = Current(); }
+    void OnTestStart(const testing::TestInfo&) override { start = Current(); }
     void OnTestEnd(const testing::TestInfo& test) override
     {
         const std::string now = Current();
-        if (now == start_)
+        if (now == start)
             return;
         ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left the working folder at \""
-                      << (now.empty() ? "(a removed folder)" : now) << "\" instead of \"" << start_ << "\"";
-        if (!start_.empty() && chdir(start_.c_str()) != 0)
-            ADD_FAILURE() << "cannot go back to \"" << start_ << "\"";
+                      << (now.empty() ? "(a removed folder)" : now) << "\" instead of \"" << start << "\"";
+        if (!start.empty() && chdir(start.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to \"" << start << "\"";
     }
 
 private:
@@ -123,7 +123,7 @@ private:
         char buffer[4096];
         return getcwd(buffer, sizeof buffer) ? buffer : "";
     }
-    std::string start_;
+    std::string start;
 };
 
 } // namespace

@@ -14,29 +14,29 @@ namespace testsupport {
 class KeepWorkingFolder
 {
 public:
-    KeepWorkingFolder() : saved_(std::filesystem::current_path()) {}
+    KeepWorkingFolder() : saved(std::filesystem::current_path()) {}
     ~KeepWorkingFolder()
     {
         std::error_code ec;
-        std::filesystem::current_path(saved_, ec);
+        std::filesystem::current_path(saved, ec);
     }
     KeepWorkingFolder(const KeepWorkingFolder&) = delete;
     KeepWorkingFolder& operator=(const KeepWorkingFolder&) = delete;
 
 private:
-    std::filesystem::path saved_;
+    std::filesystem::path saved;
 };
 
 class KeepProgramFolder
 {
 public:
-    KeepProgramFolder() : saved_(platform::ProgramFolder()) {}
-    ~KeepProgramFolder() { platform::SetProgramFolder(saved_); }
+    KeepProgramFolder() : saved(platform::ProgramFolder()) {}
+    ~KeepProgramFolder() { platform::SetProgramFolder(saved); }
     KeepProgramFolder(const KeepProgramFolder&) = delete;
     KeepProgramFolder& operator=(const KeepProgramFolder&) = delete;
 
 private:
-    std::filesystem::path saved_;
+    std::filesystem::path saved;
 };
 
 } // namespace testsupport

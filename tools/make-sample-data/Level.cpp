@@ -56,7 +56,7 @@ SModel CLevel::AddModel(const char* name, CRootNode* root, const CVector& centre
     ModelListRoot->AddChild(e);
     m.entry = e;
     m.centre = centre;
-    models_[name] = m;
+    models[name] = m;
     return m;
 }
 
@@ -169,7 +169,7 @@ SDefinition CLevel::Define(const char* name, CNode* folder,
         d.definition->AddState(state)->modelEntry = model.entry;
     // Every state's model has the same bounds, so one offset serves them all.
     d.centre = states.front().second.centre;
-    defs_[name] = d;
+    defs[name] = d;
     return d;
 }
 
@@ -561,7 +561,7 @@ void CLevel::MakeDoorsAndWindows()
             Define(
                 name.c_str(), objects,
                 {{"CLOSED", doorClosed}, {"OPENING", doorOpen}, {"OPEN", doorOpen}, {"CLOSING", doorClosed}});
-            CObjectLogic* logic = GiveLogic(defs_[name], KIND_DOOR, "Door");
+            CObjectLogic* logic = GiveLogic(defs[name], KIND_DOOR, "Door");
             auto* data = static_cast<CPassageKindData*>(logic->ownKindData.get());
             data->values[0] = FloatAsWord(kDoorWorkingTime);
             data->values[1] = kMaterialWood;
@@ -574,7 +574,7 @@ void CLevel::MakeDoorsAndWindows()
         const SModel winOpen = window("Fenster_offen" + tag, true, turns);
         Define(("Window_" + side).c_str(), objects,
                {{"CLOSED", winClosed}, {"OPENING", winOpen}, {"OPEN", winOpen}, {"CLOSING", winClosed}});
-        CObjectLogic* logic = GiveLogic(defs_["Window_" + side], KIND_WINDOW, "Window");
+        CObjectLogic* logic = GiveLogic(defs["Window_" + side], KIND_WINDOW, "Window");
         auto* data = static_cast<CPassageKindData*>(logic->ownKindData.get());
         data->values[0] = FloatAsWord(kWindowWorkingTime);
         data->values[1] = kMaterialGlass;
@@ -647,7 +647,7 @@ void CLevel::MakeHero()
     CNode* objects = ObjectsTree->AddChild(new CNode("Characters"));
     const SModel hero = MakeFigure("Hero", Plain(0.18f, 0.2f, 0.26f), Plain(0.22f, 0.24f, 0.4f), folder);
     Define("Hero", objects, {{"STAND", hero}});
-    CObjectLogic* logic = GiveLogic(defs_["Hero"], KIND_CHARACTER_A, "Hero");
+    CObjectLogic* logic = GiveLogic(defs["Hero"], KIND_CHARACTER_A, "Hero");
     auto conditions = std::make_unique<CCharacterAState>();
     conditions->strength = 25.0f; // what the hero carries before it slows down
     // A burglar who picks locks well and knows little of safes and alarm systems.
@@ -665,7 +665,7 @@ void CLevel::MakeHero()
     const SModel passerBy =
         MakeFigure("Passant", Plain(0.42f, 0.4f, 0.36f), Plain(0.2f, 0.2f, 0.22f), folder);
     Define("Passant", objects, {{"STAND", passerBy}});
-    CObjectLogic* walker = GiveLogic(defs_["Passant"], KIND_CHARACTER_B, "Walk");
+    CObjectLogic* walker = GiveLogic(defs["Passant"], KIND_CHARACTER_B, "Walk");
     SetPosition(walker->ownTaskList->tasks.front().get(), 0, kWalkerGoal);
     auto turn = std::make_unique<CTaskItem>(0, TaskTypeByName("Turn"));
     turn->AddParameter(PARAM_NUMBER);
@@ -674,7 +674,7 @@ void CLevel::MakeHero()
     // A stage hand out of sight who, a second after the start, closes the walk fog in and turns
     // it dark blue over two seconds: beyond its end nothing is drawn.
     Define("Regie", objects, {{"STAND", hero}});
-    CObjectLogic* director = GiveLogic(defs_["Regie"], KIND_CHARACTER_B, "Fog");
+    CObjectLogic* director = GiveLogic(defs["Regie"], KIND_CHARACTER_B, "Fog");
     CTaskItem* fog = director->ownTaskList->tasks.front().get();
     fog->startTime = kFogChangeStart;
     // Duration, start and end distances, the colour and the fog mode, as the task's row gives them.
@@ -699,7 +699,7 @@ void CLevel::MakeNeighbour()
     std::memcpy(at.words, point, sizeof point);
     neighbour.entry->points.push_back(at);
     Define("Nachbar", objects, {{"STAND", neighbour}});
-    CObjectLogic* logic = GiveLogic(defs_["Nachbar"], KIND_CHARACTER_B, "DoNothing");
+    CObjectLogic* logic = GiveLogic(defs["Nachbar"], KIND_CHARACTER_B, "DoNothing");
     AddItem(OnAction(*logic->ownTaskList, 1), "Dialog");
     // Small talk, asked once; the question about the house across the road tells what the gang
     // wants to know and ends the talk with its dialog event; good night ends it too.
@@ -735,7 +735,7 @@ void CLevel::MakeDealer()
     std::memcpy(at.words, point, sizeof point);
     dealer.entry->points.push_back(at);
     Define("Haendler", objects, {{"STAND", dealer}});
-    CObjectLogic* logic = GiveLogic(defs_["Haendler"], KIND_CHARACTER_B, "DoNothing");
+    CObjectLogic* logic = GiveLogic(defs["Haendler"], KIND_CHARACTER_B, "DoNothing");
     // Cars of every story level the sample has.
     CTaskItem* buy = AddItem(OnAction(*logic->ownTaskList, 1), "Buy");
     SetNumber(buy, 0, 2);
@@ -746,12 +746,12 @@ void CLevel::MakeDealer()
         static_cast<CTextParam*>(buy->parameters[3 + i].get())->text = texts[i];
 
     // A cheap van of the catalogue, shaped like the getaway car.
-    const SDefinition& getaway = defs_["*hero_car"];
+    const SDefinition& getaway = defs["*hero_car"];
     SModel van;
     van.entry = getaway.definition->firstState->modelEntry;
     van.centre = getaway.centre;
     Define("*van", objects, {{"STAND", van}});
-    CObjectLogic* vanLogic = GiveLogic(defs_["*van"], KIND_CAR, "DoNothing");
+    CObjectLogic* vanLogic = GiveLogic(defs["*van"], KIND_CAR, "DoNothing");
     // Transport space (100 lbs), top speed, acceleration, value (within the starting cash), driving.
     SetValues(vanLogic->ownKindData.get(), {1.0f, 1.0f, 1.2f, 10.0f, 4.0f});
     vanLogic->ownConditions = std::make_unique<CCarState>();
@@ -793,14 +793,14 @@ void CLevel::MakeBurglaryObjects()
            {{"CLOSED", safeClosed}, {"OPENING", safeOpen}, {"OPEN", safeOpen}, {"CLOSING", safeClosed}});
     // Opening and closing take half a second each: the locker task waits for their end before the
     // safe counts as open (and shows what it holds) or closed.
-    for (CObjectState* state = defs_["Tresor"].definition->firstState; state; state = state->next)
+    for (CObjectState* state = defs["Tresor"].definition->firstState; state; state = state->next)
         if (std::strcmp(state->name, "OPENING") == 0 || std::strcmp(state->name, "CLOSING") == 0) {
             state->flagA = 1;
             state->animEnd = 0.5f;
             state->animSpeed = 100;
         }
     {
-        CObjectLogic* logic = GiveLogic(defs_["Tresor"], KIND_FIXED, "Kasterl");
+        CObjectLogic* logic = GiveLogic(defs["Tresor"], KIND_FIXED, "Kasterl");
         SetValues(logic->ownKindData.get(), {kLockerWorkingTime});
         auto* data = static_cast<CFixedKindData*>(logic->ownKindData.get());
         data->values[1] = kMaterialSteel;
@@ -819,7 +819,7 @@ void CLevel::MakeBurglaryObjects()
         // Taken from in front of the safe, at whose shelf it lies.
         AddAttackPoints(casket, {CVector(0, -0.16f, -0.25f)});
         Define("Schmuck", objects, {{"STAND", casket}});
-        CObjectLogic* logic = GiveLogic(defs_["Schmuck"], KIND_LOOT, "Inventory Object");
+        CObjectLogic* logic = GiveLogic(defs["Schmuck"], KIND_LOOT, "Inventory Object");
         // An item's weight value times 100 is its weight in units of two pounds, as the
         // characters' strength is counted: the casket weighs 4 lbs.
         SetValues(logic->ownKindData.get(), {0.02f, 5000.0f});
@@ -837,7 +837,7 @@ void CLevel::MakeBurglaryObjects()
         const SModel picklock = AddModel("Dietrich", b, folder);
         AddAttackPoints(picklock, {CVector(0.12f, 0, 0), CVector(-0.12f, 0, 0)});
         Define("Dietrich", objects, {{"STAND", picklock}});
-        CObjectLogic* logic = GiveLogic(defs_["Dietrich"], KIND_TOOL, "Inventory Object");
+        CObjectLogic* logic = GiveLogic(defs["Dietrich"], KIND_TOOL, "Inventory Object");
         SetValues(logic->ownKindData.get(), {0.2f, 150.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 1.0f,
                                              0.5f, 0.0f, 0.05f, 0.05f, 0.1f, 0.1f});
         logic->ownKindData->Values()[CToolKindData::kDamaging] = 0;
@@ -850,8 +850,8 @@ void CLevel::MakeBurglaryObjects()
         // Doors and windows answer the picklock with their crack task.
         for (const char* passage : {"Door_Left", "Door_Right", "Door_Locked_Left", "Door_Locked_Right",
                                     "Window_Left", "Window_Right"}) {
-            CTaskList& crack = OnAction(*defs_[passage].definition->objectLogic->ownTaskList, 4,
-                                        defs_["Dietrich"].definition);
+            CTaskList& crack =
+                OnAction(*defs[passage].definition->objectLogic->ownTaskList, 4, defs["Dietrich"].definition);
             SetNumber(AddItem(crack, "Crack"), 0, 0);
         }
     }
@@ -862,7 +862,7 @@ void CLevel::MakeBurglaryObjects()
         // Its frames' names are what the car code moves the wheels, chassis and body by.
         const SModel car = MakeCar("Fluchtwagen", Plain(0.55f, 0.08f, 0.08f, 0.1f), nullptr, folder);
         Define("*hero_car", objects, {{"STAND", car}});
-        CObjectLogic* logic = GiveLogic(defs_["*hero_car"], KIND_CAR, "Fluchtwagen");
+        CObjectLogic* logic = GiveLogic(defs["*hero_car"], KIND_CAR, "Fluchtwagen");
         // Transport space (200 lbs), top speed, acceleration, value, driving.
         SetValues(logic->ownKindData.get(), {2.0f, 1.5f, 0.8f, 2000.0f, 4.0f});
         logic->ownConditions = std::make_unique<CCarState>();
@@ -886,7 +886,7 @@ void CLevel::MakeBurglaryObjects()
         box.entry->antiGround = true;
         AddAttackPoints(box, {CVector(0, 0, 0.22f)});
         Define("Telefon", objects, {{"STAND", box}});
-        CObjectLogic* logic = GiveLogic(defs_["Telefon"], KIND_FIXED, "DoNothing");
+        CObjectLogic* logic = GiveLogic(defs["Telefon"], KIND_FIXED, "DoNothing");
         AddItem(OnAction(*logic->ownTaskList, 0), "Plan Mode");
     }
 
@@ -895,7 +895,7 @@ void CLevel::MakeBurglaryObjects()
         CMeshBuilder b;
         b.Box(b.Material(Plain(0.2f, 0.2f, 0.2f)), CVector(-0.06f, 0, -0.06f), CVector(0.06f, 0.01f, 0.06f));
         Define("Einbruch", objects, {{"STAND", AddModel("Gullydeckel", b, folder)}});
-        CObjectLogic* logic = GiveLogic(defs_["Einbruch"], KIND_FIXED, "BurglaryTarget");
+        CObjectLogic* logic = GiveLogic(defs["Einbruch"], KIND_FIXED, "BurglaryTarget");
         logic->ownKindData->clickable = 0;
     }
 
@@ -903,14 +903,14 @@ void CLevel::MakeBurglaryObjects()
     const SModel guard =
         MakeFigure("Wachmann", Plain(0.1f, 0.16f, 0.12f), Plain(0.12f, 0.14f, 0.12f), folder);
     Define("Wachmann", objects, {{"STAND", guard}});
-    GiveLogic(defs_["Wachmann"], KIND_CHARACTER_B, "Guard");
+    GiveLogic(defs["Wachmann"], KIND_CHARACTER_B, "Guard");
     const SModel walker =
         MakeFigure("Fussgaenger", Plain(0.6f, 0.45f, 0.3f), Plain(0.3f, 0.3f, 0.32f), folder);
     Define("Fussgaenger", objects, {{"STAND", walker}});
-    GiveLogic(defs_["Fussgaenger"], KIND_CHARACTER_C, "CharacterC walk");
+    GiveLogic(defs["Fussgaenger"], KIND_CHARACTER_C, "CharacterC walk");
     const SModel mate = MakeFigure("Komplize", Plain(0.3f, 0.22f, 0.18f), Plain(0.32f, 0.26f, 0.2f), folder);
     Define("Komplize", objects, {{"STAND", mate}});
-    CObjectLogic* logic = GiveLogic(defs_["Komplize"], KIND_CHARACTER_A, "DoNothing");
+    CObjectLogic* logic = GiveLogic(defs["Komplize"], KIND_CHARACTER_A, "DoNothing");
     auto attributes = std::make_unique<CCharacterAState>();
     attributes->age = 29;
     attributes->skillfulness = 0.4f;
@@ -929,11 +929,11 @@ void CLevel::BuildBurglary(bool alert)
     // The target, Haus_C: its front door is locked; the safe stands inside by the north wall, its
     // door towards the front door, away from the windows: a pointer on it from outside would meet
     // a window first.
-    CWorldObject* door = targetDoor_;
-    door->reference = defs_["Door_Locked_Left"].definition;
+    CWorldObject* door = targetDoor;
+    door->reference = defs["Door_Locked_Left"].definition;
     const CVector safeAt(-2.0f, kSlab, 2.2f);
-    CWorldObject* safe = PlaceObject(targetInside_, "Tresor", defs_["Tresor"], safeAt);
-    CWorldObject* loot = PlaceObject(safe, "Schmuck", defs_["Schmuck"], safeAt + CVector(0, 0.16f, 0));
+    CWorldObject* safe = PlaceObject(targetInside, "Tresor", defs["Tresor"], safeAt);
+    CWorldObject* loot = PlaceObject(safe, "Schmuck", defs["Schmuck"], safeAt + CVector(0, 0.16f, 0));
     // The alarm contact of the window by the pavement: broken in, it puts the front door and the
     // safe into alarm. While planning, the pointer on the window shows them in the inset view.
     auto contact = std::make_unique<CDependency>();
@@ -944,26 +944,26 @@ void CLevel::BuildBurglary(bool alert)
         SetNumber(alarm, 0, 1);
         SetObject(alarm, 1, wired);
     }
-    OwnLogic(FindWorldObject(static_cast<CWorldObject*>(targetInside_->parent), "Fenster"))
+    OwnLogic(FindWorldObject(static_cast<CWorldObject*>(targetInside->parent), "Fenster"))
         ->ownTaskList->AddDependency(std::move(contact));
     BuildAlarmSystem(safe);
-    PlaceObject(WorldRoot, "Dietrich", defs_["Dietrich"], kPicklockAt);
-    PlaceObject(WorldRoot, "Telefon", defs_["Telefon"], kPhoneAt);
-    PlaceObject(WorldRoot, "Komplize", defs_["Komplize"], CVector(-0.6f, 0.02f, 1.9f));
+    PlaceObject(WorldRoot, "Dietrich", defs["Dietrich"], kPicklockAt);
+    PlaceObject(WorldRoot, "Telefon", defs["Telefon"], kPhoneAt);
+    PlaceObject(WorldRoot, "Komplize", defs["Komplize"], CVector(-0.6f, 0.02f, 1.9f));
     CWorldObject* walkers = Group(WorldRoot, "Fussgaenger");
     for (const CVector& at : {CVector(0.72f, 0.02f, -3.2f), CVector(0.72f, 0.02f, 3.2f)})
-        PlaceObject(walkers, "Fussgaenger", defs_["Fussgaenger"], at);
+        PlaceObject(walkers, "Fussgaenger", defs["Fussgaenger"], at);
 
     // The watchman's night: the placed watchman's own list, in game time. On his round he walks to
     // Haus_A, tries its door, waits, and later looks at the safe; in the alert variant he keeps
     // watch on the road beside the gang's way.
-    CWorldObject* guard = PlaceObject(WorldRoot, "Wachmann", defs_["Wachmann"],
+    CWorldObject* guard = PlaceObject(WorldRoot, "Wachmann", defs["Wachmann"],
                                       alert ? kGuardAlertStart : CVector(-0.72f, 0.02f, -3.0f));
     {
         CTaskList& round = OwnTaskList(guard);
         SetPosition(AddItem(round, "Guard", 0), 1, alert ? kGuardAlertPost : kGuardPost);
         CTaskItem* check = AddItem(round, "Check doors and windows", 12'000);
-        SetObject(check, 0, watchedDoor_);
+        SetObject(check, 0, watchedDoor);
         // Haus_A's door is never locked: he looks for damage only, else his check would raise the
         // alarm on every night.
         SetNumber(check, 3, 1);
@@ -989,9 +989,9 @@ void CLevel::BuildBurglary(bool alert)
     // and its par time.
     // The gang's own car waits where the burglary starts: the plan chooses it from the cars
     // standing in the world.
-    CWorldObject* getaway = PlaceObject(street_, "Fluchtwagen", defs_["*hero_car"], kCarAt);
+    CWorldObject* getaway = PlaceObject(street_, "Fluchtwagen", defs["*hero_car"], kCarAt);
     getaway->angle = 3.1415927f;
-    CWorldObject* target = PlaceObject(street_, "Einbruch", defs_["Einbruch"], kCarAt);
+    CWorldObject* target = PlaceObject(street_, "Einbruch", defs["Einbruch"], kCarAt);
     CTaskItem* burglary = AddItem(OwnTaskList(target), "BurglaryTarget");
     SetNumber(burglary, 0, 1);
     SetRadius(burglary, 1, 3.5f);
@@ -1000,7 +1000,7 @@ void CLevel::BuildBurglary(bool alert)
     SetPosition(burglary, 2, kCarAt + CVector(0, 0, 0.8f));
     for (size_t member = 0; member < 4; ++member)
         SetPosition(burglary, 3 + member, kGangAt + CVector(0, 0, -0.15f * float(member)));
-    CWorldObject* parts[] = {door, targetWindow_, safe, loot, guard};
+    CWorldObject* parts[] = {door, targetWindow, safe, loot, guard};
     for (size_t i = 0; i < std::size(parts); ++i)
         SetObject(burglary, 9 + i, parts[i]);
     SetNumber(burglary, 19, kLootNeeded);
@@ -1014,13 +1014,13 @@ void CLevel::BuildStreet()
     std::vector<CWorldObject*> road;
     for (int i = 0; i < kRoadPieces; ++i) {
         const float z = kStreetZ0 + (float(i) + 0.5f) * kPieceLength;
-        road.push_back(Place(street_, "Fahrbahn", models_[kRoadPiece], offset_ + CVector(0, 0, z)));
+        road.push_back(Place(street_, "Fahrbahn", models[kRoadPiece], offset + CVector(0, 0, z)));
         road.back()->angle = 1.5707964f;
     }
-    Place(street_, "Mittellinie", models_["Mittellinie"], offset_);
-    pavements_[0] = Place(street_, "Gehweg_West", models_["Gehweg_West"], offset_);
-    pavements_[1] = Place(street_, "Gehweg_Ost", models_["Gehweg_Ost"], offset_);
-    Place(street_, "Wiese", models_["Wiese"], offset_);
+    Place(street_, "Mittellinie", models["Mittellinie"], offset);
+    pavements[0] = Place(street_, "Gehweg_West", models["Gehweg_West"], offset);
+    pavements[1] = Place(street_, "Gehweg_Ost", models["Gehweg_Ost"], offset);
+    Place(street_, "Wiese", models["Wiese"], offset);
     auto join = [](CWorldObject* a, CWorldObject* b) {
         a->AddConnection(b, false);
         b->AddConnection(a, false);
@@ -1028,21 +1028,21 @@ void CLevel::BuildStreet()
     for (size_t i = 0; i < road.size(); ++i) {
         if (i > 0)
             join(road[i - 1], road[i]);
-        for (CWorldObject* pavement : pavements_)
+        for (CWorldObject* pavement : pavements)
             join(road[i], pavement);
     }
 
     CWorldObject* lamps = Group(street_, "Laternen");
     for (const CVector& at :
          {CVector(-0.88f, 0.02f, -1.2f), CVector(0.88f, 0.02f, 0.0f), CVector(-0.88f, 0.02f, 1.9f)}) {
-        const CVector where = at + offset_ + CVector(0, 0, Jitter(0.3f));
-        Place(lamps, "Laterne", models_["Laterne"], where);
+        const CVector where = at + offset + CVector(0, 0, Jitter(0.3f));
+        Place(lamps, "Laterne", models["Laterne"], where);
         PointLight(lamps, "Laternenlicht", where + CVector(0, 0.7f, 0), 1.0f, 0.85f, 0.55f, 1.6f);
     }
     CWorldObject* trees = Group(street_, "Baeume");
     for (const CVector& at : {CVector(-1.95f, 0, 0.0f), CVector(1.95f, 0, 0.05f), CVector(-1.5f, 0, 3.05f),
                               CVector(1.6f, 0, 3.0f), CVector(-3.3f, 0, -1.4f), CVector(3.3f, 0, 1.3f)})
-        Place(trees, "Baum", models_["Baum"], at + offset_ + CVector(Jitter(0.15f), 0, Jitter(0.3f)));
+        Place(trees, "Baum", models["Baum"], at + offset + CVector(Jitter(0.15f), 0, Jitter(0.3f)));
 }
 
 void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool brick)
@@ -1052,10 +1052,10 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     auto at = [&](float x, float y, float z) { return o + Turn(CVector(x, y, z), turns); };
     CWorldObject* house = Group(WorldRoot, name);
     // The garden path from the pavement to the door.
-    CWorldObject* pavement = pavements_[turns == 1 ? 0 : 1];
+    CWorldObject* pavement = pavements[turns == 1 ? 0 : 1];
     const CVector door = at(1.0f, 0, 0);
-    CWorldObject* path = Place(street_, "Gartenweg", models_["Gartenweg"],
-                               CVector(offset_.x + (turns == 1 ? -1.15f : 0.95f), 0, door.z - 0.15f));
+    CWorldObject* path = Place(street_, "Gartenweg", models["Gartenweg"],
+                               CVector(offset.x + (turns == 1 ? -1.15f : 0.95f), 0, door.z - 0.15f));
     pavement->AddConnection(path, false);
     path->AddConnection(pavement, false);
 
@@ -1069,41 +1069,41 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
         CWorldObject* outside = Group(floor, "aussen");
         CWorldObject* inside = Group(floor, "innen");
         const std::string part = std::string("Wand") + char('1' + storey);
-        Place(outside, "Wand", models_[HouseModelName(part.c_str(), brick, turns)], o);
+        Place(outside, "Wand", models[HouseModelName(part.c_str(), brick, turns)], o);
         if (storey == 1)
-            Place(outside, "Dach", models_[HouseModelName("Dach", brick, turns)], o);
+            Place(outside, "Dach", models[HouseModelName("Dach", brick, turns)], o);
         const std::vector<float> windows =
             storey ? std::vector<float>{0.4f, 1.0f, 1.6f} : std::vector<float>{0.4f, 1.6f};
         for (float x : windows) {
             CWorldObject* window =
-                PlaceObject(outside, "Fenster", defs_["Window_" + side], at(x, y + kWinSill, 0));
+                PlaceObject(outside, "Fenster", defs["Window_" + side], at(x, y + kWinSill, 0));
             if (storey == 0)
-                lastWindow_ = window;
+                lastWindow = window;
         }
 
         if (storey == 0) {
-            lastDoor_ = PlaceObject(outside, "Haustuer", defs_["Door_" + side], at(1.0f, y, 0));
-            lastInside_ = inside;
+            lastDoor = PlaceObject(outside, "Haustuer", defs["Door_" + side], at(1.0f, y, 0));
+            lastInside = inside;
             // The house's own light: a lightmap made for the house alone lights its front.
             if (!brick)
                 SpotLight(outside, "Eingangslicht", at(1.0f, kDoorH + 0.12f, -0.08f), 1.0f, 1.0f, 0.8f);
-            floors[0] = Place(inside, "Boden", models_[(brick ? "Boden_Holz" : "Boden_Fliesen") + tag], o);
-            stairs = Place(inside, "Treppe", models_["Treppe_Holz" + tag], o);
+            floors[0] = Place(inside, "Boden", models[(brick ? "Boden_Holz" : "Boden_Fliesen") + tag], o);
+            stairs = Place(inside, "Treppe", models["Treppe_Holz" + tag], o);
             if (brick) {
-                Place(inside, "Tisch", models_["Tisch"], at(1.3f, fy, 1.0f));
-                Place(inside, "Stuhl", models_["Stuhl"], at(1.3f, fy, 1.16f));
-                Place(inside, "Sofa", models_["Sofa"], at(1.5f, fy, 0.2f));
-                Place(inside, "Schrank", models_["Schrank"], at(0.7f, fy, kHouseD - 0.2f));
+                Place(inside, "Tisch", models["Tisch"], at(1.3f, fy, 1.0f));
+                Place(inside, "Stuhl", models["Stuhl"], at(1.3f, fy, 1.16f));
+                Place(inside, "Sofa", models["Sofa"], at(1.5f, fy, 0.2f));
+                Place(inside, "Schrank", models["Schrank"], at(0.7f, fy, kHouseD - 0.2f));
             } else {
-                Place(inside, "Kueche", models_["Kueche"], at(1.4f, fy, kHouseD - 0.2f));
-                Place(inside, "Tisch", models_["Tisch"], at(1.2f, fy, 0.8f));
-                Place(inside, "Stuhl", models_["Stuhl"], at(1.0f, fy, 0.8f));
+                Place(inside, "Kueche", models["Kueche"], at(1.4f, fy, kHouseD - 0.2f));
+                Place(inside, "Tisch", models["Tisch"], at(1.2f, fy, 0.8f));
+                Place(inside, "Stuhl", models["Stuhl"], at(1.0f, fy, 0.8f));
             }
         } else {
-            floors[1] = Place(inside, "Boden", models_["Boden_Oben" + tag], o);
-            Place(inside, "Bett", models_["Bett"], at(1.6f, fy, 1.1f));
-            Place(inside, "Schrank", models_["Schrank"], at(1.0f, fy, kHouseD - 0.2f));
-            Place(inside, "Stuhl", models_["Stuhl"], at(0.8f, fy, 0.4f));
+            floors[1] = Place(inside, "Boden", models["Boden_Oben" + tag], o);
+            Place(inside, "Bett", models["Bett"], at(1.6f, fy, 1.1f));
+            Place(inside, "Schrank", models["Schrank"], at(1.0f, fy, kHouseD - 0.2f));
+            Place(inside, "Stuhl", models["Stuhl"], at(0.8f, fy, 0.4f));
         }
         PointLight(inside, "Deckenlampe", at(1.0f, y + kStorey - 0.06f, kHouseD / 2), 1.0f, 0.9f, 0.7f, 1.2f);
     }
@@ -1128,32 +1128,32 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     BuildStreet();
     // Two houses on each side of the street, their fronts towards it.
     BuildHouse("Haus_A", CVector(-1.15f, 0, -2.4f), 1, true);
-    watchedDoor_ = lastDoor_;
+    watchedDoor = lastDoor;
     BuildHouse("Haus_B", CVector(1.15f, 0, -0.4f), 3, false);
     BuildHouse("Haus_C", CVector(-1.15f, 0, 0.4f), 1, false);
-    targetDoor_ = lastDoor_;
-    targetWindow_ = lastWindow_;
-    targetInside_ = lastInside_;
+    targetDoor = lastDoor;
+    targetWindow = lastWindow;
+    targetInside = lastInside;
     BuildHouse("Haus_D", CVector(1.15f, 0, 2.4f), 3, true);
-    UnlockLater(lastDoor_);
+    UnlockLater(lastDoor);
     BuildBurglary(alert);
     // The hero waits on the pavement, where the game camera looks.
-    PlaceObject(WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
-    PlaceObject(WorldRoot, "Passant", defs_["Passant"], kWalkerStart);
+    PlaceObject(WorldRoot, "Held", defs["Hero"], CVector(-0.72f, 0.02f, 0.1f));
+    PlaceObject(WorldRoot, "Passant", defs["Passant"], kWalkerStart);
     // The stage hand wears the hero's figure: he waits upstairs in Haus_B, where the street's view
     // never reaches (on the pavement by the bar he stood in sight as a second "Hero").
-    PlaceObject(WorldRoot, "Regie", defs_["Regie"], kStageHandAt);
+    PlaceObject(WorldRoot, "Regie", defs["Regie"], kStageHandAt);
     if (talk) {
         // A step up the pavement from the hero, by the kerb, where the hero does not hide him from
         // the camera; the one he talks to stands on his west side.
         MakeNeighbour();
-        PlaceObject(WorldRoot, "Nachbar", defs_["Nachbar"], CVector(-0.55f, 0.02f, 0.45f))->angle =
+        PlaceObject(WorldRoot, "Nachbar", defs["Nachbar"], CVector(-0.55f, 0.02f, 0.45f))->angle =
             -1.5707964f;
     }
     if (trade) {
         // Where the neighbour stands in the talk variant.
         MakeDealer();
-        dealer_ = PlaceObject(WorldRoot, "Haendler", defs_["Haendler"], CVector(-0.55f, 0.02f, 0.45f));
+        dealer_ = PlaceObject(WorldRoot, "Haendler", defs["Haendler"], CVector(-0.55f, 0.02f, 0.45f));
         dealer_->angle = -1.5707964f;
     }
     BuildScene();
@@ -1188,7 +1188,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
 bool CLevel::BuildTown(uint32_t seed)
 {
     CRandom random(seed);
-    rnd_ = &random;
+    rnd = &random;
     MakeStreetModels();
     MakeHouseModels();
     MakeFurniture();
@@ -1199,7 +1199,7 @@ bool CLevel::BuildTown(uint32_t seed)
     int house = 0;
     for (int street = 0; street < 2; ++street)
         for (int block = 0; block < 5; ++block) {
-            offset_ = CVector(12.0f * float(street), 0, 7.5f * float(block));
+            offset = CVector(12.0f * float(street), 0, 7.5f * float(block));
             BuildStreet();
             const std::pair<CVector, int> places[] = {{CVector(-1.15f, 0, -2.4f), 1},
                                                       {CVector(1.15f, 0, -0.4f), 3},
@@ -1208,13 +1208,13 @@ bool CLevel::BuildTown(uint32_t seed)
             for (const auto& [origin, turns] : places) {
                 char name[24];
                 std::snprintf(name, sizeof name, "Haus_%02d", ++house);
-                BuildHouse(name, origin + offset_ + CVector(0, 0, Jitter(0.05f)), turns,
+                BuildHouse(name, origin + offset + CVector(0, 0, Jitter(0.05f)), turns,
                            (random.Next() & 1) != 0);
             }
         }
-    offset_ = CVector(0, 0, 0);
-    PlaceObject(WorldRoot, "Held", defs_["Hero"], CVector(-0.72f, 0.02f, 0.1f));
-    rnd_ = nullptr;
+    offset = CVector(0, 0, 0);
+    PlaceObject(WorldRoot, "Held", defs["Hero"], CVector(-0.72f, 0.02f, 0.1f));
+    rnd = nullptr;
     return true;
 }
 

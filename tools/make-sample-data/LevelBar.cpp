@@ -90,7 +90,7 @@ void CLevel::BuildBar()
         // Taken from in front of the counter, on the terrace's side.
         AddAttackPoints(matches, {CVector(0.22f, -0.235f, 0)});
         Define("Streichhoelzer", objects, {{"STAND", matches}});
-        CObjectLogic* logic = GiveLogic(defs_["Streichhoelzer"], KIND_ITEM, "DoNothing");
+        CObjectLogic* logic = GiveLogic(defs["Streichhoelzer"], KIND_ITEM, "DoNothing");
         SetValues(logic->ownKindData.get(), {0.001f});
         AddItem(OnAction(*logic->ownTaskList, kBarVerbHand), "Pick");
     }
@@ -100,22 +100,22 @@ void CLevel::BuildBar()
         b.Box(b.Material(Plain(0.95f, 0.8f, 0.25f, 0.5f)), CVector(-0.015f, 0, -0.015f),
               CVector(0.015f, 0.006f, 0.015f));
         Define("Taschenuhr", objects, {{"STAND", AddModel("Taschenuhr", b, folder)}});
-        CObjectLogic* logic = GiveLogic(defs_["Taschenuhr"], KIND_LOOT, "Inventory Object");
+        CObjectLogic* logic = GiveLogic(defs["Taschenuhr"], KIND_LOOT, "Inventory Object");
         SetValues(logic->ownKindData.get(), {0.002f, 500.0f});
     }
 
     // The people: barkeeper and guests talk and dance, Ede and the fence wait for the hero.
     const SModel keeper = MakeFigure("Wirt", Plain(0.9f, 0.9f, 0.85f), Plain(0.15f, 0.15f, 0.15f), folder);
     Define("Wirt", objects, {{"STAND", keeper}});
-    GiveLogic(defs_["Wirt"], KIND_CHARACTER_B, "Bar Server")->ownKindData->clickable = 0;
+    GiveLogic(defs["Wirt"], KIND_CHARACTER_B, "Bar Server")->ownKindData->clickable = 0;
     const SModel guest = MakeFigure("Gast", Plain(0.3f, 0.45f, 0.3f), Plain(0.25f, 0.22f, 0.2f), folder);
     Define("Gast", objects, {{"STAND", guest}, {"TALK", guest}, {"SMURF", guest}});
-    GiveLogic(defs_["Gast"], KIND_CHARACTER_C, "Bar Client");
+    GiveLogic(defs["Gast"], KIND_CHARACTER_C, "Bar Client");
 
     const SModel ede = MakeFigure("Ede", Plain(0.45f, 0.3f, 0.5f), Plain(0.2f, 0.2f, 0.22f), folder);
     BarTalkPoint(ede);
     Define("Ede", objects, {{"STAND", ede}});
-    CObjectLogic* edeLogic = GiveLogic(defs_["Ede"], KIND_CHARACTER_A, "DoNothing");
+    CObjectLogic* edeLogic = GiveLogic(defs["Ede"], KIND_CHARACTER_A, "DoNothing");
     AddItem(OnAction(*edeLogic->ownTaskList, kBarVerbTalk), "Dialog");
     {
         auto attributes = std::make_unique<CCharacterAState>();
@@ -152,7 +152,7 @@ void CLevel::BuildBar()
     const SModel fence = MakeFigure("Hehler", Plain(0.25f, 0.25f, 0.2f), Plain(0.1f, 0.1f, 0.1f), folder);
     BarTalkPoint(fence);
     Define("Hehler", objects, {{"STAND", fence}});
-    CObjectLogic* fenceLogic = GiveLogic(defs_["Hehler"], KIND_CHARACTER_B, "DoNothing");
+    CObjectLogic* fenceLogic = GiveLogic(defs["Hehler"], KIND_CHARACTER_B, "DoNothing");
     {
         CTaskItem* sell = AddItem(OnAction(*fenceLogic->ownTaskList, kBarVerbTalk), "Sell");
         SetNumber(sell, 0, 4); // loot only
@@ -166,8 +166,8 @@ void CLevel::BuildBar()
     // guests look for one.
     CWorldObject* bar = Group(WorldRoot, "Kneipe");
     CWorldObject* boards = Place(bar, "Kneipenboden", floor, CVector(0, 0, 0));
-    boards->AddConnection(pavements_[0], false);
-    pavements_[0]->AddConnection(boards, false);
+    boards->AddConnection(pavements[0], false);
+    pavements[0]->AddConnection(boards, false);
     Place(bar, "Theke", counter, CVector(-2.35f, kBarFloor, -3.15f));
     const CVector seats[6] = {{-1.3f, kBarFloor, -3.55f},  {-1.6f, kBarFloor, -3.55f},
                               {-1.45f, kBarFloor, -2.75f}, {-1.75f, kBarFloor, -2.75f},
@@ -176,7 +176,7 @@ void CLevel::BuildBar()
         Place(bar, "Stehtisch", table, (seats[2 * t] + seats[2 * t + 1]) * 0.5f);
     const CVector shakes[3] = {
         {-1.85f, kBarFloor, -3.1f}, {-1.5f, kBarFloor, -3.1f}, {-1.2f, kBarFloor, -3.3f}};
-    CWorldObject* keeperNode = PlaceObject(bar, "Wirt", defs_["Wirt"], CVector(-2.5f, kBarFloor, -3.15f));
+    CWorldObject* keeperNode = PlaceObject(bar, "Wirt", defs["Wirt"], CVector(-2.5f, kBarFloor, -3.15f));
     keeperNode->angle = 1.5707964f;
     {
         CTaskItem* server = AddItem(OwnTaskList(keeperNode), "Bar Server");
@@ -187,11 +187,11 @@ void CLevel::BuildBar()
     }
     for (const CVector& at : {CVector(-1.2f, kBarFloor, -3.2f), CVector(-1.7f, kBarFloor, -3.2f),
                               CVector(-1.5f, kBarFloor, -2.9f)}) {
-        CWorldObject* g = PlaceObject(bar, "Gast", defs_["Gast"], at);
+        CWorldObject* g = PlaceObject(bar, "Gast", defs["Gast"], at);
         SetObject(AddItem(OwnTaskList(g), "Bar Client"), 0, keeperNode);
     }
-    PlaceObject(bar, "Streichhoelzer", defs_["Streichhoelzer"], CVector(-2.3f, kBarFloor + 0.235f, -2.9f));
-    CWorldObject* edeNode = PlaceObject(bar, "Ede", defs_["Ede"], CVector(-2.1f, kBarFloor, -3.3f));
+    PlaceObject(bar, "Streichhoelzer", defs["Streichhoelzer"], CVector(-2.3f, kBarFloor + 0.235f, -2.9f));
+    CWorldObject* edeNode = PlaceObject(bar, "Ede", defs["Ede"], CVector(-2.1f, kBarFloor, -3.3f));
     edeNode->angle = 1.5707964f;
     // His yes (his own list, which names him as the speaker): he joins the gang, hands over the watch, keeps
     // the matchbook for his cigarette, and from now on tells where the watch is sold instead of being asked
@@ -206,9 +206,9 @@ void CLevel::BuildBar()
         CTaskList& join = *yes->childList;
         AddItem(join, "AddToKnownPeople");
         static_cast<CInvItemParam*>(AddItem(join, "AddInventoryItem")->parameters[0].get())
-            ->Set(defs_["Taschenuhr"].definition);
+            ->Set(defs["Taschenuhr"].definition);
         static_cast<CInvItemParam*>(AddItem(join, "RemoveInventoryItem")->parameters[0].get())
-            ->Set(defs_["Streichhoelzer"].definition);
+            ->Set(defs["Streichhoelzer"].definition);
         CTaskItem* say = AddItem(join, "Say");
         SetObject(say, 0, edeNode);
         static_cast<CTextParam*>(say->parameters[1].get())->text = "EDE_JOINED";
@@ -217,7 +217,7 @@ void CLevel::BuildBar()
         SetNumber(AddItem(join, "Activate Dialog"), 0, kEdeWhereToSell);
         OwnLogic(edeNode)->ownTaskList->AddDependency(std::move(yes));
     }
-    CWorldObject* fenceNode = PlaceObject(bar, "Hehler", defs_["Hehler"], CVector(-1.1f, kBarFloor, -2.6f));
+    CWorldObject* fenceNode = PlaceObject(bar, "Hehler", defs["Hehler"], CVector(-1.1f, kBarFloor, -2.6f));
     fenceNode->angle = 1.5707964f;
 
     // Plans, saved games and the known people name characters by recorder id: Ede gets the next
@@ -232,7 +232,7 @@ void CLevel::BuildBar()
     // Numbered as the world is saved, after every object above: their ids stay as they were.
     if (!dealer_) {
         MakeDealer();
-        dealer_ = PlaceObject(bar, "Haendler", defs_["Haendler"], kDealerAt);
+        dealer_ = PlaceObject(bar, "Haendler", defs["Haendler"], kDealerAt);
         dealer_->angle = 1.5707964f;
     }
 }
@@ -240,7 +240,7 @@ void CLevel::BuildBar()
 void CLevel::StockTheDealer()
 {
     CTaskItem* tools =
-        AddItem(OnAction(*defs_["Haendler"].definition->objectLogic->ownTaskList, kBarVerbHand), "Buy");
+        AddItem(OnAction(*defs["Haendler"].definition->objectLogic->ownTaskList, kBarVerbHand), "Buy");
     SetNumber(tools, 0, 1);
     SetNumber(tools, 1, 0);
     SetNumber(tools, 2, 3);
@@ -251,7 +251,7 @@ void CLevel::StockTheDealer()
     // What he sells stands below him, where his Buy looks for it, at his feet and hidden from the
     // start: a hand laid on it would take for nothing what he sells.
     CWorldObject* drill =
-        PlaceObject(dealer_, "Bohrer", defs_["Bohrer"], dealer_->position - defs_["Haendler"].centre);
+        PlaceObject(dealer_, "Bohrer", defs["Bohrer"], dealer_->position - defs["Haendler"].centre);
     // Its own logic, so that it is numbered with the dealer, before the traffic.
     OwnLogic(drill);
     auto hide = std::make_unique<CTaskItem>(0, TaskTypeByName("Hide"));

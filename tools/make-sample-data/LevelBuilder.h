@@ -203,7 +203,7 @@ public:
 
 private:
     // Up to +-amount, or 0 for the sample itself, which never varies.
-    float Jitter(float amount) { return rnd_ ? (rnd_->Unit() * 2 - 1) * amount : 0.0f; }
+    float Jitter(float amount) { return rnd ? (rnd->Unit() * 2 - 1) * amount : 0.0f; }
 
     SLook Look(const char* texture, float tile, float shade = 1.0f) const
     {
@@ -306,27 +306,27 @@ private:
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;
-    std::map<std::string, SModel> models_;
-    std::map<std::string, SDefinition> defs_;
+    std::map<std::string, SModel> models;
+    std::map<std::string, SDefinition> defs;
     CWorldObject* street_ = nullptr;
-    CWorldObject* pavements_[2] = {};
+    CWorldObject* pavements[2] = {};
     // Of the house built last: its front door, a front window and its ground floor's inside group.
-    CWorldObject* lastDoor_ = nullptr;
-    CWorldObject* lastWindow_ = nullptr;
-    CWorldObject* lastInside_ = nullptr;
+    CWorldObject* lastDoor = nullptr;
+    CWorldObject* lastWindow = nullptr;
+    CWorldObject* lastInside = nullptr;
     // The burglary's house (Haus_C): its door, a window and its ground floor inside; the door the
     // watchman tries on his round (Haus_A's).
-    CWorldObject* targetDoor_ = nullptr;
-    CWorldObject* targetWindow_ = nullptr;
-    CWorldObject* targetInside_ = nullptr;
+    CWorldObject* targetDoor = nullptr;
+    CWorldObject* targetWindow = nullptr;
+    CWorldObject* targetInside = nullptr;
     // The placed dealer.
     CWorldObject* dealer_ = nullptr;
     // The traffic's placed objects, numbered last.
-    std::vector<CWorldObject*> traffic_;
-    CWorldObject* watchedDoor_ = nullptr;
+    std::vector<CWorldObject*> traffic;
+    CWorldObject* watchedDoor = nullptr;
     // Where the street block being built lies.
-    CVector offset_{0, 0, 0};
-    CRandom* rnd_ = nullptr;
+    CVector offset{0, 0, 0};
+    CRandom* rnd = nullptr;
 };
 
 } // namespace sample

@@ -59,10 +59,10 @@ void CLevel::BuildSecondBurglary(int32_t& recorderId)
     // The cabinet: the wall safe's steel body, locked, cracked only with a tool that opens safes.
     {
         SDefinition d = Define("Geldschrank", objects,
-                               {{"CLOSED", models_["Tresor_zu"]},
-                                {"OPENING", models_["Tresor_offen"]},
-                                {"OPEN", models_["Tresor_offen"]},
-                                {"CLOSING", models_["Tresor_zu"]}});
+                               {{"CLOSED", models["Tresor_zu"]},
+                                {"OPENING", models["Tresor_offen"]},
+                                {"OPEN", models["Tresor_offen"]},
+                                {"CLOSING", models["Tresor_zu"]}});
         for (CObjectState* state = d.definition->firstState; state; state = state->next)
             if (std::strcmp(state->name, "OPENING") == 0 || std::strcmp(state->name, "CLOSING") == 0) {
                 state->flagA = 1;
@@ -87,7 +87,7 @@ void CLevel::BuildSecondBurglary(int32_t& recorderId)
         const SModel bar = AddModel("Goldbarren", b, folder);
         AddAttackPoints(bar, {CVector(0, -0.16f, -0.25f)});
         Define("Gold", objects, {{"STAND", bar}});
-        CObjectLogic* logic = GiveLogic(defs_["Gold"], KIND_LOOT, "Inventory Object");
+        CObjectLogic* logic = GiveLogic(defs["Gold"], KIND_LOOT, "Inventory Object");
         SetValues(logic->ownKindData.get(), {0.03f, 8000.0f});
         SetNumber(logic->ownTaskList->tasks.front().get(), 1, 1);
     }
@@ -105,7 +105,7 @@ void CLevel::BuildSecondBurglary(int32_t& recorderId)
         const SModel drill = AddModel("Bohrmaschine", b, folder);
         AddAttackPoints(drill, {CVector(0.12f, 0, 0), CVector(-0.12f, 0, 0)});
         Define("Bohrer", objects, {{"STAND", drill}});
-        CObjectLogic* logic = GiveLogic(defs_["Bohrer"], KIND_TOOL, "Inventory Object");
+        CObjectLogic* logic = GiveLogic(defs["Bohrer"], KIND_TOOL, "Inventory Object");
         SetValues(logic->ownKindData.get(), {0.03f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.5f,
                                              1.0f, 0.0f, 0.5f, 0.8f, 1.0f, 0.0f});
         logic->ownKindData->Values()[CToolKindData::kDamaging] = 0;
@@ -114,21 +114,21 @@ void CLevel::BuildSecondBurglary(int32_t& recorderId)
         logic->ownConditions = std::move(tool);
         SetNumber(logic->ownTaskList->tasks.front().get(), 0, 1);
         // The cabinet answers the drill with its crack task.
-        CTaskList& crack = OnAction(*defs_["Geldschrank"].definition->objectLogic->ownTaskList, 4,
-                                    defs_["Bohrer"].definition);
+        CTaskList& crack =
+            OnAction(*defs["Geldschrank"].definition->objectLogic->ownTaskList, 4, defs["Bohrer"].definition);
         SetNumber(AddItem(crack, "Crack"), 0, 0);
     }
     BuildHouse("Haus_E", kShopAt, 3, true);
-    CWorldObject* door = lastDoor_;
-    CWorldObject* window = lastWindow_;
-    CWorldObject* cabinet = PlaceObject(lastInside_, "Geldschrank", defs_["Geldschrank"], kCabinetAt);
-    CWorldObject* gold = PlaceObject(cabinet, "Gold", defs_["Gold"], kCabinetAt + CVector(0, 0.16f, 0));
+    CWorldObject* door = lastDoor;
+    CWorldObject* window = lastWindow;
+    CWorldObject* cabinet = PlaceObject(lastInside, "Geldschrank", defs["Geldschrank"], kCabinetAt);
+    CWorldObject* gold = PlaceObject(cabinet, "Gold", defs["Gold"], kCabinetAt + CVector(0, 0.16f, 0));
 
     // The watchman in his chair. The gang's first steps away from its car reach him (a request
     // from the burglary's marker): the view cuts to the shop's door as he turns to it and pulls
     // back over the street, and he goes to check that the cabinet is still shut, locked and
     // whole. He does so once a night: his flag remembers it.
-    CWorldObject* guard = PlaceObject(lastInside_, "Wachmann", defs_["Wachmann"], kShopGuardPost);
+    CWorldObject* guard = PlaceObject(lastInside, "Wachmann", defs["Wachmann"], kShopGuardPost);
     guard->angle = 3.1415927f;
     {
         CTaskList& night = OwnTaskList(guard);
@@ -166,7 +166,7 @@ void CLevel::BuildSecondBurglary(int32_t& recorderId)
     // one who comes back into it (request 15) after that is the gang back at its car: the story's
     // last job is done. It may count as a success, and in the burglary the closing movie plays.
     CWorldObject* group = Group(WorldRoot, "Einbruch_2");
-    CWorldObject* target = PlaceObject(group, "Einbruch", defs_["Einbruch"], kShopCarAt);
+    CWorldObject* target = PlaceObject(group, "Einbruch", defs["Einbruch"], kShopCarAt);
     CTaskList& stop = OwnTaskList(target);
     CTaskItem* burglary = AddItem(stop, "BurglaryTarget");
     SetNumber(burglary, 0, 2);

@@ -55,7 +55,7 @@ void CLevel::MakeAlarmObjects()
     Define("Alarmanlage", objects,
            {{"STAND", panel("Alarmzentrale", Plain(0.1f, 0.5f, 0.1f, 0.6f))},
             {"ACTIVE", panel("Alarmzentrale_an", Plain(1.0f, 0.1f, 0.05f, 1.0f))}});
-    CObjectLogic* logic = GiveLogic(defs_["Alarmanlage"], KIND_FIXED, "Alarmanlage");
+    CObjectLogic* logic = GiveLogic(defs["Alarmanlage"], KIND_FIXED, "Alarmanlage");
     // The system watches the house whether or not anyone looks at it.
     logic->ownKindData->processAlways = 1;
     logic->ownConditions = Switched(true);
@@ -67,7 +67,7 @@ void CLevel::MakeAlarmObjects()
         b.Box(b.Material(casing), CVector(-0.015f, 0, -0.005f), CVector(0.015f, 0.02f, 0.04f));
         b.Box(b.Material(black), CVector(-0.008f, 0.004f, 0.04f), CVector(0.008f, 0.016f, 0.045f));
         Define("Videosensor", objects, {{"STAND", AddModel("Kamera", b, folder)}});
-        CObjectLogic* camera = GiveLogic(defs_["Videosensor"], KIND_FIXED, "Video Sensor");
+        CObjectLogic* camera = GiveLogic(defs["Videosensor"], KIND_FIXED, "Video Sensor");
         SetNumber(camera->ownTaskList->tasks.front().get(), 0, kCameraView);
         camera->ownKindData->processAlways = 1;
         camera->ownConditions = Switched(false);
@@ -76,7 +76,7 @@ void CLevel::MakeAlarmObjects()
         CMeshBuilder b;
         b.Box(b.Material(black), CVector(-0.015f, 0, -0.002f), CVector(0.015f, 0.03f, 0.004f));
         Define("Schallsensor", objects, {{"STAND", AddModel("Mikrofon", b, folder)}});
-        CObjectLogic* microphone = GiveLogic(defs_["Schallsensor"], KIND_FIXED, "Sound Sensor");
+        CObjectLogic* microphone = GiveLogic(defs["Schallsensor"], KIND_FIXED, "Sound Sensor");
         SetNumber(microphone->ownTaskList->tasks.front().get(), 0, kMicrophoneSensitivity);
         microphone->ownKindData->processAlways = 1;
         microphone->ownConditions = Switched(false);
@@ -95,42 +95,42 @@ void CLevel::MakeAlarmObjects()
     };
     Define("Lichtschranke", objects,
            {{"ON", barrier("Lichtschranke_an", true)}, {"OFF", barrier("Lichtschranke_aus", false)}});
-    CObjectLogic* beam = GiveLogic(defs_["Lichtschranke"], KIND_FIXED, "Lichtschranke");
+    CObjectLogic* beam = GiveLogic(defs["Lichtschranke"], KIND_FIXED, "Lichtschranke");
     beam->ownKindData->processAlways = 1;
     beam->ownConditions = Switched(false);
 }
 
 void CLevel::BuildAlarmSystem(CWorldObject* safe)
 {
-    CWorldObject* house = static_cast<CWorldObject*>(targetInside_->parent->parent);
+    CWorldObject* house = static_cast<CWorldObject*>(targetInside->parent->parent);
     CWorldObject* upstairs = FindWorldObject(house, "Stockwerk_2\\innen");
     // Inside beside the front door, at hand height.
-    CWorldObject* panel = PlaceObject(targetInside_, "Alarmanlage", defs_["Alarmanlage"],
+    CWorldObject* panel = PlaceObject(targetInside, "Alarmanlage", defs["Alarmanlage"],
                                       CVector(kFrontInside - 0.01f, 0.3f, 1.65f));
     // High on the side wall by the stairs, away from the way from the door to the safe: it sees who
     // goes upstairs.
     CWorldObject* camera =
-        PlaceObject(targetInside_, "Videosensor", defs_["Videosensor"], CVector(-1.65f, 0.6f, 0.445f));
+        PlaceObject(targetInside, "Videosensor", defs["Videosensor"], CVector(-1.65f, 0.6f, 0.445f));
     // Across the foot of the stairs.
     CWorldObject* barrier =
-        PlaceObject(targetInside_, "Lichtschranke", defs_["Lichtschranke"], CVector(-1.82f, kSlab, 0.61f));
+        PlaceObject(targetInside, "Lichtschranke", defs["Lichtschranke"], CVector(-1.82f, kSlab, 0.61f));
     // On the landing's side wall upstairs, where the bedroom is.
-    CWorldObject* microphone = PlaceObject(upstairs ? upstairs : targetInside_, "Schallsensor",
-                                           defs_["Schallsensor"], CVector(-2.15f, kStorey + 0.4f, 0.445f));
+    CWorldObject* microphone = PlaceObject(upstairs ? upstairs : targetInside, "Schallsensor",
+                                           defs["Schallsensor"], CVector(-2.15f, kStorey + 0.4f, 0.445f));
 
     // Mode "Crack": a broken window, or any of the watched things in alarm (the safe, which the
     // window's contact puts into alarm, and the three sensors), calls the alarm after the delay.
     CTaskItem* system = AddItem(OwnTaskList(panel), "Alarmanlage");
     SetNumber(system, 0, 0);
     SetNumber(system, 1, kAlarmDelay);
-    CWorldObject* watched[] = {targetWindow_, safe, camera, barrier, microphone};
+    CWorldObject* watched[] = {targetWindow, safe, camera, barrier, microphone};
     for (size_t i = 0; i < std::size(watched); ++i)
         SetObject(system, 4 + i, watched[i]);
 }
 
 void CLevel::UnlockLater(CWorldObject* door)
 {
-    door->reference = defs_["Door_Locked_Right"].definition;
+    door->reference = defs["Door_Locked_Right"].definition;
     CObjectLogic* logic = OwnLogic(door);
     // Watched whether seen or not: the key turns also while the camera looks elsewhere.
     logic->ownKindData->processAlways = 1;

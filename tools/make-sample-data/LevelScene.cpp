@@ -38,7 +38,7 @@ void CLevel::BuildScene()
     // A fixed thing of one look whose logic runs wherever the camera is: its round is timed.
     auto fixture = [&](const char* name, const CMeshBuilder& b) {
         Define(name, objects, {{"STAND", AddModel(name, b, folder)}});
-        CObjectLogic* logic = GiveLogic(defs_[name], KIND_FIXED, "DoNothing");
+        CObjectLogic* logic = GiveLogic(defs[name], KIND_FIXED, "DoNothing");
         logic->ownKindData->processWhenVisible = 0;
         logic->ownKindData->processAlways = 1;
     };
@@ -81,9 +81,9 @@ void CLevel::BuildScene()
     const SModel caretaker =
         MakeFigure("Hausmeister", Plain(0.35f, 0.36f, 0.38f), Plain(0.18f, 0.18f, 0.2f), folder);
     Define("Hausmeister", objects, {{"STAND", caretaker}, {"IDLE_SMOKE", caretaker}, {"REACH", caretaker}});
-    GiveLogic(defs_["Hausmeister"], KIND_CHARACTER_B, "DoNothing");
-    Define("Doppelgaenger", objects, {{"STAND", models_["Hero"]}});
-    GiveLogic(defs_["Doppelgaenger"], KIND_CHARACTER_B, "InitFakeHero");
+    GiveLogic(defs["Hausmeister"], KIND_CHARACTER_B, "DoNothing");
+    Define("Doppelgaenger", objects, {{"STAND", models["Hero"]}});
+    GiveLogic(defs["Doppelgaenger"], KIND_CHARACTER_B, "InitFakeHero");
 
     // The yard's pigeons: every look of a bird's day is the one small model.
     {
@@ -96,7 +96,7 @@ void CLevel::BuildScene()
         for (const char* look : {"STAND", "GETUP", "WALK", "LIFT", "FLY", "LAND", "SIT"})
             looks.emplace_back(look, pigeon);
         Define("Taube", objects, looks);
-        GiveLogic(defs_["Taube"], KIND_CHARACTER_C, "DoNothing");
+        GiveLogic(defs["Taube"], KIND_CHARACTER_C, "DoNothing");
     }
 
     // The yard's paving in two halves, walled all round: who stands in the yard stands on it.
@@ -122,21 +122,21 @@ void CLevel::BuildScene()
     north->angle = 3.1415927f;
     south->AddConnection(north, false);
     north->AddConnection(south, false);
-    CWorldObject* radio = PlaceObject(yard, "Radio", defs_["Radio"], kYard + CVector(0.1f, 0, -0.3f));
+    CWorldObject* radio = PlaceObject(yard, "Radio", defs["Radio"], kYard + CVector(0.1f, 0, -0.3f));
     CWorldObject* fuses =
-        PlaceObject(yard, "Sicherungskasten", defs_["Sicherungskasten"], kYard + CVector(0.2f, 0, 0.3f));
-    CWorldObject* shed = PlaceObject(yard, "Schuppen", defs_["Schuppen"], kYard + CVector(-0.2f, 0, -0.6f));
-    CWorldObject* lamp = PlaceObject(yard, "Hoflampe", defs_["Hoflampe"], kYard + CVector(0.0f, 0, 0.55f));
-    CWorldObject* paper = PlaceObject(yard, "Zeitung", defs_["Zeitung"], kYard + CVector(-0.25f, 0, 0.2f));
+        PlaceObject(yard, "Sicherungskasten", defs["Sicherungskasten"], kYard + CVector(0.2f, 0, 0.3f));
+    CWorldObject* shed = PlaceObject(yard, "Schuppen", defs["Schuppen"], kYard + CVector(-0.2f, 0, -0.6f));
+    CWorldObject* lamp = PlaceObject(yard, "Hoflampe", defs["Hoflampe"], kYard + CVector(0.0f, 0, 0.55f));
+    CWorldObject* paper = PlaceObject(yard, "Zeitung", defs["Zeitung"], kYard + CVector(-0.25f, 0, 0.2f));
     CWorldObject* man =
-        PlaceObject(yard, "Hausmeister", defs_["Hausmeister"], kYard + CVector(-0.1f, 0, 0.1f));
+        PlaceObject(yard, "Hausmeister", defs["Hausmeister"], kYard + CVector(-0.1f, 0, 0.1f));
     // Hidden until the second burglary, in which he plays the hero.
-    PlaceObject(yard, "Doppelgaenger", defs_["Doppelgaenger"], kYard + CVector(-0.35f, 0, -0.2f));
+    PlaceObject(yard, "Doppelgaenger", defs["Doppelgaenger"], kYard + CVector(-0.35f, 0, -0.2f));
 
     // Two pigeons peck at the crumbs under the bench and fly off when one of the gang comes near;
     // a third flies between the shed's roof, the lamp and the yard's wall.
     for (const CVector& at : {CVector(-0.3f, 0, 0.35f), CVector(-0.15f, 0, 0.45f)}) {
-        CWorldObject* pigeon = PlaceObject(yard, "Taube", defs_["Taube"], kYard + at);
+        CWorldObject* pigeon = PlaceObject(yard, "Taube", defs["Taube"], kYard + at);
         CTaskItem* eat = AddItem(OwnTaskList(pigeon), "BirdEating");
         SetPosition(eat, 0, kYard + at);
         SetRadius(eat, 1, 0.3f);
@@ -144,7 +144,7 @@ void CLevel::BuildScene()
     {
         const CVector spots[] = {shed->position + CVector(0, 0.45f, 0), lamp->position + CVector(0, 0.45f, 0),
                                  kYard + CVector(0.3f, 0.5f, -0.1f)};
-        CWorldObject* pigeon = PlaceObject(yard, "Taube", defs_["Taube"], spots[0]);
+        CWorldObject* pigeon = PlaceObject(yard, "Taube", defs["Taube"], spots[0]);
         CTaskItem* fly = AddItem(OwnTaskList(pigeon), "BirdFlying");
         for (size_t i = 0; i < std::size(spots); ++i)
             SetPosition(fly, i, spots[i]);

@@ -98,7 +98,7 @@ void CLevel::BuildTraffic()
     // A car kind with its car state; the traffic drives whether the camera sees it or not.
     auto defineCar = [&](const char* name, const SModel& model, const char* task, const float(&values)[5]) {
         Define(name, objects, {{"STAND", model}});
-        CObjectLogic* logic = GiveLogic(defs_[name], KIND_CAR, task);
+        CObjectLogic* logic = GiveLogic(defs[name], KIND_CAR, task);
         // Transport space, top speed, acceleration, value, driving.
         SetValues(logic->ownKindData.get(), values);
         logic->ownKindData->processAlways = 1;
@@ -118,7 +118,7 @@ void CLevel::BuildTraffic()
         b.Box(b.Material(Plain(0.25f, 0.27f, 0.3f)), CVector(-0.01f, 0, -0.01f), CVector(0.01f, 0.5f, 0.01f));
         b.Box(b.Material(yellow), CVector(-0.08f, 0.5f, -0.01f), CVector(0.08f, 0.58f, 0.01f));
         Define("Taxistand", objects, {{"STAND", AddModel("Taxischild", b, folder)}});
-        CObjectLogic* logic = GiveLogic(defs_["Taxistand"], KIND_FIXED, "Map Area");
+        CObjectLogic* logic = GiveLogic(defs["Taxistand"], KIND_FIXED, "Map Area");
         logic->ownKindData->processAlways = 1;
         logic->ownKindData->clickable = 0;
         CTaskItem* area = logic->ownTaskList->tasks.front().get();
@@ -129,7 +129,7 @@ void CLevel::BuildTraffic()
         // Registered once, the stand then stands still (a list that ends starts over).
         AddItem(*logic->ownTaskList, "DoNothing");
     }
-    traffic_.push_back(PlaceObject(street_, "Taxistand", defs_["Taxistand"], standAt));
+    traffic.push_back(PlaceObject(street_, "Taxistand", defs["Taxistand"], standAt));
 
     // The taxi comes up the road from behind the camera and, unless hailed, drives on to the
     // street's end, braking there. In the "street" variant it sets off at once; elsewhere it first
@@ -142,30 +142,30 @@ void CLevel::BuildTraffic()
     SetNumber(ride, 1, 3);
     // At the end of its ride the taxi waits where it stopped.
     AddItem(taxiTasks, "DoNothing");
-    traffic_.push_back(PlaceObject(street_, "Taxi", defs_["Taxi"], CVector(0.0f, 0.0f, -1.6f)));
+    traffic.push_back(PlaceObject(street_, "Taxi", defs["Taxi"], CVector(0.0f, 0.0f, -1.6f)));
 
     // A second taxi waits in the west lane at the road's near end, behind the camera and clear of
     // where the gang's car stops for the jeweller's: the hero may get in and out.
     defineCar("Taxi_wartend", taxi, "Taxi", fast);
-    traffic_.push_back(
-        PlaceObject(street_, "Taxi_wartend", defs_["Taxi_wartend"], CVector(-0.25f, 0.0f, -3.5f)));
+    traffic.push_back(
+        PlaceObject(street_, "Taxi_wartend", defs["Taxi_wartend"], CVector(-0.25f, 0.0f, -3.5f)));
 
     // The van stands by the west kerb behind the hero: a car of the town that does nothing.
     const float slow[5] = {4.0f, 1.0f, 0.6f, 800.0f, 4.0f};
     defineCar("Lieferwagen", van, "Dynamic Car", slow);
     CWorldObject* parked =
-        PlaceObject(street_, "Lieferwagen", defs_["Lieferwagen"], CVector(-0.25f, 0.0f, -1.4f));
+        PlaceObject(street_, "Lieferwagen", defs["Lieferwagen"], CVector(-0.25f, 0.0f, -1.4f));
     parked->angle = 3.1415927f;
-    traffic_.push_back(parked);
+    traffic.push_back(parked);
 
     if (c_.street) {
         // The police car comes up the road behind the taxi (the road has one lane) to the
         // burglary's target, the manhole where the gang's car stops.
         defineCar("Polizeiauto", police, "Polizeiauto", fast);
         CWorldObject* patrol =
-            PlaceObject(street_, "Polizeiauto", defs_["Polizeiauto"], CVector(0.0f, 0.0f, -2.6f));
+            PlaceObject(street_, "Polizeiauto", defs["Polizeiauto"], CVector(0.0f, 0.0f, -2.6f));
         SetObject(AddItem(OwnTaskList(patrol), "Polizeiauto"), 0, FindWorldObject(street_, "Einbruch"));
-        traffic_.push_back(patrol);
+        traffic.push_back(patrol);
         return;
     }
 
@@ -174,8 +174,8 @@ void CLevel::BuildTraffic()
     // alarm).
     defineCar("Polizeiauto", police, "DoNothing", fast);
     CWorldObject* patrol =
-        PlaceObject(street_, "Polizeiauto", defs_["Polizeiauto"], CVector(0.0f, 0.0f, -2.6f));
-    traffic_.push_back(patrol);
+        PlaceObject(street_, "Polizeiauto", defs["Polizeiauto"], CVector(0.0f, 0.0f, -2.6f));
+    traffic.push_back(patrol);
     CTaskList& waiting = OwnTaskList(patrol);
     AddItem(waiting, "DoNothing");
     CTaskList& called = OnAction(waiting, kVerbPhone);
@@ -197,7 +197,7 @@ void CLevel::BuildTraffic()
     SetNumber(AddItem(called, "Wait"), 0, kPoliceSetsOff);
     siren();
     SetObject(AddItem(called, "Polizeiauto"), 0, FindWorldObject(street_, "Fluchtwagen"));
-    PhoneThePolice(*OwnLogic(FindWorldObject(targetInside_, "Alarmanlage"))->ownTaskList, patrol);
+    PhoneThePolice(*OwnLogic(FindWorldObject(targetInside, "Alarmanlage"))->ownTaskList, patrol);
 }
 
 void CLevel::PhoneThePolice(CTaskList& alarmSystem, CWorldObject* patrol)
@@ -222,12 +222,12 @@ void CLevel::NumberTraffic()
 {
     // After every id the other objects have or take as the world is saved, so that theirs stay as
     // older plans and saved games know them: the traffic is left out of that numbering.
-    for (CWorldObject* node : traffic_)
+    for (CWorldObject* node : traffic)
         OwnLogic(node)->recorderId = int32_t(kSpecialObjectId);
     std::vector<CWorldObject*> numbered;
     NumberObjectLogic(WorldRoot, &numbered);
     int32_t next = int32_t(numbered.size());
-    for (CWorldObject* node : traffic_)
+    for (CWorldObject* node : traffic)
         node->objectLogic->recorderId = next++;
 }
 
@@ -247,7 +247,7 @@ void CLevel::CallThePolice(CNode* objects, CNode* folder, CWorldObject* patrol)
         b.Box(b.Material(Plain(0.08f, 0.08f, 0.1f)), CVector(-0.008f, 0.504f, -0.05f),
               CVector(0.008f, 0.516f, -0.045f));
         Define("Kameramast", objects, {{"STAND", AddModel("Kameramast", b, folder)}});
-        CObjectLogic* logic = GiveLogic(defs_["Kameramast"], KIND_FIXED, "Video Sensor");
+        CObjectLogic* logic = GiveLogic(defs["Kameramast"], KIND_FIXED, "Video Sensor");
         SetNumber(logic->ownTaskList->tasks.front().get(), 0, 60); // field of view, degrees
         logic->ownKindData->processAlways = 1;
         auto on = std::make_unique<CFixedState>();
@@ -255,21 +255,21 @@ void CLevel::CallThePolice(CNode* objects, CNode* folder, CWorldObject* patrol)
         logic->ownConditions = std::move(on);
     }
     CWorldObject* camera =
-        PlaceObject(street_, "Kameramast", defs_["Kameramast"], CVector(-0.85f, 0.02f, 1.15f));
+        PlaceObject(street_, "Kameramast", defs["Kameramast"], CVector(-0.85f, 0.02f, 1.15f));
     camera->angle = 3.1415927f;
 
     // The alarm system's bell box on Haus_C's front wall beside the door: it watches the camera;
     // the moment the camera sees someone it phones the police, and a while later it rings.
     CWorldObject* bell = PlaceObject(FindWorldObject(WorldRoot, "Haus_C\\Stockwerk_1\\aussen"), "Alarmglocke",
-                                     defs_["Alarmanlage"], CVector(-1.145f, 0.45f, 1.1f));
+                                     defs["Alarmanlage"], CVector(-1.145f, 0.45f, 1.1f));
     CTaskList& watch = OwnTaskList(bell);
     CTaskItem* system = AddItem(watch, "Alarmanlage");
     SetNumber(system, 0, 0);
     SetNumber(system, 1, kPoliceCallDelay);
     SetObject(system, 4, camera);
     PhoneThePolice(watch, patrol);
-    traffic_.push_back(camera);
-    traffic_.push_back(bell);
+    traffic.push_back(camera);
+    traffic.push_back(bell);
 }
 
 } // namespace sample

@@ -49,11 +49,11 @@ CVector Turn(const CVector& v, int quarterTurns)
 
 int CMeshBuilder::Material(const SLook& look)
 {
-    for (size_t i = 0; i < materials_.size(); ++i)
-        if (SameLook(materials_[i].look, look))
+    for (size_t i = 0; i < materials.size(); ++i)
+        if (SameLook(materials[i].look, look))
             return int(i);
-    materials_.push_back(SMaterial{look, {}, {}});
-    return int(materials_.size() - 1);
+    materials.push_back(SMaterial{look, {}, {}});
+    return int(materials.size() - 1);
 }
 
 void CMeshBuilder::Cell(SMaterial& m, const CVector& corner, const CVector& right, const CVector& up,
@@ -71,7 +71,7 @@ void CMeshBuilder::Cell(SMaterial& m, const CVector& corner, const CVector& righ
 
 void CMeshBuilder::Quad(int material, const CVector& corner, const CVector& right, const CVector& up)
 {
-    SMaterial& m = materials_[size_t(material)];
+    SMaterial& m = materials[size_t(material)];
     const CVector normal = Normalised(Cross(right, up) * -1.0f);
     const float tile = m.look.tile > 0 ? m.look.tile : 1.0f;
     const int nu = std::max(1, int(std::lround(Length(right) / tile)));
@@ -84,7 +84,7 @@ void CMeshBuilder::Quad(int material, const CVector& corner, const CVector& righ
 
 void CMeshBuilder::Triangle(int material, const CVector& a, const CVector& b, const CVector& c)
 {
-    SMaterial& m = materials_[size_t(material)];
+    SMaterial& m = materials[size_t(material)];
     const CVector normal = Normalised(Cross(b - a, c - a) * -1.0f);
     const auto base = uint16_t(m.vertices.size());
     m.vertices.push_back(Vertex(a, normal, 0, 1));
@@ -125,7 +125,7 @@ void CMeshBuilder::Roof(int material, int gableMaterial, const CVector& lo, cons
 
 bool CMeshBuilder::Empty() const
 {
-    for (const SMaterial& m : materials_)
+    for (const SMaterial& m : materials)
         if (!m.indices.empty())
             return false;
     return true;
@@ -134,9 +134,9 @@ bool CMeshBuilder::Empty() const
 CVector CMeshBuilder::Centre() const
 {
     CVector lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
-    for (const SMaterial& m : materials_)
+    for (const SMaterial& m : materials)
         for (const MeshVertex& mv : m.vertices) {
-            const CVector v = Turn(CVector(mv.x, mv.y, mv.z), turns_);
+            const CVector v = Turn(CVector(mv.x, mv.y, mv.z), turns);
             lo = CVector(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
             hi = CVector(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
         }
@@ -148,7 +148,7 @@ CMeshNode* CMeshBuilder::BuildMesh(const char* name, const CVector& shift) const
     std::vector<MeshVertex> vertices;
     std::vector<uint16_t> indices;
     std::vector<const SMaterial*> used;
-    for (const SMaterial& m : materials_)
+    for (const SMaterial& m : materials)
         if (!m.indices.empty())
             used.push_back(&m);
     if (used.empty())
@@ -163,8 +163,8 @@ CMeshNode* CMeshBuilder::BuildMesh(const char* name, const CVector& shift) const
         out.firstIndex = int32_t(indices.size());
         out.indexCount = int32_t(m.indices.size());
         for (MeshVertex v : m.vertices) {
-            const CVector p = Turn(CVector(v.x, v.y, v.z), turns_) + shift;
-            const CVector n = Turn(CVector(v.nx, v.ny, v.nz), turns_);
+            const CVector p = Turn(CVector(v.x, v.y, v.z), turns) + shift;
+            const CVector n = Turn(CVector(v.nx, v.ny, v.nz), turns);
             v.x = p.x;
             v.y = p.y;
             v.z = p.z;
@@ -208,20 +208,20 @@ CMeshNode* CMeshBuilder::BuildMesh(const char* name, const CVector& shift) const
     }
     mesh->SetIndices(indices.data(), int32_t(indices.size()));
     mesh->triangleCount = int32_t(indices.size() / 3);
-    if (!outline_.empty()) {
+    if (!outline.empty()) {
         std::vector<CVector> points;
-        for (const CVector& p : outline_)
-            points.push_back(Turn(p, turns_) + shift);
-        mesh->SetShape(points.data(), int32_t(points.size()), outlineEdges_.data(),
-                       int32_t(outlineEdges_.size()));
+        for (const CVector& p : outline)
+            points.push_back(Turn(p, turns) + shift);
+        mesh->SetShape(points.data(), int32_t(points.size()), outlineEdges.data(),
+                       int32_t(outlineEdges.size()));
     }
     return mesh;
 }
 
 void CMeshBuilder::Outline(const std::vector<CVector>& points, const std::vector<int32_t>& edges)
 {
-    outline_ = points;
-    outlineEdges_ = edges;
+    outline = points;
+    outlineEdges = edges;
 }
 
 void CMeshBuilder::ClosedOutline(const std::vector<CVector>& points)

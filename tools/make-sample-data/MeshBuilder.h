@@ -42,7 +42,7 @@ public:
 
     // Quarter turns about the vertical axis applied to everything when the mesh
     // is built: one turn brings the front (-z) to +x, three bring it to -x.
-    void SetTurns(int quarterTurns) { turns_ = ((quarterTurns % 4) + 4) % 4; }
+    void SetTurns(int quarterTurns) { turns = ((quarterTurns % 4) + 4) % 4; }
 
     // The ground outline the path finder walks on (or, for an "Anti Ground"
     // model, the obstacle it stands for): points in building coordinates and
@@ -71,10 +71,10 @@ private:
     };
     void Cell(SMaterial& m, const CVector& corner, const CVector& right, const CVector& up,
               const CVector& normal);
-    std::vector<SMaterial> materials_;
-    std::vector<CVector> outline_;
-    std::vector<int32_t> outlineEdges_;
-    int turns_ = 0;
+    std::vector<SMaterial> materials;
+    std::vector<CVector> outline;
+    std::vector<int32_t> outlineEdges;
+    int turns = 0;
 };
 
 // A point or direction turned by quarter turns about the vertical axis.

@@ -28,18 +28,18 @@ inline const CVector kPhoneAt(-0.86f, 0.02f, 2.7f);
 class CRandom
 {
 public:
-    explicit CRandom(uint32_t seed) : state_(seed) {}
+    explicit CRandom(uint32_t seed) : state(seed) {}
     uint32_t Next()
     {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
     }
     // 0 .. 1
     float Unit() { return float(Next() & 0xFFFF) / 65535.0f; }
     int Range(int lo, int hi) { return lo + int(Next() % uint32_t(hi - lo + 1)); }
 
 private:
-    uint32_t state_;
+    uint32_t state;
 };
 
 // 0xAARRGGBB pixels, top line first.

@@ -93,26 +93,26 @@ int ToolLosses(const char* group, const std::string& file, bool listed)
 }
 
 CToolLog::CToolLog()
-    : path_((std::filesystem::temp_directory_path() / ("varek-tool-" + std::to_string(::getpid()) + ".log"))
-                .string())
+    : path((std::filesystem::temp_directory_path() / ("varek-tool-" + std::to_string(::getpid()) + ".log"))
+               .string())
 {
     static const uint8_t on = 1;
     std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-    LogPrintfSetTarget(&on, path_.c_str());
+    std::filesystem::remove(path, ignored);
+    LogPrintfSetTarget(&on, path.c_str());
 }
 
 CToolLog::~CToolLog()
 {
     LogPrintfSetTarget(nullptr, "");
     std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    std::filesystem::remove(path, ignored);
 }
 
 void CToolLog::Pass() const
 {
     std::vector<uint8_t> log;
     std::string ignored;
-    if (ReadWholeFile(path_, log, ignored))
+    if (ReadWholeFile(path, log, ignored))
         std::fwrite(log.data(), 1, log.size(), stderr);
 }

@@ -43,7 +43,7 @@ public:
     void Pass() const;
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 class CKindData;

@@ -50,10 +50,10 @@ using platform::ui::ControlKind;
 class CMonkeyRandom
 {
 public:
-    explicit CMonkeyRandom(uint64_t seed) : state_(seed) {}
+    explicit CMonkeyRandom(uint64_t seed) : state(seed) {}
     uint64_t Next()
     {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    uint64_t state_;
+    uint64_t state;
 };
 
 // What a program offers a script, gathered from the program's own code.
@@ -273,12 +273,12 @@ void CollectLauncherIds(SMonkeyIds& ids)
 class CMonkeyScript
 {
 public:
-    void Add(int frame, std::string line) { lines_.push_back({frame, int(lines_.size()), std::move(line)}); }
+    void Add(int frame, std::string line) { lines.push_back({frame, int(lines.size()), std::move(line)}); }
     void Write(std::FILE* out)
     {
-        std::stable_sort(lines_.begin(), lines_.end(),
+        std::stable_sort(lines.begin(), lines.end(),
                          [](const SLine& a, const SLine& b) { return a.frame < b.frame; });
-        for (const SLine& l : lines_)
+        for (const SLine& l : lines)
             std::fprintf(out, "%d %s\n", l.frame, l.text.c_str());
     }
 
@@ -288,7 +288,7 @@ private:
         int frame, order;
         std::string text;
     };
-    std::vector<SLine> lines_;
+    std::vector<SLine> lines;
 };
 
 // The way from the street to the plan's recording, as the README tells it: the gang's

@@ -20,17 +20,17 @@ constexpr uint32_t RingMs = 2000;
 class TryLock
 {
 public:
-    explicit TryLock(CriticalSection& cs) : cs_(cs), owned_(cs.TryEnter()) {}
+    explicit TryLock(CriticalSection& cs) : cs_(cs), owned(cs.TryEnter()) {}
     ~TryLock()
     {
-        if (owned_)
+        if (owned)
             cs_.Leave();
     }
-    explicit operator bool() const { return owned_; }
+    explicit operator bool() const { return owned; }
 
 private:
     CriticalSection& cs_;
-    bool owned_;
+    bool owned;
 };
 
 void RefillCallback(void* data)
@@ -70,8 +70,8 @@ CMMTimer::~CMMTimer()
 {
     std::vector<Entry> all;
     {
-        std::lock_guard<CriticalSection> guard(lock_);
-        all.swap(entries_);
+        std::lock_guard<CriticalSection> guard(lock);
+        all.swap(entries);
     }
     for (const Entry& e : all)
         timeKillEvent(e.id);
@@ -80,7 +80,7 @@ CMMTimer::~CMMTimer()
 uint32_t CMMTimer::add(uint32_t periodMs, uint32_t resolutionMs, void* data, Callback callback, bool periodic)
 {
     // The entry is in the list before the first call can look for it.
-    std::lock_guard<CriticalSection> guard(lock_);
+    std::lock_guard<CriticalSection> guard(lock);
     const uint32_t id = timeSetEvent(periodMs, resolutionMs, Dispatch, reinterpret_cast<uintptr_t>(this),
                                      periodic ? TIME_PERIODIC : TIME_ONESHOT);
     if (id == 0)
@@ -90,7 +90,7 @@ uint32_t CMMTimer::add(uint32_t periodMs, uint32_t resolutionMs, void* data, Cal
     e.periodic = periodic ? 1 : 0;
     e.callback = callback;
     e.data = data;
-    entries_.push_back(e);
+    entries.push_back(e);
     return id;
 }
 
@@ -99,10 +99,10 @@ void CMMTimer::remove(uint32_t id)
     if (id == 0)
         return;
     {
-        std::lock_guard<CriticalSection> guard(lock_);
-        entries_.erase(
-            std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; }),
-            entries_.end());
+        std::lock_guard<CriticalSection> guard(lock);
+        entries.erase(
+            std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; }),
+            entries.end());
     }
     // Killed outside the list's lock: the kill waits for a running callback,
     // which may itself add or remove timers.
@@ -115,15 +115,15 @@ void CMMTimer::Dispatch(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintpt
     Callback callback = nullptr;
     void* data = nullptr;
     {
-        std::lock_guard<CriticalSection> guard(self->lock_);
-        auto it = std::find_if(self->entries_.begin(), self->entries_.end(),
+        std::lock_guard<CriticalSection> guard(self->lock);
+        auto it = std::find_if(self->entries.begin(), self->entries.end(),
                                [&](const Entry& e) { return e.id == id; });
-        if (it == self->entries_.end())
+        if (it == self->entries.end())
             return;
         callback = it->callback;
         data = it->data;
         if (!it->periodic)
-            self->entries_.erase(it);
+            self->entries.erase(it);
     }
     if (callback)
         callback(data);

@@ -46,8 +46,8 @@ private:
     };
     static void Dispatch(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t);
 
-    platform::CriticalSection lock_;
-    std::vector<Entry> entries_;
+    platform::CriticalSection lock;
+    std::vector<Entry> entries;
 };
 
 // Mode bits of a sound.

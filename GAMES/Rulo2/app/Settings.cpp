@@ -243,7 +243,7 @@ int ShowBox(const char* text, uint32_t type)
 {
     platform::SetMessageBoxLog(&AppendLog);
     platform::Application* app = platform::GetApp();
-    platform::HWND owner = app ? app->m_pMainWnd : nullptr;
+    platform::HWND owner = app ? app->mainWindow : nullptr;
     return platform::MessageBox(owner, text ? text : "", GetDisplayText("RULO2"), type);
 }
 

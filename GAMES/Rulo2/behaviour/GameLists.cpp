@@ -21,18 +21,18 @@ int32_t CPlanMemberArray::add(int32_t n)
     const int32_t first = count();
     if (n <= 0)
         return first;
-    if (first + n > m_capacity) {
+    if (first + n > capacity_) {
         const int32_t step = growStep > 0 ? growStep : 1;
-        m_capacity = (first + n + step - 1) / step * step;
-        m_records.reserve(size_t(m_capacity));
+        capacity_ = (first + n + step - 1) / step * step;
+        records.reserve(size_t(capacity_));
     }
-    m_records.resize(size_t(first + n));
+    records.resize(size_t(first + n));
     return first;
 }
 
 void CPlanMemberArray::clear()
 {
-    m_records.clear();
-    m_records.shrink_to_fit();
-    m_capacity = 0;
+    records.clear();
+    records.shrink_to_fit();
+    capacity_ = 0;
 }

@@ -44,24 +44,24 @@ public:
     // Appends n records, all zero; returns the index of the first. Records
     // move when the table grows, so pointers into it do not survive an add.
     int32_t add(int32_t n);
-    SPlanMember* at(int32_t i) { return &m_records[size_t(i)]; }
-    int32_t count() const { return int32_t(m_records.size()); }
-    int32_t capacity() const { return m_capacity; }
+    SPlanMember* at(int32_t i) { return &records[size_t(i)]; }
+    int32_t count() const { return int32_t(records.size()); }
+    int32_t capacity() const { return capacity_; }
     void clear();
 
-    size_t size() const { return m_records.size(); }
-    bool empty() const { return m_records.empty(); }
-    SPlanMember& operator[](size_t i) { return m_records[i]; }
-    const SPlanMember& operator[](size_t i) const { return m_records[i]; }
-    auto begin() { return m_records.begin(); }
-    auto end() { return m_records.end(); }
-    auto begin() const { return m_records.begin(); }
-    auto end() const { return m_records.end(); }
+    size_t size() const { return records.size(); }
+    bool empty() const { return records.empty(); }
+    SPlanMember& operator[](size_t i) { return records[i]; }
+    const SPlanMember& operator[](size_t i) const { return records[i]; }
+    auto begin() { return records.begin(); }
+    auto end() { return records.end(); }
+    auto begin() const { return records.begin(); }
+    auto end() const { return records.end(); }
 
     int32_t growStep = 1;
 
 private:
-    std::vector<SPlanMember> m_records;
-    int32_t m_capacity = 0;
+    std::vector<SPlanMember> records;
+    int32_t capacity_ = 0;
 };
 extern CPlanMemberArray PlanMemberArray;

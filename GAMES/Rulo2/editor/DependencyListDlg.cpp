@@ -294,8 +294,8 @@ bool EditDependencyDlg::OnInitDialog()
     story = d.story;
     suppress = d.suppressAction ? 1 : 0;
     code = d.action.action;
-    item_ = ActionCode::GetTarget(d.action);
-    receiver_ = d.action.target;
+    item = ActionCode::GetTarget(d.action);
+    receiver = d.action.target;
     EditorTimeFields(d.timer, hours, minutes, seconds);
     deviation = d.tolerance / 1000;
     reoccurring = d.reoccurring ? 1 : 0;
@@ -318,7 +318,7 @@ bool EditDependencyDlg::OnInitDialog()
         EnableDlgItem(IDC_STATES_ON, false);
     }
     UpdateData(false);
-    RefillItems(*this, code, item_, actionOn && code >= 4 && code <= 6);
+    RefillItems(*this, code, item, actionOn && code >= 4 && code <= 6);
     ApplyGroups();
     return true;
 }
@@ -387,7 +387,7 @@ void EditDependencyDlg::ApplyGroups()
 
 void EditDependencyDlg::Describe()
 {
-    SetDlgItemText(IDC_DESCRIPTION, ActionCodeControls::Describe(code, receiver_, item_));
+    SetDlgItemText(IDC_DESCRIPTION, ActionCodeControls::Describe(code, receiver, item));
 }
 
 bool EditDependencyDlg::OnCommand(int id)
@@ -396,7 +396,7 @@ bool EditDependencyDlg::OnCommand(int id)
     case IDC_ACTION_ON:
         if (GetDlgItem(IDC_ACTION_ON)->check == BST_CHECKED) {
             GetDlgItem(IDC_TIMER_ON)->check = BST_UNCHECKED;
-            RefillItems(*this, code, item_, code >= 4 && code <= 6);
+            RefillItems(*this, code, item, code >= 4 && code <= 6);
         }
         ApplyGroups();
         return true;
@@ -414,7 +414,7 @@ bool EditDependencyDlg::OnCommand(int id)
         ApplyGroups();
         return true;
     default:
-        return ActionCodeControls::OnCommand(*this, id, code, item_, receiver_, actionOn != 0) ||
+        return ActionCodeControls::OnCommand(*this, id, code, item, receiver, actionOn != 0) ||
                Dialog::OnCommand(id);
     }
 }
@@ -450,7 +450,7 @@ void EditDependencyDlg::OnOK()
     d.story = story;
     d.suppressAction = suppress ? 1 : 0;
     d.action.action = code;
-    d.action.target = receiver_;
+    d.action.target = receiver;
     d.action.item = ChosenItem(*this, code);
     d.action.slotCode = -1;
     d.actionPending = false;
@@ -497,14 +497,14 @@ void EditDependencyDlg::Finish()
 
 void EditDependencyDlg::ForgetNode(const CNode* node)
 {
-    if (receiver_ == node)
-        receiver_ = nullptr;
-    if (item_ == node)
-        item_ = nullptr;
+    if (receiver == node)
+        receiver = nullptr;
+    if (item == node)
+        item = nullptr;
     if (!IsWindow())
         return;
     const Control* items = GetDlgItem(IDC_ITEM);
-    RefillItems(*this, code, item_, items && items->enabled);
+    RefillItems(*this, code, item, items && items->enabled);
     Describe();
 }
 

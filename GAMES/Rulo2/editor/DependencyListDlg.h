@@ -117,6 +117,6 @@ private:
     CDependency* dependency_;
     bool add_;
     int32_t kind_;
-    class CObjectNode* item_ = nullptr;
-    class CWorldObject* receiver_ = nullptr;
+    class CObjectNode* item = nullptr;
+    class CWorldObject* receiver = nullptr;
 };

@@ -169,7 +169,7 @@ bool EditDialogsDlg::OnInitDialog()
 
 void EditDialogsDlg::Refresh()
 {
-    refreshing_ = true;
+    refreshing = true;
     const int count = int(entries.size());
     for (int r = 0; r < kRows; ++r) {
         const bool shown = r < count;
@@ -203,13 +203,13 @@ void EditDialogsDlg::Refresh()
         // The entry number is shown, never edited.
         GetDlgItem(NumberId(r))->enabled = false;
     }
-    scrollEnabled_ = count > kRows;
+    scrollEnabled = count > kRows;
     platform::ui::Control* scroll = GetDlgItem(kScrollBar);
-    scroll->enabled = scrollEnabled_;
+    scroll->enabled = scrollEnabled;
     scroll->rangeLow = 0;
     scroll->rangeHigh = std::max(0, count - 1);
     scroll->position = first_;
-    refreshing_ = false;
+    refreshing = false;
 }
 
 void EditDialogsDlg::ScrollTo(int first)
@@ -221,7 +221,7 @@ void EditDialogsDlg::ScrollTo(int first)
 
 void EditDialogsDlg::OnVScroll(int id, int code, int thumbPosition)
 {
-    if (id != kScrollBar || !scrollEnabled_)
+    if (id != kScrollBar || !scrollEnabled)
         return;
     switch (code) {
     case SB_LINEUP:
@@ -268,7 +268,7 @@ bool EditDialogsDlg::OnCommand(int id)
     }
     int row = 0, column = 0;
     if (FindCell(id, row, column)) {
-        if (!refreshing_)
+        if (!refreshing)
             RowChanged(id);
         return true;
     }
@@ -300,8 +300,8 @@ void EditDialogsDlg::RowChanged(int id)
     if (!text)
         return;
     *text = control.text;
-    if (selectedField_ == id)
-        selectedField_ = 0;
+    if (selectedField == id)
+        selectedField = 0;
     bool good;
     if (column == COL_QUESTION || column == COL_ANSWER) {
         good = ExpandTextKeyList(ListOrNull(*text), nullptr);
@@ -316,7 +316,7 @@ void EditDialogsDlg::RowChanged(int id)
 void EditDialogsDlg::ShowBadField(int id)
 {
     SetFocusControl(id);
-    selectedField_ = id;
+    selectedField = id;
 }
 
 void EditDialogsDlg::OnMouseOverKeyList(int id, int x, int y)
@@ -332,10 +332,10 @@ void EditDialogsDlg::OnMouseOverKeyList(int id, int x, int y)
     sString texts;
     if (!ExpandTextKeyList(ListOrNull(list), &texts))
         return;
-    if (!tip_)
-        tip_ = std::make_unique<CIntelliTip>();
-    if (tip_->setPosition(x, y))
-        tip_->show(texts.c_str() ? texts.c_str() : "");
+    if (!tip)
+        tip = std::make_unique<CIntelliTip>();
+    if (tip->setPosition(x, y))
+        tip->show(texts.c_str() ? texts.c_str() : "");
 }
 
 void EditDialogsDlg::OnMouseOver(int id, int x, int y)
@@ -348,6 +348,6 @@ void EditDialogsDlg::OnMouseOver(int id, int x, int y)
 
 void EditDialogsDlg::OnMouseOverDialog()
 {
-    if (tip_)
-        tip_->hide();
+    if (tip)
+        tip->hide();
 }

@@ -63,11 +63,11 @@ public:
     std::vector<std::unique_ptr<CDialogEntry>> entries;
     int FirstVisible() const { return first_; }
     // The scroll bar: enabled with more than four entries, range 0 to count - 1, page 4.
-    bool ScrollEnabled() const { return scrollEnabled_; }
+    bool ScrollEnabled() const { return scrollEnabled; }
     int ScrollPosition() const { return first_; }
     // The control whose whole text is selected to show a bad list (0: none).
-    int SelectedField() const { return selectedField_; }
-    CIntelliTip* Tip() const { return tip_.get(); }
+    int SelectedField() const { return selectedField; }
+    CIntelliTip* Tip() const { return tip.get(); }
 
     // The rows shown again from the entries.
     void Refresh();
@@ -78,11 +78,11 @@ private:
     void ScrollTo(int first);
 
     int first_ = 0;
-    bool scrollEnabled_ = false;
-    int selectedField_ = 0;
+    bool scrollEnabled = false;
+    int selectedField = 0;
     // Refresh writes the controls: their changes are not the user's.
-    bool refreshing_ = false;
-    std::unique_ptr<CIntelliTip> tip_;
+    bool refreshing = false;
+    std::unique_ptr<CIntelliTip> tip;
 };
 
 // Deep copies of conversation entries.

@@ -148,13 +148,13 @@ EditTaskDlg::EditTaskDlg(CTaskItem* task, CTaskItem* predecessor, const CTaskLis
 
 bool EditTaskDlg::OnInitDialog()
 {
-    offered_ = EditorTaskTypes(kind_);
+    offered = EditorTaskTypes(kind_);
     Control* tactic = GetDlgItem(IDC_TACTIC);
     tactic->list.clear();
-    for (int32_t row : offered_)
+    for (int32_t row : offered)
         tactic->list.emplace_back(TaskTypeTable[row].name);
     // A type that is not offered selects the next offered one.
-    tacticIndex = int(std::count_if(offered_.begin(), offered_.end(),
+    tacticIndex = int(std::count_if(offered.begin(), offered.end(),
                                     [this](int32_t row) { return task_ && row < task_->taskType; }));
     critical = task_ && task_->critical ? 1 : 0;
     isDefault = task_ && task_->isDefault ? 1 : 0;
@@ -220,7 +220,7 @@ void EditTaskDlg::ToggleStartTime()
 
 int32_t EditTaskDlg::GetTaskType() const
 {
-    return tacticIndex >= 0 && size_t(tacticIndex) < offered_.size() ? offered_[size_t(tacticIndex)] : 0;
+    return tacticIndex >= 0 && size_t(tacticIndex) < offered.size() ? offered[size_t(tacticIndex)] : 0;
 }
 
 int32_t EditTaskDlg::StartTime() const
@@ -291,9 +291,9 @@ public:
         AddControl(ControlKind::Button, platform::ui::IDOK, "OK", 20, 40, 80, 24);
         AddControl(ControlKind::Button, platform::ui::IDCANCEL, "Cancel", 110, 40, 80, 24);
         if (p->typeId == PARAM_RADIUS)
-            radius_ = static_cast<CRadiusParam*>(p)->value;
+            radius = static_cast<CRadiusParam*>(p)->value;
         else
-            number_ = static_cast<CIntParam*>(p)->value;
+            number = static_cast<CIntParam*>(p)->value;
     }
     bool OnInitDialog() override
     {
@@ -303,27 +303,27 @@ public:
     void DoDataExchange(DataExchange& dx) override
     {
         if (Parameter()->typeId == PARAM_RADIUS) {
-            DDX_Text(dx, editId_, radius_);
+            DDX_Text(dx, editId_, radius);
             return;
         }
-        DDX_Text(dx, editId_, number_);
+        DDX_Text(dx, editId_, number);
         if (Parameter()->typeId == PARAM_FLAG)
-            DDV_MinMaxInt(dx, number_, 0, 7);
+            DDV_MinMaxInt(dx, number, 0, 7);
     }
 
 protected:
     void Store() override
     {
         if (Parameter()->typeId == PARAM_RADIUS)
-            static_cast<CRadiusParam*>(Parameter())->value = radius_;
+            static_cast<CRadiusParam*>(Parameter())->value = radius;
         else
-            static_cast<CIntParam*>(Parameter())->value = number_;
+            static_cast<CIntParam*>(Parameter())->value = number;
     }
 
 private:
     int editId_;
-    float radius_ = 0;
-    int number_ = 0;
+    float radius = 0;
+    int number = 0;
 };
 
 class CTimeParamDlg : public CParameterDlg
@@ -339,7 +339,7 @@ public:
         AddControl(ControlKind::Edit, 1119, "", 188, 8, 44, 20);
         AddControl(ControlKind::Button, platform::ui::IDOK, "OK", 30, 40, 80, 24);
         AddControl(ControlKind::Button, platform::ui::IDCANCEL, "Cancel", 120, 40, 80, 24);
-        EditorTimeFields(static_cast<CIntParam*>(p)->value, hours_, minutes_, seconds_);
+        EditorTimeFields(static_cast<CIntParam*>(p)->value, hours, minutes, seconds);
     }
     bool OnInitDialog() override
     {
@@ -348,23 +348,23 @@ public:
     }
     void DoDataExchange(DataExchange& dx) override
     {
-        DDX_Text(dx, 1117, hours_);
-        DDV_MinMaxInt(dx, hours_, 0, 23);
-        DDX_Text(dx, 1118, minutes_);
-        DDV_MinMaxInt(dx, minutes_, 0, 59);
-        DDX_Text(dx, 1119, seconds_);
-        DDV_MinMaxFloat(dx, seconds_, 0.0f, 59.9999f);
+        DDX_Text(dx, 1117, hours);
+        DDV_MinMaxInt(dx, hours, 0, 23);
+        DDX_Text(dx, 1118, minutes);
+        DDV_MinMaxInt(dx, minutes, 0, 59);
+        DDX_Text(dx, 1119, seconds);
+        DDV_MinMaxFloat(dx, seconds, 0.0f, 59.9999f);
     }
 
 protected:
     void Store() override
     {
-        static_cast<CIntParam*>(Parameter())->value = EditorTimeMs(hours_, minutes_, seconds_);
+        static_cast<CIntParam*>(Parameter())->value = EditorTimeMs(hours, minutes, seconds);
     }
 
 private:
-    int hours_ = 0, minutes_ = 0;
-    float seconds_ = 0;
+    int hours = 0, minutes = 0;
+    float seconds = 0;
 };
 
 // ActionName, SoundId and TextId: an editable list whose text is stored.
@@ -441,12 +441,12 @@ public:
     }
     bool OnInitDialog() override
     {
-        items_ = InventoryItems();
+        items = InventoryItems();
         Control* c = GetDlgItem(IDC_ITEM);
         int selected = -1;
-        for (size_t i = 0; i < items_.size(); ++i) {
-            c->list.emplace_back(NodeName(items_[i]));
-            if (items_[i] == static_cast<CInvItemParam*>(Parameter())->item)
+        for (size_t i = 0; i < items.size(); ++i) {
+            c->list.emplace_back(NodeName(items[i]));
+            if (items[i] == static_cast<CInvItemParam*>(Parameter())->item)
                 selected = int(i);
         }
         SelectInList(*c, selected);
@@ -458,11 +458,11 @@ protected:
     {
         const int i = GetDlgItem(IDC_ITEM)->selection;
         static_cast<CInvItemParam*>(Parameter())
-            ->Set(i >= 0 && size_t(i) < items_.size() ? items_[size_t(i)] : nullptr);
+            ->Set(i >= 0 && size_t(i) < items.size() ? items[size_t(i)] : nullptr);
     }
 
 private:
-    std::vector<CObjectNode*> items_;
+    std::vector<CObjectNode*> items;
 };
 
 // Object and Laufflaeche: a node picked in the view.
@@ -477,14 +477,14 @@ public:
                    8, 180, 24);
         AddControl(ControlKind::Button, platform::ui::IDOK, "OK", 8, 40, 86, 24);
         AddControl(ControlKind::Button, platform::ui::IDCANCEL, "Cancel", 102, 40, 86, 24);
-        value_ = static_cast<CObjectRefParam*>(p)->object;
+        value = static_cast<CObjectRefParam*>(p)->object;
     }
     bool OnInitDialog() override
     {
         if (WorldRoot) {
             WorldWalk::ClearSelection(WorldRoot);
-            if (value_)
-                value_->selected = 1;
+            if (value)
+                value->selected = 1;
         }
         return true;
     }
@@ -496,24 +496,24 @@ public:
         if (!picked)
             return true;
         if (id == 1163 && picked->objectKind == CWorldObject::KIND_OBJECT && picked->objectLogic)
-            value_ = picked;
+            value = picked;
         // A walking surface: a placed model that has a ground map.
         if (id == 1167 && picked->objectKind == CWorldObject::KIND_MODEL && picked->HasGroundMap())
-            value_ = picked;
+            value = picked;
         return true;
     }
-    CWorldObject* Value() const { return value_; }
+    CWorldObject* Value() const { return value; }
     void ForgetNode(const CNode* node) override
     {
-        if (value_ == node)
-            value_ = nullptr;
+        if (value == node)
+            value = nullptr;
     }
 
 protected:
-    void Store() override { static_cast<CObjectRefParam*>(Parameter())->Set(value_); }
+    void Store() override { static_cast<CObjectRefParam*>(Parameter())->Set(value); }
 
 private:
-    CWorldObject* value_ = nullptr;
+    CWorldObject* value = nullptr;
 };
 
 class CPositionParamDlg : public CParameterDlg
@@ -576,30 +576,30 @@ public:
     }
     bool OnInitDialog() override
     {
-        record_ = static_cast<CActionParam*>(Parameter())->action;
-        code_ = record_.action;
-        item_ = ActionCode::GetTarget(record_);
-        receiver_ = record_.target;
+        record = static_cast<CActionParam*>(Parameter())->action;
+        code_ = record.action;
+        item = ActionCode::GetTarget(record);
+        receiver = record.target;
         SelectInList(*GetDlgItem(IDC_CODE), code_);
         Refill();
         return true;
     }
     bool OnCommand(int id) override
     {
-        return ActionCodeControls::OnCommand(*this, id, code_, item_, receiver_, true) ||
+        return ActionCodeControls::OnCommand(*this, id, code_, item, receiver, true) ||
                CParameterDlg::OnCommand(id);
     }
     void ForgetNode(const CNode* node) override
     {
-        if (item_ == node)
-            item_ = nullptr;
-        if (receiver_ == node)
-            receiver_ = nullptr;
-        for (CWorldObject** p : {&record_.source, &record_.target, &record_.walkTarget})
+        if (item == node)
+            item = nullptr;
+        if (receiver == node)
+            receiver = nullptr;
+        for (CWorldObject** p : {&record.source, &record.target, &record.walkTarget})
             if (*p == node)
                 *p = nullptr;
-        if (record_.item == node)
-            record_.item = nullptr;
+        if (record.item == node)
+            record.item = nullptr;
         // The item list names the items by their place: filled again without the one that went.
         if (IsWindow())
             Refill();
@@ -608,31 +608,28 @@ public:
 protected:
     void Store() override
     {
-        item_ = ChosenItem(*this, code_);
-        record_.action = code_;
-        record_.item = item_;
-        record_.slotCode = -1;
-        record_.target = receiver_;
+        item = ChosenItem(*this, code_);
+        record.action = code_;
+        record.item = item;
+        record.slotCode = -1;
+        record.target = receiver;
         auto* p = static_cast<CActionCodeParam*>(Parameter());
-        p->action = record_;
+        p->action = record;
         p->pending = false;
     }
 
 private:
     void Refill()
     {
-        RefillItems(*this, code_, item_, code_ >= 4);
+        RefillItems(*this, code_, item, code_ >= 4);
         Describe();
     }
-    void Describe()
-    {
-        SetDlgItemText(IDC_DESCRIPTION, ActionCodeControls::Describe(code_, receiver_, item_));
-    }
+    void Describe() { SetDlgItemText(IDC_DESCRIPTION, ActionCodeControls::Describe(code_, receiver, item)); }
 
-    CActionEntry record_;
+    CActionEntry record;
     int32_t code_ = 0;
-    CObjectNode* item_ = nullptr;
-    CWorldObject* receiver_ = nullptr;
+    CObjectNode* item = nullptr;
+    CWorldObject* receiver = nullptr;
 };
 
 class CCameraParamDlg : public CParameterDlg
@@ -647,21 +644,21 @@ public:
     bool OnInitDialog() override
     {
         const auto* p = static_cast<CCameraParam*>(Parameter());
-        std::copy(p->target, p->target + 3, target_);
+        std::copy(p->target, p->target + 3, target);
         std::copy(p->position, p->position + 3, eye_);
-        yaw_ = p->third[0];
-        pitch_ = p->third[1];
-        distance_ = p->third[2];
+        yaw = p->third[0];
+        pitch = p->third[1];
+        distance = p->third[2];
         bool zero = true;
         for (int i = 0; i < 3; ++i)
-            zero = zero && eye_[i] == 0.0f && target_[i] == 0.0f;
+            zero = zero && eye_[i] == 0.0f && target[i] == 0.0f;
         // A record of zeros names no camera: the view stays where it is.
         if (!zero && CurrentView) {
-            std::copy(target_, target_ + 3, CurrentView->target);
-            CurrentView->yaw = yaw_;
-            CurrentView->pitch = pitch_;
-            if (distance_ > 0.0f)
-                CurrentView->zoom = ZoomForDistance(distance_);
+            std::copy(target, target + 3, CurrentView->target);
+            CurrentView->yaw = yaw;
+            CurrentView->pitch = pitch;
+            if (distance > 0.0f)
+                CurrentView->zoom = ZoomForDistance(distance);
         }
         return true;
     }
@@ -673,13 +670,13 @@ public:
             return true;
         // The eye the view is drawn from.
         const CCameraView& v = *CurrentView;
-        std::copy(v.target, v.target + 3, target_);
+        std::copy(v.target, v.target + 3, target);
         const CVector eye = ViewEye(v);
         for (int i = 0; i < 3; ++i)
             eye_[i] = eye[i];
-        yaw_ = v.yaw;
-        pitch_ = v.pitch;
-        distance_ = EyeDistance(v);
+        yaw = v.yaw;
+        pitch = v.pitch;
+        distance = EyeDistance(v);
         return true;
     }
 
@@ -688,15 +685,15 @@ protected:
     {
         auto* p = static_cast<CCameraParam*>(Parameter());
         std::copy(eye_, eye_ + 3, p->position);
-        std::copy(target_, target_ + 3, p->target);
-        p->third[0] = yaw_;
-        p->third[1] = pitch_;
-        p->third[2] = distance_;
+        std::copy(target, target + 3, p->target);
+        p->third[0] = yaw;
+        p->third[1] = pitch;
+        p->third[2] = distance;
     }
 
 private:
-    float target_[3] = {}, eye_[3] = {};
-    float yaw_ = 0, pitch_ = 0, distance_ = 0;
+    float target[3] = {}, eye_[3] = {};
+    float yaw = 0, pitch = 0, distance = 0;
 };
 
 template <class T>

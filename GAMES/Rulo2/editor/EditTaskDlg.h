@@ -86,7 +86,7 @@ public:
     // The start time the fields give, -1 with "Start Time" off.
     int32_t StartTime() const;
     // The task type rows the Tactic list offers.
-    const std::vector<int32_t>& Offered() const { return offered_; }
+    const std::vector<int32_t>& Offered() const { return offered; }
 
     int critical = 0;
     int isDefault = 0;
@@ -103,7 +103,7 @@ private:
     CTaskItem* predecessor_;
     const CTaskList* list_;
     int32_t kind_;
-    std::vector<int32_t> offered_;
+    std::vector<int32_t> offered;
 };
 
 // The base of the parameter dialogs: the parameter, its label for re-printing its

@@ -23,7 +23,7 @@ constexpr float kOneDegree = 0.017453294f;
 platform::HWND MainHwnd()
 {
     platform::Application* app = platform::GetApp();
-    return app ? app->m_pMainWnd : nullptr;
+    return app ? app->mainWindow : nullptr;
 }
 
 // A label and an edit field in one row.
@@ -123,16 +123,16 @@ const NameKind kNameKinds[] = {
 } // namespace
 
 NameDlg::NameDlg(Kind kind)
-    : Dialog(kNameKinds[kind].resource, kNameKinds[kind].caption, 320, 130), editId_(kNameKinds[kind].edit)
+    : Dialog(kNameKinds[kind].resource, kNameKinds[kind].caption, 320, 130), editId(kNameKinds[kind].edit)
 {
     AddControl(ControlKind::Static, 0, kNameKinds[kind].prompt, 10, 8, 300, 36);
-    AddControl(ControlKind::Edit, editId_, "", 10, 48, 300, 22);
+    AddControl(ControlKind::Edit, editId, "", 10, 48, 300, 22);
     OkCancel(*this, 150, 80);
 }
 
 void NameDlg::DoDataExchange(DataExchange& dx)
 {
-    DDX_Text(dx, editId_, name);
+    DDX_Text(dx, editId, name);
 }
 
 StartPlanningModeDlg::StartPlanningModeDlg() : Dialog(IDD, "Start Planning Mode", 240, 90)

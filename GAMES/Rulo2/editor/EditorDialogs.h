@@ -99,13 +99,13 @@ public:
     };
     explicit NameDlg(Kind kind);
     bool OnInitDialog() override;
-    int EditId() const { return editId_; }
+    int EditId() const { return editId; }
     void DoDataExchange(platform::ui::DataExchange& dx) override;
 
     std::string name;
 
 private:
-    int editId_;
+    int editId;
 };
 
 // The name the user gave, empty when the dialog was cancelled or left empty: the

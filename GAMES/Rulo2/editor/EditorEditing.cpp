@@ -249,7 +249,7 @@ CShownPasteBuffer::CShownPasteBuffer(const CVector& point)
     while (!stack.empty()) {
         CWorldObject* n = stack.back();
         stack.pop_back();
-        saved_.emplace_back(n, n->position);
+        saved.emplace_back(n, n->position);
         if (CWorldObject* next = n->NextObject())
             stack.push_back(next);
         if (CWorldObject* child = n->FirstObject())
@@ -261,7 +261,7 @@ CShownPasteBuffer::CShownPasteBuffer(const CVector& point)
 
 CShownPasteBuffer::~CShownPasteBuffer()
 {
-    for (auto& [node, position] : saved_)
+    for (auto& [node, position] : saved)
         node->position = position;
 }
 

@@ -57,7 +57,7 @@ public:
     CShownPasteBuffer& operator=(const CShownPasteBuffer&) = delete;
 
 private:
-    std::vector<std::pair<CWorldObject*, CVector>> saved_;
+    std::vector<std::pair<CWorldObject*, CVector>> saved;
 };
 
 // "Delete" in a world view: World Ground View removes the path connections of

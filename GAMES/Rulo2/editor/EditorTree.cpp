@@ -148,9 +148,9 @@ bool CEditorTree::PreTranslateKey(int virtualKey)
 
 void CEditorTree::CaretKeepingSelection(HTREEITEM item)
 {
-    keepSelection_ = true;
+    keepSelection = true;
     TreeCtrl::SelectItem(item, TreeAction::Unknown);
-    keepSelection_ = false;
+    keepSelection = false;
 }
 
 bool CEditorTree::OnNotify(TreeNotify& n)
@@ -168,7 +168,7 @@ bool CEditorTree::OnNotify(TreeNotify& n)
             RightClick(n);
         return false;
     case TreeCode::SelChanged:
-        if (multiSelect && !keepSelection_)
+        if (multiSelect && !keepSelection)
             SelChanged(n);
         return false;
     case TreeCode::ItemExpanded: {
@@ -187,7 +187,7 @@ bool CEditorTree::OnNotify(TreeNotify& n)
 
 void CEditorTree::BeginDrag(HTREEITEM item)
 {
-    dragged_ = item;
+    dragged = item;
     dropTarget_ = 0;
     if (isSelected(item)) {
         if (item != TreeCtrl::GetSelectedItem())
@@ -197,10 +197,10 @@ void CEditorTree::BeginDrag(HTREEITEM item)
         TreeCtrl::SelectItem(item, TreeAction::Unknown);
     }
     RedrawWindow();
-    if (!beginDrag_ || !beginDrag_(item))
+    if (!beginDrag || !beginDrag(item))
         return;
-    dragTop_ = 0;
-    dragBottom_ = ClientHeight();
+    dragTop = 0;
+    dragBottom = ClientHeight();
     SetTimer(kDragTimer, kDragTimerMs);
     SetCapture();
     ShowDragCursor(IDC_NO);
@@ -216,7 +216,7 @@ void CEditorTree::ShowDragCursor(int id)
 
 void CEditorTree::TrackDropTarget(HTREEITEM item)
 {
-    if (canDrop_ && canDrop_(dragged_, item)) {
+    if (canDrop && canDrop(dragged, item)) {
         ShowDragCursor(selection_.size() >= 2 ? IDC_DRAG_MANY : IDC_DRAG_ONE);
         dropTarget_ = item;
     } else {
@@ -236,7 +236,7 @@ void CEditorTree::OnMouseMoveMsg(int x, int y)
         if (!tipWindow_)
             tipWindow_ = std::make_unique<CIntelliTip>();
         if (tipWindow_->setPosition(ScreenOriginX() + x, ScreenOriginY() + y) &&
-            (!tip_ || !tip_(*tipWindow_, hit)))
+            (!tip || !tip(*tipWindow_, hit)))
             tipWindow_->hide();
     }
 }
@@ -251,8 +251,8 @@ bool CEditorTree::OnLButtonUpMsg(int /*x*/, int /*y*/)
     ReleaseCapture();
     EditorFramePause = false;
     dragging_ = false;
-    if (dropTarget_ && drop_)
-        drop_(dragged_, dropTarget_);
+    if (dropTarget_ && drop)
+        drop(dragged, dropTarget_);
     dropTarget_ = 0;
     clearSelectionIds();
     return true;
@@ -264,10 +264,10 @@ void CEditorTree::OnTimer(uint32_t id)
         return;
     const int y = MouseY();
     HTREEITEM candidate = 0;
-    if (y < dragTop_) {
+    if (y < dragTop) {
         ScrollLines(-4);
         candidate = GetFirstVisibleItem();
-    } else if (y > dragBottom_) {
+    } else if (y > dragBottom) {
         ScrollLines(4);
         candidate = GetFirstVisibleItem();
         for (int i = 0; candidate && i < GetVisibleCount(); ++i)

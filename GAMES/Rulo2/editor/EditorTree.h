@@ -35,10 +35,10 @@ public:
     CEditorTree();
     ~CEditorTree() override;
 
-    void setTipCallback(std::function<bool(CIntelliTip&, HTREEITEM)> f) { tip_ = std::move(f); }
-    void setBeginDragCallback(std::function<bool(HTREEITEM)> f) { beginDrag_ = std::move(f); }
-    void setCanDropCallback(std::function<bool(HTREEITEM, HTREEITEM)> f) { canDrop_ = std::move(f); }
-    void setDropCallback(std::function<void(HTREEITEM, HTREEITEM)> f) { drop_ = std::move(f); }
+    void setTipCallback(std::function<bool(CIntelliTip&, HTREEITEM)> f) { tip = std::move(f); }
+    void setBeginDragCallback(std::function<bool(HTREEITEM)> f) { beginDrag = std::move(f); }
+    void setCanDropCallback(std::function<bool(HTREEITEM, HTREEITEM)> f) { canDrop = std::move(f); }
+    void setDropCallback(std::function<void(HTREEITEM, HTREEITEM)> f) { drop = std::move(f); }
 
     void deleteAllItems(bool noRedraw);
     bool isSelected(HTREEITEM item) const;
@@ -54,7 +54,7 @@ public:
     std::function<platform::ui::TreeRowColours(HTREEITEM)> ownerColours;
 
     bool dragging() const { return dragging_; }
-    HTREEITEM draggedItem() const { return dragged_; }
+    HTREEITEM draggedItem() const { return dragged; }
     HTREEITEM dropTarget() const { return dropTarget_; }
     int cursor() const { return cursor_; }
     CIntelliTip* tipWindow() const { return tipWindow_.get(); }
@@ -91,21 +91,21 @@ private:
     // Moves the caret to `item` while the multi-selection stays as it is.
     void CaretKeepingSelection(HTREEITEM item);
 
-    std::function<bool(CIntelliTip&, HTREEITEM)> tip_;
-    std::function<bool(HTREEITEM)> beginDrag_;
-    std::function<bool(HTREEITEM, HTREEITEM)> canDrop_;
-    std::function<void(HTREEITEM, HTREEITEM)> drop_;
+    std::function<bool(CIntelliTip&, HTREEITEM)> tip;
+    std::function<bool(HTREEITEM)> beginDrag;
+    std::function<bool(HTREEITEM, HTREEITEM)> canDrop;
+    std::function<void(HTREEITEM, HTREEITEM)> drop;
     std::unique_ptr<CIntelliTip> tipWindow_;
-    HTREEITEM dragged_ = 0;
+    HTREEITEM dragged = 0;
     HTREEITEM dropTarget_ = 0;
     bool dragging_ = false;
-    int dragTop_ = 0, dragBottom_ = 0;
+    int dragTop = 0, dragBottom = 0;
     std::vector<HTREEITEM> selection_;
     HTREEITEM anchor_ = 0;
     int cursor_ = IDC_ARROW;
     // Sets the shape the drag shows, on screen too.
     void ShowDragCursor(int id);
-    bool keepSelection_ = false;
+    bool keepSelection = false;
 };
 
 // The Ctrl key as the handlers read it; the platform's key state unless a test

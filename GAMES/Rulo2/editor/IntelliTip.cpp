@@ -12,8 +12,8 @@ bool PlatformCursor(int& x, int& y)
     if (!platform::GetCursorPos(p))
         return false;
     // Tip points are in the main window's client pixels, as the tool windows are.
-    if (platform::Application* app = platform::GetApp(); app && app->m_pMainWnd)
-        app->m_pMainWnd->ScreenToClient(p);
+    if (platform::Application* app = platform::GetApp(); app && app->mainWindow)
+        app->mainWindow->ScreenToClient(p);
     x = p.x;
     y = p.y;
     return true;
@@ -38,10 +38,10 @@ CIntelliTip::~CIntelliTip()
 
 bool CIntelliTip::setPosition(int x, int y)
 {
-    if (x == anchorX_ && y == anchorY_)
+    if (x == anchorX && y == anchorY)
         return false;
-    anchorX_ = x;
-    anchorY_ = y;
+    anchorX = x;
+    anchorY = y;
     return true;
 }
 
@@ -69,13 +69,13 @@ void CIntelliTip::OnTimer(uint32_t id)
         KillTimer(kShowTimer);
         if (width_ == 0 && height_ == 0)
             Measure();
-        SetWindowPos(anchorX_, anchorY_ + 20, 0, 0, platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
+        SetWindowPos(anchorX, anchorY + 20, 0, 0, platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
         ShowWindow(platform::SW_SHOWNA);
         return;
     }
     if (id == kWatchTimer) {
         int x = 0, y = 0;
-        if (cursorSource && cursorSource(x, y) && x == anchorX_ && y == anchorY_)
+        if (cursorSource && cursorSource(x, y) && x == anchorX && y == anchorY)
             return;
         KillTimer(kShowTimer);
         KillTimer(kWatchTimer);

@@ -53,7 +53,7 @@ private:
     void Measure();
 
     int width_ = 0, height_ = 0;
-    int anchorX_ = 0, anchorY_ = 0;
+    int anchorX = 0, anchorY = 0;
     int lineHeight_ = 0;
     // Texts of any length: the tree owners compose them (dialog lines, statistics).
     std::string text_;

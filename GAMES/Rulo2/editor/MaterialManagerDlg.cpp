@@ -98,8 +98,7 @@ int MaterialManagerDlg::SliderFromStretch(float s)
 
 CMeshMaterial* MaterialManagerDlg::Material() const
 {
-    return mesh_ && material_ >= 0 && material_ < mesh_->materialCount ? &mesh_->materials[material_]
-                                                                       : nullptr;
+    return mesh_ && material >= 0 && material < mesh_->materialCount ? &mesh_->materials[material] : nullptr;
 }
 
 void MaterialManagerDlg::Forget(const CMeshNode* mesh)
@@ -119,7 +118,7 @@ void MaterialManagerDlg::Refresh(bool reselect)
         CModelNode* shape = nullptr;
         CModelNode* node = ModelTreeDialog ? ModelTreeDialog->Selected(&shape) : nullptr;
         mesh_ = AsMesh(shape ? shape : node);
-        material_ = 0;
+        material = 0;
         combo->list.clear();
         for (int i = 0; mesh_ && i < mesh_->materialCount; ++i)
             combo->list.push_back(crt::Format("Material #%d", i + 1));
@@ -150,7 +149,7 @@ void MaterialManagerDlg::Refresh(bool reselect)
     for (int i = 0; i < 4; ++i)
         SetDlgItemText(kColourEdits[i], FloatText(colour[i]));
 
-    if (m && mesh_->MaterialHasTexCoords(material_)) {
+    if (m && mesh_->MaterialHasTexCoords(material)) {
         stretchU = m->scaleU;
         stretchV = m->scaleV;
         flipU = m->flipU != 0;
@@ -275,7 +274,7 @@ bool MaterialManagerDlg::OnCommand(int id)
     switch (id) {
     case IDC_MATERIAL:
         if (const platform::ui::Control* combo = GetDlgItem(IDC_MATERIAL); combo && combo->selection >= 0) {
-            material_ = combo->selection;
+            material = combo->selection;
             Refresh(false);
         }
         return true;
@@ -299,7 +298,7 @@ bool MaterialManagerDlg::OnCommand(int id)
         return true;
     case IDC_RESET:
         ResetMapping();
-        ShowMapping(Material() && mesh_->MaterialHasTexCoords(material_));
+        ShowMapping(Material() && mesh_->MaterialHasTexCoords(material));
         return true;
     case IDC_REMOVE_TEXTURE:
         if (CMeshMaterial* m = Material(); m && m->texture) {

@@ -47,7 +47,7 @@ public:
     static int SliderFromStretch(float stretch);
 
     CMeshNode* Mesh() const { return mesh_; }
-    int MaterialIndex() const { return material_; }
+    int MaterialIndex() const { return material; }
     // The material shown (null: none).
     CMeshMaterial* Material() const;
     // A mesh that goes away (null: any, the current model changes): the window lets go of it.
@@ -69,5 +69,5 @@ private:
     void Rebuilt();
 
     CMeshNode* mesh_ = nullptr;
-    int material_ = 0;
+    int material = 0;
 };

@@ -99,7 +99,7 @@ void ChooseAction(int direction)
 void AddSoundEvent(CObjectState& a)
 {
     AddSoundFxDlg dialog;
-    if (dialog.DoModal(platform::GetApp() ? platform::GetApp()->m_pMainWnd : nullptr) != platform::IDOK)
+    if (dialog.DoModal(platform::GetApp() ? platform::GetApp()->mainWindow : nullptr) != platform::IDOK)
         return;
     // The dialog offers the first definition even when there is none: then nothing names the event.
     if (dialog.soundIndex < 0 || size_t(dialog.soundIndex) >= SoundNames.size())

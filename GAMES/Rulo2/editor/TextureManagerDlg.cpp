@@ -122,8 +122,8 @@ bool TextureManagerDlg::OnInitDialog()
     scroll.rangeHigh = 0;
     scroll.enabled = false;
     AddControl(ControlKind::Static, IDC_STATUS, "", 4, h - kStatusHeight + 2, w - 8, kStatusHeight - 4);
-    menu_ = MakeMenu();
-    SetMenuBar(menu_.get());
+    menu = MakeMenu();
+    SetMenuBar(menu.get());
     return true;
 }
 
@@ -563,13 +563,13 @@ void TextureManagerDlg::OnRButtonDown(int x, int y)
     if (PageView())
         OnLButtonDown(x, y);
     captured = false;
-    popups_ = LoadContextMenus();
+    popups = LoadContextMenus();
     const char* name = showMode == SHOW_TEXTURES        ? "TextureManagerUsedTexture"
                        : showMode == SHOW_USED_TEXTURES ? nullptr
                        : editMode == EDIT_STRETCH       ? "TextureManagerStretch"
                        : editMode == EDIT_RESIZE        ? "TextureManagerResize"
                                                         : "TextureManagerFreehand";
-    Menu* popup = name && popups_ ? popups_->FindSubMenu(name) : nullptr;
+    Menu* popup = name && popups ? popups->FindSubMenu(name) : nullptr;
     if (popup)
         platform::ui::TrackPopupMenu(*popup, ClientOriginX() + x, ClientOriginY() + y, *this);
 }
@@ -905,7 +905,7 @@ bool CTexturePageSizeDlg::OnInitDialog()
         c->enabled = side >= needed;
         c->check = side == page_.width ? platform::ui::BST_CHECKED : platform::ui::BST_UNCHECKED;
         if (side == page_.width)
-            preset_ = i;
+            preset = i;
     }
     return true;
 }
@@ -927,7 +927,7 @@ void CTexturePageSizeDlg::OnOK()
     choice = -1;
     for (int i = 0; i < 5; ++i)
         if (GetDlgItem(IDC_16 - i)->check == platform::ui::BST_CHECKED && GetDlgItem(IDC_16 - i)->enabled &&
-            (choice < 0 || choice == preset_))
+            (choice < 0 || choice == preset))
             choice = i;
     EndDialog(platform::ui::IDOK);
 }

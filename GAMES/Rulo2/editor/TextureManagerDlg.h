@@ -122,8 +122,8 @@ public:
     std::shared_ptr<platform::ui::Bitmap> picture;
 
 private:
-    std::unique_ptr<platform::ui::Menu> menu_;
-    std::unique_ptr<platform::ui::Menu> popups_;
+    std::unique_ptr<platform::ui::Menu> menu;
+    std::unique_ptr<platform::ui::Menu> popups;
 
     void Redraw();
     CTexturePage* UsedPage(int index) const;
@@ -165,7 +165,7 @@ public:
 
 private:
     const CTexturePage& page_;
-    int preset_ = -1;
+    int preset = -1;
 };
 
 // Texture Size: an entry's width and height, 16 to 256 each.

@@ -175,18 +175,18 @@ void CToolWindow::SetSizedControl(int id)
     const platform::ui::Control* c = GetDlgItem(id);
     if (!c)
         return;
-    sizedControl_ = id;
-    marginW_ = ClientWidth() - c->width;
-    marginH_ = ClientHeight() - c->height;
+    sizedControl = id;
+    marginW = ClientWidth() - c->width;
+    marginH = ClientHeight() - c->height;
 }
 
 void CToolWindow::OnSize(int clientWidth, int clientHeight)
 {
-    if (!sizedControl_)
+    if (!sizedControl)
         return;
-    if (platform::ui::Control* c = GetDlgItem(sizedControl_)) {
-        c->width = std::max(0, clientWidth - marginW_);
-        c->height = std::max(0, clientHeight - marginH_);
+    if (platform::ui::Control* c = GetDlgItem(sizedControl)) {
+        c->width = std::max(0, clientWidth - marginW);
+        c->height = std::max(0, clientHeight - marginH);
     }
 }
 

@@ -42,8 +42,8 @@ private:
     const char* showValue_;
     bool* showFlag_;
     bool sizeable_;
-    int sizedControl_ = 0;
-    int marginW_ = 0, marginH_ = 0;
+    int sizedControl = 0;
+    int marginW = 0, marginH = 0;
 };
 
 // The tree of a tree window, filling the client area.

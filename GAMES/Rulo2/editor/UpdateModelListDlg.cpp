@@ -204,7 +204,7 @@ UpdateModelListDlg::UpdateModelListDlg(std::string otherWorld)
 bool UpdateModelListDlg::OnInitDialog()
 {
     SWaitCursor wait;
-    current_ = SWorldGlobals::Current();
+    current = SWorldGlobals::Current();
     // The other world is read into empty globals of its own.
     SWorldGlobals empty;
     empty.world = new CWorldObject;
@@ -217,13 +217,13 @@ bool UpdateModelListDlg::OnInitDialog()
     if (!LoadWorld(path_.c_str(), LOADWORLD_ADD, &error)) {
         LogPrintf("Update Model-List: %s", error.c_str());
         ReleaseInstalledWorld();
-        current_.Install();
+        current.Install();
         RestoreCurrentWorldTables();
         return true;
     }
-    loaded_ = true;
-    other_ = SWorldGlobals::Current();
-    current_.Install();
+    loaded = true;
+    other = SWorldGlobals::Current();
+    current.Install();
     RestoreCurrentWorldTables();
     Fill();
     return true;
@@ -231,11 +231,11 @@ bool UpdateModelListDlg::OnInitDialog()
 
 UpdateModelListDlg::~UpdateModelListDlg()
 {
-    if (!loaded_)
+    if (!loaded)
         return;
     const SWorldGlobals kept = SWorldGlobals::Current();
-    other_.Install();
-    if (modified_) {
+    other.Install();
+    if (modified) {
         SWaitCursor wait;
         std::string error;
         if (!SaveWorld(path_.c_str(), &error)) {
@@ -268,10 +268,10 @@ void UpdateModelListDlg::FillList(int list, const SWorldGlobals& set, std::vecto
 
 void UpdateModelListDlg::Fill()
 {
-    FillList(kRight, other_, rightRows_);
-    FillList(kLeft, current_, leftRows_);
-    leftSelected_.clear();
-    rightSelected_.clear();
+    FillList(kRight, other, rightRows);
+    FillList(kLeft, current, leftRows);
+    leftSelected.clear();
+    rightSelected.clear();
 }
 
 std::vector<std::string> UpdateModelListDlg::Rows(int list) const
@@ -282,7 +282,7 @@ std::vector<std::string> UpdateModelListDlg::Rows(int list) const
 
 void UpdateModelListDlg::SelectRows(int list, const std::vector<int>& rows)
 {
-    (list == kLeft ? leftSelected_ : rightSelected_) = rows;
+    (list == kLeft ? leftSelected : rightSelected) = rows;
 }
 
 bool UpdateModelListDlg::OnCommand(int id)
@@ -292,7 +292,7 @@ bool UpdateModelListDlg::OnCommand(int id)
     case kRight: {
         // A click on a row adds it to the selection or takes it out again.
         const int row = GetDlgItem(id)->selection;
-        std::vector<int>& selected = id == kLeft ? leftSelected_ : rightSelected_;
+        std::vector<int>& selected = id == kLeft ? leftSelected : rightSelected;
         const auto it = std::find(selected.begin(), selected.end(), row);
         if (it != selected.end())
             selected.erase(it);
@@ -318,9 +318,9 @@ int UpdateModelListDlg::AskConflict(const std::string& text, bool exporting)
         return answer == platform::IDYES ? 1 : answer == platform::IDNO ? 3 : -1;
     }
     // Yes to all and No to all answer every further conflict of this import.
-    if (lastAnswer_ == -1 || lastAnswer_ == 1 || lastAnswer_ == 3)
-        lastAnswer_ = ShowPromptDialog(text);
-    return lastAnswer_;
+    if (lastAnswer == -1 || lastAnswer == 1 || lastAnswer == 3)
+        lastAnswer = ShowPromptDialog(text);
+    return lastAnswer;
 }
 
 bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals& from, SWorldGlobals& to,
@@ -386,7 +386,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
             s->modelEntry = nullptr;
         }
         if (exporting)
-            modified_ = true;
+            modified = true;
     }
     std::map<CModelEntry*, CModelEntry*> copies;
     PageCopies pages;
@@ -442,7 +442,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
         ValidateModel(entry);
         copies[source] = entry;
         if (exporting)
-            modified_ = true;
+            modified = true;
     }
     // A model left out (skipped, or the copy stopped first) binds to the one of its name there, if any.
     for (const auto& [state, source] : stateModels) {
@@ -460,26 +460,26 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
 
 void UpdateModelListDlg::Export()
 {
-    if (!loaded_)
+    if (!loaded)
         return;
     std::vector<SRow> rows;
-    for (int i : leftSelected_)
-        if (i >= 0 && i < int(leftRows_.size()))
-            rows.push_back(leftRows_[size_t(i)]);
-    Copy(rows, current_, other_, true);
+    for (int i : leftSelected)
+        if (i >= 0 && i < int(leftRows.size()))
+            rows.push_back(leftRows[size_t(i)]);
+    Copy(rows, current, other, true);
     Fill();
 }
 
 void UpdateModelListDlg::Import()
 {
-    if (!loaded_)
+    if (!loaded)
         return;
     std::vector<SRow> rows;
-    for (int i : rightSelected_)
-        if (i >= 0 && i < int(rightRows_.size()))
-            rows.push_back(rightRows_[size_t(i)]);
-    lastAnswer_ = -1;
-    Copy(rows, other_, current_, false);
+    for (int i : rightSelected)
+        if (i >= 0 && i < int(rightRows.size()))
+            rows.push_back(rightRows[size_t(i)]);
+    lastAnswer = -1;
+    Copy(rows, other, current, false);
     Fill();
 }
 
@@ -489,7 +489,7 @@ void UpdateModelList(const std::string& otherWorld)
         return;
     {
         UpdateModelListDlg dialog(otherWorld);
-        dialog.DoModal(platform::GetApp() ? platform::GetApp()->m_pMainWnd : nullptr);
+        dialog.DoModal(platform::GetApp() ? platform::GetApp()->mainWindow : nullptr);
     }
     // Imports changed the current world's lists.
     RefillToolWindowsAfterLoad();

@@ -45,8 +45,8 @@ public:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
 
-    bool Loaded() const { return loaded_; }
-    bool Modified() const { return modified_; }
+    bool Loaded() const { return loaded; }
+    bool Modified() const { return modified; }
     // The rows of a list ("%s\\%s": folder path and name; objects, then models) and
     // the selected ones (several may be).
     std::vector<std::string> Rows(int list) const;
@@ -70,13 +70,13 @@ private:
     int AskConflict(const std::string& text, bool exporting);
 
     std::string path_;
-    bool loaded_ = false;
-    bool modified_ = false;
-    SWorldGlobals current_, other_;
-    std::vector<SRow> leftRows_, rightRows_;
-    std::vector<int> leftSelected_, rightSelected_;
+    bool loaded = false;
+    bool modified = false;
+    SWorldGlobals current, other;
+    std::vector<SRow> leftRows, rightRows;
+    std::vector<int> leftSelected, rightSelected;
     // Import asks through the question dialog; its answer holds for the import.
-    int lastAnswer_ = -1;
+    int lastAnswer = -1;
 };
 
 // Pages of one world and their copies in the other.

@@ -587,12 +587,12 @@ void CGameMenu::TakeChoice(int32_t r)
     // A choice applies only to an entry; -2 (back) ends the choice and changes nothing.
     if (r >= 0 && r < chooser.EntryCount()) {
         const MenuSlot& entry = chooser.entries[size_t(r)];
-        if (pendingChoice == 1 && r < int32_t(chooserLevels_.size())) {
-            target = chooserLevels_[size_t(r)];
+        if (pendingChoice == 1 && r < int32_t(chooserLevels.size())) {
+            target = chooserLevels[size_t(r)];
             SetFigureModel(targetFigure, TargetModel(target));
             Show(targetFigure, true);
-        } else if (pendingChoice == 2 && r < int32_t(chooserObjects_.size())) {
-            car = chooserObjects_[size_t(r)];
+        } else if (pendingChoice == 2 && r < int32_t(chooserObjects.size())) {
+            car = chooserObjects[size_t(r)];
             carModel = StateModel(car);
             SetFigureModel(carFigure, carModel);
             Show(carFigure, true);
@@ -1176,7 +1176,7 @@ void CGameMenu::OpenTargetChooser()
 {
     chooser.RemoveAllElements();
     chooser.ClearEntries();
-    chooserLevels_.clear();
+    chooserLevels.clear();
     for (int32_t level = 0; level < LevelCount; ++level) {
         const std::string text = GetDisplayText(crt::Format("MENU_BURG_%d", level + 1).c_str());
         const int32_t required = TargetMinimumLevel[level];
@@ -1191,7 +1191,7 @@ void CGameMenu::OpenTargetChooser()
         const int32_t before = chooser.EntryCount();
         BuildBurglaryInfo(&chooser, TargetModel(level), text.c_str(), current, done);
         if (chooser.EntryCount() > before)
-            chooserLevels_.push_back(level);
+            chooserLevels.push_back(level);
     }
     chooser.Build(time, 0, 1);
 }
@@ -1200,7 +1200,7 @@ void CGameMenu::OpenCarChooser()
 {
     chooser.RemoveAllElements();
     chooser.ClearEntries();
-    chooserObjects_.clear();
+    chooserObjects.clear();
     for (CWorldObject* candidate : CarList) {
         // Only the gang's own cars: a plan with any other car (a taxi, the police, a car still
         // at the dealer's) is refused when it is loaded again.
@@ -1210,7 +1210,7 @@ void CGameMenu::OpenCarChooser()
         const int32_t before = chooser.EntryCount();
         BuildCarInfo(&chooser, StateModel(candidate), candidate->objectLogic);
         if (chooser.EntryCount() > before)
-            chooserObjects_.push_back(candidate);
+            chooserObjects.push_back(candidate);
     }
     chooser.Build(time, 0, 1);
 }

@@ -177,8 +177,8 @@ private:
     void SetFigureModel(int32_t index, CRootNode* model);
 
     // What each entry of the open chooser stands for: a target, or a car.
-    std::vector<int32_t> chooserLevels_;
-    std::vector<CWorldObject*> chooserObjects_;
+    std::vector<int32_t> chooserLevels;
+    std::vector<CWorldObject*> chooserObjects;
 };
 
 extern CGameMenu PlanningScreen;

@@ -172,12 +172,12 @@ int32_t CHudBarMenu::AddQuad(CTexture* texture, float x0, float x1, float y0, fl
     quad->SetVertex(3, MenuVertex{x0, y1, uLeft, vBottom, c[0], c[1], c[2], c[3]});
     // One "default" track, made from the first quad, is shared by all; the PlayAll of the
     // build's end replaces it with no track, so each quad keeps its own corners.
-    if (!defaultTrack_) {
-        defaultTrack_ = new CQuadTrack(this);
-        defaultTrack_->name = "default";
-        defaultTrack_->AddKey(0, quad->key, 0);
+    if (!defaultTrack) {
+        defaultTrack = new CQuadTrack(this);
+        defaultTrack->name = "default";
+        defaultTrack->AddKey(0, quad->key, 0);
     }
-    quad->AddTrack(defaultTrack_);
+    quad->AddTrack(defaultTrack);
     quad->PlayTrack("default");
     quad->selectable = selectable;
     const int32_t index = AddElement(quad, 0);
@@ -189,9 +189,9 @@ void CHudBarMenu::Build(int32_t now)
 {
     time = now;
     lastTime = now;
-    if (defaultTrack_)
-        defaultTrack_->Release();
-    defaultTrack_ = nullptr;
+    if (defaultTrack)
+        defaultTrack->Release();
+    defaultTrack = nullptr;
     auto tex = [](uint16_t id) { return GameResourceTexture(id); };
 
     background = AddQuad(tex(IMG_BACKGROUND), -0.9f, 0.9f, 0.73f, 0.9f, 0, 1, 0, 1, kWhite, 0.6f, 4, 0);
@@ -251,8 +251,8 @@ void CHudBarMenu::Build(int32_t now)
         Show(index, true);
     barHovered = -1;
     HudRecordByte = 0;
-    defaultTrack_->Release();
-    defaultTrack_ = nullptr;
+    defaultTrack->Release();
+    defaultTrack = nullptr;
 }
 
 void CHudBarMenu::Show(int32_t index, bool on)

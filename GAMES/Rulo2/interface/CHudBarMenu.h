@@ -95,7 +95,7 @@ private:
     void SetColour(int32_t index, const float colour[4]);
     void SetTexture(int32_t index, uint16_t image);
 
-    class CQuadTrack* defaultTrack_ = nullptr;
+    class CQuadTrack* defaultTrack = nullptr;
 };
 
 extern CHudBarMenu HudBarMenu;

@@ -15,21 +15,21 @@ class CMenuObject
 public:
     CMenuObject() = default;
     // A copy is a new object with its own single reference.
-    CMenuObject(const CMenuObject&) : refs_(1) {}
+    CMenuObject(const CMenuObject&) : refs(1) {}
     CMenuObject& operator=(const CMenuObject&) { return *this; }
     virtual ~CMenuObject() = default;
-    int32_t AddRef() { return ++refs_; }
+    int32_t AddRef() { return ++refs; }
     int32_t Release()
     {
-        const int32_t left = --refs_;
+        const int32_t left = --refs;
         if (left < 1)
             delete this;
         return left;
     }
-    int32_t RefCount() const { return refs_; }
+    int32_t RefCount() const { return refs; }
 
 private:
-    int32_t refs_ = 1;
+    int32_t refs = 1;
 };
 
 class CAnimTrack : public CMenuObject

@@ -163,7 +163,7 @@ void CSelectMenu::ClearEntries()
         if (slot.ownsThumbnail)
             delete slot.thumbnail;
     entries.clear();
-    spinAngles_.clear();
+    spinAngles.clear();
 }
 
 MenuSlot* CSelectMenu::EntryOf(int32_t element)
@@ -222,7 +222,7 @@ void CSelectMenu::Build(int32_t now, uint8_t startInGrid, uint8_t withOk)
             e->SetState(0);
 
     firstEntry = ElementCount();
-    spinAngles_.assign(entries.size(), 0.0f);
+    spinAngles.assign(entries.size(), 0.0f);
     for (MenuSlot& slot : entries) {
         auto* figure = new CMenuFigure(this);
         figure->model = slot.previewModel;
@@ -508,7 +508,7 @@ void CSelectMenu::LayOutEntries(int32_t dt)
         const bool isHovered = element == hoverElement;
         float scale = size / RadiusOf(figure->model);
         float rx = slot.rotation[0] - 0.4f, ry = slot.rotation[1];
-        float& spun = spinAngles_[size_t(element - firstEntry)];
+        float& spun = spinAngles[size_t(element - firstEntry)];
         if (!slot.spin || !slot.gameData) {
             if (isHovered && !slot.marked) {
                 const float p = float(time % 8192) / 8192.0f * 8.0f * kPi;

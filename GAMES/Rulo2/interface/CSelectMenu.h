@@ -92,7 +92,7 @@ protected:
         return element >= firstEntry && element <= lastEntry && element >= 0;
     }
 
-    std::vector<float> spinAngles_;
+    std::vector<float> spinAngles;
 };
 
 // The global selection screen (slot lists, the HUD bar's inventory, selling).

@@ -68,7 +68,7 @@ void CTutorialMenu::Build(int32_t now)
 {
     RemoveAllElements();
     time = now;
-    buildTime_ = now;
+    buildTime = now;
     panels[0] = AddQuad(*this, nullptr, true);
     panels[1] = AddQuad(*this, nullptr, true);
     for (int32_t& side : frameElements)
@@ -94,7 +94,7 @@ void CTutorialMenu::PlaceElements(bool max)
 {
     // Everything fades in together over the panel's fade time.
     const float fade =
-        introRunning ? std::clamp(float(time - buildTime_) / float(kTutorialFadeMs), 0.0f, 1.0f) : 1.0f;
+        introRunning ? std::clamp(float(time - buildTime) / float(kTutorialFadeMs), 0.0f, 1.0f) : 1.0f;
     const float left = max ? maxLeft : frameLeft, top = max ? maxTop : frameTop;
     const float right = max ? maxRight : frameRight, bottom = max ? maxBottom : frameBottom;
     const int32_t shownPanel = max ? panels[1] : panels[0];
@@ -196,7 +196,7 @@ int32_t CTutorialMenu::Render(int32_t now)
         TutorialCutout = ToPixels(frameLeft, frameTop, frameRight, frameBottom);
     BeforeInput();
     HandleInput();
-    if (introRunning && now - buildTime_ > kTutorialFadeMs)
+    if (introRunning && now - buildTime > kTutorialFadeMs)
         introRunning = 0;
     CMenu::Render(now);
     PlacePage(Maximised());
@@ -216,15 +216,15 @@ void CTutorialMenu::HandleInput()
     CMenu::HandleInput();
     UpdateHover(&mouse);
     const bool max = Maximised();
-    const bool onPagePanel = inputHover_ == panels[1] || (pageMode != 1 && inputHover_ == panels[0]);
+    const bool onPagePanel = inputHover == panels[1] || (pageMode != 1 && inputHover == panels[0]);
     if (leftReleased) {
         if (draggingFrame) {
             draggingFrame = 0;
         } else if (!panning) {
-            if (inputHover_ == closeSmall || inputHover_ == closeMax) {
+            if (inputHover == closeSmall || inputHover == closeMax) {
                 closeChosen = 1;
                 cancelChosen = 0;
-            } else if (inputHover_ == resize && pageMode != 1) {
+            } else if (inputHover == resize && pageMode != 1) {
                 maximised = maximised ? 0 : 1;
             }
         }
@@ -239,11 +239,11 @@ void CTutorialMenu::HandleInput()
     if (leftPressed) {
         if (SoundManager)
             SoundManager->play("MENUCLICK", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
-        if (!max && inputHover_ == titleBar) {
+        if (!max && inputHover == titleBar) {
             draggingFrame = 1;
             grab = mouse;
             grabFramePos = MenuPoint{frameX, frameY};
-        } else if (inputHover_ == panels[0] || inputHover_ == panels[1]) {
+        } else if (inputHover == panels[0] || inputHover == panels[1]) {
             const bool inside =
                 max ? (mouse.x >= maxLeft && mouse.x <= maxRight && mouse.y >= maxTop && mouse.y <= maxBottom)
                     : (mouse.x >= frameLeft && mouse.x <= frameRight && mouse.y >= frameTop &&
@@ -259,7 +259,7 @@ void CTutorialMenu::HandleInput()
 void CTutorialMenu::UpdateHover(const MenuPoint* point)
 {
     hovered = -1;
-    inputHover_ = -1;
+    inputHover = -1;
     if (AppWindowListCount != 0 || !point)
         return;
     // The last element in list order that the point hits wins.
@@ -267,10 +267,10 @@ void CTutorialMenu::UpdateHover(const MenuPoint* point)
         point, [](int32_t, CMenuElement* e) { return e->shown != 0; },
         [&](int32_t i, CMenuElement*, bool hit) {
             if (hit)
-                inputHover_ = i;
+                inputHover = i;
             return false;
         });
-    hovered = inputHover_ == panels[0] || inputHover_ == panels[1] ? -1 : inputHover_;
+    hovered = inputHover == panels[0] || inputHover == panels[1] ? -1 : inputHover;
     for (int32_t b : {closeSmall, closeMax, resize})
         if (CMenuElement* e = Element(b))
             e->PlayTrack(b == hovered ? "mouseover" : "default");

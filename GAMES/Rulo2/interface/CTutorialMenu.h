@@ -51,9 +51,9 @@ private:
     bool Maximised() const { return maximised || pageMode == 1; }
     void PlaceElements(bool max);
     void PlacePage(bool max);
-    int32_t buildTime_ = 0;
+    int32_t buildTime = 0;
     // The element under the mouse for input; page panels are not drawn hovered.
-    int32_t inputHover_ = -1;
+    int32_t inputHover = -1;
 };
 
 extern CTutorialMenu TutorialMenu;

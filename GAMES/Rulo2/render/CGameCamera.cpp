@@ -365,16 +365,16 @@ bool CGameCamera::ClipEye(const CVector& eyePoint, const CVector& lookAtPoint, f
 
 float CGameCamera::FindObstacles(const CVector& eyePoint, const CVector& lookAtPoint)
 {
-    ignore_.clear();
+    ignore.clear();
     if (focusObject) {
-        ignore_.push_back(focusObject);
+        ignore.push_back(focusObject);
         for (const SConnection& c : focusObject->connections) {
             if (!c.target)
                 continue;
-            ignore_.push_back(c.target);
+            ignore.push_back(c.target);
             for (const SConnection& c2 : c.target->connections)
                 if (c2.target)
-                    ignore_.push_back(c2.target);
+                    ignore.push_back(c2.target);
         }
     }
     const CVector v = lookAtPoint - eyePoint;
@@ -402,7 +402,7 @@ float CGameCamera::FindObstacles(const CVector& eyePoint, const CVector& lookAtP
         const CWorldObject::SExtras& extras = object->Extras();
         if (!(extras.boundsAMin.x <= extras.boundsAMax.x) || object->ModelEntry()->noCameraCheck)
             return;
-        if (std::find(ignore_.begin(), ignore_.end(), object) != ignore_.end())
+        if (std::find(ignore.begin(), ignore.end(), object) != ignore.end())
             return;
         const CBox box{extras.boundsAMin, extras.boundsAMax};
         if (IsThin(box))

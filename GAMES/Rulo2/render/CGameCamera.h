@@ -91,7 +91,7 @@ private:
     void FrameThumbnail();
     void RestoreThumbnailView();
     void ApplyMouseLook(int32_t time);
-    std::vector<CWorldObject*> ignore_;
+    std::vector<CWorldObject*> ignore;
 };
 extern CGameCamera GameCamera;
 

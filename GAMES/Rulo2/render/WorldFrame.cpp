@@ -39,32 +39,32 @@ public:
     CViewRectViewport()
     {
         IDirect3DDevice7* d = DX.device;
-        if (!d || WorldViewRect.IsEmpty() || FAILED(d->GetViewport(&full_)))
+        if (!d || WorldViewRect.IsEmpty() || FAILED(d->GetViewport(&full)))
             return;
-        const int32_t w = int32_t(full_.dwX + full_.dwWidth), h = int32_t(full_.dwY + full_.dwHeight);
+        const int32_t w = int32_t(full.dwX + full.dwWidth), h = int32_t(full.dwY + full.dwHeight);
         const int32_t left = std::clamp(WorldViewRect.left, 0, w), top = std::clamp(WorldViewRect.top, 0, h);
         const int32_t right = std::clamp(WorldViewRect.right, 0, w);
         const int32_t bottom = std::clamp(WorldViewRect.bottom, 0, h);
         if (right <= left || bottom <= top)
             return;
-        D3DVIEWPORT7 vp = full_;
+        D3DVIEWPORT7 vp = full;
         vp.dwX = uint32_t(left);
         vp.dwY = uint32_t(top);
         vp.dwWidth = uint32_t(right - left);
         vp.dwHeight = uint32_t(bottom - top);
-        set_ = d->SetViewport(&vp) == D3D_OK;
+        set = d->SetViewport(&vp) == D3D_OK;
     }
     ~CViewRectViewport()
     {
-        if (set_)
-            DX.device->SetViewport(&full_);
+        if (set)
+            DX.device->SetViewport(&full);
     }
     CViewRectViewport(const CViewRectViewport&) = delete;
     CViewRectViewport& operator=(const CViewRectViewport&) = delete;
 
 private:
-    D3DVIEWPORT7 full_;
-    bool set_ = false;
+    D3DVIEWPORT7 full;
+    bool set = false;
 };
 
 } // namespace

@@ -134,9 +134,9 @@ void CConnectionList::Move(size_t capacity)
 {
     SConnection* moved = TakeConnectionBlock(capacity);
     if (size_)
-        std::memcpy(static_cast<void*>(moved), data_, size_ * sizeof(SConnection));
-    GiveConnectionBlock(data_, capacity_);
-    data_ = moved;
+        std::memcpy(static_cast<void*>(moved), data, size_ * sizeof(SConnection));
+    GiveConnectionBlock(data, capacity_);
+    data = moved;
     capacity_ = uint32_t(capacity);
 }
 
@@ -147,19 +147,19 @@ void CConnectionList::Assign(const SConnection* entries, size_t count)
         size_t capacity = count;
         SConnection* fresh = TakeConnectionBlock(capacity);
         std::memcpy(static_cast<void*>(fresh), entries, count * sizeof(SConnection));
-        GiveConnectionBlock(data_, capacity_);
-        data_ = fresh;
+        GiveConnectionBlock(data, capacity_);
+        data = fresh;
         capacity_ = uint32_t(capacity);
     } else if (count) {
-        std::memmove(static_cast<void*>(data_), entries, count * sizeof(SConnection));
+        std::memmove(static_cast<void*>(data), entries, count * sizeof(SConnection));
     }
     size_ = uint32_t(count);
 }
 
 void CConnectionList::Release()
 {
-    GiveConnectionBlock(data_, capacity_);
-    data_ = nullptr;
+    GiveConnectionBlock(data, capacity_);
+    data = nullptr;
     size_ = capacity_ = 0;
 }
 

@@ -89,16 +89,16 @@ public:
         return out;
     }
 
-    SConnection* begin() { return data_; }
-    SConnection* end() { return data_ + size_; }
-    const SConnection* begin() const { return data_; }
-    const SConnection* end() const { return data_ + size_; }
+    SConnection* begin() { return data; }
+    SConnection* end() { return data + size_; }
+    const SConnection* begin() const { return data; }
+    const SConnection* end() const { return data + size_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    SConnection& operator[](size_t i) { return data_[i]; }
-    const SConnection& operator[](size_t i) const { return data_[i]; }
-    SConnection& back() { return data_[size_ - 1]; }
-    const SConnection& back() const { return data_[size_ - 1]; }
+    SConnection& operator[](size_t i) { return data[i]; }
+    const SConnection& operator[](size_t i) const { return data[i]; }
+    SConnection& back() { return data[size_ - 1]; }
+    const SConnection& back() const { return data[size_ - 1]; }
 
     void reserve(size_t capacity)
     {
@@ -114,8 +114,8 @@ public:
     {
         if (size_ == capacity_)
             Move(capacity_ ? size_t(capacity_) * 2 : 1);
-        data_[size_] = SConnection{};
-        return data_[size_++];
+        data[size_] = SConnection{};
+        return data[size_++];
     }
     void pop_back() { --size_; }
     SConnection* erase(SConnection* at) { return erase(at, at + 1); }
@@ -133,7 +133,7 @@ private:
     void Move(size_t capacity);
     void Release();
 
-    SConnection* data_ = nullptr;
+    SConnection* data = nullptr;
     uint32_t size_ = 0;
     uint32_t capacity_ = 0;
 };

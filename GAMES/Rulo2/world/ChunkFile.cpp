@@ -59,13 +59,13 @@ static uint32_t LoadBE(const uint8_t* p)
 
 CChunkWriter::CChunkWriter() = default;
 
-CChunkWriter::CChunkWriter(FILE* file) : m_file(file)
+CChunkWriter::CChunkWriter(FILE* file) : file_(file)
 {
-    if (m_file) {
-        const long pos = std::ftell(m_file);
-        m_position = pos > 0 ? size_t(pos) : 0;
+    if (file_) {
+        const long pos = std::ftell(file_);
+        position_ = pos > 0 ? size_t(pos) : 0;
     } else {
-        m_ok = false;
+        ok_ = false;
     }
 }
 
@@ -77,87 +77,87 @@ constexpr size_t kStreamBlock = size_t(1) << 20;
 
 } // namespace
 
-CChunkWriter::CChunkWriter(int fd) : m_fd(fd)
+CChunkWriter::CChunkWriter(int fd) : fd_(fd)
 {
     const off_t pos = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
-    m_ok = pos >= 0;
-    m_flushed = m_position = pos > 0 ? size_t(pos) : 0;
-    m_data.reserve(kStreamBlock + kStreamBlock / 4);
+    ok_ = pos >= 0;
+    flushed = position_ = pos > 0 ? size_t(pos) : 0;
+    data_.reserve(kStreamBlock + kStreamBlock / 4);
 }
 
 bool CChunkWriter::Flush()
 {
-    if (m_fd < 0 || m_data.empty())
-        return m_ok;
-    if (m_ok && !platform::WriteAll(m_fd, m_data.data(), m_data.size()))
-        m_ok = false;
-    m_flushed += m_data.size();
-    m_data.clear();
-    return m_ok;
+    if (fd_ < 0 || data_.empty())
+        return ok_;
+    if (ok_ && !platform::WriteAll(fd_, data_.data(), data_.size()))
+        ok_ = false;
+    flushed += data_.size();
+    data_.clear();
+    return ok_;
 }
 
 bool CChunkWriter::Put(const void* data, size_t count)
 {
     if (count == 0)
         return true;
-    if (m_file) {
-        if (std::fwrite(data, 1, count, m_file) != count) {
-            m_ok = false;
+    if (file_) {
+        if (std::fwrite(data, 1, count, file_) != count) {
+            ok_ = false;
             return false;
         }
-    } else if (m_fd >= 0) {
+    } else if (fd_ >= 0) {
         const uint8_t* p = static_cast<const uint8_t*>(data);
-        m_data.insert(m_data.end(), p, p + count);
-        if (m_data.size() >= kStreamBlock && !Flush())
+        data_.insert(data_.end(), p, p + count);
+        if (data_.size() >= kStreamBlock && !Flush())
             return false;
     } else {
-        if (count > m_data.capacity() - m_data.size())
-            Reserve(std::max(m_data.size() + count, 2 * m_data.capacity()));
+        if (count > data_.capacity() - data_.size())
+            Reserve(std::max(data_.size() + count, 2 * data_.capacity()));
         const uint8_t* p = static_cast<const uint8_t*>(data);
-        m_data.insert(m_data.end(), p, p + count);
+        data_.insert(data_.end(), p, p + count);
     }
-    m_position += count;
+    position_ += count;
     return true;
 }
 
 void CChunkWriter::Reserve(size_t bytes)
 {
-    if (bytes <= m_data.capacity())
+    if (bytes <= data_.capacity())
         return;
-    m_data.reserve(bytes);
+    data_.reserve(bytes);
     // The new room is filled from here on: whole large pages rather than a
     // fault for every small one.
-    crt::AdviseLargePages(m_data.data() + m_data.size(), m_data.capacity() - m_data.size());
+    crt::AdviseLargePages(data_.data() + data_.size(), data_.capacity() - data_.size());
 }
 
 bool CChunkWriter::Patch(size_t position, uint32_t value)
 {
     uint8_t bytes[4];
     StoreBE(bytes, value);
-    if (m_fd >= 0) {
-        if (position + 4 > m_position)
-            return m_ok = false;
+    if (fd_ >= 0) {
+        if (position + 4 > position_)
+            return ok_ = false;
         // A length field already written out (a chunk spanning blocks), or its
         // first bytes: the few of these are patched in the file itself.
-        const size_t out = position < m_flushed ? std::min<size_t>(4, m_flushed - position) : 0;
-        if (out > 0 && ::pwrite(m_fd, bytes, out, off_t(position)) != ssize_t(out))
-            return m_ok = false;
+        const size_t out = position < flushed ? std::min<size_t>(4, flushed - position) : 0;
+        if (out > 0 && ::pwrite(fd_, bytes, out, off_t(position)) != ssize_t(out))
+            return ok_ = false;
         if (out < 4)
-            std::memcpy(m_data.data() + (position + out - m_flushed), bytes + out, 4 - out);
+            std::memcpy(data_.data() + (position + out - flushed), bytes + out, 4 - out);
         return true;
     }
-    if (!m_file) {
-        if (position + 4 > m_data.size())
-            return m_ok = false;
-        std::memcpy(m_data.data() + position, bytes, 4);
+    if (!file_) {
+        if (position + 4 > data_.size())
+            return ok_ = false;
+        std::memcpy(data_.data() + position, bytes, 4);
         return true;
     }
-    bool ok = std::fseek(m_file, long(position), SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, m_file) == 4;
+    bool ok = std::fseek(file_, long(position), SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file_) == 4;
     // Back to the end, where the next field goes, whatever the patch did.
-    if (std::fseek(m_file, long(m_position), SEEK_SET) != 0)
+    if (std::fseek(file_, long(position_), SEEK_SET) != 0)
         ok = false;
     if (!ok)
-        m_ok = false;
+        ok_ = false;
     return ok;
 }
 
@@ -165,18 +165,18 @@ bool CChunkWriter::BeginChunk(uint32_t id, uint32_t version)
 {
     if (!WriteId(id))
         return false;
-    m_open.push_back(m_position);
+    open.push_back(position_);
     return WriteU32(0) && WriteU32(version);
 }
 
 bool CChunkWriter::EndChunk()
 {
-    if (m_open.empty())
-        return m_ok = false;
+    if (open.empty())
+        return ok_ = false;
     Pad();
-    const size_t lengthAt = m_open.back();
-    m_open.pop_back();
-    return Patch(lengthAt, uint32_t(m_position - lengthAt - 4));
+    const size_t lengthAt = open.back();
+    open.pop_back();
+    return Patch(lengthAt, uint32_t(position_ - lengthAt - 4));
 }
 
 bool CChunkWriter::WriteMarker(uint32_t id)
@@ -212,7 +212,7 @@ bool CChunkWriter::WriteId(uint32_t id)
 bool CChunkWriter::Pad()
 {
     static const uint8_t zeros[4] = {};
-    const size_t used = (m_position - BodyStart()) % 4;
+    const size_t used = (position_ - BodyStart()) % 4;
     return Put(zeros, (4 - used) % 4);
 }
 
@@ -284,14 +284,14 @@ const char* ChunkResultText(EChunkResult result)
 }
 
 CChunkReader::CChunkReader(const void* data, size_t size, size_t fileOffset)
-    : m_data(static_cast<const uint8_t*>(data)), m_size(data ? size : 0), m_fileOffset(fileOffset)
+    : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0), fileOffset_(fileOffset)
 {
 }
 
 const uint8_t* CChunkReader::Overrun()
 {
-    m_ok = false;
-    m_pos = m_size;
+    ok = false;
+    pos = size_;
     return nullptr;
 }
 
@@ -309,25 +309,24 @@ uint32_t CChunkReader::ReadId()
 
 const char* CChunkReader::ReadPaddedString()
 {
-    if (!m_ok)
+    if (!ok)
         return "";
     // Most stored names are empty: their NUL is the first byte.
-    const void* nul = m_pos < m_size && m_data[m_pos] == 0 ? m_data + m_pos
-                                                           : std::memchr(m_data + m_pos, 0, m_size - m_pos);
+    const void* nul = pos < size_ && data_[pos] == 0 ? data_ + pos : std::memchr(data_ + pos, 0, size_ - pos);
     if (!nul) {
-        m_ok = false;
-        m_pos = m_size;
+        ok = false;
+        pos = size_;
         return "";
     }
-    const char* text = reinterpret_cast<const char*>(m_data + m_pos);
-    m_pos = size_t(static_cast<const uint8_t*>(nul) - m_data) + 1;
+    const char* text = reinterpret_cast<const char*>(data_ + pos);
+    pos = size_t(static_cast<const uint8_t*>(nul) - data_) + 1;
     Align4();
     return text;
 }
 
 bool CChunkReader::Align4()
 {
-    const size_t pad = (4 - m_pos % 4) % 4;
+    const size_t pad = (4 - pos % 4) % 4;
     return pad == 0 || Skip(pad);
 }
 
@@ -349,8 +348,8 @@ bool CChunkReader::ReadBytes(void* out, size_t count)
 template <class T>
 bool CChunkReader::ReadRun(T* out, size_t count)
 {
-    const size_t have = m_ok ? std::min(count, Remaining() / sizeof(T)) : 0;
-    const uint8_t* p = m_data + m_pos;
+    const size_t have = ok ? std::min(count, Remaining() / sizeof(T)) : 0;
+    const uint8_t* p = data_ + pos;
     if constexpr (std::endian::native == std::endian::little) {
         if (have)
             std::memcpy(out, p, have * sizeof(T));
@@ -365,12 +364,12 @@ bool CChunkReader::ReadRun(T* out, size_t count)
     }
     if (have < count) {
         std::memset(out + have, 0, (count - have) * sizeof(T));
-        m_ok = false;
-        m_pos = m_size;
+        ok = false;
+        pos = size_;
         return false;
     }
-    m_pos += have * sizeof(T);
-    return m_ok;
+    pos += have * sizeof(T);
+    return ok;
 }
 
 bool CChunkReader::ReadFloats(float* out, size_t count)
@@ -406,38 +405,38 @@ CMatrix CChunkReader::ReadMatrix()
 
 EChunkResult CChunkReader::NextChunk(SChunkHeader& header, CChunkReader& body, size_t maxBody)
 {
-    if (!m_ok)
+    if (!ok)
         return CHUNK_SHORT_BODY;
-    if (m_stream && Remaining() < 8)
+    if (stream && Remaining() < 8)
         Fill(8);
     size_t left = Remaining();
     if (left == 0)
         return CHUNK_NO_MORE;
     if (left < 8)
         return CHUNK_SHORT_HEADER;
-    const uint8_t* p = m_data + m_pos;
+    const uint8_t* p = data_ + pos;
     header.id = LoadBE(p);
     header.length = LoadBE(p + 4);
     header.offset = FileOffset();
     if (header.length > maxBody)
         return CHUNK_TOO_LONG;
-    if (m_stream && header.length > left - 8) {
+    if (stream && header.length > left - 8) {
         Fill(8 + size_t(header.length));
         left = Remaining();
-        p = m_data + m_pos;
+        p = data_ + pos;
     }
     if (header.length > left - 8)
         return CHUNK_SHORT_BODY;
     body = CChunkReader(p + 8, header.length, header.offset + 8);
-    m_pos += 8 + header.length;
+    pos += 8 + header.length;
     return CHUNK_OK;
 }
 
 void CChunkReader::Fill(size_t need)
 {
     // A copy of a stream's reader has no window of its own to fill.
-    if (&m_stream->m_reader == this)
-        m_stream->Fill(need);
+    if (&stream->reader == this)
+        stream->Fill(need);
 }
 
 namespace {
@@ -460,58 +459,58 @@ uint8_t* AllocateChunkStreamWindow(size_t bytes)
 
 } // namespace
 
-CChunkStream::CChunkStream(int fd) : m_fd(fd)
+CChunkStream::CChunkStream(int fd) : fd_(fd)
 {
-    m_reader.m_stream = this;
-    m_window = AllocateChunkStreamWindow(kChunkStreamWindow);
-    if (m_window)
-        m_capacity = kChunkStreamWindow;
+    reader.stream = this;
+    window = AllocateChunkStreamWindow(kChunkStreamWindow);
+    if (window)
+        capacity_ = kChunkStreamWindow;
     Fill(kChunkStreamBlock);
 }
 
 CChunkStream::~CChunkStream()
 {
-    std::free(m_window);
+    std::free(window);
 }
 
 void CChunkStream::Fill(size_t need)
 {
-    CChunkReader& r = m_reader;
-    const size_t kept = r.m_size - r.m_pos;
-    if (kept >= need || m_end)
+    CChunkReader& r = reader;
+    const size_t kept = r.size_ - r.pos;
+    if (kept >= need || end)
         return;
     const size_t want = std::max(need, kChunkStreamBlock);
-    if (want > m_capacity) {
+    if (want > capacity_) {
         const size_t capacity = (want + kChunkStreamWindow - 1) / kChunkStreamWindow * kChunkStreamWindow;
         uint8_t* larger = AllocateChunkStreamWindow(capacity);
         if (!larger) {
-            m_error = ENOMEM;
-            m_end = true;
+            error = ENOMEM;
+            end = true;
             return;
         }
         if (kept)
-            std::memcpy(larger, r.m_data + r.m_pos, kept);
-        std::free(m_window);
-        m_window = larger;
-        m_capacity = capacity;
+            std::memcpy(larger, r.data_ + r.pos, kept);
+        std::free(window);
+        window = larger;
+        capacity_ = capacity;
     } else if (kept) {
-        std::memmove(m_window, r.m_data + r.m_pos, kept);
+        std::memmove(window, r.data_ + r.pos, kept);
     }
-    r.m_fileOffset += r.m_pos;
-    r.m_data = m_window;
-    r.m_pos = 0;
-    r.m_size = kept;
-    while (r.m_size < want) {
-        const ssize_t n = ::read(m_fd, m_window + r.m_size, want - r.m_size);
+    r.fileOffset_ += r.pos;
+    r.data_ = window;
+    r.pos = 0;
+    r.size_ = kept;
+    while (r.size_ < want) {
+        const ssize_t n = ::read(fd_, window + r.size_, want - r.size_);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n < 0)
-                m_error = errno;
-            m_end = true;
+                error = errno;
+            end = true;
             break;
         }
-        r.m_size += size_t(n);
+        r.size_ += size_t(n);
     }
 }
 
@@ -584,12 +583,12 @@ void NoteLoadLoss(const char* fmt, ...)
     LoadLosses().push_back(line);
 }
 
-CLoadLossSection::CLoadLossSection(uint32_t id) : saved_(lossSection)
+CLoadLossSection::CLoadLossSection(uint32_t id) : saved(lossSection)
 {
     lossSection = id;
 }
 
 CLoadLossSection::~CLoadLossSection()
 {
-    lossSection = saved_;
+    lossSection = saved;
 }

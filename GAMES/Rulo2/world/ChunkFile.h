@@ -80,27 +80,27 @@ public:
     bool Flush();
 
     // Bytes written so far (the file position for file writers).
-    size_t Position() const { return m_position; }
-    size_t OpenChunks() const { return m_open.size(); }
+    size_t Position() const { return position_; }
+    size_t OpenChunks() const { return open.size(); }
     // Position of the innermost open chunk's length field.
-    size_t OpenChunkPosition() const { return m_open.empty() ? 0 : m_open.back(); }
+    size_t OpenChunkPosition() const { return open.empty() ? 0 : open.back(); }
     // False once any write has failed.
-    bool Ok() const { return m_ok; }
+    bool Ok() const { return ok_; }
     // Memory writers: every byte. Descriptor writers: those not yet flushed.
-    const std::vector<uint8_t>& Data() const { return m_data; }
+    const std::vector<uint8_t>& Data() const { return data_; }
 
 private:
     bool Put(const void* data, size_t count);
     bool Patch(size_t position, uint32_t bigEndianValue);
-    size_t BodyStart() const { return m_open.empty() ? 0 : m_open.back() + 4; }
+    size_t BodyStart() const { return open.empty() ? 0 : open.back() + 4; }
 
-    FILE* m_file = nullptr;
-    int m_fd = -1;
-    size_t m_flushed = 0; // descriptor writers: the file position of m_data[0]
-    std::vector<uint8_t> m_data;
-    std::vector<size_t> m_open;
-    size_t m_position = 0;
-    bool m_ok = true;
+    FILE* file_ = nullptr;
+    int fd_ = -1;
+    size_t flushed = 0; // descriptor writers: the file position of data_[0]
+    std::vector<uint8_t> data_;
+    std::vector<size_t> open;
+    size_t position_ = 0;
+    bool ok_ = true;
 };
 
 // Every node chunk body begins with version, the parent's pre-order number (0
@@ -135,14 +135,14 @@ public:
     // fileOffset is where data lies in its file; it only serves error messages.
     CChunkReader(const void* data, size_t size, size_t fileOffset = 0);
 
-    bool Ok() const { return m_ok; }
-    void Fail() { m_ok = false; }
-    size_t Size() const { return m_size; }
-    size_t Offset() const { return m_pos; }
-    size_t Remaining() const { return m_size - m_pos; }
-    bool AtEnd() const { return m_pos >= m_size; }
-    size_t FileOffset() const { return m_fileOffset + m_pos; }
-    const uint8_t* Data() const { return m_data; }
+    bool Ok() const { return ok; }
+    void Fail() { ok = false; }
+    size_t Size() const { return size_; }
+    size_t Offset() const { return pos; }
+    size_t Remaining() const { return size_ - pos; }
+    bool AtEnd() const { return pos >= size_; }
+    size_t FileOffset() const { return fileOffset_ + pos; }
+    const uint8_t* Data() const { return data_; }
 
     uint32_t ReadU32()
     {
@@ -159,9 +159,9 @@ public:
     // The word at the cursor without moving it (0 when fewer than 4 bytes remain).
     uint32_t PeekId() const
     {
-        if (!m_ok || m_size - m_pos < 4)
+        if (!ok || size_ - pos < 4)
             return 0;
-        const uint8_t* p = m_data + m_pos;
+        const uint8_t* p = data_ + pos;
         return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
     }
     // Text in place; the cursor moves past its NUL and the padding to 4 from the
@@ -178,10 +178,10 @@ public:
     // Inline: every field read of a load goes through here.
     const uint8_t* Take(size_t count)
     {
-        if (!m_ok || count > m_size - m_pos) [[unlikely]]
+        if (!ok || count > size_ - pos) [[unlikely]]
             return Overrun();
-        const uint8_t* p = m_data + m_pos;
-        m_pos += count;
+        const uint8_t* p = data_ + pos;
+        pos += count;
         return p;
     }
     bool Skip(size_t count) { return Take(count) != nullptr || count == 0; }
@@ -204,12 +204,12 @@ private:
     // Streamed readers: at least `need` bytes from the cursor in memory, if the file has them.
     void Fill(size_t need);
 
-    CChunkStream* m_stream = nullptr;
-    const uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_pos = 0;
-    size_t m_fileOffset = 0;
-    bool m_ok = true;
+    CChunkStream* stream = nullptr;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t pos = 0;
+    size_t fileOffset_ = 0;
+    bool ok = true;
 };
 
 // A chunk sequence read from an open descriptor (not closed here) a few blocks
@@ -225,20 +225,20 @@ public:
     CChunkStream(const CChunkStream&) = delete;
     CChunkStream& operator=(const CChunkStream&) = delete;
 
-    CChunkReader& Reader() { return m_reader; }
+    CChunkReader& Reader() { return reader; }
     // The errno of a failed read, or 0.
-    int Error() const { return m_error; }
+    int Error() const { return error; }
 
 private:
     friend class CChunkReader;
     void Fill(size_t need);
 
-    int m_fd;
-    int m_error = 0;
-    bool m_end = false;
-    uint8_t* m_window = nullptr;
-    size_t m_capacity = 0;
-    CChunkReader m_reader;
+    int fd_;
+    int error = 0;
+    bool end = false;
+    uint8_t* window = nullptr;
+    size_t capacity_ = 0;
+    CChunkReader reader;
 };
 
 // Reads the next chunk of an open file: header and whole body into `body`.
@@ -265,7 +265,7 @@ public:
     CLoadLossSection& operator=(const CLoadLossSection&) = delete;
 
 private:
-    uint32_t saved_;
+    uint32_t saved;
 };
 
 // What a section handler made of one chunk.

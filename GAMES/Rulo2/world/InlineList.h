@@ -31,15 +31,15 @@ public:
     ~CInlineList()
     {
         if (OnHeap())
-            delete[] store_.heap;
+            delete[] store.heap;
     }
 
     T* begin() { return data(); }
     T* end() { return data() + size_; }
     const T* begin() const { return data(); }
     const T* end() const { return data() + size_; }
-    T* data() { return OnHeap() ? store_.heap : store_.inline_; }
-    const T* data() const { return OnHeap() ? store_.heap : store_.inline_; }
+    T* data() { return OnHeap() ? store.heap : store.inline_; }
+    const T* data() const { return OnHeap() ? store.heap : store.inline_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T& operator[](size_t i) { return data()[i]; }
@@ -54,8 +54,8 @@ public:
         if (size_)
             std::memcpy(grown, data(), size_ * sizeof(T));
         if (OnHeap())
-            delete[] store_.heap;
-        store_.heap = grown;
+            delete[] store.heap;
+        store.heap = grown;
         capacity_ = uint32_t(capacity);
     }
     void push_back(const T& value)
@@ -85,7 +85,7 @@ private:
     {
         T inline_[N];
         T* heap;
-    } store_{};
+    } store{};
     // Counts of 32 bits: a word less in every world node.
     uint32_t size_ = 0;
     uint32_t capacity_ = N;
@@ -101,7 +101,7 @@ public:
     CSparseList() = default;
     CSparseList(const CSparseList&) = delete;
     CSparseList& operator=(const CSparseList&) = delete;
-    ~CSparseList() { std::free(block_); }
+    ~CSparseList() { std::free(block); }
     CSparseList& operator=(std::initializer_list<T> values)
     {
         clear();
@@ -111,39 +111,39 @@ public:
         return *this;
     }
 
-    T* data() { return block_ ? Entries() : nullptr; }
-    const T* data() const { return block_ ? Entries() : nullptr; }
+    T* data() { return block ? Entries() : nullptr; }
+    const T* data() const { return block ? Entries() : nullptr; }
     T* begin() { return data(); }
     T* end() { return data() + size(); }
     const T* begin() const { return data(); }
     const T* end() const { return data() + size(); }
-    size_t size() const { return block_ ? block_->size : 0; }
+    size_t size() const { return block ? block->size : 0; }
     bool empty() const { return size() == 0; }
     T& operator[](size_t i) { return Entries()[i]; }
     const T& operator[](size_t i) const { return Entries()[i]; }
 
     void reserve(size_t capacity)
     {
-        if (capacity <= (block_ ? block_->capacity : 0))
+        if (capacity <= (block ? block->capacity : 0))
             return;
-        auto* grown = static_cast<SBlock*>(std::realloc(block_, sizeof(SBlock) + capacity * sizeof(T)));
+        auto* grown = static_cast<SBlock*>(std::realloc(block, sizeof(SBlock) + capacity * sizeof(T)));
         if (!grown)
             throw std::bad_alloc();
-        if (!block_)
+        if (!block)
             grown->size = 0;
         grown->capacity = uint32_t(capacity);
-        block_ = grown;
+        block = grown;
     }
     void push_back(const T& value)
     {
         const size_t n = size();
-        if (!block_ || n == block_->capacity) {
+        if (!block || n == block->capacity) {
             const T copy = value; // `value` may lie in the storage that is about to move
             reserve(n ? n * 2 : 2);
-            Entries()[block_->size++] = copy;
+            Entries()[block->size++] = copy;
             return;
         }
-        Entries()[block_->size++] = value;
+        Entries()[block->size++] = value;
     }
     void assign(size_t count, const T& value)
     {
@@ -153,19 +153,19 @@ public:
             return;
         reserve(count);
         std::fill_n(Entries(), count, copy);
-        block_->size = uint32_t(count);
+        block->size = uint32_t(count);
     }
     void clear()
     {
-        if (block_)
-            block_->size = 0;
+        if (block)
+            block->size = 0;
     }
     // Gives the block back when the list is empty; a filled list keeps its block.
     void shrink_to_fit()
     {
-        if (block_ && block_->size == 0) {
-            std::free(block_);
-            block_ = nullptr;
+        if (block && block->size == 0) {
+            std::free(block);
+            block = nullptr;
         }
     }
 
@@ -176,8 +176,8 @@ private:
         uint32_t capacity;
     };
     static_assert(sizeof(SBlock) % alignof(T) == 0);
-    T* Entries() { return reinterpret_cast<T*>(block_ + 1); }
-    const T* Entries() const { return reinterpret_cast<const T*>(block_ + 1); }
+    T* Entries() { return reinterpret_cast<T*>(block + 1); }
+    const T* Entries() const { return reinterpret_cast<const T*>(block + 1); }
 
-    SBlock* block_ = nullptr;
+    SBlock* block = nullptr;
 };

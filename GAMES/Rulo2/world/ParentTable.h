@@ -24,19 +24,19 @@ public:
     // `table` holds entries 0 and 1 (1 is the root) and grows by one entry per
     // record, also for records that are skipped, so that later numbers still
     // line up; the caller may keep it (world nodes resolve connections by it).
-    explicit CParentTable(std::vector<Node*>& table) : table_(table), depth_(table.size(), 0) {}
+    explicit CParentTable(std::vector<Node*>& table) : table_(table), depth(table.size(), 0) {}
 
     // Hangs `node` below the record numbered `parentNumber`. On failure the
     // node stays the caller's and its number is a gap.
     EResult Attach(Node* node, uint32_t parentNumber)
     {
         Node* parent = parentNumber < table_.size() ? table_[parentNumber] : nullptr;
-        if (!parent || depth_[parentNumber] >= kMaxTreeDepth) {
+        if (!parent || depth[parentNumber] >= kMaxTreeDepth) {
             Skip();
             return parent ? TOO_DEEP : NO_EARLIER_PARENT;
         }
         table_.push_back(node);
-        depth_.push_back(depth_[parentNumber] + 1);
+        depth.push_back(depth[parentNumber] + 1);
         parent->AddChild(node);
         return ATTACHED;
     }
@@ -45,7 +45,7 @@ public:
     void Skip()
     {
         table_.push_back(nullptr);
-        depth_.push_back(0);
+        depth.push_back(0);
     }
 
     // The log text of a failed attach.
@@ -56,5 +56,5 @@ public:
 
 private:
     std::vector<Node*>& table_;
-    std::vector<uint32_t> depth_;
+    std::vector<uint32_t> depth;
 };

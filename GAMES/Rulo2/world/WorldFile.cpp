@@ -547,7 +547,7 @@ public:
         }
         // The heap grows by `room` at its next growth, which the block below forces.
         mallopt(M_TOP_PAD, int(std::min<size_t>(room, 1u << 30)));
-        m_padded = true;
+        padded = true;
         const size_t top = mallinfo2().keepcost;
         if (top < room && top + 65536 < (size_t(32) << 20)) {
             // Volatile: the compiler would drop a block that is freed unused.
@@ -564,14 +564,14 @@ public:
     }
     ~CLoadHeap()
     {
-        if (m_padded)
+        if (padded)
             mallopt(M_TOP_PAD, 128 * 1024);
     }
     CLoadHeap(const CLoadHeap&) = delete;
     CLoadHeap& operator=(const CLoadHeap&) = delete;
 
 private:
-    bool m_padded = false;
+    bool padded = false;
 };
 } // namespace
 

@@ -26,13 +26,13 @@ CModelNumbers::CModelNumbers()
 {
     if (!ModelListRoot)
         return;
-    WalkTree(static_cast<CNode*>(ModelListRoot), [this](CNode* n) { m_byNumber.emplace(n->index, n); });
+    WalkTree(static_cast<CNode*>(ModelListRoot), [this](CNode* n) { byNumber.emplace(n->index, n); });
 }
 
 CNode* CModelNumbers::Find(uint32_t number) const
 {
-    const auto it = m_byNumber.find(number);
-    return it == m_byNumber.end() ? nullptr : it->second;
+    const auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : it->second;
 }
 
 static CModelEntry* ModelByNumber(uint32_t number, const CModelNumbers* models)
@@ -365,17 +365,17 @@ class CConnectionLinker
 {
 public:
     CConnectionLinker(const std::vector<CWorldObject*>& table, CWorldObject* root)
-        : m_table(table), m_root(root)
+        : table_(table), root_(root)
     {
     }
 
     // The table has grown by a node or a gap: the connections waiting for it are linked.
     void Arrived()
     {
-        while (!m_waiting.empty() && m_waiting.top().target < m_table.size()) {
-            const SWaiting w = m_waiting.top();
-            m_waiting.pop();
-            Link(w.node, w.node->connections[w.connection], m_table[w.target]);
+        while (!waiting.empty() && waiting.top().target < table_.size()) {
+            const SWaiting w = waiting.top();
+            waiting.pop();
+            Link(w.node, w.node->connections[w.connection], table_[w.target]);
         }
     }
 
@@ -385,10 +385,10 @@ public:
     {
         for (size_t i = 0; i < node->connections.size(); ++i) {
             SConnection& c = node->connections[i];
-            if (c.targetNumber < m_table.size())
-                Link(node, c, m_table[c.targetNumber]);
+            if (c.targetNumber < table_.size())
+                Link(node, c, table_[c.targetNumber]);
             else
-                m_waiting.push({c.targetNumber, m_order++, node, uint32_t(i)});
+                waiting.push({c.targetNumber, order++, node, uint32_t(i)});
         }
     }
 
@@ -396,16 +396,16 @@ public:
     // nodes that were there before. Connections that found no node are dropped.
     void Finish()
     {
-        while (!m_waiting.empty()) {
-            const SWaiting w = m_waiting.top();
-            m_waiting.pop();
+        while (!waiting.empty()) {
+            const SWaiting w = waiting.top();
+            waiting.pop();
             CWorldObject* target =
-                !GameModeFlag && m_root ? static_cast<CWorldObject*>(m_root->FindByIndex(w.target)) : nullptr;
+                !GameModeFlag && root_ ? static_cast<CWorldObject*>(root_->FindByIndex(w.target)) : nullptr;
             Link(w.node, w.node->connections[w.connection], target);
         }
-        std::sort(m_lost.begin(), m_lost.end());
-        m_lost.erase(std::unique(m_lost.begin(), m_lost.end()), m_lost.end());
-        for (CWorldObject* node : m_lost)
+        std::sort(lost.begin(), lost.end());
+        lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
+        for (CWorldObject* node : lost)
             node->connections.erase(std::remove_if(node->connections.begin(), node->connections.end(),
                                                    [](const SConnection& c) { return !c.target; }),
                                     node->connections.end());
@@ -429,14 +429,14 @@ private:
         if (target)
             node->LinkConnection(c, target);
         else
-            m_lost.push_back(node);
+            lost.push_back(node);
     }
 
-    const std::vector<CWorldObject*>& m_table;
-    CWorldObject* m_root;
-    std::priority_queue<SWaiting, std::vector<SWaiting>, std::greater<SWaiting>> m_waiting;
-    std::vector<CWorldObject*> m_lost;
-    uint64_t m_order = 0;
+    const std::vector<CWorldObject*>& table_;
+    CWorldObject* root_;
+    std::priority_queue<SWaiting, std::vector<SWaiting>, std::greater<SWaiting>> waiting;
+    std::vector<CWorldObject*> lost;
+    uint64_t order = 0;
 };
 
 // The pre-order numbers and the nodes with object logic, taken as the nodes arrive, while
@@ -445,7 +445,7 @@ private:
 class CArrivalOrder
 {
 public:
-    explicit CArrivalOrder(CWorldObject* root) : m_last(root)
+    explicit CArrivalOrder(CWorldObject* root) : last(root)
     {
         root->index = 1;
         Gather(root);
@@ -455,38 +455,38 @@ public:
     // below one of that one's ancestors; from the first that does not, the load's end walks.
     void Attached(CWorldObject* node)
     {
-        if (!m_inOrder)
+        if (!inOrder)
             return;
-        const CNode* above = m_last;
+        const CNode* above = last;
         while (above && above != node->parent)
             above = above->parent;
         if (!above) {
-            m_inOrder = false;
+            inOrder = false;
             return;
         }
-        m_last = node;
-        node->index = ++m_counter;
+        last = node;
+        node->index = ++counter;
         Gather(node);
     }
 
-    bool InOrder() const { return m_inOrder; }
-    SWorldReadOrder& Order() { return m_order; }
+    bool InOrder() const { return inOrder; }
+    SWorldReadOrder& Order() { return order; }
 
 private:
     void Gather(CWorldObject* n)
     {
         if (n->objectLogic) {
-            m_order.highestRecorderId = std::max(m_order.highestRecorderId, n->objectLogic->recorderId);
-            m_order.logicNodes.push_back(n);
+            order.highestRecorderId = std::max(order.highestRecorderId, n->objectLogic->recorderId);
+            order.logicNodes.push_back(n);
         } else if (n->objectKind == CWorldObject::KIND_OBJECT) {
-            m_order.logicNodes.push_back(n);
+            order.logicNodes.push_back(n);
         }
     }
 
-    CWorldObject* m_last;
-    uint32_t m_counter = 1;
-    bool m_inOrder = true;
-    SWorldReadOrder m_order;
+    CWorldObject* last;
+    uint32_t counter = 1;
+    bool inOrder = true;
+    SWorldReadOrder order;
 };
 
 struct SKeptReadOrder

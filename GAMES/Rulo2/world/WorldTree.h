@@ -44,7 +44,7 @@ public:
     CNode* Find(uint32_t number) const;
 
 private:
-    std::unordered_map<uint32_t, CNode*> m_byNumber;
+    std::unordered_map<uint32_t, CNode*> byNumber;
 };
 
 // Fills a new node from one "NODE" body; false when the body is damaged. Model

@@ -116,7 +116,7 @@ bool CBarServerTask::FindFreeShakeSpot(int32_t& index) const
 CBarClientTask::~CBarClientTask()
 {
     // A guest that goes while its server lives gives its place back.
-    CBarServerTask* server = CBarServerTask::Live(m_server, m_serial);
+    CBarServerTask* server = CBarServerTask::Live(server_, serial);
     CWorldObject* self = Self();
     if (!server || !self)
         return;
@@ -129,21 +129,21 @@ CBarClientTask::~CBarClientTask()
 
 CWorldObject* CBarClientTask::Self() const
 {
-    return m_logic ? m_logic->worldNode : nullptr;
+    return logic_ ? logic_->worldNode : nullptr;
 }
 
 CBarServerTask* CBarClientTask::Server()
 {
-    CBarServerTask* server = CBarServerTask::Live(m_server, m_serial);
+    CBarServerTask* server = CBarServerTask::Live(server_, serial);
     if (!server)
-        m_server = nullptr;
+        server_ = nullptr;
     return server;
 }
 
 void CBarClientTask::GoToPlace(SBarPlace& place, float angle)
 {
-    m_targetAngle = angle;
-    PATHFINDER* path = m_logic ? m_logic->GetPathfinder() : nullptr;
+    targetAngle = angle;
+    PATHFINDER* path = logic_ ? logic_->GetPathfinder() : nullptr;
     if (path)
         path->WalkTo(place.position, nullptr);
     else
@@ -196,39 +196,39 @@ bool CBarClientTask::GoToShakeSpot(CBarServerTask& server)
 void CBarClientTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     logic.timeLimited = 1;
-    m_logic = &logic;
-    m_server = nullptr;
+    logic_ = &logic;
+    server_ = nullptr;
     CWorldObject* object = ObjectAt(parameters, 0);
     CTask* running = object && object->objectLogic ? object->objectLogic->Task() : nullptr;
     if (auto* server = dynamic_cast<CBarServerTask*>(running)) {
-        m_server = server;
-        m_serial = server->serial;
+        server_ = server;
+        serial = server->serial;
     }
     if (RandomFraction() <= 0.5f) {
-        if (m_server)
-            GoToShakeSpot(*m_server);
-    } else if (m_server) {
-        GoToTableSeat(*m_server);
+        if (server_)
+            GoToShakeSpot(*server_);
+    } else if (server_) {
+        GoToTableSeat(*server_);
     }
-    m_stayEnd = int32_t(float(Now()) + RandomFraction() * 20'000.0f) + 10'000;
+    stayEnd = int32_t(float(Now()) + RandomFraction() * 20'000.0f) + 10'000;
     talkState = 2;
 }
 
 bool CBarClientTask::Update(CObjectLogic& logic)
 {
-    m_logic = &logic;
+    logic_ = &logic;
     CBarServerTask* server = Server();
     if (!server)
         return false;
     CWorldObject* self = Self();
     const int32_t now = Now();
-    if (now > m_stayEnd) {
+    if (now > stayEnd) {
         if (mode == 2 || nextMode == 2) {
-            m_stayEnd = int32_t(float(now) + RandomFraction() * 50'000.0f) + 10'000;
+            stayEnd = int32_t(float(now) + RandomFraction() * 50'000.0f) + 10'000;
             LeaveSeat();
             GoToShakeSpot(*server);
         } else {
-            m_stayEnd = int32_t(float(now) + RandomFraction() * 30'000.0f) + 30'000;
+            stayEnd = int32_t(float(now) + RandomFraction() * 30'000.0f) + 30'000;
             if (mode == 3 || nextMode == 3) {
                 for (int32_t i = CBarServerTask::kSeats; i < CBarServerTask::kPlaces; ++i) {
                     SBarPlace& spot = server->places[i];
@@ -248,7 +248,7 @@ bool CBarClientTask::Update(CObjectLogic& logic)
         if (PATHFINDER* path = logic.GetPathfinder(); path && !path->Update()) {
             // Set directly: arriving at a place is not a recorded turn.
             if (self)
-                self->angle = m_targetAngle;
+                self->angle = targetAngle;
             mode = nextMode;
         }
         break;
@@ -286,25 +286,25 @@ void CBarClientTask::UpdateTalk()
     auto talkTime = [now] { return now + 2000 + int32_t(RandomFraction() * 10'000.0f + 0.49f); };
     switch (talkState) {
     case 0:
-        m_logic->PlayAnimation("STAND");
-        if (m_talkTimer < now)
+        logic_->PlayAnimation("STAND");
+        if (talkTimer < now)
             talkState = 2;
         break;
     case 1:
-        m_logic->PlayAnimation("TALK");
+        logic_->PlayAnimation("TALK");
         if (own < 0 || !partner) {
             talkState = 2;
-            m_talkTimer = now;
-        } else if (m_talkTimer < now) {
+            talkTimer = now;
+        } else if (talkTimer < now) {
             talkState = 0;
-            m_talkTimer = talkTime();
+            talkTimer = talkTime();
         }
         break;
     default:
-        m_logic->PlayAnimation("STAND");
+        logic_->PlayAnimation("STAND");
         if (own >= 0 && partner && !partnerTalking) {
             talkState = 1;
-            m_talkTimer = talkTime();
+            talkTimer = talkTime();
         }
         break;
     }

@@ -66,10 +66,10 @@ private:
     bool GoToTableSeat(CBarServerTask& server);
     bool GoToShakeSpot(CBarServerTask& server);
 
-    CObjectLogic* m_logic = nullptr;
-    CBarServerTask* m_server = nullptr;
-    uint32_t m_serial = 0;
-    int32_t m_stayEnd = 0;
-    int32_t m_talkTimer = 0;
-    float m_targetAngle = 0.0f;
+    CObjectLogic* logic_ = nullptr;
+    CBarServerTask* server_ = nullptr;
+    uint32_t serial = 0;
+    int32_t stayEnd = 0;
+    int32_t talkTimer = 0;
+    float targetAngle = 0.0f;
 };

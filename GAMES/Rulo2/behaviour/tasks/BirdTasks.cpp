@@ -66,24 +66,24 @@ int32_t BirdAnimationMs(const CWorldObject* bird, const char* name)
 
 void CBirdEatingTask::ChooseHop()
 {
-    m_hopStart = m_position;
+    hopStart = position;
     const float dx = RandomFraction() * 0.4f - 0.2f;
     const float dz = RandomFraction() * 0.4f - 0.2f;
-    m_hopTarget = m_position + CVector(dx, 0, dz);
-    const CVector flatTarget(m_hopTarget.x, m_centre.y, m_hopTarget.z);
-    if (Distance(flatTarget, m_centre) > m_radius) {
-        CVector way(m_position.x - m_centre.x, 0, m_position.z - m_centre.z);
+    hopTarget = position + CVector(dx, 0, dz);
+    const CVector flatTarget(hopTarget.x, centre.y, hopTarget.z);
+    if (Distance(flatTarget, centre) > radius) {
+        CVector way(position.x - centre.x, 0, position.z - centre.z);
         const float length = way.length();
-        m_hopTarget = length > 0.0f ? m_centre + way * (m_radius * 0.5f / length) : m_centre;
+        hopTarget = length > 0.0f ? centre + way * (radius * 0.5f / length) : centre;
     }
-    m_targetHeading = HeadingTowards(m_position, m_hopTarget);
+    targetHeading = HeadingTowards(position, hopTarget);
 }
 
 bool CBirdEatingTask::Scared() const
 {
     if (!CurrentCharacter)
         return false;
-    const CVector here(m_position.x, m_centre.y, m_position.z);
+    const CVector here(position.x, centre.y, position.z);
     for (const SGangMember& m : GangMemberList)
         if (m.object && Distance(m.object->position, here) < kScareDistance)
             return true;
@@ -93,53 +93,53 @@ bool CBirdEatingTask::Scared() const
 void CBirdEatingTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     logic.timeLimited = 1;
-    m_centre = m_position = m_hopStart = PositionAt(parameters, 0);
+    centre = position = hopStart = PositionAt(parameters, 0);
     if (auto* r = ParamAs<CRadiusParam>(parameters, 1))
-        m_radius = r->value;
-    m_object = logic.worldNode;
-    m_heading = m_object ? m_object->angle : 0.0f;
+        radius = r->value;
+    object = logic.worldNode;
+    heading = object ? object->angle : 0.0f;
     ChooseHop();
     state = 1;
-    m_lift = BirdAnimationMs(m_object, "LIFT");
-    m_land = BirdAnimationMs(m_object, "LAND");
-    m_liftAndLand = m_lift + m_land;
-    m_lastUpdate = Now();
+    lift = BirdAnimationMs(object, "LIFT");
+    land = BirdAnimationMs(object, "LAND");
+    liftAndLand = lift + land;
+    lastUpdate = Now();
     logic.PlayAnimation("GETUP");
 }
 
 bool CBirdEatingTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
-    const int32_t elapsed = std::abs(now - m_lastUpdate);
-    m_lastUpdate = now;
+    const int32_t elapsed = std::abs(now - lastUpdate);
+    lastUpdate = now;
     if (elapsed == 0)
         return true;
-    m_scared = Scared() ? 1 : 0;
+    scared = Scared() ? 1 : 0;
     // FLY on every update while scared, but not started anew each tick: that would hold its
     // first frame for as long as the danger lasts.
-    if (m_scared) {
+    if (scared) {
         logic.SwitchAnimation("FLY");
         state = 10;
     }
     switch (state) {
     case 2:
-        if (TurnHeading(m_heading, m_targetHeading, 0.02f)) {
+        if (TurnHeading(heading, targetHeading, 0.02f)) {
             state = 3;
-            m_restEnd = m_hopStartTime + m_liftAndLand + int32_t(RandomFraction() * 2000.0f + 0.49f);
-            m_hopStartTime = now;
+            restEnd = hopStartTime + liftAndLand + int32_t(RandomFraction() * 2000.0f + 0.49f);
+            hopStartTime = now;
             logic.PlayAnimation("LIFT");
         }
-        if (m_object)
-            m_object->angle = m_heading;
+        if (object)
+            object->angle = heading;
         break;
     case 10: {
         const float rate = float(elapsed) * 0.5f / 1000.0f;
-        if (m_scared) {
-            m_position.y = std::min(m_position.y + rate, m_centre.y + 1.0f);
+        if (scared) {
+            position.y = std::min(position.y + rate, centre.y + 1.0f);
         } else {
-            m_position.y -= rate;
-            if (m_position.y <= m_centre.y) {
-                m_position.y = m_centre.y;
+            position.y -= rate;
+            if (position.y <= centre.y) {
+                position.y = centre.y;
                 logic.PlayAnimation("LAND");
                 state = 11;
             }
@@ -165,21 +165,21 @@ bool CBirdEatingTask::Update(CObjectLogic& logic)
                 logic.PlayAnimation("SIT");
             }
         }
-        if (state == 5 && now > m_restEnd) {
+        if (state == 5 && now > restEnd) {
             state = 1;
             ChooseHop();
-            m_hopStartTime = now;
+            hopStartTime = now;
             logic.PlayAnimation("GETUP");
-        } else if ((state == 3 || state == 4) && m_liftAndLand > 0) {
-            const float f = std::min(1.0f, float(now - m_hopStartTime) / float(m_liftAndLand));
-            m_position = m_hopStart + (m_hopTarget - m_hopStart) * f;
+        } else if ((state == 3 || state == 4) && liftAndLand > 0) {
+            const float f = std::min(1.0f, float(now - hopStartTime) / float(liftAndLand));
+            position = hopStart + (hopTarget - hopStart) * f;
         } else if (state == 3 || state == 4) {
-            m_position = m_hopTarget;
+            position = hopTarget;
         }
         break;
     }
-    if (m_object)
-        m_object->position = m_position;
+    if (object)
+        object->position = position;
     return true;
 }
 
@@ -187,77 +187,77 @@ bool CBirdEatingTask::Update(CObjectLogic& logic)
 
 void CBirdFlyingTask::ChooseTarget()
 {
-    int32_t index = int32_t(RandomFraction() * float(m_spotCount) + 0.49f);
-    if (index > m_spotCount - 1)
-        index = m_spotCount - 1;
-    m_hopTarget = m_spotCount > 0 ? m_spots[index < 0 ? 0 : index] : m_position;
-    m_targetHeading = HeadingTowards(m_position, m_hopTarget);
+    int32_t index = int32_t(RandomFraction() * float(spotCount) + 0.49f);
+    if (index > spotCount - 1)
+        index = spotCount - 1;
+    hopTarget = spotCount > 0 ? spots[index < 0 ? 0 : index] : position;
+    targetHeading = HeadingTowards(position, hopTarget);
 }
 
 void CBirdFlyingTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     logic.timeLimited = 1;
-    m_spotCount = 0;
+    spotCount = 0;
     for (size_t i = 0; i < 10; ++i) {
         const CVector spot = PositionAt(parameters, i);
         if (spot.x != 0.0f || spot.y != 0.0f || spot.z != 0.0f)
-            m_spots[m_spotCount++] = spot;
+            spots[spotCount++] = spot;
     }
-    m_object = logic.worldNode;
-    m_position = m_spotCount > 0 ? m_spots[0] : (m_object ? m_object->position : CVector(0, 0, 0));
-    if (m_object) {
-        m_object->position = m_position;
-        m_heading = m_object->angle;
+    object = logic.worldNode;
+    position = spotCount > 0 ? spots[0] : (object ? object->position : CVector(0, 0, 0));
+    if (object) {
+        object->position = position;
+        heading = object->angle;
     }
-    m_hopStart = m_position;
+    hopStart = position;
     ChooseTarget();
     state = 1;
-    m_lift = BirdAnimationMs(m_object, "LIFT");
-    m_land = BirdAnimationMs(m_object, "LAND");
-    m_liftAndLand = m_lift + m_land;
+    lift = BirdAnimationMs(object, "LIFT");
+    land = BirdAnimationMs(object, "LAND");
+    liftAndLand = lift + land;
     logic.PlayAnimation("GETUP");
-    m_lastUpdate = Now();
+    lastUpdate = Now();
 }
 
 bool CBirdFlyingTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
-    const float step = float(now - m_lastUpdate) * 0.1f;
-    m_lastUpdate = now;
+    const float step = float(now - lastUpdate) * 0.1f;
+    lastUpdate = now;
     switch (state) {
     case 4: {
         // The bird keeps to the straight line and rises and falls over it in an arc.
         const float travel = step * 0.005f;
-        const float rest = Distance(m_position, m_hopTarget);
+        const float rest = Distance(position, hopTarget);
         if (rest <= travel) {
-            m_position = m_hopTarget;
+            position = hopTarget;
             logic.PlayAnimation("LAND");
             state = 5;
         } else {
-            m_position = m_position + (m_hopTarget - m_position) * (travel / rest);
-            m_arc += travel * m_arcFactor;
-            m_baseHeight += travel * m_climbRate;
+            position = position + (hopTarget - position) * (travel / rest);
+            arc += travel * arcFactor;
+            baseHeight += travel * climbRate;
         }
         break;
     }
     case 2:
-        if (TurnHeading(m_heading, m_targetHeading, step * 0.02f)) {
+        if (TurnHeading(heading, targetHeading, step * 0.02f)) {
             state = 3;
-            m_restEnd = m_hopStartTime + m_liftAndLand + int32_t(RandomFraction() * 2000.0f);
-            m_hopStartTime = now;
+            restEnd = hopStartTime + liftAndLand + int32_t(RandomFraction() * 2000.0f);
+            hopStartTime = now;
             logic.PlayAnimation("LIFT");
         }
         break;
     case 6:
         state = 7;
-        m_restEnd += 10'000 + int32_t(RandomFraction() * 20'000.0f);
+        restEnd += 10'000 + int32_t(RandomFraction() * 20'000.0f);
         break;
     case 7:
-        if (now > m_restEnd) {
+        if (now > restEnd) {
             state = 1;
-            m_hopStart = m_position;
+            hopStart = position;
             ChooseTarget();
-            m_hopStartTime = now;
+            hopStartTime = now;
             logic.PlayAnimation("GETUP");
         }
         break;
@@ -269,11 +269,11 @@ bool CBirdFlyingTask::Update(CObjectLogic& logic)
             } else if (state == 3) {
                 state = 4;
                 logic.PlayAnimation("FLY");
-                m_arc = 0.0f;
-                m_baseHeight = m_position.y;
-                const float d = Distance(m_position, m_hopTarget);
-                m_arcFactor = d > 0.0f ? kPi / d : 0.0f;
-                m_climbRate = d > 0.0f ? (m_hopTarget.y - m_position.y) / d : 0.0f;
+                arc = 0.0f;
+                baseHeight = position.y;
+                const float d = Distance(position, hopTarget);
+                arcFactor = d > 0.0f ? kPi / d : 0.0f;
+                climbRate = d > 0.0f ? (hopTarget.y - position.y) / d : 0.0f;
             } else if (state == 5) {
                 state = 6;
                 logic.PlayAnimation("SIT");
@@ -281,11 +281,11 @@ bool CBirdFlyingTask::Update(CObjectLogic& logic)
         }
         break;
     }
-    if (m_object) {
-        m_object->position = m_position;
+    if (object) {
+        object->position = position;
         if (state == 4)
-            m_object->position.y = m_baseHeight + 0.3f * std::sin(m_arc);
-        m_object->angle = m_heading;
+            object->position.y = baseHeight + 0.3f * std::sin(arc);
+        object->angle = heading;
     }
     return true;
 }

@@ -28,18 +28,18 @@ private:
     void ChooseHop();
     bool Scared() const;
 
-    CVector m_centre{0, 0, 0};
-    CVector m_position{0, 0, 0};
-    CVector m_hopStart{0, 0, 0};
-    CVector m_hopTarget{0, 0, 0};
-    float m_radius = 0.0f;
-    CWorldObject* m_object = nullptr;
-    float m_heading = 0.0f, m_targetHeading = 0.0f;
-    int32_t m_lastUpdate = 0;
-    int32_t m_hopStartTime = 0;
-    int32_t m_restEnd = 0;
-    uint8_t m_scared = 0;
-    int32_t m_lift = 0, m_land = 0, m_liftAndLand = 0;
+    CVector centre{0, 0, 0};
+    CVector position{0, 0, 0};
+    CVector hopStart{0, 0, 0};
+    CVector hopTarget{0, 0, 0};
+    float radius = 0.0f;
+    CWorldObject* object = nullptr;
+    float heading = 0.0f, targetHeading = 0.0f;
+    int32_t lastUpdate = 0;
+    int32_t hopStartTime = 0;
+    int32_t restEnd = 0;
+    uint8_t scared = 0;
+    int32_t lift = 0, land = 0, liftAndLand = 0;
 };
 
 class CBirdFlyingTask : public CTask
@@ -49,21 +49,21 @@ public:
     bool Update(CObjectLogic& logic) override;
 
     int32_t state = 0;
-    const CVector& Position() const { return m_position; }
+    const CVector& Position() const { return position; }
 
 private:
     void ChooseTarget();
 
-    CVector m_spots[10];
-    int32_t m_spotCount = 0;
-    CVector m_position{0, 0, 0};
-    CVector m_hopStart{0, 0, 0};
-    CVector m_hopTarget{0, 0, 0};
-    CWorldObject* m_object = nullptr;
-    float m_heading = 0.0f, m_targetHeading = 0.0f;
-    int32_t m_lastUpdate = 0;
-    int32_t m_hopStartTime = 0;
-    int32_t m_restEnd = 0;
-    int32_t m_lift = 0, m_land = 0, m_liftAndLand = 0;
-    float m_arc = 0.0f, m_arcFactor = 0.0f, m_baseHeight = 0.0f, m_climbRate = 0.0f;
+    CVector spots[10];
+    int32_t spotCount = 0;
+    CVector position{0, 0, 0};
+    CVector hopStart{0, 0, 0};
+    CVector hopTarget{0, 0, 0};
+    CWorldObject* object = nullptr;
+    float heading = 0.0f, targetHeading = 0.0f;
+    int32_t lastUpdate = 0;
+    int32_t hopStartTime = 0;
+    int32_t restEnd = 0;
+    int32_t lift = 0, land = 0, liftAndLand = 0;
+    float arc = 0.0f, arcFactor = 0.0f, baseHeight = 0.0f, climbRate = 0.0f;
 };

@@ -196,35 +196,35 @@ std::string BuildTaxiQuestion(const char* greeting, std::vector<STaxiChoice>& ch
 
 void CTaxiTask::Start(CObjectLogic& logic, TaskParamList&)
 {
-    m_entered = nullptr;
-    m_code = CActionEntry();
-    m_object = logic.worldNode;
-    if (CCar* car = logic.GetCar(); car && m_object)
-        car->BindModel(&logic, m_object->position, false);
-    m_stopSeen = 0;
-    m_aligned = 0;
+    entered = nullptr;
+    code = CActionEntry();
+    object = logic.worldNode;
+    if (CCar* car = logic.GetCar(); car && object)
+        car->BindModel(&logic, object->position, false);
+    stopSeen = 0;
+    aligned = 0;
 }
 
 bool CTaxiTask::Update(CObjectLogic& logic)
 {
     logic.lastActivity = Now();
     CCar* car = logic.GetCar();
-    if (m_object)
-        EnterOrLeave(m_object, car, m_code, kTaxiMode, &m_entered, false);
+    if (object)
+        EnterOrLeave(object, car, code, kTaxiMode, &entered, false);
     if (!car)
         return true;
-    car->Drive(m_object);
+    car->Drive(object);
     if (Moving(*car)) {
-        m_stopSeen = 0;
-        m_aligned = 0;
+        stopSeen = 0;
+        aligned = 0;
         return true;
     }
-    if (!m_stopSeen) {
-        m_stopSeen = 1;
-        m_stopTime = Now();
-    } else if (car->state != 1 && !car->braking && !m_aligned && Elapsed(Now(), m_stopTime, kAlignDelay)) {
+    if (!stopSeen) {
+        stopSeen = 1;
+        stopTime = Now();
+    } else if (car->state != 1 && !car->braking && !aligned && Elapsed(Now(), stopTime, kAlignDelay)) {
         car->AlignToGround();
-        m_aligned = 1;
+        aligned = 1;
     }
     return true;
 }
@@ -233,10 +233,10 @@ bool CTaxiTask::Update(CObjectLogic& logic)
 
 void CPolizeiautoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    m_destination = ObjectAt(parameters, 0);
+    destination = ObjectAt(parameters, 0);
     if (CCar* car = logic.GetCar(); car && logic.worldNode)
         car->BindModel(&logic, logic.worldNode->position, false);
-    m_planned = Now();
+    planned = Now();
 }
 
 bool CPolizeiautoTask::Update(CObjectLogic& logic)
@@ -245,15 +245,14 @@ bool CPolizeiautoTask::Update(CObjectLogic& logic)
     CCar* car = logic.GetCar();
     if (!car)
         return true;
-    CCar* chased =
-        m_destination && m_destination->objectLogic ? m_destination->objectLogic->GetCar() : nullptr;
+    CCar* chased = destination && destination->objectLogic ? destination->objectLogic->GetCar() : nullptr;
     // A car that has not driven yet is on no piece of the road: two such cars are not together.
     if (chased && chased->currentPiece && chased->currentPiece == car->currentPiece)
         TriggerAlarm("police car caught you", RecorderIdOf(logic.worldNode));
     car->Drive(logic.worldNode);
-    if (m_destination && Elapsed(Now(), m_planned, 1000)) {
-        car->PlanPath(m_destination->position, 0, false);
-        m_planned = Now();
+    if (destination && Elapsed(Now(), planned, 1000)) {
+        car->PlanPath(destination->position, 0, false);
+        planned = Now();
     }
     return true;
 }
@@ -262,25 +261,25 @@ bool CPolizeiautoTask::Update(CObjectLogic& logic)
 
 void CFluchtwagenTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    m_code = CActionEntry();
-    m_entered = nullptr;
-    m_object = logic.worldNode;
-    m_destination = ObjectAt(parameters, 0);
-    if (CCar* car = logic.GetCar(); car && m_object)
-        car->BindModel(&logic, m_object->position, false);
+    code = CActionEntry();
+    entered = nullptr;
+    object = logic.worldNode;
+    destination = ObjectAt(parameters, 0);
+    if (CCar* car = logic.GetCar(); car && object)
+        car->BindModel(&logic, object->position, false);
 }
 
 bool CFluchtwagenTask::Update(CObjectLogic& logic)
 {
     logic.lastActivity = Now();
     CCar* car = logic.GetCar();
-    if (m_object)
-        EnterOrLeave(m_object, car, m_code, kGetawayMode, &m_entered, true);
-    if (!car || !m_destination)
+    if (object)
+        EnterOrLeave(object, car, code, kGetawayMode, &entered, true);
+    if (!car || !destination)
         return true;
     if (VehicleMode == kGetawayMode && (!HasPathLeft(*car) || StoppedByBrake(*car)))
-        car->PlanPath(m_destination->position, 0, false);
-    car->Drive(m_object);
+        car->PlanPath(destination->position, 0, false);
+    car->Drive(object);
     return true;
 }
 
@@ -293,7 +292,7 @@ int32_t CCarTargetTask::Fee()
 
 bool CCarTargetTask::IsTaxiType() const
 {
-    return StartsWithTaxi(CarTypeName(m_object));
+    return StartsWithTaxi(CarTypeName(object));
 }
 
 void CCarTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
@@ -308,28 +307,28 @@ void CCarTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     if (self)
         self->flags = 0;
     if (auto* p = ParamAs<CPositionParam>(parameters, 0))
-        m_target = CVector(p->x, p->y, p->z);
-    m_driveMode = NumberAt(parameters, 1);
-    m_logic = &logic;
-    m_object = self;
-    m_car = logic.GetCar();
-    if (!m_car)
+        target = CVector(p->x, p->y, p->z);
+    driveMode = NumberAt(parameters, 1);
+    logic_ = &logic;
+    object = self;
+    car_ = logic.GetCar();
+    if (!car_)
         return;
-    ClearPath(*m_car);
-    m_car->BindModel(&logic, self ? self->position : CVector(0, 0, 0), false);
-    m_car->PlanPath(m_target, 0, false);
-    if (m_driveMode == 1 || m_driveMode == 2)
-        m_car->speed = m_car->maxSpeed;
-    m_car->slowAtEnd = (m_driveMode == 1 || m_driveMode == 3) ? 1 : 0;
+    ClearPath(*car_);
+    car_->BindModel(&logic, self ? self->position : CVector(0, 0, 0), false);
+    car_->PlanPath(target, 0, false);
+    if (driveMode == 1 || driveMode == 2)
+        car_->speed = car_->maxSpeed;
+    car_->slowAtEnd = (driveMode == 1 || driveMode == 3) ? 1 : 0;
     if (LoggingSwitch)
         LogPrintf("car created: %d msecs", int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                        std::chrono::steady_clock::now() - began)
                                                        .count()));
-    m_ride = 0;
-    m_taxiComing = 0;
-    m_walking = 0;
-    m_question = 0;
-    m_taxiFlag = IsTaxiType() ? 1 : 0;
+    ride = 0;
+    taxiComing = 0;
+    walking = 0;
+    question = 0;
+    taxiFlag = IsTaxiType() ? 1 : 0;
 }
 
 void CCarTargetTask::LeaveTaxi(CCar& car)
@@ -370,9 +369,9 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
     }
     if (self)
         self->flags = 0;
-    if (m_question)
+    if (question)
         CurrentInteractionObject = nullptr;
-    m_taxiFlag = VehicleMode == kTaxiMode ? (IsHero(self) ? 1 : 0) : (IsTaxiType() ? 1 : 0);
+    taxiFlag = VehicleMode == kTaxiMode ? (IsHero(self) ? 1 : 0) : (IsTaxiType() ? 1 : 0);
     logic.lastActivity = Now();
     CCar* car = logic.GetCar();
     if (!car)
@@ -381,7 +380,7 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
         command->handled = 1;
         const int32_t index = command->choice;
         const int32_t value =
-            index >= 0 && size_t(index) < m_choices.size() ? m_choices[size_t(index)].value : -2;
+            index >= 0 && size_t(index) < choices.size() ? choices[size_t(index)].value : -2;
         if (value == -1) {
             car->SetBraking(false);
             LeaveTaxi(*car);
@@ -392,20 +391,20 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
             car->PlanPath(CVector(spot.walkTarget[0], spot.walkTarget[1], spot.walkTarget[2]), 0, false);
         }
         RemoveTextBubble(self);
-        m_question = 0;
-    } else if (command && MatchesOwnCode(*command, m_code, self)) {
+        question = 0;
+    } else if (command && MatchesOwnCode(*command, code, self)) {
         const int32_t fee = Fee();
         if (VehicleMode == 0) {
             command->handled = 1;
-            m_commander = command->source;
+            commander = command->source;
             if (!IsTaxiType()) {
-                Say(m_commander, "NO_TAXI");
+                Say(commander, "NO_TAXI");
             } else if (Cash >= fee) {
                 car->SetBraking(true);
-                m_taxiComing = 1;
+                taxiComing = 1;
                 PlayAtHero("WHISTLE");
             } else {
-                Say(m_commander, "CANT_AFFORD_TAXI");
+                Say(commander, "CANT_AFFORD_TAXI");
             }
         } else if (VehicleMode == kTaxiMode) {
             command->handled = 1;
@@ -413,31 +412,31 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
             Cash -= fee;
         }
     }
-    if (m_question == 1 && MenuClock() > m_greetingEnd) {
+    if (question == 1 && MenuClock() > greetingEnd) {
         const std::string greeting = GetDisplayText("TAXI_QUESTION");
-        const std::string text = BuildTaxiQuestion(greeting.c_str(), m_choices);
+        const std::string text = BuildTaxiQuestion(greeting.c_str(), choices);
         ShowTextBubble(self, text.c_str(), true);
         // Each choice is a line the player picks by a click on it, which comes back as the order
         // with the choice's index; the greeting before the first was shown on its own.
-        SetTextBubbleQuestions(self, TaxiChoiceStarts(text, greeting.size(), m_choices.size()));
-        m_question = 2;
+        SetTextBubbleQuestions(self, TaxiChoiceStarts(text, greeting.size(), choices.size()));
+        question = 2;
     }
-    if (m_taxiComing && car->speed < 1e-20f) {
-        m_taxiComing = 0;
-        if (m_commander && m_commander->objectLogic)
-            if (PATHFINDER* path = m_commander->objectLogic->GetPathfinder()) {
+    if (taxiComing && car->speed < 1e-20f) {
+        taxiComing = 0;
+        if (commander && commander->objectLogic)
+            if (PATHFINDER* path = commander->objectLogic->GetPathfinder()) {
                 CVector point(0, 0, 0);
                 CWorldObject* ground = nullptr;
-                if (self->FindNearestAttackPoint(m_commander->position, &point, &ground, nullptr))
+                if (self->FindNearestAttackPoint(commander->position, &point, &ground, nullptr))
                     path->WalkTo(point, ground);
             }
-        m_walking = 1;
-        m_walkStart = Now();
+        walking = 1;
+        walkStart = Now();
     }
-    if (m_walking) {
-        if (m_commander && self->IsAtAttackPoint(m_commander)) {
+    if (walking) {
+        if (commander && self->IsAtAttackPoint(commander)) {
             if (!OptionsMenuOpen) {
-                m_walking = 0;
+                walking = 0;
                 VehicleMode = kTaxiMode;
                 StoredCharacter = CurrentCharacter;
                 CurrentCharacter = self;
@@ -447,20 +446,20 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
                 car->PlanPath(self->position, 0, false);
                 PlayAtHero("WINDOW_SHUT");
                 const int32_t shown = ShowTextBubble(self, GetDisplayText("TAXI_QUESTION"), false);
-                m_question = 1;
-                m_greetingEnd = MenuClock() + shown;
+                question = 1;
+                greetingEnd = MenuClock() + shown;
             }
-        } else if (Elapsed(Now(), m_walkStart, kWalkGiveUp)) {
+        } else if (Elapsed(Now(), walkStart, kWalkGiveUp)) {
             car->SetBraking(false);
-            m_walking = 0;
+            walking = 0;
         }
     }
     car->Drive(self);
     if (Moving(*car))
         return true;
     if (VehicleMode == 0 || !IsHero(self))
-        return m_taxiComing || m_walking;
-    if (VehicleMode == kTaxiMode && m_question == 0) {
+        return taxiComing || walking;
+    if (VehicleMode == kTaxiMode && question == 0) {
         LeaveTaxi(*car);
         Cash -= Fee();
         return false;

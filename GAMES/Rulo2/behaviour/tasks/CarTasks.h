@@ -30,12 +30,12 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CWorldObject* m_entered = nullptr;
-    CWorldObject* m_object = nullptr;
-    CActionEntry m_code;
-    int32_t m_stopTime = 0;
-    uint8_t m_stopSeen = 0;
-    uint8_t m_aligned = 0;
+    CWorldObject* entered = nullptr;
+    CWorldObject* object = nullptr;
+    CActionEntry code;
+    int32_t stopTime = 0;
+    uint8_t stopSeen = 0;
+    uint8_t aligned = 0;
 };
 
 class CPolizeiautoTask : public CTask
@@ -45,8 +45,8 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CWorldObject* m_destination = nullptr;
-    int32_t m_planned = 0;
+    CWorldObject* destination = nullptr;
+    int32_t planned = 0;
 };
 
 class CFluchtwagenTask : public CTask
@@ -56,20 +56,20 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CActionEntry m_code;
-    CWorldObject* m_object = nullptr;
-    CWorldObject* m_entered = nullptr;
-    CWorldObject* m_destination = nullptr;
+    CActionEntry code;
+    CWorldObject* object = nullptr;
+    CWorldObject* entered = nullptr;
+    CWorldObject* destination = nullptr;
 };
 
 class CDynamicCarTask : public CTask
 {
 public:
-    void Start(CObjectLogic&, TaskParamList&) override { m_word = 0; }
+    void Start(CObjectLogic&, TaskParamList&) override { word = 0; }
     bool Update(CObjectLogic&) override { return true; }
 
 private:
-    int32_t m_word = 0;
+    int32_t word = 0;
 };
 
 class CCarTargetTask : public CTask
@@ -85,21 +85,21 @@ private:
     void LeaveTaxi(CCar& car);
     bool IsTaxiType() const;
 
-    CVector m_target{0, 0, 0};
-    int32_t m_driveMode = 0;
-    int32_t m_ride = 0;
-    CWorldObject* m_object = nullptr;
-    uint8_t m_taxiComing = 0;
-    uint8_t m_walking = 0;
-    int32_t m_walkStart = 0;
-    int32_t m_question = 0; // 0 none, 1 greeting shown, 2 destinations shown
-    int32_t m_greetingEnd = 0;
-    std::vector<STaxiChoice> m_choices;
-    CWorldObject* m_commander = nullptr;
-    CCar* m_car = nullptr;
-    CObjectLogic* m_logic = nullptr;
-    uint8_t m_taxiFlag = 0;
-    CActionEntry m_code;
+    CVector target{0, 0, 0};
+    int32_t driveMode = 0;
+    int32_t ride = 0;
+    CWorldObject* object = nullptr;
+    uint8_t taxiComing = 0;
+    uint8_t walking = 0;
+    int32_t walkStart = 0;
+    int32_t question = 0; // 0 none, 1 greeting shown, 2 destinations shown
+    int32_t greetingEnd = 0;
+    std::vector<STaxiChoice> choices;
+    CWorldObject* commander = nullptr;
+    CCar* car_ = nullptr;
+    CObjectLogic* logic_ = nullptr;
+    uint8_t taxiFlag = 0;
+    CActionEntry code;
 };
 
 class CMapAreaTask : public CTask

@@ -138,11 +138,11 @@ CCrackTask::~CCrackTask()
 {
     StopSound();
     CloseRamp();
-    if (!m_listed)
+    if (!listed)
         return;
-    CWorldObject* node = m_object ? m_object->worldNode : nullptr;
+    CWorldObject* node = object ? object->worldNode : nullptr;
     std::erase_if(CrackingList, [node](const SCrackedObject& c) { return c.node == node; });
-    const SNoiseSource mine{m_objectPosition.x, m_objectPosition.y, m_objectPosition.z, m_volume, m_inside};
+    const SNoiseSource mine{objectPosition.x, objectPosition.y, objectPosition.z, volume, inside};
     auto it = std::find_if(NoiseSources.begin(), NoiseSources.end(),
                            [&](const SNoiseSource& s) { return SameNoise(s, mine); });
     if (it != NoiseSources.end())
@@ -151,24 +151,24 @@ CCrackTask::~CCrackTask()
 
 void CCrackTask::Play(const char* const (&names)[3], bool busy)
 {
-    CObjectLogic* logic = m_cracker ? m_cracker->objectLogic : nullptr;
-    if (!logic || m_action < 0 || m_action > 2)
+    CObjectLogic* logic = cracker_ ? cracker_->objectLogic : nullptr;
+    if (!logic || action < 0 || action > 2)
         return;
-    const bool found = logic->PlayAnimation(names[m_action]);
+    const bool found = logic->PlayAnimation(names[action]);
     if (busy)
         logic->SetStateByte(found ? 1 : 0);
 }
 
 void CCrackTask::StopSound()
 {
-    if (SoundManager && m_sound != -1)
-        SoundManager->stop(m_sound);
-    m_sound = -1;
+    if (SoundManager && sound_ != -1)
+        SoundManager->stop(sound_);
+    sound_ = -1;
 }
 
 void CCrackTask::CloseRamp()
 {
-    CObjectLogic* o = m_object;
+    CObjectLogic* o = object;
     if (!o || GamePhase != PHASE_PLANNING || !o->Records() || o->chainIds[CHAIN_RAMP] < 0)
         return;
     RecordItemEvent(EVENT_RAMP_END, o, nullptr, nullptr, {o->chainIds[CHAIN_RAMP], 0, 0});
@@ -178,15 +178,15 @@ void CCrackTask::CloseRamp()
 
 void CCrackTask::Record(CObjectLogic& logic)
 {
-    StoreSnapshot(logic, {m_start, m_end, m_volume, FloatBits(m_progressAtStart), m_done ? 1 : 0, m_phase,
-                          RecorderIdOf(m_cracker), FloatBits(m_crackerPosition.x),
-                          FloatBits(m_crackerPosition.y), FloatBits(m_crackerPosition.z)});
+    StoreSnapshot(logic, {start, end, volume, FloatBits(progressAtStart), done ? 1 : 0, phase,
+                          RecorderIdOf(cracker_), FloatBits(crackerPosition.x), FloatBits(crackerPosition.y),
+                          FloatBits(crackerPosition.z)});
 }
 
 bool CCrackTask::CrackerMoved()
 {
-    return m_cracker &&
-           (m_cracker->position.x != m_crackerPosition.x || m_cracker->position.z != m_crackerPosition.z);
+    return cracker_ &&
+           (cracker_->position.x != crackerPosition.x || cracker_->position.z != crackerPosition.z);
 }
 
 // The checks of a fresh attempt and its timing; false (with the bubble shown) when it is refused.
@@ -194,13 +194,13 @@ bool CCrackTask::Accept(CObjectLogic& logic)
 {
     auto refuse = [this](const char* key) {
         if (key)
-            Say(m_cracker, key);
-        m_done = true;
+            Say(cracker_, key);
+        done = true;
         return false;
     };
-    CObjectLogic* tool = LogicOf(m_tool);
+    CObjectLogic* tool = LogicOf(tool_);
     const CKindData* toolData = tool ? tool->EffectiveKindData() : nullptr;
-    if (!toolData || !m_cracker)
+    if (!toolData || !cracker_)
         return refuse(nullptr);
     if (GamePhase == PHASE_REALTIME)
         return refuse("CHAR_CRACKNOPLAN");
@@ -218,12 +218,12 @@ bool CCrackTask::Accept(CObjectLogic& logic)
         const uint32_t* v = data->Values();
         workingTime = int32_t(WordAsFloat(v[0]));
         material = int32_t(v[1]);
-        m_safe = v[2] == CRACK_SAFE;
-        m_lock = v[2] == CRACK_LOCK;
-        m_alarm = v[2] == CRACK_ALARM;
+        safe = v[2] == CRACK_SAFE;
+        lock = v[2] == CRACK_LOCK;
+        alarm = v[2] == CRACK_ALARM;
     }
     if (!logic.IsLocked())
-        return refuse(m_alarm ? "CHAR_CRACKTURNEDOFF" : "CHAR_CRACKUNLOCKED");
+        return refuse(alarm ? "CHAR_CRACKTURNEDOFF" : "CHAR_CRACKUNLOCKED");
     const float factor = material >= 0 && material <= 3 ? ToolValue(toolData, TOOL_FACTOR + material) : 0.0f;
     if (factor == 0.0f)
         return refuse("CHAR_CRACKWRONGTOOL");
@@ -237,9 +237,9 @@ bool CCrackTask::Accept(CObjectLogic& logic)
         const char* badTool;
     };
     const SNeeds needs[] = {
-        {m_safe, &CCharacterAState::pickSafes, TOOL_SAFES, "CHAR_CRACKNOSAFES", "CHAR_CRACKTOOLNOSAFES"},
-        {m_lock, &CCharacterAState::pickLocks, TOOL_LOCKS, "CHAR_CRACKNOLOCKS", "CHAR_CRACKTOOLNOLOCKS"},
-        {m_alarm, &CCharacterAState::alarmSystems, TOOL_ALARM_SYSTEMS, "CHAR_CRACKNOALARM",
+        {safe, &CCharacterAState::pickSafes, TOOL_SAFES, "CHAR_CRACKNOSAFES", "CHAR_CRACKTOOLNOSAFES"},
+        {lock, &CCharacterAState::pickLocks, TOOL_LOCKS, "CHAR_CRACKNOLOCKS", "CHAR_CRACKTOOLNOLOCKS"},
+        {alarm, &CCharacterAState::alarmSystems, TOOL_ALARM_SYSTEMS, "CHAR_CRACKNOALARM",
          "CHAR_CRACKTOOLNOALARM"},
     };
     const SNeeds* need = nullptr;
@@ -248,7 +248,7 @@ bool CCrackTask::Accept(CObjectLogic& logic)
             need = &n;
     if (!need)
         return refuse("CHAR_CRACKNOCRACK");
-    const CCharacterAState* skills = AttributesOf(m_cracker);
+    const CCharacterAState* skills = AttributesOf(cracker_);
     const float skill = skills ? skills->*need->skill : 0.0f;
     const float effectiveness = ToolValue(toolData, need->effectiveness);
     if (skill == 0.0f)
@@ -260,10 +260,10 @@ bool CCrackTask::Accept(CObjectLogic& logic)
         return refuse("CHAR_CRACKTOOBAD");
 
     const float w = logic.GetProgress();
-    m_progressAtStart = w;
+    progressAtStart = w;
     const float needed = (1.0f - w) * float(workingTime) / k;
-    m_end = m_start + int32_t(needed) * 1000;
-    LogPrintf("CRACK-ENDTIME: %d", m_end);
+    end = start + int32_t(needed) * 1000;
+    LogPrintf("CRACK-ENDTIME: %d", end);
     if (GamePhase == PHASE_PLANNING && (RecordState == RECORD_RECORD || RecordState == RECORD_CONTINUE) &&
         logic.recordable) {
         if (logic.chainIds[CHAIN_RAMP] >= 0) {
@@ -271,13 +271,13 @@ bool CCrackTask::Accept(CObjectLogic& logic)
             logic.StopProgressRamp();
         }
         logic.chainIds[CHAIN_RAMP] =
-            RecordItemEvent(EVENT_RAMP_START, &logic, nullptr, nullptr, {m_start, FloatBits(w), m_end});
-        logic.StartProgressRamp(m_start, w, m_end);
+            RecordItemEvent(EVENT_RAMP_START, &logic, nullptr, nullptr, {start, FloatBits(w), end});
+        logic.StartProgressRamp(start, w, end);
     }
-    m_volume = int32_t(ToolValue(toolData, TOOL_NOISE + material) * 100.0f);
-    if (SPlanMember* record = PlanRecordOf(m_cracker)) {
+    volume = int32_t(ToolValue(toolData, TOOL_NOISE + material) * 100.0f);
+    if (SPlanMember* record = PlanRecordOf(cracker_)) {
         for (SItemSlot& slot : record->hands)
-            if (slot.item == m_tool)
+            if (slot.item == tool_)
                 slot.word = FloatAsWord(WordAsFloat(slot.word) + 1.0f);
         if (GamePhase == PHASE_PLANNING || GamePhase == PHASE_BURGLARY)
             Wear(tool);
@@ -289,33 +289,33 @@ bool CCrackTask::Accept(CObjectLogic& logic)
 void CCrackTask::Begin(CObjectLogic& logic, bool replayed)
 {
     CWorldObject* node = logic.worldNode;
-    CrackingList.push_back({node, &logic, m_cracker});
+    CrackingList.push_back({node, &logic, cracker_});
     const SLocation where = LocationOf(node);
-    m_inside = where.inside ? NoiseArea(where.floor) : 0;
-    NoiseSources.push_back({m_objectPosition.x, m_objectPosition.y, m_objectPosition.z, m_volume, m_inside});
-    m_listed = true;
+    inside = where.inside ? NoiseArea(where.floor) : 0;
+    NoiseSources.push_back({objectPosition.x, objectPosition.y, objectPosition.z, volume, inside});
+    listed = true;
     const int32_t state = RecordState;
     if (RecordState == RECORD_CONTINUE)
         RecordState = RECORD_RECORD;
     PushRequest(tasks::Request(17, node, nullptr));
     RecordState = state;
     if (!replayed) {
-        m_phase = STARTING;
+        phase = STARTING;
         Record(logic);
         Play(kStartWork, false);
-    } else if (m_phase != STARTING) {
+    } else if (phase != STARTING) {
         Play(kWork, false);
     }
-    CObjectLogic* tool = LogicOf(m_tool);
+    CObjectLogic* tool = LogicOf(tool_);
     const CKindData* toolData = tool ? tool->EffectiveKindData() : nullptr;
     if (toolData && toolData->ValueCount() > TOOL_BREAKS && toolData->Values()[TOOL_BREAKS])
         logic.SetBrokenState(true);
     if (!SoundManager || !toolData)
         return;
     if (const char* sound = WorkSound(toolData->name.c_str())) {
-        m_sound = SoundManager->play(sound, CurrentCharacter, 1, 0, 0, 5.0f, 1.0f, 1.0f, 0);
-        if (m_sound != -1)
-            SoundManager->setVolume(m_sound, std::max(float(m_volume) / 100.0f, 0.2f));
+        sound_ = SoundManager->play(sound, CurrentCharacter, 1, 0, 0, 5.0f, 1.0f, 1.0f, 0);
+        if (sound_ != -1)
+            SoundManager->setVolume(sound_, std::max(float(volume) / 100.0f, 0.2f));
     }
 }
 
@@ -324,52 +324,52 @@ void CCrackTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     // The request that brought the attempt is taken; the object logic removes it from the queue.
     if (RequestPending && !RequestQueue.empty())
         RequestQueue.front().handled = 1;
-    m_sound = -1;
+    sound_ = -1;
     if (logic.Records()) {
         logic.recordedValues.clear();
         logic.RecordTaskEvent();
     }
-    m_object = &logic;
-    m_done = false;
-    m_start = Now();
-    m_action = NumberAt(parameters, 0);
-    m_phase = NONE;
-    m_tool = ActionCode::GetTarget(logic.action);
+    object = &logic;
+    done = false;
+    start = Now();
+    action = NumberAt(parameters, 0);
+    phase = NONE;
+    tool_ = ActionCode::GetTarget(logic.action);
     logic.readPosition = 0;
-    m_objectPosition = logic.GetPosition();
+    objectPosition = logic.GetPosition();
     if (!logic.recordedValues.empty()) {
-        m_start = ReadValue(logic);
-        m_end = ReadValue(logic);
-        m_volume = ReadValue(logic);
-        m_progressAtStart = BitsFloat(ReadValue(logic));
-        m_done = ReadValue(logic) > 0;
-        m_phase = ReadValue(logic, NONE);
-        m_cracker = FindRecordedObject(ReadValue(logic));
-        if (m_cracker)
-            m_crackerPosition = m_cracker->position;
+        start = ReadValue(logic);
+        end = ReadValue(logic);
+        volume = ReadValue(logic);
+        progressAtStart = BitsFloat(ReadValue(logic));
+        done = ReadValue(logic) > 0;
+        phase = ReadValue(logic, NONE);
+        cracker_ = FindRecordedObject(ReadValue(logic));
+        if (cracker_)
+            crackerPosition = cracker_->position;
         Begin(logic, true);
         return;
     }
-    m_cracker = logic.action.source;
-    if (m_cracker)
-        m_crackerPosition = m_cracker->position;
+    cracker_ = logic.action.source;
+    if (cracker_)
+        crackerPosition = cracker_->position;
     if (Accept(logic))
         Begin(logic, false);
 }
 
 bool CCrackTask::Update(CObjectLogic& logic)
 {
-    m_object = &logic;
-    if (m_done && m_phase == NONE) {
+    object = &logic;
+    if (done && phase == NONE) {
         StopSound();
         return false;
     }
-    CObjectLogic* cracker = m_cracker ? m_cracker->objectLogic : nullptr;
-    if (m_phase == STARTING && cracker && cracker->animationEnded) {
+    CObjectLogic* cracker = cracker_ ? cracker_->objectLogic : nullptr;
+    if (phase == STARTING && cracker && cracker->animationEnded) {
         Play(kWork, false);
-        m_phase = WORKING;
+        phase = WORKING;
         Record(logic);
-    } else if (m_phase == STOPPING && cracker && (cracker->animationEnded || !cracker->busy)) {
+    } else if (phase == STOPPING && cracker && (cracker->animationEnded || !cracker->busy)) {
         // A cracker without the stop animation was never made busy: there is no end to wait for,
         // and waiting would swallow his orders for good.
         cracker->PlayAnimation("STAND");
@@ -379,32 +379,32 @@ bool CCrackTask::Update(CObjectLogic& logic)
     }
     bool moved = CrackerMoved();
     CActionEntry& command = PlayerCommand;
-    if (m_cracker && command.action != -1 && !command.handled && command.source == m_cracker &&
+    if (cracker_ && command.action != -1 && !command.handled && command.source == cracker_ &&
         (GamePhase != PHASE_BURGLARY ||
          (cracker && cracker->currentItem && cracker->currentItem->taskType == TASK_HERO))) {
         command.handled = 1;
         if (command.action == 8 || (command.action == 9 && command.followUp && command.followUp->action != 4))
             moved = true;
     }
-    if (m_phase == STARTING || m_phase == WORKING) {
+    if (phase == STARTING || phase == WORKING) {
         if (moved) {
-            m_phase = INTERRUPTED;
+            phase = INTERRUPTED;
             Record(logic);
-            if (Condition(LogicOf(m_tool)) < 1.0f)
-                Say(m_cracker, "CHAR_CRACKTOOLBROKEN");
+            if (Condition(LogicOf(tool_)) < 1.0f)
+                Say(cracker_, "CHAR_CRACKTOOLBROKEN");
             CloseRamp();
             if (cracker)
                 cracker->PlayAnimation("STAND");
             StopSound();
             return false;
         }
-        if (m_done) {
+        if (done) {
             Play(kStopWork, true);
-            m_phase = STOPPING;
+            phase = STOPPING;
             Record(logic);
             return true;
         }
-    } else if (m_done) {
+    } else if (done) {
         return true;
     }
 
@@ -419,28 +419,28 @@ bool CCrackTask::Update(CObjectLogic& logic)
             Say(actor, "CHAR_CRACKNODOUBLE");
         }
     }
-    float p = float(now - m_start) / float(m_end - m_start) * (1.0f - m_progressAtStart) + m_progressAtStart;
+    float p = float(now - start) / float(end - start) * (1.0f - progressAtStart) + progressAtStart;
     if (!(p >= 0.0f))
         p = 0.0f;
     else if (p > 1.0f)
         p = 1.0f;
     logic.SetProgress(p);
-    if (m_end >= now)
+    if (end >= now)
         return true;
 
-    if (SPlanMember* record = PlanRecordOf(m_cracker)) {
-        if (m_safe)
+    if (SPlanMember* record = PlanRecordOf(cracker_)) {
+        if (safe)
             ++record->crackedSafes;
-        else if (m_lock)
+        else if (lock)
             ++record->pickedLocks;
-        else if (m_alarm)
+        else if (alarm)
             ++record->alarmsSwitchedOff;
     }
-    m_done = true;
+    done = true;
     logic.SetLockedState(false);
     logic.SetProgress(0.0f);
-    if (Condition(LogicOf(m_tool)) < 1.0f)
-        Say(m_cracker, "CHAR_CRACKTOOLBROKEN");
+    if (Condition(LogicOf(tool_)) < 1.0f)
+        Say(cracker_, "CHAR_CRACKTOOLBROKEN");
     CActionEntry finished;
     finished.init(18, logic.worldNode, nullptr);
     PushRequest(finished);

@@ -35,20 +35,20 @@ private:
     void Play(const char* const (&names)[3], bool busy);
     bool CrackerMoved();
 
-    int32_t m_action = 0;
-    int32_t m_phase = NONE;
-    CObjectLogic* m_object = nullptr;
-    int32_t m_start = 0, m_end = 0;
-    float m_progressAtStart = 0.0f;
-    bool m_done = false;
-    CVector m_objectPosition{0, 0, 0};
-    bool m_breaks = false;
-    CWorldObject* m_cracker = nullptr;
-    CObjectNode* m_tool = nullptr;
-    CVector m_crackerPosition{0, 0, 0};
-    int32_t m_volume = 0;
-    bool m_safe = false, m_lock = false, m_alarm = false;
-    int32_t m_inside = 0;
-    int32_t m_sound = -1;
-    bool m_listed = false; // the noise source and the cracking entry are ours to remove
+    int32_t action = 0;
+    int32_t phase = NONE;
+    CObjectLogic* object = nullptr;
+    int32_t start = 0, end = 0;
+    float progressAtStart = 0.0f;
+    bool done = false;
+    CVector objectPosition{0, 0, 0};
+    bool breaks = false;
+    CWorldObject* cracker_ = nullptr;
+    CObjectNode* tool_ = nullptr;
+    CVector crackerPosition{0, 0, 0};
+    int32_t volume = 0;
+    bool safe = false, lock = false, alarm = false;
+    int32_t inside = 0;
+    int32_t sound_ = -1;
+    bool listed = false; // the noise source and the cracking entry are ours to remove
 };

@@ -62,13 +62,13 @@ std::vector<int32_t> EntryNumbers(const std::string& list, int32_t count)
 
 bool CDialogTask::Offered(const CDialogEntry& e) const
 {
-    return e.available && e.story <= BurglaryLevel && float(e.coolness) <= Coolness(m_partner);
+    return e.available && e.story <= BurglaryLevel && float(e.coolness) <= Coolness(partner);
 }
 
 void CDialogTask::SitOrStand()
 {
-    if (m_object && !m_object->PlayAnimation("SIT"))
-        m_object->PlayAnimation("STAND");
+    if (object && !object->PlayAnimation("SIT"))
+        object->PlayAnimation("STAND");
 }
 
 bool CDialogTask::Shown(const CDialogEntry& e) const
@@ -78,7 +78,7 @@ bool CDialogTask::Shown(const CDialogEntry& e) const
 
 bool CDialogTask::Offer()
 {
-    auto* entries = EntriesOf(m_object);
+    auto* entries = EntriesOf(object);
     std::string text;
     std::vector<uint32_t> starts;
     if (entries)
@@ -91,17 +91,17 @@ bool CDialogTask::Offer()
             }
     if (text.empty())
         return false;
-    ShowTextBubble(m_partner, text.c_str(), false);
+    ShowTextBubble(partner, text.c_str(), false);
     // The player picks one by a click on it.
-    SetTextBubbleQuestions(m_partner, std::move(starts));
-    m_chosen = -1;
-    m_nextLine = -1;
+    SetTextBubbleQuestions(partner, std::move(starts));
+    chosen_ = -1;
+    nextLine = -1;
     return true;
 }
 
 bool CDialogTask::Answer()
 {
-    auto* entries = EntriesOf(m_object);
+    auto* entries = EntriesOf(object);
     if (!entries)
         return false;
     const int32_t count = int32_t(entries->size());
@@ -110,7 +110,7 @@ bool CDialogTask::Answer()
     // The pick counts the questions as the bubble showed them: an entry without a question text
     // had no line there.
     for (const auto& e : *entries)
-        if (e && Shown(*e) && ordinal++ == m_chosen) {
+        if (e && Shown(*e) && ordinal++ == chosen_) {
             chosen = e.get();
             break;
         }
@@ -127,68 +127,67 @@ bool CDialogTask::Answer()
     apply(chosen->alwaysMinus, &CDialogEntry::active, 0);
     apply(chosen->alwaysPlus, &CDialogEntry::active, 1);
     if (chosen->dialogEvent != 0) {
-        m_followUp = CActionEntry();
-        m_followUp.action = 7;
-        m_followUp.source = m_partner;
-        m_followUp.target = m_object->worldNode;
-        m_object->SetFlagBit(chosen->dialogEvent - 1);
+        followUp = CActionEntry();
+        followUp.action = 7;
+        followUp.source = partner;
+        followUp.target = object->worldNode;
+        object->SetFlagBit(chosen->dialogEvent - 1);
     }
     if (answer.empty() || answer == " ")
         return false;
-    const int32_t duration = ShowTextBubble(m_object->worldNode, answer.c_str(), false);
-    m_chosen = -1;
-    m_nextLine = Now() + duration + 500;
+    const int32_t duration = ShowTextBubble(object->worldNode, answer.c_str(), false);
+    chosen_ = -1;
+    nextLine = Now() + duration + 500;
     return true;
 }
 
 void CDialogTask::Start(CObjectLogic& logic, TaskParamList&)
 {
-    m_object = &logic;
+    object = &logic;
     if (GamePhase != PHASE_REALTIME)
         return;
-    m_partner = logic.action.source;
+    partner = logic.action.source;
     CWorldObject* self = logic.worldNode;
-    if (!m_partner || !self)
+    if (!partner || !self)
         return;
-    m_partnerPosition = m_partner->position;
+    partnerPosition = partner->position;
     if (!logic.busy)
         SitOrStand();
-    SetRecordedFloat(m_partner, std::atan2(m_partner->position.x - self->position.x,
-                                           m_partner->position.z - self->position.z) -
-                                    1.5707964f);
-    SetRecordedFloat(self, m_partner->angle + kPi);
+    SetRecordedFloat(
+        partner, std::atan2(partner->position.x - self->position.x, partner->position.z - self->position.z) -
+                     1.5707964f);
+    SetRecordedFloat(self, partner->angle + kPi);
     if (auto* entries = EntriesOf(&logic))
         for (auto& e : *entries)
             if (e)
                 e->available = e->active;
     if (!Offer())
-        m_partner = nullptr;
-    m_nextLine = -1;
+        partner = nullptr;
+    nextLine = -1;
 }
 
 bool CDialogTask::Update(CObjectLogic& logic)
 {
-    m_object = &logic;
+    object = &logic;
     if (GamePhase != PHASE_REALTIME)
         return false;
-    const CVector& p = m_partner ? m_partner->position : m_partnerPosition;
-    if (!m_partner || p.x != m_partnerPosition.x || p.y != m_partnerPosition.y ||
-        p.z != m_partnerPosition.z) {
-        if (m_partner)
-            RemoveTextBubble(m_partner);
+    const CVector& p = partner ? partner->position : partnerPosition;
+    if (!partner || p.x != partnerPosition.x || p.y != partnerPosition.y || p.z != partnerPosition.z) {
+        if (partner)
+            RemoveTextBubble(partner);
         SitOrStand();
         return false;
     }
     const int32_t now = Now();
     // The answer waits for its line time (300 ms after a pick, the bubble's time after an answer).
-    if (m_nextLine >= 0 && now >= m_nextLine) {
-        if (m_followUp.action != -1) {
-            PushRequest(m_followUp);
-            m_followUp = CActionEntry();
+    if (nextLine >= 0 && now >= nextLine) {
+        if (followUp.action != -1) {
+            PushRequest(followUp);
+            followUp = CActionEntry();
             SitOrStand();
             return false;
         }
-        if (m_chosen < 0) {
+        if (chosen_ < 0) {
             if (!(logic.IsCurrentAnimation("TALK") && logic.PlayAnimation("STOP_TALK")))
                 SitOrStand();
             if (!Offer()) {
@@ -210,30 +209,30 @@ bool CDialogTask::Update(CObjectLogic& logic)
     const uint32_t front = RequestsQueued - uint32_t(RequestQueue.size());
     if (RequestPending && !RequestQueue.empty() && !RequestQueue.front().handled) {
         CActionEntry& r = RequestQueue.front();
-        if (r.action == 10 && r.target == m_partner) {
+        if (r.action == 10 && r.target == partner) {
             r.handled = 1;
-            RemoveTextBubble(m_partner);
-            m_nextLine = now + 300;
-            if (m_chosen < 0)
-                m_chosen = r.choice;
-        } else if (r.source && IsHero(r.source) && front != m_heardOrder) {
+            RemoveTextBubble(partner);
+            nextLine = now + 300;
+            if (chosen_ < 0)
+                chosen_ = r.choice;
+        } else if (r.source && IsHero(r.source) && front != heardOrder) {
             // The hero's order stays his: he may walk off, which ends the conversation. Taken off
             // the queue here, it would keep him in the conversation for good once its bubbles
             // have gone. It hurries the conversation on once, as long as it waits.
-            m_heardOrder = front;
+            heardOrder = front;
             if (r.action != 1)
-                for (CWorldObject* speaker : {m_partner, logic.worldNode}) {
+                for (CWorldObject* speaker : {partner, logic.worldNode}) {
                     const int32_t mode = GetTextBubbleLines(speaker);
                     if (mode != 0 && mode != 1)
                         continue;
                     RemoveTextBubble(speaker);
-                    m_nextLine = now + 300;
+                    nextLine = now + 300;
                     if (mode == 1)
-                        m_chosen = 0;
+                        chosen_ = 0;
                 }
         }
     }
-    if (m_chosen < 0 && logic.IsCurrentAnimation("TALK") && m_nextLine >= 0 && now >= m_nextLine - 500)
+    if (chosen_ < 0 && logic.IsCurrentAnimation("TALK") && nextLine >= 0 && now >= nextLine - 500)
         logic.PlayAnimation("STOP_TALK");
     if (logic.animationEnded) {
         if (logic.IsCurrentAnimation("START_TALK"))

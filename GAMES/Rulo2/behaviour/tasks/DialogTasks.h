@@ -28,14 +28,14 @@ private:
     bool Shown(const CDialogEntry& entry) const;
     void SitOrStand();
 
-    CWorldObject* m_partner = nullptr;
-    CVector m_partnerPosition{0, 0, 0};
-    CObjectLogic* m_object = nullptr;
-    int32_t m_nextLine = -1;
-    int32_t m_chosen = -1;
-    CActionEntry m_followUp;
+    CWorldObject* partner = nullptr;
+    CVector partnerPosition{0, 0, 0};
+    CObjectLogic* object = nullptr;
+    int32_t nextLine = -1;
+    int32_t chosen_ = -1;
+    CActionEntry followUp;
     // The number of the hero's order this conversation has seen at the queue's front.
-    uint32_t m_heardOrder = uint32_t(-1);
+    uint32_t heardOrder = uint32_t(-1);
 };
 
 // "Activate Dialog" (true) and "Deactivate Dialog" (false): one entry by its 0-based number.

@@ -72,56 +72,56 @@ bool BeginSnapshot(CObjectLogic& logic)
 
 CTacticTask::~CTacticTask()
 {
-    if (m_logic)
-        RemoveIdEntry(ViewConeList, m_logic);
+    if (logic_)
+        RemoveIdEntry(ViewConeList, logic_);
 }
 
 void CTacticTask::Watch(CObjectLogic& logic)
 {
-    m_logic = &logic;
+    logic_ = &logic;
     AddIdEntry(ViewConeList, &logic, kGuardCone);
 }
 
 bool CTacticTask::Locate(const char* failure)
 {
-    m_path = m_logic ? m_logic->GetPathfinder() : nullptr;
-    if (!m_path || !m_path->groundNode) {
+    path = logic_ ? logic_->GetPathfinder() : nullptr;
+    if (!path || !path->groundNode) {
         LogPrintf("%s", failure);
         return false;
     }
-    m_location = LocationOf(m_path->groundNode);
-    m_located = m_location.Where() != nullptr;
+    location = LocationOf(path->groundNode);
+    located = location.Where() != nullptr;
     return true;
 }
 
 void CTacticTask::Perceive(const SNeeds& needs)
 {
-    CWorldObject* self = m_logic->worldNode;
+    CWorldObject* self = logic_->worldNode;
     if (!self)
         return;
     const float heading = self->angle - kHalfPi;
-    const int32_t area = m_location.inside ? NoiseArea(m_location.floor) : 0;
+    const int32_t area = location.inside ? NoiseArea(location.floor) : 0;
     auto sees = [&](CWorldObject* target) {
         return target && target != self && Level(self, target) &&
-               TestLineOfSight(self, target, heading, kQuarterPi, m_located);
+               TestLineOfSight(self, target, heading, kQuarterPi, located);
     };
     switch (GamePhase) {
     case PHASE_REALTIME:
-        if ((m_located || !needs.realtime) && sees(CurrentCharacter))
-            m_logic->SetAlarmState(true);
+        if ((located || !needs.realtime) && sees(CurrentCharacter))
+            logic_->SetAlarmState(true);
         break;
     case PHASE_PLANNING:
-        if (m_located || !needs.planning)
+        if (located || !needs.planning)
             GetNoiseLevelAt(self->position, area, kHearingThreshold, nullptr);
         break;
     case PHASE_BURGLARY: {
-        if (m_located || !needs.sight)
+        if (located || !needs.sight)
             for (const SGangMember& member : GangMemberList)
                 if (!member.escaped && sees(member.object))
-                    TriggerAlarm(SightAlarmText(member.object, self).c_str(), SourceOf(*m_logic));
+                    TriggerAlarm(SightAlarmText(member.object, self).c_str(), SourceOf(*logic_));
         int32_t loudest = -1;
         if (GetNoiseLevelAt(self->position, area, kHearingThreshold, &loudest) > kHearingThreshold)
-            TriggerAlarm(GetDisplayText("ALARM_SOUND"), SourceOf(*m_logic));
+            TriggerAlarm(GetDisplayText("ALARM_SOUND"), SourceOf(*logic_));
         break;
     }
     default:
@@ -135,20 +135,20 @@ void CGuardTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     Watch(logic);
     if (auto* p = ParamAs<CPositionParam>(parameters, 1))
-        m_postPosition = CVector(p->x, p->y, p->z);
-    m_post = ObjectAt(parameters, 2);
-    m_path = logic.GetPathfinder();
-    if (!m_path)
+        postPosition = CVector(p->x, p->y, p->z);
+    post = ObjectAt(parameters, 2);
+    path = logic.GetPathfinder();
+    if (!path)
         return;
-    if (m_post)
-        m_path->Step(m_post);
+    if (post)
+        path->Step(post);
     else
-        m_path->WalkTo(m_postPosition, nullptr);
+        path->WalkTo(postPosition, nullptr);
 }
 
 bool CGuardTask::Update(CObjectLogic& logic)
 {
-    if (m_path && !m_path->Update()) {
+    if (path && !path->Update()) {
         logic.PlayAnimation("STAND");
         return false;
     }
@@ -165,43 +165,43 @@ void CCheckObjectsTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     const bool resumed = BeginSnapshot(logic);
     Watch(logic);
     logic.PlayAnimation("STAND");
-    m_position = logic.GetPosition();
+    position = logic.GetPosition();
     for (size_t i = 0; i < 10; ++i)
         if (CWorldObject* o = ObjectAt(parameters, i))
-            m_objects.push_back(o);
+            objects.push_back(o);
     if (resumed) {
-        m_lastTurn = ReadValue(logic);
-        m_index = ReadValue(logic);
+        lastTurn = ReadValue(logic);
+        index = ReadValue(logic);
     } else {
-        m_lastTurn = Now();
-        m_index = 0;
-        StoreSnapshot(logic, {m_lastTurn, m_index});
+        lastTurn = Now();
+        index = 0;
+        StoreSnapshot(logic, {lastTurn, index});
     }
-    if (!m_objects.empty())
+    if (!objects.empty())
         TurnToCurrent();
 }
 
 void CCheckObjectsTask::TurnToCurrent()
 {
-    if (m_index < 0 || size_t(m_index) >= m_objects.size() || !m_logic->worldNode)
+    if (index < 0 || size_t(index) >= objects.size() || !logic_->worldNode)
         return;
-    const CVector d = m_objects[size_t(m_index)]->position - m_position;
-    SetRecordedFloat(m_logic->worldNode, std::atan2(d.x, d.z) + kHalfPi);
+    const CVector d = objects[size_t(index)]->position - position;
+    SetRecordedFloat(logic_->worldNode, std::atan2(d.x, d.z) + kHalfPi);
 }
 
 bool CCheckObjectsTask::Update(CObjectLogic& logic)
 {
-    if (m_index < 0 || size_t(m_index) >= m_objects.size())
+    if (index < 0 || size_t(index) >= objects.size())
         return false;
-    if (!Elapsed(Now(), m_lastTurn, 1000))
+    if (!Elapsed(Now(), lastTurn, 1000))
         return true;
-    if (GamePhase == PHASE_BURGLARY && IsHidden(m_objects[size_t(m_index)]))
+    if (GamePhase == PHASE_BURGLARY && IsHidden(objects[size_t(index)]))
         TriggerAlarm(GetDisplayText("ALARM_STOLEN"), SourceOf(logic));
-    if (size_t(++m_index) >= m_objects.size())
+    if (size_t(++index) >= objects.size())
         return false;
     TurnToCurrent();
-    m_lastTurn = Now();
-    StoreSnapshot(logic, {m_lastTurn, m_index});
+    lastTurn = Now();
+    StoreSnapshot(logic, {lastTurn, index});
     return true;
 }
 
@@ -211,56 +211,56 @@ void CCheckPassageTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     const bool resumed = BeginSnapshot(logic);
     Watch(logic);
-    m_object = ObjectAt(parameters, 0);
-    m_checkLocked = NumberAt(parameters, 2) != 0;
-    if (m_lockers) {
-        m_checkOpened = NumberAt(parameters, 3) != 0;
-        m_checkDamaged = NumberAt(parameters, 4) != 0;
+    object = ObjectAt(parameters, 0);
+    checkLocked = NumberAt(parameters, 2) != 0;
+    if (lockers_) {
+        checkOpened = NumberAt(parameters, 3) != 0;
+        checkDamaged = NumberAt(parameters, 4) != 0;
     } else {
-        m_checkDamaged = NumberAt(parameters, 3) != 0;
+        checkDamaged = NumberAt(parameters, 3) != 0;
     }
-    m_path = logic.GetPathfinder();
-    if (!m_path)
+    path = logic.GetPathfinder();
+    if (!path)
         return;
-    if (m_object)
-        m_path->Step(m_object);
-    m_phase = 0;
+    if (object)
+        path->Step(object);
+    phase = 0;
     if (resumed) {
-        m_checkStart = ReadValue(logic);
-        m_phase = ReadValue(logic) > 0 ? 1 : 0;
+        checkStart = ReadValue(logic);
+        phase = ReadValue(logic) > 0 ? 1 : 0;
     } else {
-        m_checkStart = Now();
-        StoreSnapshot(logic, {m_checkStart, m_phase});
+        checkStart = Now();
+        StoreSnapshot(logic, {checkStart, phase});
     }
 }
 
 bool CCheckPassageTask::Update(CObjectLogic& logic)
 {
-    if (!m_object || !m_path)
+    if (!object || !path)
         return false;
-    if (!Locate(m_lockers ? "TacticCheckLocker: can't find pathnode"
-                          : "TacticCheckDoors: can't find pathnode"))
+    if (!Locate(lockers_ ? "TacticCheckLocker: can't find pathnode"
+                         : "TacticCheckDoors: can't find pathnode"))
         return false;
-    if (m_phase == 0) {
-        if (!m_path->Update()) {
+    if (phase == 0) {
+        if (!path->Update()) {
             logic.PlayAnimation("STAND");
-            if (!m_object->IsAtAttackPoint(logic.worldNode))
+            if (!object->IsAtAttackPoint(logic.worldNode))
                 return false;
-            m_phase = 1;
-            m_checkStart = Now();
-            const int32_t kind = m_object->objectLogic ? m_object->objectLogic->Kind() : -1;
-            const char* check = m_lockers             ? "PICK_MED"
+            phase = 1;
+            checkStart = Now();
+            const int32_t kind = object->objectLogic ? object->objectLogic->Kind() : -1;
+            const char* check = lockers_              ? "PICK_MED"
                                 : kind == KIND_DOOR   ? "PICK_MED"
                                 : kind == KIND_WINDOW ? "PICK_HIGH"
                                                       : nullptr;
             logic.SetStateByte(check && logic.PlayAnimation(check) ? 1 : 0);
-            StoreSnapshot(logic, {m_checkStart, m_phase});
+            StoreSnapshot(logic, {checkStart, phase});
         }
-        if (m_phase == 0)
+        if (phase == 0)
             Perceive({});
         return true;
     }
-    if (!Elapsed(Now(), m_checkStart, m_lockers ? 10000 : 1000))
+    if (!Elapsed(Now(), checkStart, lockers_ ? 10000 : 1000))
         return true;
     logic.PlayAnimation("STAND");
     if (GamePhase == PHASE_BURGLARY)
@@ -270,21 +270,21 @@ bool CCheckPassageTask::Update(CObjectLogic& logic)
 
 void CCheckPassageTask::Test()
 {
-    const CObjectLogic* o = m_object->objectLogic;
+    const CObjectLogic* o = object->objectLogic;
     if (!o)
         return;
-    const int32_t source = SourceOf(*m_logic);
+    const int32_t source = SourceOf(*logic_);
     auto alarm = [&](bool fails, const char* key) {
         if (fails)
             TriggerAlarm(GetDisplayText(key), source);
     };
-    if (m_lockers) {
-        alarm(m_checkLocked && !o->IsLocked(), "ALARM_LOCKERUNLOCKED");
-        alarm(m_checkOpened && o->IsOpen(), "ALARM_LOCKEROPEN");
-        alarm(m_checkDamaged && o->IsBroken(), "ALARM_LOCKERBROKEN");
+    if (lockers_) {
+        alarm(checkLocked && !o->IsLocked(), "ALARM_LOCKERUNLOCKED");
+        alarm(checkOpened && o->IsOpen(), "ALARM_LOCKEROPEN");
+        alarm(checkDamaged && o->IsBroken(), "ALARM_LOCKERBROKEN");
     } else {
-        alarm(m_checkLocked && !o->IsLocked(), "ALARM_DOORUNLOCKED");
-        alarm(m_checkDamaged && o->IsBroken(), "ALARM_DOORBROKEN");
+        alarm(checkLocked && !o->IsLocked(), "ALARM_DOORUNLOCKED");
+        alarm(checkDamaged && o->IsBroken(), "ALARM_DOORBROKEN");
     }
 }
 
@@ -294,18 +294,18 @@ void CWaitGuardTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     const bool resumed = BeginSnapshot(logic);
     Watch(logic);
-    m_delay = NumberAt(parameters, 1);
+    delay = NumberAt(parameters, 1);
     if (resumed) {
-        m_start = ReadValue(logic);
+        start = ReadValue(logic);
     } else {
-        m_start = Now();
-        StoreSnapshot(logic, {m_start});
+        start = Now();
+        StoreSnapshot(logic, {start});
     }
 }
 
 bool CWaitGuardTask::Update(CObjectLogic&)
 {
-    if (Now() - m_start > m_delay)
+    if (Now() - start > delay)
         return false;
     if (!Locate("TacticWaitGuard: couldn't find groundnode"))
         return false;

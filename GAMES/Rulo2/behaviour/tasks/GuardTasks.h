@@ -33,10 +33,10 @@ protected:
     // Step 3: sight and hearing by game phase.
     void Perceive(const SNeeds& needs);
 
-    CObjectLogic* m_logic = nullptr;
-    PATHFINDER* m_path = nullptr;
-    tasks::SLocation m_location;
-    bool m_located = false;
+    CObjectLogic* logic_ = nullptr;
+    PATHFINDER* path = nullptr;
+    tasks::SLocation location;
+    bool located = false;
 };
 
 class CGuardTask : public CTacticTask
@@ -46,8 +46,8 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CWorldObject* m_post = nullptr;
-    CVector m_postPosition{0, 0, 0};
+    CWorldObject* post = nullptr;
+    CVector postPosition{0, 0, 0};
 };
 
 class CCheckObjectsTask : public CTacticTask
@@ -59,10 +59,10 @@ public:
 private:
     void TurnToCurrent();
 
-    int32_t m_lastTurn = 0;
-    std::vector<CWorldObject*> m_objects;
-    int32_t m_index = 0;
-    CVector m_position{0, 0, 0};
+    int32_t lastTurn = 0;
+    std::vector<CWorldObject*> objects;
+    int32_t index = 0;
+    CVector position{0, 0, 0};
 };
 
 // "Check doors and windows" and "Check Lockers": walk to the object, then test it.
@@ -73,16 +73,16 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 protected:
-    explicit CCheckPassageTask(bool lockers) : m_lockers(lockers) {}
+    explicit CCheckPassageTask(bool lockers) : lockers_(lockers) {}
 
 private:
     void Test();
 
-    const bool m_lockers;
-    CWorldObject* m_object = nullptr;
-    int32_t m_checkStart = 0;
-    uint8_t m_phase = 0;
-    bool m_checkLocked = false, m_checkOpened = false, m_checkDamaged = false;
+    const bool lockers_;
+    CWorldObject* object = nullptr;
+    int32_t checkStart = 0;
+    uint8_t phase = 0;
+    bool checkLocked = false, checkOpened = false, checkDamaged = false;
 };
 
 class CCheckDoorsTask : public CCheckPassageTask
@@ -104,6 +104,6 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    int32_t m_start = 0;
-    int32_t m_delay = 0;
+    int32_t start = 0;
+    int32_t delay = 0;
 };

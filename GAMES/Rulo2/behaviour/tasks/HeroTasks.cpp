@@ -114,8 +114,8 @@ CTaskItem* AddPlannedItem(CObjectLogic& logic, CTaskList& list, int32_t type)
 
 void CHeroTask::Clear()
 {
-    m_request = CActionEntry();
-    m_target = nullptr;
+    request = CActionEntry();
+    target = nullptr;
 }
 
 void CHeroTask::Start(CObjectLogic& logic, TaskParamList&)
@@ -154,8 +154,8 @@ bool CHeroTask::Update(CObjectLogic& logic)
     if (path->walking) {
         const CVector before = logic.GetPosition();
         if (!path->Update()) {
-            if (m_target && m_request.action != -1 && m_target->IsAtAttackPoint(logic.worldNode))
-                PushRequest(m_request);
+            if (target && request.action != -1 && target->IsAtAttackPoint(logic.worldNode))
+                PushRequest(request);
             Clear();
         } else if (GamePhase == PHASE_BURGLARY && LeashPulled(logic, *path, before)) {
             Clear();
@@ -171,18 +171,18 @@ bool CHeroTask::Update(CObjectLogic& logic)
                 path->WalkTo(hit, nullptr);
         } else if (order->action == 9) {
             order->handled = 1;
-            m_request = FollowUpOf(*order);
-            m_target = order->target;
-            const bool car = m_target && m_target->objectLogic && m_target->objectLogic->Kind() == KIND_CAR;
-            if (m_target && (car || m_target->IsAtAttackPoint(logic.worldNode))) {
+            request = FollowUpOf(*order);
+            target = order->target;
+            const bool car = target && target->objectLogic && target->objectLogic->Kind() == KIND_CAR;
+            if (target && (car || target->IsAtAttackPoint(logic.worldNode))) {
                 // The hero does not walk to a car: the car takes the action where it is (a taxi
                 // comes when hailed). Dropped here, it would never reach the car.
-                if (m_request.action != -1)
-                    PushRequest(m_request);
+                if (request.action != -1)
+                    PushRequest(request);
                 Clear();
                 if (!car)
                     path->Stop();
-            } else if (!m_target || !path->Step(m_target)) {
+            } else if (!target || !path->Step(target)) {
                 Clear();
             }
         }
@@ -229,10 +229,10 @@ void CHeroRecordTask::Arrived(CObjectLogic& logic, PATHFINDER& path)
 {
     if (path.arrived)
         FinishLastWalk(logic);
-    if (m_target && m_request.action != -1 && m_target->IsAtAttackPoint(logic.worldNode)) {
-        m_request.feedbackId = Now();
+    if (target && request.action != -1 && target->IsAtAttackPoint(logic.worldNode)) {
+        request.feedbackId = Now();
         HudFeedbackId = Now();
-        PushRequest(m_request);
+        PushRequest(request);
     } else if (GamePhase == PHASE_PLANNING) {
         FeedbackNow();
     }
@@ -267,8 +267,8 @@ void CHeroRecordTask::WalkOrder(CObjectLogic& logic, PATHFINDER& path, const CAc
 void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CActionEntry& order)
 {
     const bool hasFollowUp = order.followUp != nullptr;
-    m_request = FollowUpOf(order);
-    m_target = order.target;
+    request = FollowUpOf(order);
+    target = order.target;
     CTaskList* list = GamePhase == PHASE_PLANNING ? logic.GetPlannedTaskList() : nullptr;
     if (list) {
         CTaskItem* last = LastPlannedItem(logic);
@@ -279,30 +279,30 @@ void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CAction
                                ? dynamic_cast<CRecordedObjectParam*>(last->parameters[2].get())
                                : nullptr;
         // A follow-up chosen right after the walk order joins its item.
-        if (hasFollowUp && lastCode && lastObject && lastObject->object == m_target &&
+        if (hasFollowUp && lastCode && lastObject && lastObject->object == target &&
             lastCode->action.action == -1 && last->startTime >= Now() - kJoinOrdersMs) {
-            lastCode->action = PlannedCode(m_request);
+            lastCode->action = PlannedCode(request);
         } else {
             CTaskItem* item = AddPlannedItem(logic, *list, TASK_WALK_AND_DO);
             SetFinish(*item, 0, 0);
             if (auto* object = dynamic_cast<CRecordedObjectParam*>(item->parameters[2].get()))
-                object->object = m_target;
+                object->object = target;
             if (auto* code = dynamic_cast<CActionParam*>(item->parameters[3].get()))
-                code->action = PlannedCode(m_request);
+                code->action = PlannedCode(request);
         }
     }
-    if (VehicleMode == 3 || (m_target && m_target->IsAtAttackPoint(logic.worldNode))) {
-        if (m_request.action != -1) {
-            m_request.feedbackId = Now();
-            PushRequest(m_request);
+    if (VehicleMode == 3 || (target && target->IsAtAttackPoint(logic.worldNode))) {
+        if (request.action != -1) {
+            request.feedbackId = Now();
+            PushRequest(request);
         } else {
             FeedbackNow();
         }
-        m_target = nullptr;
+        target = nullptr;
         path.Stop();
         FinishLastWalk(logic);
-    } else if (!m_target || !path.Step(m_target)) {
-        m_target = nullptr;
+    } else if (!target || !path.Step(target)) {
+        target = nullptr;
         if (GamePhase == PHASE_PLANNING)
             FeedbackNow();
     }

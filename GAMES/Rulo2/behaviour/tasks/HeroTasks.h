@@ -23,8 +23,8 @@ protected:
     // The first step of the hero's orders that both tasks share: the walk and the leash.
     bool LeashPulled(CObjectLogic& logic, PATHFINDER& path, const CVector& before) const;
 
-    CActionEntry m_request;
-    CWorldObject* m_target = nullptr;
+    CActionEntry request;
+    CWorldObject* target = nullptr;
 };
 
 class CHeroRecordTask : public CHeroTask

@@ -38,29 +38,29 @@ float CarriedWeightAttribute(const CWorldObject* character)
 
 void CInventoryObjectTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    m_logic = &logic;
+    logic_ = &logic;
     if (logic.Records()) {
         logic.recordedValues.clear();
         logic.RecordTaskEvent();
     }
-    m_takeAlways = NumberAt(parameters, 0) != 0;
-    m_action = NumberAt(parameters, 1);
+    takeAlways = NumberAt(parameters, 0) != 0;
+    action = NumberAt(parameters, 1);
     logic.readPosition = 0;
     if (logic.recordedValues.empty()) {
-        m_taker = nullptr;
-        m_taking = false;
-        m_feedbackId = 0;
+        taker_ = nullptr;
+        taking = false;
+        feedbackId_ = 0;
         return;
     }
-    m_taker = FindRecordedObject(ReadValue(logic));
-    m_taking = ReadValue(logic) != 0;
-    m_feedbackId = ReadValue(logic);
+    taker_ = FindRecordedObject(ReadValue(logic));
+    taking = ReadValue(logic) != 0;
+    feedbackId_ = ReadValue(logic);
 }
 
 void CInventoryObjectTask::RecordReplayState(int32_t)
 {
-    if (m_logic)
-        StoreSnapshot(*m_logic, {RecorderIdOf(m_taker), m_taking ? 1 : 0, m_feedbackId});
+    if (logic_)
+        StoreSnapshot(*logic_, {RecorderIdOf(taker_), taking ? 1 : 0, feedbackId_});
 }
 
 // The taker's bag (the records up to and including the taker's) and the getaway car must hold the object.
@@ -79,9 +79,9 @@ bool CInventoryObjectTask::CanCarry(CObjectLogic& logic, CWorldObject* bubbleOwn
         if (!m.member)
             continue;
         sum += m.carriedLoad + CarriedWeightAttribute(m.member);
-        if (m.member != m_taker)
+        if (m.member != taker_)
             continue;
-        const float capacity = m_taker->objectLogic ? m_taker->objectLogic->CarryingCapacity() : 0.0f;
+        const float capacity = taker_->objectLogic ? taker_->objectLogic->CarryingCapacity() : 0.0f;
         if (w + m.carriedLoad > capacity) {
             Say(bubbleOwner, "CHAR_BAGTOOHEAVYBURGLARY");
             return false;
@@ -97,16 +97,16 @@ bool CInventoryObjectTask::CanCarry(CObjectLogic& logic, CWorldObject* bubbleOwn
 
 bool CInventoryObjectTask::Update(CObjectLogic& logic)
 {
-    m_logic = &logic;
+    logic_ = &logic;
     CWorldObject* node = logic.worldNode;
-    auto bubbleOwner = [&] { return VehicleMode == 3 ? node : m_taker; };
-    if (m_taking) {
-        CObjectLogic* taker = m_taker ? m_taker->objectLogic : nullptr;
+    auto bubbleOwner = [&] { return VehicleMode == 3 ? node : taker_; };
+    if (taking) {
+        CObjectLogic* taker = taker_ ? taker_->objectLogic : nullptr;
         // A taker without the pick animation was never made busy: there is no end to wait for.
         if (taker && taker->busy && !taker->animationEnded)
             return true;
-        if (m_taker && CanCarry(logic, bubbleOwner())) {
-            CloneObjectInstance(node, m_taker);
+        if (taker_ && CanCarry(logic, bubbleOwner())) {
+            CloneObjectInstance(node, taker_);
             // The carried copy is recorded whatever lay where; the thing's hiding goes with it, so
             // that a plan rewound past the taking shows it lying there again.
             const uint8_t recordable = logic.recordable;
@@ -115,39 +115,39 @@ bool CInventoryObjectTask::Update(CObjectLogic& logic)
             SetDisplayFlag(node, true);
             logic.recordable = recordable;
         }
-        m_taking = false;
+        taking = false;
         RecordReplayState(0);
-        if (IsHero(m_taker))
-            RefreshRecordHighlight(m_feedbackId);
-        m_taker = nullptr;
+        if (IsHero(taker_))
+            RefreshRecordHighlight(feedbackId_);
+        taker_ = nullptr;
         return true;
     }
     if (CActionEntry* use = PendingRequest(0, node)) {
         use->handled = 1;
         if (IsHidden(node) || (node->flags & 0x08))
             return true;
-        m_taker = use->source;
+        taker_ = use->source;
         const int32_t feedbackId = FeedbackIdOf(*use);
-        if (GamePhase == PHASE_REALTIME && !m_takeAlways) {
-            if (IsHero(m_taker))
+        if (GamePhase == PHASE_REALTIME && !takeAlways) {
+            if (IsHero(taker_))
                 RefreshRecordHighlight(feedbackId);
             Say(bubbleOwner(), "CHAR_INV_NOPLAN");
             return true;
         }
-        m_taking = true;
-        m_feedbackId = feedbackId;
-        if (m_action >= 0 && m_action <= 2)
-            PlayBusy(m_taker, kPick[m_action]);
+        taking = true;
+        feedbackId_ = feedbackId;
+        if (action >= 0 && action <= 2)
+            PlayBusy(taker_, kPick[action]);
         RecordReplayState(0);
         if (SoundManager)
-            SoundManager->play("PICKUP", m_taker, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
+            SoundManager->play("PICKUP", taker_, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
     } else if (CActionEntry* look = PendingRequest(2, node)) {
         look->handled = 1;
         if (node->flags & 0x08)
             return true;
         if (IsHero(look->source))
             RefreshRecordHighlight(FeedbackIdOf(*look));
-        m_taker = look->source;
+        taker_ = look->source;
         if (GamePhase == PHASE_BURGLARY && !LookInfoSwitch)
             return true;
         std::string text;

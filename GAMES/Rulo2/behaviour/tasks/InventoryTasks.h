@@ -18,10 +18,10 @@ public:
 private:
     bool CanCarry(CObjectLogic& logic, CWorldObject* bubbleOwner);
 
-    CObjectLogic* m_logic = nullptr;
-    bool m_takeAlways = false;
-    bool m_taking = false;
-    int32_t m_feedbackId = 0;
-    CWorldObject* m_taker = nullptr;
-    int32_t m_action = 0;
+    CObjectLogic* logic_ = nullptr;
+    bool takeAlways = false;
+    bool taking = false;
+    int32_t feedbackId_ = 0;
+    CWorldObject* taker_ = nullptr;
+    int32_t action = 0;
 };

@@ -15,7 +15,7 @@ using namespace tasks;
 CLichtschrankeTask::~CLichtschrankeTask()
 {
     auto it = std::find_if(LightBarrierList.begin(), LightBarrierList.end(),
-                           [this](const SLightBarrier& b) { return b.node == m_node; });
+                           [this](const SLightBarrier& b) { return b.node == node; });
     if (it != LightBarrierList.end())
         LightBarrierList.erase(it);
 }
@@ -23,14 +23,14 @@ CLichtschrankeTask::~CLichtschrankeTask()
 void CLichtschrankeTask::Start(CObjectLogic& logic, TaskParamList&)
 {
     logic.timeLimited = 1;
-    m_node = logic.worldNode;
+    node = logic.worldNode;
     logic.PlayAnimation(logic.IsActive() ? "ON" : "OFF");
-    LightBarrierList.push_back({m_node, {0, 1}});
+    LightBarrierList.push_back({node, {0, 1}});
 }
 
 bool CLichtschrankeTask::Update(CObjectLogic& logic)
 {
-    CActionEntry* crossing = PendingRequest(12, m_node);
+    CActionEntry* crossing = PendingRequest(12, node);
     if (!crossing)
         return true;
     crossing->handled = 1;
@@ -42,7 +42,7 @@ bool CLichtschrankeTask::Update(CObjectLogic& logic)
         CWorldObject* character = crossing->source;
         if (PATHFINDER* path =
                 character && character->objectLogic ? character->objectLogic->GetPathfinder() : nullptr)
-            path->Step(m_node);
+            path->Step(node);
     } else if (GamePhase == PHASE_BURGLARY) {
         logic.SetAlarmState(true);
     }

@@ -13,7 +13,7 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CWorldObject* m_node = nullptr;
+    CWorldObject* node = nullptr;
 };
 
 class CAddToKnownPeopleTask : public CTask

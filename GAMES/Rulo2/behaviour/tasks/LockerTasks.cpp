@@ -41,14 +41,14 @@ void LockerFeedbackNow()
 
 void CAufsperrenTask::Start(CObjectLogic& logic, TaskParamList&)
 {
-    m_user = logic.action.source;
-    m_delay = logic.IsOpen() ? 0 : kUnlockDelay;
-    m_start = Now();
+    user = logic.action.source;
+    delay = logic.IsOpen() ? 0 : kUnlockDelay;
+    start = Now();
 }
 
 bool CAufsperrenTask::Update(CObjectLogic& logic)
 {
-    if (Now() - m_start < m_delay)
+    if (Now() - start < delay)
         return true;
     logic.SetLockedState(false);
     return false;
@@ -64,13 +64,13 @@ CKasterlTask::~CKasterlTask()
 
 bool CKasterlTask::OwnsHiding() const
 {
-    return m_logic && HidingLocker && HidingLocker == m_logic->worldNode && VehicleMode == kVehicleHidden;
+    return logic_ && HidingLocker && HidingLocker == logic_->worldNode && VehicleMode == kVehicleHidden;
 }
 
 void CKasterlTask::EndHiding()
 {
-    VehicleMode = m_vehicleModeBefore;
-    m_hiddenInside = 0;
+    VehicleMode = vehicleModeBefore;
+    hiddenInside = 0;
     HidingPoint = nullptr;
     HidingLocker = nullptr;
     if (CurrentCharacter)
@@ -79,27 +79,27 @@ void CKasterlTask::EndHiding()
 
 void CKasterlTask::Hide()
 {
-    m_vehicleModeBefore = VehicleMode;
+    vehicleModeBefore = VehicleMode;
     VehicleMode = kVehicleHidden;
-    HidingPoint = &m_hidingPoint;
-    HidingLocker = m_logic->worldNode;
+    HidingPoint = &hidingPoint;
+    HidingLocker = logic_->worldNode;
     if (CurrentCharacter)
         SetDisplayFlags(CurrentCharacter, true, false);
 }
 
 void CKasterlTask::Snapshot()
 {
-    if (!m_logic)
+    if (!logic_)
         return;
-    StoreSnapshot(*m_logic, {RecorderIdOf(m_user), FloatBits(m_stored.x), FloatBits(m_stored.y),
-                             FloatBits(m_stored.z), m_hiddenInside ? 1 : 0, m_feedbackId});
+    StoreSnapshot(*logic_, {RecorderIdOf(user_), FloatBits(stored.x), FloatBits(stored.y),
+                            FloatBits(stored.z), hiddenInside ? 1 : 0, feedbackId});
 }
 
 void CKasterlTask::ShowContents(bool show)
 {
-    if (!m_logic || !m_logic->worldNode)
+    if (!logic_ || !logic_->worldNode)
         return;
-    for (CNode* n = m_logic->worldNode->GetFirstChild(); n; n = n->GetNext()) {
+    for (CNode* n = logic_->worldNode->GetFirstChild(); n; n = n->GetNext()) {
         auto* child = dynamic_cast<CWorldObject*>(n);
         if (!child)
             continue;
@@ -112,62 +112,61 @@ void CKasterlTask::ShowContents(bool show)
 void CKasterlTask::PlayPick()
 {
     static const char* const picks[] = {"PICK_MED", "PICK_LOW", "PICK_HIGH"};
-    if (!m_user || !m_user->objectLogic || m_pickAction < 0 || m_pickAction > 2)
+    if (!user_ || !user_->objectLogic || pickAction < 0 || pickAction > 2)
         return;
-    CObjectLogic& user = *m_user->objectLogic;
-    user.SetStateByte(user.PlayAnimation(picks[m_pickAction]) ? 1 : 0);
+    CObjectLogic& user = *user_->objectLogic;
+    user.SetStateByte(user.PlayAnimation(picks[pickAction]) ? 1 : 0);
 }
 
 void CKasterlTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    m_logic = &logic;
+    logic_ = &logic;
     if (logic.Records()) {
         logic.recordedValues.clear();
         logic.RecordTaskEvent();
     }
     logic.timeLimited = 1;
-    m_pickAction = NumberAt(parameters, 0);
-    m_itemTiming = NumberAt(parameters, 1);
-    m_user = nullptr;
+    pickAction = NumberAt(parameters, 0);
+    itemTiming = NumberAt(parameters, 1);
+    user_ = nullptr;
     logic.PlayAnimation(logic.IsOpen() ? "OPEN" : "CLOSED");
-    m_phase = 0;
+    phase = 0;
     const bool replaying = !logic.recordedValues.empty();
     if (replaying) {
         logic.readPosition = 0;
-        m_user = FindRecordedObject(ReadValue(logic));
-        m_stored.x = BitsFloat(ReadValue(logic));
-        m_stored.y = BitsFloat(ReadValue(logic));
-        m_stored.z = BitsFloat(ReadValue(logic));
-        m_hiddenInside = ReadValue(logic) != 0 ? 1 : 0;
-        m_feedbackId = ReadValue(logic);
+        user_ = FindRecordedObject(ReadValue(logic));
+        stored.x = BitsFloat(ReadValue(logic));
+        stored.y = BitsFloat(ReadValue(logic));
+        stored.z = BitsFloat(ReadValue(logic));
+        hiddenInside = ReadValue(logic) != 0 ? 1 : 0;
+        feedbackId = ReadValue(logic);
     } else {
         ShowContents(false);
-        m_feedbackId = 0;
-        m_hiddenInside = 0;
+        feedbackId = 0;
+        hiddenInside = 0;
     }
-    m_speaker = logic.worldNode;
+    speaker = logic.worldNode;
     // The model names no hiding place of its own here: the hero hides at the locker.
-    m_hidingPoint = logic.worldNode ? logic.worldNode->position : CVector(0, 0, 0);
+    hidingPoint = logic.worldNode ? logic.worldNode->position : CVector(0, 0, 0);
     if (!replaying) {
         Snapshot();
-    } else if (m_hiddenInside && GamePhase == PHASE_PLANNING && m_user && IsHero(m_user)) {
-        m_stored = m_user->position;
+    } else if (hiddenInside && GamePhase == PHASE_PLANNING && user_ && IsHero(user_)) {
+        stored = user_->position;
         Hide();
     }
-    m_useCode.init(0, m_speaker, nullptr);
-    m_lookCode.init(2, m_speaker, nullptr);
-    m_lastUpdate = Now();
+    useCode.init(0, speaker, nullptr);
+    lookCode.init(2, speaker, nullptr);
+    lastUpdate = Now();
 }
 
 bool CKasterlTask::Update(CObjectLogic& logic)
 {
-    m_logic = &logic;
-    m_lastUpdate = Now();
+    logic_ = &logic;
+    lastUpdate = Now();
     if (VehicleMode == kVehicleHidden)
         logic.lastActivity = Now();
-    if (m_user && OwnsHiding() &&
-        (m_user->position.x != m_stored.x || m_user->position.y != m_stored.y ||
-         m_user->position.z != m_stored.z)) {
+    if (user_ && OwnsHiding() &&
+        (user_->position.x != stored.x || user_->position.y != stored.y || user_->position.z != stored.z)) {
         EndHiding();
         Snapshot();
     }
@@ -183,7 +182,7 @@ bool CKasterlTask::Command(CObjectLogic& logic, CActionEntry& command)
 {
     if (OwnsHiding() && command.action == 8) {
         command.handled = 1;
-        if (IsHero(m_user))
+        if (IsHero(user_))
             LockerFeedbackNow();
         // Taken out of the queue so that the hero only comes out and does not walk.
         RequestQueue.erase(RequestQueue.begin());
@@ -192,52 +191,52 @@ bool CKasterlTask::Command(CObjectLogic& logic, CActionEntry& command)
         Snapshot();
         return true;
     }
-    if (Matches(command, m_useCode)) {
+    if (Matches(command, useCode)) {
         logic.lastActivity = Now();
-        m_user = m_speaker = command.source;
+        user_ = speaker = command.source;
         Snapshot();
         command.handled = 1;
-        m_feedbackId = CurrentFeedback(command);
+        feedbackId = CurrentFeedback(command);
         if (logic.IsOpen()) {
-            if (m_phase == 3)
+            if (phase == 3)
                 return true;
             PlayPick();
-            if (m_itemTiming == 0)
+            if (itemTiming == 0)
                 ShowContents(false);
             logic.PlayAnimation("CLOSING");
-            m_phase = 3;
+            phase = 3;
         } else if (GamePhase == PHASE_REALTIME) {
-            Say(m_user, "CHAR_LOCKERNOPLAN");
-            m_phase = 0;
+            Say(user_, "CHAR_LOCKERNOPLAN");
+            phase = 0;
         } else if (logic.IsLocked()) {
-            Say(m_user, "CHAR_LOCKERLOCKED");
-            m_phase = 0;
+            Say(user_, "CHAR_LOCKERLOCKED");
+            phase = 0;
             if (IsHero(command.source))
                 RefreshRecordHighlight(CurrentFeedback(command));
-        } else if (m_phase != 1) {
+        } else if (phase != 1) {
             PlayPick();
             logic.PlayAnimation("OPENING");
-            m_phase = 1;
-            if (m_itemTiming == 1)
+            phase = 1;
+            if (itemTiming == 1)
                 ShowContents(true);
         }
         return true;
     }
-    if (Matches(command, m_lookCode) && VehicleMode != kVehicleHidden) {
+    if (Matches(command, lookCode) && VehicleMode != kVehicleHidden) {
         command.handled = 1;
         if (IsHero(command.source))
             RefreshRecordHighlight(CurrentFeedback(command));
         if (!logic.IsOpen()) {
-            Say(m_speaker, "CHAR_LOCKER_CLOSED_LOOK");
+            Say(speaker, "CHAR_LOCKER_CLOSED_LOOK");
         } else if (GamePhase == PHASE_REALTIME) {
-            Say(m_speaker, "CHAR_LOCKERNOPLAN");
+            Say(speaker, "CHAR_LOCKERNOPLAN");
         } else {
-            m_user = command.source;
+            user_ = command.source;
             const bool mayHide =
                 GamePhase == PHASE_PLANNING || (GamePhase == PHASE_BURGLARY && LookInfoSwitch);
-            if (mayHide && IsHero(m_user)) {
-                m_stored = m_user->position;
-                m_hiddenInside = 1;
+            if (mayHide && IsHero(user_)) {
+                stored = user_->position;
+                hiddenInside = 1;
                 Snapshot();
                 Hide();
             }
@@ -248,34 +247,34 @@ bool CKasterlTask::Command(CObjectLogic& logic, CActionEntry& command)
 
 void CKasterlTask::Phases(CObjectLogic& logic)
 {
-    switch (m_phase) {
+    switch (phase) {
     case 1:
         logic.lastActivity = Now();
         if (logic.animationEnded) {
             logic.SetOpenState(true);
-            if (m_itemTiming == 0)
+            if (itemTiming == 0)
                 ShowContents(true);
-            m_phase = 4;
+            phase = 4;
         }
         break;
     case 3:
         logic.lastActivity = Now();
         if (logic.animationEnded) {
-            if (IsHero(m_user))
-                RefreshRecordHighlight(m_feedbackId);
+            if (IsHero(user_))
+                RefreshRecordHighlight(feedbackId);
             logic.PlayAnimation("CLOSED");
             logic.SetOpenState(false);
-            m_phase = 0;
-            if (m_itemTiming == 1)
+            phase = 0;
+            if (itemTiming == 1)
                 ShowContents(false);
         }
         break;
     case 4:
         logic.lastActivity = Now();
-        if (m_user && m_user->objectLogic && m_user->objectLogic->animationEnded) {
-            if (IsHero(m_user))
+        if (user_ && user_->objectLogic && user_->objectLogic->animationEnded) {
+            if (IsHero(user_))
                 LockerFeedbackNow();
-            m_phase = 0;
+            phase = 0;
         }
         break;
     default:

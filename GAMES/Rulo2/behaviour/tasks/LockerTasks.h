@@ -17,9 +17,9 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    int32_t m_start = 0;
-    int32_t m_delay = 0;
-    CWorldObject* m_user = nullptr;
+    int32_t start = 0;
+    int32_t delay = 0;
+    CWorldObject* user = nullptr;
 };
 
 class CKasterlTask : public CTask
@@ -30,7 +30,7 @@ public:
     bool Update(CObjectLogic& logic) override;
 
     // The point the hero hides at, in world coordinates.
-    const CVector& HidingPointOf() const { return m_hidingPoint; }
+    const CVector& HidingPointOf() const { return hidingPoint; }
 
 private:
     void Snapshot();
@@ -43,18 +43,18 @@ private:
     bool Command(CObjectLogic& logic, CActionEntry& command);
     void Phases(CObjectLogic& logic);
 
-    CObjectLogic* m_logic = nullptr;
-    int32_t m_pickAction = 0;
-    int32_t m_itemTiming = 0;
-    CWorldObject* m_user = nullptr;
-    CVector m_stored{0, 0, 0};
-    int32_t m_feedbackId = 0;
-    uint8_t m_hiddenInside = 0;
-    int32_t m_phase = 0; // 0 idle, 1 opening, 3 closing, 4 open and in use
-    int32_t m_lastUpdate = 0;
-    CVector m_hidingPoint{0, 0, 0};
-    int32_t m_vehicleModeBefore = 0;
-    CWorldObject* m_speaker = nullptr;
-    CActionEntry m_useCode;
-    CActionEntry m_lookCode;
+    CObjectLogic* logic_ = nullptr;
+    int32_t pickAction = 0;
+    int32_t itemTiming = 0;
+    CWorldObject* user_ = nullptr;
+    CVector stored{0, 0, 0};
+    int32_t feedbackId = 0;
+    uint8_t hiddenInside = 0;
+    int32_t phase = 0; // 0 idle, 1 opening, 3 closing, 4 open and in use
+    int32_t lastUpdate = 0;
+    CVector hidingPoint{0, 0, 0};
+    int32_t vehicleModeBefore = 0;
+    CWorldObject* speaker = nullptr;
+    CActionEntry useCode;
+    CActionEntry lookCode;
 };

@@ -52,7 +52,7 @@ float FacingAngle(const CVector& from, const CVector& to)
 void CWalkTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     WalkToParam(logic, parameters, 0);
-    m_logic = &logic;
+    logic_ = &logic;
 }
 
 bool CWalkTask::Update(CObjectLogic& logic)
@@ -71,51 +71,51 @@ void CWalkToTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     if (NumberAt(parameters, 0) == 0)
         logic.timeLimited = 1;
     WalkToParam(logic, parameters, 2);
-    m_logic = &logic;
+    logic_ = &logic;
 }
 
 void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    m_logic = &logic;
+    logic_ = &logic;
     if (NumberAt(parameters, 0) == 0)
         logic.timeLimited = 1;
     auto* target = ParamAs<CRecordedObjectParam>(parameters, 2);
-    m_target = target ? target->object : nullptr;
+    target_ = target ? target->object : nullptr;
     if (auto* code = ParamAs<CActionParam>(parameters, 3))
-        m_request = code->action;
-    m_request.source = logic.worldNode;
-    if (!m_target || !logic.worldNode)
+        request = code->action;
+    request.source = logic.worldNode;
+    if (!target_ || !logic.worldNode)
         return;
-    if (m_request.action != -1 && IsCharacter(m_target)) {
-        m_target->objectLogic->StartTaskList(FrozenCharacterTaskList(), CActionEntry());
-        SetRecordedFloat(m_target, FacingAngle(m_target->position, logic.worldNode->position));
+    if (request.action != -1 && IsCharacter(target_)) {
+        target_->objectLogic->StartTaskList(FrozenCharacterTaskList(), CActionEntry());
+        SetRecordedFloat(target_, FacingAngle(target_->position, logic.worldNode->position));
     }
     PATHFINDER* path = logic.GetPathfinder();
-    auto* holder = static_cast<CWorldObject*>(m_target->parent);
+    auto* holder = static_cast<CWorldObject*>(target_->parent);
     if (holder && holder->objectKind == CWorldObject::KIND_OBJECT) {
         // The target lies in or on another object: the stored request goes out from here, as it
         // stands (no walk order for the target: the character would only be sent there again).
         if (path)
             path->Stop();
-        PushRequest(m_request);
-        m_target = nullptr;
+        PushRequest(request);
+        target_ = nullptr;
     } else if (path) {
-        path->Step(m_target);
+        path->Step(target_);
     }
 }
 
 bool CWalkAndDoTask::Update(CObjectLogic& logic)
 {
     PATHFINDER* path = logic.GetPathfinder();
-    if (!path || !m_target || !path->SettleAnimation())
+    if (!path || !target_ || !path->SettleAnimation())
         return false;
     if (path->Update()) {
         logic.lastActivity = Now();
         return true;
     }
-    if (!m_target->IsAtAttackPoint(logic.worldNode))
+    if (!target_->IsAtAttackPoint(logic.worldNode))
         return false;
-    PushRequest(m_request.action != -1 ? m_request : Request(9, logic.worldNode, m_target));
+    PushRequest(request.action != -1 ? request : Request(9, logic.worldNode, target_));
     return false;
 }
 
@@ -139,7 +139,7 @@ void CTurnTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 
 void CFrozenCharacterTask::Start(CObjectLogic& logic, TaskParamList&)
 {
-    m_end = Now() + kFrozenMs;
+    end = Now() + kFrozenMs;
     if (logic.busy)
         return;
     if (!logic.PlayAnimation("SIT"))
@@ -150,7 +150,7 @@ void CFrozenCharacterTask::Start(CObjectLogic& logic, TaskParamList&)
 
 bool CFrozenCharacterTask::Update(CObjectLogic& logic)
 {
-    if (Now() > m_end)
+    if (Now() > end)
         return false;
     if (!RequestPending || RequestQueue.empty())
         return true;

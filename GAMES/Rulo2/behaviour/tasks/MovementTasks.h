@@ -24,7 +24,7 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 protected:
-    CObjectLogic* m_logic = nullptr;
+    CObjectLogic* logic_ = nullptr;
 };
 
 class CWalkToTask : public CWalkTask
@@ -40,9 +40,9 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CObjectLogic* m_logic = nullptr;
-    CActionEntry m_request;
-    CWorldObject* m_target = nullptr;
+    CObjectLogic* logic_ = nullptr;
+    CActionEntry request;
+    CWorldObject* target_ = nullptr;
 };
 
 class CStopWalkingTask : public CTask
@@ -71,7 +71,7 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    int32_t m_end = 0;
+    int32_t end = 0;
 };
 
 class CGenerateActionCodeTask : public CTask

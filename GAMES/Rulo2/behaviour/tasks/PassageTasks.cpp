@@ -52,46 +52,46 @@ void BeginPermanentTask(CObjectLogic& logic, CWorldObject** house, CWorldObject*
 
 void CDoorTask::Start(CObjectLogic& logic, TaskParamList&)
 {
-    BeginPermanentTask(logic, &m_house, &m_floor, &m_floorNumber);
-    m_lastCheck = Now();
+    BeginPermanentTask(logic, &house, &floor, &floorNumber);
+    lastCheck = Now();
     if (logic.recordedValues.empty())
         return;
-    m_opener = FindRecordedObject(ReadValue(logic));
-    m_waiting = ReadValue(logic) != 0;
-    m_feedbackId = ReadValue(logic);
+    opener = FindRecordedObject(ReadValue(logic));
+    waiting = ReadValue(logic) != 0;
+    feedbackId_ = ReadValue(logic);
 }
 
 void CDoorTask::Record(CObjectLogic& logic)
 {
-    StoreSnapshot(logic, {RecorderIdOf(m_opener), m_waiting ? 1 : 0, m_feedbackId});
+    StoreSnapshot(logic, {RecorderIdOf(opener), waiting ? 1 : 0, feedbackId_});
 }
 
 bool CDoorTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
     CWorldObject* door = logic.worldNode;
-    if (now - m_lastCheck > kCheckInterval) {
-        m_lastCheck = now;
-        if (!m_opener) {
+    if (now - lastCheck > kCheckInterval) {
+        lastCheck = now;
+        if (!opener) {
             if (logic.IsCurrentAnimation("OPEN")) {
                 logic.lastActivity = now;
                 PlayBusy(logic, "CLOSING");
                 logic.SetOpenState(false);
             }
-        } else if (logic.IsCurrentAnimation("OPEN") && IsCharacter(m_opener)) {
+        } else if (logic.IsCurrentAnimation("OPEN") && IsCharacter(opener)) {
             logic.lastActivity = now;
-            if (Distance(logic.GetPosition(), m_opener->position) > kDoorReach || IsHidden(m_opener)) {
+            if (Distance(logic.GetPosition(), opener->position) > kDoorReach || IsHidden(opener)) {
                 PlayBusy(logic, "CLOSING");
                 logic.SetOpenState(false);
-                m_opener = nullptr;
+                opener = nullptr;
             }
         }
     }
-    if (m_waiting && m_opener && m_opener->objectLogic &&
-        (!m_opener->objectLogic->busy || m_opener->objectLogic->actionPointReached)) {
+    if (waiting && opener && opener->objectLogic &&
+        (!opener->objectLogic->busy || opener->objectLogic->actionPointReached)) {
         PlayBusy(logic, "OPENING");
-        m_waiting = false;
-        AddOpenPassage(door, m_opener);
+        waiting = false;
+        AddOpenPassage(door, opener);
         Record(logic);
     }
     if (CActionEntry* request = PendingRequest(0, door)) {
@@ -102,22 +102,22 @@ bool CDoorTask::Update(CObjectLogic& logic)
             PlayBusy(logic, "CLOSING");
             logic.SetOpenState(false);
             PlayBusy(requester, "PICK_MED");
-            m_feedbackId = feedbackId;
+            feedbackId_ = feedbackId;
         } else if (logic.IsCurrentAnimation("CLOSED")) {
-            if (OutsidePlan(m_house, requester)) {
+            if (OutsidePlan(house, requester)) {
                 Say(CurrentCharacter, "CHAR_DOORNOPLAN");
                 RefreshRecordHighlight(feedbackId);
             } else if (logic.IsLocked() && IsGangMember(requester)) {
                 Say(requester, "CHAR_DOORLOCKED");
                 RefreshRecordHighlight(feedbackId);
             } else {
-                m_feedbackId = feedbackId;
-                m_opener = requester;
-                if (IsCharacter(m_opener) && PlayBusy(m_opener, "PICK_MED") && m_opener->objectLogic->busy) {
-                    m_waiting = true;
+                feedbackId_ = feedbackId;
+                opener = requester;
+                if (IsCharacter(opener) && PlayBusy(opener, "PICK_MED") && opener->objectLogic->busy) {
+                    waiting = true;
                 } else {
                     PlayBusy(logic, "OPENING");
-                    AddOpenPassage(door, m_opener);
+                    AddOpenPassage(door, opener);
                 }
                 Record(logic);
             }
@@ -127,13 +127,13 @@ bool CDoorTask::Update(CObjectLogic& logic)
         if (logic.IsCurrentAnimation("OPENING")) {
             logic.SetOpenState(true);
             logic.PlayAnimation("OPEN");
-            if (IsHero(m_opener))
-                RefreshRecordHighlight(m_feedbackId);
+            if (IsHero(opener))
+                RefreshRecordHighlight(feedbackId_);
         } else if (logic.IsCurrentAnimation("CLOSING")) {
-            if (IsHero(m_opener))
-                RefreshRecordHighlight(m_feedbackId);
+            if (IsHero(opener))
+                RefreshRecordHighlight(feedbackId_);
             logic.PlayAnimation("CLOSED");
-            m_opener = nullptr;
+            opener = nullptr;
             Record(logic);
             RemoveOpenPassage(door);
         }
@@ -145,73 +145,72 @@ bool CDoorTask::Update(CObjectLogic& logic)
 
 CWindowTask::~CWindowTask()
 {
-    if (!m_window)
+    if (!window)
         return;
     // A climb cut short must not leave the climber without walks for good.
-    if (m_climbing && m_opener && m_opener->objectLogic)
-        if (PATHFINDER* path = m_opener->objectLogic->GetPathfinder())
+    if (climbing && opener && opener->objectLogic)
+        if (PATHFINDER* path = opener->objectLogic->GetPathfinder())
             path->enabled = 1;
-    if (m_looking) {
-        if (m_opener && m_opener->objectLogic && m_opener->objectLogic->IsCurrentAnimation("WORK_MID"))
-            m_opener->objectLogic->PlayAnimation("STAND");
-        m_looking = false;
-        m_opener = nullptr;
-        RemoveOpenPassage(m_window->worldNode);
+    if (looking) {
+        if (opener && opener->objectLogic && opener->objectLogic->IsCurrentAnimation("WORK_MID"))
+            opener->objectLogic->PlayAnimation("STAND");
+        looking = false;
+        opener = nullptr;
+        RemoveOpenPassage(window->worldNode);
     }
-    Record(*m_window);
+    Record(*window);
 }
 
 void CWindowTask::Start(CObjectLogic& logic, TaskParamList&)
 {
-    BeginPermanentTask(logic, &m_house, &m_floor, &m_floorNumber);
-    m_lastCheck = Now();
-    m_window = &logic;
+    BeginPermanentTask(logic, &house, &floor, &floorNumber);
+    lastCheck = Now();
+    window = &logic;
     if (logic.recordedValues.empty())
         return;
-    m_opener = FindRecordedObject(ReadValue(logic));
-    m_waiting = ReadValue(logic) != 0;
-    m_climbing = ReadValue(logic) != 0;
-    m_openerPosition.x = BitsFloat(ReadValue(logic));
-    m_openerPosition.y = BitsFloat(ReadValue(logic));
-    m_openerPosition.z = BitsFloat(ReadValue(logic));
-    m_feedbackId = ReadValue(logic);
-    m_looking = ReadValue(logic) != 0;
-    m_openerAngle = BitsFloat(ReadValue(logic));
+    opener = FindRecordedObject(ReadValue(logic));
+    waiting = ReadValue(logic) != 0;
+    climbing = ReadValue(logic) != 0;
+    openerPosition.x = BitsFloat(ReadValue(logic));
+    openerPosition.y = BitsFloat(ReadValue(logic));
+    openerPosition.z = BitsFloat(ReadValue(logic));
+    feedbackId_ = ReadValue(logic);
+    looking = ReadValue(logic) != 0;
+    openerAngle = BitsFloat(ReadValue(logic));
 }
 
 void CWindowTask::Record(CObjectLogic& logic)
 {
-    StoreSnapshot(logic,
-                  {RecorderIdOf(m_opener), m_waiting ? 1 : 0, m_climbing ? 1 : 0,
-                   FloatBits(m_openerPosition.x), FloatBits(m_openerPosition.y),
-                   FloatBits(m_openerPosition.z), m_feedbackId, m_looking ? 1 : 0, FloatBits(m_openerAngle)});
+    StoreSnapshot(logic, {RecorderIdOf(opener), waiting ? 1 : 0, climbing ? 1 : 0,
+                          FloatBits(openerPosition.x), FloatBits(openerPosition.y),
+                          FloatBits(openerPosition.z), feedbackId_, looking ? 1 : 0, FloatBits(openerAngle)});
 }
 
 bool CWindowTask::OpenerInPlace() const
 {
-    return m_opener && m_opener->position.x == m_openerPosition.x &&
-           m_opener->position.z == m_openerPosition.z && m_opener->angle == m_openerAngle;
+    return opener && opener->position.x == openerPosition.x && opener->position.z == openerPosition.z &&
+           opener->angle == openerAngle;
 }
 
 void CWindowTask::StoreOpener(CWorldObject* character)
 {
-    m_opener = character;
+    opener = character;
     if (character) {
-        m_openerPosition = character->position;
-        m_openerAngle = character->angle;
+        openerPosition = character->position;
+        openerAngle = character->angle;
     }
 }
 
 void CWindowTask::Signal() const
 {
-    if (IsHero(m_opener))
-        RefreshRecordHighlight(m_feedbackId);
+    if (IsHero(opener))
+        RefreshRecordHighlight(feedbackId_);
 }
 
 bool CWindowTask::LandingFree(const CVector& point, CWorldObject* groundNode) const
 {
     PATHFINDER probe;
-    if (!probe.Init(m_opener))
+    if (!probe.Init(opener))
         return false;
     probe.SetUserValue(groundNode);
     probe.SetUserList(groundNode);
@@ -223,23 +222,23 @@ bool CWindowTask::LandingFree(const CVector& point, CWorldObject* groundNode) co
 
 void CWindowTask::FinishClimb(CObjectLogic& logic)
 {
-    m_opener->objectLogic->PlayAnimation("STAND");
+    opener->objectLogic->PlayAnimation("STAND");
     // The landing point lies 0.21 beyond the climber, turned by its angle.
-    const float a = m_openerAngle;
-    CVector landing = m_opener->position;
+    const float a = openerAngle;
+    CVector landing = opener->position;
     landing.x += -0.21f * std::cos(a);
     landing.z -= -0.21f * std::sin(a);
     CVector point;
     CWorldObject* groundNode = nullptr;
     if (logic.worldNode &&
-        logic.worldNode->FindFarthestAttackPoint(m_openerPosition, &point, &groundNode, nullptr) &&
+        logic.worldNode->FindFarthestAttackPoint(openerPosition, &point, &groundNode, nullptr) &&
         !LandingFree(landing, groundNode))
         landing = point;
-    if (PATHFINDER* path = m_opener->objectLogic->GetPathfinder()) {
+    if (PATHFINDER* path = opener->objectLogic->GetPathfinder()) {
         path->GoTo(landing, nullptr);
         path->enabled = 1;
     }
-    m_climbing = false;
+    climbing = false;
     Record(logic);
     Signal();
 }
@@ -254,7 +253,7 @@ void CWindowTask::Look(CObjectLogic& logic, CWorldObject* requester, int32_t fee
     if (logic.IsCurrentAnimation("OPEN")) {
         refuse("CHAR_WINALREADYOPEN");
     } else if (logic.IsCurrentAnimation("CLOSED")) {
-        if (OutsidePlan(m_house, requester)) {
+        if (OutsidePlan(house, requester)) {
             refuse("CHAR_DOORNOPLAN");
         } else if (HeroInside()) {
             refuse("CHAR_WINLOOKTHRUINSIDE");
@@ -262,7 +261,7 @@ void CWindowTask::Look(CObjectLogic& logic, CWorldObject* requester, int32_t fee
             StoreOpener(requester);
             requester->objectLogic->PlayAnimation("WORK_MID");
             AddOpenPassage(logic.worldNode, requester);
-            m_looking = true;
+            looking = true;
             Record(logic);
         }
     }
@@ -272,7 +271,7 @@ bool CWindowTask::Use(CObjectLogic& logic, CWorldObject* requester, int32_t feed
 {
     bool climbNow = false;
     if (logic.IsCurrentAnimation("OPEN")) {
-        if (m_climbing && m_opener) {
+        if (climbing && opener) {
             Say(requester, "CHAR_WINBLOCKED");
             if (IsHero(requester))
                 RefreshRecordHighlight(feedbackId);
@@ -282,7 +281,7 @@ bool CWindowTask::Use(CObjectLogic& logic, CWorldObject* requester, int32_t feed
     }
     if (!logic.IsCurrentAnimation("CLOSED") && !climbNow)
         return false;
-    if (OutsidePlan(m_house, requester)) {
+    if (OutsidePlan(house, requester)) {
         Say(requester, "CHAR_DOORNOPLAN");
         RefreshRecordHighlight(feedbackId);
         return false;
@@ -295,25 +294,25 @@ bool CWindowTask::Use(CObjectLogic& logic, CWorldObject* requester, int32_t feed
         }
         return false;
     }
-    if (m_looking) {
-        m_looking = false;
-        m_opener = nullptr;
+    if (looking) {
+        looking = false;
+        opener = nullptr;
         RemoveOpenPassage(logic.worldNode);
     }
-    m_feedbackId = feedbackId;
+    feedbackId_ = feedbackId;
     StoreOpener(requester);
     bool openNow = climbNow;
     if (!climbNow) {
         PlayBusy(requester, "PICK_MED");
         if (requester && requester->objectLogic && requester->objectLogic->busy)
-            m_waiting = true;
+            waiting = true;
         else
             openNow = true;
     }
     if (openNow) {
         logic.SetOpenState(true);
         PlayBusy(logic, "OPENING");
-        AddOpenPassage(logic.worldNode, m_opener);
+        AddOpenPassage(logic.worldNode, opener);
     }
     Record(logic);
     return climbNow;
@@ -323,34 +322,34 @@ void CWindowTask::AnimationEnded(CObjectLogic& logic)
 {
     if (logic.IsCurrentAnimation("OPENING")) {
         logic.PlayAnimation("OPEN");
-        if (!m_opener || !OpenerInPlace()) {
-            RefreshRecordHighlight(m_feedbackId);
+        if (!opener || !OpenerInPlace()) {
+            RefreshRecordHighlight(feedbackId_);
             return;
         }
         CVector point;
         CWorldObject* groundNode = nullptr;
-        const bool found = logic.worldNode && logic.worldNode->FindFarthestAttackPoint(
-                                                  m_openerPosition, &point, &groundNode, nullptr);
-        if (!found || std::fabs(point.y - m_openerPosition.y) >= 0.1f) {
-            if (IsHero(m_opener))
-                Say(m_opener, "CHAR_WINJUMP");
+        const bool found = logic.worldNode && logic.worldNode->FindFarthestAttackPoint(openerPosition, &point,
+                                                                                       &groundNode, nullptr);
+        if (!found || std::fabs(point.y - openerPosition.y) >= 0.1f) {
+            if (IsHero(opener))
+                Say(opener, "CHAR_WINJUMP");
         } else if (LandingFree(point, groundNode)) {
-            PlayBusy(m_opener, "CLIMB_WIN");
+            PlayBusy(opener, "CLIMB_WIN");
             // No walk order takes the climber off the sill; the landing walk gives it back.
-            if (PATHFINDER* path = m_opener->objectLogic ? m_opener->objectLogic->GetPathfinder() : nullptr)
+            if (PATHFINDER* path = opener->objectLogic ? opener->objectLogic->GetPathfinder() : nullptr)
                 path->enabled = 0;
-            m_climbing = true;
+            climbing = true;
             Record(logic);
-        } else if (IsHero(m_opener)) {
-            Say(m_opener, "CHAR_WINWAY");
+        } else if (IsHero(opener)) {
+            Say(opener, "CHAR_WINWAY");
         }
-        if (!m_climbing)
+        if (!climbing)
             Signal();
     } else if (logic.IsCurrentAnimation("CLOSING")) {
         Signal();
         logic.SetOpenState(false);
         logic.PlayAnimation("CLOSED");
-        m_opener = nullptr;
+        opener = nullptr;
         Record(logic);
         RemoveOpenPassage(logic.worldNode);
     }
@@ -359,35 +358,35 @@ void CWindowTask::AnimationEnded(CObjectLogic& logic)
 bool CWindowTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
-    if (Elapsed(m_lastCheck, now, kCheckInterval)) {
-        m_lastCheck = now;
-        if (m_opener && logic.IsCurrentAnimation("OPEN")) {
+    if (Elapsed(lastCheck, now, kCheckInterval)) {
+        lastCheck = now;
+        if (opener && logic.IsCurrentAnimation("OPEN")) {
             logic.lastActivity = now;
-            if (Distance(logic.GetPosition(), m_opener->position) > kWindowReach || IsHidden(m_opener)) {
+            if (Distance(logic.GetPosition(), opener->position) > kWindowReach || IsHidden(opener)) {
                 PlayBusy(logic, "CLOSING");
-                m_opener = nullptr;
+                opener = nullptr;
             }
         }
     }
-    if (m_looking) {
+    if (looking) {
         logic.lastActivity = now;
-        if (m_opener && m_opener->objectLogic &&
-            (!m_opener->objectLogic->IsCurrentAnimation("WORK_MID") || !OpenerInPlace())) {
-            m_looking = false;
-            m_opener = nullptr;
+        if (opener && opener->objectLogic &&
+            (!opener->objectLogic->IsCurrentAnimation("WORK_MID") || !OpenerInPlace())) {
+            looking = false;
+            opener = nullptr;
             Record(logic);
             RemoveOpenPassage(logic.worldNode);
         }
     }
-    if (m_waiting && m_opener && m_opener->objectLogic &&
-        (!m_opener->objectLogic->busy || m_opener->objectLogic->actionPointReached)) {
+    if (waiting && opener && opener->objectLogic &&
+        (!opener->objectLogic->busy || opener->objectLogic->actionPointReached)) {
         logic.SetOpenState(true);
         PlayBusy(logic, "OPENING");
-        m_waiting = false;
+        waiting = false;
         Record(logic);
-        AddOpenPassage(logic.worldNode, m_opener);
+        AddOpenPassage(logic.worldNode, opener);
     }
-    if (m_climbing && m_opener && m_opener->objectLogic && !m_opener->objectLogic->busy)
+    if (climbing && opener && opener->objectLogic && !opener->objectLogic->busy)
         FinishClimb(logic);
     if (CActionEntry* request = PendingRequest(2, logic.worldNode)) {
         request->handled = 1;

@@ -20,13 +20,13 @@ public:
 private:
     void Record(CObjectLogic& logic);
 
-    int32_t m_lastCheck = 0;
-    bool m_waiting = false;
-    int32_t m_feedbackId = 0;
-    CWorldObject* m_house = nullptr;
-    CWorldObject* m_floor = nullptr;
-    int32_t m_floorNumber = 0;
-    CWorldObject* m_opener = nullptr;
+    int32_t lastCheck = 0;
+    bool waiting = false;
+    int32_t feedbackId_ = 0;
+    CWorldObject* house = nullptr;
+    CWorldObject* floor = nullptr;
+    int32_t floorNumber = 0;
+    CWorldObject* opener = nullptr;
 };
 
 class CWindowTask : public CTask
@@ -51,16 +51,16 @@ private:
     void AnimationEnded(CObjectLogic& logic);
     void Signal() const;
 
-    int32_t m_lastCheck = 0;
-    bool m_waiting = false;
-    bool m_climbing = false;
-    bool m_looking = false;
-    int32_t m_feedbackId = 0;
-    CWorldObject* m_house = nullptr;
-    CWorldObject* m_floor = nullptr;
-    int32_t m_floorNumber = 0;
-    CWorldObject* m_opener = nullptr;
-    CVector m_openerPosition{0, 0, 0};
-    float m_openerAngle = 0.0f;
-    CObjectLogic* m_window = nullptr;
+    int32_t lastCheck = 0;
+    bool waiting = false;
+    bool climbing = false;
+    bool looking = false;
+    int32_t feedbackId_ = 0;
+    CWorldObject* house = nullptr;
+    CWorldObject* floor = nullptr;
+    int32_t floorNumber = 0;
+    CWorldObject* opener = nullptr;
+    CVector openerPosition{0, 0, 0};
+    float openerAngle = 0.0f;
+    CObjectLogic* window = nullptr;
 };

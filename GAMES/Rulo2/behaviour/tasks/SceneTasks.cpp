@@ -81,59 +81,59 @@ float ElapsedFraction(int32_t start, int32_t duration, int32_t now)
 
 void CCameraTask::Start(CObjectLogic&, TaskParamList& parameters)
 {
-    m_duration = NumberAt(parameters, 0);
-    if (m_direct) {
+    duration = NumberAt(parameters, 0);
+    if (direct_) {
         if (auto* camera = ParamAs<CCameraParam>(parameters, 1)) {
-            m_endEye = CVector(camera->position[0], camera->position[1], camera->position[2]);
-            m_endTarget = CVector(camera->target[0], camera->target[1], camera->target[2]);
+            endEye = CVector(camera->position[0], camera->position[1], camera->position[2]);
+            endTarget = CVector(camera->target[0], camera->target[1], camera->target[2]);
         }
-        m_mode = NumberAt(parameters, 2);
+        mode = NumberAt(parameters, 2);
     } else {
-        m_endEye = PositionAt(parameters, 1);
-        m_endTarget = PositionAt(parameters, 2);
-        m_mode = NumberAt(parameters, 3);
+        endEye = PositionAt(parameters, 1);
+        endTarget = PositionAt(parameters, 2);
+        mode = NumberAt(parameters, 3);
     }
-    m_startEye = GameCamera.eye;
-    m_startTarget = GameCamera.lookAt;
-    m_start = Now();
+    startEye = GameCamera.eye;
+    startTarget = GameCamera.lookAt;
+    start = Now();
 }
 
 bool CCameraTask::Update(CObjectLogic&)
 {
-    const float f = EaseWeight(m_mode, ElapsedFraction(m_start, m_duration, Now()));
+    const float f = EaseWeight(mode, ElapsedFraction(start, duration, Now()));
     if (f >= 0.0f) {
-        GameCamera.eye = Lerp(m_startEye, m_endEye, f);
-        GameCamera.lookAt = Lerp(m_startTarget, m_endTarget, f);
+        GameCamera.eye = Lerp(startEye, endEye, f);
+        GameCamera.lookAt = Lerp(startTarget, endTarget, f);
         // Shown as it stands, not glided back behind the hero by the camera's own follow.
         GameCamera.staged = 1;
     }
-    return Now() <= m_start + m_duration;
+    return Now() <= start + duration;
 }
 
 // ---------------------------------------------------------------- Fog
 
 void CFogTask::Start(CObjectLogic&, TaskParamList& parameters)
 {
-    m_duration = NumberAt(parameters, 0);
-    m_to[0] = RadiusAt(parameters, 1);
-    m_to[1] = RadiusAt(parameters, 2);
+    duration = NumberAt(parameters, 0);
+    to[0] = RadiusAt(parameters, 1);
+    to[1] = RadiusAt(parameters, 2);
     for (int i = 0; i < 3; ++i)
-        m_to[2 + i] = float(NumberAt(parameters, size_t(3 + i)));
-    m_mode = NumberAt(parameters, 6);
-    m_from[0] = FogStartInUse();
-    m_from[1] = FogEndInUse();
+        to[2 + i] = float(NumberAt(parameters, size_t(3 + i)));
+    mode = NumberAt(parameters, 6);
+    from[0] = FogStartInUse();
+    from[1] = FogEndInUse();
     for (int i = 0; i < 3; ++i)
-        m_from[2 + i] = float(CurrentFogColor[i]);
-    m_start = Now();
+        from[2 + i] = float(CurrentFogColor[i]);
+    start = Now();
 }
 
 bool CFogTask::Update(CObjectLogic&)
 {
-    const float f = EaseWeight(m_mode, ElapsedFraction(m_start, m_duration, Now()));
+    const float f = EaseWeight(mode, ElapsedFraction(start, duration, Now()));
     if (f >= 0.0f) {
         float v[5];
         for (int i = 0; i < 5; ++i)
-            v[i] = m_from[i] + (m_to[i] - m_from[i]) * f;
+            v[i] = from[i] + (to[i] - from[i]) * f;
         // The scene's distances stand in for the player's without becoming the stored settings.
         SceneFogSet = 1;
         SceneFogStart = v[0];
@@ -151,15 +151,15 @@ bool CFogTask::Update(CObjectLogic&)
                 SetFogStates(*DX.deviceInfo);
         }
     }
-    return Now() <= m_start + m_duration;
+    return Now() <= start + duration;
 }
 
 // ---------------------------------------------------------------- Music
 
 CMusicTask::~CMusicTask()
 {
-    if (m_object && !OffInBurglary())
-        RemoveProximity(m_object);
+    if (object && !OffInBurglary())
+        RemoveProximity(object);
 }
 
 void CMusicTask::Start(CObjectLogic& logic, TaskParamList& parameters)
@@ -167,11 +167,11 @@ void CMusicTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     if (OffInBurglary())
         return;
     logic.timeLimited = 1;
-    m_track = NumberAt(parameters, 0);
-    m_radius = RadiusAt(parameters, 1);
-    m_fadeStart = 0;
-    m_object = logic.worldNode;
-    ProximityList.push_back({m_object, m_radius, 0});
+    track = NumberAt(parameters, 0);
+    radius = RadiusAt(parameters, 1);
+    fadeStart = 0;
+    object = logic.worldNode;
+    ProximityList.push_back({object, radius, 0});
 }
 
 bool CMusicTask::Update(CObjectLogic& logic)
@@ -179,21 +179,21 @@ bool CMusicTask::Update(CObjectLogic& logic)
     if (OffInBurglary())
         return false;
     if (RequestPending && !RequestQueue.empty() && RequestQueue.front().action == 15 &&
-        RequestQueue.front().target == m_object) {
+        RequestQueue.front().target == object) {
         if (GamePhase == PHASE_PLANNING) {
-            CdMusic.PlayTrack(m_track);
-        } else if (CdMusic.GetTrack() != m_track) {
+            CdMusic.PlayTrack(track);
+        } else if (CdMusic.GetTrack() != track) {
             // With nothing playing the switch comes at once.
-            m_fadeStart = CdMusic.GetTrack() == -1 ? MenuClock() - (kFadeMs + 1) : MenuClock();
+            fadeStart = CdMusic.GetTrack() == -1 ? MenuClock() - (kFadeMs + 1) : MenuClock();
         }
     }
-    if (m_fadeStart != 0) {
-        const int32_t elapsed = MenuClock() - m_fadeStart;
+    if (fadeStart != 0) {
+        const int32_t elapsed = MenuClock() - fadeStart;
         const int32_t v = Settings.musicVolume;
         if (elapsed > kFadeMs) {
-            CdMusic.PlayTrack(m_track);
+            CdMusic.PlayTrack(track);
             CdMusic.SetVolume(v);
-            m_fadeStart = 0;
+            fadeStart = 0;
         } else {
             logic.lastActivity = Now();
             CdMusic.SetVolume(((v - elapsed * v / kFadeMs) % 256) + 1);
@@ -206,27 +206,27 @@ bool CMusicTask::Update(CObjectLogic& logic)
 
 CEnvironmentSoundTask::~CEnvironmentSoundTask()
 {
-    if (m_handle != -1 && SoundManager)
-        SoundManager->stop(m_handle);
-    if (m_object)
-        RemoveProximity(m_object);
+    if (handle != -1 && SoundManager)
+        SoundManager->stop(handle);
+    if (object)
+        RemoveProximity(object);
 }
 
 void CEnvironmentSoundTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     logic.timeLimited = 1;
-    m_radius = RadiusAt(parameters, 0);
-    m_sound = TextAt(parameters, 1);
-    m_object = logic.worldNode;
-    m_position = m_object ? m_object->position : CVector(0, 0, 0);
+    radius = RadiusAt(parameters, 0);
+    sound = TextAt(parameters, 1);
+    object = logic.worldNode;
+    position = object ? object->position : CVector(0, 0, 0);
     if (SoundManager)
-        m_handle = SoundManager->play(m_sound.c_str(), m_object, 1, 0, 1, m_radius, 1.0f, 1.0f, 0);
-    ProximityList.push_back({m_object, m_radius, 0});
+        handle = SoundManager->play(sound.c_str(), object, 1, 0, 1, radius, 1.0f, 1.0f, 0);
+    ProximityList.push_back({object, radius, 0});
 }
 
 bool CEnvironmentSoundTask::Update(CObjectLogic& logic)
 {
-    if (CurrentCharacter && Distance(CurrentCharacter->position, m_position) <= m_radius)
+    if (CurrentCharacter && Distance(CurrentCharacter->position, position) <= radius)
         logic.lastActivity = Now();
     return true;
 }
@@ -235,8 +235,8 @@ void CPlaySoundTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     if (!SoundManager)
         return;
-    m_sound = TextAt(parameters, 0);
-    SoundManager->play(m_sound.c_str(), logic.worldNode, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
+    sound = TextAt(parameters, 0);
+    SoundManager->play(sound.c_str(), logic.worldNode, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
 }
 
 // ---------------------------------------------------------------- CharacterC walk
@@ -244,7 +244,7 @@ void CPlaySoundTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 void CCharacterCWalkTask::Start(CObjectLogic& logic, TaskParamList&)
 {
     logic.timeLimited = 1;
-    m_idling = false;
+    idling = false;
 }
 
 void CCharacterCWalkTask::BeginIdle(CObjectLogic& logic)
@@ -252,9 +252,9 @@ void CCharacterCWalkTask::BeginIdle(CObjectLogic& logic)
     static const char* const idles[] = {"IDLE_SWEAT", "IDLE_LOOKWATCH", "IDLE_SMOKE"};
     logic.PlayAnimation("STAND");
     const int32_t d = int32_t(RandomFraction() * 10'000.0f);
-    m_idleDuration = d >= 501 ? d + 2000 : 0;
-    m_idleStart = Now();
-    m_idling = true;
+    idleDuration = d >= 501 ? d + 2000 : 0;
+    idleStart = Now();
+    idling = true;
     const int32_t k = int32_t(2.0f * RandomFraction() + 0.49f);
     logic.PlayAnimation(idles[k < 0 ? 0 : k > 2 ? 2 : k]);
 }
@@ -264,9 +264,9 @@ bool CCharacterCWalkTask::Update(CObjectLogic& logic)
     if (!Settings.dynamicCharacters || IsHidden(logic.worldNode))
         return true;
     logic.lastActivity = Now();
-    if (m_idling) {
-        if (Now() > m_idleStart + m_idleDuration) {
-            m_idling = false;
+    if (idling) {
+        if (Now() > idleStart + idleDuration) {
+            idling = false;
             DynamicCharacters.NewPath(logic.worldNode);
         }
         return true;
@@ -285,15 +285,15 @@ bool CCharacterCWalkTask::Update(CObjectLogic& logic)
 
 void CActionWalkTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    m_target = PositionAt(parameters, 0);
+    target = PositionAt(parameters, 0);
     for (size_t i = 0; i < 3; ++i)
-        m_actions[i] = TextAt(parameters, 1 + i);
-    m_from = NumberAt(parameters, 4);
-    m_to = NumberAt(parameters, 5);
-    m_pause = Now() + m_from + int32_t(RandomFraction() * float(m_to - m_from) + 0.49f);
-    m_walking = true;
+        actions[i] = TextAt(parameters, 1 + i);
+    from = NumberAt(parameters, 4);
+    to = NumberAt(parameters, 5);
+    pause = Now() + from + int32_t(RandomFraction() * float(to - from) + 0.49f);
+    walking = true;
     if (PATHFINDER* path = logic.GetPathfinder())
-        path->WalkTo(m_target, nullptr);
+        path->WalkTo(target, nullptr);
 }
 
 bool CActionWalkTask::Update(CObjectLogic& logic)
@@ -301,18 +301,18 @@ bool CActionWalkTask::Update(CObjectLogic& logic)
     PATHFINDER* path = logic.GetPathfinder();
     if (!path)
         return false;
-    if (m_walking) {
+    if (walking) {
         if (!path->Update())
             return false;
-        if (Now() > m_pause) {
+        if (Now() > pause) {
             path->Stop();
-            logic.PlayAnimation(m_actions[0].c_str());
-            m_walking = false;
+            logic.PlayAnimation(actions[0].c_str());
+            walking = false;
         }
     } else if (logic.animationEnded) {
-        path->WalkTo(m_target, nullptr);
-        m_pause = Now() + m_to;
-        m_walking = true;
+        path->WalkTo(target, nullptr);
+        pause = Now() + to;
+        walking = true;
     }
     return true;
 }

@@ -21,17 +21,17 @@ float ElapsedFraction(int32_t start, int32_t duration, int32_t now);
 class CCameraTask : public CTask
 {
 public:
-    explicit CCameraTask(bool direct = false) : m_direct(direct) {}
+    explicit CCameraTask(bool direct = false) : direct_(direct) {}
     void Start(CObjectLogic& logic, TaskParamList& parameters) override;
     bool Update(CObjectLogic& logic) override;
 
 private:
-    bool m_direct;
-    CVector m_startEye{0, 0, 0}, m_startTarget{0, 0, 0};
-    CVector m_endEye{0, 0, 0}, m_endTarget{0, 0, 0};
-    int32_t m_duration = 0;
-    int32_t m_mode = 0;
-    int32_t m_start = 0;
+    bool direct_;
+    CVector startEye{0, 0, 0}, startTarget{0, 0, 0};
+    CVector endEye{0, 0, 0}, endTarget{0, 0, 0};
+    int32_t duration = 0;
+    int32_t mode = 0;
+    int32_t start = 0;
 };
 
 class CDirectCameraTask : public CCameraTask
@@ -47,11 +47,11 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    float m_from[5] = {}; // fog start, fog end, red, green, blue
-    float m_to[5] = {};
-    int32_t m_duration = 0;
-    int32_t m_mode = 0;
-    int32_t m_start = 0;
+    float from[5] = {}; // fog start, fog end, red, green, blue
+    float to[5] = {};
+    int32_t duration = 0;
+    int32_t mode = 0;
+    int32_t start = 0;
 };
 
 class CMusicTask : public CTask
@@ -62,10 +62,10 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    int32_t m_track = 0;
-    float m_radius = 0.0f;
-    int32_t m_fadeStart = 0; // interface clock; 0 while no fade runs
-    CWorldObject* m_object = nullptr;
+    int32_t track = 0;
+    float radius = 0.0f;
+    int32_t fadeStart = 0; // interface clock; 0 while no fade runs
+    CWorldObject* object = nullptr;
 };
 
 class CEnvironmentSoundTask : public CTask
@@ -76,11 +76,11 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    float m_radius = 0.0f;
-    std::string m_sound;
-    CWorldObject* m_object = nullptr;
-    CVector m_position{0, 0, 0};
-    int32_t m_handle = -1;
+    float radius = 0.0f;
+    std::string sound;
+    CWorldObject* object = nullptr;
+    CVector position{0, 0, 0};
+    int32_t handle = -1;
 };
 
 class CPlaySoundTask : public CTask
@@ -90,7 +90,7 @@ public:
     bool Update(CObjectLogic&) override { return false; }
 
 private:
-    std::string m_sound;
+    std::string sound;
 };
 
 class CCharacterCWalkTask : public CTask
@@ -102,9 +102,9 @@ public:
 private:
     void BeginIdle(CObjectLogic& logic);
 
-    bool m_idling = false;
-    int32_t m_idleStart = 0;
-    int32_t m_idleDuration = 0;
+    bool idling = false;
+    int32_t idleStart = 0;
+    int32_t idleDuration = 0;
 };
 
 class CActionWalkTask : public CTask
@@ -114,9 +114,9 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CVector m_target{0, 0, 0};
-    std::string m_actions[3];
-    int32_t m_from = 0, m_to = 0;
-    int32_t m_pause = 0;
-    bool m_walking = false;
+    CVector target{0, 0, 0};
+    std::string actions[3];
+    int32_t from = 0, to = 0;
+    int32_t pause = 0;
+    bool walking = false;
 };

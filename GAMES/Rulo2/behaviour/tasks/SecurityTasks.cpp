@@ -36,21 +36,21 @@ void CAlarmanlageTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     const int32_t mode = NumberAt(parameters, 0);
     // The editor offers Crack, Open, Pick; the checks test open, broken, taken.
     static const int32_t kModes[] = {1, 0, 2};
-    m_mode = mode >= 0 && mode <= 2 ? kModes[mode] : -1;
-    m_delay = NumberAt(parameters, 1);
-    m_failsafe = NumberAt(parameters, 2) > 0 ? 1 : 0;
-    m_failsafeDelay = NumberAt(parameters, 3);
-    if (m_mode < 0) {
+    mode_ = mode >= 0 && mode <= 2 ? kModes[mode] : -1;
+    delay = NumberAt(parameters, 1);
+    failsafe = NumberAt(parameters, 2) > 0 ? 1 : 0;
+    failsafeDelay = NumberAt(parameters, 3);
+    if (mode_ < 0) {
         LogPrintf("Alarmanlage: invalid mode %d, nothing is watched", mode);
     } else {
         for (size_t i = 4; i <= 8; ++i) {
             CWorldObject* o = ObjectAt(parameters, i);
             if (o && o->objectKind == CWorldObject::KIND_OBJECT && o->reference && o->objectLogic &&
                 !IsHidden(o))
-                m_monitored.push_back(o->objectLogic);
+                monitored.push_back(o->objectLogic);
         }
     }
-    m_reference = Now();
+    reference = Now();
     logic.SetAlarmState(false);
 }
 
@@ -61,13 +61,13 @@ bool CAlarmanlageTask::Fires(const CObjectLogic& object) const
     case KIND_ITEM:
     case KIND_LOOT:
     case KIND_TOOL:
-        return m_mode == 2 && hidden;
+        return mode_ == 2 && hidden;
     case KIND_FIXED:
-        return object.IsAlarm() || (m_mode == 0 && object.IsOpen()) || (m_mode == 1 && object.IsBroken()) ||
-               (m_mode == 2 && hidden);
+        return object.IsAlarm() || (mode_ == 0 && object.IsOpen()) || (mode_ == 1 && object.IsBroken()) ||
+               (mode_ == 2 && hidden);
     case KIND_DOOR:
     case KIND_WINDOW:
-        return (m_mode == 0 && object.IsOpen()) || (m_mode == 1 && object.IsBroken());
+        return (mode_ == 0 && object.IsOpen()) || (mode_ == 1 && object.IsBroken());
     default:
         return false;
     }
@@ -75,11 +75,11 @@ bool CAlarmanlageTask::Fires(const CObjectLogic& object) const
 
 bool CAlarmanlageTask::Update(CObjectLogic& logic)
 {
-    if (m_monitored.empty() || GamePhase != PHASE_BURGLARY || !logic.IsActive())
+    if (monitored.empty() || GamePhase != PHASE_BURGLARY || !logic.IsActive())
         return true;
     const int32_t now = Now();
     if (logic.IsAlarm()) {
-        if (now - m_reference >= m_delay) {
+        if (now - reference >= delay) {
             logic.SwitchAnimation("ACTIVE");
             TriggerAlarm(GetDisplayText("ALARM_ALARMSYSTEM"), RecorderIdOf(logic.worldNode));
         } else {
@@ -87,21 +87,21 @@ bool CAlarmanlageTask::Update(CObjectLogic& logic)
         }
         return true;
     }
-    m_reference = now;
+    reference = now;
     if (logic.IsLocked()) {
-        m_countdown = false;
-    } else if (!m_failsafe) {
+        countdown = false;
+    } else if (!failsafe) {
         return true;
-    } else if (m_countdown) {
-        if (now - m_countdownStart < m_failsafeDelay)
+    } else if (countdown) {
+        if (now - countdownStart < failsafeDelay)
             return true;
     } else {
-        m_countdown = true;
-        m_countdownStart = now;
+        countdown = true;
+        countdownStart = now;
     }
-    for (CObjectLogic* object : m_monitored)
+    for (CObjectLogic* object : monitored)
         if (Fires(*object)) {
-            m_reference = now;
+            reference = now;
             logic.SetAlarmState(true);
         }
     return true;
@@ -111,43 +111,43 @@ bool CAlarmanlageTask::Update(CObjectLogic& logic)
 
 CSoundSensorTask::~CSoundSensorTask()
 {
-    std::erase(SoundSensorList, m_object);
+    std::erase(SoundSensorList, object);
 }
 
 void CSoundSensorTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     logic.timeLimited = 1;
-    m_object = logic.worldNode;
-    m_enabled = 1;
-    m_sensitivity = NumberAt(parameters, 0);
-    m_reference = Now();
-    const SLocation l = LocationOf(m_object);
-    m_location = l.Where();
-    if (!m_location)
-        m_enabled = 0;
-    m_floor = l.floor;
+    object = logic.worldNode;
+    enabled = 1;
+    sensitivity = NumberAt(parameters, 0);
+    reference = Now();
+    const SLocation l = LocationOf(object);
+    location = l.Where();
+    if (!location)
+        enabled = 0;
+    floor = l.floor;
     if (GamePhase == PHASE_PLANNING || GamePhase == PHASE_BURGLARY) {
-        if (m_object && IsBurglaryHouse(l.house) &&
-            std::find(SoundSensorList.begin(), SoundSensorList.end(), m_object) == SoundSensorList.end())
-            SoundSensorList.push_back(m_object);
+        if (object && IsBurglaryHouse(l.house) &&
+            std::find(SoundSensorList.begin(), SoundSensorList.end(), object) == SoundSensorList.end())
+            SoundSensorList.push_back(object);
         if (!l.inside)
-            m_floor = nullptr;
+            floor = nullptr;
     }
 }
 
 bool CSoundSensorTask::Update(CObjectLogic& logic)
 {
-    m_reference = Now();
-    if (!m_enabled)
+    reference = Now();
+    if (!enabled)
         return true;
     if (logic.IsBroken() || logic.IsOpen()) {
-        m_enabled = 0;
+        enabled = 0;
         return true;
     }
-    if (!logic.IsActive() || !m_object)
+    if (!logic.IsActive() || !object)
         return true;
-    const int32_t level = GetNoiseLevelAt(m_object->position, NoiseArea(m_floor), m_sensitivity, nullptr);
-    if (level > m_sensitivity)
+    const int32_t level = GetNoiseLevelAt(object->position, NoiseArea(floor), sensitivity, nullptr);
+    if (level > sensitivity)
         logic.SetAlarmState(true);
     if (level <= 0)
         return false;
@@ -159,29 +159,29 @@ bool CSoundSensorTask::Update(CObjectLogic& logic)
 
 CVideoSensorTask::~CVideoSensorTask()
 {
-    std::erase_if(ProximityList, [this](const SProximity& p) { return p.object == m_object; });
+    std::erase_if(ProximityList, [this](const SProximity& p) { return p.object == object; });
 }
 
 void CVideoSensorTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     logic.timeLimited = 1;
-    m_logic = &logic;
+    logic_ = &logic;
     AddIdEntry(ViewConeList, &logic, kSensorCone);
-    m_object = logic.worldNode;
-    m_enabled = 1;
-    m_viewAngle = float(NumberAt(parameters, 0)) * 3.1415927f / 180.0f;
-    m_reference = Now();
-    m_location = LocationOf(m_object).Where();
-    if (m_object)
-        ProximityList.push_back({m_object, kSensorReach, 0});
+    object = logic.worldNode;
+    enabled = 1;
+    viewAngle = float(NumberAt(parameters, 0)) * 3.1415927f / 180.0f;
+    reference = Now();
+    location = LocationOf(object).Where();
+    if (object)
+        ProximityList.push_back({object, kSensorReach, 0});
 }
 
 void CVideoSensorTask::Watch(CObjectLogic& logic)
 {
-    CWorldObject* self = m_object;
-    const bool located = m_location != nullptr;
+    CWorldObject* self = object;
+    const bool located = location != nullptr;
     auto sees = [&](CWorldObject* target) {
-        return TestLineOfSight(self, target, self->angle, m_viewAngle, located);
+        return TestLineOfSight(self, target, self->angle, viewAngle, located);
     };
     if (GamePhase == PHASE_REALTIME) {
         CWorldObject* hero = CurrentCharacter;
@@ -205,22 +205,21 @@ void CVideoSensorTask::Watch(CObjectLogic& logic)
 
 bool CVideoSensorTask::Update(CObjectLogic& logic)
 {
-    if (m_commandDone) {
-        m_commandDone = 0;
+    if (commandDone) {
+        commandDone = 0;
         return false;
     }
     logic.lastActivity = Now();
-    if (PlayerCommand.action == 16 && !PlayerCommand.handled && m_object &&
-        PlayerCommand.target == m_object) {
+    if (PlayerCommand.action == 16 && !PlayerCommand.handled && object && PlayerCommand.target == object) {
         PlayerCommand.handled = 1;
-        m_commandDone = 1;
+        commandDone = 1;
     }
-    m_reference = Now();
-    if (!m_enabled || logic.IsBroken() || logic.IsOpen()) {
-        m_enabled = 0;
+    reference = Now();
+    if (!enabled || logic.IsBroken() || logic.IsOpen()) {
+        enabled = 0;
         return false;
     }
-    if (!logic.IsActive() || !m_object)
+    if (!logic.IsActive() || !object)
         return true;
     Watch(logic);
     return true;

@@ -18,14 +18,14 @@ public:
 private:
     bool Fires(const CObjectLogic& object) const;
 
-    std::vector<CObjectLogic*> m_monitored;
-    int32_t m_reference = 0;
-    int32_t m_delay = 0;
-    int32_t m_mode = -1; // 0 opened, 1 broken, 2 taken; -1 an invalid configuration
-    uint8_t m_failsafe = 0;
-    int32_t m_failsafeDelay = 0;
-    bool m_countdown = false;
-    int32_t m_countdownStart = 0;
+    std::vector<CObjectLogic*> monitored;
+    int32_t reference = 0;
+    int32_t delay = 0;
+    int32_t mode_ = -1; // 0 opened, 1 broken, 2 taken; -1 an invalid configuration
+    uint8_t failsafe = 0;
+    int32_t failsafeDelay = 0;
+    bool countdown = false;
+    int32_t countdownStart = 0;
 };
 
 class CSoundSensorTask : public CTask
@@ -36,12 +36,12 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    CWorldObject* m_object = nullptr;
-    int32_t m_reference = 0;
-    int32_t m_sensitivity = 0;
-    CWorldObject* m_location = nullptr;
-    uint8_t m_enabled = 0;
-    CWorldObject* m_floor = nullptr; // for the noise level; null outside
+    CWorldObject* object = nullptr;
+    int32_t reference = 0;
+    int32_t sensitivity = 0;
+    CWorldObject* location = nullptr;
+    uint8_t enabled = 0;
+    CWorldObject* floor = nullptr; // for the noise level; null outside
 };
 
 class CVideoSensorTask : public CTask
@@ -54,11 +54,11 @@ public:
 private:
     void Watch(CObjectLogic& logic);
 
-    CWorldObject* m_object = nullptr;
-    CObjectLogic* m_logic = nullptr;
-    uint8_t m_commandDone = 0;
-    int32_t m_reference = 0;
-    float m_viewAngle = 0.0f;
-    CWorldObject* m_location = nullptr;
-    uint8_t m_enabled = 0;
+    CWorldObject* object = nullptr;
+    CObjectLogic* logic_ = nullptr;
+    uint8_t commandDone = 0;
+    int32_t reference = 0;
+    float viewAngle = 0.0f;
+    CWorldObject* location = nullptr;
+    uint8_t enabled = 0;
 };

@@ -72,13 +72,13 @@ void CSayTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     if (!key || key->text.empty())
         return;
     const std::string text = GetDisplayText(key->text.c_str());
-    m_start = Now();
+    start = Now();
     CWorldObject* speaker = ObjectAt(parameters, 0);
     if (!speaker)
         speaker = logic.action.source;
     if (!speaker)
         return;
-    m_duration = ShowTextBubble(speaker, text.c_str(), false);
+    duration = ShowTextBubble(speaker, text.c_str(), false);
 }
 
 void CPickTask::Start(CObjectLogic& logic, TaskParamList&)
@@ -95,18 +95,18 @@ void CWaitTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         logic.recordedValues.clear();
         logic.RecordTaskEvent();
     }
-    m_delay = NumberAt(parameters, 0);
-    if (m_delay == 0)
-        m_delay = 400;
+    delay = NumberAt(parameters, 0);
+    if (delay == 0)
+        delay = 400;
     if (!logic.recordedValues.empty()) {
-        m_start = logic.recordedValues.front();
+        start = logic.recordedValues.front();
         return;
     }
-    m_start = Now();
-    StoreSnapshot(logic, {m_start});
+    start = Now();
+    StoreSnapshot(logic, {start});
 }
 
 bool CWaitTask::Update(CObjectLogic&)
 {
-    return Now() - m_start < m_delay;
+    return Now() - start < delay;
 }

@@ -34,8 +34,8 @@ public:
     void Start(CObjectLogic& logic, TaskParamList& parameters) override;
 
 private:
-    int32_t m_start = 0;
-    int32_t m_duration = 0;
+    int32_t start = 0;
+    int32_t duration = 0;
 };
 
 class CPickTask : public CTask
@@ -51,8 +51,8 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    int32_t m_start = 0;
-    int32_t m_delay = 0;
+    int32_t start = 0;
+    int32_t delay = 0;
 };
 
 // Shows or hides an object the way a task of the running object does: a

@@ -107,14 +107,14 @@ int32_t SalePrice(float value, int32_t usuryPercent, float current, float full)
 
 void CTradeTask::Answer(CWorldObject* owner, const std::string& key)
 {
-    m_bubbleOwner = owner;
-    m_bubbleDuration = owner ? ShowTextBubble(owner, GetDisplayText(key.c_str()), false) : 1;
-    m_bubbleStart = MenuClock();
+    bubbleOwner = owner;
+    bubbleDuration = owner ? ShowTextBubble(owner, GetDisplayText(key.c_str()), false) : 1;
+    bubbleStart = MenuClock();
 }
 
 bool CTradeTask::Wait(CObjectLogic& logic)
 {
-    if (MenuClock() - m_bubbleStart > m_bubbleDuration)
+    if (MenuClock() - bubbleStart > bubbleDuration)
         return false;
     if (!RequestPending || RequestQueue.empty())
         return true;
@@ -124,8 +124,8 @@ bool CTradeTask::Wait(CObjectLogic& logic)
                            IsHero(command.source);
     if (turnsAway) {
         command.handled = 1;
-        if (m_bubbleOwner)
-            RemoveTextBubble(m_bubbleOwner);
+        if (bubbleOwner)
+            RemoveTextBubble(bubbleOwner);
         RemoveTextBubble(logic.worldNode);
     }
     RequestQueue.erase(RequestQueue.begin());
@@ -139,49 +139,49 @@ bool CTradeTask::Wait(CObjectLogic& logic)
 
 void CSellTask::Start(CObjectLogic&, TaskParamList& parameters)
 {
-    m_typeMask = NumberAt(parameters, 0);
-    m_usury = NumberAt(parameters, 1);
-    m_textEmpty = TradeTextAt(parameters, 2);
-    m_textNoValue = TradeTextAt(parameters, 3);
-    m_textDone = TradeTextAt(parameters, 4);
+    typeMask = NumberAt(parameters, 0);
+    usury = NumberAt(parameters, 1);
+    textEmpty = TradeTextAt(parameters, 2);
+    textNoValue = TradeTextAt(parameters, 3);
+    textDone = TradeTextAt(parameters, 4);
     EmptySelection();
-    if (m_typeMask & kCarBit)
+    if (typeMask & kCarBit)
         for (CObjectNode* car : GangCars)
             if (car)
-                AddCar(car, SalePrice(CarValue(car), m_usury));
+                AddCar(car, SalePrice(CarValue(car), usury));
     for (const ObjectInstance& record : ObjectInstances) {
         CObjectNode* item = record.object;
         const CObjectLogic* data = item ? item->objectLogic : nullptr;
         const int32_t kind = item ? InstanceObjectKind(item) : -1;
-        if (!data || !KindSelected(kind, m_typeMask))
+        if (!data || !KindSelected(kind, typeMask))
             continue;
         const CKindData* kindData = data->EffectiveKindData();
         const float value = kindData ? kindData->Price() : 0.0f;
-        const int32_t price = kind == KIND_TOOL ? SalePrice(value, m_usury, data->GetKindValue(), 1.0f)
-                                                : SalePrice(value, m_usury);
+        const int32_t price =
+            kind == KIND_TOOL ? SalePrice(value, usury, data->GetKindValue(), 1.0f) : SalePrice(value, usury);
         AddItem(item, nullptr, item->objectLogic, price);
     }
     if (TradeListEmpty()) {
-        Answer(CurrentCharacter, m_textEmpty);
+        Answer(CurrentCharacter, textEmpty);
         return;
     }
     OpenSelection(kSelling);
-    m_bubbleDuration = 0;
+    bubbleDuration = 0;
 }
 
 bool CSellTask::Update(CObjectLogic& logic)
 {
-    if (m_bubbleDuration != 0)
+    if (bubbleDuration != 0)
         return Wait(logic);
     switch (TradeListOpen) {
     case kSelling:
         return true;
     case kNothingOfValue:
-        Answer(logic.worldNode, m_textNoValue);
+        Answer(logic.worldNode, textNoValue);
         break;
     case kSold:
-        Answer(logic.worldNode, m_textDone);
-        if ((m_typeMask & kLootBit) && Cash >= 50)
+        Answer(logic.worldNode, textDone);
+        if ((typeMask & kLootBit) && Cash >= 50)
             TutorialNextPage(6);
         break;
     default:
@@ -195,19 +195,19 @@ bool CSellTask::Update(CObjectLogic& logic)
 
 void CBuyTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
-    m_typeMask = NumberAt(parameters, 0);
-    m_levelFrom = NumberAt(parameters, 1);
-    m_levelTo = NumberAt(parameters, 2);
-    m_textEmpty = TradeTextAt(parameters, 3);
-    m_textTooExpensive = TradeTextAt(parameters, 4);
-    m_textDone = TradeTextAt(parameters, 5);
+    typeMask = NumberAt(parameters, 0);
+    levelFrom = NumberAt(parameters, 1);
+    levelTo = NumberAt(parameters, 2);
+    textEmpty = TradeTextAt(parameters, 3);
+    textTooExpensive = TradeTextAt(parameters, 4);
+    textDone = TradeTextAt(parameters, 5);
     EmptySelection();
-    if (m_typeMask & kCarBit)
+    if (typeMask & kCarBit)
         for (CObjectNode* car : AvailableCars) {
             const CKindData* data = car && car->objectLogic ? car->objectLogic->EffectiveKindData() : nullptr;
             if (!data || data->kind != KIND_CAR || GangOwnsCar(car))
                 continue;
-            if (InLevels(*data, m_levelFrom, m_levelTo) && data->Price() >= 1e-20f)
+            if (InLevels(*data, levelFrom, levelTo) && data->Price() >= 1e-20f)
                 AddCar(car, int32_t(data->Price()));
         }
     // The dealer's goods are the objects it keeps below itself.
@@ -216,31 +216,31 @@ void CBuyTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         CObjectLogic* data = item ? item->objectLogic : nullptr;
         const CKindData* kindData = data ? data->EffectiveKindData() : nullptr;
         CObjectNode* definition = item ? item->Definition() : nullptr;
-        if (!kindData || !definition || !KindSelected(kindData->kind, m_typeMask) || GangHas(definition) ||
+        if (!kindData || !definition || !KindSelected(kindData->kind, typeMask) || GangHas(definition) ||
             kindData->minBurglaryLevel > BurglaryLevel)
             continue;
         AddItem(nullptr, item, data, int32_t(kindData->Price()));
     }
     if (TradeListEmpty()) {
-        Answer(logic.worldNode, m_textEmpty);
+        Answer(logic.worldNode, textEmpty);
         return;
     }
     OpenSelection(kBuying);
-    m_bubbleDuration = 0;
+    bubbleDuration = 0;
 }
 
 bool CBuyTask::Update(CObjectLogic& logic)
 {
-    if (m_bubbleDuration != 0)
+    if (bubbleDuration != 0)
         return Wait(logic);
     switch (TradeListOpen) {
     case kBuying:
         return true;
     case kTooExpensive:
-        Answer(logic.worldNode, m_textTooExpensive);
+        Answer(logic.worldNode, textTooExpensive);
         break;
     case kBought:
-        Answer(logic.worldNode, m_textDone);
+        Answer(logic.worldNode, textDone);
         break;
     default:
         return false;

@@ -24,10 +24,10 @@ protected:
     // The bubble time and the player's commands while it shows; false ends the task.
     bool Wait(CObjectLogic& logic);
 
-    int32_t m_typeMask = 0;
-    int32_t m_bubbleDuration = 0; // 0 while no bubble shows
-    int32_t m_bubbleStart = 0;
-    CWorldObject* m_bubbleOwner = nullptr;
+    int32_t typeMask = 0;
+    int32_t bubbleDuration = 0; // 0 while no bubble shows
+    int32_t bubbleStart = 0;
+    CWorldObject* bubbleOwner = nullptr;
 };
 
 class CSellTask : public CTradeTask
@@ -37,8 +37,8 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    int32_t m_usury = 0;
-    std::string m_textEmpty, m_textNoValue, m_textDone;
+    int32_t usury = 0;
+    std::string textEmpty, textNoValue, textDone;
 };
 
 class CBuyTask : public CTradeTask
@@ -48,6 +48,6 @@ public:
     bool Update(CObjectLogic& logic) override;
 
 private:
-    int32_t m_levelFrom = 0, m_levelTo = 0;
-    std::string m_textEmpty, m_textTooExpensive, m_textDone;
+    int32_t levelFrom = 0, levelTo = 0;
+    std::string textEmpty, textTooExpensive, textDone;
 };

@@ -485,13 +485,13 @@ void ResolveAnimation(MayaImport& im)
 bool MayaStatements::MayaReadLine(std::string& statement, int& line)
 {
     statement.clear();
-    while (pos_ < text_.size()) {
-        size_t end = text_.find('\n', pos_);
+    while (pos < text_.size()) {
+        size_t end = text_.find('\n', pos);
         if (end == std::string_view::npos)
             end = text_.size();
-        std::string_view physical = text_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        ++lineNumber_;
+        std::string_view physical = text_.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
         while (!physical.empty() && physical.front() == '\t')
             physical.remove_prefix(1);
         // A CR left by another system's line end never keeps a statement open.
@@ -500,7 +500,7 @@ bool MayaStatements::MayaReadLine(std::string& statement, int& line)
         if (physical.empty())
             continue;
         if (statement.empty()) {
-            line = lineNumber_;
+            line = lineNumber;
             if (StartsWith(physical, "//")) {
                 statement = physical;
                 return true;
@@ -511,7 +511,7 @@ bool MayaStatements::MayaReadLine(std::string& statement, int& line)
             return true;
     }
     if (!statement.empty())
-        cutLine_ = line;
+        cutLine = line;
     statement.clear();
     return false;
 }

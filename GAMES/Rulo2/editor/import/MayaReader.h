@@ -25,13 +25,13 @@ public:
     // False at the end of the text (also in the middle of a statement).
     bool MayaReadLine(std::string& statement, int& line);
     // The line of a statement the text ended in before its ';' (a file cut short), or 0.
-    int CutStatementLine() const { return cutLine_; }
+    int CutStatementLine() const { return cutLine; }
 
 private:
     std::string_view text_;
-    int cutLine_ = 0;
-    size_t pos_ = 0;
-    int lineNumber_ = 0;
+    int cutLine = 0;
+    size_t pos = 0;
+    int lineNumber = 0;
 };
 
 // The next token from `pos` (a quoted one without its quotes); false at ";"
@@ -51,9 +51,9 @@ bool MayaBool(std::string_view token);
 class MayaValues
 {
 public:
-    MayaValues(std::string_view statement, size_t pos) : s_(statement), pos_(pos) {}
+    MayaValues(std::string_view statement, size_t pos) : s(statement), pos_(pos) {}
 
-    bool Token(std::string& t) { return MayaReadToken(s_, pos_, t); }
+    bool Token(std::string& t) { return MayaReadToken(s, pos_, t); }
     bool Value(std::string& t);
     // False when the values have run out (a word that is no number reads as 0).
     bool Float(float& v);
@@ -65,7 +65,7 @@ public:
     bool Bool(bool& v);
 
 private:
-    std::string_view s_;
+    std::string_view s;
     size_t pos_;
 };
 

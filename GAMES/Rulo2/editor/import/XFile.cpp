@@ -50,11 +50,11 @@ struct XFile::Token
 
 std::string XFile::Where(size_t offset) const
 {
-    if (binary_)
+    if (binary)
         return std::string(source_) + ": offset " + std::to_string(offset);
     int line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < data_.size(); ++i) {
-        if (data_[i] == '\n') {
+    for (size_t i = 0; i < offset && i < data.size(); ++i) {
+        if (data[i] == '\n') {
             ++line;
             column = 1;
         } else {
@@ -66,8 +66,8 @@ std::string XFile::Where(size_t offset) const
 
 bool XFile::Fail(size_t offset, const std::string& what)
 {
-    if (error_.empty())
-        error_ = Where(offset) + ": " + what;
+    if (error.empty())
+        error = Where(offset) + ": " + what;
     return false;
 }
 
@@ -75,56 +75,56 @@ bool XFile::Fail(size_t offset, const std::string& what)
 
 bool XFile::NextText(Token& t)
 {
-    const std::string_view d = data_;
+    const std::string_view d = data;
     for (;;) {
-        while (pos_ < d.size() &&
-               (importtext::IsBlank(d[pos_]) || d[pos_] == '\n' || d[pos_] == ',' || d[pos_] == ';'))
-            ++pos_;
-        if (pos_ < d.size() && (d[pos_] == '#' || d.substr(pos_, 2) == "//")) {
-            while (pos_ < d.size() && d[pos_] != '\n')
-                ++pos_;
+        while (pos < d.size() &&
+               (importtext::IsBlank(d[pos]) || d[pos] == '\n' || d[pos] == ',' || d[pos] == ';'))
+            ++pos;
+        if (pos < d.size() && (d[pos] == '#' || d.substr(pos, 2) == "//")) {
+            while (pos < d.size() && d[pos] != '\n')
+                ++pos;
             continue;
         }
         break;
     }
-    t.offset = pos_;
+    t.offset = pos;
     t.text.clear();
     t.numbers.clear();
-    if (pos_ >= d.size()) {
+    if (pos >= d.size()) {
         t.kind = Token::END;
         return true;
     }
-    const char c = d[pos_];
+    const char c = d[pos];
     if (c == '{' || c == '}') {
         t.kind = c == '{' ? Token::OBRACE : Token::CBRACE;
-        ++pos_;
+        ++pos;
         return true;
     }
     if (c == '<') {
-        const size_t end = d.find('>', pos_);
+        const size_t end = d.find('>', pos);
         if (end == std::string_view::npos)
-            return Fail(pos_, "identifier without its closing '>'");
+            return Fail(pos, "identifier without its closing '>'");
         t.kind = Token::GUID;
-        pos_ = end + 1;
+        pos = end + 1;
         return true;
     }
     if (c == '"') {
-        const size_t end = d.find('"', pos_ + 1);
+        const size_t end = d.find('"', pos + 1);
         if (end == std::string_view::npos)
-            return Fail(pos_, "string without its closing quote");
+            return Fail(pos, "string without its closing quote");
         t.kind = Token::STRING;
-        t.text = std::string(d.substr(pos_ + 1, end - pos_ - 1));
-        pos_ = end + 1;
+        t.text = std::string(d.substr(pos + 1, end - pos - 1));
+        pos = end + 1;
         return true;
     }
-    const size_t start = pos_;
-    while (pos_ < d.size() && !std::strchr(" \t\r\n,;{}<>\"", d[pos_]) && d[pos_] != '\0')
-        ++pos_;
-    if (pos_ == start) {
+    const size_t start = pos;
+    while (pos < d.size() && !std::strchr(" \t\r\n,;{}<>\"", d[pos]) && d[pos] != '\0')
+        ++pos;
+    if (pos == start) {
         // A character that is no token of the format.
         return Fail(start, "unexpected character");
     }
-    const std::string_view word = d.substr(start, pos_ - start);
+    const std::string_view word = d.substr(start, pos - start);
     double value = 0;
     const char first = word[0];
     const bool numeric = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
@@ -142,40 +142,40 @@ bool XFile::NextText(Token& t)
 
 bool XFile::NextBinary(Token& t)
 {
-    const std::string_view d = data_;
+    const std::string_view d = data;
     auto u16 = [&](size_t at) { return uint16_t(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8); };
     auto u32 = [&](size_t at) {
         return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 |
                uint32_t(uint8_t(d[at + 2])) << 16 | uint32_t(uint8_t(d[at + 3])) << 24;
     };
-    auto left = [&] { return d.size() - pos_; };
-    t.offset = pos_;
+    auto left = [&] { return d.size() - pos; };
+    t.offset = pos;
     t.text.clear();
     t.numbers.clear();
-    if (pos_ >= d.size()) {
+    if (pos >= d.size()) {
         t.kind = Token::END;
         return true;
     }
     if (left() < 2)
-        return Fail(pos_, "token cut off by the end of the file");
-    const uint16_t code = u16(pos_);
-    pos_ += 2;
+        return Fail(pos, "token cut off by the end of the file");
+    const uint16_t code = u16(pos);
+    pos += 2;
     switch (code) {
     case TOKEN_NAME:
     case TOKEN_STRING: {
         if (left() < 4)
             return Fail(t.offset, "name cut off by the end of the file");
-        const uint32_t n = u32(pos_);
-        pos_ += 4;
+        const uint32_t n = u32(pos);
+        pos += 4;
         if (n > left())
             return Fail(t.offset, "name of " + std::to_string(n) + " bytes runs past the end of the file");
-        t.text = std::string(d.substr(pos_, n));
-        pos_ += n;
+        t.text = std::string(d.substr(pos, n));
+        pos += n;
         if (code == TOKEN_STRING) {
             // A string ends with the token of its separator.
             if (left() < 2)
                 return Fail(t.offset, "string cut off by the end of the file");
-            pos_ += 2;
+            pos += 2;
         }
         t.kind = code == TOKEN_NAME ? Token::NAME : Token::STRING;
         return true;
@@ -183,36 +183,36 @@ bool XFile::NextBinary(Token& t)
     case TOKEN_INTEGER:
         if (left() < 4)
             return Fail(t.offset, "integer cut off by the end of the file");
-        t.numbers.push_back(u32(pos_));
-        pos_ += 4;
+        t.numbers.push_back(u32(pos));
+        pos += 4;
         t.kind = Token::NUMBERS;
         return true;
     case TOKEN_GUID:
         if (left() < 16)
             return Fail(t.offset, "identifier cut off by the end of the file");
-        pos_ += 16;
+        pos += 16;
         t.kind = Token::GUID;
         return true;
     case TOKEN_INTEGER_LIST:
     case TOKEN_FLOAT_LIST: {
         if (left() < 4)
             return Fail(t.offset, "list cut off by the end of the file");
-        const uint32_t n = u32(pos_);
-        pos_ += 4;
-        const size_t size = code == TOKEN_FLOAT_LIST && doubles_ ? 8 : 4;
+        const uint32_t n = u32(pos);
+        pos += 4;
+        const size_t size = code == TOKEN_FLOAT_LIST && doubles ? 8 : 4;
         if (n > left() / size)
             return Fail(t.offset, "list of " + std::to_string(n) + " numbers runs past the end of the file");
         t.numbers.resize(n);
-        for (uint32_t i = 0; i < n; ++i, pos_ += size) {
+        for (uint32_t i = 0; i < n; ++i, pos += size) {
             if (code == TOKEN_INTEGER_LIST) {
-                t.numbers[i] = u32(pos_);
+                t.numbers[i] = u32(pos);
             } else if (size == 4) {
-                const uint32_t bits = u32(pos_);
+                const uint32_t bits = u32(pos);
                 float f;
                 std::memcpy(&f, &bits, 4);
                 t.numbers[i] = std::isfinite(f) ? f : 0.0;
             } else {
-                const uint64_t bits = uint64_t(u32(pos_)) | uint64_t(u32(pos_ + 4)) << 32;
+                const uint64_t bits = uint64_t(u32(pos)) | uint64_t(u32(pos + 4)) << 32;
                 double v;
                 std::memcpy(&v, &bits, 8);
                 t.numbers[i] = std::isfinite(v) ? v : 0.0;
@@ -242,7 +242,7 @@ bool XFile::NextBinary(Token& t)
 
 bool XFile::Next(Token& t)
 {
-    return binary_ ? NextBinary(t) : NextText(t);
+    return binary ? NextBinary(t) : NextText(t);
 }
 
 // ---------------------------------------------------------------- objects
@@ -270,7 +270,7 @@ bool XFile::ParseObject(Token& t, XObject*& out, int depth)
 {
     if (depth > kMaxDepth)
         return Fail(t.offset, "objects nested deeper than " + std::to_string(kMaxDepth));
-    XObject& o = objects_.emplace_back();
+    XObject& o = objects.emplace_back();
     out = &o;
     o.type = t.text;
     o.offset = t.offset;
@@ -335,10 +335,10 @@ bool XFile::ParseObject(Token& t, XObject*& out, int depth)
 void XFile::ResolveReferences()
 {
     std::unordered_map<std::string, XObject*> byName;
-    for (XObject& o : objects_)
+    for (XObject& o : objects)
         if (!o.name.empty())
             byName.emplace(o.name, &o);
-    for (XObject& o : objects_)
+    for (XObject& o : objects)
         for (XObject::Child& c : o.children)
             if (!c.reference.empty()) {
                 auto it = byName.find(c.reference);
@@ -348,11 +348,11 @@ void XFile::ResolveReferences()
 
 XFile::Result XFile::Parse(std::string_view bytes, const char* source)
 {
-    data_ = bytes;
+    data = bytes;
     source_ = source ? source : "";
-    error_.clear();
-    objects_.clear();
-    top_.clear();
+    error.clear();
+    objects.clear();
+    top.clear();
     // "xof " version(4) format(4) float size(4).
     if (bytes.size() < 16 || bytes.substr(0, 4) != "xof ")
         return Result::NOT_X;
@@ -362,9 +362,9 @@ XFile::Result XFile::Parse(std::string_view bytes, const char* source)
         return Result::COMPRESSED;
     if ((format != "txt " && format != "bin ") || (floatSize != "0032" && floatSize != "0064"))
         return Result::NOT_X;
-    binary_ = format == "bin ";
-    doubles_ = floatSize == "0064";
-    pos_ = 16;
+    binary = format == "bin ";
+    doubles = floatSize == "0064";
+    pos = 16;
     Token t;
     for (;;) {
         if (!Next(t))
@@ -378,7 +378,7 @@ XFile::Result XFile::Parse(std::string_view bytes, const char* source)
             XObject* o = nullptr;
             if (!ParseObject(t, o, 0))
                 return Result::DAMAGED;
-            top_.push_back(o);
+            top.push_back(o);
         } else if (t.kind != Token::SEPARATOR) {
             Fail(t.offset, "data object expected");
             return Result::DAMAGED;

@@ -44,10 +44,10 @@ public:
 
     // `source` names the file in messages.
     Result Parse(std::string_view bytes, const char* source);
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return error; }
 
     // The top-level data objects in file order.
-    const std::vector<XObject*>& TopLevel() const { return top_; }
+    const std::vector<XObject*>& TopLevel() const { return top; }
     // "file:line:col" for text, "file: offset N" for binary.
     std::string Where(size_t offset) const;
 
@@ -61,14 +61,14 @@ private:
     bool Fail(size_t offset, const std::string& what);
     void ResolveReferences();
 
-    std::string_view data_;
-    size_t pos_ = 0;
-    bool binary_ = false;
-    bool doubles_ = false;
+    std::string_view data;
+    size_t pos = 0;
+    bool binary = false;
+    bool doubles = false;
     const char* source_ = "";
-    std::string error_;
-    std::deque<XObject> objects_;
-    std::vector<XObject*> top_;
+    std::string error;
+    std::deque<XObject> objects;
+    std::vector<XObject*> top;
 };
 
 } // namespace xfile

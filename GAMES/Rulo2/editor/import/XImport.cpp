@@ -45,24 +45,24 @@ class XData
 public:
     explicit XData(const XObject& o) : o_(o) {}
 
-    size_t Left() const { return o_.numbers.size() - pos_; }
+    size_t Left() const { return o_.numbers.size() - pos; }
     // A count or index: a whole number that fits 32 bits unsigned.
     bool Dword(uint32_t& v)
     {
-        if (pos_ >= o_.numbers.size())
+        if (pos >= o_.numbers.size())
             return false;
-        const double d = o_.numbers[pos_];
+        const double d = o_.numbers[pos];
         if (!(d >= 0 && d <= 4294967295.0) || std::floor(d) != d)
             return false;
         v = uint32_t(d);
-        ++pos_;
+        ++pos;
         return true;
     }
     bool Float(float& v)
     {
-        if (pos_ >= o_.numbers.size())
+        if (pos >= o_.numbers.size())
             return false;
-        v = float(o_.numbers[pos_++]);
+        v = float(o_.numbers[pos++]);
         return true;
     }
     bool Floats(float* v, int n)
@@ -70,13 +70,13 @@ public:
         if (Left() < size_t(n))
             return false;
         for (int i = 0; i < n; ++i)
-            v[i] = float(o_.numbers[pos_++]);
+            v[i] = float(o_.numbers[pos++]);
         return true;
     }
 
 private:
     const XObject& o_;
-    size_t pos_ = 0;
+    size_t pos = 0;
 };
 
 // The children of an object with references resolved; unresolved ones drop out.

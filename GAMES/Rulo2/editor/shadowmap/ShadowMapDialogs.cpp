@@ -210,11 +210,11 @@ void ShadowMapRendererDlg::Poll()
 void ShadowMapRendererDlg::OnTimer(uint32_t id)
 {
     // A message box shown by the poll runs its own loop, which runs this timer again.
-    if (id != kPollTimer || Ended() || polling_)
+    if (id != kPollTimer || Ended() || polling)
         return;
-    polling_ = true;
+    polling = true;
     Poll();
-    polling_ = false;
+    polling = false;
     ++frames;
     if (!s_answers.empty()) {
         if (s_answers.front()(*this))

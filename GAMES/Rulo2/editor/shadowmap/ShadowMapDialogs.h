@@ -102,7 +102,7 @@ public:
 
 private:
     static std::deque<Answer> s_answers;
-    bool polling_ = false;
+    bool polling = false;
 };
 
 // "Calc ShadowMaps..." of the World Tree window: for a group with children, a renderer

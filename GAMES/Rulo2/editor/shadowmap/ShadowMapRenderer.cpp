@@ -91,8 +91,8 @@ ShadowMeshLayout* CShadowMapRenderer::LayoutOf(const CMeshNode* mesh)
 void CShadowMapRenderer::Fail(const char* text)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        messages_.push_back({text, "Shadowmap Renderer"});
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back({text, "Shadowmap Renderer"});
     }
     cancel = true;
     closed = true;
@@ -100,15 +100,15 @@ void CShadowMapRenderer::Fail(const char* text)
 
 std::vector<ShadowMessage> CShadowMapRenderer::TakeMessages()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<ShadowMessage> out(messages_.begin(), messages_.end());
-    messages_.clear();
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<ShadowMessage> out(messages.begin(), messages.end());
+    messages.clear();
     return out;
 }
 
 ShadowProgress CShadowMapRenderer::Progress()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     return progress_;
 }
 
@@ -125,7 +125,7 @@ void CShadowMapRenderer::ClearLists()
     lights.clear();
     textures.clear();
     layouts.clear();
-    objectBounds_.clear();
+    objectBounds.clear();
 }
 
 // ---------------------------------------------------------------- collecting
@@ -258,8 +258,8 @@ void CShadowMapRenderer::CollectObject(CWorldObject* object, bool forLight)
         return;
     if (forLight) {
         const ShadowLight& l = lights[size_t(currentLight)];
-        auto found = objectBounds_.find(object);
-        if (found != objectBounds_.end() && l.range < FLT_MAX) {
+        auto found = objectBounds.find(object);
+        if (found != objectBounds.end() && l.range < FLT_MAX) {
             // The object's box against the light's sphere.
             const CBox& b = found->second;
             double d2 = 0;
@@ -287,7 +287,7 @@ void CShadowMapRenderer::CollectObject(CWorldObject* object, bool forLight)
     }
     groups.push_back(g);
     if (pass == 0)
-        objectBounds_[object] = g.box;
+        objectBounds[object] = g.box;
 }
 
 bool CShadowMapRenderer::TakesLight(const CWorldObject* node) const
@@ -329,7 +329,7 @@ void CShadowMapRenderer::Walk(CWorldObject* node, int32_t depth)
             if (++nodeCounter % 8 == 0 && progressShown && !closed) {
                 char text[64];
                 std::snprintf(text, sizeof text, "node #%d/%d", nodeCounter, nodeTotal);
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<std::mutex> lock(mutex);
                 progress_.stepLine = text;
             }
             CollectObject(n, false);
@@ -443,7 +443,7 @@ void CShadowMapRenderer::RenderPasses()
     triangles.clear();
     groups.clear();
     lights.clear();
-    objectBounds_.clear();
+    objectBounds.clear();
     for (ShadowTexture& t : textures)
         t.image.reset();
 }
@@ -463,7 +463,7 @@ void CShadowMapRenderer::RenderTriangles()
     if (progressShown && !closed) {
         const std::string elapsed = ElapsedText();
         const std::string rays = std::to_string(tracedRays.load());
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex);
         progress_.passPosition = progress_.passRange;
         progress_.rays = rays;
         progress_.elapsed = elapsed;
@@ -692,7 +692,7 @@ bool CShadowMapRenderer::InShadow(const CVector& origin, const CVector& directio
 void CShadowMapRenderer::SaveTextures()
 {
     if (progressShown && !closed) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex);
         progress_.stepLine = "Saving Textures...";
         progress_.passRange = int32_t(textures.size());
         progress_.passPosition = 0;
@@ -713,7 +713,7 @@ void CShadowMapRenderer::SaveTextures()
         ++done;
         if (progressShown && !closed) {
             const std::string elapsed = ElapsedText();
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(mutex);
             progress_.passPosition = done;
             progress_.elapsed = elapsed;
         }

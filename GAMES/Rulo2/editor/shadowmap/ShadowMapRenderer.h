@@ -252,8 +252,8 @@ private:
     void ShowTriangleProgress(int32_t index);
     std::string ElapsedText() const;
 
-    std::map<CWorldObject*, CBox> objectBounds_;
-    std::mutex mutex_;
+    std::map<CWorldObject*, CBox> objectBounds;
+    std::mutex mutex;
     ShadowProgress progress_;
-    std::deque<ShadowMessage> messages_;
+    std::deque<ShadowMessage> messages;
 };

@@ -61,7 +61,7 @@ void CShadowMapRenderer::ShowProgressStart()
     }
     std::snprintf(light, sizeof light, "light %d/%d", currentLight + 1, int(lights.size()));
     std::snprintf(tex, sizeof tex, "%d ( %d kb )", textureCount.load(), textureBytes.load() / 1024 + 1);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     progress_.phaseLine = phase;
     progress_.stepLine = step;
     progress_.button = "Cancel";
@@ -83,7 +83,7 @@ void CShadowMapRenderer::ShowTriangleProgress(int32_t index)
     std::snprintf(line, sizeof line, "Rendering Triangle %d/%d", index, count);
     const std::string elapsed = ElapsedText();
     const std::string rays = std::to_string(tracedRays.load());
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     progress_.passPosition = count > 0 ? int32_t(int64_t(index) * 1000 / count) : 0;
     progress_.rays = rays;
     progress_.elapsed = elapsed;
@@ -124,9 +124,9 @@ void CShadowMapRenderer::PrepareRun(CWorldObject* root)
             model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
     });
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex);
         progress_ = ShadowProgress{};
-        messages_.clear();
+        messages.clear();
     }
 }
 
@@ -144,7 +144,7 @@ uint32_t CShadowMapRenderer::ThreadProc()
         char line[128];
         std::snprintf(line, sizeof line, "%d textures reduces ( %d%% or %d bytes saved", r->reducedCount,
                       percent, r->bytesSaved);
-        std::lock_guard<std::mutex> lock(r->mutex_);
+        std::lock_guard<std::mutex> lock(r->mutex);
         r->progress_.overallPosition = 1000;
         r->progress_.button = "OK";
         r->progress_.stepLine = "ShadowMap calculation finished";

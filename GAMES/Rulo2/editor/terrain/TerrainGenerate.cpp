@@ -58,15 +58,15 @@ float ReferenceSize(const CRootNode* model)
 
 } // namespace
 
-TextureListHidden::TextureListHidden() : first_(CTexture::First()), last_(CTexture::Last())
+TextureListHidden::TextureListHidden() : first(CTexture::First()), last(CTexture::Last())
 {
     CTexture::SetFirst(nullptr);
 }
 
 TextureListHidden::~TextureListHidden()
 {
-    CTexture::SetFirst(first_);
-    CTexture::SetLast(last_);
+    CTexture::SetFirst(first);
+    CTexture::SetLast(last);
 }
 
 bool SaveGeneratedImage(imgImage& image, const std::string& path)

@@ -296,8 +296,8 @@ void TerrainRulesDlg::ShowRule(bool objectRule, int32_t index)
     const sList<CGeneratorRule>& list = objectRule ? terrain->objectRules : terrain->textureRules;
     if (index < 0 || index >= list.count())
         return;
-    shownObjectRule_ = objectRule;
-    shownIndex_ = index;
+    shownObjectRule = objectRule;
+    shownIndex = index;
     const CGeneratorRule& r = list[index];
     ruleName = r.name.c_str();
     ruleType = objectRule ? "ObjectRule" : "TextureRule";
@@ -333,8 +333,8 @@ void TerrainRulesDlg::ShowRule(bool objectRule, int32_t index)
 
 void TerrainRulesDlg::RefreshShownRule()
 {
-    if (shownIndex_ >= 0)
-        ShowRule(shownObjectRule_, shownIndex_);
+    if (shownIndex >= 0)
+        ShowRule(shownObjectRule, shownIndex);
 }
 
 void TerrainRulesDlg::OnRulesClick(int32_t row)
@@ -399,8 +399,8 @@ void TerrainRulesDlg::OnRemoveRule()
     sList<CGeneratorRule>& list = objectRule ? terrain->objectRules : terrain->textureRules;
     list.removeRange(std::atoi(row[0].c_str()), 1);
     rulesSelected = -1;
-    if (shownObjectRule_ == objectRule)
-        shownIndex_ = -1;
+    if (shownObjectRule == objectRule)
+        shownIndex = -1;
     FillRules();
     RefreshShownRule();
 }

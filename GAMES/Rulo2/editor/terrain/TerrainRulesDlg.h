@@ -137,6 +137,6 @@ private:
     bool ObjectRuleChosen() const;
     // The rule named in the dialog and the entry key chosen for it; false when either is missing.
     bool ChosenRuleAndKey(bool& objectRule, int32_t& index, std::string& key) const;
-    int32_t shownIndex_ = -1;
-    bool shownObjectRule_ = false;
+    int32_t shownIndex = -1;
+    bool shownObjectRule = false;
 };

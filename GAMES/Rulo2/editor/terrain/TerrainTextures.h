@@ -18,8 +18,8 @@ public:
     TextureListHidden& operator=(const TextureListHidden&) = delete;
 
 private:
-    CTexture* first_;
-    CTexture* last_;
+    CTexture* first;
+    CTexture* last;
 };
 
 // A texture named `name` made from a copy of the image (the image stays as it is).
