@@ -233,23 +233,19 @@ sources "$game" | grep '\.h$' |
   grep -vE "extern[[:space:]]+S([A-Z][A-Za-z0-9]*Hooks)[[:space:]]+\1;" |
   report "a hook table's one instance is named <Name>Hooks, without prefix, and its struct S<Name>Hooks"
 
-# Globals carry no g_ prefix (the code's words, strings left out).
-sources GAMES LIBS platform launcher tools tests fuzz bench |
-  xargs -r grep -HnE '\bg_[A-Za-z0-9]' |
-  awk '{
-    text = $0; sub(/^[^:]*:[0-9]+:/, "", text)
-    gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
-    if (text ~ /(^|[^A-Za-z0-9_])g_[A-Za-z0-9]/) print
-  }' | report "a global's name has no g_ prefix"
-
-# Data members carry no m_ prefix (the code's words, strings left out).
-sources GAMES LIBS platform launcher tools tests fuzz bench |
-  xargs -r grep -HnE '\bm_[A-Za-z0-9]' |
-  awk '{
-    text = $0; sub(/^[^:]*:[0-9]+:/, "", text)
-    gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
-    if (text ~ /(^|[^A-Za-z0-9_])m_[A-Za-z0-9]/) print
-  }' | report "a data member's name has no m_ prefix"
+# prefixed PREFIX: the code lines (texts and comments left out) that use a name beginning with
+# PREFIX (g_, m_).
+prefixed() {
+  sources GAMES LIBS platform launcher tools tests fuzz bench |
+    xargs -r grep -HnE "\\b$1[A-Za-z0-9]" |
+    awk -v prefix="$1" '{
+      text = $0; sub(/^[^:]*:[0-9]+:/, "", text)
+      gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
+      if (text ~ ("(^|[^A-Za-z0-9_])" prefix "[A-Za-z0-9]")) print
+    }'
+}
+prefixed g_ | report "a global's name has no g_ prefix"
+prefixed m_ | report "a data member's name has no m_ prefix"
 
 # Test files are <Name>_test.cpp, Name in PascalCase or the own name of the source it tests.
 mapfile -t testFiles < <(find tests -name '*_test.cpp' 2>/dev/null | sort)
