@@ -151,9 +151,10 @@ TEST(ChunkWriter, FileWriterPatchesLengthsAndReportsFailedWrites)
 }
 
 // The same calls on a memory writer and on a descriptor writer; what the latter
-// left in the file.
+// left in the file after `prefix` bytes that were there before it began.
 template <typename Calls>
-std::vector<uint8_t> WrittenThroughDescriptor(const Calls& calls, std::vector<uint8_t>& inMemory)
+std::vector<uint8_t> WrittenThroughDescriptor(const Calls& calls, std::vector<uint8_t>& inMemory,
+                                              size_t prefix = 0)
 {
     CChunkWriter mem;
     calls(mem);
@@ -163,11 +164,15 @@ std::vector<uint8_t> WrittenThroughDescriptor(const Calls& calls, std::vector<ui
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return {};
+    const std::vector<uint8_t> before(prefix, 0xEE);
+    EXPECT_EQ(std::fwrite(before.data(), 1, prefix, f), prefix);
+    std::fflush(f);
     {
         CChunkWriter w(::fileno(f));
         calls(w);
         EXPECT_TRUE(w.Flush());
         EXPECT_TRUE(w.Ok());
+        EXPECT_EQ(w.Position(), prefix + inMemory.size());
     }
     std::fclose(f);
     std::vector<uint8_t> onDisk(std::filesystem::file_size(path));
@@ -177,6 +182,11 @@ std::vector<uint8_t> WrittenThroughDescriptor(const Calls& calls, std::vector<ui
         std::fclose(f);
     }
     std::filesystem::remove(path);
+    if (onDisk.size() < prefix || !std::equal(before.begin(), before.end(), onDisk.begin())) {
+        ADD_FAILURE() << "the bytes before the writer's start changed";
+        return {};
+    }
+    onDisk.erase(onDisk.begin(), onDisk.begin() + std::ptrdiff_t(prefix));
     return onDisk;
 }
 
@@ -227,6 +237,50 @@ TEST(ChunkWriter, DescriptorWriterWritesTheSameBytesAcrossBlocks)
         EXPECT_FALSE(bad.Ok());
     }
     ::close(ro);
+}
+
+TEST(ChunkWriter, DescriptorWriterRunsOfEverySizeAroundItsBlocks)
+{
+    // Each case: a run after a few small values, inside a short chunk nested in a long one,
+    // written from the start of the file or after bytes already there. The runs reach to
+    // either side of the block sizes a writer may use, so that a chunk begins, ends or has
+    // its length patched just before, at or after a block's end, and a run goes out whole.
+    struct SCase
+    {
+        size_t lead;   // small values before the run
+        size_t run;    // bytes of the run
+        size_t prefix; // bytes in the file before the writer starts
+    };
+    const SCase cases[] = {
+        {0, 1, 0},       {3, 4095, 0},       {1, 65536, 12},  {7, 262143, 0},      {7, 262144, 12},
+        {7, 262145, 0},  {2, 131069, 4096},  {5, 524288, 12}, {9, 1048573, 0},     {4, 1048576, 4100},
+        {6, 3000001, 0}, {64000, 200000, 8}, {65535, 1, 0},   {65536, 262140, 12}, {130000, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE("lead " + std::to_string(c.lead) + " run " + std::to_string(c.run) + " prefix " +
+                     std::to_string(c.prefix));
+        const auto calls = [&c](CChunkWriter& w) {
+            std::vector<uint8_t> run(c.run);
+            for (size_t i = 0; i < run.size(); ++i)
+                run[i] = uint8_t(i * 13 + 1);
+            w.BeginChunk(ChunkId("LONG"), 1);
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                w.BeginChunk(ChunkId("SHRT"), uint32_t(repeat));
+                for (size_t i = 0; i < c.lead; ++i)
+                    w.WriteU32(uint32_t(i));
+                w.WriteU16(7);
+                w.WriteBytes(run.data(), run.size());
+                w.EndChunk();
+                w.WriteMarker(ChunkId("MARK"));
+            }
+            w.EndChunk();
+            w.WriteMarker(ChunkId("EOF "));
+        };
+        std::vector<uint8_t> inMemory;
+        const std::vector<uint8_t> onDisk = WrittenThroughDescriptor(calls, inMemory, c.prefix);
+        ASSERT_EQ(onDisk.size(), inMemory.size());
+        EXPECT_TRUE(onDisk == inMemory);
+    }
 }
 
 TEST(ChunkWriter, NodeChunkStartsWithVersionParentAndName)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <type_traits>
 #include <unistd.h>
@@ -32,14 +33,6 @@ std::string ChunkIdText(uint32_t id)
 uint32_t ByteSwap32(uint32_t v)
 {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-static void StoreLE(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
 }
 
 static void StoreBE(uint8_t* p, uint32_t v)
@@ -73,7 +66,12 @@ namespace {
 
 // Large enough that the writes cost little beside the copying, small enough to
 // stay in the cache between filling and writing.
-constexpr size_t kStreamBlock = size_t(1) << 20;
+constexpr size_t kStreamBlock = size_t(256) << 10;
+// The written part of a file is handed to the disk in steps of at least this, so that
+// the disk works while the rest is made and the flush at the end finds less to do
+// (smaller steps cost more in the handing than they save in the flush).
+constexpr size_t kWritebackStep = size_t(4) << 20;
+constexpr size_t kPageBytes = 4096;
 
 } // namespace
 
@@ -82,21 +80,54 @@ CChunkWriter::CChunkWriter(int fd) : fd_(fd)
     const off_t pos = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
     ok_ = pos >= 0;
     flushed = position_ = pos > 0 ? size_t(pos) : 0;
-    data_.reserve(kStreamBlock + kStreamBlock / 4);
+    sentToDisk = flushed & ~(kPageBytes - 1);
+    if (fd_ >= 0) {
+        // Not cleared: every byte is written before it goes out.
+        block.reset(new uint8_t[kStreamBlock]);
+        room = kStreamBlock;
+    }
 }
 
 bool CChunkWriter::Flush()
 {
-    if (fd_ < 0 || data_.empty())
+    if (fd_ < 0)
         return ok_;
-    if (ok_ && !platform::WriteAll(fd_, data_.data(), data_.size()))
+    return WriteBlock(false);
+}
+
+bool CChunkWriter::WriteBlock(bool keepOpenChunk)
+{
+    // The innermost open chunk stays in the block when it began there and is short: its
+    // length is then patched in memory instead of in the file.
+    size_t out = used;
+    if (keepOpenChunk && !open.empty() && open.back() >= flushed &&
+        position_ - open.back() <= kStreamBlock / 2)
+        out = open.back() - flushed;
+    if (ok_ && out > 0 && !platform::WriteAll(fd_, block.get(), out))
         ok_ = false;
-    flushed += data_.size();
-    data_.clear();
+    flushed += out;
+    used -= out;
+    if (used > 0)
+        std::memmove(block.get(), block.get() + out, used);
+    room = kStreamBlock - used;
+    StartWriteback();
     return ok_;
 }
 
-bool CChunkWriter::Put(const void* data, size_t count)
+void CChunkWriter::StartWriteback()
+{
+    // The pages from the outermost open chunk on wait: its length is still to be
+    // patched, and a page sent before its patch would go to the disk twice.
+    size_t end = open.empty() ? flushed : std::min(flushed, open.front());
+    end &= ~(kPageBytes - 1);
+    if (!ok_ || end < sentToDisk + kWritebackStep)
+        return;
+    // Only a start: the caller's flush still waits for every page and reports what failed.
+    ::sync_file_range(fd_, off_t(sentToDisk), off_t(end - sentToDisk), SYNC_FILE_RANGE_WRITE);
+    sentToDisk = end;
+}
+
+bool CChunkWriter::PutSlowly(const void* data, size_t count)
 {
     if (count == 0)
         return true;
@@ -105,11 +136,34 @@ bool CChunkWriter::Put(const void* data, size_t count)
             ok_ = false;
             return false;
         }
-    } else if (fd_ >= 0) {
+    } else if (block) {
         const uint8_t* p = static_cast<const uint8_t*>(data);
-        data_.insert(data_.end(), p, p + count);
-        if (data_.size() >= kStreamBlock && !Flush())
-            return false;
+        bool ok = true;
+        while (count > room) {
+            if (used == 0) {
+                // A run longer than a block goes out from where it lies, without a copy.
+                if (ok_ && !platform::WriteAll(fd_, p, count))
+                    ok_ = false;
+                flushed += count;
+                position_ += count;
+                StartWriteback();
+                return ok && ok_;
+            }
+            const size_t first = room;
+            std::memcpy(block.get() + used, p, first);
+            used += first;
+            position_ += first;
+            p += first;
+            count -= first;
+            room = 0;
+            // Before a long run the whole block goes, so that the run can follow it.
+            ok = WriteBlock(count < kStreamBlock) && ok;
+        }
+        std::memcpy(block.get() + used, p, count);
+        used += count;
+        room -= count;
+        position_ += count;
+        return ok;
     } else {
         if (count > data_.capacity() - data_.size())
             Reserve(std::max(data_.size() + count, 2 * data_.capacity()));
@@ -143,7 +197,7 @@ bool CChunkWriter::Patch(size_t position, uint32_t value)
         if (out > 0 && ::pwrite(fd_, bytes, out, off_t(position)) != ssize_t(out))
             return ok_ = false;
         if (out < 4)
-            std::memcpy(data_.data() + (position + out - flushed), bytes + out, 4 - out);
+            std::memcpy(block.get() + (position + out - flushed), bytes + out, 4 - out);
         return true;
     }
     if (!file_) {
@@ -182,31 +236,6 @@ bool CChunkWriter::EndChunk()
 bool CChunkWriter::WriteMarker(uint32_t id)
 {
     return WriteId(id) && WriteU32(0);
-}
-
-bool CChunkWriter::WriteU32(uint32_t value)
-{
-    uint8_t b[4];
-    StoreLE(b, value);
-    return Put(b, 4);
-}
-
-bool CChunkWriter::WriteF32(float value)
-{
-    return WriteU32(std::bit_cast<uint32_t>(value));
-}
-
-bool CChunkWriter::WriteU16(uint16_t value)
-{
-    const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
-    return Put(b, 2);
-}
-
-bool CChunkWriter::WriteId(uint32_t id)
-{
-    uint8_t b[4];
-    StoreBE(b, id);
-    return Put(b, 4);
 }
 
 bool CChunkWriter::Pad()

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,24 @@ public:
     // An empty chunk (id and a zero length): section tags and "END " markers.
     bool WriteMarker(uint32_t id);
 
-    bool WriteU32(uint32_t value);
+    bool WriteU32(uint32_t value)
+    {
+        const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                              uint8_t(value >> 24)};
+        return Put(b, 4);
+    }
     bool WriteI32(int32_t value) { return WriteU32(uint32_t(value)); }
-    bool WriteF32(float value);
-    bool WriteU16(uint16_t value);
-    bool WriteId(uint32_t id);
+    bool WriteF32(float value) { return WriteU32(std::bit_cast<uint32_t>(value)); }
+    bool WriteU16(uint16_t value)
+    {
+        const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+        return Put(b, 2);
+    }
+    bool WriteId(uint32_t id)
+    {
+        const uint8_t b[4] = {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)};
+        return Put(b, 4);
+    }
     bool WriteBool(bool flag) { return WriteU32(flag ? 0xFFFFFFFFu : 0u); }
     // Text with its NUL, padded to 4 from the body start; null is four zero bytes.
     bool WriteString(const char* text);
@@ -86,17 +101,42 @@ public:
     size_t OpenChunkPosition() const { return open.empty() ? 0 : open.back(); }
     // False once any write has failed.
     bool Ok() const { return ok_; }
-    // Memory writers: every byte. Descriptor writers: those not yet flushed.
+    // Memory writers: every byte (empty for the others).
     const std::vector<uint8_t>& Data() const { return data_; }
 
 private:
-    bool Put(const void* data, size_t count);
+    // Inline: a save puts millions of small values, and nearly every one of them
+    // goes into the block at hand.
+    bool Put(const void* data, size_t count)
+    {
+        if (count <= room) [[likely]] {
+            std::memcpy(block.get() + used, data, count);
+            used += count;
+            room -= count;
+            position_ += count;
+            return true;
+        }
+        return PutSlowly(data, count);
+    }
+    bool PutSlowly(const void* data, size_t count);
     bool Patch(size_t position, uint32_t bigEndianValue);
     size_t BodyStart() const { return open.empty() ? 0 : open.back() + 4; }
+    // Descriptor writers: the block's bytes go to the file (with keepOpenChunk, all but a
+    // short innermost open chunk, which moves to the block's start).
+    bool WriteBlock(bool keepOpenChunk);
+    // Descriptor writers: the file's pages written so far start on their way to the disk.
+    void StartWriteback();
 
     FILE* file_ = nullptr;
     int fd_ = -1;
-    size_t flushed = 0; // descriptor writers: the file position of data_[0]
+    // Descriptor writers: the block being filled, its bytes used and free (no room for the
+    // other writers, whose every write takes the slow way), the file position of its first byte
+    // and the end of the part of the file already handed to the disk.
+    std::unique_ptr<uint8_t[]> block;
+    size_t used = 0;
+    size_t room = 0;
+    size_t flushed = 0;
+    size_t sentToDisk = 0;
     std::vector<uint8_t> data_;
     std::vector<size_t> open;
     size_t position_ = 0;
