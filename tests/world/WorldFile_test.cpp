@@ -506,8 +506,14 @@ TEST_F(WorldFileTest, ASaveThatMakesNoObjectLogicWritesTheBytesOfOneThatDoes)
             list.AddTask(std::move(task));
         }
 
+    // A plan made in the game is never saved with the world: the copy drops it as the editor does.
+    CChunkWriter unplanned;
+    ASSERT_TRUE(WriteWorld(unplanned, false));
+    owner->objectLogic->ResetPlannedTaskList()->AddTask(std::make_unique<CTaskItem>(5000, TASK_DO_NOTHING));
     CChunkWriter copy;
     ASSERT_TRUE(WriteWorld(copy, false));
+    EXPECT_EQ(owner->objectLogic->GetPlannedTaskList(), nullptr);
+    EXPECT_EQ(copy.Data(), unplanned.Data());
     for (const CWorldObject* n : placed)
         EXPECT_EQ(n->objectLogic, nullptr) << "the copy made logic";
     EXPECT_EQ(RecorderIdWithoutLogic(placed[1]), 0) << "the numbers go with the save";

@@ -407,7 +407,32 @@ void RegisterObjectLogicNumbers(CWorldObject* first)
 void NumberObjectLogicForSaving(CWorldObject* first)
 {
     // One walk for the three passes over the same nodes.
-    const std::vector<CWorldObject*> nodes = NodesTakingIds(first);
+    NumberObjectLogicForSaving(NodesTakingIds(first));
+}
+
+std::vector<CWorldObject*> PrepareWorldForSaving(CWorldObject* first)
+{
+    // A large world's nodes are not in the cache: each walk over them costs about as much as
+    // writing them, and a save made four.
+    std::vector<CWorldObject*> nodes;
+    int32_t highest = 0;
+    uint32_t counter = 1;
+    WalkWorldTree(first, [&](CWorldObject* n) {
+        if (n->objectLogic) {
+            if (IsObjectNode(n))
+                n->objectLogic->RemovePlannedTaskLists();
+            highest = std::max(highest, n->objectLogic->recorderId);
+        }
+        n->index = counter++;
+        if (n->objectLogic || n->objectKind == CWorldObject::KIND_OBJECT)
+            nodes.push_back(n);
+    });
+    NextRecorderId = highest + 1;
+    return nodes;
+}
+
+void NumberObjectLogicForSaving(const std::vector<CWorldObject*>& nodes)
+{
     NumberObjectLogicOf(nodes, nullptr);
     // Only objects with their own definition store their id; the others are numbered after the
     // highest stored one on loading, and are numbered so now, so that what the file names them

@@ -63,6 +63,13 @@ void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CW
 void RegisterObjectLogicNumbers(CWorldObject* first);
 // Before a world save: the numbers that loading the saved file will give.
 void NumberObjectLogicForSaving(CWorldObject* first);
+// The same over the nodes that may take an id, gathered by PrepareWorldForSaving.
+void NumberObjectLogicForSaving(const std::vector<CWorldObject*>& nodes);
+// The one walk over the world that a save makes before writing it, for what DeletePlannedTaskLists,
+// CountWorldObjects and CNode::NumberNodes did in turn: planned task lists go, every node is
+// numbered in tree order, the next recorder id follows the highest stored one. Returns the nodes
+// that may take a recorder id, in tree order.
+std::vector<CWorldObject*> PrepareWorldForSaving(CWorldObject* first);
 // While it lives, a save writes the world without the logic that the editor's save gives each
 // placed object whose definition has logic: RecorderIdWithoutLogic then gives such an object,
 // still without logic, the number NumberObjectLogicForSaving put it at in ObjectLogicTable, the

@@ -124,15 +124,18 @@ static void NumberAll(bool world = true)
 
 bool WriteWorld(CChunkWriter& w, bool makeObjectLogic)
 {
-    DeletePlannedTaskLists(WorldRoot);
-    CountWorldObjects(WorldRoot);
-    NumberAll();
+    const std::vector<CWorldObject*> takingIds = PrepareWorldForSaving(WorldRoot);
+    NumberAll(false);
     std::optional<CSaveWithoutLogic> withoutLogic;
-    if (!makeObjectLogic)
+    if (!makeObjectLogic) {
         withoutLogic.emplace();
-    else if (WorldRoot)
-        WorldRoot->ResolveObjectIds();
-    NumberObjectLogicForSaving(WorldRoot);
+        NumberObjectLogicForSaving(takingIds);
+    } else {
+        // The logic made here gives more nodes a number: they are gathered again.
+        if (WorldRoot)
+            WorldRoot->ResolveObjectIds();
+        NumberObjectLogicForSaving(WorldRoot);
+    }
     // Task lists write numbers only for objects of this world.
     BeginReferenceCheck(WorldRoot);
     struct SEnd
