@@ -106,10 +106,11 @@ public:
 
 private:
     // Inline: a save puts millions of small values, and nearly every one of them
-    // goes into the block at hand.
+    // goes into the block at hand. Nothing at all takes the slow way (which has nothing to
+    // do), as do all puts of writers without a block.
     bool Put(const void* data, size_t count)
     {
-        if (count <= room) [[likely]] {
+        if (count - 1 < room) [[likely]] {
             std::memcpy(block.get() + used, data, count);
             used += count;
             room -= count;
