@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTree.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "tests/world/WorldTestUtil.h"
@@ -470,6 +472,137 @@ TEST_F(WorldFileTest, ObjectsAreNumberedInTreeOrderAndTasksNameTheSameObjectsAft
     EXPECT_EQ(static_cast<const CObjectRefParam&>(*loaded.tasks[1]->parameters[0]).object, loadedPlain);
     EXPECT_EQ(static_cast<const CObjectRefParam&>(*loaded.tasks[2]->parameters[0]).object, loadedTwin);
     EXPECT_EQ(bytes, WorldBytes()) << "the numbers written are those loading gave";
+}
+
+// Nodes of every shape a save writes, short and long names, few and many connections, with and
+// without shadow textures, read back with every field as it was, and save to the same bytes again.
+TEST_F(WorldFileTest, NodesOfEveryShapeReadBackAsTheyWereSaved)
+{
+    const SSampleWorld s = BuildSampleWorld();
+    struct SCase
+    {
+        int kind;
+        size_t nameLength;
+        size_t connections;
+        bool shadow;
+    };
+    constexpr int G = CWorldObject::KIND_GROUP, M = CWorldObject::KIND_MODEL, O = CWorldObject::KIND_OBJECT;
+    const SCase cases[] = {
+        {G, 0, 0, false},   {G, 1, 1, false},   {G, 3, 2, false},   {G, 4, 0, false},
+        {G, 63, 16, false}, {G, 64, 17, false}, {G, 200, 3, false}, {M, 0, 16, false},
+        {M, 0, 17, false},  {M, 0, 2, true},    {O, 0, 1, false},   {O, 0, 0, true},
+    };
+    CWorldObject* targets = AddNode(WorldRoot, G, "Targets");
+    std::vector<CWorldObject*> ends;
+    for (int i = 0; i < 20; ++i) {
+        ends.push_back(AddNode(targets, M));
+        ends.back()->reference = s.wall;
+        ends.back()->position = CVector(float(i), 100, 0);
+    }
+    CWorldObject* holder = AddNode(WorldRoot, G, "Shapes");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SCase& c = cases[i];
+        const std::string name(c.nameLength, char('a' + i));
+        CWorldObject* n = AddNode(holder, c.kind, c.kind == G ? name.c_str() : nullptr);
+        const float f = float(i);
+        n->position = CVector(f, -2.5f * f, 1e6f + f);
+        n->angle = 0.25f * f;
+        n->angle2 = -f;
+        n->scale = 1 + f;
+        n->lightColour = int32_t(0x10203 * i);
+        n->groupFlag = i % 2 != 0;
+        if (c.kind == M)
+            n->reference = s.wall;
+        if (c.kind == O)
+            n->reference = s.doorDef;
+        if (c.shadow) {
+            n->shadowTexture = new SShadowTexture;
+            n->shadowTexture->width = n->shadowTexture->height = 2;
+            n->shadowTexture->pixels = {1, 2, 3, uint16_t(i)};
+        }
+        // Both ways, as the editor keeps them: a load adds the way back that a connection lacks.
+        for (size_t k = 0; k < c.connections; ++k) {
+            n->AddConnection(ends[(i + k) % ends.size()], (i + k) % 3 == 0);
+            ends[(i + k) % ends.size()]->AddConnection(n, false);
+        }
+    }
+    struct SSeen
+    {
+        int kind;
+        std::string name;
+        float values[6];
+        int32_t colour;
+        bool flag;
+        std::vector<std::pair<float, bool>> connections; // each target by its x, and the flag
+        size_t shadowPixels;
+    };
+    const auto seen = [](CWorldObject* first) {
+        std::vector<SSeen> all;
+        for (CWorldObject* n = first; n; n = n->NextObject()) {
+            SSeen v{n->objectKind,
+                    n->GetName() ? n->GetName() : "",
+                    {n->position.x, n->position.y, n->position.z, n->angle, n->angle2, n->scale},
+                    n->lightColour,
+                    n->objectKind == CWorldObject::KIND_GROUP && n->groupFlag,
+                    {},
+                    n->shadowTexture ? n->shadowTexture->pixels.size() : 0};
+            for (const SConnection& c : n->connections)
+                v.connections.emplace_back(c.target ? c.target->position.x : -1.0f, c.flag != 0);
+            all.push_back(std::move(v));
+        }
+        return all;
+    };
+    const std::vector<SSeen> before = seen(holder->FirstObject());
+    const std::vector<uint8_t> bytes = WorldBytes();
+    ClearWorld();
+    ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "shapes.wld"));
+    EXPECT_TRUE(LoadLosses().empty());
+    CWorldObject* loaded = nullptr;
+    for (CWorldObject* n = WorldRoot->FirstObject(); n; n = n->NextObject())
+        if (n->GetName() && std::strcmp(n->GetName(), "Shapes") == 0)
+            loaded = n;
+    ASSERT_NE(loaded, nullptr);
+    const std::vector<SSeen> after = seen(loaded->FirstObject());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        EXPECT_EQ(after[i].kind, before[i].kind);
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(std::memcmp(after[i].values, before[i].values, sizeof before[i].values), 0);
+        EXPECT_EQ(after[i].colour, before[i].colour);
+        EXPECT_EQ(after[i].flag, before[i].flag);
+        EXPECT_EQ(after[i].connections, before[i].connections);
+        EXPECT_EQ(after[i].shadowPixels, before[i].shadowPixels);
+    }
+    EXPECT_EQ(bytes, WorldBytes());
+
+    // One group node's chunk as the file format lays it out, word for word.
+    CWorldObject* g = AddNode(WorldRoot, G, "ab");
+    CWorldObject* to = AddNode(WorldRoot, M);
+    g->position = CVector(1, 2, 3);
+    g->angle = 0.5f;
+    g->angle2 = -1;
+    g->scale = 2;
+    g->lightColour = 7;
+    g->groupFlag = true;
+    g->AddConnection(to, true);
+    WorldRoot->NumberNodes();
+    CChunkWriter one;
+    ASSERT_TRUE(WriteWorldNode(g, one));
+    std::vector<uint8_t> expected = {'N', 'O', 'D', 'E', 0, 0, 0, 68};
+    const auto word = [&expected](uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            expected.push_back(uint8_t(v >> (8 * b)));
+    };
+    word(kNodeVersion);
+    word(g->parent->index);
+    expected.insert(expected.end(), {'a', 'b', 0, 0});
+    for (const float f : {1.0f, 2.0f, 3.0f, 0.5f, -1.0f, 2.0f})
+        word(std::bit_cast<uint32_t>(f));
+    for (const uint32_t v : {7u, uint32_t(G), 0xFFFFFFFFu, 1u, to->index, 0xFFFFFFFFu, 0u, 0u})
+        word(v);
+    EXPECT_EQ(one.Data(), expected);
+    EXPECT_EQ(g->chunkPosition, 4);
 }
 
 // A copy of a file (the tool's round trip) gives the placed objects no logic, yet writes what the

@@ -1,7 +1,9 @@
 #include "GAMES/Rulo2/world/WorldTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <queue>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
@@ -291,9 +293,100 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
     return r.Ok();
 }
 
+namespace {
+
+// The chunk of a model, an object or a group with a short name, a few connections, no task
+// lists of its own and no shadow texture (nearly every node) is built whole here and put in
+// one step, its length known: the same bytes as the field by field way below, without a call
+// and a check for each of its twenty-odd values. False when the node is not such a one.
+class CPlainNodeChunk
+{
+public:
+    bool Build(CWorldObject* node)
+    {
+        const int32_t kind = node->objectKind;
+        if (kind != CWorldObject::KIND_GROUP && kind != CWorldObject::KIND_MODEL &&
+            kind != CWorldObject::KIND_OBJECT)
+            return false;
+        if ((node->objectLogic && node->objectLogic->ownDefinition) || node->shadowTexture ||
+            node->connections.size() > kMaxConnections)
+            return false;
+        const char* name = kind == CWorldObject::KIND_GROUP ? node->GetName() : nullptr;
+        const size_t nameBytes = name ? std::strlen(name) + 1 : 0;
+        if (nameBytes > kMaxName)
+            return false;
+        Id(ChunkId("NODE"));
+        Word(0); // the length, below
+        Word(kNodeVersion);
+        Word(node->parent ? node->parent->index : 0);
+        if (name) {
+            // Padded to 4 from the body's start, which lies at a multiple of 4 here.
+            std::memcpy(bytes + size, name, nameBytes);
+            const size_t padded = (nameBytes + 3) & ~size_t(3);
+            std::memset(bytes + size + nameBytes, 0, padded - nameBytes);
+            size += padded;
+        } else {
+            Word(0);
+        }
+        for (const float f :
+             {node->position.x, node->position.y, node->position.z, node->angle, node->angle2, node->scale})
+            Word(std::bit_cast<uint32_t>(f));
+        Word(uint32_t(node->lightColour));
+        Word(uint32_t(kind));
+        if (kind == CWorldObject::KIND_GROUP)
+            Word(node->groupFlag ? 0xFFFFFFFFu : 0u);
+        else if (kind == CWorldObject::KIND_MODEL)
+            Word(NumberOf(node->ModelEntry()));
+        else
+            Word(NumberOf(node->Definition()));
+        Word(uint32_t(node->connections.size()));
+        for (const SConnection& c : node->connections) {
+            Word(c.target ? NumberOf(c.target) : c.targetNumber);
+            Word(c.flag != 0 ? 0xFFFFFFFFu : 0u);
+        }
+        Word(0); // no task lists of its own
+        Word(0); // no shadow texture
+        const uint32_t length = uint32_t(size - 8);
+        const uint8_t big[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
+                                uint8_t(length)};
+        std::memcpy(bytes + 4, big, 4);
+        return true;
+    }
+    const uint8_t* Data() const { return bytes; }
+    size_t Size() const { return size; }
+
+private:
+    static constexpr size_t kMaxConnections = 16;
+    static constexpr size_t kMaxName = 64;
+
+    void Word(uint32_t v)
+    {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        std::memcpy(bytes + size, b, 4);
+        size += 4;
+    }
+    void Id(uint32_t id)
+    {
+        const uint8_t b[4] = {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)};
+        std::memcpy(bytes + size, b, 4);
+        size += 4;
+    }
+
+    // Header, version, parent, name, six floats, colour, kind, reference, count, connections,
+    // the two empty words.
+    uint8_t bytes[16 + kMaxName + 4 + 24 + 12 + 4 + 8 * kMaxConnections + 8];
+    size_t size = 0;
+};
+
+} // namespace
+
 bool WriteWorldNode(CWorldObject* node, CChunkWriter& w)
 {
     const int32_t kind = node->objectKind;
+    if (CPlainNodeChunk plain; plain.Build(node)) {
+        node->chunkPosition = int32_t(w.Position() + 4);
+        return w.WriteBytes(plain.Data(), plain.Size());
+    }
     bool ok = w.BeginChunk(ChunkId("NODE"), kNodeVersion);
     node->chunkPosition = int32_t(w.OpenChunkPosition());
     ok = ok && w.WriteU32(node->parent ? node->parent->index : 0);
