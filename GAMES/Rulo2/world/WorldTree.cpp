@@ -484,17 +484,16 @@ private:
         size_t i = 0;
 #ifdef __SSE2__
         for (; i + 4 <= pendingCount; i += 4) {
-            alignas(16) float from[3][4], to[3][4];
-            for (size_t k = 0; k < 4; ++k) {
-                const SPending& p = pending[i + k];
-                for (int a = 0; a < 3; ++a) {
-                    from[a][k] = p.from->position[a];
-                    to[a][k] = p.to->position[a];
-                }
-            }
-            const __m128 dx = _mm_sub_ps(_mm_load_ps(from[0]), _mm_load_ps(to[0]));
-            const __m128 dy = _mm_sub_ps(_mm_load_ps(from[1]), _mm_load_ps(to[1]));
-            const __m128 dz = _mm_sub_ps(_mm_load_ps(from[2]), _mm_load_ps(to[2]));
+            // Each lane's differences built in registers: written to memory and read back as
+            // one vector, they waited for the four writes to leave the store buffer.
+            const SPending* p = pending + i;
+            const auto axis = [p](float CVector::*a) {
+                return _mm_setr_ps(p[0].from->position.*a - p[0].to->position.*a,
+                                   p[1].from->position.*a - p[1].to->position.*a,
+                                   p[2].from->position.*a - p[2].to->position.*a,
+                                   p[3].from->position.*a - p[3].to->position.*a);
+            };
+            const __m128 dx = axis(&CVector::x), dy = axis(&CVector::y), dz = axis(&CVector::z);
             const __m128 squared =
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
             const __m128 d = _mm_mul_ps(_mm_sqrt_ps(squared), _mm_set1_ps(1000.0f));
