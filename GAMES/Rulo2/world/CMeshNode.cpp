@@ -294,23 +294,6 @@ const uint16_t* CMeshNode::WireEdges() const
 // let the compiler take a whole block at a time (a plain loop over the run it does one by one).
 static uint16_t LargestIndex(const uint16_t* first, const uint16_t* last)
 {
-#ifdef __SSE2__
-    // Eight at a time. SSE2 compares 16-bit words with their sign only: each index is moved
-    // by 0x8000 on the way in and back on the way out, which keeps their order.
-    const __m128i bias = _mm_set1_epi16(int16_t(-32768));
-    __m128i wide = bias;
-    for (; last - first >= 8; first += 8)
-        wide = _mm_max_epi16(wide,
-                             _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), bias));
-    alignas(16) uint16_t words[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_xor_si128(wide, bias));
-    uint16_t largest = 0;
-    for (const uint16_t word : words)
-        largest = word > largest ? word : largest;
-    for (; first != last; ++first)
-        largest = *first > largest ? *first : largest;
-    return largest;
-#else
     constexpr size_t kBlock = 16;
     uint16_t lanes[kBlock] = {};
     const size_t count = size_t(last - first);
@@ -323,7 +306,6 @@ static uint16_t LargestIndex(const uint16_t* first, const uint16_t* last)
     for (; first != last; ++first)
         largest = *first > largest ? *first : largest;
     return largest;
-#endif
 }
 
 bool CMeshNode::IndicesValid(const char** reason) const
