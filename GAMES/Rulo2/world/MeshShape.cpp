@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/world/MeshShape.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -316,23 +317,39 @@ uint64_t HashBytes(const MeshVertex& vertex)
 }
 
 // first[i] = the lowest j with the same bytes as vertices[i], in one pass over an
-// open-addressed table (slots is the caller's, reused between calls).
-void FirstOfEqualBytes(const MeshVertex* vertices, int32_t count, std::vector<int32_t>& slots, int32_t* first)
+// open-addressed table (slots is the caller's, reused between calls). A slot holds the
+// upper half of its vertex's hash beside the vertex's number plus one (0: empty): a vertex
+// is compared byte for byte only with those whose hash matches, not with every one its
+// probe passes, whose bytes lie elsewhere in memory.
+void FirstOfEqualBytes(const MeshVertex* vertices, int32_t count, std::vector<uint64_t>& slots,
+                       int32_t* first)
 {
     if (count <= 0)
         return;
     size_t size = 16;
     while (size < 2 * size_t(count))
         size *= 2;
-    slots.assign(size, -1);
+    slots.assign(size, 0);
     const size_t mask = size - 1;
     for (int32_t i = 0; i < count; ++i) {
-        size_t at = size_t(HashBytes(vertices[i])) & mask;
-        while (slots[at] >= 0 && std::memcmp(&vertices[slots[at]], &vertices[i], sizeof(MeshVertex)) != 0)
+        const uint64_t hash = HashBytes(vertices[i]);
+        const uint64_t tag = hash >> 32 << 32;
+        size_t at = size_t(hash) & mask;
+        for (;;) {
+            const uint64_t slot = slots[at];
+            if (slot == 0) {
+                slots[at] = tag | uint64_t(uint32_t(i) + 1);
+                first[i] = i;
+                break;
+            }
+            const int32_t j = int32_t(uint32_t(slot) - 1);
+            if ((slot & ~uint64_t(0xFFFFFFFF)) == tag &&
+                std::memcmp(&vertices[j], &vertices[i], sizeof(MeshVertex)) == 0) {
+                first[i] = j;
+                break;
+            }
             at = (at + 1) & mask;
-        if (slots[at] < 0)
-            slots[at] = i;
-        first[i] = slots[at];
+        }
     }
 }
 
@@ -346,10 +363,11 @@ void WeldVertices(CMeshNode& mesh)
         return;
     const int32_t n = mesh.vertexCount;
     std::vector<int32_t> absolute(size_t(mesh.indexCount), -1);
-    std::vector<bool> used(size_t(n), false);
+    // A byte a vertex: the packed bits cost a load a tenth of its time in their iterators.
+    std::vector<uint8_t> used(size_t(n), 0);
     // Each vertex welds to the first of its material's range with the same bytes.
     std::vector<int32_t> firstEqual(size_t(n), -1);
-    std::vector<int32_t> slots;
+    std::vector<uint64_t> slots;
     for (int32_t m = 0; m < mesh.materialCount; ++m) {
         const CMeshMaterial& mat = mesh.materials[m];
         FirstOfEqualBytes(mesh.vertices + mat.firstVertex, mat.vertexCount, slots,
@@ -361,7 +379,7 @@ void WeldVertices(CMeshNode& mesh)
             const int32_t v = mat.firstVertex + mesh.indices[at];
             const int32_t same = firstEqual[size_t(v)];
             absolute[size_t(at)] = same;
-            used[size_t(same)] = true;
+            used[size_t(same)] = 1;
         }
     }
     std::vector<int32_t> renumber(size_t(n), -1);
