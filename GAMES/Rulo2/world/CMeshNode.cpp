@@ -943,11 +943,12 @@ bool CMeshNode::ReadChunk(CChunkReader& r)
     // The mesh keeps only the vertices its triangles use (WeldVertices when it is prepared): a
     // damaged index that leaves one unused loses it, which a copy must not pass over.
     if (vertices && indices && materialCount > 0 && !tracksShared) {
-        std::vector<bool> used(size_t(vertexCount), false);
+        // A byte a vertex: packed bits cost a model's read more than its indices do.
+        std::vector<uint8_t> used(size_t(vertexCount), 0);
         for (int32_t m = 0; m < materialCount; ++m)
             for (int32_t i = 0; i < materials[m].indexCount; ++i)
-                used[size_t(materials[m].firstVertex + indices[materials[m].firstIndex + i])] = true;
-        if (const auto unused = std::count(used.begin(), used.end(), false))
+                used[size_t(materials[m].firstVertex + indices[materials[m].firstIndex + i])] = 1;
+        if (const auto unused = std::count(used.begin(), used.end(), uint8_t(0)))
             NoteLoadLoss("Mesh '%s': %td vertex(es) no triangle uses are left out", name ? name : "unnamed",
                          unused);
     }
