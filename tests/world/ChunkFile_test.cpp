@@ -290,8 +290,9 @@ TEST(ChunkReader, APaddedTextWhosePaddingRunsPastTheBodyFails)
         CChunkReader r(c.body.data(), c.body.size());
         ASSERT_TRUE(r.Skip(c.skipped));
         const char* text = r.ReadPaddedString();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_STREQ(text, c.text) << c.body.size() << " bytes, from " << c.skipped;
+        }
         EXPECT_EQ(r.Ok(), c.ok) << c.body.size() << " bytes, from " << c.skipped;
         EXPECT_EQ(r.Offset(), c.after) << c.body.size() << " bytes, from " << c.skipped;
     }
