@@ -39,10 +39,11 @@ bool PrepareStartHeap(std::size_t room)
 {
     if (VAREK_OWN_ALLOCATOR || room < 2 * kLargePage)
         return false;
-    static bool prepared = false;
-    if (prepared)
-        return true;
-    prepared = true;
+    // The first call's outcome stands: the heap is set up once.
+    static int prepared = -1;
+    if (prepared >= 0)
+        return prepared != 0;
+    prepared = 0;
     // The heap is not cut back at every free at its top, which would give the room back,
     // and once the room is used, blocks up to 32 MB still come from the heap instead of
     // mappings of their own. The values are those of the world load's own room.
@@ -64,7 +65,8 @@ bool PrepareStartHeap(std::size_t room)
     if (end == std::uintptr_t(-1) || topFree < kLargePage)
         return false;
     const std::uintptr_t from = (end - topFree + kLargePage - 1) & ~(kLargePage - 1);
-    return from < end && ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE) == 0;
+    prepared = from < end && ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE) == 0;
+    return prepared != 0;
 }
 
 void ReleaseFreeHeap()
