@@ -95,7 +95,7 @@ public:
     // False when two material index ranges of one mesh overlap.
     bool AddToDrawList(SDrawListEntry* entries, const std::vector<CSurfaceMaterial*>& surfaces, int32_t n,
                        int32_t m);
-    void FillVertexBuffer(IDirect3DVertexBuffer7* vertexBuffer, int32_t& next);
+    void FillVertexBuffer(IDirect3DVertexBuffer7* vertexBuffer, int32_t& nextVertex);
     void DrawEditorMarkers();
     // Draws the meshes into the pick test over the screen rectangle; true when
     // any was hit, with the last hit's tree item in hitId (and the mesh in `hitMesh`).

@@ -39,6 +39,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 #include "LIBS/System/sMemory.h"
+#include "platform/crt/LargePages.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/input/Mouse.h"
@@ -56,6 +57,11 @@ SAppHooks AppHooks;
 uint8_t StartupInitFlag = 0;
 
 namespace {
+
+// The heap the start fills (window system, GL driver, sound context, pictures, models,
+// the world), made at once in large pages: on a virtual machine each 4 KB page's first
+// touch costs tens of microseconds, a quarter of the start's processor time.
+constexpr size_t kStartHeapRoom = size_t(64) << 20;
 
 // Two frames of a black screen while the rest of start-up runs.
 void DrawLoadingFrames()
@@ -139,6 +145,7 @@ bool CGameApp::InitInstance()
 
 bool CGameApp::StartUp()
 {
+    crt::PrepareStartHeap(kStartHeapRoom);
     CGameCommandLineInfo info;
     ParseCommandLine(info, argc_, argv_);
     InitAppLog();
@@ -312,6 +319,9 @@ bool CGameApp::StartUp()
         PlayMovie(0);
         Tutorial.Start();
     }
+    // What the start freed (decoded pictures, the world file's window, the driver's
+    // scratch) stays in the heap; its pages go back before the first frame sets the peak.
+    crt::ReleaseFreeHeap();
     return true;
 }
 

@@ -3,7 +3,8 @@
 // first frame and exit) on the real clock with its peak memory, the same run without
 // a frame (where start-up ends and the first frame begins), and the world
 // load beside a plain read of the same file. Run it on a
-// display (or under xvfb-run); `taskset -c 0,1` shows a two-core machine.
+// display (or under xvfb-run); `taskset -c 0,1` shows a two-core machine. VAREK_GAME=PATH
+// measures that build of the game instead of this one's.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,8 +117,11 @@ bool Make(const fs::path& dir, const char* variant)
         return false;
     // Without the intro the first frame is the game's own.
     fs::remove_all(dir / "movies");
+    // VAREK_GAME names another build of the game to measure (one from before a change).
+    const char* game = std::getenv("VAREK_GAME");
     std::error_code ec;
-    fs::copy_file(VAREK_PROGRAM, dir / "Varek", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(game && *game ? game : VAREK_PROGRAM, dir / "Varek", fs::copy_options::overwrite_existing,
+                  ec);
     return !ec;
 }
 

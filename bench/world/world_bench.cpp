@@ -353,16 +353,28 @@ void PrintPairs(int pairs, int onlyNodes)
     }
 }
 
-// Game-mode loads alone, for a profiler to look at (`--loads=N --nodes=N`).
-void LoadOnly(int loads, int nodes)
+// Game-mode loads alone, for a profiler to look at (`--loads=N --nodes=N`), of a generated
+// world or of a world file of one's own (`--world=PATH`, e.g. the sample installation's), with
+// one plain read of the file before each load as the reference.
+void LoadOnly(int loads, int nodes, const std::string& world)
 {
     static SWorldFiles files;
-    const std::string path = MakeWorld(nodes ? nodes : 6500, (nodes ? nodes : 6500) / 200);
-    files.paths.emplace(-1, path);
+    std::string path = world;
+    if (path.empty()) {
+        path = MakeWorld(nodes ? nodes : 6500, (nodes ? nodes : 6500) / 200);
+        files.paths.emplace(-1, path);
+    }
+    std::vector<char> buffer(size_t(fs::file_size(path)));
+    std::vector<double> read, load;
+    for (int i = 0; i < loads; ++i) {
+        read.push_back(PlainReadMs(path, buffer));
+        load.push_back(LoadMs(path, 1));
+    }
     double total = 0;
-    for (int i = 0; i < loads; ++i)
-        total += LoadMs(path, 1);
-    std::printf("%d loads, %.3f ms each\n", loads, total / loads);
+    for (const double ms : load)
+        total += ms;
+    std::printf("%d loads, %.3f ms each (median %.3f beside a read of %.3f: %.1f times)\n", loads,
+                total / loads, Median(load), Median(read), Median(load) / Median(read));
 }
 
 // Saves alone of one loaded world, for a profiler to look at (`--saves=N --nodes=N`).
@@ -415,7 +427,10 @@ bool WriteWorlds(const fs::path& dir)
 int main(int argc, char** argv)
 {
     int pairs = 0, nodes = 0, loads = 0, saves = 0;
+    std::string world;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--world=", 8) == 0)
+            world = argv[i] + 8;
         if (std::strncmp(argv[i], "--write=", 8) == 0)
             return WriteWorlds(argv[i] + 8) ? 0 : 1;
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
@@ -434,7 +449,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (loads) {
-        LoadOnly(loads, nodes);
+        LoadOnly(loads, nodes, world);
         return 0;
     }
     if (pairs) {

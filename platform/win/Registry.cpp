@@ -273,9 +273,9 @@ struct Cached
                 names[k].emplace(FoldCase(file.keys[k].values[v].first), v);
         }
     }
-    size_t FindKey(std::string_view path) const
+    size_t FindKey(std::string_view keyPath) const
     {
-        const auto at = keys.find(FoldCase(path));
+        const auto at = keys.find(FoldCase(keyPath));
         return at == keys.end() ? size_t(-1) : at->second;
     }
     RegValue* FindValue(size_t key, std::string_view name)

@@ -61,8 +61,6 @@
     X(SDL_ShowCursor)                                                                                        \
     X(SDL_ShowMessageBox)                                                                                    \
     X(SDL_ShowWindow)                                                                                        \
-    X(SDL_WaitEvent)                                                                                         \
-    X(SDL_WaitEventTimeout)                                                                                  \
     X(SDL_WarpMouseGlobal)                                                                                   \
     X(SDL_WasInit)                                                                                           \
     X(SDL_free)                                                                                              \
@@ -124,8 +122,6 @@ VAREK_DYN_TABLE(SdlApi, VAREK_SDL_FUNCTIONS)
 #define SDL_ShowCursor (SdlApi::Get().SDL_ShowCursor)
 #define SDL_ShowMessageBox (SdlApi::Get().SDL_ShowMessageBox)
 #define SDL_ShowWindow (SdlApi::Get().SDL_ShowWindow)
-#define SDL_WaitEvent (SdlApi::Get().SDL_WaitEvent)
-#define SDL_WaitEventTimeout (SdlApi::Get().SDL_WaitEventTimeout)
 #define SDL_WarpMouseGlobal (SdlApi::Get().SDL_WarpMouseGlobal)
 #define SDL_WasInit (SdlApi::Get().SDL_WasInit)
 #define SDL_free (SdlApi::Get().SDL_free)

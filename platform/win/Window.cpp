@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -595,6 +597,22 @@ void Dispatch(SDL_Event& e)
     default:
         break;
     }
+}
+
+// The next event, waiting up to `timeoutMs` (no limit if negative); false when none came. SDL's
+// own wait has another thread's push wake it through the window system, addressed to a window
+// that can be gone by the time the server reads it, and the server's error then ends the
+// process. So this wait polls, as SDL itself does where it has no such wake-up.
+bool WaitForEvent(SDL_Event& e, int timeoutMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!SDL_PollEvent(&e)) {
+        if (timeoutMs >= 0 &&
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 bool PushPosted(uint32_t windowId, Message* m)
@@ -1309,10 +1327,7 @@ int Application::Run()
         if (quitPosted)
             break;
         SDL_Event e;
-        if (!SDL_WaitEvent(&e)) {
-            std::fprintf(stderr, "Waiting for events failed: %s\n", SDL_GetError());
-            break;
-        }
+        WaitForEvent(e, -1);
         Dispatch(e);
         while (!quitPosted && SDL_PollEvent(&e))
             Dispatch(e);
@@ -1373,7 +1388,7 @@ bool WaitAndPumpMessages(int timeoutMs)
     if (!VideoUp())
         return !quitPosted;
     SDL_Event e;
-    if (!quitPosted && SDL_WaitEventTimeout(&e, timeoutMs))
+    if (!quitPosted && WaitForEvent(e, timeoutMs))
         Dispatch(e);
     return PumpMessages();
 }

@@ -53,6 +53,16 @@ std::unique_ptr<CTaskItem> FlagItem(int32_t bit, int32_t start = -1)
     return item;
 }
 
+// A request as a click makes it: `source` does `action` on `target`.
+void PushAction(int32_t action, CWorldObject* source, CWorldObject* target = nullptr)
+{
+    CActionEntry request;
+    request.action = action;
+    request.source = source;
+    request.target = target;
+    PushRequest(request);
+}
+
 } // namespace
 
 class ObjectLogicTest : public BehaviourTest
@@ -761,11 +771,7 @@ TEST_F(ObjectLogicTest, ACarThatIsNotActiveStillTakesTheRequestMadeToIt)
     GamePhase = PHASE_BURGLARY;
     ASSERT_FALSE(car->objectLogic->active);
 
-    CActionEntry order;
-    order.action = 0;
-    order.source = hero;
-    order.target = car;
-    PushRequest(order);
+    PushAction(0, hero, car);
     StepTick();
     EXPECT_TRUE(RequestQueue.empty()) << "taken by the car";
     EXPECT_EQ(car->objectLogic->taskList, &*List(car).dependencies.front()->childList);
@@ -868,11 +874,7 @@ TEST_F(ObjectLogicTest, AFakeRecordingActivatesTheThingsInViewSoThatTheyTakeThei
         UpdateVisibleObjects(nullptr);
         EXPECT_EQ(tool->objectLogic->active, fake);
     }
-    CActionEntry take;
-    take.action = 0;
-    take.source = hero;
-    take.target = tool;
-    PushRequest(take);
+    PushAction(0, hero, tool);
     StepTick();
     EXPECT_TRUE(RequestQueue.empty()) << "taken by the picklock";
     EXPECT_EQ(tool->objectLogic->taskList, &taken);
@@ -948,14 +950,8 @@ TEST_F(ObjectLogicTest, ARequestNoObjectTakesLeavesTheQueueAndTheOrderBehindItCo
     door->objectLogic->Init(door);
     door->objectLogic->Activate();
     GamePhase = PHASE_BURGLARY;
-    CActionEntry notice;
-    notice.action = 17;
-    notice.source = door;
-    PushRequest(notice);
-    CActionEntry order;
-    order.action = 8;
-    order.source = hero;
-    PushRequest(order);
+    PushAction(17, door);
+    PushAction(8, hero);
 
     StepTick();
     ASSERT_EQ(RequestQueue.size(), 2u) << "offered once";
@@ -1009,16 +1005,8 @@ TEST_F(ObjectLogicTest, TheOrderOfAMemberWhoFollowsHisPlanLeavesTheQueueAndTheCa
     CarList = {car};
     CurrentCharacter = hero;
     GamePhase = PHASE_BURGLARY;
-    CActionEntry arrived;
-    arrived.action = 9;
-    arrived.source = hero;
-    arrived.target = door;
-    PushRequest(arrived);
-    CActionEntry getIn;
-    getIn.action = 0;
-    getIn.source = hero;
-    getIn.target = car;
-    PushRequest(getIn);
+    PushAction(9, hero, door);
+    PushAction(0, hero, car);
 
     StepTick();
     StepTick();

@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -546,6 +549,41 @@ TEST(OpenGLWindow, CarriesAGLSurface)
     EXPECT_TRUE(window.DestroyWindow());
     EXPECT_EQ(NativeWindow(&window), nullptr);
     EXPECT_FALSE(window.DestroyWindow());
+}
+
+// Another thread posts (a timer, the sound, a worker) while windows come and go: a wait must not
+// leave the window system a wake-up addressed to a window that is gone, which ends the process.
+TEST(Window, WindowsComeAndGoWhileAnotherThreadPosts)
+{
+    Window anchor;
+    WindowDesc desc;
+    desc.title = "anchor";
+    desc.popup = true;
+    ASSERT_TRUE(anchor.Create(desc));
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop) {
+            anchor.PostMessage(WM_USER, 0, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    int made = 0;
+    for (int i = 0; i < 400; ++i) {
+        Window passing;
+        desc.title = "passing";
+        desc.visible = false; // no waiting on the window system to show it
+        if (!passing.Create(desc))
+            continue;
+        ++made;
+        for (int k = 0; k < 3; ++k)
+            WaitAndPumpMessages(1);
+        passing.DestroyWindow();
+    }
+    stop = true;
+    poster.join();
+    PumpMessages();
+    EXPECT_EQ(made, 400);
+    EXPECT_TRUE(anchor.DestroyWindow());
 }
 
 TEST(Cursor, ShowCountAndWaitCursor)

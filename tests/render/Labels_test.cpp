@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/interface/CMenu.h"
 #include "GAMES/Rulo2/interface/CMenuCheckBox.h"
 #include "GAMES/Rulo2/interface/CMenuContainer.h"

@@ -216,22 +216,22 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new fs::path(TempFolder(::testing::UnitTest::GetInstance()->current_test_suite()->name()));
-        output = new std::string;
-        made = MakeSample(*dir, output);
+        toolOutput = new std::string;
+        made = MakeSample(*dir, toolOutput);
     }
     static void TearDownTestSuite()
     {
         fs::remove_all(*dir);
         delete dir;
         dir = nullptr;
-        delete output;
-        output = nullptr;
+        delete toolOutput;
+        toolOutput = nullptr;
     }
     // Checked per test, so that a tool that fails fails every test.
-    void SetUp() override { ASSERT_TRUE(made) << *output; }
+    void SetUp() override { ASSERT_TRUE(made) << *toolOutput; }
 
     static inline fs::path* dir = nullptr;
-    static inline std::string* output = nullptr;
+    static inline std::string* toolOutput = nullptr;
     static inline bool made = false;
     testsupport::KeepWorkingFolder keepFolder;
 };

@@ -314,6 +314,44 @@ TEST(ChunkReader, ReadsPastTheBodyFailWithoutTouchingOtherMemory)
     EXPECT_FALSE(t.ReadFloats(f, 2));
 }
 
+// A text is read with its padding to the next multiple of 4: an empty one needs its NUL and
+// three more bytes, a longer one the bytes up to its padded end. Whatever is short fails.
+TEST(ChunkReader, APaddedTextWhosePaddingRunsPastTheBodyFails)
+{
+    struct Case
+    {
+        std::vector<uint8_t> body;
+        size_t skipped; // bytes before the text
+        const char* text;
+        bool ok;
+        size_t after;
+    };
+    const Case cases[] = {
+        {{0}, 0, "", false, 1},
+        {{0, 0, 0}, 0, "", false, 3},
+        {{0, 0, 0, 0}, 0, "", true, 4},
+        {{0, 0, 0, 0, 7}, 0, "", true, 4},
+        {{'a', 0, 0}, 0, "", false, 3},
+        {{'a', 'b', 'c', 0}, 0, "abc", true, 4},
+        {{'a', 'b', 'c', 'd', 0, 0, 0}, 0, "", false, 7},
+        {{'a', 'b', 'c', 'd', 0, 0, 0, 0}, 0, "abcd", true, 8},
+        // Not at a multiple of 4 from the body start: padded to the next one.
+        {{9, 0, 0, 0}, 1, "", true, 4},
+        {{9, 9, 9, 0}, 3, "", true, 4},
+        {{9, 9, 0}, 2, "", false, 3},
+    };
+    for (const Case& c : cases) {
+        CChunkReader r(c.body.data(), c.body.size());
+        ASSERT_TRUE(r.Skip(c.skipped));
+        const char* text = r.ReadPaddedString();
+        if (c.ok) {
+            EXPECT_STREQ(text, c.text) << c.body.size() << " bytes, from " << c.skipped;
+        }
+        EXPECT_EQ(r.Ok(), c.ok) << c.body.size() << " bytes, from " << c.skipped;
+        EXPECT_EQ(r.Offset(), c.after) << c.body.size() << " bytes, from " << c.skipped;
+    }
+}
+
 TEST(ChunkReader, RunsReadLittleEndianValuesAndAShortRunKeepsWhatIsThere)
 {
     // 1.0f, -2.0f, then 0x0102, 0x0304, then -1 and 5.

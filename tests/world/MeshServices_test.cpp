@@ -233,6 +233,21 @@ TEST(MeshServices, BoundsUnderScaledMovedAndTurnedMatricesMatchEachVertexTransfo
             }
         }
     }
+    // A normal that is no number is no coordinate: it leaves the bounds as they were.
+    {
+        MeshVertex odd[3] = {v[0], v[1], v[2]};
+        for (MeshVertex& vertex : odd)
+            vertex.nx = std::numeric_limits<float>::quiet_NaN();
+        odd[1].ny = std::numeric_limits<float>::infinity();
+        CMeshNode mesh("m");
+        mesh.SetVertices(odd, 3);
+        CVector min(3e38f, 3e38f, 3e38f), max(-3e38f, -3e38f, -3e38f);
+        mesh.ExtendBounds(CMatrix::Identity, min, max);
+        EXPECT_EQ(min.x, -1.75f);
+        EXPECT_EQ(max.x, 2.0f);
+        EXPECT_EQ(min.z, -5.0f);
+        EXPECT_EQ(max.y, 4.0f);
+    }
     // The NaN second (the odd lane) and third (the one left over).
     for (const int at : {1, 2}) {
         MeshVertex broken[3] = {v[0], v[0], v[0]};

@@ -3,7 +3,10 @@
 #include <bit>
 #include <csignal>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <sys/resource.h>
+#include <tuple>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -117,6 +120,86 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
     ASSERT_EQ(1u, m1->connections.size());
     EXPECT_EQ(m1->NextObject(), m1->connections[0].target);
     (void)built;
+}
+
+namespace {
+
+// Each node's connections (target in pre-order, distance, flag) and the nodes leading to it.
+struct SLinks
+{
+    std::vector<std::vector<std::tuple<int, int32_t, int>>> out;
+    std::vector<std::vector<int>> in;
+    bool operator==(const SLinks&) const = default;
+};
+
+SLinks LinksOfTheWorld()
+{
+    std::map<const CWorldObject*, int> number;
+    WalkWorldTree(WorldRoot, [&number](CWorldObject* n) { number.emplace(n, int(number.size())); });
+    SLinks links;
+    WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
+        auto& out = links.out.emplace_back();
+        for (const SConnection& c : n->connections)
+            out.emplace_back(c.target ? number.at(c.target) : -1, c.distance, c.flag);
+        auto& in = links.in.emplace_back();
+        for (const CWorldObject* from : n->incoming)
+            in.push_back(number.at(from));
+    });
+    return links;
+}
+
+} // namespace
+
+// A load links every connection as linking it by hand does: the same distance whatever the
+// positions (near, farther than a distance holds, no number at all) and the same place in its
+// target's list of the nodes leading there, in a run of links longer than the load takes
+// at a time, in the editor and in the game.
+TEST_F(WorldFileTest, LoadedConnectionsHaveTheDistancesAndIncomingListsOfLinkedOnes)
+{
+    const SSampleWorld built = BuildSampleWorld();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CVector positions[] = {{0, 0, 0},
+                                 {3, 0, 4},
+                                 {0.1f, 0.2f, 0.3f},
+                                 {-2e6f, 0, 0},
+                                 {2e6f, 5, 0},
+                                 {1e30f, 0, 0},
+                                 {nan, 0, 0},
+                                 {0, -999.5f, 7},
+                                 {12345.678f, 0, -0.001f},
+                                 {0, 0, 1e-20f},
+                                 {-7.25f, 1.5f, 2e-3f}};
+    CWorldObject* street = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "Street");
+    std::vector<CWorldObject*> nodes;
+    for (int i = 0; i < 45; ++i) {
+        CWorldObject* n = AddNode(street, CWorldObject::KIND_MODEL);
+        n->reference = built.wall;
+        n->position = positions[size_t(i) % std::size(positions)];
+        n->position.z += float(i / int(std::size(positions)));
+        // Both ways (the editor's load adds the way back of a one-way path), each target's
+        // incoming nodes in the file's order.
+        CWorldObject* back = i > 2 && i % 2 == 0 ? nodes[size_t(i) - 3] : nullptr;
+        if (back)
+            back->AddConnection(n, false);
+        if (i > 0) {
+            nodes.back()->AddConnection(n, false);
+            n->AddConnection(nodes.back(), i % 3 == 0);
+        }
+        if (back)
+            n->AddConnection(back, true);
+        nodes.push_back(n);
+    }
+    const SLinks linked = LinksOfTheWorld();
+    ASSERT_GT(linked.out.size(), 45u);
+    const std::vector<uint8_t> bytes = WorldBytes();
+    for (const uint8_t game : {0, 1}) {
+        ClearWorld();
+        GameModeFlag = game;
+        ASSERT_TRUE(LoadWorldFromMemory(bytes.data(), bytes.size(), LOADWORLD_OPEN, "Links.wld"))
+            << int(game);
+        EXPECT_TRUE(linked == LinksOfTheWorld()) << (game ? "game" : "editor");
+    }
+    GameModeFlag = 0;
 }
 
 // A world large enough that its load makes room for it in the heap first reads back as it was

@@ -1307,9 +1307,9 @@ void CGameMenu::ReturnMemberItems(int32_t k)
 void CGameMenu::Drop(int32_t s)
 {
     CMenuElement* frame = Element(slotFrames[s]);
-    CMenuFigure* target = Figure(slotFigures[s]);
+    CMenuFigure* slotFigure = Figure(slotFigures[s]);
     auto* source = dynamic_cast<CMenuFigure*>(dragged);
-    if (!frame || !target || !source)
+    if (!frame || !slotFigure || !source)
         return;
     HudItemRecord moved;
     if (IsPoolFigure(dragSource)) {
@@ -1324,9 +1324,9 @@ void CGameMenu::Drop(int32_t s)
     SetFigureModel(slotFigures[s], source->model);
     source->model = nullptr;
     source->SetState(0);
-    target->SetState(1);
-    target->selectable = 1;
-    target->PlayTrack("fullalpha");
+    slotFigure->SetState(1);
+    slotFigure->selectable = 1;
+    slotFigure->PlayTrack("fullalpha");
     slots[s] = moved;
     if (IsPoolFigure(dragSource)) {
         RemovePoolItem(dragSource - poolFirst);

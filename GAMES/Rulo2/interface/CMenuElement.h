@@ -35,7 +35,7 @@ private:
 class CAnimTrack : public CMenuObject
 {
 public:
-    explicit CAnimTrack(CMenu* owner);
+    explicit CAnimTrack(CMenu* menu);
 
     // Writes the track's values at `local` into `target` (the element's animated block).
     virtual void Interpolate(int32_t local, int32_t from, int32_t to, void* target) = 0;
@@ -60,7 +60,7 @@ template <typename Key>
 class CKeyTrack : public CAnimTrack
 {
 public:
-    explicit CKeyTrack(CMenu* owner) : CAnimTrack(owner) {}
+    explicit CKeyTrack(CMenu* menu) : CAnimTrack(menu) {}
     void AddKey(int32_t time, const Key& value, int32_t kind)
     {
         times.push_back(time);

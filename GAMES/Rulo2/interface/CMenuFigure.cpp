@@ -175,8 +175,8 @@ const CObjectState* CMenuFigure::NamedAnimation() const
     const CObjectNode* definition = objectLogic->objectNode;
     if (!definition && objectLogic->worldNode)
         definition = objectLogic->worldNode->Definition();
-    const CObjectState* state = FindAnimationByName(definition, currentAnimation.c_str());
-    return state && state->GetModelRoot() ? state : nullptr;
+    const CObjectState* animation = FindAnimationByName(definition, currentAnimation.c_str());
+    return animation && animation->GetModelRoot() ? animation : nullptr;
 }
 
 CRootNode* CMenuFigure::DrawnModel() const

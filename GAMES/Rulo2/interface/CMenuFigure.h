@@ -36,7 +36,7 @@ struct FigureKey
 class CFigureTrack : public CKeyTrack<FigureKey>
 {
 public:
-    explicit CFigureTrack(CMenu* owner) : CKeyTrack(owner) {}
+    explicit CFigureTrack(CMenu* menu) : CKeyTrack(menu) {}
     void Interpolate(int32_t local, int32_t from, int32_t to, void* target) override;
 };
 

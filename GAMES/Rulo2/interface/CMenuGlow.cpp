@@ -39,8 +39,8 @@ void CMenuGlow::Setup(Corner topLeft, Colour colourTopLeft, Corner bottomRight, 
 
     Colour clearTopLeft = colourTopLeft, clearBottomRight = colourBottomRight;
     clearTopLeft.a = clearBottomRight.a = 0.0f;
-    QuadKey shown, clear;
-    MakeGradientKey(shown, topLeft, colourTopLeft, bottomRight, colourBottomRight);
+    QuadKey shownKey, clear;
+    MakeGradientKey(shownKey, topLeft, colourTopLeft, bottomRight, colourBottomRight);
     MakeGradientKey(clear, topLeft, clearTopLeft, bottomRight, clearBottomRight);
 
     auto add = [&](const char* trackName, std::initializer_list<std::pair<int32_t, const QuadKey*>> keys) {
@@ -51,10 +51,10 @@ void CMenuGlow::Setup(Corner topLeft, Colour colourTopLeft, Corner bottomRight, 
         AddTrack(track);
         track->Release();
     };
-    add("end", {{0, &shown}, {300, &clear}});
-    add("start", {{0, &clear}, {300, &shown}});
-    add("none", {{0, &shown}});
-    key = shown;
+    add("end", {{0, &shownKey}, {300, &clear}});
+    add("start", {{0, &clear}, {300, &shownKey}});
+    add("none", {{0, &shownKey}});
+    key = shownKey;
 }
 
 void CMenuGlow::DrawNormal(int32_t time)

@@ -70,6 +70,6 @@ public:
 class CQuadTrack : public CKeyTrack<QuadKey>
 {
 public:
-    explicit CQuadTrack(CMenu* owner) : CKeyTrack(owner) {}
+    explicit CQuadTrack(CMenu* menu) : CKeyTrack(menu) {}
     void Interpolate(int32_t local, int32_t from, int32_t to, void* target) override;
 };

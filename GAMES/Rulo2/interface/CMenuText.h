@@ -24,7 +24,7 @@ struct TextKey
 class CTextTrack : public CKeyTrack<TextKey>
 {
 public:
-    explicit CTextTrack(CMenu* owner) : CKeyTrack(owner) {}
+    explicit CTextTrack(CMenu* menu) : CKeyTrack(menu) {}
     void Interpolate(int32_t local, int32_t from, int32_t to, void* target) override;
 };
 

@@ -131,16 +131,16 @@ static bool FindExtremeAttackPoint(CWorldObject* o, const CVector& position, CVe
     return winner && ProbeWorld(winner->world, groundPoint, groundNode);
 }
 
-bool CWorldObject::FindNearestAttackPoint(const CVector& position, CVector* groundPoint,
+bool CWorldObject::FindNearestAttackPoint(const CVector& from, CVector* groundPoint,
                                           CWorldObject** groundNode, CWorldObject* required)
 {
-    return FindExtremeAttackPoint(this, position, groundPoint, groundNode, required, false);
+    return FindExtremeAttackPoint(this, from, groundPoint, groundNode, required, false);
 }
 
-bool CWorldObject::FindFarthestAttackPoint(const CVector& position, CVector* groundPoint,
+bool CWorldObject::FindFarthestAttackPoint(const CVector& from, CVector* groundPoint,
                                            CWorldObject** groundNode, CWorldObject* required)
 {
-    return FindExtremeAttackPoint(this, position, groundPoint, groundNode, required, true);
+    return FindExtremeAttackPoint(this, from, groundPoint, groundNode, required, true);
 }
 
 bool CWorldObject::FindAttackPointCell(float height, int32_t* cellX, int32_t* cellZ, int32_t minX,

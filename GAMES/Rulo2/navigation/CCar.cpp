@@ -436,10 +436,10 @@ void CCar::AddStartManoeuvre()
     float h = heading;
     const float turn = SignedAngle(h, laneYaw);
     if (std::fabs(turn) > kHalfPi) {
-        const float step = turn / 19.0f;
+        const float turnStep = turn / 19.0f;
         for (int k = 0; k < 19; ++k) {
-            h += step;
-            at = at + CVector(std::sin(h), 0, std::cos(h)) * (0.25f * std::fabs(step));
+            h += turnStep;
+            at = at + CVector(std::sin(h), 0, std::cos(h)) * (0.25f * std::fabs(turnStep));
             CarWayPoint w;
             w.position = at;
             lead.push_back(w);

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
@@ -73,11 +76,67 @@ struct SOpenEntry
     int32_t index;
     int16_t cellX, cellZ;
 };
+// A block holds its entries in place, in three arrays, so that its f values lie in
+// one run that a step compares with a new f four at a time, and its record
+// numbers in another: where a new entry goes and where an entry lowered in place
+// stands are found without a branch per entry (both places are as good as
+// random, and a mispredicted branch costs more than the compares).
+constexpr int32_t kBlockRoom = 36; // 2 * kOpenBlock + 1 entries at most, in whole groups of four
 struct SOpenBlock
 {
-    std::vector<SOpenEntry> entries;
+    int32_t count = 0;
     int32_t lowF = 0; // no entry has a smaller f (exact after a full scan)
+    int32_t f[kBlockRoom] = {};
+    int32_t index[kBlockRoom] = {};
+    int32_t cell[kBlockRoom] = {}; // cellX in the low half, cellZ in the high half
 };
+static_assert(2 * kOpenBlock + 1 <= size_t(kBlockRoom) && kBlockRoom % 4 == 0 && kBlockRoom < 64);
+
+int32_t PackCell(int32_t cellX, int32_t cellZ)
+{
+    return int32_t(uint32_t(uint16_t(cellX)) | uint32_t(uint16_t(cellZ)) << 16);
+}
+
+SOpenEntry EntryAt(const SOpenBlock& b, int32_t k)
+{
+    const uint32_t cell = uint32_t(b.cell[k]);
+    return SOpenEntry{b.f[k], b.index[k], int16_t(cell & 0xFFFF), int16_t(cell >> 16)};
+}
+
+// Bit k set where values[k] < v (less) or values[k] == v (equal), for the whole room;
+// the caller masks off the places past the block's count.
+template <bool kEqual>
+uint64_t CompareMask(const int32_t* values, int32_t v)
+{
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(v);
+#pragma GCC unroll 9
+    for (int32_t k = 0; k < kBlockRoom; k += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+        const __m128i hit = kEqual ? _mm_cmpeq_epi32(four, wanted) : _mm_cmplt_epi32(four, wanted);
+        mask |= uint64_t(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(hit)))) << k;
+    }
+#else
+    for (int32_t k = 0; k < kBlockRoom; ++k)
+        mask |= uint64_t(kEqual ? values[k] == v : values[k] < v) << k;
+#endif
+    return mask;
+}
+
+uint64_t FirstPlaces(int32_t count)
+{
+    return (uint64_t(1) << count) - 1;
+}
+
+// Moves the entries from place `at` on one place up (the block has room).
+void OpenUp(SOpenBlock& b, int32_t at)
+{
+    const size_t bytes = size_t(b.count - at) * sizeof(int32_t);
+    std::memmove(b.f + at + 1, b.f + at, bytes);
+    std::memmove(b.index + at + 1, b.index + at, bytes);
+    std::memmove(b.cell + at + 1, b.cell + at, bytes);
+}
 struct SOpenList
 {
     std::vector<SOpenBlock> blocks;  // by block number; numbers stay while a search runs
@@ -104,8 +163,7 @@ int32_t NewOpenBlock()
         number = int32_t(OpenCells.usedBlocks++);
     }
     SOpenBlock& b = OpenCells.blocks[size_t(number)];
-    b.entries.clear();
-    b.entries.reserve(2 * kOpenBlock + 1);
+    b.count = 0;
     b.lowF = INT32_MAX;
     return number;
 }
@@ -230,30 +288,23 @@ static void InsertOpen(int32_t index, int32_t f, int32_t cellX, int32_t cellZ)
         OpenCells.blockOf.resize(size_t(p.capacity));
     size_t o = FirstBelow(0, f);
     int32_t block = -1;
-    size_t at = 0;
+    int32_t at = 0;
     while (o < OpenCells.order.size()) {
         SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order[o])];
-        int32_t low = INT32_MAX;
-        size_t k = 0;
-        for (; k < b.entries.size(); ++k) {
-            const int32_t ef = b.entries[k].f;
-            if (ef < f)
-                break;
-            low = std::min(low, ef);
-        }
-        if (k < b.entries.size()) {
+        const uint64_t below = CompareMask<false>(b.f, f) & FirstPlaces(b.count);
+        if (below != 0) {
             block = OpenCells.order[o];
-            at = k;
+            at = __builtin_ctzll(below);
             break;
         }
-        // The whole block was read: its bound is exact now, and at least f.
-        b.lowF = low;
+        // The whole block lies at or above f: its bound is exact now.
+        b.lowF = b.count > 0 ? *std::min_element(b.f, b.f + b.count) : INT32_MAX;
         RenumberOpenBlocks(o);
         o = FirstBelow(o + 1, f);
     }
     if (block < 0) {
         if (OpenCells.order.empty() ||
-            OpenCells.blocks[size_t(OpenCells.order.back())].entries.size() >= 2 * kOpenBlock) {
+            size_t(OpenCells.blocks[size_t(OpenCells.order.back())].count) >= 2 * kOpenBlock) {
             const int32_t added = NewOpenBlock();
             OpenCells.order.push_back(added);
             OpenCells.prefixLow.push_back(OpenCells.prefixLow.empty() ? INT32_MAX
@@ -262,29 +313,35 @@ static void InsertOpen(int32_t index, int32_t f, int32_t cellX, int32_t cellZ)
         }
         o = OpenCells.order.size() - 1;
         block = OpenCells.order.back();
-        at = OpenCells.blocks[size_t(block)].entries.size();
+        at = OpenCells.blocks[size_t(block)].count;
     }
     {
         SOpenBlock& b = OpenCells.blocks[size_t(block)];
-        b.entries.insert(b.entries.begin() + long(at), SOpenEntry{f, index, int16_t(cellX), int16_t(cellZ)});
+        OpenUp(b, at);
+        b.f[at] = f;
+        b.index[at] = index;
+        b.cell[at] = PackCell(cellX, cellZ);
+        ++b.count;
         b.lowF = std::min(b.lowF, f);
         OpenCells.blockOf[size_t(index)] = block;
         LowerPrefixFrom(o, f);
     }
-    if (OpenCells.blocks[size_t(block)].entries.size() > 2 * kOpenBlock) {
+    if (size_t(OpenCells.blocks[size_t(block)].count) > 2 * kOpenBlock) {
         // Split: the second half goes to a new block right after this one.
         const int32_t added = NewOpenBlock(); // may move the blocks vector
         SOpenBlock& b = OpenCells.blocks[size_t(block)];
         SOpenBlock& n = OpenCells.blocks[size_t(added)];
-        n.entries.assign(b.entries.begin() + long(kOpenBlock), b.entries.end());
-        b.entries.resize(kOpenBlock);
-        b.lowF = n.lowF = INT32_MAX;
-        for (const SOpenEntry& e : b.entries)
-            b.lowF = std::min(b.lowF, e.f);
-        for (const SOpenEntry& e : n.entries) {
-            n.lowF = std::min(n.lowF, e.f);
-            OpenCells.blockOf[size_t(e.index)] = added;
-        }
+        constexpr int32_t kept = int32_t(kOpenBlock);
+        n.count = b.count - kept;
+        const size_t bytes = size_t(n.count) * sizeof(int32_t);
+        std::memcpy(n.f, b.f + kept, bytes);
+        std::memcpy(n.index, b.index + kept, bytes);
+        std::memcpy(n.cell, b.cell + kept, bytes);
+        b.count = kept;
+        b.lowF = *std::min_element(b.f, b.f + b.count);
+        n.lowF = *std::min_element(n.f, n.f + n.count);
+        for (int32_t k = 0; k < n.count; ++k)
+            OpenCells.blockOf[size_t(n.index[k])] = added;
         OpenCells.order.insert(OpenCells.order.begin() + long(o) + 1, added);
         OpenCells.prefixLow.insert(OpenCells.prefixLow.begin() + long(o) + 1, 0);
         RenumberOpenBlocks(o);
@@ -298,13 +355,11 @@ static void LowerOpenF(int32_t index, int32_t drop)
 {
     const int32_t block = OpenCells.blockOf[size_t(index)];
     SOpenBlock& b = OpenCells.blocks[size_t(block)];
-    int32_t f = INT32_MAX;
-    for (SOpenEntry& e : b.entries)
-        if (e.index == index) {
-            e.f -= drop;
-            f = e.f;
-            break;
-        }
+    const uint64_t found = CompareMask<true>(b.index, index) & FirstPlaces(b.count);
+    if (found == 0)
+        return;
+    const int32_t k = __builtin_ctzll(found);
+    const int32_t f = b.f[k] -= drop;
     b.lowF = std::min(b.lowF, f);
     LowerPrefixFrom(size_t(OpenCells.positionOf[size_t(block)]), f);
 }
@@ -313,9 +368,8 @@ static SOpenEntry TakeLastOpen()
 {
     SearchPool& p = PathSearchPool;
     SOpenBlock& b = OpenCells.blocks[size_t(OpenCells.order.back())];
-    const SOpenEntry taken = b.entries.back();
-    b.entries.pop_back();
-    if (b.entries.empty()) {
+    const SOpenEntry taken = EntryAt(b, --b.count);
+    if (b.count == 0) {
         OpenCells.spare.push_back(OpenCells.order.back());
         OpenCells.order.pop_back();
         OpenCells.prefixLow.pop_back();

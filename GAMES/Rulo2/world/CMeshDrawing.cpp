@@ -208,17 +208,17 @@ bool CModelNode::AddToDrawList(SDrawListEntry* e, const std::vector<CSurfaceMate
     return ok;
 }
 
-void CModelNode::FillVertexBuffer(IDirect3DVertexBuffer7* vertexBuffer, int32_t& next)
+void CModelNode::FillVertexBuffer(IDirect3DVertexBuffer7* vertexBuffer, int32_t& nextVertex)
 {
     void* data = nullptr;
     uint32_t size = 0;
     const bool locked = vertexBuffer && SUCCEEDED(vertexBuffer->Lock(DDLOCK_WRITEONLY, &data, &size));
-    uint32_t offset = uint32_t(next);
+    uint32_t offset = uint32_t(nextVertex);
     FillVertexBuffer(locked ? static_cast<MeshVertex*>(data) : nullptr,
                      locked ? uint32_t(size / sizeof(MeshVertex)) : 0, offset);
     if (locked)
         vertexBuffer->Unlock();
-    next = int32_t(offset);
+    nextVertex = int32_t(offset);
 }
 
 void CModelNode::DrawEditorMarkers()

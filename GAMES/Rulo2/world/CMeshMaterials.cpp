@@ -125,12 +125,12 @@ void CMeshNode::FitTexCoordsToPage(const CMeshMaterial& m)
     }
 }
 
-bool CMeshNode::MaterialHasTexCoords(int32_t index) const
+bool CMeshNode::MaterialHasTexCoords(int32_t material) const
 {
-    if (index < 0 || index >= materialCount)
+    if (material < 0 || material >= materialCount)
         return false;
     int32_t first, end;
-    if (!VertexRange(*this, materials[index], first, end))
+    if (!VertexRange(*this, materials[material], first, end))
         return false;
     for (int32_t i = first; i < end; ++i)
         if (BaseU(i) != 0.0f || BaseV(i) != 0.0f)
@@ -138,12 +138,12 @@ bool CMeshNode::MaterialHasTexCoords(int32_t index) const
     return false;
 }
 
-bool CMeshNode::MaterialTexCoordsInRange(int32_t index) const
+bool CMeshNode::MaterialTexCoordsInRange(int32_t material) const
 {
-    if (index < 0 || index >= materialCount)
+    if (material < 0 || material >= materialCount)
         return false;
     int32_t first, end;
-    if (!VertexRange(*this, materials[index], first, end))
+    if (!VertexRange(*this, materials[material], first, end))
         return true;
     for (int32_t i = first; i < end; ++i)
         if (BaseU(i) < 0.0f || BaseU(i) > 1.0f || BaseV(i) < 0.0f || BaseV(i) > 1.0f)

@@ -1,10 +1,14 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/MeshShape.h"
@@ -482,6 +486,41 @@ static bool ExtendAxisAlignedBounds(const MeshVertex* vertices, int32_t count, c
         return false;
     // Two bounds, for the even and the odd vertices: with one, each vertex waited for the
     // vertex before it to be taken in.
+    CVector low, high;
+#ifdef __SSE2__
+    // The same two bounds four coordinates at a time (x, y, z and the normal's x, which is
+    // left out at the end). minps and maxps give their second operand back on a tie, as
+    // std::min and std::max give their first: each step picks what the plain one picks.
+    static_assert(sizeof(MeshVertex) >= 4 * sizeof(float));
+    const __m128 first = _mm_loadu_ps(&vertices[0].x);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 evenLow = first, evenHigh = first, oddLow = first, oddHigh = first;
+    // Stays 0 in x, y and z unless some coordinate is infinite or NaN.
+    __m128 notFinite = zero;
+    int32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128 a = _mm_loadu_ps(&vertices[i].x), b = _mm_loadu_ps(&vertices[i + 1].x);
+        evenLow = _mm_min_ps(a, evenLow);
+        evenHigh = _mm_max_ps(a, evenHigh);
+        oddLow = _mm_min_ps(b, oddLow);
+        oddHigh = _mm_max_ps(b, oddHigh);
+        notFinite = _mm_add_ps(notFinite, _mm_add_ps(_mm_mul_ps(a, zero), _mm_mul_ps(b, zero)));
+    }
+    if (i < count) {
+        const __m128 a = _mm_loadu_ps(&vertices[i].x);
+        evenLow = _mm_min_ps(a, evenLow);
+        evenHigh = _mm_max_ps(a, evenHigh);
+        notFinite = _mm_add_ps(notFinite, _mm_mul_ps(a, zero));
+    }
+    alignas(16) float lanes[3][4];
+    _mm_store_ps(lanes[0], notFinite);
+    if (lanes[0][0] != 0.0f || lanes[0][1] != 0.0f || lanes[0][2] != 0.0f)
+        return false;
+    _mm_store_ps(lanes[1], _mm_min_ps(oddLow, evenLow));
+    _mm_store_ps(lanes[2], _mm_max_ps(oddHigh, evenHigh));
+    low = CVector(lanes[1][0], lanes[1][1], lanes[1][2]);
+    high = CVector(lanes[2][0], lanes[2][1], lanes[2][2]);
+#else
     struct SLane
     {
         CVector low, high;
@@ -495,7 +534,7 @@ static bool ExtendAxisAlignedBounds(const MeshVertex* vertices, int32_t count, c
             high.x = std::max(high.x, v.x);
             high.y = std::max(high.y, v.y);
             high.z = std::max(high.z, v.z);
-            notFinite += (v.x + v.y + v.z) * 0.0f;
+            notFinite += v.x * 0.0f + v.y * 0.0f + v.z * 0.0f;
         }
     };
     const CVector first(vertices[0].x, vertices[0].y, vertices[0].z);
@@ -509,11 +548,13 @@ static bool ExtendAxisAlignedBounds(const MeshVertex* vertices, int32_t count, c
         even.Take(vertices[i]);
     if (even.notFinite != 0.0f || odd.notFinite != 0.0f)
         return false;
-    CVector low = even.low, high = even.high;
+    low = even.low;
+    high = even.high;
     for (int a = 0; a < 3; ++a) {
         low[a] = std::min(low[a], odd.low[a]);
         high[a] = std::max(high[a], odd.high[a]);
     }
+#endif
     low.transform(world);
     high.transform(world);
     for (int a = 0; a < 3; ++a) {
@@ -775,13 +816,19 @@ bool CMeshNode::WriteOwnChunk(CChunkWriter& w)
     return w.EndChunk();
 }
 
-// Whether stored base coordinates are the vertices' own, bit for bit (so that a save
-// writes back the same bytes from the vertices).
-static bool SameAsVertexCoords(const float* base, const MeshVertex* vertices, uint32_t count)
+// Whether base coordinates (`count` pairs of floats as they lie in memory) are the
+// vertices' own, bit for bit, so that a save writes back the same bytes from the
+// vertices. A pair is compared as one word.
+static bool SameAsVertexCoords(const void* base, const MeshVertex* vertices, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        if (std::memcmp(base + 2 * i, &vertices[i].u, 2 * sizeof(float)) != 0)
+    const auto* bytes = static_cast<const uint8_t*>(base);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t a, b;
+        std::memcpy(&a, bytes + 8 * size_t(i), 8);
+        std::memcpy(&b, &vertices[i].u, 8);
+        if (a != b)
             return false;
+    }
     return true;
 }
 
@@ -820,12 +867,20 @@ bool CMeshNode::ReadChunk(CChunkReader& r)
     }
     // Older files have no base coordinates: they are the vertices' own.
     if (version >= 3 && v) {
-        baseTexCoords = new float[2 * size_t(v)];
-        if (!r.ReadFloats(baseTexCoords, 2 * size_t(v)))
-            return false;
-        if (SameAsVertexCoords(baseTexCoords, vertices, v)) {
-            delete[] baseTexCoords;
-            baseTexCoords = nullptr;
+        const size_t count = 2 * size_t(v);
+        // On a little-endian machine the stored floats are compared where they lie: after a
+        // save they are nearly always the vertices' own, and are then neither copied nor kept.
+        if (std::endian::native == std::endian::little && r.Ok() && r.Remaining() / sizeof(float) >= count &&
+            SameAsVertexCoords(r.Data() + r.Offset(), vertices, v)) {
+            r.Skip(count * sizeof(float));
+        } else {
+            baseTexCoords = new float[count];
+            if (!r.ReadFloats(baseTexCoords, count))
+                return false;
+            if (SameAsVertexCoords(baseTexCoords, vertices, v)) {
+                delete[] baseTexCoords;
+                baseTexCoords = nullptr;
+            }
         }
     }
     const uint32_t n = r.ReadU32();
@@ -888,11 +943,12 @@ bool CMeshNode::ReadChunk(CChunkReader& r)
     // The mesh keeps only the vertices its triangles use (WeldVertices when it is prepared): a
     // damaged index that leaves one unused loses it, which a copy must not pass over.
     if (vertices && indices && materialCount > 0 && !tracksShared) {
-        std::vector<bool> used(size_t(vertexCount), false);
+        // A byte a vertex: packed bits cost a model's read more than its indices do.
+        std::vector<uint8_t> used(size_t(vertexCount), 0);
         for (int32_t m = 0; m < materialCount; ++m)
             for (int32_t i = 0; i < materials[m].indexCount; ++i)
-                used[size_t(materials[m].firstVertex + indices[materials[m].firstIndex + i])] = true;
-        if (const auto unused = std::count(used.begin(), used.end(), false))
+                used[size_t(materials[m].firstVertex + indices[materials[m].firstIndex + i])] = 1;
+        if (const auto unused = std::count(used.begin(), used.end(), uint8_t(0)))
             NoteLoadLoss("Mesh '%s': %td vertex(es) no triangle uses are left out", name ? name : "unnamed",
                          unused);
     }

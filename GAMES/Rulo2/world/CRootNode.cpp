@@ -51,8 +51,8 @@ void CRootNode::CreateVertexBuffer()
     vertexBuffer = ::CreateVertexBuffer(int32_t(vertexCount), FVF_MESH);
     if (!vertexBuffer)
         return;
-    int32_t next = 0;
-    FillVertexBuffer(vertexBuffer, next);
+    int32_t firstVertex = 0;
+    FillVertexBuffer(vertexBuffer, firstVertex);
     vertexBuffer->Optimize(DX.device, 0);
 }
 

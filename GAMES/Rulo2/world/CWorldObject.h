@@ -213,9 +213,9 @@ public:
 
     // Attack points in world coordinates (navigation implements these).
     bool FindAttackPointOnPath(CVector* point, CWorldObject* const* nodes, int32_t count);
-    bool FindNearestAttackPoint(const CVector& position, CVector* groundPoint, CWorldObject** groundNode,
+    bool FindNearestAttackPoint(const CVector& from, CVector* groundPoint, CWorldObject** groundNode,
                                 CWorldObject* required);
-    bool FindFarthestAttackPoint(const CVector& position, CVector* groundPoint, CWorldObject** groundNode,
+    bool FindFarthestAttackPoint(const CVector& from, CVector* groundPoint, CWorldObject** groundNode,
                                  CWorldObject* required);
     bool FindAttackPointCell(float height, int32_t* cellX, int32_t* cellZ, int32_t minX, int32_t minZ);
     bool IsCharacterAtAttackPoint(CWorldObject* character);

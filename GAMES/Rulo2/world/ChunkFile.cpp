@@ -336,12 +336,11 @@ uint32_t CChunkReader::ReadId()
     return p ? LoadBE(p) : 0;
 }
 
-const char* CChunkReader::ReadPaddedString()
+const char* CChunkReader::ReadLongerString()
 {
     if (!ok)
         return "";
-    // Most stored names are empty: their NUL is the first byte.
-    const void* nul = pos < size_ && data_[pos] == 0 ? data_ + pos : std::memchr(data_ + pos, 0, size_ - pos);
+    const void* nul = std::memchr(data_ + pos, 0, size_ - pos);
     if (!nul) {
         ok = false;
         pos = size_;

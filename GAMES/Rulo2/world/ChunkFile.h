@@ -207,7 +207,16 @@ public:
     }
     // Text in place; the cursor moves past its NUL and the padding to 4 from the
     // body start. A text without NUL inside the data fails the reader and gives "".
-    const char* ReadPaddedString();
+    const char* ReadPaddedString()
+    {
+        // Most stored names are empty: the NUL and three bytes of padding.
+        if (ok && size_ - pos >= 4 && pos % 4 == 0 && data_[pos] == 0) {
+            const char* text = reinterpret_cast<const char*>(data_ + pos);
+            pos += 4;
+            return text;
+        }
+        return ReadLongerString();
+    }
     bool ReadBytes(void* out, size_t count);
     // Runs of little-endian values in one step.
     bool ReadFloats(float* out, size_t count);
@@ -242,6 +251,7 @@ private:
     bool ReadRun(T* out, size_t count);
     // Fails the reader and moves it to the end.
     const uint8_t* Overrun();
+    const char* ReadLongerString();
     // Streamed readers: at least `need` bytes from the cursor in memory, if the file has them.
     void Fill(size_t need);
 

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/world/MeshShape.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -306,33 +307,56 @@ namespace {
 
 uint64_t HashBytes(const MeshVertex& vertex)
 {
-    // FNV-1a over 64-bit words: the vertex is ten floats, compared as bytes.
-    uint64_t words[sizeof(MeshVertex) / 8];
-    std::memcpy(words, &vertex, sizeof words);
-    uint64_t h = 1469598103934665603ull;
-    for (uint64_t w : words)
-        h = (h ^ w) * 1099511628211ull;
+    // The vertex is ten floats, compared as bytes: its five 64-bit words, each multiplied on
+    // its own (the products do not wait for each other) and mixed at the end. Which vertices
+    // weld does not depend on the hash, only how long the table is searched.
+    uint64_t w[sizeof(MeshVertex) / 8];
+    std::memcpy(w, &vertex, sizeof w);
+    static_assert(sizeof w / 8 == 5);
+    uint64_t h = (w[0] ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+    h += (w[1] ^ 0x94D049BB133111EBull) * 0x2545F4914F6CDD1Dull;
+    h += (w[2] ^ 0xD6E8FEB86659FD93ull) * 0x9E3779B97F4A7C15ull;
+    h += (w[3] ^ 0xA0761D6478BD642Full) * 0xE7037ED1A0B428DBull;
+    h += (w[4] ^ 0x8EBC6AF09C88C6E3ull) * 0x589965CC75374CC3ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
     return h ^ (h >> 29);
 }
 
 // first[i] = the lowest j with the same bytes as vertices[i], in one pass over an
-// open-addressed table (slots is the caller's, reused between calls).
-void FirstOfEqualBytes(const MeshVertex* vertices, int32_t count, std::vector<int32_t>& slots, int32_t* first)
+// open-addressed table (slots is the caller's, reused between calls). A slot holds the
+// upper half of its vertex's hash beside the vertex's number plus one (0: empty): a vertex
+// is compared byte for byte only with those whose hash matches, not with every one its
+// probe passes, whose bytes lie elsewhere in memory.
+void FirstOfEqualBytes(const MeshVertex* vertices, int32_t count, std::vector<uint64_t>& slots,
+                       int32_t* first)
 {
     if (count <= 0)
         return;
     size_t size = 16;
     while (size < 2 * size_t(count))
         size *= 2;
-    slots.assign(size, -1);
+    slots.assign(size, 0);
     const size_t mask = size - 1;
     for (int32_t i = 0; i < count; ++i) {
-        size_t at = size_t(HashBytes(vertices[i])) & mask;
-        while (slots[at] >= 0 && std::memcmp(&vertices[slots[at]], &vertices[i], sizeof(MeshVertex)) != 0)
+        const uint64_t hash = HashBytes(vertices[i]);
+        const uint64_t tag = hash >> 32 << 32;
+        size_t at = size_t(hash) & mask;
+        for (;;) {
+            const uint64_t slot = slots[at];
+            if (slot == 0) {
+                slots[at] = tag | uint64_t(uint32_t(i) + 1);
+                first[i] = i;
+                break;
+            }
+            const int32_t j = int32_t(uint32_t(slot) - 1);
+            if ((slot & ~uint64_t(0xFFFFFFFF)) == tag &&
+                std::memcmp(&vertices[j], &vertices[i], sizeof(MeshVertex)) == 0) {
+                first[i] = j;
+                break;
+            }
             at = (at + 1) & mask;
-        if (slots[at] < 0)
-            slots[at] = i;
-        first[i] = slots[at];
+        }
     }
 }
 
@@ -345,11 +369,32 @@ void WeldVertices(CMeshNode& mesh)
         !mesh.IndicesValid())
         return;
     const int32_t n = mesh.vertexCount;
-    std::vector<int32_t> absolute(size_t(mesh.indexCount), -1);
-    std::vector<bool> used(size_t(n), false);
+    // The working lists stay from mesh to mesh (a load welds hundreds of small meshes, each
+    // of which made and freed six of its own), up to a size that a large mesh gives back.
+    struct SScratch
+    {
+        std::vector<int32_t> absolute, firstEqual, renumber, order;
+        // A byte a vertex: packed bits cost a load a tenth of its time in their iterators.
+        std::vector<uint8_t> used;
+        std::vector<uint64_t> slots;
+    };
+    static thread_local SScratch scratch;
+    struct STrim
+    {
+        ~STrim()
+        {
+            if (scratch.slots.capacity() > (size_t(1) << 16))
+                scratch = SScratch{};
+        }
+    } trim;
+    std::vector<int32_t>& absolute = scratch.absolute;
+    absolute.assign(size_t(mesh.indexCount), -1);
+    std::vector<uint8_t>& used = scratch.used;
+    used.assign(size_t(n), 0);
     // Each vertex welds to the first of its material's range with the same bytes.
-    std::vector<int32_t> firstEqual(size_t(n), -1);
-    std::vector<int32_t> slots;
+    std::vector<int32_t>& firstEqual = scratch.firstEqual;
+    firstEqual.assign(size_t(n), -1);
+    std::vector<uint64_t>& slots = scratch.slots;
     for (int32_t m = 0; m < mesh.materialCount; ++m) {
         const CMeshMaterial& mat = mesh.materials[m];
         FirstOfEqualBytes(mesh.vertices + mat.firstVertex, mat.vertexCount, slots,
@@ -361,11 +406,13 @@ void WeldVertices(CMeshNode& mesh)
             const int32_t v = mat.firstVertex + mesh.indices[at];
             const int32_t same = firstEqual[size_t(v)];
             absolute[size_t(at)] = same;
-            used[size_t(same)] = true;
+            used[size_t(same)] = 1;
         }
     }
-    std::vector<int32_t> renumber(size_t(n), -1);
-    std::vector<int32_t> order;
+    std::vector<int32_t>& renumber = scratch.renumber;
+    renumber.assign(size_t(n), -1);
+    std::vector<int32_t>& order = scratch.order;
+    order.clear();
     for (int32_t m = 0; m < mesh.materialCount; ++m) {
         CMeshMaterial& mat = mesh.materials[m];
         const int32_t first = int32_t(order.size());

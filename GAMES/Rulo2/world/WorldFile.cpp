@@ -365,9 +365,10 @@ static void Finish()
 }
 
 // `file` is a reader over the whole file in memory or a stream's reader;
-// `size` is the file's length, for the loading screen.
+// `size` is the file's length, for the loading screen. `native` is the file's own path
+// as the system names it when it was opened from a file (the load works in its folder).
 static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char* name,
-                          const std::string* folder, std::string* error)
+                          const std::filesystem::path* native, std::string* error)
 {
     SLoad load{name ? name : "world", error};
     LastLoadChangedWorld = false;
@@ -394,16 +395,18 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
             return load.Fail(nullptr, "the current world was kept");
         CurrentWorldFile = name ? name : "";
         std::error_code ec;
-        CurrentWorldPath =
-            folder && name ? std::filesystem::absolute(platform::ResolvePath(name), ec).string() : "";
+        CurrentWorldPath = native && name ? std::filesystem::absolute(*native, ec).string() : "";
     }
     // From here on a failure leaves the world holding part of the file.
     LastLoadChangedWorld = true;
     SUpdateScope update;
     if (mode == LOADWORLD_UPDATE)
         update.Begin();
-    if (folder && !folder->empty())
-        platform::SetCurrentDirectory(*folder);
+    // The path was resolved when the file was opened: each resolution looks at the disk.
+    if (native && !native->parent_path().empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(native->parent_path(), ec);
+    }
 
     SProgressScope progress(&file, size);
     SWaitCursor waitCursor;
@@ -606,8 +609,7 @@ bool LoadWorld(const char* path, int mode, std::string* error)
     {
         const CLoadHeap heap(size_t(st.st_size));
         CChunkStream stream(fd);
-        const std::string here = native.parent_path().string();
-        loaded = LoadWorldData(stream.Reader(), size_t(st.st_size), mode, path, &here, error);
+        loaded = LoadWorldData(stream.Reader(), size_t(st.st_size), mode, path, &native, error);
         readError = stream.Error();
     }
     ::close(fd);

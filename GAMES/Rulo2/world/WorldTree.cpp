@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <queue>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
@@ -157,17 +161,36 @@ static bool WriteLight(CChunkWriter& w, const SWorldLight* light)
 
 // ---------------------------------------------------------------- one node
 
+static uint32_t WordAt(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+static float FloatAt(const uint8_t* p)
+{
+    return std::bit_cast<float>(WordAt(p));
+}
+
 bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, const CModelNumbers* models)
 {
     const uint32_t v = r.ReadU32();
     node->index = r.ReadU32();
     const char* storedName = r.ReadPaddedString();
-    node->position.x = r.ReadF32();
-    node->position.y = r.ReadF32();
-    node->position.z = r.ReadF32();
+    // A node of the current version whose body holds its fixed fields takes them in with
+    // one bounds check; others (and short bodies) field by field.
+    constexpr size_t kFixedBytes = 8 * 4;
+    const uint8_t* fixed = v >= 15 && r.Ok() && r.Remaining() >= kFixedBytes ? r.Take(kFixedBytes) : nullptr;
+    if (fixed) {
+        node->position = CVector(FloatAt(fixed), FloatAt(fixed + 4), FloatAt(fixed + 8));
+        node->angle = FloatAt(fixed + 12);
+    } else {
+        node->position.x = r.ReadF32();
+        node->position.y = r.ReadF32();
+        node->position.z = r.ReadF32();
+        node->angle = r.ReadF32();
+    }
     if (std::fabs(node->position.y) >= 1000.0f)
         node->position = CVector(0, 0, 0);
-    node->angle = r.ReadF32();
     if (v < 3) {
         node->SetName(storedName);
         const uint32_t reference = r.ReadU32();
@@ -183,13 +206,21 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
                                               : nullptr;
         }
     } else {
-        if (v >= 5)
-            node->angle2 = r.ReadF32();
-        if (v >= 14)
-            node->scale = r.ReadF32();
-        if (v >= 15)
-            node->lightColour = r.ReadI32();
-        const uint32_t kind = r.ReadU32();
+        uint32_t kind;
+        if (fixed) {
+            node->angle2 = FloatAt(fixed + 16);
+            node->scale = FloatAt(fixed + 20);
+            node->lightColour = int32_t(WordAt(fixed + 24));
+            kind = WordAt(fixed + 28);
+        } else {
+            if (v >= 5)
+                node->angle2 = r.ReadF32();
+            if (v >= 14)
+                node->scale = r.ReadF32();
+            if (v >= 15)
+                node->lightColour = r.ReadI32();
+            kind = r.ReadU32();
+        }
         node->objectKind = int32_t(kind);
         switch (kind) {
         case CWorldObject::KIND_GROUP:
@@ -235,11 +266,13 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
         const size_t recordSize = v >= 12 ? 8 : 4;
         if (!r.Ok() || count > r.Remaining() / recordSize)
             return false;
+        // All the records lie in the body (checked above): one run.
+        const uint8_t* p = count ? r.Take(count * recordSize) : nullptr;
         node->connections.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count; ++i, p += recordSize) {
             SConnection& c = node->connections.emplace_back();
-            c.targetNumber = r.ReadU32();
-            c.flag = v >= 12 && r.ReadBool() ? 1 : 0;
+            c.targetNumber = WordAt(p);
+            c.flag = v >= 12 && WordAt(p + 4) != 0 ? 1 : 0;
         }
     }
     if (v >= 9) {
@@ -496,6 +529,8 @@ public:
                 !GameModeFlag && root_ ? static_cast<CWorldObject*>(root_->FindByIndex(w.target)) : nullptr;
             Link(w.node, w.node->connections[w.connection], target);
         }
+        // Before any list changes below: the batch points into them.
+        TakeDistances();
         std::sort(lost.begin(), lost.end());
         lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
         for (CWorldObject* node : lost)
@@ -517,16 +552,78 @@ private:
         }
     };
 
+    // What CWorldObject::LinkConnection does, but the distance is taken later, for several
+    // connections at once: a square root waited for on its own held each link up for its
+    // whole latency. Nothing reads a distance before the section ends.
     void Link(CWorldObject* node, SConnection& c, CWorldObject* target)
     {
-        if (target)
-            node->LinkConnection(c, target);
-        else
+        if (!target) {
             lost.push_back(node);
+            return;
+        }
+        c.target = target;
+        auto& in = target->incoming;
+        if (in.empty())
+            in.reserve(std::max<size_t>(1, target->connections.size()));
+        in.push_back(node);
+        pending[pendingCount++] = {&c, node, target};
+        if (pendingCount == kBatch)
+            TakeDistances();
     }
+
+    void TakeDistances()
+    {
+        size_t i = 0;
+#ifdef __SSE2__
+        for (; i + 4 <= pendingCount; i += 4) {
+            // Each lane's differences built in registers: written to memory and read back as
+            // one vector, they waited for the four writes to leave the store buffer.
+            const SPending* p = pending + i;
+            const auto axis = [p](float CVector::*a) {
+                return _mm_setr_ps(p[0].from->position.*a - p[0].to->position.*a,
+                                   p[1].from->position.*a - p[1].to->position.*a,
+                                   p[2].from->position.*a - p[2].to->position.*a,
+                                   p[3].from->position.*a - p[3].to->position.*a);
+            };
+            const __m128 dx = axis(&CVector::x), dy = axis(&CVector::y), dz = axis(&CVector::z);
+            const __m128 squared =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            const __m128 d = _mm_mul_ps(_mm_sqrt_ps(squared), _mm_set1_ps(1000.0f));
+            // Lanes that are no number or too far for an int32_t: the farthest there is.
+            const __m128i near = _mm_castps_si128(_mm_cmplt_ps(d, _mm_set1_ps(kFarthest)));
+            const __m128i whole = _mm_or_si128(_mm_and_si128(near, _mm_cvttps_epi32(d)),
+                                               _mm_andnot_si128(near, _mm_set1_epi32(INT32_MAX)));
+            alignas(16) int32_t out[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), whole);
+            for (size_t k = 0; k < 4; ++k)
+                pending[i + k].c->distance = out[k];
+        }
+#endif
+        for (; i < pendingCount; ++i) {
+            const SPending& p = pending[i];
+            const float dx = p.from->position.x - p.to->position.x;
+            const float dy = p.from->position.y - p.to->position.y;
+            const float dz = p.from->position.z - p.to->position.z;
+            const float d = std::sqrt(dx * dx + dy * dy + dz * dz) * 1000.0f;
+            p.c->distance = d < kFarthest ? int32_t(d) : INT32_MAX;
+        }
+        pendingCount = 0;
+    }
+
+    struct SPending
+    {
+        SConnection* c;
+        const CWorldObject* from;
+        const CWorldObject* to;
+    };
+    static constexpr size_t kBatch = 16;
+    // The largest float below 2^31: from there on a distance is the farthest.
+    static constexpr float kFarthest = 2147483520.0f;
 
     const std::vector<CWorldObject*>& table_;
     CWorldObject* root_;
+    SPending pending[kBatch];
+    size_t pendingCount = 0;
     std::priority_queue<SWaiting, std::vector<SWaiting>, std::greater<SWaiting>> waiting;
     std::vector<CWorldObject*> lost;
     uint64_t order = 0;

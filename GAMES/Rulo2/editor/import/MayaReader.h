@@ -119,8 +119,8 @@ struct MayaMeshInfo
 
 struct MayaImport
 {
-    MayaImport(std::string_view text, CRootNode& root, const char* source)
-        : statements(text), root(root), source(source ? source : "")
+    MayaImport(std::string_view text, CRootNode& model, const char* sourceName)
+        : statements(text), root(model), source(sourceName ? sourceName : "")
     {
     }
 

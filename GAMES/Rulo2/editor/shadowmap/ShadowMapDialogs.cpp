@@ -153,8 +153,8 @@ constexpr uint32_t kPollMs = 15;
 
 } // namespace
 
-ShadowMapRendererDlg::ShadowMapRendererDlg(CShadowMapRenderer* renderer)
-    : platform::ui::Dialog(IDD, "ShadowMap Renderer", 360, 330), renderer(renderer)
+ShadowMapRendererDlg::ShadowMapRendererDlg(CShadowMapRenderer* shadowRenderer)
+    : platform::ui::Dialog(IDD, "ShadowMap Renderer", 360, 330), renderer(shadowRenderer)
 {
     AddControl(ControlKind::Static, 0, "Progress", 10, 8, 100, 20);
     AddControl(ControlKind::Static, IDC_PHASE, shown.phaseLine, 20, 30, 320, 20);

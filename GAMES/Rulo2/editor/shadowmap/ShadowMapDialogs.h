@@ -76,7 +76,7 @@ public:
         IDC_BUTTON = 2,
     };
 
-    explicit ShadowMapRendererDlg(CShadowMapRenderer* renderer);
+    explicit ShadowMapRendererDlg(CShadowMapRenderer* shadowRenderer);
 
     bool OnInitDialog() override;
     // One frame of the modal loop (its timer): the renderer's messages shown in order, its

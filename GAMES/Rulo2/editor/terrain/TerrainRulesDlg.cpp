@@ -616,8 +616,8 @@ const char* const kRuleTypes[2] = {"TextureRule", "ObjectRule"};
 
 } // namespace
 
-TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* terrain)
-    : platform::ui::Dialog(IDD, "Dialog", 760, 600), terrain(terrain)
+TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
+    : platform::ui::Dialog(IDD, "Dialog", 760, 600), terrain(edited)
 {
     auto label = [this](const char* text, int x, int y, int width = 90) {
         AddControl(ControlKind::Static, 0, text, x, y + 3, width, 20);

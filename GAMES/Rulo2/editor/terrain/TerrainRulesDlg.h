@@ -65,7 +65,7 @@ public:
     };
     using Rows = std::vector<std::vector<std::string>>;
 
-    explicit TerrainRulesDlg(CTerrainRules* terrain = nullptr);
+    explicit TerrainRulesDlg(CTerrainRules* edited = nullptr);
 
     // Opening: paths, columns and the lists.
     bool OnInitDialog() override;
