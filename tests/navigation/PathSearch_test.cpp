@@ -56,6 +56,15 @@ std::vector<std::string> OpenRoom(int w, int h)
     return rows;
 }
 
+// A wall ('I') round the box from (x0, z0) to (x1, z1), its corners included.
+void WallIn(std::vector<std::string>& rows, int x0, int z0, int x1, int z1)
+{
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x)
+            if (z == z0 || z == z1 || x == x0 || x == x1)
+                rows[size_t(z)][size_t(x)] = 'I';
+}
+
 } // namespace
 
 TEST(PathSearch, IndexedSearchFollowsTheListRulesOfTheLiteralOne)
@@ -142,10 +151,7 @@ TEST(PathSearch, AFloodBeyondSixteenThousandRecordsRunsCleanAndFails)
 {
     // 200 x 200 free cells around a walled-in goal: every cell gets a record.
     auto rows = OpenRoom(204, 204);
-    for (int z = 97; z <= 103; ++z)
-        for (int x = 97; x <= 103; ++x)
-            if (z == 97 || z == 103 || x == 97 || x == 103)
-                rows[size_t(z)][size_t(x)] = 'I';
+    WallIn(rows, 97, 97, 103, 103);
     MapFinder f(rows);
     EXPECT_FALSE(f.Find(2, 2, 100, 100));
     EXPECT_GT(f.p.lastRecordCount, 16384);
@@ -264,10 +270,7 @@ TEST(PathSearch, ScatteredWallsKeepTheListOrderOfTheLiteralSearch)
 TEST(PathSearch, SearchesInTurnOnMapsOfOtherSizesAgreeWithTheLiteralOne)
 {
     auto flood = OpenRoom(90, 60);
-    for (int z = 20; z <= 30; ++z)
-        for (int x = 60; x <= 70; ++x)
-            if (z == 20 || z == 30 || x == 60 || x == 70)
-                flood[size_t(z)][size_t(x)] = 'I';
+    WallIn(flood, 60, 20, 70, 30);
     auto narrow = OpenRoom(9, 40);
     for (int x = 1; x < 7; ++x)
         narrow[20][size_t(x)] = 'D'; // a door across, all but one cell: the walk goes round it
