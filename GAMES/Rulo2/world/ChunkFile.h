@@ -28,6 +28,12 @@ constexpr uint32_t ChunkId(const char (&text)[5])
            (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
 
+// The little-endian word at `p`, as the files store their values.
+inline uint32_t LittleU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
 // The id as printable text for log lines (non-printable bytes become '?').
 std::string ChunkIdText(uint32_t id);
 
@@ -188,8 +194,7 @@ public:
     uint32_t ReadU32()
     {
         const uint8_t* p = Take(4);
-        return p ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
-                 : 0;
+        return p ? LittleU32(p) : 0;
     }
     int32_t ReadI32() { return int32_t(ReadU32()); }
     float ReadF32() { return std::bit_cast<float>(ReadU32()); }

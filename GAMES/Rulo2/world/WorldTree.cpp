@@ -161,14 +161,9 @@ static bool WriteLight(CChunkWriter& w, const SWorldLight* light)
 
 // ---------------------------------------------------------------- one node
 
-static uint32_t WordAt(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 static float FloatAt(const uint8_t* p)
 {
-    return std::bit_cast<float>(WordAt(p));
+    return std::bit_cast<float>(LittleU32(p));
 }
 
 bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, const CModelNumbers* models)
@@ -210,8 +205,8 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
         if (fixed) {
             node->angle2 = FloatAt(fixed + 16);
             node->scale = FloatAt(fixed + 20);
-            node->lightColour = int32_t(WordAt(fixed + 24));
-            kind = WordAt(fixed + 28);
+            node->lightColour = int32_t(LittleU32(fixed + 24));
+            kind = LittleU32(fixed + 28);
         } else {
             if (v >= 5)
                 node->angle2 = r.ReadF32();
@@ -271,8 +266,8 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
         node->connections.reserve(count);
         for (uint32_t i = 0; i < count; ++i, p += recordSize) {
             SConnection& c = node->connections.emplace_back();
-            c.targetNumber = WordAt(p);
-            c.flag = v >= 12 && WordAt(p + 4) != 0 ? 1 : 0;
+            c.targetNumber = LittleU32(p);
+            c.flag = v >= 12 && LittleU32(p + 4) != 0 ? 1 : 0;
         }
     }
     if (v >= 9) {
