@@ -47,7 +47,7 @@ int32_t PlanCounters[2] = {};
 int32_t GameStepFrame = 0;
 uint8_t AlarmRaised = 0;
 uint8_t AlarmOverride = 0;
-InputState Input;
+constinit InputState Input;
 
 uint8_t OverlayClockHold = 0;
 

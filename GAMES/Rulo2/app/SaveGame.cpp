@@ -39,7 +39,7 @@
 #include <ctime>
 #include <memory>
 
-CSaveManager SaveManager;
+constinit CSaveManager SaveManager;
 std::vector<CWorldObject*> KnownPeople;
 std::vector<CObjectNode*>& Possessions = GangCars;
 uint8_t OptionsFirstStart = 1;

@@ -30,7 +30,7 @@
 #include <filesystem>
 #include <strings.h>
 
-SScriptedRun ScriptedRun;
+constinit SScriptedRun ScriptedRun;
 
 namespace {
 

@@ -238,7 +238,7 @@ struct SReferenceCheck
             saved.erase(at);
     }
 };
-SReferenceCheck s_check;
+constinit SReferenceCheck s_check;
 
 } // namespace
 

@@ -36,7 +36,7 @@
 #include "LIBS/System/sString.h"
 #include "platform/crt/Crt.h"
 
-CGameMenu PlanningScreen;
+constinit CGameMenu PlanningScreen;
 
 namespace {
 

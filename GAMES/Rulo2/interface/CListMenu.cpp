@@ -11,7 +11,7 @@
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 
-CListMenu ListMenu;
+constinit CListMenu ListMenu;
 
 namespace {
 constexpr uint16_t kListOkModel = 417, kListCancelModel = 414;

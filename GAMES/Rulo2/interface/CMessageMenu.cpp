@@ -9,7 +9,7 @@
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "LIBS/System/sString.h"
 
-CMessageMenu MessageMenu;
+constinit CMessageMenu MessageMenu;
 
 namespace {
 // The confirm button wears the go disc and the cancel button the stop disc, as on every other screen.

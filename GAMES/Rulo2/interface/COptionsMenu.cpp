@@ -28,7 +28,7 @@
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
 
-COptionsMenu OptionsMenu;
+constinit COptionsMenu OptionsMenu;
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
-CPPMenu PPMenu;
+constinit CPPMenu PPMenu;
 
 void OverlayNoiseWindow(int32_t noise, int32_t threshold)
 {

@@ -4,7 +4,7 @@
 #include "GAMES/Rulo2/interface/CMenuGlow.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 
-CPictureMenu PictureMenu;
+constinit CPictureMenu PictureMenu;
 
 void CPictureMenu::Build(int32_t now, MenuPoint from, MenuPoint to)
 {

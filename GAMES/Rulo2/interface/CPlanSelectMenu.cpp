@@ -26,7 +26,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldHelpers.h"
 
-CPlanSelectMenu PlanSelectMenu;
+constinit CPlanSelectMenu PlanSelectMenu;
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "LIBS/System/sString.h"
 #include "platform/crt/Crt.h"
 
-CResultsMenu ResultsMenu;
+constinit CResultsMenu ResultsMenu;
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "platform/crt/Crt.h"
 
 int32_t SellMode = 0;
-CSelectMenu SelectMenu;
+constinit CSelectMenu SelectMenu;
 
 namespace {
 
