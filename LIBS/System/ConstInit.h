@@ -10,3 +10,29 @@
 #else
 #define VAREK_CONSTINIT constinit
 #endif
+
+#include <optional>
+
+// A global of a type that the compiler cannot lay out (a hash map, a tree): made at
+// its first use, on the thread that uses it, and destroyed at exit where a plain global
+// of its file would be. `constinit CMadeOnUse<T> name;`, used as `name->...`, `*name`.
+template <class T>
+class CMadeOnUse
+{
+public:
+    constexpr CMadeOnUse() = default;
+    CMadeOnUse(const CMadeOnUse&) = delete;
+    CMadeOnUse& operator=(const CMadeOnUse&) = delete;
+
+    T& operator*() const
+    {
+        if (!value)
+            value.emplace();
+        return *value;
+    }
+    T* operator->() const { return &**this; }
+
+private:
+    // Made by a read as well: an empty table is what a read would see.
+    mutable std::optional<T> value;
+};

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,19 +60,20 @@ bool AcquireAlNow()
 struct SPreparedAl
 {
     std::mutex mutex;
-    std::thread thread;
+    // Optional so that the whole is laid out by the compiler: a thread object is not.
+    std::optional<std::thread> thread;
     bool opened = false;
     // Waits for the opening; true when its reference is handed to the caller.
     bool TakeOver()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (thread.joinable())
-            thread.join();
+        if (thread && thread->joinable())
+            thread->join();
         return std::exchange(opened, false);
     }
     ~SPreparedAl();
 };
-SPreparedAl PreparedAl;
+constinit SPreparedAl PreparedAl;
 
 bool AcquireAl()
 {
@@ -887,9 +889,9 @@ float GainFromMillibels(int32_t millibels)
 void PrepareSoundDevice()
 {
     std::lock_guard<std::mutex> lock(PreparedAl.mutex);
-    if (PreparedAl.thread.joinable() || PreparedAl.opened)
+    if ((PreparedAl.thread && PreparedAl.thread->joinable()) || PreparedAl.opened)
         return;
-    PreparedAl.thread = std::thread([] { PreparedAl.opened = AcquireAlNow(); });
+    PreparedAl.thread.emplace([] { PreparedAl.opened = AcquireAlNow(); });
 }
 
 SOUNDRESULT DirectSoundCreate(DirectSound** out)
