@@ -21,7 +21,7 @@ const char* const SettingsKey = "Software\\TuvSoftware\\TheVarek! Demo\\Settings
 const char* const MachineKey = "Software\\TuvSoftware\\TheVarek! Demo";
 const char* const VersionText = "V2.0d - Demo";
 
-constinit GameSettings Settings;
+VAREK_CONSTINIT GameSettings Settings;
 
 int16_t CurrentFogColor[3] = {88, 88, 80};
 uint8_t SceneFogSet = 0;

@@ -32,6 +32,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 #include "platform/crt/Crt.h"
 
 namespace {
@@ -148,7 +149,7 @@ SHudRecorder GameRecorder()
     return kGameRecorder;
 }
 
-constinit CHudBarMenu HudBarMenu(kGameRecorder);
+VAREK_CONSTINIT CHudBarMenu HudBarMenu(kGameRecorder);
 
 CHudBarMenu::CHudBarMenu() : CHudBarMenu(kGameRecorder) {}
 

@@ -25,9 +25,10 @@
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/ConstInit.h"
 
 std::vector<MapSpot> MapSpots;
-constinit CMapMenu MapMenu;
+VAREK_CONSTINIT CMapMenu MapMenu;
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/ConstInit.h"
 
-constinit CTutorialMenu TutorialMenu;
+VAREK_CONSTINIT CTutorialMenu TutorialMenu;
 
 namespace {
 
