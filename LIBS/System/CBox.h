@@ -72,8 +72,8 @@ struct CBox
     void scaleAboutCenter(const CVector& factors);
 };
 
-inline const CBox CBox::Empty{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
-inline const CBox CBox::Infinite{{-1e20f, -1e20f, -1e20f}, {1e20f, 1e20f, 1e20f}};
+inline constexpr CBox CBox::Empty{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+inline constexpr CBox CBox::Infinite{{-1e20f, -1e20f, -1e20f}, {1e20f, 1e20f, 1e20f}};
 
 inline void BBoxReset(CBox& box)
 {

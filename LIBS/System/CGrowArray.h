@@ -11,6 +11,7 @@ class CGrowArray
 {
 public:
     CGrowArray() noexcept = default;
+    constexpr explicit CGrowArray(int32_t growStep) noexcept : growBy(growStep) {}
     CGrowArray(const CGrowArray& other) { *this = other; }
     CGrowArray& operator=(const CGrowArray& other)
     {

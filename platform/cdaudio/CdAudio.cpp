@@ -115,8 +115,6 @@ struct CdAudio::Decoder
     }
 };
 
-CdAudio::CdAudio() = default;
-
 CdAudio::~CdAudio()
 {
     Close();
@@ -188,9 +186,11 @@ void CdAudio::EndWorker()
         std::lock_guard<std::mutex> lock(mutex);
         quit = true;
     }
-    wake.notify_all();
-    if (worker.joinable())
-        worker.join();
+    if (worker) {
+        worker->wake.notify_all();
+        if (worker->thread.joinable())
+            worker->thread.join();
+    }
     quit = false;
 }
 
@@ -214,7 +214,9 @@ bool CdAudio::Play(int track, uint32_t fromMs, Window* notify)
     paused = false;
     running = true;
     stream.Play();
-    worker = std::thread(&CdAudio::Run, this, std::move(decoder), notify);
+    if (!worker)
+        worker = std::make_unique<Worker>();
+    worker->thread = std::thread(&CdAudio::Run, this, std::move(decoder), notify);
     return true;
 }
 
@@ -252,7 +254,7 @@ void CdAudio::Run(std::unique_ptr<Decoder> d, Window* notify)
                 notify->PostMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, LPARAM(deviceId));
             break;
         }
-        wake.wait_for(lock, std::chrono::milliseconds(20));
+        worker->wake.wait_for(lock, std::chrono::milliseconds(20));
     }
 }
 

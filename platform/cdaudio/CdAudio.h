@@ -24,7 +24,7 @@ constexpr WPARAM MCI_NOTIFY_SUCCESSFUL = 0x0001;
 class CdAudio
 {
 public:
-    CdAudio();
+    CdAudio() = default;
     ~CdAudio();
     CdAudio(const CdAudio&) = delete;
     CdAudio& operator=(const CdAudio&) = delete;
@@ -63,9 +63,15 @@ private:
     std::vector<std::pair<int, std::filesystem::path>> tracks;
     uint16_t deviceId = 0;
     PcmStream stream;
-    std::thread worker;
+    // The thread that feeds the stream, made with the first track played: until then
+    // the device costs nothing but its place in memory.
+    struct Worker
+    {
+        std::thread thread;
+        std::condition_variable wake;
+    };
+    std::unique_ptr<Worker> worker;
     std::mutex mutex;
-    std::condition_variable wake;
     bool quit = false;
     bool paused = false;
     int track_ = 0;

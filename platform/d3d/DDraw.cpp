@@ -27,12 +27,29 @@ int gWindowPictureWidth = 0, gWindowPictureHeight = 0;
 // lifetime elsewhere (the screens' cached pictures) release their surfaces at exit, after this
 // file's statics would be gone: the registry, the garbage lists and their locks are never
 // destroyed.
-std::mutex& gSurfaceLock = *new std::mutex;
-std::set<IDirectDrawSurface7*>& gSurfaces = *new std::set<IDirectDrawSurface7*>;
-std::mutex& gGarbageLock = *new std::mutex;
-std::vector<GLuint>& gDeadTextures = *new std::vector<GLuint>;
-std::vector<GLuint>& gDeadFbos = *new std::vector<GLuint>;
-std::vector<GLuint>& gDeadRenderbuffers = *new std::vector<GLuint>;
+// A lock needs nothing done at exit; the registry and the lists are made at their first use.
+constinit std::mutex gSurfaceLock;
+constinit std::mutex gGarbageLock;
+std::set<IDirectDrawSurface7*>& Surfaces()
+{
+    static auto& surfaces = *new std::set<IDirectDrawSurface7*>;
+    return surfaces;
+}
+std::vector<GLuint>& DeadTextures()
+{
+    static auto& textures = *new std::vector<GLuint>;
+    return textures;
+}
+std::vector<GLuint>& DeadFbos()
+{
+    static auto& fbos = *new std::vector<GLuint>;
+    return fbos;
+}
+std::vector<GLuint>& DeadRenderbuffers()
+{
+    static auto& renderbuffers = *new std::vector<GLuint>;
+    return renderbuffers;
+}
 const std::vector<D3DDisplayMode>* gFakeModes = nullptr;
 D3DCapsOverride gCapsOverride;
 bool gFullscreen = false;
@@ -446,11 +463,11 @@ void DeleteLater(GLuint texture, GLuint fbo, GLuint renderbuffer)
 {
     std::lock_guard<std::mutex> lock(gGarbageLock);
     if (texture)
-        gDeadTextures.push_back(texture);
+        DeadTextures().push_back(texture);
     if (fbo)
-        gDeadFbos.push_back(fbo);
+        DeadFbos().push_back(fbo);
     if (renderbuffer)
-        gDeadRenderbuffers.push_back(renderbuffer);
+        DeadRenderbuffers().push_back(renderbuffer);
 }
 
 void CollectGarbage()
@@ -458,20 +475,20 @@ void CollectGarbage()
     if (!HaveContext())
         return;
     std::lock_guard<std::mutex> lock(gGarbageLock);
-    if (!gDeadTextures.empty() || !gDeadFbos.empty())
+    if (!DeadTextures().empty() || !DeadFbos().empty())
         GLChangedOutsideDraws(); // a deleted texture's name may come back for another
-    if (!gDeadTextures.empty())
-        glDeleteTextures(GLsizei(gDeadTextures.size()), gDeadTextures.data());
-    if (!gDeadRenderbuffers.empty())
-        glDeleteRenderbuffers(GLsizei(gDeadRenderbuffers.size()), gDeadRenderbuffers.data());
-    for (GLuint f : gDeadFbos) {
+    if (!DeadTextures().empty())
+        glDeleteTextures(GLsizei(DeadTextures().size()), DeadTextures().data());
+    if (!DeadRenderbuffers().empty())
+        glDeleteRenderbuffers(GLsizei(DeadRenderbuffers().size()), DeadRenderbuffers().data());
+    for (GLuint f : DeadFbos()) {
         if (gBoundFbo == f)
             BindFramebuffer(0);
         glDeleteFramebuffers(1, &f);
     }
-    gDeadTextures.clear();
-    gDeadFbos.clear();
-    gDeadRenderbuffers.clear();
+    DeadTextures().clear();
+    DeadFbos().clear();
+    DeadRenderbuffers().clear();
 }
 
 const D3DCapsOverride& CapsOverride()
@@ -515,12 +532,12 @@ D3DDEVICEDESC7 MakeDeviceCaps()
 void Register(IDirectDrawSurface7* s)
 {
     std::lock_guard<std::mutex> lock(gSurfaceLock);
-    gSurfaces.insert(s);
+    Surfaces().insert(s);
 }
 void Unregister(IDirectDrawSurface7* s)
 {
     std::lock_guard<std::mutex> lock(gSurfaceLock);
-    gSurfaces.erase(s);
+    Surfaces().erase(s);
 }
 
 } // namespace d3dgl
@@ -571,7 +588,7 @@ namespace {
 void DeleteContext()
 {
     std::lock_guard<std::mutex> surfaceLock(gSurfaceLock);
-    for (IDirectDrawSurface7* s : gSurfaces) {
+    for (IDirectDrawSurface7* s : Surfaces()) {
         s->glTexture = s->glTextureKeyed = s->glFbo = s->glColor = s->glDepth = 0;
         s->fboWidth = s->fboHeight = 0;
         s->dirty = s->keyedDirty = true;
@@ -582,9 +599,9 @@ void DeleteContext()
     gWhite = 0;
     gBoundFbo = 0;
     std::lock_guard<std::mutex> lock(gGarbageLock);
-    gDeadTextures.clear();
-    gDeadFbos.clear();
-    gDeadRenderbuffers.clear();
+    DeadTextures().clear();
+    DeadFbos().clear();
+    DeadRenderbuffers().clear();
 }
 
 } // namespace
@@ -675,7 +692,7 @@ void D3DSetPresentOverlay(D3DPresentOverlay overlay)
     // What is drawn over a picture must not stay in it: pictures get their own buffers again.
     if (overlay) {
         std::lock_guard<std::mutex> lock(gSurfaceLock);
-        for (IDirectDrawSurface7* s : gSurfaces)
+        for (IDirectDrawSurface7* s : Surfaces())
             s->drawsToWindow = false;
     }
 }
@@ -717,7 +734,7 @@ bool D3DDrawStraightToWindow(IDirectDrawSurface7* s)
     }
     {
         std::lock_guard<std::mutex> lock(gSurfaceLock);
-        for (IDirectDrawSurface7* other : gSurfaces)
+        for (IDirectDrawSurface7* other : Surfaces())
             other->drawsToWindow = false;
     }
     s->drawsToWindow = true;
@@ -755,7 +772,7 @@ bool D3DPresentAgain()
     {
         // The surface may have been released since; only a live one is shown.
         std::lock_guard<std::mutex> lock(gSurfaceLock);
-        if (gLastPresented && gSurfaces.count(gLastPresented))
+        if (gLastPresented && Surfaces().count(gLastPresented))
             last = gLastPresented;
     }
     if (!last || !gWindow)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace platform {
 namespace {
 
 std::mutex folderMutex;
-fs::path programFolder;
-bool programFolderSet = false;
+// Empty until asked for or set: a path cannot be laid out by the compiler.
+constinit std::optional<fs::path> programFolder;
 
 fs::path ExecutableFolder()
 {
@@ -70,18 +71,15 @@ std::string FindNoCase(const fs::path& folder, const std::string& name)
 fs::path ProgramFolder()
 {
     std::lock_guard<std::mutex> lock(folderMutex);
-    if (!programFolderSet) {
+    if (!programFolder)
         programFolder = ExecutableFolder();
-        programFolderSet = true;
-    }
-    return programFolder;
+    return *programFolder;
 }
 
 void SetProgramFolder(const fs::path& folder)
 {
     std::lock_guard<std::mutex> lock(folderMutex);
     programFolder = folder;
-    programFolderSet = true;
 }
 
 namespace {

@@ -133,13 +133,23 @@ struct MovieStream::Impl
     Clock::duration Elapsed() const { return playing ? played + (Clock::now() - started) : played; }
 };
 
-MovieStream::MovieStream() : impl(std::make_unique<Impl>()) {}
+MovieStream::Impl& MovieStream::State() const
+{
+    if (!impl)
+        impl.reset(new Impl());
+    return *impl;
+}
+
+void MovieStream::ImplDelete::operator()(Impl* state) const noexcept
+{
+    delete state;
+}
 
 MovieStream::~MovieStream() = default;
 
 bool MovieStream::Open(const std::string& path)
 {
-    Impl& m = *impl;
+    Impl& m = State();
     m.Close();
     m.error.clear();
     int r = avformat_open_input(&m.format, path.c_str(), nullptr, nullptr);
@@ -181,42 +191,42 @@ bool MovieStream::Open(const std::string& path)
 
 void MovieStream::Close()
 {
-    impl->Close();
+    State().Close();
 }
 
 bool MovieStream::IsOpen() const
 {
-    return impl->format != nullptr;
+    return State().format != nullptr;
 }
 
 const std::string& MovieStream::Error() const
 {
-    return impl->error;
+    return State().error;
 }
 
 int MovieStream::Width() const
 {
-    return impl->width;
+    return State().width;
 }
 
 int MovieStream::Height() const
 {
-    return impl->height;
+    return State().height;
 }
 
 bool MovieStream::DecodeFrame()
 {
-    return IsOpen() && impl->Decode();
+    return IsOpen() && State().Decode();
 }
 
 int64_t MovieStream::FrameTimeMs() const
 {
-    return impl->frameMs;
+    return State().frameMs;
 }
 
 bool MovieStream::CopyFrame(void* pixels, int pitch, int bitsPerPixel)
 {
-    Impl& m = *impl;
+    Impl& m = State();
     if (!m.haveFrame || !pixels || (bitsPerPixel != 16 && bitsPerPixel != 32))
         return false;
     const AVPixelFormat target = bitsPerPixel == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB565LE;
@@ -240,7 +250,7 @@ bool MovieStream::CopyFrame(void* pixels, int pitch, int bitsPerPixel)
 
 void MovieStream::Play()
 {
-    Impl& m = *impl;
+    Impl& m = State();
     if (!IsOpen() || m.playing)
         return;
     m.playing = true;
@@ -250,7 +260,7 @@ void MovieStream::Play()
 
 void MovieStream::Stop()
 {
-    Impl& m = *impl;
+    Impl& m = State();
     if (!m.playing)
         return;
     m.played = m.Elapsed();
@@ -260,12 +270,12 @@ void MovieStream::Stop()
 
 bool MovieStream::IsPlaying() const
 {
-    return impl->playing;
+    return State().playing;
 }
 
 bool MovieStream::Rewind()
 {
-    Impl& m = *impl;
+    Impl& m = State();
     if (!IsOpen())
         return false;
     if (av_seek_frame(m.format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -286,7 +296,7 @@ bool MovieStream::Rewind()
 
 bool MovieStream::Update()
 {
-    Impl& m = *impl;
+    Impl& m = State();
     if (!IsOpen() || !m.Decode())
         return false;
     // A synchronous update: the frame is handed over when its time has come.

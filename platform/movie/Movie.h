@@ -13,7 +13,7 @@ namespace platform {
 class MovieStream
 {
 public:
-    MovieStream();
+    MovieStream() = default;
     ~MovieStream();
     MovieStream(const MovieStream&) = delete;
     MovieStream& operator=(const MovieStream&) = delete;
@@ -44,7 +44,15 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl;
+    // The decoder's state, made at its first use: a stream that never plays costs
+    // nothing but its place in memory.
+    Impl& State() const;
+    // Defined beside the state, so that the header needs no more of it than its name.
+    struct ImplDelete
+    {
+        void operator()(Impl* state) const noexcept;
+    };
+    mutable std::unique_ptr<Impl, ImplDelete> impl;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -16,8 +17,8 @@ namespace platform {
 namespace {
 
 std::mutex folderMutex;
-fs::path resourceFolder;
-bool folderSet = false;
+// Empty until set: a path cannot be laid out by the compiler.
+constinit std::optional<fs::path> resourceFolder;
 
 struct FolderListing
 {
@@ -27,13 +28,17 @@ struct FolderListing
 };
 
 std::mutex listingMutex;
-std::map<fs::path, FolderListing> listings;
+// Made with the first listing, destroyed where it always was.
+constinit std::optional<std::map<fs::path, FolderListing>> listingTable;
 
 // Every lookup used to list its folder again; one listing per folder is kept
 // until the folder changes. A folder's time moves in steps of a clock tick, so
 // a lookup that misses, or finds an entry gone, lists the folder afresh.
 const std::vector<fs::directory_entry>* Listing(const fs::path& folder, bool fresh)
 {
+    if (!listingTable)
+        listingTable.emplace();
+    std::map<fs::path, FolderListing>& listings = *listingTable;
     std::error_code ec;
     const fs::file_time_type modified = fs::last_write_time(folder, ec);
     if (ec) {
@@ -85,16 +90,15 @@ bool ReadAll(const fs::path& p, std::vector<uint8_t>& bytes)
 fs::path ResourceFolder()
 {
     std::lock_guard<std::mutex> lock(folderMutex);
-    if (!folderSet)
+    if (!resourceFolder)
         return ProgramFolder() / "resources";
-    return resourceFolder;
+    return *resourceFolder;
 }
 
 void SetResourceFolder(const fs::path& folder)
 {
     std::lock_guard<std::mutex> lock(folderMutex);
     resourceFolder = folder;
-    folderSet = true;
 }
 
 fs::path FindResource(std::string_view type, std::string_view name)

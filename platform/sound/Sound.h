@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -190,7 +191,7 @@ void SetSoundSources(uint32_t count);
 class PcmStream
 {
 public:
-    PcmStream();
+    PcmStream() = default;
     ~PcmStream();
     PcmStream(const PcmStream&) = delete;
     PcmStream& operator=(const PcmStream&) = delete;
@@ -213,8 +214,16 @@ public:
     uint32_t BytesPerSecond() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+    // Held apart from the sound device's own state, so that a stream is laid out by
+    // the compiler and costs nothing until it opens.
+    struct Output;
+    // Defined beside the output, so that the header needs no more of it than its name.
+    struct OutputDelete
+    {
+        void operator()(Output* output) const noexcept;
+    };
+    mutable std::mutex mutex;
+    std::unique_ptr<Output, OutputDelete> voice; // null while closed
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,19 +60,20 @@ bool AcquireAlNow()
 struct SPreparedAl
 {
     std::mutex mutex;
-    std::thread thread;
+    // Optional so that the whole is laid out by the compiler: a thread object is not.
+    std::optional<std::thread> thread;
     bool opened = false;
     // Waits for the opening; true when its reference is handed to the caller.
     bool TakeOver()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (thread.joinable())
-            thread.join();
+        if (thread && thread->joinable())
+            thread->join();
         return std::exchange(opened, false);
     }
     ~SPreparedAl();
 };
-SPreparedAl PreparedAl;
+constinit SPreparedAl PreparedAl;
 
 bool AcquireAl()
 {
@@ -887,9 +889,9 @@ float GainFromMillibels(int32_t millibels)
 void PrepareSoundDevice()
 {
     std::lock_guard<std::mutex> lock(PreparedAl.mutex);
-    if (PreparedAl.thread.joinable() || PreparedAl.opened)
+    if ((PreparedAl.thread && PreparedAl.thread->joinable()) || PreparedAl.opened)
         return;
-    PreparedAl.thread = std::thread([] { PreparedAl.opened = AcquireAlNow(); });
+    PreparedAl.thread.emplace([] { PreparedAl.opened = AcquireAlNow(); });
 }
 
 SOUNDRESULT DirectSoundCreate(DirectSound** out)
@@ -916,13 +918,14 @@ void SetSoundSources(uint32_t count)
     AlSources.store(count);
 }
 
-struct PcmStream::Impl
+struct PcmStream::Output : Voice
 {
-    mutable std::mutex mutex;
-    std::unique_ptr<Voice> voice; // null while closed
 };
 
-PcmStream::PcmStream() : impl(std::make_unique<Impl>()) {}
+void PcmStream::OutputDelete::operator()(Output* output) const noexcept
+{
+    delete output;
+}
 
 PcmStream::~PcmStream()
 {
@@ -941,43 +944,43 @@ bool PcmStream::Open(uint16_t channels, uint32_t rate, uint16_t bits)
     f.nAvgBytesPerSec = rate * f.nBlockAlign;
     if (!PlayableFormat(f) || !AcquireAl())
         return false;
-    auto voice = std::make_unique<Voice>();
-    if (!voice->Create(f)) {
-        voice.reset();
+    std::unique_ptr<Output, OutputDelete> fresh(new Output());
+    if (!fresh->Create(f)) {
+        fresh.reset();
         ReleaseAl();
         return false;
     }
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    impl->voice = std::move(voice);
+    std::lock_guard<std::mutex> lock(mutex);
+    voice = std::move(fresh);
     return true;
 }
 
 void PcmStream::Close()
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    if (!impl->voice)
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!voice)
         return;
-    impl->voice.reset();
+    voice.reset();
     ReleaseAl();
 }
 
 bool PcmStream::IsOpen() const
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    return impl->voice != nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    return voice != nullptr;
 }
 
 void PcmStream::Queue(const void* data, size_t bytes)
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    if (impl->voice && data && bytes)
-        impl->voice->Queue(static_cast<const uint8_t*>(data), bytes);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (voice && data && bytes)
+        voice->Queue(static_cast<const uint8_t*>(data), bytes);
 }
 
 void PcmStream::Play()
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    Voice* v = impl->voice.get();
+    std::lock_guard<std::mutex> lock(mutex);
+    Voice* v = voice.get();
     if (!v)
         return;
     v->wantPlay = true;
@@ -987,8 +990,8 @@ void PcmStream::Play()
 
 void PcmStream::Pause()
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    Voice* v = impl->voice.get();
+    std::lock_guard<std::mutex> lock(mutex);
+    Voice* v = voice.get();
     if (!v)
         return;
     v->wantPlay = false;
@@ -998,45 +1001,45 @@ void PcmStream::Pause()
 
 void PcmStream::Stop()
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    if (!impl->voice)
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!voice)
         return;
-    impl->voice->wantPlay = false;
-    impl->voice->Flush();
+    voice->wantPlay = false;
+    voice->Flush();
 }
 
 bool PcmStream::IsPlaying()
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    if (!impl->voice)
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!voice)
         return false;
-    impl->voice->Reap();
-    return impl->voice->wantPlay;
+    voice->Reap();
+    return voice->wantPlay;
 }
 
 uint64_t PcmStream::QueuedBytes()
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    return impl->voice ? impl->voice->queuedBytes : 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    return voice ? voice->queuedBytes : 0;
 }
 
 uint64_t PcmStream::PlayedBytes()
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    return impl->voice ? impl->voice->Played() : 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    return voice ? voice->Played() : 0;
 }
 
 void PcmStream::SetGain(float gain)
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    if (impl->voice)
-        alSourcef(impl->voice->source, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (voice)
+        alSourcef(voice->source, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
 }
 
 uint32_t PcmStream::BytesPerSecond() const
 {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    return impl->voice ? impl->voice->format.nAvgBytesPerSec : 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    return voice ? voice->format.nAvgBytesPerSec : 0;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -9,14 +10,15 @@ namespace platform {
 namespace {
 
 std::mutex sourceMutex;
-TimeSource timeSource;
+// Empty until a source is set; a function object cannot be laid out by the compiler.
+constinit std::optional<TimeSource> timeSource;
 
 uint64_t Now()
 {
     {
         std::lock_guard<std::mutex> lock(sourceMutex);
-        if (timeSource)
-            return timeSource();
+        if (timeSource && *timeSource)
+            return (*timeSource)();
     }
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())

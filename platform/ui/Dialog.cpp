@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 namespace platform::ui {
@@ -17,7 +18,15 @@ namespace platform::ui {
 namespace {
 
 std::vector<Dialog*> liveDialogs;
-std::deque<DialogAnswer> answers;
+// Made with the first answer queued or asked for (a deque allocates as it is made) and
+// destroyed where it always was.
+constinit std::optional<std::deque<DialogAnswer>> answerQueue;
+std::deque<DialogAnswer>& Answers()
+{
+    if (!answerQueue)
+        answerQueue.emplace();
+    return *answerQueue;
+}
 LogFn logFn = nullptr;
 
 bool EqualNoCase(std::string_view a, std::string_view b)
@@ -33,10 +42,10 @@ bool EqualNoCase(std::string_view a, std::string_view b)
 // Takes the queued answer for a resource id, if any.
 bool TakeAnswer(int resourceId, DialogAnswer& answer)
 {
-    for (auto it = answers.begin(); it != answers.end(); ++it)
+    for (auto it = Answers().begin(); it != Answers().end(); ++it)
         if (it->resourceId == resourceId) {
             answer = std::move(*it);
-            answers.erase(it);
+            Answers().erase(it);
             return true;
         }
     return false;
@@ -659,12 +668,12 @@ void RunTimers()
 
 void QueueDialogAnswer(DialogAnswer answer)
 {
-    answers.push_back(std::move(answer));
+    Answers().push_back(std::move(answer));
 }
 
 void ClearDialogAnswers()
 {
-    answers.clear();
+    Answers().clear();
 }
 
 } // namespace platform::ui

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -16,7 +17,15 @@ namespace platform {
 namespace {
 
 std::mutex answerMutex;
-std::deque<int> queuedAnswers;
+// Made with the first answer queued or asked for (a deque allocates as it is made) and
+// destroyed where it always was.
+constinit std::optional<std::deque<int>> answerQueue;
+std::deque<int>& QueuedAnswers()
+{
+    if (!answerQueue)
+        answerQueue.emplace();
+    return *answerQueue;
+}
 MessageBoxLogFn logHook = nullptr;
 
 int DefaultAnswer(uint32_t buttons)
@@ -59,13 +68,13 @@ bool NonInteractive()
 void QueueMessageBoxAnswer(int answer)
 {
     std::lock_guard<std::mutex> lock(answerMutex);
-    queuedAnswers.push_back(answer);
+    QueuedAnswers().push_back(answer);
 }
 
 void ClearMessageBoxAnswers()
 {
     std::lock_guard<std::mutex> lock(answerMutex);
-    queuedAnswers.clear();
+    QueuedAnswers().clear();
 }
 
 void SetMessageBoxLog(MessageBoxLogFn log)
@@ -80,9 +89,9 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, uint
         int answer = DefaultAnswer(buttons);
         {
             std::lock_guard<std::mutex> lock(answerMutex);
-            if (!queuedAnswers.empty()) {
-                answer = queuedAnswers.front();
-                queuedAnswers.pop_front();
+            if (!QueuedAnswers().empty()) {
+                answer = QueuedAnswers().front();
+                QueuedAnswers().pop_front();
             }
         }
         std::string line =

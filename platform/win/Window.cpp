@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -37,7 +38,15 @@ bool VideoUp()
 }
 
 // Everything below is touched on the main thread only, except postEventType.
-std::map<uint32_t, Window*> windows;
+// The two tables are made at their first use (a map cannot be laid out by the compiler, and
+// building them would cost the start of every program) and destroyed where they always were.
+constinit std::optional<std::map<uint32_t, Window*>> windowTable;
+std::map<uint32_t, Window*>& Windows()
+{
+    if (!windowTable)
+        windowTable.emplace();
+    return *windowTable;
+}
 uint32_t postEventType = 0;
 bool quitPosted = false;
 int quitCode = 0;
@@ -50,7 +59,13 @@ int lastMouseX = 0, lastMouseY = 0;
 bool appActive = false;
 std::vector<std::string> pendingDrop;
 bool dropOpen = false;
-std::map<int, EventObserver> observers;
+constinit std::optional<std::map<int, EventObserver>> observerTable;
+std::map<int, EventObserver>& Observers()
+{
+    if (!observerTable)
+        observerTable.emplace();
+    return *observerTable;
+}
 int nextObserverId = 1;
 int followFocus = -1; // -1: not decided yet
 void (*idleHook)() = nullptr;
@@ -218,8 +233,8 @@ void ClientToWindow(const Window::Impl& impl, int32_t& x, int32_t& y)
 
 HWND FindWindow(uint32_t id)
 {
-    auto it = windows.find(id);
-    return it == windows.end() ? nullptr : it->second;
+    auto it = Windows().find(id);
+    return it == Windows().end() ? nullptr : it->second;
 }
 
 // Keyboard messages go to the focused window; pushed events without a window id
@@ -235,7 +250,7 @@ HWND KeyboardTarget(uint32_t id)
     }
     if (theApp && theApp->mainWindow && theApp->mainWindow->IsWindow())
         return theApp->mainWindow;
-    return windows.size() == 1 ? windows.begin()->second : nullptr;
+    return Windows().size() == 1 ? Windows().begin()->second : nullptr;
 }
 
 HWND MouseTarget(uint32_t id)
@@ -426,7 +441,7 @@ bool FocusGainFollows()
 void SendToAll(uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     std::vector<HWND> all;
-    for (auto& [id, w] : windows)
+    for (auto& [id, w] : Windows())
         all.push_back(w);
     for (HWND w : all)
         Deliver(w, message, wParam, lParam);
@@ -545,11 +560,11 @@ void Dispatch(SDL_Event& e)
     }
     // By id, so that an observer may add or remove observers while it runs.
     std::vector<int> ids;
-    for (auto& [id, fn] : observers)
+    for (auto& [id, fn] : Observers())
         ids.push_back(id);
     for (int id : ids) {
-        auto cur = observers.find(id);
-        if (cur == observers.end() || !cur->second)
+        auto cur = Observers().find(id);
+        if (cur == Observers().end() || !cur->second)
             continue;
         EventObserver fn = cur->second;
         if (fn(e)) {
@@ -669,7 +684,7 @@ Window::Window() : impl_(new Impl) {}
 Window::~Window()
 {
     if (impl_->sdl) {
-        windows.erase(impl_->id);
+        Windows().erase(impl_->id);
         if (captureWindow == this)
             ReleaseCapture();
         if (theApp && theApp->mainWindow == this)
@@ -702,7 +717,7 @@ bool Window::Create(const WindowDesc& desc)
     }
     impl_->id = SDL_GetWindowID(impl_->sdl);
     impl_->doubleClicks = desc.doubleClicks;
-    windows[impl_->id] = this;
+    Windows()[impl_->id] = this;
     SendMessage(WM_CREATE);
     return true;
 }
@@ -714,7 +729,7 @@ bool Window::DestroyWindow()
     SendMessage(WM_DESTROY);
     if (!impl_->sdl)
         return true;
-    windows.erase(impl_->id);
+    Windows().erase(impl_->id);
     if (captureWindow == this)
         ReleaseCapture();
     SDL_DestroyWindow(impl_->sdl);
@@ -1413,13 +1428,13 @@ HWND WindowFromNative(uint32_t sdlWindowId)
 int AddEventObserver(EventObserver observer)
 {
     int id = nextObserverId++;
-    observers[id] = std::move(observer);
+    Observers()[id] = std::move(observer);
     return id;
 }
 
 void RemoveEventObserver(int id)
 {
-    observers.erase(id);
+    Observers().erase(id);
 }
 
 } // namespace platform

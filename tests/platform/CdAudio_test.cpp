@@ -67,6 +67,27 @@ protected:
     CdAudio cd;
 };
 
+// The device of a game that never plays music: nothing was opened or started, and each
+// call answers as a stopped device.
+TEST_F(CdAudioTest, ADeviceThatNeverPlayedIsStopped)
+{
+    EXPECT_FALSE(cd.IsOpen());
+    EXPECT_FALSE(cd.IsPlaying());
+    EXPECT_EQ(cd.PositionMs(), 0u);
+    cd.Pause();
+    cd.Resume();
+    cd.Stop();
+    cd.SetVolume(0.5f);
+    EXPECT_EQ(cd.Volume(), 0.5f);
+    install.Write("music/track03.wav", Track(300));
+    ASSERT_TRUE(cd.Open({install.path}));
+    cd.Stop();
+    EXPECT_FALSE(cd.IsPlaying());
+    EXPECT_EQ(cd.PositionMs(), 0u);
+    cd.Close();
+    EXPECT_FALSE(cd.IsOpen());
+}
+
 TEST_F(CdAudioTest, TracksAreFoundInTheFoldersInOrder)
 {
     EXPECT_FALSE(cd.Open({install.path, cdFolder.path}));

@@ -31,6 +31,31 @@ std::string MakeMovie(const TempDir& dir)
     return file;
 }
 
+// The player's stream before any movie (its state is made when first asked for): every
+// call answers as a closed stream, and a missing file says which.
+TEST(MovieStream, ANeverOpenedStreamIsClosed)
+{
+    MovieStream untouched; // goes away as it came, without its state ever made
+    MovieStream s;
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.Error(), "");
+    EXPECT_EQ(s.Width(), 0);
+    EXPECT_EQ(s.Height(), 0);
+    EXPECT_FALSE(s.DecodeFrame());
+    uint32_t pixel = 0;
+    EXPECT_FALSE(s.CopyFrame(&pixel, 4, 32));
+    s.Play();
+    EXPECT_FALSE(s.IsPlaying());
+    s.Stop();
+    EXPECT_FALSE(s.Rewind());
+    EXPECT_FALSE(s.Update());
+    s.Close();
+    TempDir dir;
+    EXPECT_FALSE(s.Open((dir.path / "missing.mpg").string()));
+    EXPECT_NE(s.Error().find("missing.mpg"), std::string::npos) << s.Error();
+    EXPECT_FALSE(s.IsOpen());
+}
+
 TEST(MovieStream, FramesMatchTheReferenceDecodeAndTheLastFrameComes)
 {
     TempDir dir;

@@ -360,6 +360,26 @@ TEST(PcmStream, PlaysWhatIsQueuedInOrder)
     EXPECT_FALSE(s.Open(3, 22050, 16));
 }
 
+// A stream that never opened (as the movie's and the CD's are until they play) answers
+// every call as a closed one.
+TEST(PcmStream, ANeverOpenedStreamIsClosed)
+{
+    PcmStream s;
+    EXPECT_FALSE(s.IsOpen());
+    const uint8_t frame[4] = {};
+    s.Queue(frame, sizeof frame);
+    s.Play();
+    EXPECT_FALSE(s.IsPlaying());
+    s.SetGain(0.5f);
+    s.Pause();
+    s.Stop();
+    EXPECT_EQ(s.QueuedBytes(), 0u);
+    EXPECT_EQ(s.PlayedBytes(), 0u);
+    EXPECT_EQ(s.BytesPerSecond(), 0u);
+    s.Close();
+    EXPECT_FALSE(s.IsOpen());
+}
+
 // OpenAL Soft reads its configuration once per process: the check of the output
 // samples runs in a child process that writes them to a wave file.
 TEST(SoundOutput, ThreeDSoundRightOfTheListenerPlaysOnTheRight)

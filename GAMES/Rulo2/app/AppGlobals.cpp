@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 
 uint8_t GameModeFlag = 1;
 uint8_t LoggingSwitch = 0;
-std::string LogFilePath;
+VAREK_CONSTINIT std::string LogFilePath;
 
 void InitAppLog()
 {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-CCdAudio CdMusic;
+constinit CCdAudio CdMusic;
 int32_t CurrentTrack = -1;
 
 namespace {

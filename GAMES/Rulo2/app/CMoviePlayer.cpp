@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 
-CMoviePlayer MoviePlayer;
+constinit CMoviePlayer MoviePlayer;
 const char* const MovieFiles[10] = {"movie0.mpg", "movie1.mpg", "movie2.mpg", "movie3.mpg", "movie4.mpg",
                                     "movie5.mpg", "movie6.mpg", "movie7.mpg", "movie8.mpg", "movie9.mpg"};
 

@@ -34,7 +34,7 @@ public:
     int32_t state = Closed;
     platform::MovieStream stream;
     IDirectDrawSurface7* sample = nullptr; // the frame's own surface
-    RECT sourceRect;
+    RECT sourceRect = {};
     IDirectDrawSurface7* target = nullptr;
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-CCameraView MakeView(float yaw, float pitch, bool ortho, bool world)
+constexpr CCameraView MakeView(float yaw, float pitch, bool ortho, bool world)
 {
     CCameraView v;
     v.yaw = yaw;
@@ -25,7 +25,7 @@ CCameraView MakeView(float yaw, float pitch, bool ortho, bool world)
 
 } // namespace
 
-CCameraView CameraViews[VIEW_COUNT] = {
+constinit CCameraView CameraViews[VIEW_COUNT] = {
     MakeView(kPi, kPi / 4, false, true),   // game view
     MakeView(kPi, 0, true, true),          // Front View
     MakeView(kPi / 2, 0, true, true),      // Side View

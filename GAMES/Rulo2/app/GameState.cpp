@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/app/GameState.h"
+#include "LIBS/System/ConstInit.h"
 
 int32_t GamePhase = PHASE_REALTIME;
 int32_t RecordState = RECORD_NORMAL;
@@ -47,7 +48,7 @@ int32_t PlanCounters[2] = {};
 int32_t GameStepFrame = 0;
 uint8_t AlarmRaised = 0;
 uint8_t AlarmOverride = 0;
-InputState Input;
+VAREK_CONSTINIT InputState Input;
 
 uint8_t OverlayClockHold = 0;
 

@@ -28,6 +28,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgFormats.h"
 #include "LIBS/Image/imgImage.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
@@ -39,7 +40,7 @@
 #include <ctime>
 #include <memory>
 
-CSaveManager SaveManager;
+VAREK_CONSTINIT CSaveManager SaveManager;
 std::vector<CWorldObject*> KnownPeople;
 std::vector<CObjectNode*>& Possessions = GangCars;
 uint8_t OptionsFirstStart = 1;

@@ -34,14 +34,15 @@
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/Files.h"
 
 #include <cstring>
 
 SScreenRenderHooks ScreenRenderHooks;
-std::string FadeFileName;
-std::string MessageFileName;
+VAREK_CONSTINIT std::string FadeFileName;
+VAREK_CONSTINIT std::string MessageFileName;
 int32_t HudBarMode = 0;
 int32_t MapMenuMode = 0;
 int32_t ResultsSwitch = 0;

@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/WinPath.h"
 #include "platform/ui/Ui.h"
@@ -30,7 +31,7 @@
 #include <filesystem>
 #include <strings.h>
 
-SScriptedRun ScriptedRun;
+VAREK_CONSTINIT SScriptedRun ScriptedRun;
 
 namespace {
 

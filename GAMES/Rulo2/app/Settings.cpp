@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
 #include "platform/files/Files.h"
@@ -20,7 +21,7 @@ const char* const SettingsKey = "Software\\TuvSoftware\\TheVarek! Demo\\Settings
 const char* const MachineKey = "Software\\TuvSoftware\\TheVarek! Demo";
 const char* const VersionText = "V2.0d - Demo";
 
-GameSettings Settings;
+VAREK_CONSTINIT GameSettings Settings;
 
 int16_t CurrentFogColor[3] = {88, 88, 80};
 uint8_t SceneFogSet = 0;
@@ -38,7 +39,7 @@ float FogEndInUse()
 uint8_t ShadowDisplayFlag = 1;
 uint8_t NoShadowsFlag = 0;
 int32_t Language = 1;
-std::string GameVersionText;
+VAREK_CONSTINIT std::string GameVersionText;
 uint8_t CullingFlag = 0;
 uint8_t LightingFlag = 1;
 uint8_t TexturesFlag = 1;
@@ -63,9 +64,9 @@ char WorldFileName[WorldFileNameSize] = "";
 char ProgramFolder[ProgramFolderSize] = "";
 char CdPath[512] = "";
 char InstallSourcePath[260] = "";
-std::string DemoIniFile;
+VAREK_CONSTINIT std::string DemoIniFile;
 int32_t AudioTrack = 3;
-std::string TempGameFile;
+VAREK_CONSTINIT std::string TempGameFile;
 
 // ---------------------------------------------------------------------------
 // Command line

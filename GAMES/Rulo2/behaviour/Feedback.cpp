@@ -17,9 +17,10 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 
-std::string AlarmText;
+VAREK_CONSTINIT std::string AlarmText;
 int32_t AlarmSource = 0;
 int32_t AlarmSirenHandle = -1;
 int32_t Cash = 0;

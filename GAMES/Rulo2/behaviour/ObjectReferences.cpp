@@ -27,6 +27,7 @@
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 
 bool WorldClearing = false;
@@ -238,7 +239,7 @@ struct SReferenceCheck
             saved.erase(at);
     }
 };
-SReferenceCheck s_check;
+VAREK_CONSTINIT SReferenceCheck s_check;
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 using platform::ui::ControlKind;
@@ -25,8 +26,9 @@ const char* const kPropKindNames[kObjectKinds] = {
     "Item",          "Item - Beute",  "Item - Tool",      "Immobilie",           "Character - A",
     "Character - B", "Character - C", "Durchgang - Tuer", "Durchgang - Fenster", "Car",
 };
-const std::vector<std::string> kMaterials = {"Glas", "Wood", "Steel", "HighTech"};
-const std::vector<std::string> kCrackTypes = {"Undefined", "PickLocks", "PickSafes", "AlarmSystems"};
+// Plain arrays: the lists are copied into their boxes when the dialog opens.
+constexpr const char* kMaterials[] = {"Glas", "Wood", "Steel", "HighTech"};
+constexpr const char* kCrackTypes[] = {"Undefined", "PickLocks", "PickSafes", "AlarmSystems"};
 
 enum class FieldType
 {
@@ -270,8 +272,12 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
         AddControl(ControlKind::Static, kLabelBase + f.id, f.label, x, y, 110, 20);
         platform::ui::Control& c = AddControl(IsList(f.type) ? ControlKind::ComboBox : ControlKind::Edit,
                                               f.id, "", x + 112, y, 78, 20);
-        if (IsList(f.type))
-            c.list = f.type == FieldType::Material ? kMaterials : kCrackTypes;
+        if (IsList(f.type)) {
+            if (f.type == FieldType::Material)
+                c.list.assign(std::begin(kMaterials), std::end(kMaterials));
+            else
+                c.list.assign(std::begin(kCrackTypes), std::end(kCrackTypes));
+        }
     }
 }
 

@@ -33,10 +33,11 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/sString.h"
 #include "platform/crt/Crt.h"
 
-CGameMenu PlanningScreen;
+VAREK_CONSTINIT CGameMenu PlanningScreen;
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 #include "platform/crt/Crt.h"
 
 namespace {
@@ -137,15 +138,20 @@ void SetRect(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bo
 const SHudBarArea HudBarArea = {
     kLeft, kTop, kRight, kBottom, kInnerLeft, kInnerRight, (kInnerRight - kInnerLeft) / 6};
 
+namespace {
+constexpr SHudRecorder kGameRecorder{ReplayBackToStart,  ReplayBackToMark, ReplayForwardToMark,
+                                     ReplayForwardToEnd, PauseGame,        SetRecordState,
+                                     StopRecording,      IsRecordingActive};
+} // namespace
+
 SHudRecorder GameRecorder()
 {
-    return SHudRecorder{ReplayBackToStart, ReplayBackToMark, ReplayForwardToMark, ReplayForwardToEnd,
-                        PauseGame,         SetRecordState,   StopRecording,       IsRecordingActive};
+    return kGameRecorder;
 }
 
-CHudBarMenu HudBarMenu;
+VAREK_CONSTINIT CHudBarMenu HudBarMenu(kGameRecorder);
 
-CHudBarMenu::CHudBarMenu() : recorder(GameRecorder()) {}
+CHudBarMenu::CHudBarMenu() : CHudBarMenu(kGameRecorder) {}
 
 SPlanMember* FindGangRecord(const CWorldObject* character)
 {

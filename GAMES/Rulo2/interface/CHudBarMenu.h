@@ -43,6 +43,7 @@ class CHudBarMenu : public CMenu
 {
 public:
     CHudBarMenu();
+    constexpr explicit CHudBarMenu(const SHudRecorder& driven) : recorder(driven) {}
 
     // Lays out the 44 quads and the 2 figures; the caller has emptied the element list.
     void Build(int32_t now);

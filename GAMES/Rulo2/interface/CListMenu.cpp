@@ -10,8 +10,9 @@
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
+#include "LIBS/System/ConstInit.h"
 
-CListMenu ListMenu;
+VAREK_CONSTINIT CListMenu ListMenu;
 
 namespace {
 constexpr uint16_t kListOkModel = 417, kListCancelModel = 414;

@@ -25,9 +25,10 @@
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/ConstInit.h"
 
 std::vector<MapSpot> MapSpots;
-CMapMenu MapMenu;
+VAREK_CONSTINIT CMapMenu MapMenu;
 
 namespace {
 
@@ -133,27 +134,6 @@ bool ClipMapSource(float src[4], float dst[4])
     src[2] = right - left;
     src[3] = bottom - top;
     return true;
-}
-
-CMapMenu::CMapMenu()
-{
-    SetPosition(MenuPoint{-0.95f, -0.99f});
-}
-
-void CMapMenu::SetPosition(MenuPoint p)
-{
-    position = p;
-    if (position.x < -0.95f)
-        position.x = -0.95f;
-    if (position.y < -0.95f)
-        position.y = -0.95f;
-    if (position.x > 0.3f)
-        position.x = 0.3f;
-    // The bottom limit as the stored floats have it.
-    if (position.y > -0.03999996f)
-        position.y = -0.04999995f;
-    smallTopLeft = MenuPoint{position.x, position.y + 0.09f};
-    smallBottomRight = MenuPoint{position.x + 0.65f, position.y + 0.64f};
 }
 
 void CMapMenu::MapToWorld(MenuPoint pixel, float* worldX, float* worldZ)

@@ -23,14 +23,28 @@ bool ClipMapSource(float source[4], float screen[4]);
 class CMapMenu : public CMenu
 {
 public:
-    CMapMenu();
+    constexpr CMapMenu() { SetPosition(MenuPoint{-0.95f, -0.99f}); }
 
     void Build(int32_t now);
     void Clear();
     int32_t Render(int32_t now) override;
     void HandleInput() override;
     void UpdateHover(const MenuPoint* point) override;
-    void SetPosition(MenuPoint p);
+    constexpr void SetPosition(MenuPoint p)
+    {
+        position = p;
+        if (position.x < -0.95f)
+            position.x = -0.95f;
+        if (position.y < -0.95f)
+            position.y = -0.95f;
+        if (position.x > 0.3f)
+            position.x = 0.3f;
+        // The bottom limit as the stored floats have it.
+        if (position.y > -0.03999996f)
+            position.y = -0.04999995f;
+        smallTopLeft = MenuPoint{position.x, position.y + 0.09f};
+        smallBottomRight = MenuPoint{position.x + 0.65f, position.y + 0.64f};
+    }
     bool PointToMapPixel(MenuPoint* out) const;
     static void MapToWorld(MenuPoint pixel, float* worldX, float* worldZ);
 

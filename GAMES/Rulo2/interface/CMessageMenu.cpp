@@ -7,9 +7,10 @@
 #include "GAMES/Rulo2/interface/ScreenTracks.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/sString.h"
 
-CMessageMenu MessageMenu;
+VAREK_CONSTINIT CMessageMenu MessageMenu;
 
 namespace {
 // The confirm button wears the go disc and the cancel button the stop disc, as on every other screen.

@@ -25,10 +25,11 @@
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "LIBS/System/CMatrix.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
 
-COptionsMenu OptionsMenu;
+VAREK_CONSTINIT COptionsMenu OptionsMenu;
 
 namespace {
 

@@ -22,8 +22,9 @@
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/ConstInit.h"
 
-CPPMenu PPMenu;
+VAREK_CONSTINIT CPPMenu PPMenu;
 
 void OverlayNoiseWindow(int32_t noise, int32_t threshold)
 {

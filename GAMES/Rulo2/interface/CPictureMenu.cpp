@@ -3,8 +3,9 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/interface/CMenuGlow.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
+#include "LIBS/System/ConstInit.h"
 
-CPictureMenu PictureMenu;
+VAREK_CONSTINIT CPictureMenu PictureMenu;
 
 void CPictureMenu::Build(int32_t now, MenuPoint from, MenuPoint to)
 {

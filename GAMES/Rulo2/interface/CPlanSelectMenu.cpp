@@ -25,8 +25,9 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldHelpers.h"
+#include "LIBS/System/ConstInit.h"
 
-CPlanSelectMenu PlanSelectMenu;
+VAREK_CONSTINIT CPlanSelectMenu PlanSelectMenu;
 
 namespace {
 

@@ -29,11 +29,12 @@
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/sString.h"
 #include "platform/crt/Crt.h"
 
 int32_t SellMode = 0;
-CSelectMenu SelectMenu;
+VAREK_CONSTINIT CSelectMenu SelectMenu;
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/ConstInit.h"
 
-CTutorialMenu TutorialMenu;
+VAREK_CONSTINIT CTutorialMenu TutorialMenu;
 
 namespace {
 
@@ -48,21 +49,6 @@ SViewRect ToPixels(float left, float top, float right, float bottom)
 }
 
 } // namespace
-
-CTutorialMenu::CTutorialMenu()
-{
-    SetFramePos(0.0f, -0.9f);
-}
-
-void CTutorialMenu::SetFramePos(float x, float y)
-{
-    frameX = std::clamp(x, -0.95f, 0.0f);
-    frameY = std::clamp(y, -0.95f, -0.9499999f);
-    frameLeft = frameX;
-    frameTop = frameY + 0.09f;
-    frameRight = frameX + 0.95f;
-    frameBottom = frameY + 1.55f;
-}
 
 void CTutorialMenu::Build(int32_t now)
 {

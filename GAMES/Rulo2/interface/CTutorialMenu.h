@@ -3,6 +3,7 @@
 // with a title bar to drag it by, a close button, a button that switches between
 // the small and the maximised frame, and a page area that the page's host window
 // is moved over every frame. The page can be panned with the mouse.
+#include <algorithm>
 #include <cstdint>
 
 #include "GAMES/Rulo2/interface/CMenu.h"
@@ -10,10 +11,18 @@
 class CTutorialMenu : public CMenu
 {
 public:
-    CTutorialMenu();
+    constexpr CTutorialMenu() { SetFramePos(0.0f, -0.9f); }
 
     // Clamped so that the frame stays on the right half and its top edge is fixed.
-    void SetFramePos(float x, float y);
+    constexpr void SetFramePos(float x, float y)
+    {
+        frameX = std::clamp(x, -0.95f, 0.0f);
+        frameY = std::clamp(y, -0.95f, -0.9499999f);
+        frameLeft = frameX;
+        frameTop = frameY + 0.09f;
+        frameRight = frameX + 0.95f;
+        frameBottom = frameY + 1.55f;
+    }
     void Build(int32_t time);
     // -1 while open, 1 when the close button was clicked, 0 on the cancel choice.
     int32_t Render(int32_t time) override;

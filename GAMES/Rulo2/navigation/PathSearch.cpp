@@ -16,6 +16,7 @@
 #include "GAMES/Rulo2/navigation/PathFinderLog.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
+#include "LIBS/System/ConstInit.h"
 
 SearchPool PathSearchPool;
 
@@ -50,7 +51,7 @@ constexpr SCellRecord kFreeCell{0, INT32_MAX};
 constexpr SCellRecord kBlockedCell{INT32_MIN, -1};
 constexpr SCellRecord kDoorCell{INT32_MIN + 1, -1};
 std::vector<SCellRecord> CellRecord;
-std::unordered_map<const CWorldObject*, int32_t> NodeRecord;
+constinit CMadeOnUse<std::unordered_map<const CWorldObject*, int32_t>> NodeRecord;
 // The costs of a node search's records, by record.
 struct SNodeCost
 {
@@ -237,7 +238,7 @@ void PATHFINDER::FreeSearchPool()
     p = SearchPool{};
     CellRecord.clear();
     CellRecord.shrink_to_fit();
-    NodeRecord.clear();
+    NodeRecord->clear();
     NodeCost.clear();
     NodeCost.shrink_to_fit();
     OpenCells = SOpenList{};
@@ -489,9 +490,9 @@ bool PATHFINDER::MakeGlobalWayPoints(int32_t goal)
 bool PATHFINDER::FindGlobalPath()
 {
     ResetPool();
-    NodeRecord.clear();
+    NodeRecord->clear();
     const int32_t first = NewNodeRecord(startNode, 0, 0);
-    NodeRecord[startNode] = first;
+    (*NodeRecord)[startNode] = first;
     OpenNode(first);
     while (PathSearchPool.openCount > 0) {
         const int32_t current = TakeNode();
@@ -509,10 +510,10 @@ bool PATHFINDER::FindGlobalPath()
                 if (!c.target)
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = NodeRecord.find(c.target);
-                RelaxNode(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord->find(c.target);
+                RelaxNode(it == NodeRecord->end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = NewNodeRecord(c.target, g, current);
-                    NodeRecord[c.target] = made;
+                    (*NodeRecord)[c.target] = made;
                     return made;
                 });
             }
@@ -539,9 +540,9 @@ static bool IsCarConnection(const SConnection& c)
 static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
 {
     ResetPool();
-    NodeRecord.clear();
+    NodeRecord->clear();
     const int32_t first = finder.NewNodeRecord(finder.startNode, 0, 0);
-    NodeRecord[finder.startNode] = first;
+    (*NodeRecord)[finder.startNode] = first;
     OpenNode(first);
     while (PathSearchPool.openCount > 0) {
         const int32_t current = TakeNode();
@@ -556,10 +557,10 @@ static bool SearchCarPath(PATHFINDER& finder, bool* securityExit)
                 if (!IsCarConnection(c))
                     continue;
                 const int32_t g = cur.g + c.distance;
-                auto it = NodeRecord.find(c.target);
-                RelaxNode(it == NodeRecord.end() ? 0 : it->second, g, current, [&] {
+                auto it = NodeRecord->find(c.target);
+                RelaxNode(it == NodeRecord->end() ? 0 : it->second, g, current, [&] {
                     const int32_t made = finder.NewNodeRecord(c.target, g, current);
-                    NodeRecord[c.target] = made;
+                    (*NodeRecord)[c.target] = made;
                     return made;
                 });
             }

@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 
 std::vector<SNoiseSource> NoiseSources;
@@ -164,7 +165,7 @@ struct SWalkStep
     CWorldObject* node;
     uint32_t end;
 };
-std::unordered_map<const CWorldObject*, std::vector<SWalkStep>> s_WalkOrders;
+constinit CMadeOnUse<std::unordered_map<const CWorldObject*, std::vector<SWalkStep>>> s_WalkOrders;
 uint64_t s_WalkOrdersShape = ~uint64_t(0);
 
 void ListWalk(CWorldObject* first, std::vector<SWalkStep>& out)
@@ -184,10 +185,10 @@ void ListWalk(CWorldObject* first, std::vector<SWalkStep>& out)
 const std::vector<SWalkStep>& WalkOrder(CWorldObject* reference)
 {
     if (s_WalkOrdersShape != NodeTreeChanges) {
-        s_WalkOrders.clear();
+        s_WalkOrders->clear();
         s_WalkOrdersShape = NodeTreeChanges;
     }
-    auto [it, added] = s_WalkOrders.try_emplace(reference);
+    auto [it, added] = s_WalkOrders->try_emplace(reference);
     if (added)
         ListWalk(reference, it->second);
     return it->second;

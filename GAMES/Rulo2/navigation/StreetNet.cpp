@@ -10,7 +10,7 @@
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
 
-CStreetNet StreetNet;
+constinit CStreetNet StreetNet;
 
 namespace {
 
@@ -44,7 +44,7 @@ bool StreetShown(const CWorldObject* node)
 
 void CStreetNet::Clear()
 {
-    lookup.clear();
+    lookup->clear();
     elements.clear();
 }
 
@@ -57,7 +57,7 @@ void CStreetNet::Build(CWorldObject* root)
     Clear();
     Collect(root, elements);
     for (auto& element : elements)
-        if (lookup.emplace(element->node, element.get()).second)
+        if (lookup->emplace(element->node, element.get()).second)
             ++lookupCount;
     for (auto& element : elements) {
         for (const SConnection& c : element->node->connections) {
@@ -79,8 +79,8 @@ StreetElement* CStreetNet::Find(const CWorldObject* node) const
 {
     if (!node)
         return nullptr;
-    auto it = lookup.find(node);
-    return it == lookup.end() ? nullptr : it->second;
+    auto it = lookup->find(node);
+    return it == lookup->end() ? nullptr : it->second;
 }
 
 bool CStreetNet::RandomRoute(const CWorldObject* startNode, std::vector<StreetElement*>& route,

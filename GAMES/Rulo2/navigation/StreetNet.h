@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LIBS/System/ConstInit.h"
+
 class CWorldObject;
 
 struct StreetElement;
@@ -43,7 +45,7 @@ public:
     std::vector<std::unique_ptr<StreetElement>> elements;
     // Lookup by the node's whole identity; emptied by every Build so that no
     // entry outlives the element it names.
-    std::unordered_map<const CWorldObject*, StreetElement*> lookup;
+    CMadeOnUse<std::unordered_map<const CWorldObject*, StreetElement*>> lookup;
     int32_t lookupCount = 0; // entries inserted
 };
 extern CStreetNet StreetNet;

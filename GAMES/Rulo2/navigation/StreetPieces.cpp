@@ -6,7 +6,7 @@
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
-StreetPiece StreetPieceTable[kStreetPieceKinds] = {
+constinit StreetPiece StreetPieceTable[kStreetPieceKinds] = {
     {"street_hubble_X2"},
     {"street_2_auf_1"},
     {"street_Stra\xDF"

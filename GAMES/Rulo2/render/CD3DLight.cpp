@@ -4,15 +4,6 @@
 
 namespace {
 
-CGrowArray<CD3DLight> makeTable()
-{
-    CGrowArray<CD3DLight> t;
-    t.growBy = 1000;
-    t.data = new CD3DLight*[1000]();
-    t.capacity = 1000;
-    return t;
-}
-
 int32_t maxActiveLights()
 {
     return DX.deviceInfo ? DX.deviceInfo->maxActiveLights : 0;
@@ -20,7 +11,8 @@ int32_t maxActiveLights()
 
 } // namespace
 
-CGrowArray<CD3DLight> LightSlotTable = makeTable();
+// The first light takes 1000 slots at once, and every further thousand the same.
+constinit CGrowArray<CD3DLight> LightSlotTable(1000);
 int32_t LiveLightCount = 0;
 int32_t EnabledLightCount = 0;
 

@@ -9,7 +9,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 
-CDynamicLights DynamicLights;
+constinit CDynamicLights DynamicLights;
 
 namespace {
 
@@ -36,8 +36,6 @@ const SWorldLight* SNearestLight::light() const
 {
     return node ? node->Light() : nullptr;
 }
-
-CDynamicLights::CDynamicLights() : lights(&LightNodes) {}
 
 CDynamicLights::~CDynamicLights()
 {

@@ -23,7 +23,7 @@ struct SNearestLight
 class CDynamicLights
 {
 public:
-    CDynamicLights();
+    constexpr CDynamicLights() : lights(&LightNodes) {}
     ~CDynamicLights();
 
     void Init();

@@ -16,7 +16,7 @@
 #include "GAMES/Rulo2/world/WorldRays.h"
 #include "LIBS/System/CMatrix.h"
 
-CGameCamera GameCamera;
+constinit CGameCamera GameCamera;
 SCameraSettings CameraSettings;
 CVector EyePosition{0, 0, 0};
 CVector ViewDirection{0, 0, 1};
@@ -70,8 +70,6 @@ bool HasAncestorWithin(const CWorldObject* node, const CWorldObject* ancestor, i
     return false;
 }
 } // namespace
-
-CGameCamera::CGameCamera() = default;
 
 void CGameCamera::Reset()
 {

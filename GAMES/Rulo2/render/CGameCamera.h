@@ -16,7 +16,7 @@ class CWorldObject;
 class CGameCamera
 {
 public:
-    CGameCamera();
+    constexpr CGameCamera() = default;
 
     void Update(int32_t time);
     void MouseLook(bool on);
@@ -79,7 +79,7 @@ public:
     CWorldObject* obstacleGroup[5] = {};
     int32_t obstacleIndex = 0;
     int32_t lastTime = 0;
-    CVector savedView[6];
+    CVector savedView[6] = {};
     float savedCursor[2] = {};
     // This frame's mouse movement and the view size, for mouse-look.
     float mouseDX = 0, mouseDY = 0;

@@ -20,7 +20,7 @@
 
 int32_t FrameTimeMs = 0;
 CScreenFade ScreenFade;
-CDropShadow DropShadow;
+constinit CDropShadow DropShadow;
 
 int32_t CScreenFade::Start(const float fromColour[4], const float toColour[4], int32_t length, bool stop,
                            int32_t delay)
@@ -61,7 +61,6 @@ void CScreenFade::Update()
         running = 0;
 }
 
-CDropShadow::CDropShadow() = default;
 CDropShadow::~CDropShadow() = default;
 
 void CDropShadow::Draw(const CVector& where, CWorldObject* object)

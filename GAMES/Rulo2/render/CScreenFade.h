@@ -44,7 +44,7 @@ extern CScreenFade ScreenFade;
 class CDropShadow
 {
 public:
-    CDropShadow();
+    constexpr CDropShadow() = default;
     ~CDropShadow();
     void Draw(const CVector& centre, CWorldObject* object);
     void CastOnModel(CRootNode* model, const CMatrix& matrix);
@@ -53,7 +53,7 @@ public:
     CTexture* texture = nullptr;
     CVector centre{0, 0, 0};
     CBox box = CBox::Empty;
-    CVector corners[4];
+    CVector corners[4] = {};
     std::vector<float> scratch; // saved second texture pairs
 };
 extern CDropShadow DropShadow;

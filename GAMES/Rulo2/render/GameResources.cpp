@@ -45,7 +45,13 @@ CD3DLight* Sun = nullptr;
 // While LoadGameResources runs, a missing resource is logged once however
 // often it is asked for.
 bool LoggingOnce = false;
-std::set<std::pair<std::string, uint16_t>> LoggedMissing;
+// Made at its first use: a set cannot be laid out by the compiler, and building it at
+// start would cost the short tool runs a page of code and one of data.
+std::set<std::pair<std::string, uint16_t>>& LoggedMissing()
+{
+    static std::set<std::pair<std::string, uint16_t>> logged;
+    return logged;
+}
 
 // The textures LoadGameResources makes, in its order; 336 comes first, image 569
 // and the models come between these.
@@ -100,7 +106,7 @@ bool LoadBytes(const char* type, uint16_t id, std::vector<uint8_t>& bytes)
 {
     if (platform::LoadResource(type, id, bytes))
         return true;
-    if (!LoggingOnce || LoggedMissing.insert({type, id}).second)
+    if (!LoggingOnce || LoggedMissing().insert({type, id}).second)
         LogPrintf("Resource %s %u not found", type, unsigned(id));
     return false;
 }
@@ -179,7 +185,7 @@ bool LoadGameResources()
     if (!DX.initialised)
         return false;
     LoggingOnce = true;
-    LoggedMissing.clear();
+    LoggedMissing().clear();
 
     if (SunLightFlag)
         SwitchSun(true);

@@ -181,14 +181,14 @@ namespace {
 
 struct SphereBatch
 {
-    D3DVECTOR centres[kSphereBatchSize];
-    float radii[kSphereBatchSize];
-    CWorldObject* nodes[kSphereBatchSize];
-    CRootNode* models[kSphereBatchSize];
-    uint32_t results[kSphereBatchSize];
+    D3DVECTOR centres[kSphereBatchSize] = {};
+    float radii[kSphereBatchSize] = {};
+    CWorldObject* nodes[kSphereBatchSize] = {};
+    CRootNode* models[kSphereBatchSize] = {};
+    uint32_t results[kSphereBatchSize] = {};
     int count = 0;
 };
-SphereBatch Batch;
+constinit SphereBatch Batch;
 
 void Append(CWorldObject* node, CRootNode* model)
 {

@@ -6,12 +6,13 @@
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
 SModelImporters ModelImporters;
-std::string ModelProjectFolder;
+VAREK_CONSTINIT std::string ModelProjectFolder;
 bool ModelProjectReachable = false;
 
 void RefreshModelProjectReachable()

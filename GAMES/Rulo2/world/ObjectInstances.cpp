@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 
 std::vector<ObjectInstance> ObjectInstances;
 std::vector<CWorldObject*> SpawnedObjects;
@@ -27,7 +28,7 @@ int32_t NextInstanceId = 1;
 namespace {
 
 // Copy -> the definition it was copied from.
-std::unordered_map<const CObjectNode*, CObjectNode*> Templates;
+constinit CMadeOnUse<std::unordered_map<const CObjectNode*, CObjectNode*>> Templates;
 
 bool PlanningOrBurglary()
 {
@@ -76,7 +77,7 @@ void DeleteCopy(CObjectNode* copy)
 {
     if (!copy)
         return;
-    Templates.erase(copy);
+    Templates->erase(copy);
     // Nothing may keep pointing at the deleted copy.
     for (SPlanMember& m : PlanMemberArray) {
         for (SItemSlot& s : m.hands)
@@ -99,7 +100,7 @@ int32_t AddInstance(CObjectNode* source, CWorldObject* owner, CWorldObject* sour
                     const CObjectLogic* nodeLogic)
 {
     CObjectNode* copy = CopyDefinition(source);
-    Templates[copy] = source;
+    (*Templates)[copy] = source;
     if (nodeLogic) {
         // The placed object's own parts go with the carried copy; the others stay the definition's.
         if (nodeLogic->ownKindData || nodeLogic->ownConditions || nodeLogic->ownTaskList) {
@@ -161,8 +162,8 @@ CObjectLogic* LogicOf(const CWorldObject* node)
 
 CObjectNode* TemplateOf(const CObjectNode* copy)
 {
-    auto it = Templates.find(copy);
-    return it == Templates.end() ? nullptr : it->second;
+    auto it = Templates->find(copy);
+    return it == Templates->end() ? nullptr : it->second;
 }
 
 int32_t InstanceObjectType(const CObjectNode* copy)
@@ -306,7 +307,7 @@ void ClearObjectInstances()
     records.swap(ObjectInstances);
     for (ObjectInstance& r : records)
         DeleteCopy(r.object);
-    Templates.clear();
+    Templates->clear();
     NextInstanceId = 1;
 }
 

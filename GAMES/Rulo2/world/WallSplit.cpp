@@ -13,11 +13,12 @@
 #include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 
 namespace {
 
-std::map<const CRootNode*, SWallSplitInfo> SplitInfo;
+constinit CMadeOnUse<std::map<const CRootNode*, SWallSplitInfo>> SplitInfo;
 
 bool IsWallName(const char* name)
 {
@@ -97,7 +98,7 @@ void AddInner(CWorldObject* first, CModelEntry* source, CModelEntry* inner)
 
 SWallSplitInfo& WallSplitInfo(const CRootNode* model)
 {
-    return SplitInfo[model];
+    return (*SplitInfo)[model];
 }
 
 void AddInnerWallInstances(CWorldObject* root, CModelEntry* source, CModelEntry* inner)

@@ -29,14 +29,15 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTree.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 #include "platform/win/Window.h"
 
-std::string CurrentWorldFile;
-std::string CurrentWorldPath;
+VAREK_CONSTINIT std::string CurrentWorldFile;
+VAREK_CONSTINIT std::string CurrentWorldPath;
 bool WorldTextureLoadFailed = false;
 bool LastLoadChangedWorld = false;
 std::vector<uint8_t> KeptTexturePages;

@@ -11,7 +11,14 @@ using platform::ui::ControlKind;
 
 const char* const ShadowMapRendererPropertiesDlg::kPhaseNames[4] = {"Day 1 (00:00)", "Day 2 (06:00)",
                                                                     "Day 3 (12:00)", "Custom 1"};
-std::deque<ShadowMapRendererDlg::Answer> ShadowMapRendererDlg::s_answers;
+constinit std::optional<std::deque<ShadowMapRendererDlg::Answer>> ShadowMapRendererDlg::s_answers;
+
+std::deque<ShadowMapRendererDlg::Answer>& ShadowMapRendererDlg::Answers()
+{
+    if (!s_answers)
+        s_answers.emplace();
+    return *s_answers;
+}
 
 namespace {
 
@@ -216,9 +223,9 @@ void ShadowMapRendererDlg::OnTimer(uint32_t id)
     Poll();
     polling = false;
     ++frames;
-    if (!s_answers.empty()) {
-        if (s_answers.front()(*this))
-            s_answers.pop_front();
+    if (!Answers().empty()) {
+        if (Answers().front()(*this))
+            Answers().pop_front();
     } else if (renderer && renderer->finished && platform::NonInteractive()) {
         // Nobody at the screen to press the finished run's "OK".
         Poll();
@@ -247,10 +254,10 @@ void ShadowMapRendererDlg::OnButton()
 
 void ShadowMapRendererDlg::QueueAnswer(Answer answer)
 {
-    s_answers.push_back(std::move(answer));
+    Answers().push_back(std::move(answer));
 }
 
 void ShadowMapRendererDlg::ClearAnswers()
 {
-    s_answers.clear();
+    Answers().clear();
 }

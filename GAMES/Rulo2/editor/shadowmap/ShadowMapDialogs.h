@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
@@ -101,7 +102,9 @@ public:
     int32_t frames = 0;
 
 private:
-    static std::deque<Answer> s_answers;
+    // Made with the first answer queued or asked for (a deque allocates as it is made).
+    static std::deque<Answer>& Answers();
+    static std::optional<std::deque<Answer>> s_answers;
     bool polling = false;
 };
 
