@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/Image/imgImage.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/resources/Resources.h"
 
@@ -47,11 +48,7 @@ CD3DLight* Sun = nullptr;
 bool LoggingOnce = false;
 // Made at its first use: a set cannot be laid out by the compiler, and building it at
 // start would cost the short tool runs a page of code and one of data.
-std::set<std::pair<std::string, uint16_t>>& LoggedMissing()
-{
-    static std::set<std::pair<std::string, uint16_t>> logged;
-    return logged;
-}
+constinit CMadeOnUse<std::set<std::pair<std::string, uint16_t>>> LoggedMissing;
 
 // The textures LoadGameResources makes, in its order; 336 comes first, image 569
 // and the models come between these.
@@ -106,7 +103,7 @@ bool LoadBytes(const char* type, uint16_t id, std::vector<uint8_t>& bytes)
 {
     if (platform::LoadResource(type, id, bytes))
         return true;
-    if (!LoggingOnce || LoggedMissing().insert({type, id}).second)
+    if (!LoggingOnce || LoggedMissing->insert({type, id}).second)
         LogPrintf("Resource %s %u not found", type, unsigned(id));
     return false;
 }
@@ -185,7 +182,7 @@ bool LoadGameResources()
     if (!DX.initialised)
         return false;
     LoggingOnce = true;
-    LoggedMissing().clear();
+    LoggedMissing->clear();
 
     if (SunLightFlag)
         SwitchSun(true);

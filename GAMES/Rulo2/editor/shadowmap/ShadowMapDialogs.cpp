@@ -11,14 +11,7 @@ using platform::ui::ControlKind;
 
 const char* const ShadowMapRendererPropertiesDlg::kPhaseNames[4] = {"Day 1 (00:00)", "Day 2 (06:00)",
                                                                     "Day 3 (12:00)", "Custom 1"};
-constinit std::optional<std::deque<ShadowMapRendererDlg::Answer>> ShadowMapRendererDlg::s_answers;
-
-std::deque<ShadowMapRendererDlg::Answer>& ShadowMapRendererDlg::Answers()
-{
-    if (!s_answers)
-        s_answers.emplace();
-    return *s_answers;
-}
+constinit CMadeOnUse<std::deque<ShadowMapRendererDlg::Answer>> ShadowMapRendererDlg::s_answers;
 
 namespace {
 
@@ -223,9 +216,9 @@ void ShadowMapRendererDlg::OnTimer(uint32_t id)
     Poll();
     polling = false;
     ++frames;
-    if (!Answers().empty()) {
-        if (Answers().front()(*this))
-            Answers().pop_front();
+    if (!s_answers->empty()) {
+        if (s_answers->front()(*this))
+            s_answers->pop_front();
     } else if (renderer && renderer->finished && platform::NonInteractive()) {
         // Nobody at the screen to press the finished run's "OK".
         Poll();
@@ -254,10 +247,10 @@ void ShadowMapRendererDlg::OnButton()
 
 void ShadowMapRendererDlg::QueueAnswer(Answer answer)
 {
-    Answers().push_back(std::move(answer));
+    s_answers->push_back(std::move(answer));
 }
 
 void ShadowMapRendererDlg::ClearAnswers()
 {
-    Answers().clear();
+    s_answers->clear();
 }

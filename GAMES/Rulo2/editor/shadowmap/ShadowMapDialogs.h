@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
+#include "LIBS/System/ConstInit.h"
 #include "platform/ui/Ui.h"
 
 class ShadowMapRendererPropertiesDlg : public platform::ui::Dialog
@@ -103,8 +103,7 @@ public:
 
 private:
     // Made with the first answer queued or asked for (a deque allocates as it is made).
-    static std::deque<Answer>& Answers();
-    static std::optional<std::deque<Answer>> s_answers;
+    static CMadeOnUse<std::deque<Answer>> s_answers;
     bool polling = false;
 };
 
