@@ -69,11 +69,12 @@ find "$build/GAMES/Rulo2" -name '*.gcno' >"$counts/notes"
 ) >"$counts/all.json"
 
 python3 - "$counts/all.json" tests/sample/unreached.txt "$(pwd)" <<'EOF'
-import json, os, sys
+import json, os, re, sys
 from collections import OrderedDict
 
 source_root = os.path.join(sys.argv[3], "GAMES", "Rulo2") + os.sep
 functions = {}  # (file, name) -> executed
+raw = []  # (file, name as compiled, executed)
 with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
     for line in f:
         line = line.strip()
@@ -87,8 +88,45 @@ with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
                 continue
             rel = path[len(source_root):]
             for fn in entry.get("functions", []):
-                key = (rel, fn.get("demangled_name") or fn["name"])
-                functions[key] = functions.get(key, False) or fn["execution_count"] > 0
+                raw.append((rel, fn.get("demangled_name") or fn["name"], fn["execution_count"] > 0))
+
+def strip_groups(text, open_ch, close_ch, keep):
+    out, depth = [], 0
+    for ch in text:
+        if ch == open_ch:
+            if depth == 0:
+                out.append(keep)
+            depth += 1
+        elif ch == close_ch and depth:
+            depth -= 1
+        elif depth == 0:
+            out.append(ch)
+    return "".join(out)
+
+def source_name(name):
+    """A function as written in the source: a template's instances share one name."""
+    name = name.replace("std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >",
+                        "std::string").replace("(anonymous namespace)", "{anon}")
+    name = re.sub(r"\{lambda\(([^{}]|\{[^{}]*\})*?\)#\d+\}", "{lambda}", name)
+    templated = "<" in name.split("(", 1)[0]
+    if templated:
+        name = strip_groups(name, "<", ">", "<>")
+    head, paren, rest = name.partition("(")
+    if " " in head:
+        head = head.rsplit(" ", 1)[1]
+    if templated and paren:
+        return head
+    return head + paren + rest
+
+
+# A lambda counts as part of the function around it.
+for rel, name, executed in raw:
+    name = source_name(name)
+    if "::{lambda}" in name:
+        outer = name.split("::{lambda}", 1)[0]
+        if outer:
+            name = outer
+    functions[(rel, name)] = functions.get((rel, name), False) or executed
 
 listed = OrderedDict()
 list_file = sys.argv[2]
