@@ -253,6 +253,8 @@ CWorldObject* CopyOf(const CWorldObject* source)
         own->lightWord = light->lightWord;
         copy->reference = own;
         own->deviceLight = CreateWorldDeviceLight(*own);
+    } else if (source->Terrain()) {
+        copy->CopyTerrainOf(*source);
     } else {
         copy->reference = source->reference;
     }

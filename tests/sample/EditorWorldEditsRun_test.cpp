@@ -1,0 +1,202 @@
+// The editor on the sample installation as a level designer uses it on the world's
+// data: terrains copied and kept in macros, macros of groups with their paths made and
+// placed, an updated group imported from another designer's file, worlds dropped on the
+// window or loaded over unsaved edits, and objects snapping to the locators of what was
+// moved or pasted. The saved files are read back with the tool.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace sampletest;
+
+int RunEditsEditor(const fs::path& dir, const std::string& script, int frames, const std::string& args = "Varek.wld")
+{
+    std::ofstream(dir / "script.txt") << script;
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) + " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + args +
+                      " > output.txt 2>&1");
+}
+
+size_t OccurrencesOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// One node line of a world dump: how deep it stands, what it is ("group "innen"", "model
+// #3 "Boden""), where, the numbers of the nodes its paths lead to, and its parent's place
+// in the list (-1 at the top).
+struct SWorldDumpNode
+{
+    int depth = 0;
+    std::string what;
+    std::string at;
+    std::vector<unsigned> to;
+    int parent = -1;
+
+    std::string Key() const { return what + " at " + at; }
+};
+
+// The nodes of a tree in a dump: the world tree, or the content of the macro `macro`.
+// Pre-order, so that node k has the number k + 2 (the root is 1).
+std::vector<SWorldDumpNode> WorldDumpTree(const std::string& dump, const std::string& macro = "")
+{
+    std::vector<SWorldDumpNode> nodes;
+    size_t from = std::string::npos;
+    int base = 0;
+    if (macro.empty()) {
+        from = dump.find("\nWorld tree:\n");
+        base = 2;
+    } else {
+        const size_t macros = dump.find("\nMacros:\n");
+        from = macros == std::string::npos ? macros : dump.find("\n  macro \"" + macro + "\"\n", macros);
+        base = 6;
+    }
+    if (from == std::string::npos)
+        return nodes;
+    std::istringstream lines(dump.substr(dump.find('\n', from + 1) + 1));
+    std::vector<int> open; // the last node of each depth
+    for (std::string line; std::getline(lines, line);) {
+        const size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || int(indent) < base || line.find(" at (") == std::string::npos)
+            break;
+        SWorldDumpNode n;
+        n.depth = int(indent - base) / 2;
+        const size_t at = line.find(" at (");
+        n.what = line.substr(indent, at - indent);
+        const size_t close = line.find(')', at);
+        n.at = line.substr(at + 4, close - at - 3);
+        if (const size_t c = line.find(" connections", close); c != std::string::npos) {
+            std::istringstream numbers(line.substr(c + 12));
+            for (unsigned k; numbers >> k;)
+                n.to.push_back(k);
+        }
+        open.resize(size_t(n.depth));
+        n.parent = n.depth ? open.back() : -1;
+        open.push_back(int(nodes.size()));
+        nodes.push_back(n);
+    }
+    return nodes;
+}
+
+bool InsideOf(const std::vector<SWorldDumpNode>& nodes, int node, int ancestor)
+{
+    for (int n = node; n >= 0; n = nodes[size_t(n)].parent)
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+// The node of the groups' names from the top ("Haus_A", "Stockwerk_1", "innen"), or -1.
+int FindDumpGroup(const std::vector<SWorldDumpNode>& nodes, const std::vector<std::string>& path, int from = 0)
+{
+    int parent = -1;
+    size_t step = 0;
+    for (int i = from; i < int(nodes.size()) && step < path.size(); ++i)
+        if (nodes[size_t(i)].parent == parent && nodes[size_t(i)].what == "group \"" + path[step] + "\"") {
+            parent = i;
+            ++step;
+        }
+    return step == path.size() ? parent : -1;
+}
+
+// The paths of the nodes below `top` (or of all nodes, `top` -1) by what and where each
+// node is: from each node the nodes its paths lead to. `inside` keeps only the paths that
+// stay below `top`.
+std::map<std::string, std::multiset<std::string>> DumpPaths(const std::vector<SWorldDumpNode>& nodes, int top,
+                                                       bool inside = true)
+{
+    std::map<std::string, std::multiset<std::string>> paths;
+    for (int i = 0; i < int(nodes.size()); ++i) {
+        if (top >= 0 && (i == top || !InsideOf(nodes, i, top)))
+            continue;
+        std::multiset<std::string>& to = paths[nodes[size_t(i)].Key()];
+        for (unsigned k : nodes[size_t(i)].to) {
+            const int target = int(k) - 2;
+            if (target < 0 || target >= int(nodes.size())) {
+                to.insert("(outside the tree)");
+                continue;
+            }
+            if (!inside || top < 0 || InsideOf(nodes, target, top))
+                to.insert(nodes[size_t(target)].Key());
+        }
+    }
+    return paths;
+}
+
+size_t PlacedNodes(const std::string& dump)
+{
+    size_t n = 0;
+    for (const SWorldDumpNode& node : WorldDumpTree(dump))
+        n += node.what.rfind("model ", 0) == 0 || node.what.rfind("object ", 0) == 0;
+    return n;
+}
+
+} // namespace
+
+namespace {
+
+// A new terrain kept in a macro and copied (Copy, then a click that pastes it), the
+// terrain deleted, the macro placed, the world saved and the editor left: each terrain
+// node keeps a record of its own, and the saved world holds the copy, the placed macro's
+// terrain and the macro's, all of the original's name.
+TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSaved)
+{
+    const fs::path dir = TempFolder("editor_terrain_copies");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc = RunEditsEditor(dir,
+                             "3 command 32837                      # View World-Tree\n"
+                             "4 tree 198 select unnamed\n"
+                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 control 198 33015                  # New Terrain...\n"
+                             "6 tree 198 select unnamed\\Hill\\Hill\n"
+                             "7 dialog 373 ok 1178=HillMacro\n"
+                             "7 command 32821                      # Add Macro...\n"
+                             "8 command 32816                      # Copy\n"
+                             "9 click left 320 300                 # the copy pasted\n"
+                             "10 tree 198 select unnamed\\Hill\\Hill\n"
+                             "11 command 32818                     # Delete: the terrain\n"
+                             "12 command 32784                     # View Model-List\n"
+                             "13 tree 190 select Macros\\HillMacro\n"
+                             "14 move 300 350\n"
+                             "15 click left 320 360                # the macro placed\n"
+                             "17 command 32825                     # Save World\n"
+                             "18 command 32771                     # Exit\n",
+                             22);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::vector<SWorldDumpNode> macro = WorldDumpTree(dump, "HillMacro");
+    ASSERT_EQ(macro.size(), 2u) << dump;
+    EXPECT_EQ(macro[1].what, "terrain \"Hill\"");
+    EXPECT_EQ(macro[1].parent, 0);
+    // The original is gone from its group; the copy and the placed macro's terrain stay.
+    const std::vector<SWorldDumpNode> world = WorldDumpTree(dump);
+    std::vector<int> terrains;
+    for (int i = 0; i < int(world.size()); ++i)
+        if (world[size_t(i)].what == "terrain \"Hill\"")
+            terrains.push_back(i);
+    ASSERT_EQ(terrains.size(), 2u) << dump;
+    EXPECT_EQ(OccurrencesOf(dump, "terrain \""), 3u) << dump;
+    int emptyGroups = 0;
+    for (int i = 0; i < int(world.size()); ++i)
+        if (world[size_t(i)].what == "group \"Hill\"" &&
+            (i + 1 == int(world.size()) || world[size_t(i + 1)].parent != i))
+            ++emptyGroups;
+    EXPECT_EQ(emptyGroups, 1) << "the deleted terrain's group\n" << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
