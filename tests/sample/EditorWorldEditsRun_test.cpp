@@ -199,4 +199,98 @@ TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSave
         fs::remove_all(dir);
 }
 
+// A macro of a floor's inside (chosen by "Select Group" in the view's menu) and one of a
+// pavement alone, then the first placed from the Model List and the world saved: the
+// macro keeps the paths between its own nodes, linked to them, and none to the nodes left
+// behind; the safe keeps its jewels inside it; the placed copy's paths join its own
+// nodes, never the world's.
+TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinkedToEachOther)
+{
+    const fs::path dir = TempFolder("editor_macro_paths");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    const int rc = RunEditsEditor(dir,
+                             "2 command 32837                      # View World-Tree\n"
+                             "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
+                             "4 click right 450 300                # the view's menu\n"
+                             "5 command 32909                      # Select Group\n"
+                             "6 dialog 373 ok 1178=Innen\n"
+                             "6 command 32821                      # Add Macro...\n"
+                             "7 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
+                             "8 dialog 373 ok 1178=Gehweg\n"
+                             "8 command 32821                      # Add Macro...\n"
+                             "9 command 32784                      # View Model-List\n"
+                             "10 tree 190 select Macros\\Innen\n"
+                             "11 move 300 350\n"
+                             "12 move 320 360\n"
+                             "13 click left 320 360                # the macro placed\n"
+                             "15 command 32825                     # Save World\n"
+                             "16 command 32771                     # Exit\n",
+                             20);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string after = DumpAfterFirstLine(dir, "Varek.wld");
+
+    // The macro: the group's nodes under the group's path, with the paths among them.
+    const std::vector<SWorldDumpNode> original = WorldDumpTree(before);
+    const int inside = FindDumpGroup(original, {"Haus_C", "Stockwerk_1", "innen"});
+    ASSERT_GE(inside, 0) << before;
+    const std::vector<SWorldDumpNode> macro = WorldDumpTree(after, "Innen");
+    const int macroInside = FindDumpGroup(macro, {"Haus_C", "Stockwerk_1", "innen"});
+    ASSERT_GE(macroInside, 0) << after;
+    EXPECT_EQ(macroInside, 2) << "no other group\n" << after;
+    const auto expected = DumpPaths(original, inside);
+    EXPECT_EQ(DumpPaths(macro, macroInside, false), expected) << after;
+    size_t paths = 0;
+    for (const auto& [node, to] : expected)
+        paths += to.size();
+    EXPECT_GE(paths, 2u) << "the floor and its stairs lead to each other";
+    // The jewels still lie in the safe.
+    int safe = -1, jewels = -1;
+    for (int i = 0; i < int(macro.size()); ++i) {
+        if (macro[size_t(i)].what.find("\"Tresor\"") != std::string::npos)
+            safe = i;
+        if (macro[size_t(i)].what.find("\"Schmuck\"") != std::string::npos)
+            jewels = i;
+    }
+    ASSERT_GE(safe, 0) << after;
+    ASSERT_GE(jewels, 0) << after;
+    EXPECT_EQ(macro[size_t(jewels)].parent, safe) << after;
+
+    // The pavement alone leads nowhere: its paths led out of the macro.
+    const std::vector<SWorldDumpNode> pavement = WorldDumpTree(after, "Gehweg");
+    ASSERT_EQ(pavement.size(), 2u) << after;
+    EXPECT_TRUE(pavement[1].to.empty()) << after;
+
+    // The placed copy: a group of the macro's shape whose paths stay among its own nodes
+    // and lead from and to the same kinds of node as the macro's.
+    const std::vector<SWorldDumpNode> world = WorldDumpTree(after);
+    const int placed = FindDumpGroup(world, {"Haus_C", "Stockwerk_1", "innen"});
+    ASSERT_GE(placed, 0) << after;
+    const auto byWhat = [](const std::vector<SWorldDumpNode>& nodes, int top) {
+        std::map<std::string, std::multiset<std::string>> out;
+        for (int i = 0; i < int(nodes.size()); ++i) {
+            if (i == top || !InsideOf(nodes, i, top))
+                continue;
+            std::multiset<std::string>& to = out[nodes[size_t(i)].what];
+            for (unsigned k : nodes[size_t(i)].to) {
+                const int target = int(k) - 2;
+                to.insert(target >= 0 && target < int(nodes.size()) && InsideOf(nodes, target, top)
+                              ? nodes[size_t(target)].what
+                              : "(outside the copy)");
+            }
+        }
+        return out;
+    };
+    const int placedTop = world[size_t(world[size_t(placed)].parent)].parent;
+    EXPECT_EQ(byWhat(world, placedTop), byWhat(macro, 0)) << after;
+    // The world's own inside kept its paths as they were.
+    const int own = FindDumpGroup(world, {"Haus_C", "Stockwerk_1", "innen"}, placed + 1);
+    ASSERT_GE(own, 0) << after;
+    EXPECT_EQ(DumpPaths(world, own, false), DumpPaths(original, inside, false)) << after;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
