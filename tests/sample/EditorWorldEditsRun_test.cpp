@@ -293,4 +293,47 @@ TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinked
         fs::remove_all(dir);
 }
 
+// One designer marks the house Haus_A as updated and saves the world under another name;
+// the world is loaded again (the question answered) and the updated world imported into
+// it, then saved under a third name: the house is back in its place among the groups,
+// with the paths between it and the garden paths, the street and the upper floor, and
+// the saved world reads as the one it came from.
+TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTheWorld)
+{
+    const fs::path dir = TempFolder("editor_update_import");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc = RunEditsEditor(dir,
+                             "2 command 32837                      # View World-Tree\n"
+                             "3 tree 198 rclick unnamed\\Haus_A\n"
+                             "4 command 32986                      # Updated\n"
+                             "5 dialog 1537 ok 1152=upd.wld\n"
+                             "5 command 32793                      # Save World As...\n"
+                             "7 answer ok\n"
+                             "7 dialog 1536 ok 1152=Varek.wld\n"
+                             "7 command 32792                      # Load World...\n"
+                             "9 dialog 1536 ok 1152=upd.wld\n"
+                             "9 command 32987                      # Import Updated World...\n"
+                             "11 dialog 1537 ok 1152=result.wld\n"
+                             "11 command 32793                     # Save World As...\n"
+                             "13 command 32771                     # Exit\n",
+                             16);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(OccurrencesOf(log, "Replacing updated group 'Haus_A'"), 1u) << log;
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::string after = DumpAfterFirstLine(dir, "result.wld");
+    const std::vector<SWorldDumpNode> was = WorldDumpTree(before), is = WorldDumpTree(after);
+    ASSERT_FALSE(was.empty()) << before;
+    // Every node in its place, with the paths it had.
+    ASSERT_EQ(is.size(), was.size()) << after;
+    for (size_t i = 0; i < was.size(); ++i) {
+        EXPECT_EQ(is[i].Key(), was[i].Key()) << i;
+        EXPECT_EQ(is[i].to, was[i].to) << was[i].Key();
+    }
+    EXPECT_EQ(after, before) << "the world as it came";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
