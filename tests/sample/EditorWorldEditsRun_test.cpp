@@ -336,4 +336,49 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
         fs::remove_all(dir);
 }
 
+// With an object deleted and not saved, a world dropped on the window and one chosen in
+// "Load World..." both ask first; answered Cancel, the edit stays. A damaged world file
+// dropped is refused with a message and the world stays as it was. Saved, the world lacks
+// the deleted object; a world dropped afterwards and agreed to is loaded.
+TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefused)
+{
+    const fs::path dir = TempFolder("editor_load_over_edits");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    std::ofstream(dir / "cut.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size() / 2));
+    const int rc = RunEditsEditor(dir,
+                             "2 command 32837                      # View World-Tree\n"
+                             "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                             "4 command 32818                      # Delete\n"
+                             "5 answer cancel\n"
+                             "5 drop other.wld\n"
+                             "7 answer cancel\n"
+                             "7 dialog 1536 ok 1152=other.wld\n"
+                             "7 command 32792                      # Load World...\n"
+                             "9 drop cut.wld\n"
+                             "11 command 32825                     # Save World\n"
+                             "13 answer ok\n"
+                             "13 drop other.wld\n"
+                             "15 command 32771                     # Exit\n",
+                             18);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(OccurrencesOf(log, "This will destroy your current data. Proceed anyway? -> Cancel"), 2u) << log;
+    EXPECT_EQ(OccurrencesOf(log, "This will destroy your current data. Proceed anyway? -> OK"), 1u) << log;
+    EXPECT_EQ(OccurrencesOf(log, "MessageBox [Varek] The world could not be loaded.\n"), 1u) << log;
+    EXPECT_NE(log.find("cut.wld: the world file is damaged or cut short"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was loaded only in part"), std::string::npos) << log;
+    // Start-up and the last drop.
+    EXPECT_EQ(OccurrencesOf(log, "World loaded successfuly"), 2u) << log;
+    const std::string saved = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_EQ(saved.find("\"Tresor\" at"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Schmuck\" at"), std::string::npos) << "the jewels moved up into its place";
+    EXPECT_EQ(PlacedNodes(saved) + 1, PlacedNodes(DumpAfterFirstLine(dir, "other.wld")));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

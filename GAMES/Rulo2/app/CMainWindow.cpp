@@ -800,6 +800,10 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
         taken = true;
         SelectView(VIEW_PERSPECTIVE);
         switchMode();
+    } else if (LastLoadWasWorldFile) {
+        // A world file, refused or read in part: never taken for a model or a texture. What
+        // was read in part is shown.
+        taken = LastLoadChangedWorld;
     } else if (DroppedFileHooks.importModel && DroppedFileHooks.importModel(name.c_str())) {
         taken = true;
     } else if (DroppedFileHooks.loadTexture && DroppedFileHooks.loadTexture(name.c_str())) {
