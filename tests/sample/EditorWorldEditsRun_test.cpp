@@ -381,4 +381,50 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
         fs::remove_all(dir);
 }
 
+// The guard moved by the arrow keys (Ctrl held, ten steps of 0.02) in the Top View, then a
+// tree from the Model List placed with the pointer on the guard: the tree snaps to the
+// locator at the guard's feet where the guard stands now, not to where it stood.
+TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
+{
+    const fs::path dir = TempFolder("editor_moved_locator");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::string script = "2 command 32837                      # View World-Tree\n"
+                         "3 key F1 press                       # Top View\n"
+                         "4 tree 198 select unnamed\\Wachmann\n"
+                         "5 key CONTROL down\n";
+    for (int frame = 5; frame < 15; ++frame)
+        script += std::to_string(frame) + " key LEFT press\n";
+    script += "15 key CONTROL up\n"
+              "16 command 32784                     # View Model-List\n"
+              "17 tree 190 select Models\\Street\\Baum\n"
+              "18 command 32784                     # the Model List hidden again\n"
+              "19 point \\Wachmann\n"
+              "20 click left                        # the tree placed\n"
+              "22 command 32825                     # Save World\n"
+              "23 command 32771                     # Exit\n";
+    const int rc = RunEditsEditor(dir, script, 26);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::vector<SWorldDumpNode> world = WorldDumpTree(dump);
+    ASSERT_FALSE(world.empty()) << dump;
+    // The new tree comes first among the world's nodes.
+    ASSERT_EQ(world[0].what, "model #9 \"Baum\"") << dump;
+    const SWorldDumpNode* guard = nullptr;
+    for (const SWorldDumpNode& n : world)
+        if (n.what.find("\"Wachmann\"") != std::string::npos && n.depth == 0)
+            guard = &n;
+    ASSERT_NE(guard, nullptr) << dump;
+    float tx = 0, ty = 0, tz = 0, gx = 0, gy = 0, gz = 0;
+    ASSERT_EQ(std::sscanf(world[0].at.c_str(), "(%f, %f, %f)", &tx, &ty, &tz), 3);
+    ASSERT_EQ(std::sscanf(guard->at.c_str(), "(%f, %f, %f)", &gx, &gy, &gz), 3);
+    // Moved along z from -3.0025; the locator stands 0.0025 beside the guard's middle.
+    EXPECT_NEAR(gz, -3.0025f + 0.2f, 0.001f);
+    EXPECT_NEAR(tx, gx, 0.001f) << dump;
+    EXPECT_NEAR(tz, gz + 0.0025f, 0.001f) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
