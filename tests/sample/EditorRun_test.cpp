@@ -892,6 +892,7 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
            "13 tree 190 select Models\\Furniture\\Stuhl\n"
            "14 command 32996                     # Edit AttackPoints...\n"
            "15 control 400 1271                  # Add: the chair gets a point\n"
+           "16 answer ok                         # the question before the world goes\n"
            "16 dialog 1536 ok 1152=other.wld\n"
            "16 command 32792                     # Load World...\n"
            "17 control 400 1271                  # Add\n"
@@ -979,6 +980,7 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
                                          "4 tree 190 select Models\\Street\\Baum\n"
                                          "4 tree 193 select brick\n"
                                          "5 dialog 1536 ok 1152=other.wld\n"
+                                         "6 answer ok                          # the question before the world goes\n"
                                          "6 command 32792                      # Load World...\n"
                                          "8 tree 190 select Models\\Street\\Baum\n"
                                          "8 tree 193 select brick\n"
@@ -992,7 +994,8 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
     // Only the two selections after "New World" find nothing.
-    const size_t cleared = log.find("destroy your current data. Proceed anyway? -> OK");
+    // The last question is New World's (Load World asked one before it).
+    const size_t cleared = log.rfind("destroy your current data. Proceed anyway? -> OK");
     ASSERT_NE(cleared, std::string::npos) << log;
     EXPECT_EQ(log.find("Script:"), log.find("Script: no tree item 'brick' in window 193", cleared)) << log;
     EXPECT_NE(log.find("Script: no tree item 'Models\\Street\\Baum' in window 190", cleared),
@@ -1103,7 +1106,7 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 // the street around the origin (the pictures show the tool windows beside it); a double click on it picks its
 // mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model; the right
 // button on it opens its "Mesh" menu, whose commands switch its flags. The Model Tree's menu is
-// gone in the frame that Escape closes it. Then a world file
+// gone in the frame that Escape closes it. Then, after "New World", a world file
 // that cannot be read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
 // Save World does not write that part over the file, and "Save World As..." keeps it under
 // another name.
@@ -1140,6 +1143,8 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "17 command 32818                     # Delete\n"
                                "18 snapshot deleted.bmp\n"
                                "19 tree 183 select Stuhl\\Stuhl\n"
+                               "19 answer ok\n"
+                               "19 command 32835                     # New World: nothing to lose\n"
                                "20 dialog 1536 ok 1152=cut.wld\n"
                                "20 command 32792                     # Load World...\n"
                                "22 command 32825                     # Save World: refused\n"
@@ -1367,8 +1372,10 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "10 answer ok\n"
         "10 command 32898                     # Delete Group\n"
         "11 command 32825                     # Save World\n"
+        "12 answer ok\n"
         "12 dialog 1536 ok 1152=other.wld\n"
         "12 command 32792                     # Load World... another world\n"
+        "14 answer ok\n"
         "14 dialog 1536 ok 1152=Varek.wld\n"
         "14 command 32792                     # Load World... the first again\n"
         "16 dialog 1536 ok 1152=box.obj\n"

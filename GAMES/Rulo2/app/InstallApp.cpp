@@ -170,6 +170,8 @@ void InstallApp()
     StepHooks.presentFrame = UpdateViewRect;
     RedrawGameFrame = RedrawFrame;
 
+    // A world loaded in place of the open one asks first, as "New World" does.
+    DiscardWorldHook = DiscardCurrentWorld;
     DroppedFileHooks.loadWorld = LoadStartWorld;
     DroppedFileHooks.importModel = ImportModelFromProject;
     DroppedFileHooks.loadTexture = LoadDroppedTexture;
