@@ -46,6 +46,13 @@ SModel CLevel::AddModel(const char* name, const CMeshBuilder& b, CNode* folder)
     return AddModel(name, root, centre, folder);
 }
 
+SModel CLevel::AddModelAt(const char* name, const CMeshBuilder& b, const CVector& origin, CNode* folder)
+{
+    CVector centre;
+    CRootNode* root = b.BuildModelAt(name, origin, &centre);
+    return AddModel(name, root, centre, folder);
+}
+
 SModel CLevel::AddModel(const char* name, CRootNode* root, const CVector& centre, CNode* folder)
 {
     SModel m;
@@ -502,8 +509,13 @@ void CLevel::MakeDoorsAndWindows()
     CNode* objects = ObjectsTree->AddChild(new CNode("Doors and windows"));
     // The door in its opening: x across the opening centred on 0, the wall from
     // z 0 to the wall thickness, inside towards +z. The mat inside the door
-    // keeps the bounds of the open and the closed door equal.
-    const float w = kDoorW, h = kDoorH, t = kWallT;
+    // keeps the bounds of the open and the closed door equal. The door stands
+    // where its origin is: in the middle of the wall, on the floor; the path
+    // finder lays the passage across the wall through that point, and a door
+    // stays open while its opener is near it. The casing on the outer face
+    // makes the door wider than deep even with its leaf swung in: the passage
+    // runs across the door's shorter side.
+    const float w = kDoorW, h = kDoorH, t = kWallT, casing = 0.03f;
     auto door = [&](const std::string& name, bool open, int turns) {
         CMeshBuilder b;
         b.SetTurns(turns);
@@ -511,6 +523,9 @@ void CLevel::MakeDoorsAndWindows()
         b.Box(frame, CVector(-w / 2, 0, 0), CVector(-w / 2 + 0.015f, h, t));
         b.Box(frame, CVector(w / 2 - 0.015f, 0, 0), CVector(w / 2, h, t));
         b.Box(frame, CVector(-w / 2, h - 0.015f, 0), CVector(w / 2, h, t));
+        b.Box(frame, CVector(-w / 2 - casing, 0, -0.012f), CVector(-w / 2, h + casing, 0));
+        b.Box(frame, CVector(w / 2, 0, -0.012f), CVector(w / 2 + casing, h + casing, 0));
+        b.Box(frame, CVector(-w / 2, h, -0.012f), CVector(w / 2, h + casing, 0));
         const int leaf = b.Material(Look("door", 1.0f));
         if (open)
             b.Box(leaf, CVector(-w / 2 + 0.015f, 0.002f, t),
@@ -520,7 +535,7 @@ void CLevel::MakeDoorsAndWindows()
                   CVector(w / 2 - 0.015f, h - 0.017f, t / 2 + 0.01f));
         b.Box(b.Material(Plain(0.35f, 0.25f, 0.18f)), CVector(-w / 2, 0, t),
               CVector(w / 2, 0.004f, t + w - 0.03f), 16);
-        const SModel m = AddModel(name.c_str(), b, folder);
+        const SModel m = AddModelAt(name.c_str(), b, CVector(0, 0, t / 2), folder);
         AddAttackPoints(m, {CVector(0, 0, -0.12f), CVector(0, 0, t + w)}, turns);
         return m;
     };
