@@ -230,8 +230,6 @@ private:
     // as the model was.
     static void AddAttackPoints(const SModel& m, std::initializer_list<CVector> points, int turns = 0);
     SModel AddModel(const char* name, const CMeshBuilder& b, CNode* folder);
-    // The model with its origin at `origin` (building coordinates) in place of its centre.
-    SModel AddModelAt(const char* name, const CMeshBuilder& b, const CVector& origin, CNode* folder);
     SModel AddModel(const char* name, CRootNode* root, const CVector& centre, CNode* folder);
     static CWorldObject* Group(CNode* parent, const char* name);
     static CWorldObject* Place(CNode* parent, const char* name, const SModel& m, const CVector& at);

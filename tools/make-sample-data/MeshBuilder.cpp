@@ -236,16 +236,7 @@ void CMeshBuilder::ClosedOutline(const std::vector<CVector>& points)
 
 CRootNode* CMeshBuilder::BuildModel(const char* name, CVector* centre) const
 {
-    return BuildModelAround(name, Centre(), centre);
-}
-
-CRootNode* CMeshBuilder::BuildModelAt(const char* name, const CVector& origin, CVector* centre) const
-{
-    return BuildModelAround(name, Turn(origin, turns), centre);
-}
-
-CRootNode* CMeshBuilder::BuildModelAround(const char* name, const CVector& c, CVector* centre) const
-{
+    const CVector c = Centre();
     CMeshNode* mesh = BuildMesh(name, -c);
     if (!mesh)
         return nullptr;

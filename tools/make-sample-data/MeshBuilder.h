@@ -61,14 +61,8 @@ public:
     // take); `centre` gets where a world node must stand to show it where it
     // was built.
     CRootNode* BuildModel(const char* name, CVector* centre) const;
-    // The same with the origin at `origin` (building coordinates, turned with the mesh) in
-    // place of the centre: for a model whose place in the world means something, such as a
-    // door standing in its wall.
-    CRootNode* BuildModelAt(const char* name, const CVector& origin, CVector* centre) const;
 
 private:
-    // The model with its origin at `c`, a point of the turned mesh.
-    CRootNode* BuildModelAround(const char* name, const CVector& c, CVector* centre) const;
     struct SMaterial
     {
         SLook look;
