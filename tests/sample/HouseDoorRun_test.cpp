@@ -52,7 +52,8 @@ TEST_F(BurglaryLevel, AnOrderIntoTheLockedHouseLeavesTheHeroWaitingOutsideItsFro
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
     const size_t order = log.find("Bubble middle at ");
     ASSERT_NE(order, std::string::npos) << log;
-    EXPECT_NE(log.find("PATHFINDER::FindLocalPath(): retrying with closed door at ", order), std::string::npos)
+    EXPECT_NE(log.find("PATHFINDER::FindLocalPath(): retrying with closed door at ", order),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("Says Hero: Locked.", order), std::string::npos) << "the door asked to open\n" << log;
     const std::vector<std::vector<float>> places = HeroPlaces(log, order);
