@@ -87,8 +87,6 @@ void ForgetInRunTimeLists(CWorldObject* node)
     EraseWhere(LightBarrierList, &SLightBarrier::node, node);
     EraseWhere(CrackingList, &SCrackedObject::node, node);
     EraseWhere(CrackingList, &SCrackedObject::cracker, node);
-    EraseWhere(DoorRequests, &SDoorRequest::character, node);
-    EraseWhere(DoorRequests, &SDoorRequest::door, node);
     EraseWhere(GangMemberList, &SGangMember::object, node);
     EraseWhere(TransparentBatches, &STransparentBatch::object, node);
     EraseWhere(OpenPassages, &SOpenPassage::object, node);

@@ -6,7 +6,6 @@
 
 class CCar;
 struct CarSound;
-struct SDoorRequest;
 struct SNoiseSource;
 struct SOccluder;
 
@@ -20,9 +19,6 @@ extern uint8_t CarTestSkipsHero;
 extern const int32_t kNeighbourX[8];
 extern const int32_t kNeighbourZ[8];
 extern const int32_t kStepCost[8];
-
-// Door requests not yet taken by the object behaviour.
-extern std::vector<SDoorRequest> DoorRequests;
 
 // Set to skip the lock test of doors.
 extern uint8_t SkipLockTest;

@@ -26,8 +26,6 @@
 #include "GAMES/Rulo2/world/WorldRays.h"
 #include "platform/win/Window.h"
 
-std::vector<SDoorRequest> DoorRequests;
-
 PATHFINDER::PATHFINDER() = default;
 
 PATHFINDER::~PATHFINDER()
@@ -442,9 +440,15 @@ bool PATHFINDER::EndWalk(bool tick)
     return false;
 }
 
+// The character asks the door to open, as a use of it would: the door's own task takes the
+// request from the queue that every object's logic reads.
 void PATHFINDER::RequestDoor()
 {
-    DoorRequests.push_back({0, owner, door});
+    CActionEntry request;
+    request.action = 0;
+    request.source = owner;
+    request.target = door;
+    PushRequest(request);
 }
 
 bool PATHFINDER::PassOpenedDoor(bool tick)

@@ -134,7 +134,7 @@ public:
     bool EndWalk(bool tick);
     // A door being waited at has opened (or is found open at the goal).
     bool PassOpenedDoor(bool tick);
-    // The character asks its gang to open the door.
+    // The character asks the door to open: a use of it in the objects' request queue.
     void RequestDoor();
     // Plans the next stretch from a position on the way.
     bool PlanNextStretch(const CVector& from);
@@ -194,11 +194,3 @@ public:
 };
 
 // The placed cars (CarList) are the world's: world/WorldGlobals.h.
-
-// A door request that the path finder sends: kind 0, the character, the door.
-struct SDoorRequest
-{
-    int32_t kind = 0;
-    CWorldObject* character = nullptr;
-    CWorldObject* door = nullptr;
-};
