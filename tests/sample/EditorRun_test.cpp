@@ -1236,6 +1236,74 @@ float ProbedZ(float distance, float y)
 // The Perspective View is drawn from its camera record with the eye 1.3 to the power of
 // the zoom away, before and after the wheel zooms out; with "Fog" on, what lies beyond
 // the fog's end shows the fog colour.
+// What the level designer reads off the views: the Top View names itself below the menu bar,
+// counts the world it shows, draws the path connections of the street and, with "Light-Objects"
+// on, a marker at every light; the Model View counts the model of the chosen object, and the
+// Object Editor shows the chosen action's values.
+TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAction)
+{
+    const fs::path dir = TempFolder("editor_view_marks");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "2 command 32804                      # Top View\n"
+                                         "4 snapshot top.bmp\n"
+                                         "5 command 33017                      # Light-Objects\n"
+                                         "7 snapshot lights.bmp\n"
+                                         "8 command 32784                      # View Model-List\n"
+                                         "9 tree 190 dblclick Objects\\Burglary\\Tresor\n"
+                                         "10 key F6 press                      # Model View\n"
+                                         "12 snapshot model.bmp\n"
+                                         "13 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
+                                         "14 key F8 press                      # Object Editor\n"
+                                         "15 down left 100 259                 # the list's caption\n"
+                                         "16 move 480 100\n"
+                                         "17 up left 480 100\n"
+                                         "19 snapshot object.bmp\n"
+                                         "20 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Pixels of a rectangle that pass a test of their colour.
+    auto count = [&](const char* shot, int x0, int y0, int x1, int y1,
+                     const std::function<bool(int, int, int)>& test) {
+        const std::vector<uint8_t> bmp = ReadBytes(dir / shot);
+        int w = 0, h = 0, n = 0;
+        uint32_t rgb = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (BmpPixel(bmp, x, y, &w, &h, &rgb))
+                    n += test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+        return n;
+    };
+    auto white = [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 200; };
+    // The overlay's text: the view's name at the top right, under the menu bar (which covers the
+    // picture's top 22 rows), and the world's counts at the left.
+    EXPECT_GT(count("top.bmp", 580, 22, 640, 40, white), 12) << "TOP";
+    EXPECT_GT(count("top.bmp", 0, 24, 200, 180, white), 600) << "the world counts";
+    // The connections join the road's pieces and the pavements in the marker colour (208, 144, 144).
+    auto connection = [](int r, int g, int b) {
+        return std::abs(r - 208) < 20 && std::abs(g - 144) < 20 && std::abs(b - 144) < 20;
+    };
+    EXPECT_GT(count("top.bmp", 0, 24, 640, 480, connection), 1000);
+    // "Light-Objects" puts a marker on the street lamps' lights; nothing else changes.
+    {
+        const std::vector<uint8_t> before = ReadBytes(dir / "top.bmp"), after = ReadBytes(dir / "lights.bmp");
+        ASSERT_EQ(before.size(), after.size());
+        int changed = 0;
+        for (size_t i = 54; i < before.size(); i += 3)
+            changed +=
+                before[i] != after[i] || before[i + 1] != after[i + 1] || before[i + 2] != after[i + 2];
+        EXPECT_GT(changed, 20);
+    }
+    // The Model View counts the safe's model (triangles, vertices, texture memory), the Object
+    // Editor shows the chosen action: six lines from 95 rows above the picture's bottom.
+    EXPECT_GT(count("model.bmp", 0, 44, 200, 90, white), 60);
+    EXPECT_GT(count("object.bmp", 540, 22, 640, 40, white), 40) << "OBJECT EDITOR";
+    EXPECT_GT(count("object.bmp", 0, 400, 200, 480, white), 150);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
 {
     const fs::path dir = TempFolder("editor_camera");

@@ -13,6 +13,7 @@ int32_t OpenScreenWord = 0;
 uint8_t TextEntryActive = 0;
 SDragRect MenuDragRect;
 int32_t ViewFreeze = 0;
+SWalkTarget WalkTarget;
 int32_t InsetViewState = 0;
 int32_t HoldState = 0;
 int32_t HoldStartTime = 0;

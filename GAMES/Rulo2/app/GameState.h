@@ -146,6 +146,16 @@ extern uint8_t HudHiddenFlag;
 // The camera's input word that the bar's knob and replay buttons clear.
 extern int32_t CameraInputWord;
 
+// Where the current character was last sent on foot by a click on the ground: the frame draws its
+// marker there while the flag is set. The walk's task sets it; it clears when the walk ends or
+// another order replaces it.
+struct SWalkTarget
+{
+    uint8_t flag = 0;
+    float point[3] = {0, 0, 0};
+};
+extern SWalkTarget WalkTarget;
+
 // The input state the main window fills and the game step and screens read.
 struct InputState
 {
