@@ -1,5 +1,5 @@
 // Screens a player reads, looked at as he sees them: the tutorial's page in its frame, small and
-// maximised, zoomed with its bar, and a press on it.
+// maximised, zoomed with its bar, and a press on it; the dealer's description of a tool.
 #include "tests/sample/BurglaryLevel.h"
 
 #include <algorithm>
@@ -141,6 +141,67 @@ TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
     const int headingBefore = CountPixels(max, 17, 25, 623, 210, Near(kLinkColour, 30));
     const int headingAfter = CountPixels(zoomed, 17, 25, 623, 210, Near(kLinkColour, 30));
     EXPECT_GT(headingAfter, 2 * headingBefore) << "the zoom bar left the page as it was";
+}
+
+// The dealer's tool in the description panel beside it: the panel's small letters all show.
+// Its lines are found in the picture: in the first ("Weight:") the third cell holds the i, the
+// second ("Uses left:") begins with the U's left stroke and its sixth cell holds the l, and in the
+// last ("Value:") the third cell holds the l. Each is drawn where the text has it.
+TEST(DealerPanel, TheToolsDescriptionShowsEveryLetter)
+{
+    const fs::path d = TempFolder("DealerPanel");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output, "trade")) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // A hand laid on the dealer offers his tools; the drill stands in the middle.
+    std::ofstream(d / "script.txt") << "16 point Haendler\n"
+                                       "18 down left\n"
+                                       "35 bubble middle\n"
+                                       "36 up left\n"
+                                       "69 snapshot shop.bmp\n";
+    ASSERT_EQ(RunGameScript(d, 70), 0) << ReadText(d / "output.txt");
+    const std::vector<uint8_t> shop = ReadBytes(d / "shop.bmp");
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "trade";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "shop.bmp", kept / "dealer-panel.bmp", fs::copy_options::overwrite_existing, ec);
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(shop, 0, 0, &w, &h, &rgb));
+    ASSERT_EQ(w, 640);
+    // The white text over the dark panel, right of the people's labels and below the title.
+    const auto ink = [](uint32_t c) { return std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) > 110; };
+    const int left = 452, right = 600;
+    std::vector<std::pair<int, int>> lines;
+    for (int y = 110; y < 380; ++y) {
+        const bool any = CountPixels(shop, left, y, right, y + 1, ink) > 0;
+        if (any && (lines.empty() || lines.back().second < y - 1))
+            lines.emplace_back(y, y);
+        else if (any)
+            lines.back().second = y;
+    }
+    ASSERT_GE(lines.size(), 10u) << "the tool's description";
+    // Letters 0.02 wide, 0.83 of that apart; the lines begin in one column.
+    const double advance = 0.02 * 0.83 * w / 2;
+    auto firstInk = [&](const std::pair<int, int>& line) {
+        for (int x = left; x < right; ++x)
+            if (CountPixels(shop, x, line.first, x + 1, line.second + 1, ink) > 0)
+                return x;
+        return right;
+    };
+    // The lines are all of one width: they begin in the column of the first one's W. The ink in
+    // a cell's own middle, clear of its neighbours'.
+    const int start = firstInk(lines[0]);
+    auto inkInCell = [&](const std::pair<int, int>& line, int cell) {
+        return CountPixels(shop, int(start + cell * advance + 2.5), line.first,
+                           int(start + cell * advance + 5.5), line.second + 1, ink);
+    };
+    EXPECT_GE(inkInCell(lines[0], 2), 4) << "the i of \"Weight\"";
+    EXPECT_LE(firstInk(lines[1]), start + 1) << "the U of \"Uses\" lost its left stroke";
+    EXPECT_GE(inkInCell(lines[1], 5), 4) << "the l of \"left\"";
+    EXPECT_GE(inkInCell(lines.back(), 2), 4) << "the l of \"Value\"";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
 }
 
 } // namespace
