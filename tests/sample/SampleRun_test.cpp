@@ -408,10 +408,10 @@ int AmberPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
 } // namespace
 
 // The tutorial starts with the game: its emblem drops in at the right edge; a click on it slides
-// the panel open and page 1 shows in the small frame over the right of the street, centred on
-// the hero; the frame is dragged by its title bar, maximised by its resize button, and its close
-// button hides the page. Before that the hero looks at the picklock on the pavement: the look
-// bubble names it from the dialog texts and gives the weight the bag counts.
+// the panel open and page 1 shows in the small frame over the right of the street, from the
+// frame's top-left corner; the frame is dragged by its title bar, maximised by its resize button, and its
+// close button hides the page. Before that the hero looks at the picklock on the pavement: the look bubble
+// names it from the dialog texts and gives the weight the bag counts.
 TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHidesIt)
 {
     // The picklock is in the start view; the bubble's right slice (the eye) orders the look and
@@ -472,17 +472,18 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     const auto street = [](const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1) {
         return Mean(shot, x0, y0, x1, y1).distinct > 4;
     };
-    EXPECT_TRUE(pageAt(open, 390, 300, 460, 325)) << "the page in the small frame";
+    // The page's top-left corner lies in the frame's, above the heading.
+    EXPECT_TRUE(pageAt(open, 325, 39, 395, 59)) << "the page in the small frame";
     EXPECT_TRUE(street(open, 30, 366, 200, 390)) << "the left of the street stays in view";
     // Dragged 200 pixels to the left by its title bar, page and all.
-    EXPECT_TRUE(pageAt(moved, 190, 300, 260, 325)) << "the page moved with the frame";
+    EXPECT_TRUE(pageAt(moved, 125, 39, 195, 59)) << "the page moved with the frame";
     EXPECT_TRUE(street(moved, 450, 250, 620, 300)) << "the street where the frame was";
-    // Maximised: the frame covers the screen, the page keeps its place over the hero's spot.
-    EXPECT_TRUE(pageAt(max, 85, 300, 160, 325));
+    // Maximised: the frame covers the screen, the page begins at its top-left corner.
+    EXPECT_TRUE(pageAt(max, 21, 29, 91, 49));
     EXPECT_LT(Mean(max, 30, 366, 200, 390).r, Mean(closed, 30, 366, 200, 390).r - 50)
         << "the maximised frame's panel darkens the street";
     EXPECT_TRUE(street(closed, 30, 366, 200, 390)) << "the street again";
-    EXPECT_FALSE(pageAt(closed, 390, 300, 460, 325)) << "the page is gone";
+    EXPECT_FALSE(pageAt(closed, 325, 39, 395, 59)) << "the page is gone";
 }
 
 // Esc after the intro opens the options screen over the game; its "Quit" asks in a message box
