@@ -464,10 +464,16 @@ int Dialog::DoModal(HWND owner)
     visible = true;
     focus_ = true;
     DialogAnswer answer;
-    while (!ended && TakeAnswer(resourceId_, answer))
-        ApplyAnswer(*this, answer);
+    takesScriptInput_ = false;
+    while (!ended && !takesScriptInput_ && TakeAnswer(resourceId_, answer)) {
+        if (answer.byInput)
+            takesScriptInput_ = GetModalFrameHooks().before != nullptr;
+        else
+            ApplyAnswer(*this, answer);
+    }
     if (!ended)
         RunModalLoop(*this);
+    takesScriptInput_ = false;
     while (!ended && endsItself_) {
         RunPending();
         if (!ended)
@@ -674,6 +680,20 @@ void QueueDialogAnswer(DialogAnswer answer)
 void ClearDialogAnswers()
 {
     Answers().clear();
+}
+
+namespace {
+ModalFrameHooks modalFrameHooks;
+}
+
+void SetModalFrameHooks(ModalFrameHooks hooks)
+{
+    modalFrameHooks = hooks;
+}
+
+const ModalFrameHooks& GetModalFrameHooks()
+{
+    return modalFrameHooks;
 }
 
 } // namespace platform::ui

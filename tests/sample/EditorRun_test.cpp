@@ -343,7 +343,7 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
                                "3 command 32838                 # View Texture-Manager\n"
                                "3 windows\n"
                                "4 snapshot opened.bmp\n"
-                               "5 click left 556 470            # the scroll bar's end: the last page\n"
+                               "5 click left 556 452            # the scroll bar's end: the last page\n"
                                "7 down left 300 230             # page 40 42, on the texture\n"
                                "8 move 320 240                  # the first two moves do nothing\n"
                                "9 move 330 250\n"
