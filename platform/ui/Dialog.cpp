@@ -463,6 +463,14 @@ int Dialog::DoModal(HWND owner)
     }
     visible = true;
     focus_ = true;
+    // A dialog nobody placed opens in the middle of its owner, below the menu bar, as a
+    // person expects it (at the corner it lay under the menu bar and moved away when drawn).
+    RECT area{0, 0, 0, 0};
+    if (x_ == 0 && y_ == 0 && owner && owner->GetClientRect(area)) {
+        x_ = std::max(0, (int(area.right) - width_) / 2);
+        y_ = std::max(MenuBarHeight(), (int(area.bottom) - height_) / 2);
+        placementChanged = true;
+    }
     DialogAnswer answer;
     takesScriptInput_ = false;
     while (!ended && !takesScriptInput_ && TakeAnswer(resourceId_, answer)) {
