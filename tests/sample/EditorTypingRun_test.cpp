@@ -76,6 +76,10 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     const std::string loot = PlacedBlock(logic, "Schmuck");
     EXPECT_NE(loot.find("Weight: 0.035 "), std::string::npos) << loot;
     EXPECT_NE(loot.find("Value: 7250 "), std::string::npos) << loot;
+    // A task parameter naming a placed object without a name of its own shows the name the
+    // editor's trees give it: its definition's.
+    EXPECT_NE(logic.find("        Object = Tresor\n"), std::string::npos) << logic;
+    EXPECT_EQ(logic.find("Object = \n"), std::string::npos) << logic;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
