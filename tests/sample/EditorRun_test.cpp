@@ -234,33 +234,42 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
            "4 tree 198 select unnamed\\Haus_D\n"
            "4 tree 198 select unnamed\\Strasse\n"
            "5 tree 198 rclick unnamed\\Haus_A\n"
-           "6 dialog 370 ok 1174=Test            # the name of the new group\n"
-           "7 command 32894                      # New Group...\n"
-           "9 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
-           "10 tree 198 drag unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> unnamed\\Haus_A\\Test\n"
-           "12 command 32784                     # View Model-List\n"
-           "13 tree 190 rclick Models\\Furniture\\Stuhl\n"
-           "14 command 32875                     # Copy Model\n"
-           "14 dialog 369 ok 1173=Moebel         # the name of the new object folder\n"
-           "14 tree 190 rclick Objects\n"
-           "14 command 32988                     # New Folder...\n"
-           "14 tree 190 rclick Objects\\Moebel\n"
-           "14 tree 190 rclick Models\\Furniture\\Tisch\n"
-           "14 command 33009                     # Make Object From Model\n"
-           "14 tree 190 rclick Objects\\Moebel\\Tisch\n"
-           "14 command 32902                     # Delete Object\n"
-           "14 tree 190 rclick Models\\Furniture\\Stuhl\n"
-           "14 command 33009                     # Make Object From Model\n"
-           "15 command 32809                     # Model View\n"
-           "15 command 32838                     # View Texture-Manager\n"
-           "15 control 202 32843                 # New Texture-Page\n"
-           "16 command 32825                     # Save World\n"
-           "18 command 32771                     # Exit\n";
+           "6 dialog 370 wait                    # the new group's name is typed\n"
+           "6 command 32894                      # New Group...\n"
+           "7 clickcontrol 370 1174              # into the name field\n"
+           "8 char Test\n"
+           "9 clickcontrol 370 1                 # OK\n"
+           "12 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
+           "13 tree 198 drag unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> unnamed\\Haus_A\\Test\n"
+           "15 command 32784                     # View Model-List\n"
+           "16 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "17 command 32875                     # Copy Model\n"
+           "17 tree 190 rclick Objects\n"
+           "17 dialog 369 wait                   # the new object folder's name is typed\n"
+           "17 command 32988                     # New Folder...\n"
+           "18 clickcontrol 369 1173\n"
+           "19 char Moebel\n"
+           "20 key RETURN press                  # leaves the field\n"
+           "21 clickcontrol 369 1                # OK\n"
+           "24 tree 190 rclick Objects\\Moebel\n"
+           "24 tree 190 rclick Models\\Furniture\\Tisch\n"
+           "24 command 33009                     # Make Object From Model\n"
+           "24 tree 190 rclick Objects\\Moebel\\Tisch\n"
+           "24 command 32902                     # Delete Object\n"
+           "24 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "24 command 33009                     # Make Object From Model\n"
+           "25 command 32809                     # Model View\n"
+           "25 command 32838                     # View Texture-Manager\n"
+           "25 control 202 32843                 # New Texture-Page\n"
+           "26 command 32825                     # Save World\n"
+           "28 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
     EXPECT_EQ(log.find("is not shown"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
@@ -343,7 +352,7 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
                                "3 command 32838                 # View Texture-Manager\n"
                                "3 windows\n"
                                "4 snapshot opened.bmp\n"
-                               "5 click left 556 470            # the scroll bar's end: the last page\n"
+                               "5 click left 556 452            # the scroll bar's end: the last page\n"
                                "7 down left 300 230             # page 40 42, on the texture\n"
                                "8 move 320 240                  # the first two moves do nothing\n"
                                "9 move 330 250\n"

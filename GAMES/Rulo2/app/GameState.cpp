@@ -21,6 +21,7 @@ CWorldObject* HeldObject = nullptr;
 int32_t TransitionWord = 0;
 int32_t ControlModeWord = 0;
 CWorldObject* PickedObject = nullptr;
+CWorldObject* PixelPickedObject = nullptr;
 uint8_t TradeListOpen = 0;
 uint8_t ItemChoiceOpen = 0;
 CObjectNode* ActiveItem = nullptr;

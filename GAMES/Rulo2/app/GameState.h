@@ -69,6 +69,9 @@ extern int32_t TransitionWord;
 extern int32_t ControlModeWord;
 // The world object under the cursor that a click acts on: last frame's candidate.
 extern CWorldObject* PickedObject;
+// What the pixel under the cursor showed in the frame before, before the game's rules (mode,
+// floor, phase) dropped it: a scripted click tells what it pressed.
+extern CWorldObject* PixelPickedObject;
 // The in-game trade list and item choice screens are open. The trade list's word also carries
 // the result its dealer answers; values with bit 0x80 are results and keep the screen closed.
 extern uint8_t TradeListOpen;
