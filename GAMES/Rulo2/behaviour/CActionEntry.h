@@ -23,6 +23,9 @@ struct CActionEntry
     float rayOrigin[3] = {0.0f, 0.0f, 0.0f}; // where the pick ray of a walk order (kind 8) starts
     uint32_t words[3] = {0, 0, 0};           // carried for the interaction code
     uint8_t handled = 0;
+    // Sent by a walking character's path finder to the closed door it waits at: for the door's
+    // task, never an order of the player.
+    uint8_t fromWalk = 0;
     int32_t feedbackId = -1;
 
     // Exactly the defaults above, with the three given fields.

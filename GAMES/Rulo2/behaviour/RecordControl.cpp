@@ -296,7 +296,7 @@ bool TakePlayerCommand()
     if (!RequestPending || RequestQueue.empty())
         return false;
     const CActionEntry& pending = RequestQueue.front();
-    if (pending.handled || !pending.source || !pending.source->objectLogic ||
+    if (pending.handled || pending.fromWalk || !pending.source || !pending.source->objectLogic ||
         !pending.source->objectLogic->IsCharacter())
         return false;
     PlayerCommand = pending;

@@ -448,6 +448,7 @@ void PATHFINDER::RequestDoor()
     request.action = 0;
     request.source = owner;
     request.target = door;
+    request.fromWalk = 1;
     PushRequest(request);
 }
 
