@@ -325,13 +325,13 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
     const std::string after = DumpAfterFirstLine(dir, "result.wld");
     const std::vector<SWorldDumpNode> was = WorldDumpTree(before), is = WorldDumpTree(after);
     ASSERT_FALSE(was.empty()) << before;
-    // Every node in its place, with the paths it had.
+    // Every node in its place, with the paths it had (the first that differs is named).
     ASSERT_EQ(is.size(), was.size()) << after;
     for (size_t i = 0; i < was.size(); ++i) {
-        EXPECT_EQ(is[i].Key(), was[i].Key()) << i;
-        EXPECT_EQ(is[i].to, was[i].to) << was[i].Key();
+        ASSERT_EQ(is[i].Key(), was[i].Key()) << "node " << i + 2;
+        ASSERT_EQ(is[i].to, was[i].to) << was[i].Key();
     }
-    EXPECT_EQ(after, before) << "the world as it came";
+    EXPECT_TRUE(after == before) << "the world as it came";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
