@@ -426,7 +426,8 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
         return;
     }
     if (LastLoadKeptWorld) {
-        MessageBoxWarning(("The world could not be loaded.\n\n" + error + "\n\nThe open world was kept.").c_str());
+        MessageBoxWarning(
+            ("The world could not be loaded.\n\n" + error + "\n\nThe open world was kept.").c_str());
         return;
     }
     if (!LastLoadChangedWorld)
