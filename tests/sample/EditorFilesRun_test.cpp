@@ -1,0 +1,150 @@
+// The editor's files as a level designer makes them: the world saved while the display holds
+// the textures at half their size, the world's textures gathered beside it, models imported
+// from OBJ files, wall models split into their two sides, and pictures converted by the tool.
+#include "tests/sample/SampleTestUtil.h"
+
+#include "LIBS/Image/imgImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+// The editor on the sample in `dir` with `script`, ending after `frames` frames; `arguments`
+// come before the world's name.
+int RunEditorWith(const fs::path& dir, const std::string& script, int frames,
+                  const std::string& arguments = "")
+{
+    std::ofstream(dir / "script.txt") << script;
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + arguments +
+                      " Varek.wld > output.txt 2>&1");
+}
+
+// `varek-tool` with `arguments` in `dir`, its output in `out`; its exit code.
+int RunTool(const fs::path& dir, const std::string& arguments, const char* out = "tool.txt")
+{
+    return RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' " + arguments + " > " + out +
+                      " 2>&1");
+}
+
+size_t Occurs(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+uint32_t BigEndian(const std::string& b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
+}
+
+// The "PAGE" chunks of a world file's texture-page section, each whole (entries and pixels).
+std::vector<std::string> Pages(const fs::path& world)
+{
+    const std::string b = ReadText(world);
+    std::vector<std::string> pages;
+    size_t at = b.find(std::string("TEXP\0\0\0\0", 8));
+    if (at == std::string::npos)
+        return pages;
+    at += 8;
+    while (at + 8 <= b.size() && b.compare(at, 4, "PAGE") == 0) {
+        const size_t length = BigEndian(b, at + 4);
+        if (at + 8 + length > b.size())
+            break;
+        pages.push_back(b.substr(at + 8, length));
+        at += 8 + ((length + 3) & ~size_t(3));
+    }
+    return pages;
+}
+
+// How many bytes of two page lists differ (pages of unequal size count whole).
+size_t DifferentBytes(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string none;
+        const std::string& x = i < a.size() ? a[i] : none;
+        const std::string& y = i < b.size() ? b[i] : none;
+        if (x.size() != y.size()) {
+            n += std::max(x.size(), y.size());
+            continue;
+        }
+        for (size_t k = 0; k < x.size(); ++k)
+            n += x[k] != y[k];
+    }
+    return n;
+}
+
+// Whatever halves the textures on the display, "Save World" writes every texture page at its own
+// size as it was stored: the command-line switch, the options' "HighResTextures" off, and a page
+// built anew after one of its textures was dragged in the Texture Manager.
+TEST(EditorFilesRun, TexturePagesAreSavedWholeWhileTheDisplayHalvesThem)
+{
+    const fs::path dir = TempFolder("editor_halved_pages");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::vector<std::string> original = Pages(dir / "Varek.wld");
+    ASSERT_GE(original.size(), 4u);
+    const std::string save = "3 command 32825                 # Save World\n"
+                             "5 command 32771                 # Exit\n";
+
+    int rc = RunEditorWith(dir, save, 8, "-shrinktextures");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(DifferentBytes(Pages(dir / "Varek.wld"), original), 0u) << "-shrinktextures";
+
+    // The options' setting, as the game's options screen leaves it in the registry.
+    const fs::path registry = dir / "config" / "varek" / "user.reg";
+    std::string settings = ReadText(registry);
+    const std::string on = "\"HighResTextures\"=dword:00000001";
+    if (const size_t at = settings.find(on); at != std::string::npos)
+        settings.replace(at, on.size(), "\"HighResTextures\"=dword:00000000");
+    else
+        settings += "\"HighResTextures\"=dword:00000000\n";
+    std::ofstream(registry) << settings;
+    rc = RunEditorWith(dir, save, 8);
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(DifferentBytes(Pages(dir / "Varek.wld"), original), 0u) << "HighResTextures off";
+
+    // The last page's one texture dragged by (40, 20) pixels of the page, the page built again
+    // from its textures: at full size, and with the textures halved, the saved pages are alike.
+    const std::string drag = "2 command 32809                 # Model View\n"
+                             "3 command 32838                 # View Texture-Manager\n"
+                             "5 click left 556 470            # the scroll bar's end: the last page\n"
+                             "7 down left 300 230             # on the texture\n"
+                             "8 move 310 235\n"
+                             "9 move 320 240\n"
+                             "10 move 340 250\n"
+                             "11 up left 340 250\n"
+                             "12 command 32825                # Save World\n"
+                             "14 command 32771                # Exit\n";
+    const fs::path full = dir / "full";
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(full));
+    rc = RunEditorWith(full, drag, 16);
+    ASSERT_EQ(rc, 0) << ReadText(full / "output.txt") << ReadText(full / "log.txt");
+    const std::vector<std::string> dragged = Pages(full / "Varek.wld");
+    ASSERT_EQ(dragged.size(), original.size());
+    EXPECT_NE(dragged.back(), original.back()) << "the entry was dragged";
+    const fs::path halved = dir / "halved";
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(halved));
+    rc = RunEditorWith(halved, drag, 16, "-shrinktextures");
+    ASSERT_EQ(rc, 0) << ReadText(halved / "output.txt") << ReadText(halved / "log.txt");
+    EXPECT_EQ(DifferentBytes(Pages(halved / "Varek.wld"), dragged), 0u);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
