@@ -147,4 +147,50 @@ TEST(EditorFilesRun, TexturePagesAreSavedWholeWhileTheDisplayHalvesThem)
         fs::remove_all(dir);
 }
 
+// The picture of a file as 24-bit rows from the top; empty when it does not load.
+std::vector<uint8_t> Picture(const fs::path& file, int* width = nullptr, int* height = nullptr)
+{
+    imgImage image;
+    if (image.load(file.string().c_str()) != 1 || image.convertTo(FMT_RGB_888, ORIGIN_TOP_LEFT) != 1)
+        return {};
+    if (width)
+        *width = image.width;
+    if (height)
+        *height = image.height;
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < image.height; ++y)
+        rows.insert(rows.end(), image.pixels + size_t(y) * size_t(image.bytesPerLine),
+                    image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(image.width) * 3);
+    return rows;
+}
+
+// "Accumulate Textures" copies every texture of the world, named in the world as
+// "textures\brick.bmp", into the world's texture folder as a picture of the same pixels.
+TEST(EditorFilesRun, AccumulateTexturesCopiesEveryTextureOfTheWorld)
+{
+    const fs::path dir = TempFolder("editor_accumulate");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc = RunEditorWith(dir,
+                                 "3 command 32942                 # Accumulate Textures\n"
+                                 "4 command 32771                 # Exit\n",
+                                 6);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    const size_t copied = Occurs(log, "Copying '");
+    EXPECT_GE(copied, 10u) << log;
+    size_t made = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir / "textures", ec))
+        made += entry.path().extension() == ".rif";
+    EXPECT_EQ(made, copied);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> brick = Picture(dir / "textures" / "brick.bmp", &w, &h);
+    ASSERT_FALSE(brick.empty());
+    EXPECT_GT(w, 8);
+    EXPECT_EQ(Picture(dir / "textures" / "brick.rif"), brick);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
