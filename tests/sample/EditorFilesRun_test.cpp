@@ -193,4 +193,34 @@ TEST(EditorFilesRun, AccumulateTexturesCopiesEveryTextureOfTheWorld)
         fs::remove_all(dir);
 }
 
+// OBJ files as exporters write them, through `varek-tool model import`: a comment and the
+// material statements before the first position, quads of position/texture corners without
+// normals, and a triangle of plain positions. Each corner is one vertex of the model.
+TEST(EditorFilesRun, TheToolImportsObjFilesOfEveryCornerForm)
+{
+    const fs::path dir = TempFolder("tool_obj_import");
+    std::ofstream(dir / "moai.obj") << "# a statue, as the exporter wrote it\n"
+                                       "mtllib moai.mtl\no moai\n"
+                                       "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 2 -0.5\nv -0.5 2 -0.5\n"
+                                       "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 2 0.5\nv -0.5 2 0.5\n"
+                                       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                       "usemtl stone\ns 1\n"
+                                       "f 1/1 2/2 3/3 4/4\nf 5/1 8/4 7/3 6/2\nf 1/1 5/2 6/3 2/4\n"
+                                       "f 2/1 6/2 7/3 3/4\nf 3/1 7/2 8/3 4/4\nf 5/1 1/2 4/3 8/4\n";
+    std::ofstream(dir / "tri.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (const char* name : {"moai", "tri"}) {
+        SCOPED_TRACE(name);
+        const std::string obj = std::string(name) + ".obj", tmf = std::string(name) + ".tmf";
+        EXPECT_EQ(RunTool(dir, "model import " + obj + " " + tmf), 0) << ReadText(dir / "tool.txt");
+        EXPECT_EQ(RunTool(dir, "model dump " + tmf), 0) << ReadText(dir / "tool.txt");
+    }
+    EXPECT_NE(ReadText(dir / "tool.txt").find(" vertices 3 faces 1"), std::string::npos)
+        << ReadText(dir / "tool.txt");
+    RunTool(dir, "model dump moai.tmf");
+    EXPECT_NE(ReadText(dir / "tool.txt").find(" vertices 24 faces 12"), std::string::npos)
+        << ReadText(dir / "tool.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
