@@ -223,4 +223,33 @@ TEST(EditorFilesRun, TheToolImportsObjFilesOfEveryCornerForm)
         fs::remove_all(dir);
 }
 
+// A 32-bit picture converted to TIFF and back by `varek-tool image convert` keeps every pixel,
+// the colour of those whose alpha is low or 0 included.
+TEST(EditorFilesRun, APictureConvertedToTiffAndBackKeepsItsColourWhereAlphaIsZero)
+{
+    const fs::path dir = TempFolder("tool_tiff_alpha");
+    const uint32_t words[8] = {0x00FF8040u, 0x01FFFFFFu, 0x0480C0E0u, 0x7F123456u,
+                               0x00000000u, 0xFF00FF00u, 0x80FEDCBAu, 0x0040A0F0u};
+    imgImage picture;
+    ASSERT_EQ(picture.allocate(4, 2, FMT_BGRA_8888, ORIGIN_TOP_LEFT), 1);
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(picture.pixels + size_t(i / 4) * size_t(picture.bytesPerLine) + size_t(i % 4) * 4,
+                    &words[i], 4);
+    ASSERT_EQ(picture.save((dir / "mask.tga").string().c_str()), 1);
+    ASSERT_EQ(RunTool(dir, "image convert mask.tga mask.tif"), 0) << ReadText(dir / "tool.txt");
+    ASSERT_EQ(RunTool(dir, "image convert mask.tif back.tga"), 0) << ReadText(dir / "tool.txt");
+    imgImage back;
+    ASSERT_EQ(back.load((dir / "back.tga").string().c_str()), 1);
+    ASSERT_EQ(back.convertTo(FMT_BGRA_8888, ORIGIN_TOP_LEFT), 1);
+    ASSERT_EQ(back.width, 4);
+    ASSERT_EQ(back.height, 2);
+    for (int i = 0; i < 8; ++i) {
+        uint32_t word = 0;
+        std::memcpy(&word, back.pixels + size_t(i / 4) * size_t(back.bytesPerLine) + size_t(i % 4) * 4, 4);
+        EXPECT_EQ(word, words[i]) << "pixel " << i;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
