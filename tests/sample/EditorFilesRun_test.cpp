@@ -252,4 +252,95 @@ TEST(EditorFilesRun, APictureConvertedToTiffAndBackKeepsItsColourWhereAlphaIsZer
         fs::remove_all(dir);
 }
 
+// A wall of two sides as an OBJ file: its outer side (z -0.1) and its inner side (z +0.1), each
+// a mesh right below the model's root, the corners position/texture as exporters write them.
+void WriteWallObj(const fs::path& file)
+{
+    std::ofstream(file) << "# a wall, two sides\n"
+                           "v 0 0 -0.1\nv 2 0 -0.1\nv 2 2 -0.1\nv 0 2 -0.1\n"
+                           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                           "g outer\nf 1/1 2/2 3/3 4/4\n"
+                           "v 0 0 0.1\nv 2 0 0.1\nv 2 2 0.1\nv 0 2 0.1\n"
+                           "g inner\nf 8/1 7/2 6/3 5/4\n";
+}
+
+// The lines of `varek-tool model dump` for the model file `file` of `dir` that name meshes.
+std::vector<std::string> MeshLines(const fs::path& dir, const std::string& file)
+{
+    RunTool(dir, "model dump " + file, "mesh.txt");
+    std::vector<std::string> meshes;
+    std::istringstream lines(ReadText(dir / "mesh.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("MESH") != std::string::npos || line.find("mesh") != std::string::npos)
+            meshes.push_back(line);
+    return meshes;
+}
+
+// A wall imported from an OBJ file (a comment first, position/texture corners), its inner mesh
+// flagged "Inside" in the Model Tree, placed and dragged into the outside group of a new floor
+// that has no inside group, then "Splitup In/Outside": the wall keeps its outer mesh, its inner
+// twin "wai_..." the inner one, and the twin stands beside the wall in the floor's own group, not
+// in another floor's inside group.
+TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFloor)
+{
+    const fs::path dir = TempFolder("editor_wall_split");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    WriteWallObj(dir / "wa_side.obj");
+    const std::string script = "2 dialog 1536 ok 1152=wa_side.obj\n"
+                               "2 command 32777                      # Import Model...\n"
+                               "3 command 32784                      # View Model-List\n"
+                               "3 command 32837                      # View World-Tree\n"
+                               "4 tree 190 select Models\\Street\\Baum\n"
+                               "4 tree 190 select Models\\wa_side\n"
+                               "5 move 300 350\n"
+                               "6 move 320 360\n"
+                               "7 click left 320 360                 # the wall placed\n"
+                               "8 key F6 press                       # Model View\n"
+                               "9 command 32778                      # View Model-Tree\n"
+                               "10 tree 183 select wa_side\\inner\n"
+                               "10 tree 183 rclick wa_side\\inner\n"
+                               "11 command 32938                     # Inside\n"
+                               "12 key F4 press                      # back to the world\n"
+                               "13 tree 198 rclick unnamed\\Haus_A\n"
+                               "14 dialog 370 ok 1174=Stockwerk_3\n"
+                               "14 command 32894                     # New Group...\n"
+                               "15 tree 198 rclick unnamed\\Haus_A\\Stockwerk_3\n"
+                               "16 dialog 370 ok 1174=aussen\n"
+                               "16 command 32894                     # New Group...\n"
+                               "17 tree 198 drag unnamed\\wa_side -> unnamed\\Haus_A\\Stockwerk_3\\aussen\n"
+                               "19 tree 190 rclick Models\\wa_side\n"
+                               "20 command 32920                     # Splitup In/Outside\n"
+                               "21 tree 190 rclick Models\\wa_side\n"
+                               "22 dialog 1537 ok 1152=outer.tmf\n"
+                               "22 command 32782                     # Save Model...\n"
+                               "23 tree 190 rclick Models\\wai_side\n"
+                               "24 dialog 1537 ok 1152=inner.tmf\n"
+                               "24 command 32782                     # Save Model...\n"
+                               "25 command 32825                     # Save World\n"
+                               "27 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 29);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const std::vector<std::string> outer = MeshLines(dir, "outer.tmf"), inner = MeshLines(dir, "inner.tmf");
+    ASSERT_EQ(outer.size(), 1u) << ReadText(dir / "mesh.txt");
+    EXPECT_NE(outer[0].find("'outer'"), std::string::npos) << outer[0];
+    ASSERT_EQ(inner.size(), 1u) << ReadText(dir / "mesh.txt");
+    EXPECT_NE(inner[0].find("'inner'"), std::string::npos) << inner[0];
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const size_t floor = dump.find("group \"Stockwerk_3\"");
+    ASSERT_NE(floor, std::string::npos) << dump;
+    const size_t outside = dump.find("group \"aussen\"", floor);
+    ASSERT_NE(outside, std::string::npos) << dump;
+    const size_t next = dump.find("group \"Stockwerk_1\"", outside);
+    ASSERT_NE(next, std::string::npos) << dump;
+    const std::string own = dump.substr(outside, next - outside);
+    EXPECT_NE(own.find("\"wa_side\""), std::string::npos) << own;
+    EXPECT_NE(own.find("\"wai_side\""), std::string::npos) << own;
+    EXPECT_EQ(Occurs(dump, "\"wai_side\" at"), 1u) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
