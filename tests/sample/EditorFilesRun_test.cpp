@@ -343,4 +343,74 @@ TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFlo
         fs::remove_all(dir);
 }
 
+// The first row between y0 and y1 where most pixels of the columns x0 .. x1 show the tree's
+// selection highlight (dark blue); -1 when there is none.
+int HighlightTop(const std::vector<uint8_t>& bmp, int x0, int x1, int y0, int y1)
+{
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    for (int y = y0; y < y1; ++y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            n += BmpPixel(bmp, x, y, &w, &h, &rgb) && (rgb & 0xFF) > 80 && (rgb >> 16) < 60 &&
+                 ((rgb >> 8) & 0xFF) < 90;
+        if (2 * n > x1 - x0)
+            return y;
+    }
+    return -1;
+}
+
+// How wide the dark text is in rows y0 .. y1 of the columns x0 .. x1 (0: none).
+int TextWidth(const std::vector<uint8_t>& bmp, int x0, int x1, int y0, int y1)
+{
+    int w = 0, h = 0, left = x1, right = x0 - 1;
+    uint32_t rgb = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (BmpPixel(bmp, x, y, &w, &h, &rgb) && (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
+// Variants imported before the model they vary ("Kiste[rot]", "Kiste[blau]", then "Kiste") stay
+// in the Model List under it, sorted ("Kiste[blau]" shown first, right below "Kiste"), however
+// often the list is filled again.
+TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
+{
+    const fs::path dir = TempFolder("editor_variants");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    for (const char* name : {"Kiste[rot].obj", "Kiste[blau].obj", "Kiste.obj", "Fass.obj"})
+        std::ofstream(dir / name) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string script = "2 command 32784                      # View Model-List\n"
+                               "3 dialog 1536 ok 1152=Kiste[rot].obj\n"
+                               "3 command 32777                      # Import Model...\n"
+                               "4 dialog 1536 ok 1152=Kiste[blau].obj\n"
+                               "4 command 32777\n"
+                               "5 dialog 1536 ok 1152=Kiste.obj\n"
+                               "5 command 32777\n"
+                               "6 dialog 1536 ok 1152=Fass.obj\n"
+                               "6 command 32777\n"
+                               "7 tree 190 select Models\\Kiste\\Kiste[rot]\n"
+                               "7 tree 190 select Models\\Kiste\\Kiste[blau]\n"
+                               "8 tree 190 select Models\\Kiste\n"
+                               "9 snapshot list.bmp\n"
+                               "10 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 12);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The Model List stands at 0, 250 (260 x 230); its rows are 20 pixels high.
+    const std::vector<uint8_t> list = ReadBytes(dir / "list.bmp");
+    const int top = HighlightTop(list, 45, 90, 250, 480);
+    ASSERT_GT(top, 250) << "the selected \"Kiste\"";
+    const int first = TextWidth(list, 70, 250, top + 20, top + 40);
+    const int second = TextWidth(list, 70, 250, top + 40, top + 60);
+    EXPECT_GT(second, 0);
+    EXPECT_GT(first, second) << "\"Kiste[blau]\" is wider than \"Kiste[rot]\"";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
