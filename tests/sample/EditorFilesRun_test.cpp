@@ -413,4 +413,97 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
         fs::remove_all(dir);
 }
 
+// Pixels of a 24-bit BMP picture that pass `test` on their (r, g, b), from column `left` on.
+template <typename Test>
+int PicturePixels(const fs::path& file, Test test, int left = 0)
+{
+    const std::vector<uint8_t> bmp = ReadBytes(file);
+    int w = 0, h = 0, count = 0;
+    uint32_t rgb = 0;
+    if (!BmpPixel(bmp, 0, 0, &w, &h, &rgb))
+        return -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = left; x < w; ++x)
+            if (BmpPixel(bmp, x, y, &w, &h, &rgb) &&
+                test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
+                ++count;
+    return count;
+}
+
+bool SavedPicture(const fs::path& file, int width, int height, uint32_t (*rgb)(int x, int y))
+{
+    imgImage image;
+    if (image.allocate(width, height, FMT_RGB_888) != 1)
+        return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgb(x, y);
+            uint8_t* p = image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(x) * 3;
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+        }
+    return image.save(file.string().c_str()) == 1;
+}
+
+// A terrain of the default 30 x 30 made in the editor: a heightmap that rises from a flat middle
+// to the corners, with a yellow family in the valley and a cyan one on the slopes. Saved, loaded
+// again and looked at from near one of its corners, far from its middle: it is drawn there, as
+// its group's bounds hold the whole terrain.
+TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
+{
+    const fs::path dir = TempFolder("editor_terrain_corner");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::create_directories(dir / "tex");
+    fs::create_directories(dir / "gen");
+    ASSERT_TRUE(SavedPicture(dir / "map.tif", 16, 16, [](int x, int y) {
+        const double d = std::hypot(x - 7.5, y - 7.5);
+        const uint32_t v = uint32_t(std::clamp((d - 2.5) * 8.0, 0.0, 255.0));
+        return v << 16 | v << 8 | v;
+    }));
+    ASSERT_TRUE(SavedPicture(dir / "tex" / "LOW_V0.tif", 8, 8, [](int, int) { return 0xE6E614u; }));
+    ASSERT_TRUE(SavedPicture(dir / "tex" / "HIGH_V0.tif", 8, 8, [](int, int) { return 0x14E6E6u; }));
+    std::ofstream(dir / "rules.txt") << "texturepath_standard " << (dir / "tex").string() << "\n"
+                                     << "texturepath_generated " << (dir / "gen").string() << "\n"
+                                     << "family 0 low\nfamily 1 high\n"
+                                        "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
+                                        "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
+    const std::string make = "3 command 32837                      # View World-Tree\n"
+                             "4 tree 198 select unnamed\n"
+                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 control 198 33015                  # New Terrain...\n"
+                             "6 tree 198 select unnamed\\Hill\\Hill\n"
+                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
+                             "8 dialog 1536 ok 1152=map.tif\n"
+                             "8 control 432 1324                   # Browse... the heightmap\n"
+                             "9 dialog 1536 ok 1152=rules.txt\n"
+                             "9 control 432 1325                   # Browse... the rule file\n"
+                             "10 control 432 1327                  # Recalc\n"
+                             "12 command 32825                     # Save World\n"
+                             "14 command 32771                     # Exit\n";
+    int rc = RunEditorWith(dir, make, 16);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    ASSERT_NE(DumpAfterFirstLine(dir, "Varek.wld").find("terrain \"Hill\""), std::string::npos);
+
+    // Looking along +z at a point 13 units out on both axes: the corner's slope fills the view.
+    const std::string look = "2 dialog 431 ok 1189=13 1190=3 1191=13\n"
+                             "2 key CONTROL down\n"
+                             "2 key D press                        # Position Camera\n"
+                             "2 key CONTROL up\n"
+                             "4 snapshot corner.bmp\n"
+                             "5 command 32771                      # Exit\n";
+    rc = RunEditorWith(dir, look, 7);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    // Yellow in the valley, cyan on the slope, lit or not.
+    const auto terrain = [](int r, int g, int b) {
+        return (r > b + 80 && g > b + 80 && std::abs(r - g) < 40) ||
+               (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
+    };
+    EXPECT_GT(PicturePixels(dir / "corner.bmp", terrain, 260), 8000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
