@@ -301,6 +301,15 @@ void RegisterScriptVerbs()
             return "windows takes no arguments";
         step.afterFrame = true;
         step.run = [] {
+            // The main window itself where it stands on the screen, in screen pixels.
+            if (HWND w = MainWindow(); w && w->IsWindow()) {
+                RECT r{};
+                if (w->GetWindowRect(r))
+                    LogLine(("Main window at " + std::to_string(r.left) + " " + std::to_string(r.top) +
+                             " size " + std::to_string(r.right - r.left) + " x " +
+                             std::to_string(r.bottom - r.top))
+                                .c_str());
+            }
             for (Dialog* d : Dialogs()) {
                 if (d->Modal() || d->Popup() || !d->IsWindow())
                     continue;

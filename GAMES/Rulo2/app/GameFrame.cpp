@@ -281,6 +281,8 @@ bool GameFrame()
         if (frame.editRoots && !PasteBufferEmpty())
             shownPaste.emplace(CursorPointInView(*CurrentView, float(Input.cursorX), float(Input.cursorY),
                                                  DX.screenWidth, DX.screenHeight));
+        if (gameView)
+            RefillVisibleInteriors();
         CollectFrameVisibility(frame);
         if (gameView)
             PickUnderCursor(Input.cursorX, Input.cursorY, viewW, viewH);
