@@ -93,8 +93,8 @@ class HeldPressRun : public GameInstallation
 
 // Esc while the press on the phone box holds its bubble open: the options take the input, and the
 // press ends with them. The options show without the bubble (it stood drawn over them); once they
-// are closed, letting go calls nobody (the bubble's hand gave its order all the same, and the plan
-// selection came up), and the next click walks the hero.
+// are closed, letting go calls nobody (the bubble's hand gave its order all the same: the hero
+// walked into the box and the plan selection came up), and the next click walks the hero.
 TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
 {
     std::ofstream(dir / "script.txt") << "5 wheel -6\n"
@@ -102,15 +102,14 @@ TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
                                          "180 move 318 45         # the phone box\n"
                                          "181 down left\n"
                                          "200 bubble middle\n"
-                                         "203 snapshot held.bmp\n"
                                          "205 key ESCAPE press    # the options\n"
                                          "208 snapshot options.bmp\n"
                                          "230 key ESCAPE press    # closed again\n"
                                          "240 up left\n"
-                                         "255 probe 420 330\n"
-                                         "260 click left 420 330  # along the pavement\n"
-                                         "330 where Hero\n";
-    ASSERT_EQ(RunScriptedGame(dir, 332), 0) << ReadText(dir / "output.txt");
+                                         "445 probe 420 330\n"
+                                         "450 click left 420 330  # along the pavement\n"
+                                         "520 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 522), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     const size_t at = log.find("Bubble middle at ");
     ASSERT_NE(at, std::string::npos) << "the bubble stood open\n" << log;
@@ -119,12 +118,14 @@ TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
     EXPECT_NE(log.find("Screen opened: options\n", at), std::string::npos) << log;
     EXPECT_EQ(log.find("Screen opened: plan selection"), std::string::npos) << "nobody called\n" << log;
 
-    // The bubble's slices, above the options' panel: the world behind them once the press ended.
-    const int top = std::max(0, y - 20), bottom = std::min(y + 20, 45);
-    const SRegion held = Mean(ReadBytes(dir / "held.bmp"), x - 61, top, x + 60, bottom);
-    const SRegion options = Mean(ReadBytes(dir / "options.bmp"), x - 61, top, x + 60, bottom);
-    EXPECT_GT(std::abs(held.r - options.r) + std::abs(held.g - options.g) + std::abs(held.b - options.b), 6.0)
-        << "the bubble is gone from over the options";
+    // The bubble's three white slices, above the options' panel: drawn over the options they
+    // left about 250 white pixels there; the phone box behind them has a few.
+    const std::vector<uint8_t> options = ReadBytes(dir / "options.bmp");
+    const int white =
+        CountPixels(options, x - 61, std::max(0, y - 21), x + 61, std::min(y + 25, 46), [](uint32_t rgb) {
+            return (rgb >> 16 & 0xFF) > 220 && (rgb >> 8 & 0xFF) > 220 && (rgb & 0xFF) > 220;
+        });
+    EXPECT_LT(white, 100) << "the bubble is gone from over the options";
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bubble";
     fs::create_directories(kept, ec);
