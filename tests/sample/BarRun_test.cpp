@@ -149,4 +149,36 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
         EXPECT_NE(dump.find(entry, ede), std::string::npos) << entry << "\n" << dump.substr(ede, 900);
 }
 
+// A new game's hero has nothing to sell: a talk with the fence gets his answer over the hero, where
+// it stays for its time, until the player's next click (a walk along the pavement) takes it off.
+// The talk that started the trade still waited in the queue of orders, and the answer took it for
+// the player's next order and went at once.
+TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnswer)
+{
+    std::ofstream(dir / "script.txt") << kToTheBar
+                                      << "225 point Hehler\n"
+                                         "226 down left\n"
+                                         "243 bubble left\n"
+                                         "245 up left\n"
+                                         "300 says Hero\n"
+                                         "300 says Hehler\n"
+                                         "330 says Hero\n"
+                                         "335 click left 150 290  # along the pavement\n"
+                                         "345 says Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 350), 0) << ReadText(dir / "output.txt");
+    ExpectTaskTypesRan(dir, {"Sell"});
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    const std::string answer = "Says Hero: Come back when you have something.\n";
+    const size_t first = log.find(answer);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hehler: nothing\n", first), std::string::npos) << log;
+    const size_t second = log.find(answer, first + 1);
+    EXPECT_NE(second, std::string::npos) << "the answer stays for its time\n" << log;
+    EXPECT_NE(log.find("Says Hero: nothing\n", second == std::string::npos ? first : second),
+              std::string::npos)
+        << "the next click ends it\n"
+        << log;
+}
+
 } // namespace
