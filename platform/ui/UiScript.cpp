@@ -76,7 +76,8 @@ HTREEITEM FindTreeItem(const TreeCtrl& tree, const std::string& path)
         const size_t end = std::min(path.find('\\', start), path.size());
         const std::string part = Trimmed(std::string_view(path).substr(start, end - start));
         HTREEITEM h = level;
-        while (h && !SameText(tree.GetItemText(h), part))
+        // Blanks around an item's text are not seen (an untimed task's line starts with them).
+        while (h && !SameText(Trimmed(tree.GetItemText(h)), part))
             h = tree.GetNextSiblingItem(h);
         if (!h)
             return 0;
