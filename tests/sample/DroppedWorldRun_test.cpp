@@ -37,7 +37,7 @@ protected:
 TEST_F(DroppedWorldRun, AWorldDroppedOnTheGameIsDrawnWithoutTheLightsOfTheWorldBefore)
 {
     // After the intro's fade the hero stands lit on the pavement; the world is dropped again.
-    std::ofstream(dir / "script.txt") << "14 answer yes   # the world in view goes\n"
+    std::ofstream(dir / "script.txt") << "14 answer ok    # the world in view goes\n"
                                          "14 drop Varek.wld\n"
                                          "18 snapshot after.bmp\n";
     ASSERT_EQ(Run("Varek", 20), 0) << ReadText(dir / "output.txt");
@@ -53,7 +53,7 @@ TEST_F(DroppedWorldRun, AWorldDroppedOnTheEditorsTestPlayIsDrawnWithoutTheLights
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
     std::ofstream(dir / "script.txt") << "3 key F12 press   # the edited world played\n"
-                                         "12 answer yes\n"
+                                         "12 answer ok\n"
                                          "12 drop Varek.wld\n"
                                          "16 snapshot after.bmp\n";
     ASSERT_EQ(Run("VarekEdit", 18, "Varek.wld"), 0) << ReadText(dir / "output.txt");

@@ -123,7 +123,7 @@ TEST(EditorFilesRun, TexturePagesAreSavedWholeWhileTheDisplayHalvesThem)
     // from its textures: at full size, and with the textures halved, the saved pages are alike.
     const std::string drag = "2 command 32809                 # Model View\n"
                              "3 command 32838                 # View Texture-Manager\n"
-                             "5 click left 556 470            # the scroll bar's end: the last page\n"
+                             "5 click left 556 452            # the scroll bar's end: the last page\n"
                              "7 down left 300 230             # on the texture\n"
                              "8 move 310 235\n"
                              "9 move 320 240\n"
