@@ -413,23 +413,6 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
         fs::remove_all(dir);
 }
 
-// Pixels of a 24-bit BMP picture that pass `test` on their (r, g, b), from column `left` on.
-template <typename Test>
-int PicturePixels(const fs::path& file, Test test, int left = 0)
-{
-    const std::vector<uint8_t> bmp = ReadBytes(file);
-    int w = 0, h = 0, count = 0;
-    uint32_t rgb = 0;
-    if (!BmpPixel(bmp, 0, 0, &w, &h, &rgb))
-        return -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = left; x < w; ++x)
-            if (BmpPixel(bmp, x, y, &w, &h, &rgb) &&
-                test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
-                ++count;
-    return count;
-}
-
 bool SavedPicture(const fs::path& file, int width, int height, uint32_t (*rgb)(int x, int y))
 {
     imgImage image;
@@ -501,7 +484,7 @@ TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
         return (r > b + 80 && g > b + 80 && std::abs(r - g) < 40) ||
                (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
     };
-    EXPECT_GT(PicturePixels(dir / "corner.bmp", terrain, 260), 8000);
+    EXPECT_GT(CountFilePixels(dir / "corner.bmp", terrain, 260), 8000);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -432,24 +432,6 @@ int ToolView(const fs::path& dir, const std::string& shot)
                       VAREK_TOOL_PATH + "' world view Varek.wld --snapshot " + shot + " > view.txt 2>&1");
 }
 
-// Pixels of a picture that pass `test` on their (r, g, b); with `left`, only those from that
-// column on (the editor's pictures show its tool windows at the left).
-int CountFilePixels(const fs::path& bmpFile, const std::function<bool(int r, int g, int b)>& test,
-                    int left = 0)
-{
-    const std::vector<uint8_t> bmp = ReadBytes(bmpFile);
-    int w = 0, h = 0, count = 0;
-    uint32_t rgb = 0;
-    if (!BmpPixel(bmp, 0, 0, &w, &h, &rgb))
-        return -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = left; x < w; ++x)
-            if (BmpPixel(bmp, x, y, &w, &h, &rgb) &&
-                test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
-                ++count;
-    return count;
-}
-
 // The two family colours of the test terrain, lit or not: yellow in the valley, cyan on the slopes.
 bool TerrainColour(int r, int g, int b)
 {
@@ -847,17 +829,6 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
     EXPECT_NE(gameLog.find("World loaded successfuly"), std::string::npos) << gameLog;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
-}
-
-// `varek-tool world logic` of a world file of `dir`.
-std::string WorldLogic(const fs::path& dir, const char* file)
-{
-    const fs::path out = dir / (std::string(file) + ".logic");
-    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic " + file +
-                              " >" + Quote(out) + " 2>&1");
-    std::string text = ReadText(out);
-    EXPECT_EQ(rc, 0) << text;
-    return text;
 }
 
 size_t Occurrences(const std::string& text, const std::string& part)

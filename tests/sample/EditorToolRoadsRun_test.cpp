@@ -21,27 +21,6 @@ int RunEditorFor(const fs::path& dir, int frames)
                       " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
 }
 
-// `varek-tool world logic` of the world of `dir`.
-std::string WorldLogic(const fs::path& dir)
-{
-    const fs::path out = dir / "logic.txt";
-    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic Varek.wld >" +
-                              Quote(out) + " 2>&1");
-    std::string text = ReadText(out);
-    EXPECT_EQ(rc, 0) << text;
-    return text;
-}
-
-// The block of `world logic` about the placed object whose definition is `name`.
-std::string BlockOf(const std::string& logic, const std::string& name)
-{
-    const size_t at = logic.find("of \"" + name + "\"");
-    if (at == std::string::npos)
-        return std::string();
-    const size_t next = logic.find("\n  \"", at + 1);
-    return logic.substr(at, next == std::string::npos ? std::string::npos : next - at);
-}
-
 // The lines of `block` from the one naming task `task` up to the next task line.
 std::string TaskLines(const std::string& block, const std::string& task)
 {
@@ -187,7 +166,7 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
 
     const std::string logic = WorldLogic(dir);
-    const std::string door = BlockOf(logic, "Door_Left");
+    const std::string door = LogicBlockOf(logic, "Door_Left");
     EXPECT_NE(TaskLines(door, "SetFlag").find("start 0 critical"), std::string::npos) << door;
     EXPECT_NE(TaskLines(door, "SetFlag").find("Flag = 5"), std::string::npos) << door;
     EXPECT_EQ(TaskLines(door, "PlayAction").find("ActionName = undefined"), std::string::npos) << door;
