@@ -237,6 +237,8 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
     EXPECT_GT(fs::exists(model) ? fs::file_size(model) : 0u, 100u);
     EXPECT_NE(log.find("Removing model 'Stuhl"), std::string::npos) << log;
     EXPECT_NE(log.find("Removing object 'Kiste'"), std::string::npos) << log;
+    // Ede's watch is placed nowhere but his task hands it over as an item: it stays.
+    EXPECT_EQ(log.find("Removing object 'Taschenuhr'"), std::string::npos) << log;
     EXPECT_NE(log.find("1 unused texture-pages have been deleted"), std::string::npos) << log;
 
     const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
