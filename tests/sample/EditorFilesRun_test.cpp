@@ -413,22 +413,6 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
         fs::remove_all(dir);
 }
 
-bool SavedPicture(const fs::path& file, int width, int height, uint32_t (*rgb)(int x, int y))
-{
-    imgImage image;
-    if (image.allocate(width, height, FMT_RGB_888) != 1)
-        return false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = rgb(x, y);
-            uint8_t* p = image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(x) * 3;
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-        }
-    return image.save(file.string().c_str()) == 1;
-}
-
 // A terrain of the default 30 x 30 made in the editor: a heightmap that rises from a flat middle
 // to the corners, with a yellow family in the valley and a cyan one on the slopes. Saved, loaded
 // again and looked at from near one of its corners, far from its middle: it is drawn there, as
@@ -439,13 +423,13 @@ TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::create_directories(dir / "tex");
     fs::create_directories(dir / "gen");
-    ASSERT_TRUE(SavedPicture(dir / "map.tif", 16, 16, [](int x, int y) {
+    ASSERT_TRUE(SavePicture(dir / "map.tif", 16, 16, [](int x, int y) {
         const double d = std::hypot(x - 7.5, y - 7.5);
         const uint32_t v = uint32_t(std::clamp((d - 2.5) * 8.0, 0.0, 255.0));
         return v << 16 | v << 8 | v;
     }));
-    ASSERT_TRUE(SavedPicture(dir / "tex" / "LOW_V0.tif", 8, 8, [](int, int) { return 0xE6E614u; }));
-    ASSERT_TRUE(SavedPicture(dir / "tex" / "HIGH_V0.tif", 8, 8, [](int, int) { return 0x14E6E6u; }));
+    ASSERT_TRUE(SavePicture(dir / "tex" / "LOW_V0.tif", 8, 8, [](int, int) { return 0xE6E614u; }));
+    ASSERT_TRUE(SavePicture(dir / "tex" / "HIGH_V0.tif", 8, 8, [](int, int) { return 0x14E6E6u; }));
     std::ofstream(dir / "rules.txt") << "texturepath_standard " << (dir / "tex").string() << "\n"
                                      << "texturepath_generated " << (dir / "gen").string() << "\n"
                                      << "family 0 low\nfamily 1 high\n"

@@ -439,23 +439,6 @@ bool TerrainColour(int r, int g, int b)
            (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
 }
 
-bool SavePicture(const fs::path& file, int width, int height,
-                 const std::function<uint32_t(int x, int y)>& rgb)
-{
-    imgImage image;
-    if (!image.allocate(width, height, FMT_RGB_888))
-        return false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = rgb(x, y);
-            uint8_t* p = image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(x) * 3;
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-        }
-    return image.save(file.string().c_str()) == 1;
-}
-
 // A heightmap "map.tif" (a bowl: flat under the town, rising to the edges), a rule file
 // "rules.txt" and two small family textures under "tex", for a terrain made in `dir`.
 void WriteTerrainInputs(const fs::path& dir)

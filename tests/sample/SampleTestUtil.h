@@ -1,5 +1,6 @@
 #pragma once
 // Runs the sample-content tool into a folder of the test's own.
+#include "LIBS/Image/imgImage.h"
 #include "tests/support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,25 @@ inline SRegion Mean(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int
     }
     s.distinct = int(seen.size());
     return s;
+}
+
+// A 24-bit picture of `width` x `height` whose pixels `rgb` gives as 0xRRGGBB, saved by the
+// image library in the form the file's extension names.
+inline bool SavePicture(const fs::path& file, int width, int height,
+                        const std::function<uint32_t(int x, int y)>& rgb)
+{
+    imgImage image;
+    if (image.allocate(width, height, FMT_RGB_888) != 1)
+        return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgb(x, y);
+            uint8_t* p = image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(x) * 3;
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+        }
+    return image.save(file.string().c_str()) == 1;
 }
 
 // Pixels of a picture that pass `test` on their (r, g, b); with `left`, only those from that
