@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -422,6 +423,111 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
     // watchman looked over the front doors; Haus_D's owner unlocked his.
     ExpectTaskTypesRan(
         dir, {"Alarmanlage", "Video Sensor", "Sound Sensor", "Lichtschranke", "Check Objects", "Aufsperren"});
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
+// From the fence on, still in the same game: the view turned so that the dealer beside the
+// counter shows, a hand laid on him and a click on the drill his screen offers; two clicks out
+// onto the terrace (the dealer's answer takes the first) and one onto the west pavement, the view
+// zoomed out and turned up the street, four walks up the pavement and a hand on the phone box.
+// The plan selection's new plan, then in the overview the burglary box (still empty), the
+// jeweller's, the gang's car and OK.
+const std::string kFromTheFenceToTheJewellers =
+    "3644 down right 320 240\n"
+    "3646 move 360 240\n"
+    "3648 move 400 240\n"
+    "3650 move 440 240\n"
+    "3652 up right 440 240\n"
+    "3661 point Haendler\n"
+    "3662 down left\n"
+    "3679 bubble middle\n"
+    "3680 up left\n"
+    "3800 move 190 215        # the drill\n"
+    "3802 down left\n"
+    "3804 up left\n"
+    "3812 says Haendler\n"
+    "3830 click left 60 240   # out onto the terrace\n"
+    "3840 click left 60 240\n"
+    "3915 click left 100 300  # the west pavement\n"
+    "3990 wheel -16\n"
+    "4007 down right 240 240  # the view turned up the street\n"
+    "4008 move 260 240\n"
+    "4009 move 280 240\n"
+    "4010 move 300 240\n"
+    "4011 move 320 240\n"
+    "4012 up right 320 240\n"
+    "4022 down right 240 240\n"
+    "4023 move 260 240\n"
+    "4024 move 280 240\n"
+    "4025 move 300 240\n"
+    "4026 move 320 240\n"
+    "4027 up right 320 240\n"
+    "4035 click left 320 120  # up the pavement\n"
+    "4102 click left 320 120\n"
+    "4172 click left 320 120\n"
+    "4241 click left 320 120\n"
+    "4310 point Telefon\n"
+    "4311 down left\n"
+    "4328 bubble middle\n"
+    "4330 up left\n" +
+    ClickAt(4540, 320, 60, "new plan") + "4580 snapshot overview.bmp\n" +
+    ClickAt(4582, 110, 120, "the burglary") + ClickAt(4612, 192, 437, "the next burglary") +
+    ClickAt(4642, 192, 145, "the jeweller's") + ClickAt(4682, 545, 110, "the car") +
+    ClickAt(4716, 192, 210, "the gang's car") + "4750 snapshot chosen.bmp\n" + ClickAt(4752, 510, 435, "OK") +
+    "4830 where Hero\n";
+
+// Both burglaries in one game, as a player goes: the first carried out to its success, the
+// jewellery sold to the fence and the drill bought from the dealer, then back at the phone box a
+// new plan of the jeweller's. The new plan's overview opens with its burglary box empty, its
+// chooser takes the jeweller's and OK starts the gang before the jeweller's. The carried-out
+// plan's burglary and car stayed chosen before: the overview came up preset to the first
+// burglary, its chooser never opened, and OK planned the first burglary again.
+TEST_F(BurglaryEnd, AfterTheFirstBurglarySucceedsAndItsLootIsSoldTheJewellersIsPlannedInTheSameGame)
+{
+    const fs::path dir = CopyOfTheSample("burglary_both");
+    ASSERT_FALSE(HasFailure());
+    std::error_code ec;
+
+    const std::string log =
+        Run(dir,
+            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+                SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceToTheJewellers,
+            4832, "both_");
+    ASSERT_FALSE(HasFailure());
+    ExpectTheStages(log);
+    ExpectSuccess(ReadBytes(dir / "results.bmp"));
+
+    // In the street after the results: the sale, the drill, and a plan selection of its own.
+    const size_t results = log.rfind("Screen opened: results");
+    ASSERT_NE(results, std::string::npos) << log;
+    const size_t sold = log.find("Says Hehler: Cash. Nice doing business.\n", results);
+    ASSERT_NE(sold, std::string::npos) << log;
+    const size_t drill = log.find("Says Haendler: It opens steel. Mind the noise it makes.\n", sold);
+    ASSERT_NE(drill, std::string::npos) << log;
+    const size_t selection = log.find("Screen opened: plan selection\n", drill);
+    ASSERT_NE(selection, std::string::npos) << "the phone box after the bar\n" << log;
+    const size_t recording = log.find("Screen opened: recording overlay\n", selection);
+    ASSERT_NE(recording, std::string::npos) << log;
+
+    // The overview opened empty: the burglary box changes once the jeweller's is chosen.
+    EXPECT_GT(
+        DifferingPixels(ReadBytes(dir / "overview.bmp"), ReadBytes(dir / "chosen.bmp"), 35, 50, 190, 190),
+        3000);
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"overview.bmp", "chosen.bmp"})
+        fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
+                      ec);
+
+    // The new plan's gang starts on the pavement before the jeweller's, not by the phone box.
+    const size_t where = log.find("Where Hero at ", recording);
+    ASSERT_NE(where, std::string::npos) << log;
+    int ms = 0;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+    EXPECT_NEAR(x, 0.6f, 0.05f);
+    EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }
