@@ -367,66 +367,6 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3626 says Hehler\n"
                                            "3640 snapshot sold.bmp\n";
 
-// The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
-// emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
-// the picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and
-// the burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar and
-// sells the jewellery to the fence: the autosave at the exit has its price less the fence's share
-// added to the cash once, the jewellery gone from the gang's things, the picklock kept.
-TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSucceedsAndTheFenceBuysTheLoot)
-{
-    const fs::path dir = CopyOfTheSample("burglary_door");
-    ASSERT_FALSE(HasFailure());
-    std::error_code ec;
-
-    const std::string log = Run(dir,
-                                std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                                    SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot,
-                                3642, "door_");
-    ASSERT_FALSE(HasFailure());
-    ExpectTheStages(log);
-    // The door was picked while recording and again in the carried-out burglary, which ran every
-    // recorded order of the hero without an alarm.
-    const size_t loaded = log.find("Loading Plan...\nfinished.");
-    const size_t picked = log.find("CRACK-ENDTIME", loaded);
-    EXPECT_NE(picked, std::string::npos) << log;
-    EXPECT_LT(log.find("CRACK-ENDTIME"), loaded) << log;
-    for (const char* order : {": WalkAndDo", ": WalkTo"})
-        EXPECT_NE(log.find(order, picked), std::string::npos) << order << "\n" << log;
-
-    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
-    ExpectSuccess(results);
-    EXPECT_NE(log.find("Says Hehler: Cash. Nice doing business.\n", log.rfind("Screen opened: results")),
-              std::string::npos)
-        << log;
-    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "road";
-    fs::create_directories(kept, ec);
-    for (const char* shot : {"fence_loot.bmp", "sold.bmp"})
-        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
-    EXPECT_NE(ReadBytes(dir / "fence_loot.bmp"), ReadBytes(dir / "sold.bmp")) << "the fence's screen closed";
-
-    // The autosave: target 1 burgled, a new game's 15 and the jewellery's 5,000 less the fence's 40
-    // percent, the jewellery still out of its place and no longer the gang's; the picklock kept.
-    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
-    EXPECT_EQ(LevelFlags[0], 1) << "target 1 burgled";
-    EXPECT_EQ(Cash, 3015);
-    const CWorldObject* jewellery = Placed("Schmuck");
-    ASSERT_NE(jewellery, nullptr);
-    EXPECT_NE(jewellery->flags & 0x02, 0) << "the jewellery is not back in its place";
-    std::vector<std::string> carried;
-    for (const ObjectInstance& item : ObjectInstances)
-        if (const CObjectNode* made = item.object ? TemplateOf(item.object) : nullptr)
-            carried.push_back(made->name ? made->name : "?");
-    EXPECT_EQ(carried, std::vector<std::string>{"Dietrich"});
-    // Haus_C's alarm system and its sensors watched the whole burglary without calling the
-    // alarm (the success says so): the gang broke nothing and went nowhere near the stairs. The
-    // watchman looked over the front doors; Haus_D's owner unlocked his.
-    ExpectTaskTypesRan(
-        dir, {"Alarmanlage", "Video Sensor", "Sound Sensor", "Lichtschranke", "Check Objects", "Aufsperren"});
-    if (!HasFailure())
-        fs::remove_all(dir, ec);
-}
-
 // From the fence on, still in the same game: the view turned so that the dealer beside the
 // counter shows, a hand laid on him and a click on the drill his screen offers; two clicks out
 // onto the terrace (the dealer's answer takes the first) and one onto the west pavement, the view
@@ -477,15 +417,22 @@ const std::string kFromTheFenceToTheJewellers =
     ClickAt(4716, 192, 210, "the gang's car") + "4750 snapshot chosen.bmp\n" + ClickAt(4752, 510, 435, "OK") +
     "4830 where Hero\n";
 
-// Both burglaries in one game, as a player goes: the first carried out to its success, the
-// jewellery sold to the fence and the drill bought from the dealer, then back at the phone box a
-// new plan of the jeweller's. The new plan's overview opens with its burglary box empty, its
-// chooser takes the jeweller's and OK starts the gang before the jeweller's. The carried-out
-// plan's burglary and car stayed chosen before: the overview came up preset to the first
-// burglary, its chooser never opened, and OK planned the first burglary again.
-TEST_F(BurglaryEnd, AfterTheFirstBurglarySucceedsAndItsLootIsSoldTheJewellersIsPlannedInTheSameGame)
+// The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
+// emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
+// the picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and
+// the burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar,
+// sells the jewellery to the fence and buys the drill from the dealer, then goes back to the phone
+// box and plans the jeweller's in the same game: the new plan's overview opens with its burglary
+// box empty, its chooser takes the jeweller's and OK starts the gang before the jeweller's. The
+// carried-out plan's burglary and car stayed chosen before: the overview came up preset to the
+// first burglary, its chooser never opened, and OK planned the first burglary again. The autosave
+// at the exit has the jewellery's price less the fence's share added to the cash once and the
+// drill's 10 taken off, the jewellery gone from the gang's things, the picklock kept and the drill
+// bought.
+TEST_F(BurglaryEnd,
+       ThroughThePickedFrontDoorTheFirstBurglarySucceedsTheLootIsSoldAndTheJewellersIsPlannedNext)
 {
-    const fs::path dir = CopyOfTheSample("burglary_both");
+    const fs::path dir = CopyOfTheSample("burglary_door");
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
@@ -493,15 +440,33 @@ TEST_F(BurglaryEnd, AfterTheFirstBurglarySucceedsAndItsLootIsSoldTheJewellersIsP
         Run(dir,
             std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
                 SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceToTheJewellers,
-            4832, "both_");
+            4832, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
-    ExpectSuccess(ReadBytes(dir / "results.bmp"));
+    // The door was picked while recording and again in the carried-out burglary, which ran every
+    // recorded order of the hero without an alarm.
+    const size_t loaded = log.find("Loading Plan...\nfinished.");
+    const size_t picked = log.find("CRACK-ENDTIME", loaded);
+    EXPECT_NE(picked, std::string::npos) << log;
+    EXPECT_LT(log.find("CRACK-ENDTIME"), loaded) << log;
+    for (const char* order : {": WalkAndDo", ": WalkTo"})
+        EXPECT_NE(log.find(order, picked), std::string::npos) << order << "\n" << log;
+
+    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
+    ExpectSuccess(results);
+    EXPECT_NE(log.find("Says Hehler: Cash. Nice doing business.\n", log.rfind("Screen opened: results")),
+              std::string::npos)
+        << log;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "road";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"fence_loot.bmp", "sold.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    EXPECT_NE(ReadBytes(dir / "fence_loot.bmp"), ReadBytes(dir / "sold.bmp")) << "the fence's screen closed";
 
     // In the street after the results: the sale, the drill, and a plan selection of its own.
-    const size_t results = log.rfind("Screen opened: results");
-    ASSERT_NE(results, std::string::npos) << log;
-    const size_t sold = log.find("Says Hehler: Cash. Nice doing business.\n", results);
+    const size_t shown = log.rfind("Screen opened: results");
+    ASSERT_NE(shown, std::string::npos) << log;
+    const size_t sold = log.find("Says Hehler: Cash. Nice doing business.\n", shown);
     ASSERT_NE(sold, std::string::npos) << log;
     const size_t drill = log.find("Says Haendler: It opens steel. Mind the noise it makes.\n", sold);
     ASSERT_NE(drill, std::string::npos) << log;
@@ -514,8 +479,6 @@ TEST_F(BurglaryEnd, AfterTheFirstBurglarySucceedsAndItsLootIsSoldTheJewellersIsP
     EXPECT_GT(
         DifferingPixels(ReadBytes(dir / "overview.bmp"), ReadBytes(dir / "chosen.bmp"), 35, 50, 190, 190),
         3000);
-    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
-    fs::create_directories(kept, ec);
     for (const char* shot : {"overview.bmp", "chosen.bmp"})
         fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
                       ec);
@@ -528,6 +491,26 @@ TEST_F(BurglaryEnd, AfterTheFirstBurglarySucceedsAndItsLootIsSoldTheJewellersIsP
     ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
     EXPECT_NEAR(x, 0.6f, 0.05f);
     EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
+
+    // The autosave: target 1 burgled, a new game's 15 and the jewellery's 5,000 less the fence's 40
+    // percent, less the drill's 10; the jewellery still out of its place and no longer the gang's;
+    // the picklock kept and the drill bought.
+    ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
+    EXPECT_EQ(LevelFlags[0], 1) << "target 1 burgled";
+    EXPECT_EQ(Cash, 3005);
+    const CWorldObject* jewellery = Placed("Schmuck");
+    ASSERT_NE(jewellery, nullptr);
+    EXPECT_NE(jewellery->flags & 0x02, 0) << "the jewellery is not back in its place";
+    std::vector<std::string> carried;
+    for (const ObjectInstance& item : ObjectInstances)
+        if (const CObjectNode* made = item.object ? TemplateOf(item.object) : nullptr)
+            carried.push_back(made->name ? made->name : "?");
+    EXPECT_EQ(carried, (std::vector<std::string>{"Dietrich", "Bohrer"}));
+    // Haus_C's alarm system and its sensors watched the whole burglary without calling the
+    // alarm (the success says so): the gang broke nothing and went nowhere near the stairs. The
+    // watchman looked over the front doors; Haus_D's owner unlocked his.
+    ExpectTaskTypesRan(
+        dir, {"Alarmanlage", "Video Sensor", "Sound Sensor", "Lichtschranke", "Check Objects", "Aufsperren"});
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }
