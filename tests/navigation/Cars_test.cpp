@@ -199,8 +199,8 @@ TEST_F(Cars, BindingPlansToTheGivenTargetAndTheCarDrivesThereAndStops)
     EXPECT_NEAR(carObject->position.x, 3.0f, 0.05f);
     EXPECT_NEAR(carObject->position.z, -0.25f, 0.05f);
     EXPECT_NEAR(car->travelled, car->pathLength, 0.05f);
-    // Facing +x: the node's yaw is the way's yaw plus a quarter turn.
-    EXPECT_NEAR(carObject->angle, 3.1415927f, 0.05f);
+    // Facing +x: the node's yaw is the way's yaw (a car model faces its own +z).
+    EXPECT_NEAR(carObject->angle, 1.5707964f, 0.05f);
     EXPECT_EQ(car->currentPiece, road[3]);
 }
 
