@@ -166,6 +166,34 @@ std::vector<uint8_t> Picture(const fs::path& file, int* width = nullptr, int* he
 
 // "Accumulate Textures" copies every texture of the world, named in the world as
 // "textures\brick.bmp", into the world's texture folder as a picture of the same pixels.
+// A disk that takes no more than half a megabyte of a file (as a full one takes nothing): Save World
+// fails, says which file it could not write and the system's reason, and the world file stays.
+TEST(EditorFilesRun, AWorldTheDiskCannotHoldIsNotSavedAndTheMessageSaysWhy)
+{
+    const fs::path dir = TempFolder("editor_full_disk");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    ASSERT_GT(world.size(), 1u << 20);
+    std::ofstream(dir / "script.txt") << "3 command 32825   # Save World\n";
+    // Files grow to 512 KB at most; the write beyond fails (and signals nothing).
+    const int rc =
+        RunCommand("cd " + Quote(dir) +
+                   " && ulimit -f 1024 && trap '' XFSZ && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                   " VAREK_EXIT_AFTER_FRAMES=6 VAREK_INPUT_SCRIPT=script.txt"
+                   " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+    const std::string output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output;
+    EXPECT_NE(output.find("Save world failed!\n\n" + (dir / "Varek.wld").string() + ": writing " +
+                          (dir / "Varek.wld.tmp").string() + " failed: File too large -> OK"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), world);
+    EXPECT_FALSE(fs::exists(dir / "Varek.wld.tmp"));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 TEST(EditorFilesRun, AccumulateTexturesCopiesEveryTextureOfTheWorld)
 {
     const fs::path dir = TempFolder("editor_accumulate");

@@ -305,8 +305,9 @@ bool SaveCurrentWorld()
     bool saved = SaveWorld(path.c_str(), &error);
     if (GetApp())
         GetApp()->EndWaitCursor();
+    // The message names the file and the system's reason (a full disk, a folder that cannot be written).
     if (!saved)
-        MessageBoxError("Save world failed!");
+        MessageBoxError(("Save world failed!\n\n" + error).c_str());
     return saved;
 }
 
@@ -810,8 +811,13 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
         switchMode();
     } else if (LastLoadWasWorldFile) {
         // A world file, refused or read in part: never taken for a model or a texture. What
-        // was read in part is shown.
+        // was read in part is shown (the game keeps none of it); the game that ran on the world
+        // before has ended, and its view with it.
         taken = LastLoadChangedWorld;
+        if (taken) {
+            SelectView(VIEW_PERSPECTIVE);
+            switchMode();
+        }
     } else if (DroppedFileHooks.importModel && DroppedFileHooks.importModel(name.c_str())) {
         taken = true;
     } else if (DroppedFileHooks.loadTexture && DroppedFileHooks.loadTexture(name.c_str())) {
