@@ -251,6 +251,47 @@ TEST_F(BadInputRun, AFolderNamedLikeAPlanDoesNotStopTheAutosave)
     EXPECT_TRUE(fs::is_directory(plans / "plan010.pln")) << "what is not the game's stays";
 }
 
+// A settings file that is no file (a folder in its place, or a file in place of its folder): the
+// game names it and the reason once, plays with the defaults and leaves what is there as it was.
+TEST_F(BadInputRun, ASettingsFileThatIsNoFileIsNamedOnceAndLeftAsItIs)
+{
+    const fs::path settings = dir / "config" / "varek";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        fs::path kept;
+        std::string named;
+    } cases[] = {
+        {"a folder in place of the file",
+         [&] {
+             fs::create_directories(settings / "user.reg");
+             std::ofstream(settings / "user.reg" / "mine.txt") << "mine";
+         },
+         settings / "user.reg" / "mine.txt",
+         (settings / "user.reg").string() +
+             ": cannot be read: Is a directory; the settings' defaults are used"},
+        {"a file in place of the folder", [&] { std::ofstream(settings) << "mine"; }, settings,
+         (settings / "user.reg").string() + ": cannot be written: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "config");
+        fs::create_directories(dir / "config");
+        c.make();
+        fs::remove(dir / "Savegame" / "game000.gam");
+        ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+        const std::string output = ReadText(dir / "output.txt");
+        size_t told = 0;
+        for (size_t at = output.find(c.named); at != std::string::npos; at = output.find(c.named, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << output;
+        EXPECT_EQ(ReadText(c.kept), "mine");
+        const std::vector<uint8_t> game = ReadBytes(dir / "Savegame" / "game000.gam");
+        ASSERT_GT(game.size(), 1000u) << "the game played on and saved";
+    }
+}
+
 // An autosave that cannot be written (the save folder is a file) is told to the player, not only
 // logged, with the folder it could not make and the system's reason; missing movies are named in
 // the log.

@@ -19,17 +19,17 @@ namespace {
 using namespace sampletest;
 
 // The editor on the sample in `dir` with `script`, ending after `frames` frames; `arguments`
-// come before the world's name.
+// come before the world's name, `world`.
 int RunEditorWith(const fs::path& dir, const std::string& script, int frames,
-                  const std::string& arguments = "")
+                  const std::string& arguments = "", const std::string& world = "Varek.wld")
 {
     std::ofstream(dir / "script.txt") << script;
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                       " VAREK_EXIT_AFTER_FRAMES=" +
                       std::to_string(frames) +
-                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + arguments +
-                      " Varek.wld > output.txt 2>&1");
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + arguments + " " +
+                      world + " > output.txt 2>&1");
 }
 
 // `varek-tool` with `arguments` in `dir`, its output in `out`; its exit code.
@@ -162,6 +162,53 @@ std::vector<uint8_t> Picture(const fs::path& file, int* width = nullptr, int* he
         rows.insert(rows.end(), image.pixels + size_t(y) * size_t(image.bytesPerLine),
                     image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(image.width) * 3);
     return rows;
+}
+
+// A designer names the world by its full path, which starts like a switch: the editor opens it.
+// A mistyped switch and a path that names no file are each named, and the run goes on.
+TEST(EditorFilesRun, AWorldNamedByItsFullPathOpensAndWhatIsNotUnderstoodIsNamed)
+{
+    const fs::path dir = TempFolder("editor_full_path");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const fs::path nowhere = dir / "nowhere" / "Other.wld";
+    const int rc =
+        RunEditorWith(dir, "", 3, "-windwo " + Quote(nowhere), Quote(fs::absolute(dir / "Varek.wld")));
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
+    for (const std::string& named :
+         {std::string("Command line: '-windwo' not understood (no switch of that name); it is ignored"),
+          "Command line: '" + nowhere.string() +
+              "' not understood (no switch of that name and no such file); it is ignored"}) {
+        EXPECT_EQ(Occurs(log, named), 1u) << log;
+        EXPECT_EQ(Occurs(output, named), 1u) << output;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The editor reads the installation's sound list as the game does: a line that leads out of the
+// installation is refused, not opened.
+TEST(EditorFilesRun, SoundsOutsideTheInstallationAreRefused)
+{
+    const fs::path dir = TempFolder("editor_sound_outside");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const fs::path outside = dir.string() + "_outside";
+    fs::create_directories(outside);
+    fs::copy_file(dir / "sounds" / "click.wav", outside / "x.wav", fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "data" / "sounds.txt", std::ios::app)
+        << "OUTSIDE = ..\\..\\" << outside.filename().string() << "\\x.wav, SFX, , 1\n";
+    const int rc = RunEditorWith(dir, "", 3);
+    fs::remove_all(outside);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("x.wav' cannot be loaded: the path leads outside the installation folder"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("click.wav' cannot be loaded"), std::string::npos)
+        << "the installation's own sounds load";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
 }
 
 // "Accumulate Textures" copies every texture of the world, named in the world as
