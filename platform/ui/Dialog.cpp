@@ -601,10 +601,24 @@ bool Dialog::UpdateData(bool saveAndValidate)
     return !dx.Failed();
 }
 
+namespace {
+uint32_t (*timerClock)() = nullptr;
+
+uint32_t TimerNow()
+{
+    return timerClock ? timerClock() : timeGetTime();
+}
+} // namespace
+
+void SetTimerClock(uint32_t (*clock)())
+{
+    timerClock = clock;
+}
+
 void SetTimerIn(std::vector<Dialog::Timer>& timers, uint32_t id, uint32_t elapseMs)
 {
     KillTimerIn(timers, id);
-    timers.push_back(Dialog::Timer{id, std::max<uint32_t>(elapseMs, 1), timeGetTime()});
+    timers.push_back(Dialog::Timer{id, std::max<uint32_t>(elapseMs, 1), TimerNow()});
 }
 
 void KillTimerIn(std::vector<Dialog::Timer>& timers, uint32_t id)
@@ -661,7 +675,7 @@ std::vector<uint32_t> DueTimers(std::vector<Dialog::Timer>& timers, uint32_t now
 
 void RunTimers()
 {
-    const uint32_t now = timeGetTime();
+    const uint32_t now = TimerNow();
     // A handler may destroy windows or kill timers: walk copies and check that the
     // window and the timer are still there.
     auto has = [](std::vector<Dialog::Timer>& timers, uint32_t id) {
