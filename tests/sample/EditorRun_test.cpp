@@ -461,24 +461,27 @@ void WriteTerrainInputs(const fs::path& dir)
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
 }
 
-// The script lines that make the terrain "Hill" under the world's root and give it the
-// heightmap MAP and the rule file RULES, frames 3 to 9.
+// The script lines that make the terrain "Hill" under the world's root (its name typed) and
+// give it the heightmap MAP and the rule file RULES, frames 3 to 13.
 std::string NewTerrainScript(const std::string& map, const std::string& rules)
 {
     return "3 command 32837                      # View World-Tree\n"
            "4 tree 198 select unnamed\n"
-           "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+           "5 dialog 370 wait\n"
            "5 control 198 33015                  # New Terrain...\n"
-           "6 tree 198 select unnamed\\Hill\\Hill\n"
-           "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
-           "8 dialog 1536 ok 1152=" +
+           "6 clickcontrol 370 1174              # the terrain's name\n"
+           "7 char Hill\n"
+           "8 key RETURN press\n"
+           "10 tree 198 select unnamed\\Hill\\Hill\n"
+           "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
+           "12 dialog 1536 ok 1152=" +
            map +
            "\n"
-           "8 control 432 1324                   # Browse... the heightmap\n"
-           "9 dialog 1536 ok 1152=" +
+           "12 control 432 1324                  # Browse... the heightmap\n"
+           "13 dialog 1536 ok 1152=" +
            rules +
            "\n"
-           "9 control 432 1325                   # Browse... the rule file\n";
+           "13 control 432 1325                  # Browse... the rule file\n";
 }
 
 // "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
@@ -495,11 +498,11 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              NewTerrainScript(map, rules) +
-                                 "10 key ESCAPE press                  # no selection drawn over the view\n"
-                                 "10 control 432 1327                  # Recalc\n"
-                                 "12 command 32825                     # Save World\n"
-                                 "14 command 32771                     # Exit\n",
-                             40, "VAREK_SNAPSHOTS=3,11");
+                                 "14 key ESCAPE press                  # no selection drawn over the view\n"
+                                 "14 control 432 1327                  # Recalc\n"
+                                 "16 command 32825                     # Save World\n"
+                                 "18 command 32771                     # Exit\n",
+                             40, "VAREK_SNAPSHOTS=3,15");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
@@ -518,7 +521,7 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     // Before the recalculation the terrain has no mesh; afterwards the editor draws it.
     // Beside the World Tree, whose folder icons share the terrain's yellow.
     EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour, 160), 50);
-    EXPECT_GT(CountFilePixels(dir / "snapshot00011.bmp", TerrainColour, 160), 1000);
+    EXPECT_GT(CountFilePixels(dir / "snapshot00015.bmp", TerrainColour, 160), 1000);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     // The game writes nothing when it loads a world: what the editor did not leave it blends
@@ -545,13 +548,13 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
-                  NewTerrainScript(map, rules) + "10 control 432 1327                  # Recalc\n"
-                                                 "11 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "12 control 432 1327                  # Recalc again\n"
-                                                 "13 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "14 command 32825                     # Save World\n"
-                                                 "15 command 32771                     # Exit\n",
-                  20);
+                  NewTerrainScript(map, rules) + "14 control 432 1327                  # Recalc\n"
+                                                 "15 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "16 control 432 1327                  # Recalc again\n"
+                                                 "17 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "18 command 32825                     # Save World\n"
+                                                 "19 command 32771                     # Exit\n",
+                  24);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
