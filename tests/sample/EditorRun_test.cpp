@@ -663,12 +663,17 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
                              "3 command 32837                      # View World-Tree\n"
                              "4 tree 198 select unnamed\\Haus_C\n"
                              "4 key ESCAPE press                   # the house is not drawn as selected\n"
-                             "5 dialog 331 ok 1080=16              # the properties: texture size 16\n"
+                             "5 dialog 331 wait\n"
                              "5 control 198 32921                  # Calc ShadowMaps...\n"
-                             "8 command 32825                      # Save World\n"
-                             "10 command 32823                     # Start Game\n"
-                             "31 command 32771                     # Exit\n",
-                             40, "VAREK_SNAPSHOTS=4,5,30");
+                             "6 clickcontrol 331 1080              # the texture size: 64\n"
+                             "7 key BACK press\n"
+                             "8 key BACK press\n"
+                             "9 char 16\n"
+                             "10 clickcontrol 331 1                # OK: the run\n"
+                             "13 command 32825                     # Save World\n"
+                             "15 command 32823                     # Start Game\n"
+                             "36 command 32771                     # Exit\n",
+                             45, "VAREK_SNAPSHOTS=4,12,35");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -680,18 +685,25 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
     ASSERT_NE(house, std::string::npos) << dump;
     std::istringstream lines(dump.substr(house, dump.find("\n  group ", house) - house));
     int litMaps = 0;
+    unsigned widest = 0;
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find(" shadow ");
         unsigned w = 0, h = 0;
         int r = 0, g = 0, b = 0;
         if (at != std::string::npos &&
-            std::sscanf(line.c_str() + at, " shadow %ux%u brightest (%d, %d, %d)", &w, &h, &r, &g, &b) == 5 &&
-            w * h > 1 && r + g + b > 64 + 64 + 70 + 30)
-            ++litMaps;
+            std::sscanf(line.c_str() + at, " shadow %ux%u brightest (%d, %d, %d)", &w, &h, &r, &g, &b) == 5) {
+            widest = std::max({widest, w, h});
+            if (w * h > 1 && r + g + b > 64 + 64 + 70 + 30)
+                ++litMaps;
+        }
     }
     EXPECT_GT(litMaps, 0) << dump.substr(house, 3000);
+    // The texture size typed, 16 texels a unit in place of the 64 shown: the house's widest
+    // patch stays below 200 texels (64 would make it about 500).
+    EXPECT_GT(widest, 0u) << dump.substr(house, 3000);
+    EXPECT_LT(widest, 200u) << dump.substr(house, 3000);
     // The frame after the run shows the house with its lightmaps.
-    EXPECT_GT(DifferentPixels(dir / "snapshot00004.bmp", dir / "snapshot00005.bmp"), 500);
+    EXPECT_GT(DifferentPixels(dir / "snapshot00004.bmp", dir / "snapshot00012.bmp"), 500);
     ASSERT_EQ(RunGame(dir, "game_after.bmp"), 0) << ReadText(dir / "game.txt");
     EXPECT_GT(DifferentPixels(dir / "game_before.bmp", dir / "game_after.bmp"), 500);
     // The house's street wall at the left, below the statistics: darkened by its night
@@ -703,7 +715,7 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
     EXPECT_LT(after, before * 0.6);
     EXPECT_GT(after, before * 0.18) << "the lightmap laid on twice";
     // The game started from the editor lights its street as the game program does.
-    const SRegion fromEditor = Mean(ReadBytes(dir / "snapshot00030.bmp"), 0, 0, 640, 480);
+    const SRegion fromEditor = Mean(ReadBytes(dir / "snapshot00035.bmp"), 0, 0, 640, 480);
     const SRegion fromGame = Mean(ReadBytes(dir / "game_after.bmp"), 0, 0, 640, 480);
     EXPECT_NEAR(fromEditor.r + fromEditor.g + fromEditor.b, fromGame.r + fromGame.g + fromGame.b, 30.0);
     EXPECT_GT(fromEditor.distinct, 40);
