@@ -488,10 +488,11 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
         fs::remove_all(dir);
 }
 
-// A terrain of the default 30 x 30 made in the editor: a heightmap that rises from a flat middle
-// to the corners, with a yellow family in the valley and a cyan one on the slopes. Saved, loaded
-// again and looked at from near one of its corners, far from its middle: it is drawn there, as
-// its group's bounds hold the whole terrain.
+// A terrain made in the editor, its name, width and depth (120 in place of the default 30) typed
+// into their fields: a heightmap that rises from a flat middle to the edges, with a yellow family
+// in the valley and a cyan one on the slopes. Saved, loaded again and looked at from a point typed
+// into Position Camera near one of its corners, far from its middle: it is drawn there, as its
+// group's bounds hold the whole terrain.
 TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
 {
     const fs::path dir = TempFolder("editor_terrain_corner");
@@ -512,38 +513,110 @@ TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
     const std::string make = "3 command 32837                      # View World-Tree\n"
                              "4 tree 198 select unnamed\n"
-                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 dialog 370 wait\n"
                              "5 control 198 33015                  # New Terrain...\n"
-                             "6 tree 198 select unnamed\\Hill\\Hill\n"
-                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
-                             "8 dialog 1536 ok 1152=map.tif\n"
-                             "8 control 432 1324                   # Browse... the heightmap\n"
-                             "9 dialog 1536 ok 1152=rules.txt\n"
-                             "9 control 432 1325                   # Browse... the rule file\n"
-                             "10 control 432 1327                  # Recalc\n"
-                             "12 command 32825                     # Save World\n"
-                             "14 command 32771                     # Exit\n";
-    int rc = RunEditorWith(dir, make, 16);
+                             "6 clickcontrol 370 1174              # the terrain's name\n"
+                             "7 char Hill\n"
+                             "8 key RETURN press\n"
+                             "10 tree 198 select unnamed\\Hill\\Hill\n"
+                             "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
+                             "13 dialog 1536 ok 1152=map.tif\n"
+                             "13 clickcontrol 432 1324             # Browse... the heightmap\n"
+                             "15 dialog 1536 ok 1152=rules.txt\n"
+                             "15 clickcontrol 432 1325             # Browse... the rule file\n"
+                             "17 clickcontrol 432 1035             # Width: 30\n"
+                             "18 key BACK press\n"
+                             "19 key BACK press\n"
+                             "20 char 120\n"
+                             "21 clickcontrol 432 1036             # Height: 30\n"
+                             "22 key BACK press\n"
+                             "23 key BACK press\n"
+                             "24 char 120\n"
+                             "25 clickcontrol 432 1327             # Recalc\n"
+                             "28 command 32825                     # Save World\n"
+                             "30 command 32771                     # Exit\n";
+    int rc = RunEditorWith(dir, make, 32);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     ASSERT_NE(DumpAfterFirstLine(dir, "Varek.wld").find("terrain \"Hill\""), std::string::npos);
 
-    // Looking along +z at a point 13 units out on both axes: the corner's slope fills the view.
-    const std::string look = "2 dialog 431 ok 1189=13 1190=3 1191=13\n"
+    // Looking along +z at a point 40 units out on both axes, 10 up: the valley near the corner
+    // fills the lower part of the view, the terrain's middle lies behind the camera.
+    const std::string look = "2 dialog 431 wait\n"
                              "2 key CONTROL down\n"
                              "2 key D press                        # Position Camera\n"
                              "2 key CONTROL up\n"
-                             "4 snapshot corner.bmp\n"
-                             "5 command 32771                      # Exit\n";
-    rc = RunEditorWith(dir, look, 7);
+                             "3 clickcontrol 431 1189              # X: 0\n"
+                             "4 key BACK press\n"
+                             "5 char 40\n"
+                             "6 clickcontrol 431 1190              # Y: 0\n"
+                             "7 key BACK press\n"
+                             "8 char 10\n"
+                             "9 clickcontrol 431 1191              # Z: 0\n"
+                             "10 key BACK press\n"
+                             "11 char 40\n"
+                             "12 key RETURN press\n"
+                             "15 snapshot corner.bmp\n"
+                             "16 command 32771                     # Exit\n";
+    rc = RunEditorWith(dir, look, 18);
     log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     // Yellow in the valley, cyan on the slope, lit or not.
     const auto terrain = [](int r, int g, int b) {
         return (r > b + 80 && g > b + 80 && std::abs(r - g) < 40) ||
                (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
     };
     EXPECT_GT(CountFilePixels(dir / "corner.bmp", terrain, 260), 8000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The chair's mesh in the Model Tree, the pointer held still on it: its tip opens after half a
+// second of frames and shows the description in dark lines on the pale tip, one line each for
+// the name, the counts, the material and its colour, the texture ("Tex: 'wood' (128x128, ...)")
+// and the bounding sphere's centre and radius: seven lines.
+TEST(EditorFilesRun, TheModelTreeTipDescribesAMeshWithItsTexture)
+{
+    const fs::path dir = TempFolder("editor_mesh_tip");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string script = "2 command 32784                      # View Model-List\n"
+                               "3 tree 190 select Models\\Furniture\\Stuhl\n"
+                               "4 key F6 press                       # Model View\n"
+                               "5 command 32778                      # View Model-Tree\n"
+                               "6 tree 183 select Stuhl\\Stuhl\n"
+                               "7 move 70 69\n"
+                               "8 move 75 69                         # onto the mesh's line\n"
+                               "24 snapshot tip.bmp\n"
+                               "25 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 27);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The tip: the rows below the pointer that are mostly of the tip's pale colour, and the
+    // dark text pixels on them.
+    const std::vector<uint8_t> bmp = ReadBytes(dir / "tip.bmp");
+    int tipRows = 0, dark = 0;
+    for (int y = 70; y < 300; ++y) {
+        int pale = 0, text = 0;
+        for (int x = 70; x < 400; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (!BmpPixel(bmp, x, y, &w, &h, &rgb))
+                continue;
+            const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+            pale += r > 245 && g > 245 && b > 210 && b < 240;
+            text += r < 90 && g < 90 && b < 90;
+        }
+        if (pale > 100) {
+            ++tipRows;
+            dark += text;
+        }
+    }
+    // Seven lines of the 13-pixel font and the frame: six (no texture line) would be 82 rows.
+    EXPECT_GE(tipRows, 7 * 13) << "rows of the tip";
+    EXPECT_GT(dark, 7 * 60) << "dark text pixels on the tip";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
