@@ -88,6 +88,8 @@ export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy DBUS_SES
 # Exit-time leaks are left to the leak tests; a report is a finding, whatever else the run did.
 export LSAN_OPTIONS=detect_leaks=0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# Undefined behaviour's report with its stack, for where it is.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 # A line of the log or the output that names an internal error.
 internal_error='[Ii]nternal error|[Aa]ssertion.*failed|terminate called|[Uu]nhandled exception|[Pp]ure virtual'
@@ -194,7 +196,9 @@ judge() {
     kind=$(echo "$line" | sed -E 's/.*(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer): ([a-zA-Z-]+).*/\2/; s/.*(runtime error: [a-z ]+).*/\1/')
     where=$(grep -a -m1 -E '^ *#[0-9]+ .* in .*(GAMES|LIBS|platform|launcher)/' "$dir/output.txt" |
       sed -E 's/.* in ([^ ]+) .*\/((GAMES|LIBS|platform|launcher)\/[^:]+).*/\1 \2/')
-    # Else the library of the top frame; never an address or a process id, which differ by run.
+    # Else the place undefined behaviour names;
+    [ -n "$where" ] || where=$(echo "$line" | grep -a -oE '(GAMES|LIBS|platform|launcher)/[^: ]+:[0-9]+' | head -n 1)
+    # else the library of the top frame; never an address or a process id, which differ by run.
     [ -n "$where" ] || where=$(grep -a -m1 -E '^ *#0 ' "$dir/output.txt" | sed -E 's/.*[ (]\/[^ ]*\/([^/ +]+)\+0x.*/\1/; s/.* in ([^ ]+).*/\1/')
     echo "sanitizer: $kind at $where"
     return
