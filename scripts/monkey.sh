@@ -195,7 +195,7 @@ judge() {
     local kind where
     kind=$(echo "$line" | sed -E 's/.*(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer): ([a-zA-Z-]+).*/\2/; s/.*(runtime error: [a-z ]+).*/\1/')
     where=$(grep -a -m1 -E '^ *#[0-9]+ .* in .*(GAMES|LIBS|platform|launcher)/' "$dir/output.txt" |
-      sed -E 's/.* in ([^ ]+) .*\/((GAMES|LIBS|platform|launcher)\/[^:]+).*/\1 \2/')
+      sed -E 's/^ *#[0-9]+ 0x[0-9a-f]+ in (.+) \/[^ ]*\/((GAMES|LIBS|platform|launcher)\/[^:]+).*/\1 \2/')
     # Else the place undefined behaviour names;
     [ -n "$where" ] || where=$(echo "$line" | grep -a -oE '(GAMES|LIBS|platform|launcher)/[^: ]+:[0-9]+' | head -n 1)
     # else the library of the top frame; never an address or a process id, which differ by run.
