@@ -1,6 +1,7 @@
 // A world file let go over the running game, and over the editor while it plays its world, takes
 // the place of the world in view. The dynamic lights sorted when the game started belong to the
-// world that goes: the frames after the drop light the characters without reaching for them (the
+// world that goes: the frames after the drop light the characters without reaching for them, and
+// a game started on the dropped world does not reach for the passers-by of the old one (the
 // sanitizer build ends a run that reads freed memory with a report and a failed exit code).
 // A damaged world let go there leaves nothing of itself or of the world before for a later frame
 // or save to reach, and the player's autosave stays.
@@ -42,11 +43,19 @@ protected:
 TEST_F(DroppedWorldRun, AWorldDroppedOnTheGameIsDrawnWithoutTheLightsOfTheWorldBefore)
 {
     // After the intro's fade the hero stands lit on the pavement; the world is dropped again.
+    // Then F11 starts a game on it: the passers-by found at the first start went with the
+    // old world and are not taken out of play again.
     std::ofstream(dir / "script.txt") << "14 answer ok    # the world in view goes\n"
                                          "14 drop Varek.wld\n"
-                                         "18 snapshot after.bmp\n";
-    ASSERT_EQ(Run("Varek", 20), 0) << ReadText(dir / "output.txt");
+                                         "18 snapshot after.bmp\n"
+                                         "20 key F11 press\n";
+    ASSERT_EQ(Run("Varek", 23), 0) << ReadText(dir / "output.txt");
     ExpectLoadedAgain();
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(
+        log.find("Initializing game...", log.find("World loaded successfuly", log.find("Dropped file '"))),
+        std::string::npos)
+        << log;
     // The loaded world is drawn.
     const std::vector<uint8_t> shot = ReadBytes(dir / "after.bmp");
     const SRegion whole = Mean(shot, 0, 0, 640, 480);
