@@ -486,11 +486,8 @@ TEST_F(BurglaryEnd,
                       ec);
 
     // The new plan's gang starts on the pavement before the jeweller's, not by the phone box.
-    const size_t where = log.find("Where Hero at ", recording);
-    ASSERT_NE(where, std::string::npos) << log;
-    int ms = 0;
     float x = 0, y = 0, z = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+    ASSERT_TRUE(HeroPlaceAfter(log, recording, &x, &y, &z)) << log;
     EXPECT_NEAR(x, 0.6f, 0.05f);
     EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
 
