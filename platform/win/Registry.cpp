@@ -2,6 +2,7 @@
 #include "platform/win/RegistryText.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -378,23 +380,12 @@ void ReportOnce(const std::string& what, const char* format, Args... args)
 // The file's bytes, or the system's error number (a folder gives EISDIR).
 int ReadWhole(const fs::path& p, std::string& text)
 {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char buffer[16384];
-    int error = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = errno;
-        if (n <= 0)
-            break;
-        text.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return error;
+    std::vector<uint8_t> bytes;
+    std::error_code error;
+    if (!platform::ReadFile(p.string(), bytes, &error))
+        return error.value() ? error.value() : EIO;
+    text.assign(bytes.begin(), bytes.end());
+    return 0;
 }
 
 // The root's file as it now is on disk, with the changes still waiting made in it; parsed
