@@ -11,6 +11,7 @@
 #include "LIBS/System/CVector.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1025,6 +1026,34 @@ TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
     EXPECT_NEAR(PlacedY(before, "Baum"), 0.45f, 0.01f);
     EXPECT_NE(after.find("\"*hero_car\" at ("), before.find("\"*hero_car\" at (")) << "the car moved";
     EXPECT_NEAR(PlacedY(after, "*hero_car"), PlacedY(before, "*hero_car"), 0.01f) << after;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// Double clicks in the perspective view pick what lies under the pointer. Each pick draws the
+// objects one by one and looks at the pixel after each: the same run with the pointer only
+// moving about must not take much less time. Before, each look read the whole picture back
+// from the card, and one double click on the sample took seconds (half a minute and more in
+// the checked build on a busy machine).
+TEST(EditorRun, DoubleClicksInThePerspectiveViewPickWithoutReadingTheWholePictureEachTime)
+{
+    const fs::path dir = TempFolder("editor_picks");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const auto timed = [&](const char* verb) {
+        std::ostringstream script;
+        for (int i = 0; i < 16; ++i)
+            script << 4 + 2 * i << ' ' << verb << ' ' << 120 + (i * 97) % 400 << ' ' << 140 + (i * 61) % 260
+                   << '\n';
+        std::ofstream(dir / "script.txt") << script.str();
+        const auto began = std::chrono::steady_clock::now();
+        const int rc = RunEditor(dir);
+        EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    };
+    const double moving = timed("move");
+    const double picking = timed("dblclick left");
+    EXPECT_LT(picking, 2.0 * moving + 10.0) << "moving " << moving << " s, picking " << picking << " s";
+    EXPECT_NE(ReadText(dir / "log.txt").find("World loaded successfuly"), std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
