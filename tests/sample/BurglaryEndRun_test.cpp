@@ -46,8 +46,8 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // With the watchman in the way the hero stands in front of the picklock as the camera sees
     // it and takes the pointer: the picklock's bubble does not open in this variant.
-    for (const char* failure :
-         {"not in the view", "text not found", "Warning: task skipped", "Writing '", "Saving '"})
+    for (const char* failure : {"not in the view", "no object by that name", "text not found",
+                                "Warning: task skipped", "Writing '", "Saving '"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
     // Saved, back at the plan selection, loaded to be carried out, and after the failed run the
@@ -162,8 +162,8 @@ protected:
         const int rc = RunScriptedGame(dir, frames);
         const std::string log = ReadText(dir / "log.txt");
         EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-        for (const char* failure : {"not in the view", "Bubble: not open", "text not found",
-                                    "Warning: task skipped", "Writing '", "Saving '"})
+        for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open",
+                                    "text not found", "Warning: task skipped", "Writing '", "Saving '"})
             EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
         const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
         fs::create_directories(kept, ec);
