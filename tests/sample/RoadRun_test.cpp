@@ -103,7 +103,7 @@ const std::string kRoadNewGameToThePhone =
     "847 move 460 240\n"
     "848 move 440 240\n"
     "849 up right 440 240\n"
-    "860 click left 580 20   # up the pavement (the dealer's answer takes the first)\n"
+    "860 click left 580 20   # up the pavement (it ends the dealer's answer too)\n"
     "870 click left 580 20\n"
     "1050 click left 340 20  # on up\n"
     "1160 click left 340 20  # by Haus_C\n"
