@@ -46,8 +46,8 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // With the watchman in the way the hero stands in front of the picklock as the camera sees
     // it and takes the pointer: the picklock's bubble does not open in this variant.
-    for (const char* failure :
-         {"not in the view", "text not found", "Warning: task skipped", "Writing '", "Saving '"})
+    for (const char* failure : {"not in the view", "no object by that name", "text not found",
+                                "Warning: task skipped", "Writing '", "Saving '"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
     // Saved, back at the plan selection, loaded to be carried out, and after the failed run the
@@ -162,8 +162,8 @@ protected:
         const int rc = RunScriptedGame(dir, frames);
         const std::string log = ReadText(dir / "log.txt");
         EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-        for (const char* failure : {"not in the view", "Bubble: not open", "text not found",
-                                    "Warning: task skipped", "Writing '", "Saving '"})
+        for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open",
+                                    "text not found", "Warning: task skipped", "Writing '", "Saving '"})
             EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
         const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
         fs::create_directories(kept, ec);
@@ -368,8 +368,8 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3640 snapshot sold.bmp\n";
 
 // From the fence on, still in the same game: the view turned so that the dealer beside the
-// counter shows, a hand laid on him and a click on the drill his screen offers; two clicks out
-// onto the terrace (the dealer's answer takes the first) and one onto the west pavement, the view
+// counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
+// the terrace (it ends the dealer's answer too) and one onto the west pavement, the view
 // zoomed out and turned up the street, four walks up the pavement (the last two along its house
 // side: by the kerb the parked cars stand in the way) and, once the hero is near, a hand on the
 // phone box.
@@ -390,7 +390,6 @@ const std::string kFromTheFenceToTheJewellers =
     "3804 up left\n"
     "3812 says Haendler\n"
     "3830 click left 60 240   # out onto the terrace\n"
-    "3840 click left 60 240\n"
     "3915 click left 100 300  # the west pavement\n"
     "3990 wheel -16\n"
     "4007 down right 240 240  # the view turned up the street\n"

@@ -479,6 +479,7 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("page cannot be read"), std::string::npos) << log;
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
     const size_t says = log.find("Says Hero: ");
     ASSERT_NE(says, std::string::npos) << log;
     const std::string bubble = log.substr(says, log.find('\n', says) - says);
