@@ -1010,6 +1010,13 @@ bool EnsureContext(SDL_Window* window)
     // Windows move by their caption only, as dialogs do.
     io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui::StyleColorsClassic();
+    // Windows, their captions, lists and menus hide what lies behind them, as the system draws
+    // them: the style's slightly see-through backs let a window's text show through the one
+    // over it.
+    ImGuiStyle& style = ImGui::GetStyle();
+    for (ImGuiCol back : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_TitleBg, ImGuiCol_TitleBgActive,
+                          ImGuiCol_TitleBgCollapsed, ImGuiCol_MenuBarBg})
+        style.Colors[back].w = 1.0f;
     ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
     ImGui_ImplOpenGL2_Init();
     s.context = true;
