@@ -167,16 +167,18 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
            "60 tree 339 rclick "
         << at
         << "SetFlag\n"
-           "60 dialog 344 ok 1109=1\n"
+           "60 dialog 344 wait\n"
            "60 command 32960                     # Edit Task...\n"
-           "61 tree 339 rclick "
+           "61 clickcontrol 344 1109             # Critical\n"
+           "63 clickcontrol 344 1                # OK\n"
+           "66 tree 339 rclick "
         << at
         << "DoNothing\n"
-           "61 answer ok\n"
-           "61 command 32959                     # Delete Task\n"
-           "63 command 32825                     # Save World\n"
-           "65 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 67);
+           "66 answer ok\n"
+           "66 command 32959                     # Delete Task\n"
+           "68 command 32825                     # Save World\n"
+           "70 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 72);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
