@@ -1,7 +1,7 @@
 // The houses are drawn cut open at the floor the hero stands on: planning the burglary, the hero
 // picks the target's front door, goes in and walks up its stairs. On the ground floor the upper
 // floor is left out and the view looks into the room; once he is on the stairs the upper floor is
-// his, and it is drawn (its walls and the roof over it).
+// his, and it is drawn (its walls and the roof over it), fading in within a second.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -54,13 +54,14 @@ const std::string kInAndUpTheStairs =
     "1450 click left 240 364   # high up the stairs\n"
     "1500 where Hero\n"
     "1500 snapshot ground_floor.bmp\n"
+    "1547 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
-    "1560 snapshot stairs.bmp\n";
+    "1572 snapshot stairs.bmp\n";
 
 TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
 {
     std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor << kInAndUpTheStairs;
-    ASSERT_EQ(RunScriptedGame(dir, 1562), 0) << ReadText(dir / "output.txt");
+    ASSERT_EQ(RunScriptedGame(dir, 1574), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     float x = 0, y = 0, z = 0;
     // By the foot of the stairs on the ground floor, then high up them.
@@ -76,6 +77,11 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     const SRegion above = Mean(ReadBytes(dir / "stairs.bmp"), 250, 40, 450, 200);
     EXPECT_GT(above.r, above.b + 40) << "the roof of the upper floor";
     EXPECT_GT(above.r, above.g + 20) << "the roof of the upper floor";
+    // The upper floor comes back as the hero climbs above the ground floor's ceiling, and it fades
+    // in: a quarter of a second later the roof is there only in part, the room below still shows.
+    const SRegion fading = Mean(ReadBytes(dir / "fading_in.bmp"), 250, 40, 450, 200);
+    EXPECT_GT(fading.r - fading.b, below.r - below.b + 15) << "the roof has begun to come in";
+    EXPECT_LT(fading.r - fading.b, above.r - above.b - 30) << "the roof is not there at once";
 }
 
 } // namespace
