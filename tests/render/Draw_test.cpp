@@ -176,6 +176,7 @@ TEST_F(HouseFromAbove, TheViewRectangleFramesTheWorld)
 
 TEST_F(HouseFromAbove, FadedObjectsLeaveTheOpaquePass)
 {
+    ClearFrameData();
     HouseWorld w;
     w.slab2->factor = 0.999f;
     RenderWorldFrame(nullptr, 1000);
@@ -184,6 +185,28 @@ TEST_F(HouseFromAbove, FadedObjectsLeaveTheOpaquePass)
     // Still drawn, after the opaque pass, with its 0.999 opacity.
     const uint32_t c = PixelAt(CVector(-1.0f, 1.7f, -1.0f));
     EXPECT_GT(c & 0xFF, 0xF0u);
+}
+
+// A fading object's opacity rises from where it stood by the seconds since its first faded frame,
+// and never past 1.0, however long the pause; at 1.0 the opaque pass has it again.
+TEST_F(HouseFromAbove, AFadingObjectRisesWithTheSecondsUpToOne)
+{
+    ClearFrameData();
+    HouseWorld w;
+    w.slab2->factor = 0.25f;
+    const struct
+    {
+        int32_t time;
+        float opacity;
+    } frames[] = {{5000, 0.25f}, {5500, 0.75f}, {5740, 0.99f}, {905000, 1.0f}};
+    for (const auto& f : frames) {
+        RenderWorldFrame(nullptr, f.time);
+        EXPECT_NEAR(w.slab2->factor, f.opacity, 1e-4f) << f.time;
+        EXPECT_EQ(FadedObjects.size(), 1u) << f.time;
+    }
+    RenderWorldFrame(nullptr, 905040);
+    EXPECT_TRUE(FadedObjects.empty());
+    EXPECT_EQ(PixelAt(CVector(-1.0f, 1.7f, -1.0f)), 0x0000FFu) << "the upper slab drawn opaque";
 }
 
 TEST_F(HouseFromAbove, CharactersLeaveWithTheRoomTheyStandIn)

@@ -516,9 +516,10 @@ float RiseFade(CWorldObject* object, int32_t now)
     if (!data.fading) {
         data.fading = true;
         data.fadeStart = now;
+        data.fadeFrom = std::clamp(object->factor, 0.0f, 1.0f);
     }
     const float seconds = float(std::abs(int64_t(now) - int64_t(data.fadeStart))) / 1000.0f;
-    object->factor = std::min(1.0f, seconds);
+    object->factor = std::min(1.0f, data.fadeFrom + seconds);
     if (object->factor >= 1.0f)
         data.fading = false;
     return object->factor;
