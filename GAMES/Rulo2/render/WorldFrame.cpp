@@ -125,6 +125,7 @@ void SetFogStates(const D3DDeviceInfo& info)
         DX.device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, info.rangeFog);
     }
     SentFog.valid = true;
+    RenderCache.fogStatesSent = true;
     std::copy(CurrentFogColor, CurrentFogColor + 3, SentFog.colour);
     SentFog.start = FogStartInUse();
     SentFog.end = FogEndInUse();
@@ -140,7 +141,7 @@ void ApplyViewFog(bool gameView)
     SetFog(FogInView(gameView));
     if (!RenderCache.fog || !DX.deviceInfo)
         return;
-    if (!SentFog.valid || !std::equal(CurrentFogColor, CurrentFogColor + 3, SentFog.colour) ||
+    if (!SentFog.valid || !RenderCache.fogStatesSent || !std::equal(CurrentFogColor, CurrentFogColor + 3, SentFog.colour) ||
         SentFog.start != FogStartInUse() || SentFog.end != FogEndInUse())
         SetFogStates(*DX.deviceInfo);
 }
