@@ -141,7 +141,8 @@ void ApplyViewFog(bool gameView)
     SetFog(FogInView(gameView));
     if (!RenderCache.fog || !DX.deviceInfo)
         return;
-    if (!SentFog.valid || !RenderCache.fogStatesSent || !std::equal(CurrentFogColor, CurrentFogColor + 3, SentFog.colour) ||
+    if (!SentFog.valid || !RenderCache.fogStatesSent ||
+        !std::equal(CurrentFogColor, CurrentFogColor + 3, SentFog.colour) ||
         SentFog.start != FogStartInUse() || SentFog.end != FogEndInUse())
         SetFogStates(*DX.deviceInfo);
 }
