@@ -1,8 +1,8 @@
 // The houses are drawn cut open at the floor the hero stands on: planning the burglary, the hero
 // picks the target's front door, goes in and walks up its stairs. On the ground floor the upper
 // floor is left out and the view looks into the room; once he is on the stairs the upper floor is
-// his, and it is drawn (its walls and the roof over it). Back out on the pavement the house is
-// whole again, and its open door shows the room behind it.
+// his, and it is drawn (its walls and the roof over it), fading in within a second. Back out on
+// the pavement the house is whole again, and its open door shows the room behind it.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -55,26 +55,27 @@ const std::string kInAndUpTheStairs =
     "1450 click left 240 364   # high up the stairs\n"
     "1500 where Hero\n"
     "1500 snapshot ground_floor.bmp\n"
+    "1547 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
-    "1560 snapshot stairs.bmp\n";
+    "1572 snapshot stairs.bmp\n";
 
 // From the stairs back down, out through the open front door and onto the pavement south of the
 // garden path; the view then turned to look west, at the house's front with the open door.
-const std::string kOutOfTheHouse = ClickAt(1562, 216, 437, "record again") +
-                                   "1568 click left 600 330   # the pavement\n"
-                                   "1800 where Hero\n"
-                                   "1800 snapshot outside.bmp\n"
-                                   "1802 down right 320 240\n"
-                                   "1804 move 330 240\n"
-                                   "1806 move 345 240\n"
-                                   "1808 up right 345 240\n"
-                                   "1820 snapshot open_door.bmp\n";
+const std::string kOutOfTheHouse = ClickAt(1574, 216, 437, "record again") +
+                                   "1580 click left 600 330   # the pavement\n"
+                                   "1812 where Hero\n"
+                                   "1812 snapshot outside.bmp\n"
+                                   "1814 down right 320 240\n"
+                                   "1816 move 330 240\n"
+                                   "1818 move 345 240\n"
+                                   "1820 up right 345 240\n"
+                                   "1832 snapshot open_door.bmp\n";
 
 TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
 {
     std::ofstream(dir / "script.txt")
         << kPlanAtThePhone << kPickTheFrontDoor << kInAndUpTheStairs << kOutOfTheHouse;
-    ASSERT_EQ(RunScriptedGame(dir, 1822), 0) << ReadText(dir / "output.txt");
+    ASSERT_EQ(RunScriptedGame(dir, 1834), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     float x = 0, y = 0, z = 0;
     // By the foot of the stairs on the ground floor, then high up them.
@@ -90,6 +91,11 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     const SRegion above = Mean(ReadBytes(dir / "stairs.bmp"), 250, 40, 450, 200);
     EXPECT_GT(above.r, above.b + 40) << "the roof of the upper floor";
     EXPECT_GT(above.r, above.g + 20) << "the roof of the upper floor";
+    // The upper floor comes back as the hero climbs above the ground floor's ceiling, and it fades
+    // in: a quarter of a second later the roof is there only in part, the room below still shows.
+    const SRegion fading = Mean(ReadBytes(dir / "fading_in.bmp"), 250, 40, 450, 200);
+    EXPECT_GT(fading.r - fading.b, below.r - below.b + 15) << "the roof has begun to come in";
+    EXPECT_LT(fading.r - fading.b, above.r - above.b - 30) << "the roof is not there at once";
 
     // Out on the pavement, clear of the door he opened, the hero is in no house: the target stands
     // whole, its roof over it (above him, to the left), as every house he is not in. It stayed cut

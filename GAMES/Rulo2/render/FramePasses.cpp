@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
@@ -498,34 +499,96 @@ void DrawHighlight(CWorldObject* object)
     SetBlendMode(0);
 }
 
-void DrawTransparentAndFaded()
+namespace {
+
+// One entry of the transparent-batch list in its own blend mode.
+void DrawListedBatch(const STransparentBatch& b)
+{
+    SetBlendMode(b.mesh->materials[b.material].transparency);
+    DrawMeshBatch(b.mesh, b.material, b.objectMatrix);
+}
+
+// The fade of an object that came into view: it rises with the seconds since then, up to 1.0,
+// where the opaque pass takes the object again. The start is taken on the first faded frame.
+float RiseFade(CWorldObject* object, int32_t now)
+{
+    SFrameData& data = FrameData(object);
+    if (!data.fading) {
+        data.fading = true;
+        data.fadeStart = now;
+        data.fadeFrom = std::clamp(object->factor, 0.0f, 1.0f);
+    }
+    const float seconds = float(std::abs(int64_t(now) - int64_t(data.fadeStart))) / 1000.0f;
+    object->factor = std::min(1.0f, data.fadeFrom + seconds);
+    if (object->factor >= 1.0f)
+        data.fading = false;
+    return object->factor;
+}
+
+void DrawFadingObject(CWorldObject* object, float fade)
+{
+    CRootNode* model = DrawModelOf(object, true);
+    if (!model)
+        return;
+    SetClipping(GetVisibility(object) == VIS_CLIPPED);
+    SetBlendMode(1);
+    const CMatrix m = ObjectWorldMatrix(object);
+    ForEachMesh(model, [&](CMeshNode* mesh) {
+        for (int32_t k = 0; k < mesh->materialCount; ++k) {
+            CMeshMaterial& mm = mesh->materials[k];
+            if (!BatchInRange(*mesh, mm))
+                continue;
+            // Without lighting the material's alpha does not reach the picture.
+            D3DMATERIAL7 d = MaterialOf(mm.surface);
+            if (PassOptions.lighting) {
+                d.diffuse.a *= fade;
+                d.ambient.a *= fade;
+            }
+            CMatrix world;
+            CMatrix::multiply(world, mesh->worldMatrix, m);
+            SetWorldMatrix(world);
+            SetCulling(mesh->backfaceCulling && PassOptions.culling);
+            SetMaterialCached(&d);
+            SetTextureCached(PassOptions.textures ? TextureSurfaceOf(mm) : nullptr, 0);
+            DrawBatch(*mesh, mm);
+        }
+    });
+    SetClipping(true);
+}
+
+} // namespace
+
+void DrawTransparentAndFaded(bool fog, uint32_t fogColour, int32_t now)
 {
     if (!DX.device)
         return;
+    SetFog(fog);
+    SetLighting(PassOptions.lighting);
+    SetClipping(true);
+    SetBlendMode(4);
+    // Alpha-tested surfaces write depth: they go first, so that what is seen through the
+    // translucent ones is already there.
+    for (const STransparentBatch& b : TransparentBatches)
+        if (b.mesh->materials[b.material].transparency == 4)
+            DrawListedBatch(b);
     for (const STransparentBatch& b : TransparentBatches) {
-        SetBlendMode(b.mesh->materials[b.material].transparency);
-        DrawMeshBatch(b.mesh, b.material, b.objectMatrix);
+        const int32_t mode = b.mesh->materials[b.material].transparency;
+        if (mode == 1 || mode == 3)
+            DrawListedBatch(b);
     }
-    for (CWorldObject* object : FadedObjects) {
-        CRootNode* model = DrawModelOf(object, true);
-        if (!model)
-            continue;
-        SetBlendMode(1);
-        const CMatrix m = ObjectWorldMatrix(object);
-        ForEachMesh(model, [&](CMeshNode* mesh) {
-            for (int32_t k = 0; k < mesh->materialCount; ++k) {
-                CMeshMaterial& mm = mesh->materials[k];
-                D3DMATERIAL7 d = MaterialOf(mm.surface);
-                d.diffuse.a *= object->factor;
-                d.ambient.a *= object->factor;
-                CMatrix world;
-                CMatrix::multiply(world, mesh->worldMatrix, m);
-                SetWorldMatrix(world);
-                SetMaterialCached(&d);
-                SetTextureCached(PassOptions.textures ? TextureSurfaceOf(mm) : nullptr, 0);
-                DrawBatch(*mesh, mm);
-            }
-        });
-    }
+    for (CWorldObject* object : FadedObjects)
+        DrawFadingObject(object, RiseFade(object, now));
+    // Added light does not take the fog's colour: far away it fades to nothing.
+    SetFog(fog);
+    if (fog)
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0);
+    SetLighting(PassOptions.lighting);
+    SetClipping(true);
+    SetBlendMode(2);
+    for (const STransparentBatch& b : TransparentBatches)
+        if (b.mesh->materials[b.material].transparency == 2)
+            DrawListedBatch(b);
+    if (fog)
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, fogColour);
     SetBlendMode(0);
 }
