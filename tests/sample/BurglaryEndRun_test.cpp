@@ -209,6 +209,39 @@ protected:
     }
 };
 
+// A plan that cannot be written (a folder stands where its file is written first): the game's
+// message box says which file and the system's reason, as the log does, not only that the plan
+// was not saved.
+TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
+{
+    const fs::path dir = CopyOfTheSample("plan_not_written");
+    const fs::path blocked = dir / "Savegame" / "CurrentPlans" / "plan000.pln.tmp";
+    fs::create_directories(blocked);
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << SaveThePlan(832) << "980 snapshot message.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 982), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const std::string why =
+        "Writing '" + dir.string() + "\\Savegame\\CurrentPlans\\plan000.pln' failed: Is a directory";
+    const size_t failed = log.find(why);
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find("Screen opened: message box", failed), std::string::npos) << log;
+    // The box's text below its first two lines ("The plan could not be saved."): the file and the
+    // reason, five more lines of yellow letters (before, only the box's lower edge crossed there).
+    const std::vector<uint8_t> message = ReadBytes(dir / "message.bmp");
+    const int letters = CountPixels(message, 150, 178, 490, 286, [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) > 180 && (rgb >> 8 & 0xFF) > 180 && (rgb & 0xFF) < 120;
+    });
+    EXPECT_GT(letters, 1000) << "yellow pixels under the message's first lines";
+    fs::create_directories(fs::path(VAREK_ARTEFACT_DIR) / "burglary", ec);
+    fs::copy_file(dir / "message.bmp", fs::path(VAREK_ARTEFACT_DIR) / "burglary" / "plan_not_written.bmp",
+                  fs::copy_options::overwrite_existing, ec);
+    EXPECT_TRUE(fs::is_directory(blocked)) << "what is not the game's stays";
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
 // Without loot: the hero takes the picklock and gets back into the car. Carried out, the same
 // happens, the results screen opens as he gets in, and the burglary fails for lack of loot: no
 // alarm was raised, success was enabled and the hero is not caught. Its button tries again: the
