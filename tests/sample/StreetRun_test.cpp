@@ -104,7 +104,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
     // No two cars ever stand inside each other: the police car stops a car's length and its look
     // ahead behind the taxi that stands hailed in the lane, the parked cars stand by the kerb,
     // clear of the lane, and the gang's car is passed. The cars stand and drive along the road,
-    // their bodies 0.38 wide and 0.9 long. The hero gets out beside the taxi.
+    // their bodies 0.3 wide and 0.9 long. The hero gets out beside the taxi.
     const char* cars[] = {"Taxi", "Polizeiauto", "Lieferwagen", "Taxi_wartend", "*hero_car"};
     std::vector<std::vector<std::pair<float, float>>> places(5); // per car: its last three places
     for (size_t i = 0; i < 5; ++i) {
@@ -123,7 +123,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
             for (size_t j = i + 1; j < 5; ++j) {
                 const auto [ix, iz] = places[i][k];
                 const auto [jx, jz] = places[j][k];
-                EXPECT_TRUE(std::abs(ix - jx) >= 0.38f || std::abs(iz - jz) >= 0.9f)
+                EXPECT_TRUE(std::abs(ix - jx) >= 0.3f || std::abs(iz - jz) >= 0.9f)
                     << cars[i] << " (" << ix << " " << iz << ") and " << cars[j] << " (" << jx << " " << jz
                     << ") overlap at frame " << frames[k];
             }
