@@ -49,6 +49,37 @@ CNamedMaterial::CNamedMaterial(const char* text)
 
 namespace {
 
+// Whether the pick ray (as a whole line) passes through the model's bounding box, placed by the
+// object's angle and position. A car is long and low: the sphere around it reaches over the
+// pavement and the open road beside it, where a click means the ground, not the car.
+bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWorldObject* object,
+                      const CRootNode* model)
+{
+    const float c = std::cos(object->angle), s = std::sin(object->angle);
+    const CVector o = origin - object->position;
+    const float from[3] = {o.x * c - o.z * s, o.y, o.x * s + o.z * c};
+    const float along[3] = {direction.x * c - direction.z * s, direction.y,
+                            direction.x * s + direction.z * c};
+    const float lo[3] = {model->boundsMin.x, model->boundsMin.y, model->boundsMin.z};
+    const float hi[3] = {model->boundsMax.x, model->boundsMax.y, model->boundsMax.z};
+    float enter = -3.4028235e38f, leave = 3.4028235e38f;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(along[axis]) < 1e-12f) {
+            if (from[axis] < lo[axis] || from[axis] > hi[axis])
+                return false;
+            continue;
+        }
+        float t0 = (lo[axis] - from[axis]) / along[axis], t1 = (hi[axis] - from[axis]) / along[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
 // Device lights of the dynamic lighting for one object. A character lights itself with the world
 // lights nearest to it while "DynamicLights" is on: the three device lights are switched on for it,
 // each as far as it holds a light, and off again for everything else, which the sun lights alone.
@@ -285,6 +316,9 @@ void UpdateVisibleObjects(CWorldObject* hero)
         if (!pointable)
             continue;
         if (!RayHitsSphere(CursorRay.origin, CursorRay.direction, object->position, e.model->boundsRadius))
+            continue;
+        if (LogicKind(object) == KIND_CAR &&
+            !RayMeetsModelBox(CursorRay.origin, CursorRay.direction, object, e.model))
             continue;
         // Parts of an object are reached through it; only an open locker offers its contents, which
         // could never be taken out otherwise.
