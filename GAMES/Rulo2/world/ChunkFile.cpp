@@ -236,7 +236,7 @@ bool CChunkWriter::EndChunk()
     const size_t length = position_ - lengthAt - 4;
     if (length > bodyLimit) {
         if (tooLong.id == 0)
-            tooLong = {id, length};
+            tooLong = {id, length, {}};
         return false;
     }
     return Patch(lengthAt, uint32_t(length));
