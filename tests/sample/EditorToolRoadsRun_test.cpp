@@ -268,6 +268,69 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
         fs::remove_all(dir);
 }
 
+// The chair's material given a blend mode in the Material Manager, chosen from the drop-down
+// list by clicks: "Additive" adds the chair onto what lies behind it, brighter than the opaque
+// chair; the saved world, loaded again, draws it so; "Alpha-Tested" draws it solid again.
+TEST(EditorToolRoadsRun, ABlendModeChosenInTheMaterialManagerIsDrawnAndSavedWithTheModel)
+{
+    const fs::path dir = TempFolder("editor_blend_mode");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // The list opens under the field; its rows follow each other 17 pixels apart, and a row
+    // takes a click once the list has been drawn.
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "4 tree 190 select Models\\Furniture\\Stuhl\n"
+                                         "5 key F6 press                       # Model View\n"
+                                         "6 command 32778                      # View Model-Tree\n"
+                                         "7 tree 183 select Stuhl\\Stuhl\n"
+                                         "8 command 32885                      # View Material-Manager\n"
+                                         "9 move 450 240\n"
+                                         "9 wheel 4\n"
+                                         "11 snapshot opaque.bmp\n"
+                                         "12 clickcontrol 205 1068             # Blend Mode\n"
+                                         "15 click left 160 230                # Additive\n"
+                                         "17 move 450 240\n"
+                                         "18 snapshot additive.bmp\n"
+                                         "19 command 32825                     # Save World\n"
+                                         "20 answer ok\n"
+                                         "20 dialog 1536 ok 1152=Varek.wld\n"
+                                         "20 command 32792                     # Load World...\n"
+                                         "22 tree 190 select Models\\Furniture\\Stuhl\n"
+                                         "23 key F6 press                      # Model View\n"
+                                         "24 tree 183 select Stuhl\\Stuhl\n"
+                                         "25 snapshot reloaded.bmp\n"
+                                         "26 clickcontrol 205 1068\n"
+                                         "29 click left 160 264                # Alpha-Tested\n"
+                                         "31 move 450 240\n"
+                                         "32 snapshot tested.bmp\n"
+                                         "33 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 35);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Saving '"), std::string::npos) << log;
+    // The chair stands in the middle of the view, right of the tool windows.
+    constexpr int x0 = 280, y0 = 170, x1 = 360, y1 = 310;
+    const std::vector<uint8_t> opaque = ReadBytes(dir / "opaque.bmp"),
+                               added = ReadBytes(dir / "additive.bmp"),
+                               reloaded = ReadBytes(dir / "reloaded.bmp"),
+                               tested = ReadBytes(dir / "tested.bmp");
+    const auto light = [](const std::vector<uint8_t>& bmp) {
+        const SRegion m = Mean(bmp, x0, y0, x1, y1);
+        return m.r + m.g + m.b;
+    };
+    EXPECT_GT(light(opaque), 60.0) << "the chair is drawn";
+    EXPECT_GT(light(added), light(opaque) * 1.3) << "added light is brighter";
+    EXPECT_EQ(DifferingPixels(added, reloaded, x0, y0, x1, y1), 0) << "the saved world keeps the mode";
+    // Solid again: as bright as the opaque chair; only the selected mesh's outline, drawn over
+    // the surface at equal depth, takes a few other pixels.
+    EXPECT_NEAR(light(tested), light(opaque), light(opaque) * 0.06) << "drawn solid again";
+    EXPECT_LT(DifferingPixels(opaque, tested, x0, y0, x1, y1), 400);
+    EXPECT_GT(DifferingPixels(added, tested, x0, y0, x1, y1), 2000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The two parameters a designer gives in the 3-D view: an object double-clicked there and
 // taken with "Pick Object", a point where the locator is dragged to. The parameter windows
 // hide the Task List they open over (nothing of it shows through their backs), and the saved

@@ -295,11 +295,13 @@ inline std::string TypedFileName(int frame, int dialog, const std::string& open,
 }
 
 // The editor on the sample world, driven by "script.txt" for 40 fixed steps; its exit code.
-inline int RunEditor(const fs::path& dir)
+inline int RunEditor(const fs::path& dir, int frames = 40)
 {
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
-                      " VAREK_EXIT_AFTER_FRAMES=40 VAREK_INPUT_SCRIPT=script.txt"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt"
                       " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
 }
 
