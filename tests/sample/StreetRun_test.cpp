@@ -34,6 +34,56 @@ bool StreetWhere(const std::string& log, const std::string& name, bool last, flo
     return colon != std::string::npos && std::sscanf(log.c_str() + colon + 2, "%f %f %f", x, &y, z) == 3;
 }
 
+// A car's place as a "cars" line of the log gives it.
+struct SCarPlace
+{
+    std::string name;
+    float x, z, angle;
+};
+
+// The cars as the "cars" lines of the log that were written at that game time give them.
+std::vector<SCarPlace> CarsAt(const std::string& log, int ms)
+{
+    std::vector<SCarPlace> cars;
+    const std::string time = " at " + std::to_string(ms) + " ms: ";
+    for (size_t at = log.find("\nCar "); at != std::string::npos; at = log.find("\nCar ", at + 1)) {
+        const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+        const size_t mark = line.find(time);
+        float x = 0, y = 0, z = 0, angle = 0;
+        if (mark != std::string::npos &&
+            std::sscanf(line.c_str() + mark + time.size(), "%f %f %f angle %f", &x, &y, &z, &angle) == 4)
+            cars.push_back({line.substr(4, mark - 4), x, z, angle});
+    }
+    return cars;
+}
+
+std::string CarLines(const std::vector<SCarPlace>& cars)
+{
+    std::string lines;
+    for (const SCarPlace& c : cars)
+        lines += c.name + " " + std::to_string(c.x) + " " + std::to_string(c.z) + "\n";
+    return lines;
+}
+
+// Every two cars stand apart: their bodies, 0.3 wide and 0.9 long along the way they face, do not
+// meet. A car faces along the road (yaw 0 or pi) or across it.
+void ExpectNoCarsInsideEachOther(const std::vector<SCarPlace>& cars, const std::string& when)
+{
+    auto halves = [](const SCarPlace& c) {
+        const bool along = std::abs(std::cos(c.angle)) > 0.7f;
+        return std::pair<float, float>(along ? 0.15f : 0.45f, along ? 0.45f : 0.15f);
+    };
+    for (size_t i = 0; i < cars.size(); ++i)
+        for (size_t j = i + 1; j < cars.size(); ++j) {
+            const auto [ix, iz] = halves(cars[i]);
+            const auto [jx, jz] = halves(cars[j]);
+            EXPECT_TRUE(std::abs(cars[i].x - cars[j].x) >= ix + jx - 0.005f ||
+                        std::abs(cars[i].z - cars[j].z) >= iz + jz - 0.005f)
+                << when << ": " << cars[i].name << " (" << cars[i].x << " " << cars[i].z << ") and "
+                << cars[j].name << " (" << cars[j].x << " " << cars[j].z << ") stand inside each other";
+        }
+}
+
 // The press held on the passing taxi opens the action bubble; its middle slice (a hand laid on it)
 // hails the taxi, which stops; the hero walks to it and gets in. Its greeting shows on its own,
 // then the destinations: the first (the taxi stand) is picked, the taxi drives there and the hero
@@ -198,7 +248,9 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
                                                    "carry out a plan") +
                                            ClickAt(562, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
                                            "600 where Polizeiauto\n"
+                                           "600 cars\n"
                                            "700 where Polizeiauto\n"
+                                           "700 cars\n"
                                            "701 snapshot police.bmp\n" +
                                            ClickAt(730, 384, 437, "proceed: the results") +
                                            "770 snapshot results.bmp\n";
@@ -221,6 +273,18 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
     EXPECT_NE(log.find("Screen opened: results", rang), std::string::npos) << log;
     EXPECT_NE(ReadBytes(d / "police.bmp"), ReadBytes(d / "results.bmp"));
     ExpectTaskTypesRan(d, {"Alarmanlage", "Video Sensor", "GenerateActionCode", "Polizeiauto"});
+
+    // The cars in the burglary, as the police car sets off and when it has come up: the placed
+    // getaway car by the kerb and the plan's car a little further up the road, one burglary car
+    // (the one the planning made left the world with it), and no two cars inside each other.
+    for (const int at : {880, 4880}) {
+        const std::vector<SCarPlace> cars = CarsAt(log, at);
+        ASSERT_FALSE(cars.empty()) << at << " ms\n" << log;
+        const auto gangs =
+            std::count_if(cars.begin(), cars.end(), [](const SCarPlace& c) { return c.name == "*hero_car"; });
+        EXPECT_EQ(gangs, 2) << at << " ms: the placed car and the plan's\n" << CarLines(cars);
+        ExpectNoCarsInsideEachOther(cars, std::to_string(at) + " ms");
+    }
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "police";
     fs::create_directories(kept, ec);

@@ -996,8 +996,9 @@ void CLevel::BuildBurglary(bool alert)
     SetNumber(burglary, 0, 1);
     SetRadius(burglary, 1, 3.5f);
     // Planning puts the chosen car further up the road, by the target's garden path: where the
-    // town's car stands, a click would find that one, not the gang's.
-    SetPosition(burglary, 2, kCarAt + CVector(0, 0, 0.8f));
+    // town's car stands, a click would find that one, not the gang's. A car is 0.9 long: the two
+    // stand a little apart, not inside each other.
+    SetPosition(burglary, 2, kCarAt + CVector(0, 0, 1.0f));
     for (size_t member = 0; member < 4; ++member)
         SetPosition(burglary, 3 + member, kGangAt + CVector(0, 0, -0.15f * float(member)));
     CWorldObject* parts[] = {door, targetWindow, safe, loot, guard};
