@@ -295,7 +295,7 @@ inline const char* const kFromTheDoorToTheCar =
     "1580 move 216 437         # record again\n"
     "1582 down left\n"
     "1584 up left\n"
-    "1590 move 505 110         # the gang's car\n"
+    "1590 point *hero_car      # the gang's car\n"
     "1591 down left\n"
     "1608 bubble middle\n"
     "1610 up left\n"
