@@ -321,8 +321,9 @@ void CLevel::MakeHouseModels()
                     b.Box(trim, CVector(-0.01f, 0, -0.01f), CVector(kHouseW + 0.01f, 0.05f, kHouseD + 0.01f),
                           15);
                     // The ground under the house: what shows through the door
-                    // while the insides are cut away.
-                    b.Box(b.Material(Look("tiles", 0.25f, 0.55f)), CVector(kWallT, 0, kWallT),
+                    // while the insides are cut away. Bare screed, not the rooms'
+                    // floors: a look through the door tells whether the room is there.
+                    b.Box(b.Material(Plain(0.3f, 0.28f, 0.25f)), CVector(kWallT, 0, kWallT),
                           CVector(kHouseW - kWallT, 0.01f, kHouseD - kWallT), 16);
                 } else {
                     b.Box(trim, CVector(-0.01f, y0 - 0.02f, -0.01f),
