@@ -249,6 +249,7 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
                                            ClickAt(562, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
                                            "600 where Polizeiauto\n"
                                            "600 cars\n"
+                                           "650 cars\n"
                                            "700 where Polizeiauto\n"
                                            "700 cars\n"
                                            "701 snapshot police.bmp\n" +
@@ -274,10 +275,11 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
     EXPECT_NE(ReadBytes(d / "police.bmp"), ReadBytes(d / "results.bmp"));
     ExpectTaskTypesRan(d, {"Alarmanlage", "Video Sensor", "GenerateActionCode", "Polizeiauto"});
 
-    // The cars in the burglary, as the police car sets off and when it has come up: the placed
-    // getaway car by the kerb and the plan's car a little further up the road, one burglary car
-    // (the one the planning made left the world with it), and no two cars inside each other.
-    for (const int at : {880, 4880}) {
+    // The cars in the burglary, as the police car sets off, as it passes the taxi that waits by the
+    // kerb and when it has come up: the placed getaway car by the kerb and the plan's car a little
+    // further up the road, one burglary car (the one the planning made left the world with it),
+    // and no two cars inside each other.
+    for (const int at : {880, 2880, 4880}) {
         const std::vector<SCarPlace> cars = CarsAt(log, at);
         ASSERT_FALSE(cars.empty()) << at << " ms\n" << log;
         const auto gangs =
