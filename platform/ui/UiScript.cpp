@@ -107,6 +107,23 @@ TreeCtrl* WindowTree(int window)
     return nullptr;
 }
 
+// The tree's window takes the keyboard and the tree is its focused control, as a person's
+// click on the tree makes them (F2, F5 and the arrows go to the tree then).
+void FocusTreeOf(int window)
+{
+    Dialog* owner = FindDialog(window);
+    if (!owner)
+        return;
+    if (!ModalDialog())
+        for (Dialog* d : Dialogs())
+            d->SetFocus(d == owner);
+    for (const Control& c : owner->Controls())
+        if (c.kind == ControlKind::Tree && c.tree) {
+            owner->SetFocusControl(c.id);
+            return;
+        }
+}
+
 } // namespace
 
 void RegisterScriptVerbs()
@@ -233,6 +250,7 @@ void RegisterScriptVerbs()
                     LogLine(("Script: window " + std::to_string(window) + " shows no tree").c_str());
                     return;
                 }
+                FocusTreeOf(window);
                 // A point under the last row, where no item lies.
                 const int rows = int(tree->Rows().size()) - tree->TopRow();
                 const int y =
@@ -270,6 +288,7 @@ void RegisterScriptVerbs()
                     ("Script: no tree item '" + source + "' in window " + std::to_string(window)).c_str());
                 return;
             }
+            FocusTreeOf(window);
             int x = 0, y = 0;
             LabelPoint(*tree, item, x, y);
             if (action == "select") {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +127,63 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
     // The door's panel values as the Object Properties show them.
     EXPECT_NE(door.find("Material: 1 Wood "), std::string::npos) << door;
     EXPECT_NE(door.find("CrackType: 1 PickLocks "), std::string::npos) << door;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The World Tree takes the keys once the designer has clicked in it: a group renamed through
+// its menu shows the name being typed dark on white; the down arrow moves to the next group,
+// F2 edits that one's name, the right arrow opens it and F5 fills the tree afresh (closed
+// again). The saved world holds both names.
+TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
+{
+    const fs::path dir = TempFolder("editor_typing_tree_keys");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 rclick unnamed\\Haus_A\n"
+                                         "5 command 32897                      # Rename Group\n"
+                                         "7 char Villa\n"
+                                         "8 snapshot typing.bmp\n"
+                                         "9 key RETURN press\n"
+                                         "11 key DOWN press                    # onto Haus_B\n"
+                                         "13 key F2 press\n"
+                                         "15 char Laube\n"
+                                         "16 key RETURN press\n"
+                                         "18 key RIGHT press                   # Laube opened\n"
+                                         "20 snapshot opened.bmp\n"
+                                         "21 key F5 press\n"
+                                         "23 snapshot filled.bmp\n"
+                                         "24 command 32825                     # Save World\n"
+                                         "26 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("\n  group \"Villa\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\n  group \"Laube\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\n  group \"Haus_A\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\n  group \"Haus_B\""), std::string::npos) << dump;
+
+    // The name field over Haus_A's row (the third): a white back with dark letters.
+    const std::vector<uint8_t> typing = ReadBytes(dir / "typing.bmp");
+    const SRegion field = Mean(typing, 62, 84, 140, 96);
+    EXPECT_GT(field.r + field.g + field.b, 3 * 200.0);
+    int dark = 0;
+    for (int y = 84; y < 96; ++y)
+        for (int x = 62; x < 140; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (BmpPixel(typing, x, y, &w, &h, &rgb) && (rgb >> 16) < 90 && ((rgb >> 8) & 0xFF) < 90 &&
+                (rgb & 0xFF) < 90)
+                ++dark;
+        }
+    EXPECT_GT(dark, 30) << "the typed name is not readable in its field";
+    // Opened, Laube's floors take the rows below it; filled afresh, the tree shows the groups
+    // closed again, as before.
+    const std::vector<uint8_t> opened = ReadBytes(dir / "opened.bmp"), filled = ReadBytes(dir / "filled.bmp");
+    EXPECT_GT(DifferingPixels(typing, opened, 20, 122, 240, 178), 200);
+    EXPECT_LT(DifferingPixels(typing, filled, 20, 122, 240, 178), 20);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -411,21 +411,25 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
 {
     const fs::path dir = TempFolder("editor_moved_locator");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // The guard chosen in the World Tree; a right click on the grass gives the view the keys
+    // again, and Escape closes its menu alone.
     std::string script = "2 command 32837                      # View World-Tree\n"
                          "3 key F1 press                       # Top View\n"
                          "4 tree 198 select unnamed\\Wachmann\n"
-                         "5 key CONTROL down\n";
-    for (int frame = 5; frame < 15; ++frame)
+                         "5 click right 600 240\n"
+                         "6 key ESCAPE press\n"
+                         "7 key CONTROL down\n";
+    for (int frame = 7; frame < 17; ++frame)
         script += std::to_string(frame) + " key LEFT press\n";
-    script += "15 key CONTROL up\n"
-              "16 command 32784                     # View Model-List\n"
-              "17 tree 190 select Models\\Street\\Baum\n"
-              "18 command 32784                     # the Model List hidden again\n"
-              "19 point \\Wachmann\n"
-              "20 click left                        # the tree placed\n"
-              "22 command 32825                     # Save World\n"
-              "23 command 32771                     # Exit\n";
-    const int rc = RunEditsEditor(dir, script, 26);
+    script += "17 key CONTROL up\n"
+              "18 command 32784                     # View Model-List\n"
+              "19 tree 190 select Models\\Street\\Baum\n"
+              "20 command 32784                     # the Model List hidden again\n"
+              "21 point \\Wachmann\n"
+              "22 click left                        # the tree placed\n"
+              "24 command 32825                     # Save World\n"
+              "25 command 32771                     # Exit\n";
+    const int rc = RunEditsEditor(dir, script, 28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

@@ -148,17 +148,41 @@ Dialog* DialogAt(float x, float y)
     return hit;
 }
 
+// The keys a window takes while it has the focus: Enter and Esc, and the keys its trees act
+// on (the arrows move the caret, F2 edits a label, F5 fills a tree again, Delete resets a
+// task's parameter).
 int VirtualKeyOf(SDL_Keycode k)
 {
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return VK_F1 + int(k - SDLK_F1);
     switch (k) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return VK_RETURN;
     case SDLK_ESCAPE:
         return VK_ESCAPE;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_DELETE:
+        return VK_DELETE;
     default:
         return 0;
     }
+}
+
+// Whether a field of the UI is being typed into now. The io's flags tell what the last drawn
+// frame began with: a key that comes right after a field or its dialog went (Return in a file
+// dialog, then Esc) would be taken for the gone field and reach nobody.
+bool FieldActiveNow()
+{
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
 }
 
 bool Observe(const SDL_Event& e)
@@ -249,9 +273,10 @@ bool Observe(const SDL_Event& e)
             }
         }
         Dialog* focused = FocusedDialog();
-        if (!focused && !io.WantCaptureKeyboard)
+        const bool typing = FieldActiveNow();
+        if (!focused && !typing && ImGui::GetActiveID() == 0)
             return false;
-        if (e.type == SDL_KEYDOWN && !io.WantTextInput && focused) {
+        if (e.type == SDL_KEYDOWN && !typing && focused) {
             const int vk = VirtualKeyOf(e.key.keysym.sym);
             if (vk)
                 Defer([focused, vk] {
@@ -406,9 +431,19 @@ void DrawTree(Dialog& d, Control& c, float top)
             buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
             ImGui::SetNextItemWidth(std::max(labelWidth + 40, 80.0f));
             ImGui::SetKeyboardFocusHere();
+            // Dark on white with a frame, as the list's own rows: the style's light text is
+            // for the dark windows and would vanish on the tree's light back.
+            ImGui::PushStyleColor(
+                ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(Colour(GetSysColour(SysColour::WindowText))));
+            ImGui::PushStyleColor(ImGuiCol_FrameBg,
+                                  ImGui::ColorConvertU32ToFloat4(Colour(GetSysColour(SysColour::Window))));
+            ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 1));
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
             const bool entered =
                 ImGui::InputText(("##edit" + std::to_string(item)).c_str(), buf.data(), buf.size(),
                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+            ImGui::PopStyleVar();
+            ImGui::PopStyleColor(3);
             S().label = State::LabelField{&t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
             t.EditText() = Utf8ToCp1252(buf.data());
             // The keys belong to the field whichever control of the window had the focus:
