@@ -215,41 +215,37 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
     const fs::path dir = TempFolder("editor_model_list_roads");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string model = (dir / "Stuhl.tmf").string();
-    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
-                                         "4 tree 190 rclick Models\\Furniture\\Stuhl\n"
-                                         "4 dialog 1537 ok 1152="
-                                      << model
-                                      << "\n"
-                                         "4 command 32782                      # Save Model...\n"
-                                         "6 tree 190 rclick Models\\Furniture\\Tisch\n"
-                                         "6 dialog 1536 ok 1152="
-                                      << model
-                                      << "\n"
-                                         "6 command 32803                      # Replace Model...\n"
-                                         "8 tree 190 rclick Models\\Furniture\\Stuhl\n"
-                                         "8 command 32875                      # Copy Model\n"
-                                         "9 tree 190 rclick Objects\n"
-                                         "9 dialog 371 wait\n"
-                                         "9 command 32900                      # New Object...\n"
-                                         "10 clickcontrol 371 1175\n"
-                                         "11 char Kiste\n"
-                                         "12 clickcontrol 371 1\n"
-                                         "19 tree 190 rclick Models\n"
-                                         "19 answer ok\n"
-                                         "19 command 32927                     # Delete Unused Models\n"
-                                         "20 tree 190 rclick Objects\n"
-                                         "20 answer ok\n"
-                                         "20 command 33008                     # Delete Unused Objects\n"
-                                         "22 command 32809                     # Model View\n"
-                                         "22 command 32838                     # View Texture-Manager\n"
-                                         "23 control 202 32843                 # New Texture-Page\n"
-                                         "24 control 202 32844                 # Delete Texture-Page\n"
-                                         "25 control 202 32843                 # New Texture-Page\n"
-                                         "26 answer ok\n"
-                                         "26 control 202 32976                 # Delete Unused Pages\n"
-                                         "28 command 32825                     # Save World\n"
-                                         "30 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 32);
+    // The model file's name typed into the file dialogs of Save Model and Replace Model.
+    std::ofstream(dir / "script.txt")
+        << "3 command 32784                      # View Model-List\n"
+           "4 tree 190 rclick Models\\Furniture\\Stuhl\n" +
+               TypedFileName(4, 1537, "command 32782   # Save Model...", model) +
+               "9 tree 190 rclick Models\\Furniture\\Tisch\n" +
+               TypedFileName(9, 1536, "command 32803   # Replace Model...", model) +
+               "14 tree 190 rclick Models\\Furniture\\Stuhl\n"
+               "14 command 32875                      # Copy Model\n"
+               "15 tree 190 rclick Objects\n"
+               "15 dialog 371 wait\n"
+               "15 command 32900                      # New Object...\n"
+               "16 clickcontrol 371 1175\n"
+               "17 char Kiste\n"
+               "18 clickcontrol 371 1\n"
+               "25 tree 190 rclick Models\n"
+               "25 answer ok\n"
+               "25 command 32927                     # Delete Unused Models\n"
+               "26 tree 190 rclick Objects\n"
+               "26 answer ok\n"
+               "26 command 33008                     # Delete Unused Objects\n"
+               "28 command 32809                     # Model View\n"
+               "28 command 32838                     # View Texture-Manager\n"
+               "29 control 202 32843                 # New Texture-Page\n"
+               "30 control 202 32844                 # Delete Texture-Page\n"
+               "31 control 202 32843                 # New Texture-Page\n"
+               "32 answer ok\n"
+               "32 control 202 32976                 # Delete Unused Pages\n"
+               "34 command 32825                     # Save World\n"
+               "36 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 38);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
