@@ -77,22 +77,23 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
     const fs::path dir = TempFolder("editor_run");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::remove_all(dir / "config");
-    std::ofstream(dir / "script.txt") << "2 dialog 1537 ok 1152=town.txt   # the file dialog's answer\n"
-                                         "3 command 32793                   # Save World As...\n"
-                                         "5 command 32837                   # View World-Tree\n"
-                                         "6 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-                                         "7 windows\n"
-                                         "8 down left 100 30                # the World Tree's caption\n"
-                                         "9 move 150 60\n"
-                                         "10 move 200 90\n"
-                                         "11 up left 200 90\n"
-                                         "12 down left 356 450              # its lower right corner\n"
-                                         "13 move 316 460\n"
-                                         "14 move 276 470\n"
-                                         "15 up left 276 470\n"
-                                         "16 windows\n"
-                                         "17 resize 800 600\n"
-                                         "18 command 32771                  # Exit\n";
+    // The new name typed into the file dialog.
+    std::ofstream(dir / "script.txt")
+        << TypedFileName(3, 1537, "command 32793   # Save World As...", "town.txt") +
+               "8 command 32837                   # View World-Tree\n"
+               "9 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+               "10 windows\n"
+               "11 down left 100 30                # the World Tree's caption\n"
+               "12 move 150 60\n"
+               "13 move 200 90\n"
+               "14 up left 200 90\n"
+               "15 down left 356 450              # its lower right corner\n"
+               "16 move 316 460\n"
+               "17 move 276 470\n"
+               "18 up left 276 470\n"
+               "19 windows\n"
+               "20 resize 800 600\n"
+               "21 command 32771                  # Exit\n";
     int rc = RunEditor(dir);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -463,19 +464,14 @@ void WriteTerrainInputs(const fs::path& dir)
 }
 
 // The script lines that make the terrain "Hill" under the world's root (its name typed) and
-// give it the heightmap MAP and the rule file RULES, frames 3 to 13.
+// give it the heightmap MAP and the rule file RULES, their names typed into the file dialogs
+// that Terrain Properties' Browse buttons open, frames 3 to 25. Terrain Properties has the
+// keys afterwards.
 std::string NewTerrainScript(const std::string& map, const std::string& rules)
 {
-    return NewTerrainNamedHill() +
-           "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
-           "12 dialog 1536 ok 1152=" +
-           map +
-           "\n"
-           "12 control 432 1324                  # Browse... the heightmap\n"
-           "13 dialog 1536 ok 1152=" +
-           rules +
-           "\n"
-           "13 control 432 1325                  # Browse... the rule file\n";
+    return NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+           TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
+           TypedFileName(20, 1536, "clickcontrol 432 1325   # Browse... the rule file", rules, 3);
 }
 
 // "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
@@ -492,15 +488,23 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              NewTerrainScript(map, rules) +
-                                 "14 key ESCAPE press                  # no selection drawn over the view\n"
-                                 "14 control 432 1327                  # Recalc\n"
-                                 "16 command 32825                     # Save World\n"
-                                 "18 command 32771                     # Exit\n",
-                             40, "VAREK_SNAPSHOTS=3,15");
+                                 // Right after the file dialog: Esc ends Terrain Properties, and
+                                 // the next one reaches the view (no selection drawn over it).
+                                 "27 key ESCAPE press\n"
+                                 "27 control 432 1327                  # Recalc\n"
+                                 "28 key ESCAPE press\n"
+                                 "29 windows\n"
+                                 "31 command 32825                     # Save World\n"
+                                 "33 command 32771                     # Exit\n",
+                             40, "VAREK_SNAPSHOTS=3,30");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Window 432 \"Terrain Properties\" at 260 20 size 300 x 430 hidden"),
+              std::string::npos)
+        << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
     // Where the families meet, transition textures were made.
@@ -515,7 +519,7 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     // Before the recalculation the terrain has no mesh; afterwards the editor draws it.
     // Beside the World Tree, whose folder icons share the terrain's yellow.
     EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour, 160), 50);
-    EXPECT_GT(CountFilePixels(dir / "snapshot00015.bmp", TerrainColour, 160), 1000);
+    EXPECT_GT(CountFilePixels(dir / "snapshot00030.bmp", TerrainColour, 160), 1000);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     // The game writes nothing when it loads a world: what the editor did not leave it blends
@@ -542,13 +546,13 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
-                  NewTerrainScript(map, rules) + "14 control 432 1327                  # Recalc\n"
-                                                 "15 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "16 control 432 1327                  # Recalc again\n"
-                                                 "17 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "18 command 32825                     # Save World\n"
-                                                 "19 command 32771                     # Exit\n",
-                  24);
+                  NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                 "28 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "29 control 432 1327                  # Recalc again\n"
+                                                 "30 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "31 command 32825                     # Save World\n"
+                                                 "32 command 32771                     # Exit\n",
+                  37);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -880,11 +884,10 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
            "13 tree 190 select Models\\Furniture\\Stuhl\n"
            "14 command 32996                     # Edit AttackPoints...\n"
            "15 control 400 1271                  # Add: the chair gets a point\n"
-           "16 answer ok                         # Load World asks\n"
-           "16 dialog 1536 ok 1152=other.wld\n"
-           "16 command 32792                     # Load World...\n"
-           "17 control 400 1271                  # Add\n"
-           "18 command 32771                     # Exit\n";
+           "16 answer ok                         # Load World asks\n" +
+               TypedFileName(16, 1536, "command 32792   # Load World...", "other.wld") +
+               "21 control 400 1271                  # Add\n"
+               "22 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -962,21 +965,21 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
     const fs::path dir = TempFolder("editor_load_lists");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::copy_file(dir / "Varek.wld", dir / "other.wld");
-    std::ofstream(dir / "script.txt") << "2 command 32784                      # View Model-List\n"
-                                         "2 key F6 press                       # Model View\n"
-                                         "3 command 32796                      # View Texture-List\n"
-                                         "4 tree 190 select Models\\Street\\Baum\n"
-                                         "4 tree 193 select brick\n"
-                                         "5 dialog 1536 ok 1152=other.wld\n"
-                                         "6 answer ok                          # Load World asks\n"
-                                         "6 command 32792                      # Load World...\n"
-                                         "8 tree 190 select Models\\Street\\Baum\n"
-                                         "8 tree 193 select brick\n"
-                                         "9 answer ok\n"
-                                         "9 command 32835                      # New World\n"
-                                         "11 tree 193 select brick\n"
-                                         "11 tree 190 select Models\\Street\\Baum\n"
-                                         "12 command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt")
+        << "2 command 32784                      # View Model-List\n"
+           "2 key F6 press                       # Model View\n"
+           "3 command 32796                      # View Texture-List\n"
+           "4 tree 190 select Models\\Street\\Baum\n"
+           "4 tree 193 select brick\n"
+           "6 answer ok                          # Load World asks\n" +
+               TypedFileName(6, 1536, "command 32792   # Load World...", "other.wld") +
+               "11 tree 190 select Models\\Street\\Baum\n"
+               "11 tree 193 select brick\n"
+               "12 answer ok\n"
+               "12 command 32835                      # New World\n"
+               "14 tree 193 select brick\n"
+               "14 tree 190 select Models\\Street\\Baum\n"
+               "15 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1161,13 +1164,12 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "19 tree 183 select Stuhl\\Stuhl\n"
                                "19 answer ok\n"
                                "19 command 32835                     # New World: nothing to lose\n"
-                               "20 dialog 1536 ok 1152=cut.wld\n"
-                               "20 command 32792                     # Load World...\n"
-                               "22 command 32825                     # Save World: refused\n"
-                               "23 dialog 1537 ok 1152=kept.wld\n"
-                               "23 command 32793                     # Save World As...\n"
-                               "24 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 26);
+                               // The files' names typed into the file dialogs.
+                               + TypedFileName(20, 1536, "command 32792   # Load World...", "cut.wld") +
+                               "25 command 32825                     # Save World: refused\n" +
+                               TypedFileName(26, 1537, "command 32793   # Save World As...", "kept.wld") +
+                               "31 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 33);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`;
