@@ -520,6 +520,17 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     // Beside the World Tree, whose folder icons share the terrain's yellow.
     EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour, 160), 50);
     EXPECT_GT(CountFilePixels(dir / "snapshot00030.bmp", TerrainColour, 160), 1000);
+    // The view took the second Esc: nothing is selected, so no row of the World Tree has the
+    // grey back of a selected object's row.
+    const std::vector<uint8_t> after = ReadBytes(dir / "snapshot00030.bmp");
+    int selectedBack = 0;
+    for (int y = 40; y < 240; ++y)
+        for (int x = 20; x < 240; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            selectedBack += BmpPixel(after, x, y, &w, &h, &rgb) && rgb == 0xD4D0C8;
+        }
+    EXPECT_EQ(selectedBack, 0);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     // The game writes nothing when it loads a world: what the editor did not leave it blends
