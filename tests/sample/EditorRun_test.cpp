@@ -791,37 +791,39 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
     std::error_code ec;
     JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
     ASSERT_FALSE(ec) << ec.message();
-    std::ofstream(dir / "script.txt")
-        << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-           "5 command 32977                      # View Object-Properties\n"
-           "6 control 340 1110                   # Show Main-Task-List\n"
-           "7 dialog 344 ok 1119=#3              # a Door task, chosen from the list\n"
-           "8 tree 339 rclick\n"
-           "9 command 32958                      # Add Task...\n"
-           // Its start time typed into Edit Task: 01:02:03.4.
-           "11 tree 339 rclick Door\n"
-           "11 dialog 344 wait\n"
-           "11 command 32960                     # Edit Task...\n"
-           "12 clickcontrol 344 1128             # Start Time\n"
-           "14 clickcontrol 344 1117             # Hour: 0\n"
-           "15 key BACK press\n"
-           "16 char 1\n"
-           "17 clickcontrol 344 1118             # Min: 0\n"
-           "18 key BACK press\n"
-           "19 char 2\n"
-           "20 clickcontrol 344 1120             # Sec: 0\n"
-           "21 key BACK press\n"
-           "22 char 3.4\n"
-           "23 key RETURN press\n"
-           "25 tree 343 rclick\n"
-           "26 command 32962                     # Add Dependency...\n"
-           "27 control 347 1295                  # States\n"
-           "27 control 347 1296                  # Open: cleared\n"
-           "27 control 347 1296                  # Open: set\n"
-           "28 control 347 1                     # OK\n"
-           "30 command 32825                     # Save World\n"
-           "32 command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "7 tree 339 rclick\n"
+                                         "7 dialog 344 wait\n"
+                                         "7 command 32958                      # Add Task...\n" +
+                                             // A Door task, chosen from the Tactic list.
+                                             ChosenFromList(8, 344, 1119, "Door") +
+                                             "13 clickcontrol 344 1                 # OK\n"
+                                             // Its start time typed into Edit Task: 01:02:03.4.
+                                             "16 tree 339 rclick Door\n"
+                                             "16 dialog 344 wait\n"
+                                             "16 command 32960                     # Edit Task...\n"
+                                             "17 clickcontrol 344 1128             # Start Time\n"
+                                             "19 clickcontrol 344 1117             # Hour: 0\n"
+                                             "20 key BACK press\n"
+                                             "21 char 1\n"
+                                             "22 clickcontrol 344 1118             # Min: 0\n"
+                                             "23 key BACK press\n"
+                                             "24 char 2\n"
+                                             "25 clickcontrol 344 1120             # Sec: 0\n"
+                                             "26 key BACK press\n"
+                                             "27 char 3.4\n"
+                                             "28 key RETURN press\n"
+                                             "30 tree 343 rclick\n"
+                                             "31 command 32962                     # Add Dependency...\n"
+                                             "32 control 347 1295                  # States\n"
+                                             "32 control 347 1296                  # Open: cleared\n"
+                                             "32 control 347 1296                  # Open: set\n"
+                                             "33 control 347 1                     # OK\n"
+                                             "35 command 32825                     # Save World\n"
+                                             "37 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1544,34 +1546,37 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "63 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
         "64 command 32977                     # View Object-Properties\n"
         "65 control 340 1110                  # Show Main-Task-List\n"
-        "66 dialog 344 ok 1119=#3             # a Door task, chosen from the list\n"
-        "67 tree 339 rclick\n"
-        "68 command 32958                     # Add Task...\n"
+        "66 tree 339 rclick\n"
+        "66 dialog 344 wait\n"
+        "66 command 32958                      # Add Task...\n" +
+        // A Door task, chosen from the Tactic list.
+        ChosenFromList(67, 344, 1119, "Door") +
+        "72 clickcontrol 344 1                 # OK\n"
         // Its start time typed into Edit Task: 01:02:03.4.
-        "70 tree 339 rclick Door\n"
-        "70 dialog 344 wait\n"
-        "70 command 32960                     # Edit Task...\n"
-        "71 clickcontrol 344 1128             # Start Time\n"
-        "73 clickcontrol 344 1117             # Hour: 0\n"
-        "74 key BACK press\n"
-        "75 char 1\n"
-        "76 clickcontrol 344 1118             # Min: 0\n"
-        "77 key BACK press\n"
-        "78 char 2\n"
-        "79 clickcontrol 344 1120             # Sec: 0\n"
-        "80 key BACK press\n"
-        "81 char 3.4\n"
-        "82 key RETURN press\n"
-        "84 tree 343 rclick\n"
-        "85 command 32962                     # Add Dependency...\n"
-        "86 control 347 1295                  # States\n"
-        "86 control 347 1296                  # Open\n"
-        "87 control 347 1                     # OK\n"
-        "88 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
-        "89 command 32818                     # Delete\n"
-        "90 command 32825                     # Save World\n"
-        "92 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 97);
+        "75 tree 339 rclick Door\n"
+        "75 dialog 344 wait\n"
+        "75 command 32960                     # Edit Task...\n"
+        "76 clickcontrol 344 1128             # Start Time\n"
+        "78 clickcontrol 344 1117             # Hour: 0\n"
+        "79 key BACK press\n"
+        "80 char 1\n"
+        "81 clickcontrol 344 1118             # Min: 0\n"
+        "82 key BACK press\n"
+        "83 char 2\n"
+        "84 clickcontrol 344 1120             # Sec: 0\n"
+        "85 key BACK press\n"
+        "86 char 3.4\n"
+        "87 key RETURN press\n"
+        "89 tree 343 rclick\n"
+        "90 command 32962                     # Add Dependency...\n"
+        "91 control 347 1295                  # States\n"
+        "91 control 347 1296                  # Open\n"
+        "92 control 347 1                     # OK\n"
+        "93 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+        "94 command 32818                     # Delete\n"
+        "95 command 32825                     # Save World\n"
+        "97 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 102);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

@@ -235,7 +235,9 @@ bool Observe(const SDL_Event& e)
     case SDL_MOUSEWHEEL:
         if (!mine(e.wheel.windowID))
             return false;
-        ImGui_ImplSDL2_ProcessEvent(&e);
+        // Every notch counts: the back end takes an event of several notches for one.
+        io.MouseWheel += float(e.wheel.y);
+        io.MouseWheelH -= float(e.wheel.x);
         return PointInUi(s.mouse.x, s.mouse.y);
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -568,6 +570,42 @@ void DrawPictureInput(Dialog& d, const Control& c, float top)
         send(&Dialog::OnLButtonUp);
 }
 
+void ForgetShownLines(Control& c)
+{
+    c.shownLines.clear();
+    c.listLeft = c.listTop = c.listRight = c.listBottom = 0;
+}
+
+// Whether the list's window is drawn: a drop-down's list is measured unseen in its first frame.
+bool ListSeen()
+{
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    return w->HiddenFramesCannotSkipItems == 0 && w->HiddenFramesCanSkipItems == 0;
+}
+
+// The line just drawn, when the list shows it whole.
+void NoteShownLine(Control& c, int index)
+{
+    if (!ListSeen())
+        return;
+    const ImRect& clip = ImGui::GetCurrentWindow()->InnerClipRect;
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    if (min.y >= clip.Min.y && max.y <= clip.Max.y && min.x < clip.Max.x && max.x > clip.Min.x)
+        c.shownLines.push_back(Control::ShownLine{index, int(std::max(min.x, clip.Min.x)), int(min.y),
+                                                  int(std::min(max.x, clip.Max.x)), int(max.y)});
+}
+
+void NoteListArea(Control& c)
+{
+    if (!ListSeen())
+        return;
+    const ImRect& area = ImGui::GetCurrentWindow()->InnerClipRect;
+    c.listLeft = int(area.Min.x);
+    c.listTop = int(area.Min.y);
+    c.listRight = int(area.Max.x);
+    c.listBottom = int(area.Max.y);
+}
+
 // `hovered` becomes the control's id when the pointer is over it.
 void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 {
@@ -633,14 +671,18 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
                                           ? Utf8(c.list[size_t(c.selection)])
                                           : std::string();
             ImGui::SetNextItemWidth(size.x);
+            ForgetShownLines(c);
             if (ImGui::BeginCombo(fieldLabel.c_str(), shown.c_str())) {
-                for (size_t i = 0; i < c.list.size(); ++i)
+                for (size_t i = 0; i < c.list.size(); ++i) {
                     if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection) &&
                         int(i) != c.selection) {
                         c.selection = int(i);
                         c.text = c.list[i];
                         Defer(click);
                     }
+                    NoteShownLine(c, int(i));
+                }
+                NoteListArea(c);
                 ImGui::EndCombo();
             }
             break;
@@ -728,13 +770,17 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         break;
     }
     case ControlKind::ListBox:
+        ForgetShownLines(c);
         if (ImGui::BeginListBox(fieldLabel.c_str(), size)) {
-            for (size_t i = 0; i < c.list.size(); ++i)
+            for (size_t i = 0; i < c.list.size(); ++i) {
                 if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection)) {
                     // A click on a row tells the dialog (its command), as a list's selection change.
                     c.selection = int(i);
                     Defer(click);
                 }
+                NoteShownLine(c, int(i));
+            }
+            NoteListArea(c);
             ImGui::EndListBox();
         }
         break;
@@ -745,6 +791,17 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 }
 
 void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner);
+
+// Whether a list that the window `title` opened (a drop-down's) is open.
+bool OwnListOpen(const std::string& title)
+{
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiWindow* window = ImGui::FindWindowByName(title.c_str());
+    for (const ImGuiPopupData& open : g.OpenPopupStack)
+        if (window && open.SourceWindow == window)
+            return true;
+    return false;
+}
 
 void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
 {
@@ -780,12 +837,14 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
             ImGui::SetNextWindowSize(ImVec2(float(r.right - r.left), float(r.bottom - r.top)));
             d.placementChanged = false;
         }
-        if (d.Modal())
-            ImGui::SetNextWindowFocus();
     }
+    const std::string title = Utf8(d.Caption()) + "###dlg" + std::to_string(uintptr_t(&d));
+    // A modal dialog stays in front and keeps the keys; not while a list of its own is open over
+    // it (a drop-down's list), which its focus would hide and close before a click.
+    if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
+        ImGui::SetNextWindowFocus();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     bool open = true;
-    const std::string title = Utf8(d.Caption()) + "###dlg" + std::to_string(uintptr_t(&d));
     const bool shown = ImGui::Begin(title.c_str(), fullWindow || popup ? nullptr : &open, flags);
     ImGui::PopStyleVar();
     if (popup) {
