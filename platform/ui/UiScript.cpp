@@ -129,8 +129,8 @@ void FocusTreeOf(int window)
 // clicked: the pointer goes onto the list, so that the wheel scrolls it.
 void ClickListLine(int window, int control, const std::string& text)
 {
-    const std::string name = "line '" + text + "' of control " + std::to_string(control) + " of window " +
-                             std::to_string(window);
+    const std::string name =
+        "line '" + text + "' of control " + std::to_string(control) + " of window " + std::to_string(window);
     Dialog* d = FindDialog(window);
     const Control* c = d && d->IsWindowVisible() ? d->GetDlgItem(control) : nullptr;
     if (!c || !c->visible) {
@@ -157,8 +157,8 @@ void ClickListLine(int window, int control, const std::string& text)
         }
     if (c->listRight > c->listLeft) {
         const int x = (c->listLeft + c->listRight) / 2, y = (c->listTop + c->listBottom) / 2;
-        LogLine(("The " + name + " is not in view: the pointer is on the list at " + std::to_string(x) +
-                 " " + std::to_string(y))
+        LogLine(("The " + name + " is not in view: the pointer is on the list at " + std::to_string(x) + " " +
+                 std::to_string(y))
                     .c_str());
         QueueMouseMove(nullptr, x, y);
         return;
