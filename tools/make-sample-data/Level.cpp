@@ -571,6 +571,9 @@ void CLevel::MakeDoorsAndWindows()
                 name.c_str(), objects,
                 {{"CLOSED", doorClosed}, {"OPENING", doorOpen}, {"OPEN", doorOpen}, {"CLOSING", doorClosed}});
             CObjectLogic* logic = GiveLogic(defs[name], KIND_DOOR, "Door");
+            // A door answers whoever stands at it, seen or not: a walk that waits at a closed
+            // door asks it to open, and its opening must run on while the view looks elsewhere.
+            logic->ownKindData->processAlways = 1;
             auto* data = static_cast<CPassageKindData*>(logic->ownKindData.get());
             data->values[0] = FloatAsWord(kDoorWorkingTime);
             data->values[1] = kMaterialWood;
