@@ -60,6 +60,10 @@ if(VAREK_TESTS AND NOT TARGET varek_test_main)
   add_library(varek_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/VarekTestMain.cpp)
   target_link_libraries(varek_test_main PUBLIC GTest::gtest GTest::gmock)
   varek_test_compile_options(varek_test_main)
+  # Only the programs the tests start count in the coverage flavour.
+  if(VAREK_COVERAGE)
+    target_sources(varek_test_main INTERFACE ${CMAKE_SOURCE_DIR}/tests/support/CoverageDiscard.cpp)
+  endif()
   # Its dlopen keeps the GL driver loaded for the leak checker: the libraries that load the
   # driver must find it.
   if(VAREK_SANITIZE)

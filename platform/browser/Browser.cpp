@@ -114,6 +114,9 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
         page_->document =
             litehtml::document::createFromUTF8(html.c_str(), &page_->container, &page_->context);
     }
+    // A new page is laid out afresh, whatever width the last one had.
+    laidOutWidth = -1;
+    ++loads;
     dirty = true;
 }
 
@@ -122,6 +125,27 @@ void Browser::SetControlRect(const BrowserRect& rect)
     if (rect.Width() != control.Width() || rect.Height() != control.Height())
         dirty = true;
     control = rect;
+}
+
+void Browser::SetZoom(float zoom)
+{
+    // A page drawn at no size, or one page pixel spread over a whole screen, reads no better.
+    zoom = std::clamp(zoom, 0.125f, 16.0f);
+    if (zoom != zoom_)
+        dirty = true;
+    zoom_ = zoom;
+}
+
+int Browser::ContentHeight(int layoutWidth)
+{
+    if (!page_->document || layoutWidth <= 0)
+        return 0;
+    if (laidOutWidth != layoutWidth) {
+        page_->container.SetViewSize(layoutWidth, std::max(height, 1));
+        page_->document->render(layoutWidth);
+        laidOutWidth = layoutWidth;
+    }
+    return page_->document->height();
 }
 
 BrowserRect Browser::PageScreenRect() const
@@ -140,7 +164,7 @@ bool Browser::Click(int x, int y)
     if (!IsMouseOver(x, y) || !page_->document)
         return false;
     const BrowserRect page = PageScreenRect();
-    const int px = x - page.left, py = y - page.top;
+    const int px = int((x - page.left) / zoom_), py = int((y - page.top) / zoom_);
     litehtml::position::vector boxes;
     pendingLink.clear();
     page_->document->on_mouse_over(px, py, px, py, boxes);
@@ -157,7 +181,9 @@ bool Browser::Click(int x, int y)
 
 bool Browser::Update()
 {
-    const int w = std::max(0, control.Width()), h = std::max(0, control.Height());
+    // The page's own pixels: the control's size at the zoom.
+    const int w = std::max(0, int(float(control.Width()) / zoom_ + 0.5f));
+    const int h = std::max(0, int(float(control.Height()) / zoom_ + 0.5f));
     if (!dirty && w == width && h == height)
         return false;
     width = w;

@@ -51,6 +51,12 @@ public:
     const BrowserRect& HostRect() const { return host; }
     void SetControlRect(const BrowserRect& rect);
     const BrowserRect& ControlRect() const { return control; }
+    // How many screen pixels a page pixel takes (1 by default): the page is laid out at the
+    // control's width divided by the zoom and shown that much larger.
+    void SetZoom(float zoom);
+    float Zoom() const { return zoom_; }
+    // The height of the page laid out at a width (page pixels); 0 without a page.
+    int ContentHeight(int layoutWidth);
     // The page's rectangle on the screen.
     BrowserRect PageScreenRect() const;
     // Whether a screen point lies on the shown host window.
@@ -67,6 +73,8 @@ public:
     const std::vector<uint32_t>& Pixels() const { return pixels; }
     // Counts the paints, so a texture can tell whether it is current.
     uint32_t Paints() const { return paints; }
+    // Counts the pages opened, so a caller can tell a new page from the last one.
+    uint32_t Loads() const { return loads; }
 
 private:
     void Load(const std::string& utf8, const std::string& folder);
@@ -77,11 +85,13 @@ private:
     std::string location;
     bool shown_ = false;
     BrowserRect host, control;
+    float zoom_ = 1.0f;
     int width = 0, height = 0;
     int laidOutWidth = -1;
     bool dirty = true;
     std::vector<uint32_t> pixels;
     uint32_t paints = 0;
+    uint32_t loads = 0;
     std::string pendingLink;
 };
 

@@ -463,11 +463,25 @@ int Dialog::DoModal(HWND owner)
     }
     visible = true;
     focus_ = true;
+    // A dialog nobody placed opens in the middle of its owner, below the menu bar, as a
+    // person expects it (at the corner it lay under the menu bar and moved away when drawn).
+    RECT area{0, 0, 0, 0};
+    if (x_ == 0 && y_ == 0 && owner && owner->GetClientRect(area)) {
+        x_ = std::max(0, (int(area.right) - width_) / 2);
+        y_ = std::max(MenuBarHeight(), (int(area.bottom) - height_) / 2);
+        placementChanged = true;
+    }
     DialogAnswer answer;
-    while (!ended && TakeAnswer(resourceId_, answer))
-        ApplyAnswer(*this, answer);
+    takesScriptInput_ = false;
+    while (!ended && !takesScriptInput_ && TakeAnswer(resourceId_, answer)) {
+        if (answer.byInput)
+            takesScriptInput_ = GetModalFrameHooks().before != nullptr;
+        else
+            ApplyAnswer(*this, answer);
+    }
     if (!ended)
         RunModalLoop(*this);
+    takesScriptInput_ = false;
     while (!ended && endsItself_) {
         RunPending();
         if (!ended)
@@ -674,6 +688,20 @@ void QueueDialogAnswer(DialogAnswer answer)
 void ClearDialogAnswers()
 {
     Answers().clear();
+}
+
+namespace {
+ModalFrameHooks modalFrameHooks;
+}
+
+void SetModalFrameHooks(ModalFrameHooks hooks)
+{
+    modalFrameHooks = hooks;
+}
+
+const ModalFrameHooks& GetModalFrameHooks()
+{
+    return modalFrameHooks;
 }
 
 } // namespace platform::ui

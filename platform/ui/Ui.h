@@ -285,6 +285,8 @@ public:
     // where an unanswered dialog would otherwise end at once.
     void SetEndsItself(bool endsItself) { endsItself_ = endsItself; }
     bool EndsItself() const { return endsItself_; }
+    // Whether the modal dialog shown now takes a scripted run's input (DialogAnswer::byInput).
+    bool TakesScriptInput() const { return takesScriptInput_; }
     void EndDialog(int result);
     bool Ended() const { return ended; }
     int Result() const { return result_; }
@@ -393,6 +395,7 @@ private:
     Menu* menuBar = nullptr;
     bool modal = false;
     bool endsItself_ = false;
+    bool takesScriptInput_ = false;
     bool ended = false;
     int result_ = 0;
 };
@@ -431,9 +434,24 @@ struct DialogAnswer
     int resourceId = 0;
     std::vector<std::pair<int, std::string>> values;
     int button = IDOK;
+    // No values and no button: the dialog stays open for the input that follows, a scripted
+    // run's clicks, keys and typed characters, as a person's (the run's frames go on).
+    bool byInput = false;
 };
 void QueueDialogAnswer(DialogAnswer answer);
 void ClearDialogAnswers();
+
+// A scripted run's frames while a modal dialog takes its input (DialogAnswer::byInput):
+// `before` queues the input of the coming frame and says whether the script has any left
+// (in a non-interactive run the dialog ends unanswered once it has not); `after` counts the
+// frame drawn. Without them such a dialog is unanswered as any other.
+struct ModalFrameHooks
+{
+    bool (*before)() = nullptr;
+    void (*after)() = nullptr;
+};
+void SetModalFrameHooks(ModalFrameHooks hooks);
+const ModalFrameHooks& GetModalFrameHooks();
 
 // Where the module logs (unanswered dialogs); standard error when null.
 using LogFn = void (*)(const char* line);

@@ -131,6 +131,12 @@ void RegisterScriptVerbs()
     });
     RegisterScriptVerb("dialog", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
         DialogAnswer answer;
+        // "wait": the dialog takes the input of the lines that follow, as a person's.
+        if (a.words.size() == 2 && Number(a.words[0], answer.resourceId) && SameText(a.words[1], "wait")) {
+            answer.byInput = true;
+            step.run = [answer] { QueueDialogAnswer(answer); };
+            return {};
+        }
         if (a.words.size() < 2 || !Number(a.words[0], answer.resourceId) ||
             !ButtonWord(a.words[1], answer.button))
             return "dialog needs a dialog id and a button (ok, cancel or an id), then CONTROL=VALUE words";
@@ -169,6 +175,40 @@ void RegisterScriptVerbs()
                 d->Click(control);
             else
                 LogLine(("Script: window " + std::to_string(window) + " is not shown").c_str());
+        };
+        return {};
+    });
+    RegisterScriptVerb("clickcontrol", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        int window = 0, control = 0;
+        if (a.words.size() != 2 || !Number(a.words[0], window) || !Number(a.words[1], control))
+            return "clickcontrol needs a window (dialog resource) id and a control id";
+        step.run = [window, control] {
+            const std::string name =
+                "control " + std::to_string(control) + " of window " + std::to_string(window);
+            Dialog* d = FindDialog(window);
+            const Control* c = d && d->IsWindowVisible() ? d->GetDlgItem(control) : nullptr;
+            if (!c || !c->visible) {
+                LogLine(("Script: " + name + " is not shown").c_str());
+                return;
+            }
+            // The middle of the control as the window was drawn last; a person cannot click
+            // what lies outside the window.
+            const int x = d->ClientOriginX() + c->x + c->width / 2;
+            const int y = d->ClientOriginY() + c->y + c->height / 2;
+            const RECT r = d->GetWindowRect();
+            RECT view{0, 0, 0, 0};
+            const HWND main = MainWindow();
+            const bool inMain = !main || !main->GetClientRect(view) ||
+                                (x < view.right && y < view.bottom && x >= 0 && y >= 0);
+            if (x < r.left || x >= r.right || y < r.top || y >= r.bottom || !inMain) {
+                LogLine(("Click on " + name + " at " + std::to_string(x) + " " + std::to_string(y) +
+                         ": outside the window")
+                            .c_str());
+                return;
+            }
+            LogLine(("Click on " + name + " at " + std::to_string(x) + " " + std::to_string(y)).c_str());
+            QueueMouseButton(nullptr, MouseButton::Left, true, 1, x, y);
+            QueueMouseButton(nullptr, MouseButton::Left, false, 1, x, y);
         };
         return {};
     });

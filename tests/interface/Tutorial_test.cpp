@@ -257,14 +257,22 @@ TEST_F(TutorialTest, ThePageIsPlacedByItsZoomAndOffsets)
     const platform::BrowserRect host = BrowserDialog->Browser()->page.HostRect();
     EXPECT_EQ(host.left, int32_t(std::lround((frame.maxLeft + 1) * float(DX.screenWidth) / 2)));
 
-    // Otherwise the zoom follows the scroll value v and the centred page point.
+    // Otherwise the zoom follows the scroll value v; the page (text) fills the frame's page area
+    // from its top-left corner, as wide as the area, at the bar's start.
     frame.pageMode = 0;
+    frame.maximised = 0;
     frame.Build(2000);
     frame.Render(2000);
-    const float zoom = 200.0f;
     EXPECT_EQ(frame.PageZoom(), 200);
-    EXPECT_NEAR(frame.PageOffsetX(), 512.0f * (1 - 0.674393f) - zoom / 2, 1e-3f);
-    EXPECT_NEAR(frame.PageOffsetY(), 512.0f * (1 - 0.453248f) - zoom / 2, 1e-3f);
+    EXPECT_FLOAT_EQ(frame.PageOffsetX(), 0.0f);
+    EXPECT_FLOAT_EQ(frame.PageOffsetY(), 0.0f);
+    const platform::BrowserRect page = BrowserDialog->Browser()->page.ControlRect();
+    const platform::BrowserRect area = BrowserDialog->Browser()->page.HostRect();
+    EXPECT_EQ(page.left, 0);
+    EXPECT_EQ(page.top, 0);
+    EXPECT_EQ(page.Width(), area.Width());
+    EXPECT_GE(page.Height(), area.Height());
+    EXPECT_FLOAT_EQ(BrowserDialog->Browser()->page.Zoom(), 1.0f) << "no page: nothing to fit";
 }
 
 } // namespace

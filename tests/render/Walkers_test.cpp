@@ -91,16 +91,13 @@ TEST(WorldWalkers, GroupBoundsAndEmptyTrees)
     EXPECT_EQ(WorldWalk::FindByModel(WorldRoot, unit)->GetName(), std::string("a"));
 }
 
-TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesNameTargetsByIndex)
+TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesKeepTheirShapeAndTheirOwnPaths)
 {
     HouseWorld w;
     w.slab1->selected = 1;
     w.wall->selected = 1;
-    SConnection linked;
-    linked.target = w.wall;
-    linked.distance = 1234;
-    linked.flag = 1;
-    w.slab1->connections.push_back(linked);
+    w.slab1->AddConnection(w.wall, true);
+    w.slab1->AddConnection(w.slab2, false);
     WorldRoot->NumberNodes();
     CWorldObject* target = AddGroup(WorldRoot, "Ziel");
     WorldWalk::DuplicateSelected(w.house, target, true, true);
@@ -111,20 +108,33 @@ TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesNameTargetsByIndex)
     EXPECT_EQ(copy->firstChild, nullptr);
     EXPECT_FALSE(w.slab1->selected);
 
+    // The slab and the wall copied together, the stairs standing on the slab: the copies
+    // keep the groups' paths, the stairs stay on the slab's copy, and the slab's path to the
+    // wall leads to the wall's copy. The path to the upper slab, not copied, stays behind.
+    w.stairs->MoveTo(w.slab1);
     auto* clipboard = new CWorldObject("Ablage");
     w.slab1->selected = 1;
+    w.wall->selected = 1;
+    w.stairs->selected = 1;
     WorldWalk::CopyTree(w.house, clipboard, false, true);
     auto* pasted = static_cast<CWorldObject*>(clipboard->FindByName("slab1"));
+    auto* pastedWall = static_cast<CWorldObject*>(clipboard->FindByName("wall"));
+    auto* pastedStairs = static_cast<CWorldObject*>(clipboard->FindByName("stairs"));
     ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pastedWall, nullptr);
+    ASSERT_NE(pastedStairs, nullptr);
     EXPECT_STREQ(pasted->parent->GetName(), "innen");
     EXPECT_STREQ(pasted->parent->parent->GetName(), "Stockwerk_1");
+    EXPECT_EQ(pastedStairs->parent, pasted);
     EXPECT_EQ(pasted->index, w.slab1->index);
     ASSERT_EQ(pasted->connections.size(), 1u);
-    EXPECT_EQ(pasted->connections[0].target, nullptr);
-    // Without its target the copy has the target's number in the word of the distance.
-    EXPECT_EQ(pasted->connections[0].targetNumber, w.wall->index);
+    EXPECT_EQ(pasted->connections[0].target, pastedWall);
     EXPECT_EQ(pasted->connections[0].flag, 1);
+    EXPECT_EQ(pasted->connections[0].distance, w.slab1->connections[0].distance);
+    // The copies and the originals go in either order without a path left pointing at either.
     delete clipboard;
+    EXPECT_EQ(w.wall->incoming.size(), 1u);
+    EXPECT_EQ(w.slab1->connections.size(), 2u);
 }
 
 TEST(WorldWalkers, GroupingMovesTheSelectionWithoutItsChildren)

@@ -234,33 +234,42 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
            "4 tree 198 select unnamed\\Haus_D\n"
            "4 tree 198 select unnamed\\Strasse\n"
            "5 tree 198 rclick unnamed\\Haus_A\n"
-           "6 dialog 370 ok 1174=Test            # the name of the new group\n"
-           "7 command 32894                      # New Group...\n"
-           "9 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
-           "10 tree 198 drag unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> unnamed\\Haus_A\\Test\n"
-           "12 command 32784                     # View Model-List\n"
-           "13 tree 190 rclick Models\\Furniture\\Stuhl\n"
-           "14 command 32875                     # Copy Model\n"
-           "14 dialog 369 ok 1173=Moebel         # the name of the new object folder\n"
-           "14 tree 190 rclick Objects\n"
-           "14 command 32988                     # New Folder...\n"
-           "14 tree 190 rclick Objects\\Moebel\n"
-           "14 tree 190 rclick Models\\Furniture\\Tisch\n"
-           "14 command 33009                     # Make Object From Model\n"
-           "14 tree 190 rclick Objects\\Moebel\\Tisch\n"
-           "14 command 32902                     # Delete Object\n"
-           "14 tree 190 rclick Models\\Furniture\\Stuhl\n"
-           "14 command 33009                     # Make Object From Model\n"
-           "15 command 32809                     # Model View\n"
-           "15 command 32838                     # View Texture-Manager\n"
-           "15 control 202 32843                 # New Texture-Page\n"
-           "16 command 32825                     # Save World\n"
-           "18 command 32771                     # Exit\n";
+           "6 dialog 370 wait                    # the new group's name is typed\n"
+           "6 command 32894                      # New Group...\n"
+           "7 clickcontrol 370 1174              # into the name field\n"
+           "8 char Test\n"
+           "9 clickcontrol 370 1                 # OK\n"
+           "12 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
+           "13 tree 198 drag unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> unnamed\\Haus_A\\Test\n"
+           "15 command 32784                     # View Model-List\n"
+           "16 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "17 command 32875                     # Copy Model\n"
+           "17 tree 190 rclick Objects\n"
+           "17 dialog 369 wait                   # the new object folder's name is typed\n"
+           "17 command 32988                     # New Folder...\n"
+           "18 clickcontrol 369 1173\n"
+           "19 char Moebel\n"
+           "20 key RETURN press                  # leaves the field\n"
+           "21 clickcontrol 369 1                # OK\n"
+           "24 tree 190 rclick Objects\\Moebel\n"
+           "24 tree 190 rclick Models\\Furniture\\Tisch\n"
+           "24 command 33009                     # Make Object From Model\n"
+           "24 tree 190 rclick Objects\\Moebel\\Tisch\n"
+           "24 command 32902                     # Delete Object\n"
+           "24 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "24 command 33009                     # Make Object From Model\n"
+           "25 command 32809                     # Model View\n"
+           "25 command 32838                     # View Texture-Manager\n"
+           "25 control 202 32843                 # New Texture-Page\n"
+           "26 command 32825                     # Save World\n"
+           "28 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
     EXPECT_EQ(log.find("is not shown"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
@@ -343,7 +352,7 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
                                "3 command 32838                 # View Texture-Manager\n"
                                "3 windows\n"
                                "4 snapshot opened.bmp\n"
-                               "5 click left 556 470            # the scroll bar's end: the last page\n"
+                               "5 click left 556 452            # the scroll bar's end: the last page\n"
                                "7 down left 300 230             # page 40 42, on the texture\n"
                                "8 move 320 240                  # the first two moves do nothing\n"
                                "9 move 330 250\n"
@@ -892,6 +901,7 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
            "13 tree 190 select Models\\Furniture\\Stuhl\n"
            "14 command 32996                     # Edit AttackPoints...\n"
            "15 control 400 1271                  # Add: the chair gets a point\n"
+           "16 answer ok                         # the question before the world goes\n"
            "16 dialog 1536 ok 1152=other.wld\n"
            "16 command 32792                     # Load World...\n"
            "17 control 400 1271                  # Add\n"
@@ -979,6 +989,7 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
                                          "4 tree 190 select Models\\Street\\Baum\n"
                                          "4 tree 193 select brick\n"
                                          "5 dialog 1536 ok 1152=other.wld\n"
+                                         "6 answer ok                          # the question before the world goes\n"
                                          "6 command 32792                      # Load World...\n"
                                          "8 tree 190 select Models\\Street\\Baum\n"
                                          "8 tree 193 select brick\n"
@@ -992,7 +1003,8 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
     // Only the two selections after "New World" find nothing.
-    const size_t cleared = log.find("destroy your current data. Proceed anyway? -> OK");
+    // The last question is New World's (Load World asked one before it).
+    const size_t cleared = log.rfind("destroy your current data. Proceed anyway? -> OK");
     ASSERT_NE(cleared, std::string::npos) << log;
     EXPECT_EQ(log.find("Script:"), log.find("Script: no tree item 'brick' in window 193", cleared)) << log;
     EXPECT_NE(log.find("Script: no tree item 'Models\\Street\\Baum' in window 190", cleared),
@@ -1103,7 +1115,7 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 // the street around the origin (the pictures show the tool windows beside it); a double click on it picks its
 // mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model; the right
 // button on it opens its "Mesh" menu, whose commands switch its flags. The Model Tree's menu is
-// gone in the frame that Escape closes it. Then a world file
+// gone in the frame that Escape closes it. Then, after "New World", a world file
 // that cannot be read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
 // Save World does not write that part over the file, and "Save World As..." keeps it under
 // another name.
@@ -1140,6 +1152,8 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "17 command 32818                     # Delete\n"
                                "18 snapshot deleted.bmp\n"
                                "19 tree 183 select Stuhl\\Stuhl\n"
+                               "19 answer ok\n"
+                               "19 command 32835                     # New World: nothing to lose\n"
                                "20 dialog 1536 ok 1152=cut.wld\n"
                                "20 command 32792                     # Load World...\n"
                                "22 command 32825                     # Save World: refused\n"
@@ -1231,6 +1245,74 @@ float ProbedZ(float distance, float y)
 // The Perspective View is drawn from its camera record with the eye 1.3 to the power of
 // the zoom away, before and after the wheel zooms out; with "Fog" on, what lies beyond
 // the fog's end shows the fog colour.
+// What the level designer reads off the views: the Top View names itself below the menu bar,
+// counts the world it shows, draws the path connections of the street and, with "Light-Objects"
+// on, a marker at every light; the Model View counts the model of the chosen object, and the
+// Object Editor shows the chosen action's values.
+TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAction)
+{
+    const fs::path dir = TempFolder("editor_view_marks");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "2 command 32804                      # Top View\n"
+                                         "4 snapshot top.bmp\n"
+                                         "5 command 33017                      # Light-Objects\n"
+                                         "7 snapshot lights.bmp\n"
+                                         "8 command 32784                      # View Model-List\n"
+                                         "9 tree 190 dblclick Objects\\Burglary\\Tresor\n"
+                                         "10 key F6 press                      # Model View\n"
+                                         "12 snapshot model.bmp\n"
+                                         "13 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
+                                         "14 key F8 press                      # Object Editor\n"
+                                         "15 down left 100 259                 # the list's caption\n"
+                                         "16 move 480 100\n"
+                                         "17 up left 480 100\n"
+                                         "19 snapshot object.bmp\n"
+                                         "20 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Pixels of a rectangle that pass a test of their colour.
+    auto count = [&](const char* shot, int x0, int y0, int x1, int y1,
+                     const std::function<bool(int, int, int)>& test) {
+        const std::vector<uint8_t> bmp = ReadBytes(dir / shot);
+        int w = 0, h = 0, n = 0;
+        uint32_t rgb = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (BmpPixel(bmp, x, y, &w, &h, &rgb))
+                    n += test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+        return n;
+    };
+    auto white = [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 200; };
+    // The overlay's text: the view's name at the top right, under the menu bar (which covers the
+    // picture's top 22 rows), and the world's counts at the left.
+    EXPECT_GT(count("top.bmp", 580, 22, 640, 40, white), 12) << "TOP";
+    EXPECT_GT(count("top.bmp", 0, 24, 200, 180, white), 600) << "the world counts";
+    // The connections join the road's pieces and the pavements in the marker colour (208, 144, 144).
+    auto connection = [](int r, int g, int b) {
+        return std::abs(r - 208) < 20 && std::abs(g - 144) < 20 && std::abs(b - 144) < 20;
+    };
+    EXPECT_GT(count("top.bmp", 0, 24, 640, 480, connection), 1000);
+    // "Light-Objects" puts a marker on the street lamps' lights; nothing else changes.
+    {
+        const std::vector<uint8_t> before = ReadBytes(dir / "top.bmp"), after = ReadBytes(dir / "lights.bmp");
+        ASSERT_EQ(before.size(), after.size());
+        int changed = 0;
+        for (size_t i = 54; i < before.size(); i += 3)
+            changed +=
+                before[i] != after[i] || before[i + 1] != after[i + 1] || before[i + 2] != after[i + 2];
+        EXPECT_GT(changed, 20);
+    }
+    // The Model View counts the safe's model (triangles, vertices, texture memory), the Object
+    // Editor shows the chosen action: six lines from 95 rows above the picture's bottom.
+    EXPECT_GT(count("model.bmp", 0, 44, 200, 90, white), 60);
+    EXPECT_GT(count("object.bmp", 540, 22, 640, 40, white), 40) << "OBJECT EDITOR";
+    EXPECT_GT(count("object.bmp", 0, 400, 200, 480, white), 150);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
 {
     const fs::path dir = TempFolder("editor_camera");
@@ -1367,8 +1449,10 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "10 answer ok\n"
         "10 command 32898                     # Delete Group\n"
         "11 command 32825                     # Save World\n"
+        "12 answer ok\n"
         "12 dialog 1536 ok 1152=other.wld\n"
         "12 command 32792                     # Load World... another world\n"
+        "14 answer ok\n"
         "14 dialog 1536 ok 1152=Varek.wld\n"
         "14 command 32792                     # Load World... the first again\n"
         "16 dialog 1536 ok 1152=box.obj\n"

@@ -119,6 +119,36 @@ TEST_F(SampleRun, DrawsTheStreetBlockFromTheGameCameraAndLoadsEverything)
     EXPECT_EQ(log.find("Missing connection (repaired)"), std::string::npos);
 }
 
+// With the setting "DynamicLights" on, the characters are lit by the world's lights nearest to them
+// (the hero by the street lamp beside him) as well as by the sun; off, by the sun alone. The rest of
+// the picture is the same either way.
+TEST_F(SampleRun, DynamicLightsLightTheCharactersByTheLampsNearThem)
+{
+    auto run = [&](int on) {
+        // Each run starts the game afresh, not from the other's autosave.
+        fs::remove_all(dir / "Savegame");
+        fs::create_directories(dir / "config" / "varek");
+        std::ofstream(dir / "config" / "varek" / "user.reg")
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+               "\"DynamicLights\"=dword:0000000"
+            << on << "\n";
+        EXPECT_EQ(Start(14, "VAREK_SNAPSHOTS=13"), 0) << ReadText(dir / "output.txt");
+        return ReadBytes(dir / "snapshot00013.bmp");
+    };
+    const std::vector<uint8_t> off = run(0), on = run(1);
+    ASSERT_EQ(off.size(), on.size());
+    const SRegion heroOff = Mean(off, 290, 250, 340, 320), heroOn = Mean(on, 290, 250, 340, 320);
+    EXPECT_GT(heroOn.r, heroOff.r + 5) << "the lamp's warm light on the hero";
+    EXPECT_GT(heroOn.g, heroOff.g + 3);
+    EXPECT_GT(heroOn.b, heroOff.b + 3);
+    // The house, the road and the car are lit alike.
+    for (const auto& [x0, y0, x1, y1] : {std::tuple{0, 20, 120, 200}, std::tuple{450, 200, 630, 385}}) {
+        const SRegion a = Mean(off, x0, y0, x1, y1), b = Mean(on, x0, y0, x1, y1);
+        EXPECT_EQ(a.r, b.r) << x0 << "," << y0;
+        EXPECT_EQ(a.b, b.b) << x0 << "," << y0;
+    }
+}
+
 // A stored window size no window can have (a damaged or hand-edited settings file) neither ends
 // the start nor squeezes the picture: the defaults take its place and are what is written back.
 TEST_F(SampleRun, OutOfRangeWindowSettingsStartWithTheDefaultsAndAreMended)
@@ -378,10 +408,10 @@ int AmberPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
 } // namespace
 
 // The tutorial starts with the game: its emblem drops in at the right edge; a click on it slides
-// the panel open and page 1 shows in the small frame over the right of the street, centred on
-// the hero; the frame is dragged by its title bar, maximised by its resize button, and its close
-// button hides the page. Before that the hero looks at the picklock on the pavement: the look
-// bubble names it from the dialog texts and gives the weight the bag counts.
+// the panel open and page 1 shows in the small frame over the right of the street, from the
+// frame's top-left corner; the frame is dragged by its title bar, maximised by its resize button, and its
+// close button hides the page. Before that the hero looks at the picklock on the pavement: the look bubble
+// names it from the dialog texts and gives the weight the bag counts.
 TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHidesIt)
 {
     // The picklock is in the start view; the bubble's right slice (the eye) orders the look and
@@ -442,17 +472,18 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     const auto street = [](const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1) {
         return Mean(shot, x0, y0, x1, y1).distinct > 4;
     };
-    EXPECT_TRUE(pageAt(open, 390, 300, 460, 325)) << "the page in the small frame";
+    // The page's top-left corner lies in the frame's, above the heading.
+    EXPECT_TRUE(pageAt(open, 325, 39, 395, 59)) << "the page in the small frame";
     EXPECT_TRUE(street(open, 30, 366, 200, 390)) << "the left of the street stays in view";
     // Dragged 200 pixels to the left by its title bar, page and all.
-    EXPECT_TRUE(pageAt(moved, 190, 300, 260, 325)) << "the page moved with the frame";
+    EXPECT_TRUE(pageAt(moved, 125, 39, 195, 59)) << "the page moved with the frame";
     EXPECT_TRUE(street(moved, 450, 250, 620, 300)) << "the street where the frame was";
-    // Maximised: the frame covers the screen, the page keeps its place over the hero's spot.
-    EXPECT_TRUE(pageAt(max, 85, 300, 160, 325));
+    // Maximised: the frame covers the screen, the page begins at its top-left corner.
+    EXPECT_TRUE(pageAt(max, 21, 29, 91, 49));
     EXPECT_LT(Mean(max, 30, 366, 200, 390).r, Mean(closed, 30, 366, 200, 390).r - 50)
         << "the maximised frame's panel darkens the street";
     EXPECT_TRUE(street(closed, 30, 366, 200, 390)) << "the street again";
-    EXPECT_FALSE(pageAt(closed, 390, 300, 460, 325)) << "the page is gone";
+    EXPECT_FALSE(pageAt(closed, 325, 39, 395, 59)) << "the page is gone";
 }
 
 // Esc after the intro opens the options screen over the game; its "Quit" asks in a message box
@@ -788,8 +819,8 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     // The probe logs the ground point the click orders the walk to.
     std::ofstream(dir / "script.txt") << "16 probe 265 125\n16 click left 265 125\n";
     // The task types the run went through are counted into a file of the folder it started in.
-    ASSERT_EQ(Start(110, "VAREK_SNAPSHOTS=13,100 VAREK_INPUT_SCRIPT=script.txt VAREK_TASK_COUNTS=counts.txt"),
-              0)
+    ASSERT_EQ(
+        Start(110, "VAREK_SNAPSHOTS=13,18,100 VAREK_INPUT_SCRIPT=script.txt VAREK_TASK_COUNTS=counts.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure :
@@ -844,7 +875,25 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     // two seconds, turning it dark blue (the colour beyond the town's end: the top-screen run of
     // the screens shows it). The far end of the street, drawn in the first picture after the fade,
     // is still drawn once the far plane has come in.
-    const SRegion far = Mean(ReadBytes(dir / "snapshot00013.bmp"), 380, 0, 620, 8);
+    // The hero stands on the pavement in his own shadow: the paving just behind his shoes is darker
+    // than the same row of paving beside him.
+    const std::vector<uint8_t> standing = ReadBytes(dir / "snapshot00013.bmp");
+    EXPECT_LT(Mean(standing, 290, 337, 350, 343).r, Mean(standing, 225, 337, 275, 343).r - 25);
+    // While he walks there, the clicked point carries the pale green walk-target ring.
+    auto ringPixels = [](const std::vector<uint8_t>& shot) {
+        int n = 0, w = 0, h = 0;
+        uint32_t c = 0;
+        for (int y = 105; y < 150; ++y)
+            for (int x = 235; x < 295; ++x)
+                if (BmpPixel(shot, x, y, &w, &h, &c)) {
+                    const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+                    n += g > 200 && r > 90 && g - r > 50 && g - b > 30;
+                }
+        return n;
+    };
+    EXPECT_EQ(ringPixels(standing), 0);
+    EXPECT_GT(ringPixels(ReadBytes(dir / "snapshot00018.bmp")), 40);
+    const SRegion far = Mean(standing, 380, 0, 620, 8);
     EXPECT_GT(far.r, 60) << "the grey street, not the fog";
     EXPECT_NEAR(far.r, far.b, 25);
     // Right of the accomplice, who stands on the pavement ahead by then. The street there lies deep

@@ -299,7 +299,7 @@ std::string PlaceOf(const std::string& where)
 // the icon's alone: no action bubble opens on the car behind it, the hero stays where he stands,
 // the icon wobbles while hovered, and letting go shows the gang's strip. Then the plan is saved from the
 // overlay: the title typed in one go (faster than a frame takes) and Return give the plan that title;
-// Esc in between is no Backspace.
+// Esc in between is no Backspace. The title shows inside its field.
 TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
 {
     const fs::path dir = GameInstallation("top_screen_clicks");
@@ -456,6 +456,14 @@ TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
     const int icon[4] = {455, 25, 505, 52};
     EXPECT_GT(Changed(ReadBytes(dir / "wobble.bmp"), held, icon), 20) << "the hovered icon's wobble";
     EXPECT_GT(Changed(held, strip, hero), 2000) << "the select button shows the gang's strip";
+    // The typed title stands in its field (x 80 to 560, y 194 to 214), clear of the OK button below
+    // (the cursor, right of it, is higher than the field).
+    const std::vector<uint8_t> title = ReadBytes(dir / "title.bmp");
+    const auto white = [](uint32_t c) {
+        return (c >> 16) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
+    };
+    EXPECT_GT(CountPixels(title, 85, 195, 250, 214, white), 150) << "the title in its field";
+    EXPECT_LT(CountPixels(title, 85, 216, 250, 228, white), 10) << "the title hangs below its field";
     const std::string plan = ReadText(dir / "Savegame" / "CurrentPlans" / "plan000.pln");
     EXPECT_FALSE(plan.empty()) << "no plan saved";
     EXPECT_NE(plan.find("Bank job"), std::string::npos) << "the typed title, Esc taking nothing away";
@@ -465,7 +473,7 @@ TEST(ScreensRun, OnlyTheTopScreenTakesClicksAndThePlanTakesATypedTitle)
     fs::create_directories(kept, ec);
     for (const char* shot :
          {"walkfog.bmp", "street.bmp", "selection_before.bmp", "selection_after.bmp", "overview_before.bmp",
-          "overview_after.bmp", "list_before.bmp", "list_after.bmp"})
+          "overview_after.bmp", "list_before.bmp", "list_after.bmp", "title.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);

@@ -57,6 +57,20 @@ void Glow(SPicture& p, uint32_t colour, float power)
         }
 }
 
+// The drop shadow is multiplied onto the ground under a character: white (no change) at the
+// edge, a soft grey blob in the middle; the alpha keeps the blob's shape for a blending use.
+void ShadowBlob(SPicture& p)
+{
+    const float c = float(p.width) / 2;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) / c;
+            const float dark = std::pow(std::max(0.0f, 1 - d), 0.5f);
+            const int grey = 255 - int(200 * dark);
+            p.At(x, y) = WithAlpha(Rgb(grey, grey, grey), int(255 * dark));
+        }
+}
+
 // A small town seen from the street at dusk, for photos and loading screens.
 void TownPicture(SPicture& p, CRandom& rnd, const char* caption)
 {
@@ -644,7 +658,7 @@ void DrawImage(const SImage& s, SPicture& p, CRandom& rnd)
             CentredText(p, s.label, std::max(1, p.height / 12), kInk);
         break;
     case SHADOW:
-        Glow(p, 0, 1.2f);
+        ShadowBlob(p);
         break;
     case FLARE:
         Glow(p, Rgb(255, 236, 190), 2.0f);

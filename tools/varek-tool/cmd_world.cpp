@@ -386,9 +386,24 @@ void DumpKindData(const CKindData& data, int depth)
                 data.processWhenVisible, data.processAlways);
     const auto& labels = KindLabels(data.kind);
     const uint32_t* values = data.Values();
-    for (int32_t i = 0; values && i < data.ValueCount(); ++i)
-        std::printf("%s  %s %g (0x%08x)\n", indent.c_str(),
-                    i < int32_t(labels.size()) ? labels[size_t(i)] : "?", WordAsFloat(values[i]), values[i]);
+    // Material and crack type are list choices and Volume a whole number, as the editor
+    // shows them; the other values are numbers with a fraction.
+    static const char* const materials[] = {"Glas", "Wood", "Steel", "HighTech"};
+    static const char* const crackTypes[] = {"Undefined", "PickLocks", "PickSafes", "AlarmSystems"};
+    for (int32_t i = 0; values && i < data.ValueCount(); ++i) {
+        const char* label = i < int32_t(labels.size()) ? labels[size_t(i)] : "?";
+        const bool material = std::strcmp(label, "Material:") == 0;
+        const bool crack = std::strcmp(label, "CrackType:") == 0;
+        if (material || crack) {
+            const uint32_t v = values[i];
+            const char* name = material ? (v < 4 ? materials[v] : "?") : (v < 4 ? crackTypes[v] : "?");
+            std::printf("%s  %s %u %s (0x%08x)\n", indent.c_str(), label, v, name, v);
+        } else if (std::strcmp(label, "Volume:") == 0) {
+            std::printf("%s  %s %d (0x%08x)\n", indent.c_str(), label, int32_t(values[i]), values[i]);
+        } else {
+            std::printf("%s  %s %g (0x%08x)\n", indent.c_str(), label, WordAsFloat(values[i]), values[i]);
+        }
+    }
     if (auto* a = dynamic_cast<const CCharacterAKindData*>(&data))
         std::printf("%s  Occupation: \"%s\"\n", indent.c_str(), a->occupation.c_str());
 }

@@ -40,6 +40,7 @@
 #include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
@@ -129,6 +130,7 @@ bool EditSelectionByKey(int key, bool ctrl, bool shift)
             return true;
         WorldWalk::StoreTransforms(first, true);
         WorldWalk::RotateSelection(first, 3.14159265f / 2, 0.0f, sum * (1.0f / float(count)), true);
+        UpdateSnapPointsTree(first, true);
         RecomputeWorldBounds();
         return true;
     }
@@ -138,6 +140,8 @@ bool EditSelectionByKey(int key, bool ctrl, bool shift)
     if (!WorldWalk::HasSelection(first))
         return true;
     WorldWalk::Move(first, dx, dy, dz, true);
+    // Other objects snap to where their locators are now.
+    UpdateSnapPointsTree(first, true);
     RecomputeWorldBounds();
     return true;
 }
@@ -800,6 +804,10 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
         taken = true;
         SelectView(VIEW_PERSPECTIVE);
         switchMode();
+    } else if (LastLoadWasWorldFile) {
+        // A world file, refused or read in part: never taken for a model or a texture. What
+        // was read in part is shown.
+        taken = LastLoadChangedWorld;
     } else if (DroppedFileHooks.importModel && DroppedFileHooks.importModel(name.c_str())) {
         taken = true;
     } else if (DroppedFileHooks.loadTexture && DroppedFileHooks.loadTexture(name.c_str())) {

@@ -425,6 +425,10 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
             WorldIncomplete = false;
         return;
     }
+    if (LastLoadKeptWorld) {
+        MessageBoxWarning(("The world could not be loaded.\n\n" + error + "\n\nThe open world was kept.").c_str());
+        return;
+    }
     if (!LastLoadChangedWorld)
         return;
     WorldIncomplete = true;
@@ -435,7 +439,7 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
                           .c_str());
 }
 
-bool NewWorld()
+bool DiscardCurrentWorld()
 {
     const bool hasContent = (WorldRoot && WorldRoot->firstChild) ||
                             (ModelListRoot && ModelListRoot->firstChild) ||
@@ -445,12 +449,21 @@ bool NewWorld()
     if (platform::GetApp())
         platform::GetApp()->BeginWaitCursor();
     EditorDrag.mode = DRAG_NONE;
+    // The copies refer to the models and objects that go now.
+    EmptyPasteBuffer();
     ClearWorld();
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
     WorldIncomplete = false;
     if (platform::GetApp())
         platform::GetApp()->EndWaitCursor();
+    return true;
+}
+
+bool NewWorld()
+{
+    if (!DiscardCurrentWorld())
+        return false;
     if (GameModeFlag)
         return true;
     RefillToolWindowsAfterLoad();
@@ -498,7 +511,9 @@ bool LoadWorldInEditor(const std::string& path, int mode)
         return false;
     if (platform::GetApp())
         platform::GetApp()->BeginWaitCursor();
-    EmptyPasteBuffer();
+    // A world that replaces this one empties the buffer only once the designer agreed.
+    if (mode != LOADWORLD_OPEN)
+        EmptyPasteBuffer();
     std::string error;
     const bool loaded = LoadWorld(path.c_str(), mode, &error);
     if (loaded && mode == LOADWORLD_OPEN) {

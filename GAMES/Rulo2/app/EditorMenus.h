@@ -97,6 +97,9 @@ void OnEditorInitMenuPopup(platform::ui::Menu& popup, int position);
 // "New World": asks before it discards a world that has content or a name; false
 // when the user refused.
 bool NewWorld();
+// What a world that replaces this one asks first: the same question (when there is
+// something to lose), then the world cleared; false when the user refused.
+bool DiscardCurrentWorld();
 // Ctrl+S and "Save World": the world back to its own file ("Save world failed!" when
 // that fails); nothing for an unnamed world. True when saved.
 bool SaveCurrentWorld();

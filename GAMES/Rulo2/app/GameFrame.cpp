@@ -10,21 +10,30 @@
 #include "GAMES/Rulo2/app/Picking.h"
 #include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
+#include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/editor/EditorEditing.h"
+#include "GAMES/Rulo2/editor/EditorGlobals.h"
+#include "GAMES/Rulo2/editor/ModelTreeDlg.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/navigation/CCar.h"
+#include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
+#include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "platform/ui/Ui.h"
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -44,10 +53,59 @@ bool EditsWorld()
 
 const char* EditorViewName()
 {
-    static const char* const names[VIEW_COUNT] = {nullptr,      "Front View",        "Side View",
-                                                  "Top View",   "Perspective View",  "World Ground View",
-                                                  "Model View", "Model Ground View", "Object Editor"};
+    static const char* const names[VIEW_COUNT] = {nullptr,        "FRONT", "SIDE",   "TOP",          "PERS",
+                                                  "WORLD-GROUND", "MODEL", "GROUND", "OBJECT EDITOR"};
     return names[CurrentViewIndex()];
+}
+
+// The counts of the model in the Model and Model Ground Views: the node picked in the model tree
+// with what lies below it, or the whole model with its texture memory.
+void ModelStatistics(SStatisticsInput& input)
+{
+    CRootNode* model = ModelTreeDlg::Model();
+    // Without an open model, the edited object's action (or its first) shows its model.
+    if (!model && CurrentObject) {
+        const CObjectState* state = CurrentState ? CurrentState : CurrentObject->firstState;
+        model = state ? state->GetModelRoot() : nullptr;
+    }
+    CModelNode* shape = nullptr;
+    CModelNode* node = ModelTreeDialog ? ModelTreeDialog->Selected(&shape) : nullptr;
+    if (node == model)
+        node = nullptr;
+    input.modelView = 1;
+    if (node) {
+        // A frame shown merged with its mesh holds that mesh below it.
+        input.nodeSelected = 1;
+        CountModelStatistics(node, input.modelTriangles, input.modelVertices);
+        return;
+    }
+    CountModelStatistics(model, input.modelTriangles, input.modelVertices);
+    input.modelTextureMemory = ModelTextureMemory(model, GameClock.gameClock);
+}
+
+// The Object Editor's panel: the edited action of the object with its values.
+const SStatisticsInput::StatePanel* ObjectStatePanel()
+{
+    if (!CurrentObject || !CurrentState)
+        return nullptr;
+    static SStatisticsInput::StatePanel panel;
+    const CObjectState& s = *CurrentState;
+    const CRootNode* model = s.GetModelRoot();
+    panel.object = CurrentObject->GetName() ? CurrentObject->GetName() : "";
+    panel.state = s.GetName() ? s.GetName() : "";
+    panel.start = s.animStart;
+    panel.startLength = model ? model->animationStart : 0.0f;
+    panel.end = s.animEnd;
+    panel.endLength = model ? model->animationEnd : 0.0f;
+    panel.speed = s.animSpeed;
+    panel.event = s.value < 0.0f ? -1.0f : s.value;
+    panel.sounds.clear();
+    for (const SStateAttachment& a : s.attachments) {
+        float at;
+        std::memcpy(&at, &a.value, sizeof at);
+        panel.sounds.emplace_back(a.name, at);
+    }
+    return &panel;
 }
 
 SStatisticsInput ShellStatistics()
@@ -62,6 +120,15 @@ SStatisticsInput ShellStatistics()
     input.gamePhase = GamePhase;
     input.recordState = RecordState;
     input.viewName = EditorViewName();
+    input.top = platform::ui::MenuBarHeight();
+    if (!IsGameView()) {
+        const int32_t view = CurrentViewIndex();
+        input.worldView = CurrentView->worldView && view != VIEW_WORLD_GROUND ? 1 : 0;
+        if (view == VIEW_MODEL || view == VIEW_MODEL_GROUND)
+            ModelStatistics(input);
+        if (view == VIEW_OBJECT_EDITOR)
+            input.statePanel = ObjectStatePanel();
+    }
     if (EditorDrag.mode == DRAG_RUBBER_BAND) {
         input.rubberBand = 1;
         input.bandStart[0] = EditorDrag.startX;
@@ -136,6 +203,8 @@ SWorldFrame ShellWorldFrame(bool gameView)
     } else {
         frame.editRoots = EditsWorld();
         frame.modelView = !CurrentView->worldView;
+        frame.lightObjects = LightObjectsFlag != 0;
+        frame.connectionFilter = ConnectionIndex;
     }
     return frame;
 }
@@ -197,6 +266,14 @@ bool GameFrame()
         DropExpiredTextBubbles(GameClock.frameTime);
         StepTimes.simulationMs += MsSince(start);
         start = StepClock::now();
+        // The walk-target marker stands while the character still walks there.
+        if (WalkTarget.flag) {
+            const PATHFINDER* path = CurrentCharacter && CurrentCharacter->objectLogic
+                                         ? CurrentCharacter->objectLogic->GetPathfinder()
+                                         : nullptr;
+            if (!path || !path->walking)
+                WalkTarget.flag = 0;
+        }
         frame = ShellWorldFrame(gameView);
         UpdateFrameView(frame);
         ViewDragFlag = frame.camera.viewDrag;

@@ -69,6 +69,9 @@ extern int32_t TransitionWord;
 extern int32_t ControlModeWord;
 // The world object under the cursor that a click acts on: last frame's candidate.
 extern CWorldObject* PickedObject;
+// What the pixel under the cursor showed in the frame before, before the game's rules (mode,
+// floor, phase) dropped it: a scripted click tells what it pressed.
+extern CWorldObject* PixelPickedObject;
 // The in-game trade list and item choice screens are open. The trade list's word also carries
 // the result its dealer answers; values with bit 0x80 are results and keep the screen closed.
 extern uint8_t TradeListOpen;
@@ -145,6 +148,16 @@ extern int32_t PlanBurglaryNumber;
 extern uint8_t HudHiddenFlag;
 // The camera's input word that the bar's knob and replay buttons clear.
 extern int32_t CameraInputWord;
+
+// Where the current character was last sent on foot by a click on the ground: the frame draws its
+// marker there while the flag is set. The walk's task sets it; it clears when the walk ends or
+// another order replaces it.
+struct SWalkTarget
+{
+    uint8_t flag = 0;
+    float point[3] = {0, 0, 0};
+};
+extern SWalkTarget WalkTarget;
 
 // The input state the main window fills and the game step and screens read.
 struct InputState

@@ -151,6 +151,8 @@ void InstallApp()
     OverlayWindowVisible = [] { return BrowserDialog && BrowserDialog->IsWindowVisible(); };
     // The editor camera sees as far as the fog ends.
     DXHooks.editorCameraActive = [] { return !IsGameView(); };
+    // A modal dialog a script types into sees the script's input frame by frame.
+    platform::ui::SetModalFrameHooks({ScriptedModalFrameBefore, ScriptedRunAfterFrame});
     // Unanswered dialogs and the UI's other notes: standard error and the log.
     platform::ui::SetLog([](const char* line) {
         std::fprintf(stderr, "%s\n", line);
@@ -170,6 +172,8 @@ void InstallApp()
     StepHooks.presentFrame = UpdateViewRect;
     RedrawGameFrame = RedrawFrame;
 
+    // A world loaded in place of the open one asks first, as "New World" does.
+    DiscardWorldHook = DiscardCurrentWorld;
     DroppedFileHooks.loadWorld = LoadStartWorld;
     DroppedFileHooks.importModel = ImportModelFromProject;
     DroppedFileHooks.loadTexture = LoadDroppedTexture;

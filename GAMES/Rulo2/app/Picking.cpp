@@ -113,6 +113,7 @@ bool OverInterfaceRect(int32_t x, int32_t y)
 void PickFromCandidate()
 {
     PickedObject = PointedObject;
+    PixelPickedObject = PointedObject;
     PointedObject = nullptr;
 
     CWorldObject* selected = HudReferenceCharacter();

@@ -2,6 +2,7 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
@@ -130,6 +131,31 @@ bool ObjectOnScreen(const std::string& path, bool middle, const char* verb, int3
     return true;
 }
 
+// The game picks what the pointer's pixel shows two frames after the pointer came there (see
+// `clickobject`); then another object picked there than the one named is logged.
+void CheckPickLater(const std::string& path, bool click)
+{
+    ScriptedRun.pickPath = path;
+    ScriptedRun.pickCheckFrame = ScriptedRun.frame + 2;
+    ScriptedRun.pickByClick = click;
+}
+
+void CheckPick()
+{
+    if (ScriptedRun.pickCheckFrame != ScriptedRun.frame)
+        return;
+    ScriptedRun.pickCheckFrame = -1;
+    const CWorldObject* named = FindWorldObject(WorldRoot, ScriptedRun.pickPath.c_str());
+    const CWorldObject* picked = PixelPickedObject;
+    if (!picked || picked == named)
+        return;
+    const char* name = picked->GetName() ? picked->GetName() : "";
+    if (!*name && picked->Definition() && picked->Definition()->GetName())
+        name = picked->Definition()->GetName();
+    LogPrintf("%s %s: the pointer's pixel picks %s instead", ScriptedRun.pickByClick ? "Click on" : "Point",
+              ScriptedRun.pickPath.c_str(), *name ? name : "an unnamed object");
+}
+
 // The game's own verbs: a picture of a frame, and the end of the run.
 void AddGameVerbs()
 {
@@ -174,8 +200,10 @@ void AddGameVerbs()
             return std::string("point PATH expected: a world object's path such as \\Haus_C\\Door_Left");
         step.run = [path = a.text] {
             int32_t screen[2];
-            if (ObjectOnScreen(path, false, "Point", screen))
-                platform::QueueMouseMove(nullptr, screen[0], screen[1]);
+            if (!ObjectOnScreen(path, false, "Point", screen))
+                return;
+            platform::QueueMouseMove(nullptr, screen[0], screen[1]);
+            CheckPickLater(path, false);
         };
         return std::string();
     });
@@ -195,6 +223,7 @@ void AddGameVerbs()
                 // after, and a press acts on the object picked before it: pressed sooner, the
                 // click would act on what lay under the pointer's old place.
                 ScriptedRun.objectPress[0] = ScriptedRun.frame + 2;
+                CheckPickLater(path, true);
                 ScriptedRun.objectPress[1] = screen[0];
                 ScriptedRun.objectPress[2] = screen[1];
             };
@@ -373,6 +402,7 @@ bool ScriptedRunBeforeFrame()
     if (ScriptedRun.queuedFrame >= ScriptedRun.frame)
         return false;
     ScriptedRun.queuedFrame = ScriptedRun.frame;
+    CheckPick();
     bool queued = false;
     if (int32_t* press = ScriptedRun.objectPress; press[0] == ScriptedRun.frame) {
         platform::QueueMouseButton(nullptr, platform::MouseButton::Left, true, 1, press[1], press[2]);
@@ -381,6 +411,12 @@ bool ScriptedRunBeforeFrame()
         queued = true;
     }
     return ScriptedRun.script.RunBeforeFrame(ScriptedRun.frame) || queued;
+}
+
+bool ScriptedModalFrameBefore()
+{
+    ScriptedRunBeforeFrame();
+    return !ScriptedRun.quit && ScriptedRun.frame <= ScriptedRun.script.LastFrame();
 }
 
 void ScriptedRunAfterFrame()

@@ -37,6 +37,11 @@ struct SScriptedRun
     // A click on an object: the pointer comes over it a frame before the press, as the game
     // picks what lies under the pointer once a frame. Frame (-1 none), then client x, y.
     int32_t objectPress[3] = {-1, 0, 0};
+    // The object a `point` or `clickobject` named, and the frame before which the pick under the
+    // pointer is known (-1 none): another object picked there is logged.
+    std::string pickPath;
+    int32_t pickCheckFrame = -1;
+    bool pickByClick = false;
 };
 extern SScriptedRun ScriptedRun;
 
@@ -60,6 +65,9 @@ bool ScriptedRunActive();
 bool ScriptedRunBeforeFrame();
 // After a frame: its snapshots; counts the frame.
 void ScriptedRunAfterFrame();
+// Before a frame of a modal dialog that takes the script's input: queues the frame's input;
+// false once the script has nothing left for this or a later frame (or asked to quit).
+bool ScriptedModalFrameBefore();
 // Logs how the run went (frames, fake recording never on) and writes the task type counts.
 void EndScriptedRun();
 

@@ -92,7 +92,9 @@ std::string CTaskParam::Print(const char*) const
 
 std::string CObjectRefParam::Print(const char* label) const
 {
-    return PrintName(Label(label), NameOf(object));
+    // A placed object without a name of its own goes by its definition's, as in the editor.
+    return object ? PrintName(Label(label), ObjectDisplayName(object).c_str())
+                  : PrintName(Label(label), nullptr);
 }
 
 bool CObjectRefParam::Write(CChunkWriter& w) const
@@ -185,7 +187,8 @@ bool CInvItemParam::Write(CChunkWriter& w) const
 
 std::string CRecordedObjectParam::Print(const char* label) const
 {
-    return PrintName(Label(label), NameOf(object));
+    return object ? PrintName(Label(label), ObjectDisplayName(object).c_str())
+                  : PrintName(Label(label), nullptr);
 }
 
 bool CRecordedObjectParam::Write(CChunkWriter& w) const

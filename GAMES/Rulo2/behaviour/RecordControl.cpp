@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
+#include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -425,6 +426,22 @@ void UpdateHouseAndFloor()
 
 } // namespace
 
+namespace {
+
+// While recording, the camera is asked for the shot of the moment: its eye and the point it looks
+// at, with the clock.
+void RequestRecordedShot()
+{
+    int32_t words[10] = {};
+    const float points[6] = {GameCamera.actualEye.x, GameCamera.actualEye.y, GameCamera.actualEye.z,
+                             GameCamera.lookAt.x,    GameCamera.lookAt.y,    GameCamera.lookAt.z};
+    std::memcpy(words, points, sizeof points);
+    words[6] = RecordClock();
+    GameCamera.SetShot(words, 0);
+}
+
+} // namespace
+
 bool RecordCharacterActions()
 {
     const bool onTick = RecordClock() % 50 == 0;
@@ -454,8 +471,10 @@ bool RecordCharacterActions()
                 if (PATHFINDER* path = c->objectLogic->GetPathfinder())
                     path->Update();
     } else {
-        if (RecordState == RECORD_RECORD)
+        if (RecordState == RECORD_RECORD) {
             MaxRecordedTime = std::max(MaxRecordedTime, RecordClock());
+            RequestRecordedShot();
+        }
         UpdateTriggers();
         const bool newCommand = TakePlayerCommand();
         DeactivateIdleObjects();

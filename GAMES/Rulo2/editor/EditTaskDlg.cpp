@@ -70,8 +70,15 @@ void OpenElementEditorOver(Dialog& dialog, const Dialog* over)
     if (over) {
         const platform::RECT o = over->GetWindowRect(), r = dialog.GetWindowRect();
         const int w = r.right - r.left, h = r.bottom - r.top;
-        dialog.SetWindowPos(o.left + (o.right - o.left - w) / 2, o.top + (o.bottom - o.top - h) / 2, 0, 0,
-                            platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
+        int x = o.left + (o.right - o.left - w) / 2, y = o.top + (o.bottom - o.top - h) / 2;
+        // Centred over a window at the main window's edge, its far side would lie outside
+        // (fields cut off): it stays within the main window where it fits.
+        platform::RECT main{0, 0, 0, 0};
+        if (over->Owner() && over->Owner()->GetClientRect(main)) {
+            x = std::max(0, std::min(x, int(main.right) - w));
+            y = std::max(platform::ui::MenuBarHeight(), std::min(y, int(main.bottom) - h));
+        }
+        dialog.SetWindowPos(x, y, 0, 0, platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
     }
     dialog.ShowWindow(platform::SW_SHOWNA);
     LockObjectWindows(true);

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 
@@ -225,6 +226,8 @@ CWorldObject* PasteAt(const CVector& point)
     const CVector origin = PasteOrigin(point);
     WorldWalk::Move(first, origin.x, origin.y, origin.z, true);
     first->ResolveObjectIds();
+    // The copies offer their locators to snapping where they stand.
+    UpdateSnapPointsTree(first, true);
     RecomputeWorldBounds();
     return first;
 }
@@ -400,6 +403,8 @@ void TurnSelectionBy(float yaw)
 
 void EndSelectionDrag()
 {
+    if (WorldRoot)
+        UpdateSnapPointsTree(WorldRoot, true);
     RecomputeWorldBounds();
 }
 

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 
@@ -109,6 +110,12 @@ bool PlaceNewObject()
     }
     PreviewRoot->position = CVector(0, 0, 0);
     WorldRoot->FirstObject()->ResolveObjectIds();
+    // What was placed offers its locators to snapping where it stands.
+    for (CWorldObject* n : placed)
+        if (CWorldObject* c = n->FirstObject())
+            UpdateSnapPointsTree(c, false);
+    for (CWorldObject* n : placed)
+        UpdateSnapPoints(n);
     RecomputeWorldBounds();
     RefillWorldTree();
     if (WorldTreeDialog && placed.front()->id)

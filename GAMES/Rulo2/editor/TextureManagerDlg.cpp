@@ -115,13 +115,16 @@ TextureManagerDlg::~TextureManagerDlg() = default;
 bool TextureManagerDlg::OnInitDialog()
 {
     CToolWindow::OnInitDialog();
-    const int w = ClientWidth(), h = ClientHeight();
+    // The scroll bar and the status line follow the view: the menu bar takes its share of the
+    // client area's top, so a place counted from the bottom would lie outside the window.
+    const int w = ClientWidth();
     AddControl(ControlKind::Picture, IDC_VIEW, "", 0, 0, kViewSize, kViewSize);
-    platform::ui::Control& scroll = AddControl(ControlKind::ScrollBar, IDC_SCROLL, "", 0,
-                                               h - kStatusHeight - kScrollHeight, w, kScrollHeight);
+    platform::ui::Control& scroll =
+        AddControl(ControlKind::ScrollBar, IDC_SCROLL, "", 0, kViewSize, w, kScrollHeight);
     scroll.rangeHigh = 0;
     scroll.enabled = false;
-    AddControl(ControlKind::Static, IDC_STATUS, "", 4, h - kStatusHeight + 2, w - 8, kStatusHeight - 4);
+    AddControl(ControlKind::Static, IDC_STATUS, "", 4, kViewSize + kScrollHeight + 2, w - 8,
+               kStatusHeight - 4);
     menu = MakeMenu();
     SetMenuBar(menu.get());
     return true;

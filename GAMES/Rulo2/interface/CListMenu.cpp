@@ -42,9 +42,13 @@ void CListMenu::Build(int32_t now, const char* prompt, const char* initialText)
     Element(promptIndex)->SetState(0);
 
     auto* edit = new CMenuEditField(this);
-    edit->Setup(MenuPoint{-0.75f, -0.19f}, MenuPoint{0.75f, -0.11f});
+    const MenuPoint fieldTop{-0.75f, -0.19f}, fieldBottom{0.75f, -0.11f};
+    edit->Setup(fieldTop, fieldBottom);
     edit->glyphWidth = sizes[0];
     edit->glyphHeight = sizes[1];
+    // The field's own margin is made for its small default glyphs: with the prompt's glyphs the
+    // title would hang below the field onto the buttons. Their cells sit centred on the field.
+    edit->marginY = (fieldBottom.y - fieldTop.y - sizes[1]) / 2;
     edit->SetText(initialText);
     edit->SetState(0);
     fieldIndex = AddElement(edit);

@@ -132,7 +132,22 @@ void DrawLine(const std::string& text, float x, float y, int32_t layout, float w
 {
     const float glyph[2] = {width, height};
     const float spacing[2] = {width * 0.83f, height * 0.9f};
-    DrawText2D(text.c_str(), MenuPoint{x, y}, layout, glyph, spacing, colour);
+    // The description's small glyphs shrink a font cell to a fraction of its texels: one sample
+    // per pixel misses the thin strokes (an i or an l drops out, a U loses its left side). As
+    // the glyphs add up, four draws half a pixel apart, each a quarter as bright, sample every
+    // stroke and keep the brightness. Glyphs at half the cell's size or more need none.
+    const float halfW = float(std::max(DX.screenWidth, 1)) / 2,
+                halfH = float(std::max(DX.screenHeight, 1)) / 2;
+    constexpr float kFontCellTexels = 28.0f;
+    if (width * halfW >= kFontCellTexels / 2 && height * halfH >= kFontCellTexels / 2) {
+        DrawText2D(text.c_str(), MenuPoint{x, y}, layout, glyph, spacing, colour);
+        return;
+    }
+    const float quarter[3] = {colour[0] / 4, colour[1] / 4, colour[2] / 4};
+    for (int k = 0; k < 4; ++k) {
+        const float dx = (k % 2 == 0 ? -0.25f : 0.25f) / halfW, dy = (k < 2 ? -0.25f : 0.25f) / halfH;
+        DrawText2D(text.c_str(), MenuPoint{x + dx, y + dy}, layout, glyph, spacing, quarter);
+    }
 }
 
 // The slow sway of the description and selling lines.

@@ -78,7 +78,7 @@ void DrawEmblemModel(CRootNode* model, const CMatrix& world, bool hovered)
 void CTutorial::HideBrowser()
 {
     TutorialBrowserOpen = 0;
-    TutorialCutout = SViewRect{};
+    ClearTutorialRects();
     if (BrowserDialog)
         BrowserDialog->ShowWindow(false);
 }
@@ -156,8 +156,10 @@ bool CTutorial::TakeClick(int32_t x, int32_t y)
     if (!active)
         return false;
     if (TutorialBrowserOpen) {
-        // A click on the page itself is the page's (its links); any other goes to the tutorial.
-        if (!(BrowserDialog && BrowserDialog->Click(x, y)))
+        // A click on the page itself is the page's (its links), one on the frame round it the
+        // frame's (its buttons and zoom bar, which opening the frame again would put back);
+        // any other goes to the tutorial.
+        if (!(BrowserDialog && BrowserDialog->Click(x, y)) && !TutorialFrameRect.Contains(x, y))
             Show();
         return true;
     }

@@ -70,8 +70,13 @@ void CTutorialMenu::Build(int32_t now)
     for (int32_t i : {closeSmall, closeMax, resize, scrolls[0], scrolls[1]})
         if (CMenuElement* e = Element(i))
             e->PlayTrack("default");
+    // The zoom bars take the mouse: their knob is dragged and their bar clicked.
+    for (int32_t i : scrolls)
+        if (CMenuElement* e = Element(i))
+            e->selectable = 1;
     closeChosen = cancelChosen = 0;
     panning = draggingFrame = 0;
+    panStart = 0.0f; // the page opens at its top
     introRunning = 1;
     started = 1;
 }
@@ -137,30 +142,38 @@ void CTutorialMenu::PlacePage(bool max)
             v = s->value;
     const int32_t zoom = int32_t(712.0f * v + 200.0f);
     pageZoom[0] = pageZoom[1] = zoom;
+    const SViewRect area = max ? ToPixels(maxLeft, maxTop, maxRight, maxBottom)
+                               : ToPixels(frameLeft, frameTop, frameRight, frameBottom);
+    const int32_t areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
+    CWebBrowser2* control = BrowserDialog ? BrowserDialog->Browser() : nullptr;
+    int32_t pageWidth = zoom, pageHeight = zoom;
+    float scale = 1.0f;
     if (pageMode == 1) {
         pageOffset[0] = -0.523926f;
         pageOffset[1] = 3.307922f;
     } else {
-        const float a = CurrentCharacter ? CurrentCharacter->position.x : 0.0f;
-        const float b = CurrentCharacter ? CurrentCharacter->position.z : 0.0f;
-        float u = 0.674393f - 0.0125782f * a;
-        float w = 0.0135879f * b + 0.453248f;
-        if (panning) {
-            u += (mouse.x - grab.x) / 200.0f;
-            w += (mouse.y - grab.y) / 200.0f;
-        }
-        const float z = float(zoom);
-        pageOffset[0] = (512.0f / z) * (1.0f - u) * z - z / 2;
-        pageOffset[1] = (512.0f / z) * (1.0f - w) * z - z / 2;
+        // The pages are text: each is laid out at the frame's width, so that its lines fit the
+        // frame, and the bar enlarges it from its natural size (at the bar's start) on; what
+        // does not fit the frame's height is panned to with the mouse.
+        scale = FitScale(control, areaWidth, areaHeight) * float(zoom) / 200.0f;
+        const int32_t layoutWidth = std::max(1, int32_t(float(areaWidth) / scale));
+        const int32_t contentHeight = control ? control->page.ContentHeight(layoutWidth) : 0;
+        pageWidth = areaWidth;
+        pageHeight = std::max(areaHeight, int32_t(std::ceil(float(contentHeight) * scale)));
+        float pan = panStart;
+        if (panning)
+            pan += (mouse.y - grab.y) * float(DX.screenHeight) / 2.0f;
+        pageOffset[0] = 0.0f;
+        pageOffset[1] = std::clamp(pan, float(areaHeight - pageHeight), 0.0f);
     }
     if (!BrowserDialog)
         return;
-    const SViewRect area = max ? ToPixels(maxLeft, maxTop, maxRight, maxBottom)
-                               : ToPixels(frameLeft, frameTop, frameRight, frameBottom);
     // The main window's client area is the screen the page is drawn on.
-    BrowserDialog->SetWindowPos(area.left, area.top, area.right - area.left, area.bottom - area.top);
-    if (CWebBrowser2* control = BrowserDialog->Browser())
-        control->SetWindowPos(int32_t(pageOffset[0]), int32_t(pageOffset[1]), zoom, zoom);
+    BrowserDialog->SetWindowPos(area.left, area.top, areaWidth, areaHeight);
+    if (control) {
+        control->page.SetZoom(scale);
+        control->SetWindowPos(int32_t(pageOffset[0]), int32_t(pageOffset[1]), pageWidth, pageHeight);
+    }
 }
 
 int32_t CTutorialMenu::Render(int32_t now)
@@ -168,7 +181,7 @@ int32_t CTutorialMenu::Render(int32_t now)
     lastTime = now;
     time = now;
     if (AppWindowListCount != 0) {
-        TutorialCutout = SViewRect{};
+        ClearTutorialRects();
         return -1;
     }
     const bool max = Maximised();
@@ -180,6 +193,12 @@ int32_t CTutorialMenu::Render(int32_t now)
     PlaceElements(max);
     if (!max)
         TutorialCutout = ToPixels(frameLeft, frameTop, frameRight, frameBottom);
+    // The frame takes every press on it: none reaches an object drawn behind it.
+    {
+        const float left = max ? maxLeft : frameLeft, top = max ? maxTop : frameTop;
+        const float right = max ? maxRight : frameRight, bottom = max ? maxBottom : frameBottom;
+        TutorialFrameRect = ToPixels(left - kBorder, top - 0.1f, right + kBorder, bottom + 0.045f);
+    }
     BeforeInput();
     HandleInput();
     if (introRunning && now - buildTime > kTutorialFadeMs)
@@ -187,11 +206,11 @@ int32_t CTutorialMenu::Render(int32_t now)
     CMenu::Render(now);
     PlacePage(Maximised());
     if (cancelChosen) {
-        TutorialCutout = SViewRect{};
+        ClearTutorialRects();
         return 0;
     }
     if (closeChosen) {
-        TutorialCutout = SViewRect{};
+        ClearTutorialRects();
         return 1;
     }
     return -1;
@@ -214,10 +233,10 @@ void CTutorialMenu::HandleInput()
                 maximised = maximised ? 0 : 1;
             }
         }
-        panning = 0;
+        EndPanning();
     }
     if (rightReleased)
-        panning = 0;
+        EndPanning();
     if (rightPressed && onPagePanel) {
         panning = 1;
         grab = mouse;
@@ -240,6 +259,42 @@ void CTutorialMenu::HandleInput()
             }
         }
     }
+}
+
+float CTutorialMenu::FitScale(CWebBrowser2* control, int32_t width, int32_t height)
+{
+    if (!control || width <= 0 || height <= 0)
+        return 1.0f;
+    const uint32_t page = control->page.Loads();
+    if (width == fitWidth && height == fitHeight && page == fitPage)
+        return fitScale;
+    fitWidth = width;
+    fitHeight = height;
+    fitPage = page;
+    // The largest scale (at most 1) at which the page, laid out at the frame's width divided by
+    // it, is as high as the frame. Below half the size no page reads any more: the rest is panned.
+    auto fits = [&](float s) {
+        return float(control->page.ContentHeight(int32_t(float(width) / s))) * s <= float(height);
+    };
+    float low = 0.5f, high = 1.0f;
+    if (fits(high)) {
+        low = high;
+    } else {
+        for (int step = 0; step < 6; ++step) {
+            const float mid = (low + high) / 2;
+            (fits(mid) ? low : high) = mid;
+        }
+    }
+    fitScale = low;
+    return fitScale;
+}
+
+void CTutorialMenu::EndPanning()
+{
+    // The page stays where it was panned to.
+    if (panning && pageMode != 1)
+        panStart = pageOffset[1];
+    panning = 0;
 }
 
 void CTutorialMenu::UpdateHover(const MenuPoint* point)

@@ -8,6 +8,8 @@
 
 #include "GAMES/Rulo2/interface/CMenu.h"
 
+class CWebBrowser2;
+
 class CTutorialMenu : public CMenu
 {
 public:
@@ -29,7 +31,7 @@ public:
     void HandleInput() override;
     void UpdateHover(const MenuPoint* point) override;
 
-    // The page's square size in pixels and its offsets inside the host window.
+    // The page's size in pixels as the zoom bar sets it, and its offsets inside the host window.
     int32_t PageZoom() const { return pageZoom[0]; }
     float PageOffsetX() const { return pageOffset[0]; }
     float PageOffsetY() const { return pageOffset[1]; }
@@ -60,7 +62,16 @@ private:
     bool Maximised() const { return maximised || pageMode == 1; }
     void PlaceElements(bool max);
     void PlacePage(bool max);
+    void EndPanning();
+    // The scale at which the page laid out at the frame's width shows whole (at most 1),
+    // worked out again only when the frame's size or the page changes.
+    float FitScale(CWebBrowser2* control, int32_t width, int32_t height);
+    int32_t fitWidth = 0, fitHeight = 0;
+    float fitScale = 1.0f;
+    uint32_t fitPage = 0;
     int32_t buildTime = 0;
+    // How far the page was panned up (pixels, 0 or less) when the last pan ended.
+    float panStart = 0.0f;
     // The element under the mouse for input; page panels are not drawn hovered.
     int32_t inputHover = -1;
 };

@@ -67,7 +67,9 @@ void CDropShadow::Draw(const CVector& where, CWorldObject* object)
 {
     if (!DX.device || !object)
         return;
-    SetLighting(true);
+    // Unlit: the shadow picture alone darkens what lies under it. A lit grey material would
+    // multiply the whole surface it falls on by its shading a second time.
+    SetLighting(false);
     SetBlendMode(3);
     CNamedMaterial grey("shadow");
     SetMaterialCached(&grey.material);
@@ -77,6 +79,8 @@ void CDropShadow::Draw(const CVector& where, CWorldObject* object)
         texture = GameResourceTexture(336); // the "Shadow" picture of the start-up resources
     if (texture)
         SetTextureCached(texture->surface, 0);
+    // The shadow's texture coordinates go into the second pair, which this block reads.
+    ApplyStateBlockCached(DX.stateBlockClamped);
     centre = where;
     box = CBox::Empty;
     const float h = halfSize;
@@ -94,6 +98,7 @@ void CDropShadow::Draw(const CVector& where, CWorldObject* object)
         const CModelEntry* entry = object->ModelEntry();
         if (entry && NameStartsWith(entry->GetName(), "treppe")) {
             SetBlendMode(0);
+            ApplyStateBlockCached(DX.stateBlockSingle);
             return;
         }
     }
@@ -101,6 +106,7 @@ void CDropShadow::Draw(const CVector& where, CWorldObject* object)
         if (c.target && receives(c.target))
             CastOnModel(c.target->GetShapeRoot(), ObjectWorldMatrix(c.target));
     SetBlendMode(0);
+    ApplyStateBlockCached(DX.stateBlockSingle);
 }
 
 void CDropShadow::CastOnModel(CRootNode* model, const CMatrix& matrix)

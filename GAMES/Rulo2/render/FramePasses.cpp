@@ -48,7 +48,9 @@ CNamedMaterial::CNamedMaterial(const char* text)
 
 namespace {
 
-// Device lights of the dynamic lighting for one object.
+// Device lights of the dynamic lighting for one object. A character lights itself with the world
+// lights nearest to it while "DynamicLights" is on: the three device lights are switched on for it,
+// each as far as it holds a light, and off again for everything else, which the sun lights alone.
 void FillLights(const CWorldObject* object)
 {
     CD3DLight* const* device = DynamicLights.deviceLights;
@@ -82,6 +84,7 @@ void FillLights(const CWorldObject* object)
             }
         }
         DX.device->SetLight(uint32_t(d->slot), &d->light);
+        d->enable(dynamic && DynamicLights.nearest[i].node);
     }
     if (CD3DLight* sun = GameResourceSun())
         DX.device->SetLight(uint32_t(sun->slot), &sun->light);

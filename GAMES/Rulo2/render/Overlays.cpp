@@ -145,6 +145,46 @@ void RecountWorldStatistics(int32_t gameClock)
         s.textureMemory += SurfaceBytes(t);
 }
 
+void CountModelStatistics(CModelNode* node, int32_t& triangles, int32_t& vertices)
+{
+    triangles = vertices = 0;
+    if (!node)
+        return;
+    auto count = [&](CMeshNode* mesh) {
+        triangles += mesh->triangleCount;
+        vertices += mesh->vertexCount;
+    };
+    if (node->modelKind == CModelNode::KIND_MESH)
+        count(static_cast<CMeshNode*>(node));
+    if (CModelNode* child = node->FirstModelChild())
+        WalkMeshTree(child, count);
+}
+
+uint32_t ModelTextureMemory(CRootNode* model, int32_t gameClock)
+{
+    static uint32_t bytes = 0;
+    static int32_t lastRecount = -1000000;
+    static const CRootNode* counted = nullptr;
+    if (model == counted && std::abs(gameClock - lastRecount) <= 500)
+        return bytes;
+    counted = model;
+    lastRecount = gameClock;
+    std::set<const CTextureSurface*> used;
+    ForEachMesh(model, [&](CMeshNode* mesh) {
+        for (int32_t k = 0; k < mesh->materialCount; ++k) {
+            const CMeshMaterial& m = mesh->materials[k];
+            if (m.page)
+                used.insert(m.page);
+            else if (m.texture)
+                used.insert(m.texture);
+        }
+    });
+    bytes = 0;
+    for (const CTextureSurface* t : used)
+        bytes += SurfaceBytes(t);
+    return bytes;
+}
+
 void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>& lines)
 {
     lines.clear();
@@ -155,11 +195,10 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
         lines.push_back({2, 2, false, text});
         lines.push_back({2, 15, false, FormatFrameRate(in.frameRate)});
     }
-    if (in.hudIsCurrent) {
-        // The counts are the developer's reading, not the player's: over the HUD they come
-        // with the statistics switch like the rest of the overlay (it starts off).
-        if (!in.statisticsOn)
-            return;
+    // The counts are the developer's reading, not the player's: over the HUD they come with the
+    // statistics switch like the rest of the overlay (it starts off); the editor's views of the
+    // world show them always.
+    if ((in.hudIsCurrent && in.statisticsOn) || (!in.hudIsCurrent && in.worldView)) {
         const SWorldStatistics& s = WorldStatistics;
         auto line = [&](int y, const char* format, int value) {
             std::snprintf(text, sizeof text, format, value);
@@ -183,13 +222,17 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
         }
         std::snprintf(text, sizeof text, "Hero Position: %d/%d/%d", hx, hy, hz);
         lines.push_back({2, 145, false, text});
-        lines.push_back({width - 2, 2, true, FormatGameClock(in.gameClock)});
-        std::snprintf(text, sizeof text, "%d%%", in.gameSpeed);
-        lines.push_back({width - 2, 15, true, text});
-        lines.push_back({width - 2, 28, true, GamePhaseWord(in.gamePhase)});
-        lines.push_back({width - 2, 41, true, RecordStateWord(in.recordState)});
-        if (in.pathFinished)
-            lines.push_back({width - 2, 54, true, "PATH FINISHED"});
+    }
+    if (in.hudIsCurrent) {
+        if (in.statisticsOn) {
+            lines.push_back({width - 2, 2, true, FormatGameClock(in.gameClock)});
+            std::snprintf(text, sizeof text, "%d%%", in.gameSpeed);
+            lines.push_back({width - 2, 15, true, text});
+            lines.push_back({width - 2, 28, true, GamePhaseWord(in.gamePhase)});
+            lines.push_back({width - 2, 41, true, RecordStateWord(in.recordState)});
+            if (in.pathFinished)
+                lines.push_back({width - 2, 54, true, "PATH FINISHED"});
+        }
     } else {
         if (in.modelView) {
             auto line = [&](int y, const char* format, int value) {
@@ -236,13 +279,15 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
         if (in.viewName)
             lines.push_back({width - 2, 2, true, in.viewName});
     }
+    for (SOverlayLine& l : lines)
+        l.y += in.top;
 }
 
 void DrawStatistics(const SStatisticsInput& input)
 {
     // The world counts come from this frame's visible objects, so they are gathered here, after
     // the world pass and before its list is reset.
-    if (input.hudIsCurrent && input.statisticsOn)
+    if ((input.hudIsCurrent && input.statisticsOn) || (!input.hudIsCurrent && input.worldView))
         RecountWorldStatistics(input.gameClock);
     std::vector<SOverlayLine> lines;
     BuildStatisticsLines(input, lines);

@@ -23,6 +23,11 @@ struct SStatisticsInput
     uint8_t pathFinished = 0;            // the current character's path finder reports its path done
     const float* heroPosition = nullptr; // x, y, z of the current character, or null
     const char* viewName = nullptr;      // the current editor view outside the HUD
+    // An editor view of the world other than World Ground View: it shows the world counts.
+    uint8_t worldView = 0;
+    // The rows at the top of the picture that a menu bar drawn over the view hides: the lines
+    // stand that far lower, so that the first ones are seen.
+    int32_t top = 0;
     // The editor's model and ground views: the selected node's counts, or the
     // model's totals with its texture memory when no node is selected.
     uint8_t modelView = 0;
@@ -60,6 +65,13 @@ extern SWorldStatistics WorldStatistics;
 // Recounts from this frame's visible-object list when more than 500 ms of game
 // clock lie between the last recount and `gameClock`.
 void RecountWorldStatistics(int32_t gameClock);
+
+class CModelNode;
+class CRootNode;
+// The model statistics' counts: the meshes of `node` and of everything below it.
+void CountModelStatistics(CModelNode* node, int32_t& triangles, int32_t& vertices);
+// The texture memory of a model's materials, recounted at most every 500 ms of game clock.
+uint32_t ModelTextureMemory(CRootNode* model, int32_t gameClock);
 
 std::string FormatFrameRate(float rate);
 std::string FormatGameClock(int32_t milliseconds);

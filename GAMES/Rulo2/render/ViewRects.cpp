@@ -4,6 +4,13 @@
 
 SViewRect ViewRectTable[ViewRectCount];
 SViewRect TutorialCutout;
+SViewRect TutorialFrameRect;
+
+void ClearTutorialRects()
+{
+    TutorialCutout = SViewRect{};
+    TutorialFrameRect = SViewRect{};
+}
 
 void ClearViewRects()
 {
@@ -58,7 +65,7 @@ bool InScreenRects(int32_t x, int32_t y)
     for (const SViewRect& r : ViewRectTable)
         if (!r.IsEmpty() && r.Contains(x, y))
             return true;
-    for (const SViewRect* r : {&ScreenRect, &SecondScreenRect})
+    for (const SViewRect* r : {&ScreenRect, &SecondScreenRect, &TutorialFrameRect})
         if (!r->IsEmpty() && r->Contains(x, y))
             return true;
     return false;

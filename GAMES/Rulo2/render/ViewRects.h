@@ -20,6 +20,11 @@ void ClearViewRects();
 
 // The part of the 3-D view the tutorial's page covers (empty while no page shows).
 extern SViewRect TutorialCutout;
+// The whole tutorial frame round the page: title bar, border and zoom bar. A press there is the
+// frame's, never the world's behind it (empty while no page shows).
+extern SViewRect TutorialFrameRect;
+// Both tutorial rectangles emptied: no page shows.
+void ClearTutorialRects();
 
 // A record that keeps a rectangle twice: the one in use and a second one.
 struct SRectPair
@@ -46,5 +51,5 @@ extern SViewRect SecondScreenRect;
 void SetSecondScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ClearSecondScreenRect();
 // The point lies in one of the non-empty rectangles the screens claimed: the view-rectangle
-// table and both screen rectangles. No click there reaches the world.
+// table, both screen rectangles and the tutorial's frame. No click there reaches the world.
 bool InScreenRects(int32_t x, int32_t y);

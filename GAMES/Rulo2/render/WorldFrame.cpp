@@ -6,8 +6,11 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Texture.h"
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
+#include "GAMES/Rulo2/render/CD3DLight.h"
+#include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/GameResources.h"
@@ -23,6 +26,9 @@
 SEditorViewHooks EditorViewHooks;
 
 namespace {
+
+// The interface model that marks where a click on the ground sends the character.
+constexpr uint16_t kWalkTargetModel = 442;
 
 uint32_t FrameFloatBits(float f)
 {
@@ -187,9 +193,29 @@ void DrawWorldFrame(const SWorldFrame& frame)
     DrawVisibleObjects(false);
     if (frame.modelView && EditorViewHooks.drawModel)
         EditorViewHooks.drawModel();
+    if (WalkTarget.flag)
+        DrawTargetMarker(GameResourceModel(kWalkTargetModel),
+                         CVector(WalkTarget.point[0], WalkTarget.point[1], WalkTarget.point[2]));
+    if (!frame.gameView) {
+        DrawEditorGrid();
+        if (const CD3DLight* sun = GameResourceSun())
+            DrawLightStar(CVector(sun->light.dvPosition.x, sun->light.dvPosition.y, sun->light.dvPosition.z));
+        DrawConnections(frame.connectionFilter);
+        if (EditorViewHooks.drawMarkers)
+            EditorViewHooks.drawMarkers();
+    }
+    if (frame.lightObjects)
+        for (const CWorldObject* light : LightList)
+            if (const SWorldLight* l = light->Light(); l && l->deviceLight)
+                DrawLightMarker(*l->deviceLight, light->selected != 0);
     if (ShadowDisplayFlag && DX.DeviceShadowFlag)
         DrawShadowMaps();
     DrawTransparentAndFaded();
+    // A character's shadow falls on the ground it stands on and that ground's neighbours.
+    if (CharacterLocation)
+        for (CWorldObject* character : VisibleCharacters())
+            if (CWorldObject* ground = CharacterLocation(character))
+                DropShadow.Draw(character->position, ground);
     if (PassOptions.lighting && LightFlaresFlag) {
         CTexture* flare = GameResourceTexture(393); // "Lightflare"
         for (SFlare& f : FlareList)
@@ -200,9 +226,6 @@ void DrawWorldFrame(const SWorldFrame& frame)
     if (frame.gameView)
         DrawWatcherMarks(ViewConeList);
     if (!frame.gameView) {
-        DrawEditorGrid();
-        if (EditorViewHooks.drawMarkers)
-            EditorViewHooks.drawMarkers();
         if (ViewLocator.visible)
             DrawCircle3D(ViewLocator.position, kMarkerSelectedColour);
         return;

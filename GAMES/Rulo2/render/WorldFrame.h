@@ -58,6 +58,10 @@ struct SWorldFrame
     // An editor view of one model (Model View, Model Ground View, Object Editor): the
     // world is not drawn, the view shows its model.
     bool modelView = false;
+    // The editor's "Light-Objects" display: a marker at every light in view.
+    bool lightObjects = false;
+    // The path connection being edited (its lines drawn as selected), or -1 for all of them.
+    int32_t connectionFilter = -1;
 };
 
 // The colour a frame starts from: the fog colour in the game view and in an editor view of
@@ -68,8 +72,9 @@ void UpdateFrameView(SWorldFrame& frame);
 // The visibility step from the world root (and the editor's preview and paste buffer).
 void CollectFrameVisibility(const SWorldFrame& frame);
 // The world's passes inside the scene: the options from the shell's toggles, visible
-// objects, shadow maps, transparent and faded objects, flares, the pointed object's
-// highlight, then the editor grid or the characters' labels and speech bubbles.
+// objects, the walk-target marker, the editor's grid, sun, connections and attack points,
+// light markers, shadow maps, transparent and faded objects, the characters' drop shadows,
+// flares, the pointed object's highlight, then the characters' labels and speech bubbles.
 void DrawWorldFrame(const SWorldFrame& frame);
 // What goes over the finished picture: the statistics.
 void DrawFrameOverlays(const SStatisticsInput& statistics);

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
+#include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -262,6 +263,27 @@ SWorldLight* CWorldObject::MakeLight()
     light->light.dvAttenuation0 = 1.0f;
     reference = light;
     return light;
+}
+
+void CWorldObject::CopyTerrainOf(const CWorldObject& source)
+{
+    const CTerrainRules* terrain = source.Terrain();
+    if (!terrain || this == &source)
+        return;
+    // The node frees its record when it goes: two nodes never share one.
+    CChunkWriter record;
+    terrain->WriteRecord(record, source.GetName());
+    if (objectKind == KIND_GENERATOR)
+        delete static_cast<CTerrainRules*>(reference);
+    objectKind = KIND_GENERATOR;
+    auto* own = new CTerrainRules;
+    own->owner = this;
+    reference = own;
+    CChunkReader reader(record.Data().data(), record.Data().size());
+    char name[260];
+    own->Generate(reader, name, sizeof name);
+    if (name[0])
+        SetName(name);
 }
 
 CWorldObject* CWorldObject::FindByPath(const char* path)

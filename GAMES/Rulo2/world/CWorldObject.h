@@ -240,6 +240,9 @@ public:
 
     // The light block of a light node; creates the light when the node has none.
     SWorldLight* MakeLight();
+    // Makes this node a terrain with a record of its own, made from `source`'s record as
+    // the world file keeps it, and takes the name that record carries.
+    void CopyTerrainOf(const CWorldObject& source);
 
     // What only some nodes fill: the boxes and ground data navigation gives the placed models
     // and objects when a game starts, the transforms kept while something moves them, the

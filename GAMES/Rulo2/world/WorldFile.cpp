@@ -40,6 +40,8 @@ VAREK_CONSTINIT std::string CurrentWorldFile;
 VAREK_CONSTINIT std::string CurrentWorldPath;
 bool WorldTextureLoadFailed = false;
 bool LastLoadChangedWorld = false;
+bool LastLoadWasWorldFile = false;
+bool LastLoadKeptWorld = false;
 std::vector<uint8_t> KeptTexturePages;
 
 // ---------------------------------------------------------------- kept texture pages
@@ -373,8 +375,11 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
 {
     SLoad load{name ? name : "world", error};
     LastLoadChangedWorld = false;
+    LastLoadWasWorldFile = false;
+    LastLoadKeptWorld = false;
     if (file.Remaining() < 8 || file.PeekId() != ChunkId("WRLD"))
         return load.Fail(nullptr, "not a world file (it does not begin with \"WRLD\")");
+    LastLoadWasWorldFile = true;
     if (mode < LOADWORLD_OPEN || mode > LOADWORLD_ADD)
         return load.Fail(nullptr, "unknown load mode " + std::to_string(mode));
     CreateWorldRoots();
@@ -582,10 +587,41 @@ private:
 };
 } // namespace
 
+// Whether the world open now holds anything a replacing load would lose.
+static bool WorldHasContent()
+{
+    return (WorldRoot && WorldRoot->firstChild) || (ModelListRoot && ModelListRoot->firstChild) ||
+           (MacroListRoot && MacroListRoot->firstChild);
+}
+
+// Whether the world file at `fd` runs whole, chunk after chunk, up to its "EOF " (the
+// descriptor is left at the start). A file that is no world file counts as whole: the
+// load tells it apart.
+static bool WorldFileIsWhole(int fd)
+{
+    bool whole = false;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return true;
+    {
+        CChunkStream stream(fd);
+        CChunkReader& r = stream.Reader();
+        if (r.Remaining() < 8 || r.PeekId() != ChunkId("WRLD"))
+            whole = true;
+        SChunkHeader header;
+        CChunkReader body;
+        while (!whole && r.NextChunk(header, body) == CHUNK_OK)
+            whole = header.id == ChunkId("EOF ");
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return whole;
+}
+
 // The file is read a block at a time as the load goes (see CChunkStream).
 bool LoadWorld(const char* path, int mode, std::string* error)
 {
     LastLoadChangedWorld = false;
+    LastLoadWasWorldFile = false;
+    LastLoadKeptWorld = false;
     if (!path || !*path) {
         if (error)
             *error = "Load world: no file name";
@@ -601,6 +637,20 @@ bool LoadWorld(const char* path, int mode, std::string* error)
             ::close(fd);
         const std::string text = std::string(path) + ": cannot open the file";
         LogPrintf("%s", text.c_str());
+        if (error)
+            *error = text;
+        return false;
+    }
+    // A world that would replace the open one is read only when it can be read whole: a
+    // damaged file would leave part of itself in place of the designer's world.
+    if (mode == LOADWORLD_OPEN && !GameModeFlag && WorldHasContent() && !WorldFileIsWhole(fd)) {
+        ::close(fd);
+        LastLoadWasWorldFile = true;
+        LastLoadKeptWorld = true;
+        const std::string text = std::string(path) +
+                                 ": the world file is damaged or cut short (its chunks do not run up to "
+                                 "\"EOF \")";
+        LogPrintf("%s; the open world was kept", text.c_str());
         if (error)
             *error = text;
         return false;

@@ -111,6 +111,10 @@ extern bool WorldTextureLoadFailed;
 // Whether the last load got as far as changing the world: a failed load that did holds part
 // of its file (and, but for mode 0, the world before it).
 extern bool LastLoadChangedWorld;
+// Whether the file of the last load began as a world file does ("WRLD"), read or not.
+extern bool LastLoadWasWorldFile;
+// Whether the last load refused a damaged world file to keep the world that was open.
+extern bool LastLoadKeptWorld;
 // The kept texture-page section bytes of the default hooks (tag to "END ").
 extern std::vector<uint8_t> KeptTexturePages;
 // Computes it again from the world tree (group centres and sizes on the way).

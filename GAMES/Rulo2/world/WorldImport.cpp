@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -11,6 +15,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/LogPrintf.h"
 
 void CollectFlaggedGroups(CWorldObject* first, std::vector<CWorldObject*>& groups)
@@ -145,6 +150,124 @@ CNode* FindExisting(CNode* root, const std::string& path)
     return current;
 }
 
+// Where a node stands below an ancestor, told by what the World Tree shows: for each step
+// down, the node's kind and text and how many earlier siblings show the same. The same
+// place in another copy of the world is the node of the same steps.
+using SPlace = std::vector<std::pair<std::string, int>>;
+
+std::string PlaceKey(const CWorldObject* n)
+{
+    return std::to_string(n->objectKind) + ':' + WorldWalk::TreeText(n);
+}
+
+SPlace PlaceBelow(const CNode* ancestor, const CWorldObject* node)
+{
+    SPlace place;
+    for (const CNode* n = node; n && n != ancestor; n = n->parent) {
+        const std::string key = PlaceKey(static_cast<const CWorldObject*>(n));
+        int ordinal = 0;
+        for (const CNode* s = n->previous; s; s = s->previous)
+            ordinal += PlaceKey(static_cast<const CWorldObject*>(s)) == key;
+        place.emplace_back(key, ordinal);
+    }
+    std::reverse(place.begin(), place.end());
+    return place;
+}
+
+CWorldObject* FindPlace(CWorldObject* ancestor, const SPlace& place)
+{
+    CWorldObject* current = ancestor;
+    for (const auto& [key, ordinal] : place) {
+        CWorldObject* found = nullptr;
+        int seen = 0;
+        for (CWorldObject* c = current->FirstObject(); c && !found; c = c->NextObject())
+            if (PlaceKey(c) == key && seen++ == ordinal)
+                found = c;
+        if (!found)
+            return nullptr;
+        current = found;
+    }
+    return current;
+}
+
+// Points one connection of `from` at `to` in its place in the list.
+void Retarget(CWorldObject* from, SConnection& c, CWorldObject* to)
+{
+    if (c.target) {
+        auto& in = c.target->incoming;
+        if (CWorldObject** it = std::find(in.begin(), in.end(), from); it != in.end())
+            in.erase(it);
+    }
+    from->LinkConnection(c, to);
+}
+
+template <typename F>
+void ForSubtree(CWorldObject* top, F f)
+{
+    f(top);
+    for (CWorldObject* c = top->FirstObject(); c; c = c->NextObject())
+        ForSubtree(c, f);
+}
+
+// The updated group `group` takes the place of `old` in the current world with the paths
+// that led between the group and the rest of the world: those of the current world into
+// the old group lead to the same places in the new one, and those of the read file out of
+// the new group to the same places of the current world. A place that is no longer there
+// loses its path, as a deleted node does.
+void ReplaceGroup(CWorldObject* group, CWorldObject* old, CWorldObject* worldRoot)
+{
+    ForSubtree(old, [&](CWorldObject* x) {
+        // Copied: retargeting changes the list walked.
+        const std::vector<CWorldObject*> incoming(x->incoming.begin(), x->incoming.end());
+        std::optional<SPlace> place;
+        for (CWorldObject* from : incoming) {
+            if (from == old || from->IsDescendantOf(old))
+                continue;
+            if (!place)
+                place = PlaceBelow(old, x);
+            CWorldObject* to = FindPlace(group, *place);
+            if (!to)
+                continue;
+            for (SConnection& c : from->connections)
+                if (c.target == x) {
+                    Retarget(from, c, to);
+                    break;
+                }
+        }
+    });
+    const CNode* readRoot = group;
+    while (readRoot->parent)
+        readRoot = readRoot->parent;
+    ForSubtree(group, [&](CWorldObject* n) {
+        for (SConnection& c : n->connections) {
+            if (!c.target || c.target == group || c.target->IsDescendantOf(group))
+                continue;
+            if (CWorldObject* to = FindPlace(worldRoot, PlaceBelow(readRoot, c.target));
+                to && to != old && !to->IsDescendantOf(old))
+                Retarget(n, c, to);
+        }
+    });
+    // In the old group's place among its siblings.
+    if (group->previous)
+        group->previous->next = group->next;
+    else if (group->parent)
+        group->parent->firstChild = group->next;
+    if (group->next)
+        group->next->previous = group->previous;
+    else if (group->parent)
+        group->parent->lastChild = group->previous;
+    ++NodeTreeChanges;
+    group->parent = old->parent;
+    group->previous = old->previous;
+    group->next = old;
+    if (old->previous)
+        old->previous->next = group;
+    else if (old->parent)
+        old->parent->firstChild = group;
+    old->previous = group;
+    old->DeleteWithChildren();
+}
+
 } // namespace
 
 CModelEntry* FindByNameAndPathBelow(CModelEntry* parent, const char* name, const char* path)
@@ -185,10 +308,9 @@ void MergeUpdatedGroups(const std::vector<CWorldObject*>& groups, CWorldObject* 
         CWorldObject* target = worldRoot->FindByPath(("\\" + relative).c_str());
         if (CWorldObject* c = g->FirstObject())
             ImportUpdatedWorld(c, modelListRoot, objectList);
-        if (!target || target == worldRoot)
+        if (!target || target == worldRoot || !target->parent)
             continue;
-        g->MoveTo(target->parent ? target->parent : worldRoot);
-        target->DeleteWithChildren();
+        ReplaceGroup(g, target, worldRoot);
     }
 }
 

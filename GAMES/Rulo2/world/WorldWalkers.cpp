@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -253,6 +254,8 @@ CWorldObject* CopyOf(const CWorldObject* source)
         own->lightWord = light->lightWord;
         copy->reference = own;
         own->deviceLight = CreateWorldDeviceLight(*own);
+    } else if (source->Terrain()) {
+        copy->CopyTerrainOf(*source);
     } else {
         copy->reference = source->reference;
     }
@@ -294,22 +297,38 @@ void CopyTree(CWorldObject* first, CWorldObject* destinationRoot, bool deselect,
             handled.push_back(n);
         return true;
     });
+    // Pre-order: a node's copied ancestors are copied before it.
+    std::unordered_map<const CNode*, CWorldObject*> copies;
+    copies.reserve(handled.size());
     for (CWorldObject* n : handled) {
         if (deselect)
             n->selected = 0;
+        // Below the copy of its nearest copied ancestor (an object standing on an object
+        // stays on it), else in the group of the same path.
         CWorldObject* parent = destinationRoot;
-        if (n->parent && n->parent->parent)
-            parent = destinationRoot->FindByPath(PathBelowRoot(n->parent).c_str());
+        for (const CNode* a = n->parent; a && a->parent; a = a->parent) {
+            if (const auto it = copies.find(a); it != copies.end()) {
+                parent = it->second;
+                break;
+            }
+            if (static_cast<const CWorldObject*>(a)->objectKind == CWorldObject::KIND_GROUP) {
+                parent = destinationRoot->FindByPath(PathBelowRoot(a).c_str());
+                break;
+            }
+        }
         CWorldObject* copy = CopyOf(n);
         copy->index = n->index;
         copy->SetName(n->GetName());
-        for (const SConnection& c : n->connections) {
-            SConnection kept;
-            kept.targetNumber = c.target ? c.target->index : c.targetNumber;
-            kept.flag = c.flag;
-            copy->connections.push_back(kept);
-        }
         parent->AddChild(copy);
+        copies.emplace(n, copy);
+    }
+    // The paths among the copied nodes come along, linked to the copies; a path to a node
+    // left behind cannot: the copy has nothing there to lead to.
+    for (CWorldObject* n : handled) {
+        CWorldObject* copy = copies[n];
+        for (const SConnection& c : n->connections)
+            if (const auto it = copies.find(c.target); c.target && it != copies.end())
+                copy->AddConnection(it->second, c.flag != 0);
     }
 }
 

@@ -42,8 +42,9 @@ void CountModelUses(CWorldObject* first);
 // Copies of the handled nodes (kind other than 0) as last children of
 // `targetParent`, without the tree shape; lights get lights of their own.
 void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool deselect, bool onlySelected);
-// Copies into another tree (clipboard, macros) under the same parent path, with
-// name, pre-order index and connections that name their targets by index.
+// Copies into another tree (macros) under the copy of the nearest copied ancestor or
+// the same group path, with name and pre-order index; the connections among the copied
+// nodes are linked to their copies, those to nodes not copied are left out.
 void CopyTree(CWorldObject* first, CWorldObject* destinationRoot, bool deselect, bool onlySelected);
 
 // Moves every selected node (kind other than 0) without its children under

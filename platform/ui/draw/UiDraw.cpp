@@ -65,6 +65,19 @@ struct State
     std::map<const Bitmap*, ImageTexture> imageLists;
     Dialog* fullWindow = nullptr; // the one dialog of a window of its own
     uint64_t lastFrame = 0;
+    // Keys (scan codes) pressed since the last frame, and those of them already let go: a
+    // press and release between two frames still counts as a press once.
+    std::vector<int> keysPressed, keysToRelease;
+    // The edit being typed into (its dialog null: none), where it lies on the screen and
+    // whether its text changed; `left` marks an edit whose leaving was told already.
+    struct Typing
+    {
+        const Dialog* dialog = nullptr;
+        int id = 0;
+        ImVec2 min, max;
+        bool changed = false;
+    };
+    Typing typing, left;
 };
 
 State& S()
@@ -201,7 +214,29 @@ bool Observe(const SDL_Event& e)
         const uint32_t id = e.type == SDL_TEXTINPUT ? e.text.windowID : e.key.windowID;
         if (!mine(id))
             return false;
+        const int scan = e.type == SDL_TEXTINPUT ? -1 : int(e.key.keysym.scancode);
+        const bool wasUp = scan >= 0 && scan < IM_ARRAYSIZE(io.KeysDown) && !io.KeysDown[scan];
         ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type != SDL_TEXTINPUT) {
+            const int code = scan;
+            auto& pressed = s.keysPressed;
+            auto& release = s.keysToRelease;
+            if (e.type == SDL_KEYDOWN) {
+                // A key let go after the last frame saw it pressed is pressed anew: the frame
+                // must see a new press, not a key held since then.
+                if (code >= 0 && code < IM_ARRAYSIZE(io.KeysDown) &&
+                    std::find(release.begin(), release.end(), code) == release.end() && wasUp)
+                    io.KeysDownDuration[code] = -1.0f;
+                if (std::find(pressed.begin(), pressed.end(), code) == pressed.end())
+                    pressed.push_back(code);
+                release.erase(std::remove(release.begin(), release.end(), code), release.end());
+            } else if (code >= 0 && code < IM_ARRAYSIZE(io.KeysDown) &&
+                       std::find(pressed.begin(), pressed.end(), code) != pressed.end()) {
+                // The drawing has not seen this press yet: it stays down for one frame.
+                io.KeysDown[code] = true;
+                release.push_back(code);
+            }
+        }
         Dialog* focused = FocusedDialog();
         if (!focused && !io.WantCaptureKeyboard)
             return false;
@@ -496,7 +531,14 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
     if (!c.visible)
         return;
     ImGui::SetCursorPos(ImVec2(float(c.x), float(c.y) + top));
-    const std::string label = Utf8(c.text) + "##" + std::to_string(c.id);
+    // The widget's identity must not follow its text: an edit whose identity changed with
+    // the first typed character would stop taking the keys and never report the edit.
+    // Controls without an id of their own are told apart by their place in the dialog.
+    const std::string identity =
+        c.id > 0 ? std::to_string(c.id) : "at" + std::to_string(&c - d.Controls().data());
+    const std::string label = Utf8(c.text) + "###" + identity;
+    // Edits and lists show their value inside the field: no label beside it.
+    const std::string fieldLabel = "##" + identity;
     const ImVec2 size(float(c.width), float(c.height));
     ImGui::BeginDisabled(!c.enabled);
     Dialog* dp = &d;
@@ -548,7 +590,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
                                           ? Utf8(c.list[size_t(c.selection)])
                                           : std::string();
             ImGui::SetNextItemWidth(size.x);
-            if (ImGui::BeginCombo(label.c_str(), shown.c_str())) {
+            if (ImGui::BeginCombo(fieldLabel.c_str(), shown.c_str())) {
                 for (size_t i = 0; i < c.list.size(); ++i)
                     if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection) &&
                         int(i) != c.selection) {
@@ -571,19 +613,30 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
         };
         const bool changed = c.digitsOnly
-                                 ? ImGui::InputText(label.c_str(), buf.data(), buf.size(),
+                                 ? ImGui::InputText(fieldLabel.c_str(), buf.data(), buf.size(),
                                                     ImGuiInputTextFlags_CallbackCharFilter, digitsOnly)
-                                 : ImGui::InputText(label.c_str(), buf.data(), buf.size());
+                                 : ImGui::InputText(fieldLabel.c_str(), buf.data(), buf.size());
         if (changed) {
             c.text = Utf8ToCp1252(buf.data());
             if (c.notifyChange)
                 Defer(click);
         }
-        if (c.kind == ControlKind::Edit && ImGui::IsItemDeactivatedAfterEdit())
+        State& st = S();
+        if (c.kind == ControlKind::Edit && ImGui::IsItemActive()) {
+            const bool same = st.typing.dialog == &d && st.typing.id == id;
+            st.typing = State::Typing{&d, id, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                      (same && st.typing.changed) || changed};
+        } else if (st.typing.dialog == &d && st.typing.id == id) {
+            st.typing = State::Typing{};
+        }
+        const bool toldAlready = st.left.dialog == &d && st.left.id == id;
+        if (c.kind == ControlKind::Edit && ImGui::IsItemDeactivatedAfterEdit() && !toldAlready)
             Defer([dp, id] {
                 if (IsLiveDialog(dp))
                     dp->LeaveEdit(id);
             });
+        if (toldAlready && !ImGui::IsItemActive())
+            st.left = State::Typing{};
         break;
     }
     case ControlKind::Slider:
@@ -594,11 +647,11 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         if (c.vertical) {
             // ImGui's vertical slider has its low end at the bottom; a scroll bar at the top.
             value = high + c.rangeLow - c.position;
-            moved = ImGui::VSliderInt(label.c_str(), size, &value, c.rangeLow, high, "");
+            moved = ImGui::VSliderInt(fieldLabel.c_str(), size, &value, c.rangeLow, high, "");
             value = high + c.rangeLow - value;
         } else {
             ImGui::SetNextItemWidth(size.x);
-            moved = ImGui::SliderInt(label.c_str(), &value, c.rangeLow, high, "");
+            moved = ImGui::SliderInt(fieldLabel.c_str(), &value, c.rangeLow, high, "");
         }
         if (moved && value != c.position)
             Defer([dp, id, value] {
@@ -623,7 +676,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         break;
     }
     case ControlKind::ListBox:
-        if (ImGui::BeginListBox(label.c_str(), size)) {
+        if (ImGui::BeginListBox(fieldLabel.c_str(), size)) {
             for (size_t i = 0; i < c.list.size(); ++i)
                 if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection)) {
                     // A click on a row tells the dialog (its command), as a list's selection change.
@@ -880,14 +933,25 @@ void DrawnModalLoop(Dialog& dialog)
         RunWindowLoop(dialog);
         return;
     }
-    if (NonInteractive() && !dialog.EndsItself())
+    const bool scripted = dialog.TakesScriptInput();
+    if (NonInteractive() && !dialog.EndsItself() && !scripted)
         return;
+    const ModalFrameHooks hooks = GetModalFrameHooks();
+    // A scripted run's input comes a frame at a time; once it has run out, nobody is there.
+    constexpr int kSettleFrames = 3;
+    int settle = kSettleFrames;
     while (!dialog.Ended()) {
-        if (!WaitAndPumpMessages(16))
+        if (scripted && !hooks.before() && NonInteractive() && --settle < 0)
+            break;
+        if (!WaitAndPumpMessages(scripted ? 0 : 16))
             break;
         RunPending();
+        if (dialog.Ended())
+            break;
         if (!D3DPresentAgain())
             break;
+        if (scripted)
+            hooks.after();
     }
 }
 
@@ -956,6 +1020,8 @@ void DropContext()
     s.host = nullptr;
     s.fullWindow = nullptr;
     s.mouse = MouseTrack{};
+    s.keysPressed.clear();
+    s.keysToRelease.clear();
     s.lastFrame = 0;
 }
 
@@ -984,6 +1050,21 @@ void DrawFrame(int width, int height)
     s.mouse.moved = s.mouse.x != -FLT_MAX && (s.mouse.x != s.mouse.drawnX || s.mouse.y != s.mouse.drawnY);
     s.mouse.drawnX = s.mouse.x;
     s.mouse.drawnY = s.mouse.y;
+    // A press outside the edit being typed into leaves it: the edit is told before whatever
+    // the press does (another object chosen in a tree must not take the typed value's place).
+    const bool pressed = s.mouse.latched[0] || s.mouse.latched[1] || s.mouse.latched[2];
+    if (pressed && s.typing.dialog && s.typing.changed &&
+        (s.mouse.x < s.typing.min.x || s.mouse.x >= s.typing.max.x || s.mouse.y < s.typing.min.y ||
+         s.mouse.y >= s.typing.max.y)) {
+        Dialog* dp = const_cast<Dialog*>(s.typing.dialog);
+        const int id = s.typing.id;
+        Defer([dp, id] {
+            if (IsLiveDialog(dp))
+                dp->LeaveEdit(id);
+        });
+        s.left = s.typing;
+        s.typing = State::Typing{};
+    }
     for (int b = 0; b < 3; ++b) {
         io.MouseDown[b] = s.mouse.held[b] || s.mouse.latched[b];
         s.mouse.latched[b] = false;
@@ -991,6 +1072,11 @@ void DrawFrame(int width, int height)
         s.mouse.doubled[b] = false;
     }
     ImGui::NewFrame();
+    // The frame has seen the presses; the keys let go meanwhile are up from now on.
+    for (int code : s.keysToRelease)
+        io.KeysDown[code] = false;
+    s.keysToRelease.clear();
+    s.keysPressed.clear();
     if (s.fullWindow) {
         DrawDialog(*s.fullWindow, true, float(width), float(height));
     } else {

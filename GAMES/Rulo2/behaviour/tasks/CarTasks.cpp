@@ -1,7 +1,6 @@
 #include "GAMES/Rulo2/behaviour/tasks/CarTasks.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <strings.h>
 
@@ -25,6 +24,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "LIBS/System/LogPrintf.h"
+#include "LIBS/System/sClock.h"
 
 using namespace tasks;
 
@@ -303,7 +303,12 @@ void CCarTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
             self->flags = 2;
         return;
     }
-    const auto began = std::chrono::steady_clock::now();
+    // The set-up is timed for the log by the profiling clock, measured first (once a run).
+    uint64_t began = 0;
+    if (LoggingSwitch) {
+        sClock::ensureCalibrated();
+        began = ReadTimeStamp();
+    }
     if (self)
         self->flags = 0;
     if (auto* p = ParamAs<CPositionParam>(parameters, 0))
@@ -321,9 +326,7 @@ void CCarTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         car_->speed = car_->maxSpeed;
     car_->slowAtEnd = (driveMode == 1 || driveMode == 3) ? 1 : 0;
     if (LoggingSwitch)
-        LogPrintf("car created: %d msecs", int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                       std::chrono::steady_clock::now() - began)
-                                                       .count()));
+        LogPrintf("car created: %d msecs", int32_t(sClock::elapsedMilliseconds(began)));
     ride = 0;
     taxiComing = 0;
     walking = 0;

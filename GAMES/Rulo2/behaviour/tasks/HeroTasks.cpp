@@ -27,6 +27,15 @@ namespace {
 
 constexpr int32_t kJoinOrdersMs = 499;
 
+// The marker of a walk to a clicked ground point: shown while the walk runs.
+void MarkWalkTarget(bool walks, const CVector& point)
+{
+    WalkTarget.flag = walks ? 1 : 0;
+    WalkTarget.point[0] = point.x;
+    WalkTarget.point[1] = point.y;
+    WalkTarget.point[2] = point.z;
+}
+
 CActionEntry* PendingOrder()
 {
     if (!RequestPending || RequestQueue.empty() || RequestQueue.front().handled)
@@ -167,10 +176,10 @@ bool CHeroTask::Update(CObjectLogic& logic)
             order->handled = 1;
             Clear();
             CVector hit;
-            if (GroundHit(*order, &hit))
-                path->WalkTo(hit, nullptr);
+            MarkWalkTarget(GroundHit(*order, &hit) && path->WalkTo(hit, nullptr), hit);
         } else if (order->action == 9) {
             order->handled = 1;
+            WalkTarget.flag = 0;
             request = FollowUpOf(*order);
             target = order->target;
             const bool car = target && target->objectLogic && target->objectLogic->Kind() == KIND_CAR;
@@ -242,6 +251,7 @@ void CHeroRecordTask::Arrived(CObjectLogic& logic, PATHFINDER& path)
 void CHeroRecordTask::WalkOrder(CObjectLogic& logic, PATHFINDER& path, const CActionEntry& order)
 {
     Clear();
+    WalkTarget.flag = 0;
     CVector hit;
     if (!GroundHit(order, &hit)) {
         // No ground under the click: the walk cannot start, and the planner hears so.
@@ -260,12 +270,15 @@ void CHeroRecordTask::WalkOrder(CObjectLogic& logic, PATHFINDER& path, const CAc
                 p->z = hit.z;
             }
     }
-    if (VehicleMode == 0 && !path.WalkTo(hit, nullptr) && GamePhase == PHASE_PLANNING)
+    const bool walks = VehicleMode == 0 && path.WalkTo(hit, nullptr);
+    MarkWalkTarget(walks, hit);
+    if (VehicleMode == 0 && !walks && GamePhase == PHASE_PLANNING)
         FeedbackNow();
 }
 
 void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CActionEntry& order)
 {
+    WalkTarget.flag = 0;
     const bool hasFollowUp = order.followUp != nullptr;
     request = FollowUpOf(order);
     target = order.target;

@@ -1,0 +1,138 @@
+// The editor's tool windows and dialogs take values as a level designer gives them: a click
+// into a field, typed characters and Return (or the dialog's OK button). What is typed is
+// what the saved world holds.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+using sampletest::RunEditor;
+
+// `varek-tool world logic` of the world of `dir`.
+std::string Logic(const fs::path& dir)
+{
+    const fs::path out = dir / "logic.txt";
+    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic Varek.wld >" +
+                              Quote(out) + " 2>&1");
+    std::string text = ReadText(out);
+    EXPECT_EQ(rc, 0) << text;
+    return text;
+}
+
+// The block of `world logic` about the placed object whose definition is `name`.
+std::string PlacedBlock(const std::string& logic, const std::string& name)
+{
+    const size_t at = logic.find("of \"" + name + "\"");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t next = logic.find("\n  \"", at + 1);
+    return logic.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+// The front door's Story and the jewellery's weight and value, each typed into the Object
+// Properties window character by character after a click into its field, the old text taken
+// back with Backspace and the value given with Return, are what the saved world holds.
+TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
+{
+    const fs::path dir = TempFolder("editor_typing_run");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "7 clickcontrol 340 1133              # into the Story field, behind its 0\n"
+           "8 key BACK press\n"
+           "9 char 4\n"
+           "10 char 2\n"
+           "11 key RETURN press\n"
+           "13 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
+           "14 clickcontrol 340 1193             # Weight: 0.02\n"
+           "15 key BACK press\n"
+           "16 char 35\n"
+           "17 key RETURN press\n"
+           "18 clickcontrol 340 1195             # Value: 5000\n"
+           "19 key BACK press\n"
+           "20 key BACK press\n"
+           "21 key BACK press\n"
+           "22 key BACK press\n"
+           "23 char 7\n"
+           "24 char 250\n"
+           "25 key RETURN press\n"
+           "27 command 32825                     # Save World\n"
+           "29 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
+    EXPECT_NE(log.find("Click on control 1133 of window 340 at "), std::string::npos) << log;
+
+    const std::string logic = Logic(dir);
+    const std::string door = PlacedBlock(logic, "Door_Left");
+    EXPECT_NE(door.find("\"Door_Left\" level 42 "), std::string::npos) << door;
+    const std::string loot = PlacedBlock(logic, "Schmuck");
+    EXPECT_NE(loot.find("Weight: 0.035 "), std::string::npos) << loot;
+    EXPECT_NE(loot.find("Value: 7250 "), std::string::npos) << loot;
+    // A task parameter naming a placed object without a name of its own shows the name the
+    // editor's trees give it: its definition's.
+    EXPECT_NE(logic.find("        Object = Tresor\n"), std::string::npos) << logic;
+    EXPECT_EQ(logic.find("Object = \n"), std::string::npos) << logic;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The door's new dependency gets its timer typed into Edit Dependency, which opens beside the
+// Dependency List at the right edge of the editor's window and stays whole within it, its
+// timer fields reachable; the saved world holds the time typed. The Texture Manager's status
+// line lies inside its window.
+TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
+{
+    const fs::path dir = TempFolder("editor_typing_dependency");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "6 control 340 1110                   # Show Main-Task-List\n"
+           "7 dialog 344 ok 1119=#3              # a Door task, chosen from the list\n"
+           "8 tree 339 rclick\n"
+           "9 command 32958                      # Add Task...\n"
+           "10 tree 343 rclick\n"
+           "11 command 32962                     # Add Dependency...\n"
+           "13 clickcontrol 347 1294             # Timer on\n"
+           "15 clickcontrol 347 1136             # Hour: 0\n"
+           "16 key BACK press\n"
+           "17 char 1\n"
+           "18 clickcontrol 347 1134             # Min: 0\n"
+           "19 key BACK press\n"
+           "20 char 2\n"
+           "21 clickcontrol 347 1137             # Sec: 0\n"
+           "22 key BACK press\n"
+           "23 char 3.4\n"
+           "24 key RETURN press\n"
+           "26 clickcontrol 347 1                # OK\n"
+           "29 command 32825                     # Save World\n"
+           "30 command 32809                     # Model View\n"
+           "30 command 32838                     # View Texture-Manager\n"
+           "32 clickcontrol 202 1032             # its status line\n"
+           "34 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
+    EXPECT_NE(log.find("Click on control 1032 of window 202 at "), std::string::npos) << log;
+
+    const std::string door = PlacedBlock(Logic(dir), "Door_Left");
+    EXPECT_NE(door.find("dependency 2: Timer 01:02.03,4"), std::string::npos) << door;
+    // The door's panel values as the Object Properties show them.
+    EXPECT_NE(door.find("Material: 1 Wood "), std::string::npos) << door;
+    EXPECT_NE(door.find("CrackType: 1 PickLocks "), std::string::npos) << door;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace

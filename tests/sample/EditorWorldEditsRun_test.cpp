@@ -1,0 +1,430 @@
+// The editor on the sample installation as a level designer uses it on the world's
+// data: terrains copied and kept in macros, macros of groups with their paths made and
+// placed, an updated group imported from another designer's file, worlds dropped on the
+// window or loaded over unsaved edits, and objects snapping to the locators of what was
+// moved or pasted. The saved files are read back with the tool.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace sampletest;
+
+int RunEditsEditor(const fs::path& dir, const std::string& script, int frames, const std::string& args = "Varek.wld")
+{
+    std::ofstream(dir / "script.txt") << script;
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) + " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + args +
+                      " > output.txt 2>&1");
+}
+
+size_t OccurrencesOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// One node line of a world dump: how deep it stands, what it is ("group "innen"", "model
+// #3 "Boden""), where, the numbers of the nodes its paths lead to, and its parent's place
+// in the list (-1 at the top).
+struct SWorldDumpNode
+{
+    int depth = 0;
+    std::string what;
+    std::string at;
+    std::vector<unsigned> to;
+    int parent = -1;
+
+    std::string Key() const { return what + " at " + at; }
+};
+
+// The nodes of a tree in a dump: the world tree, or the content of the macro `macro`.
+// Pre-order, so that node k has the number k + 2 (the root is 1).
+std::vector<SWorldDumpNode> WorldDumpTree(const std::string& dump, const std::string& macro = "")
+{
+    std::vector<SWorldDumpNode> nodes;
+    size_t from = std::string::npos;
+    int base = 0;
+    if (macro.empty()) {
+        from = dump.find("\nWorld tree:\n");
+        base = 2;
+    } else {
+        const size_t macros = dump.find("\nMacros:\n");
+        from = macros == std::string::npos ? macros : dump.find("\n  macro \"" + macro + "\"\n", macros);
+        base = 6;
+    }
+    if (from == std::string::npos)
+        return nodes;
+    std::istringstream lines(dump.substr(dump.find('\n', from + 1) + 1));
+    std::vector<int> open; // the last node of each depth
+    for (std::string line; std::getline(lines, line);) {
+        const size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || int(indent) < base || line.find(" at (") == std::string::npos)
+            break;
+        SWorldDumpNode n;
+        n.depth = int(indent - base) / 2;
+        const size_t at = line.find(" at (");
+        n.what = line.substr(indent, at - indent);
+        const size_t close = line.find(')', at);
+        n.at = line.substr(at + 4, close - at - 3);
+        if (const size_t c = line.find(" connections", close); c != std::string::npos) {
+            std::istringstream numbers(line.substr(c + 12));
+            for (unsigned k; numbers >> k;)
+                n.to.push_back(k);
+        }
+        open.resize(size_t(n.depth));
+        n.parent = n.depth ? open.back() : -1;
+        open.push_back(int(nodes.size()));
+        nodes.push_back(n);
+    }
+    return nodes;
+}
+
+bool InsideOf(const std::vector<SWorldDumpNode>& nodes, int node, int ancestor)
+{
+    for (int n = node; n >= 0; n = nodes[size_t(n)].parent)
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+// The node of the groups' names from the top ("Haus_A", "Stockwerk_1", "innen"), or -1.
+int FindDumpGroup(const std::vector<SWorldDumpNode>& nodes, const std::vector<std::string>& path, int from = 0)
+{
+    int parent = -1;
+    size_t step = 0;
+    for (int i = from; i < int(nodes.size()) && step < path.size(); ++i)
+        if (nodes[size_t(i)].parent == parent && nodes[size_t(i)].what == "group \"" + path[step] + "\"") {
+            parent = i;
+            ++step;
+        }
+    return step == path.size() ? parent : -1;
+}
+
+// The paths of the nodes below `top` (or of all nodes, `top` -1) by what and where each
+// node is: from each node the nodes its paths lead to. `inside` keeps only the paths that
+// stay below `top`.
+std::map<std::string, std::multiset<std::string>> DumpPaths(const std::vector<SWorldDumpNode>& nodes, int top,
+                                                       bool inside = true)
+{
+    std::map<std::string, std::multiset<std::string>> paths;
+    for (int i = 0; i < int(nodes.size()); ++i) {
+        if (top >= 0 && (i == top || !InsideOf(nodes, i, top)))
+            continue;
+        std::multiset<std::string>& to = paths[nodes[size_t(i)].Key()];
+        for (unsigned k : nodes[size_t(i)].to) {
+            const int target = int(k) - 2;
+            if (target < 0 || target >= int(nodes.size())) {
+                to.insert("(outside the tree)");
+                continue;
+            }
+            if (!inside || top < 0 || InsideOf(nodes, target, top))
+                to.insert(nodes[size_t(target)].Key());
+        }
+    }
+    return paths;
+}
+
+size_t PlacedNodes(const std::string& dump)
+{
+    size_t n = 0;
+    for (const SWorldDumpNode& node : WorldDumpTree(dump))
+        n += node.what.rfind("model ", 0) == 0 || node.what.rfind("object ", 0) == 0;
+    return n;
+}
+
+} // namespace
+
+namespace {
+
+// A new terrain kept in a macro and copied (Copy, then a click that pastes it), the
+// terrain deleted, the macro placed, the world saved and the editor left: each terrain
+// node keeps a record of its own, and the saved world holds the copy, the placed macro's
+// terrain and the macro's, all of the original's name.
+TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSaved)
+{
+    const fs::path dir = TempFolder("editor_terrain_copies");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc = RunEditsEditor(dir,
+                             "3 command 32837                      # View World-Tree\n"
+                             "4 tree 198 select unnamed\n"
+                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 control 198 33015                  # New Terrain...\n"
+                             "6 tree 198 select unnamed\\Hill\\Hill\n"
+                             "7 dialog 373 ok 1178=HillMacro\n"
+                             "7 command 32821                      # Add Macro...\n"
+                             "8 command 32816                      # Copy\n"
+                             "9 click left 320 300                 # the copy pasted\n"
+                             "10 tree 198 select unnamed\\Hill\\Hill\n"
+                             "11 command 32818                     # Delete: the terrain\n"
+                             "12 command 32784                     # View Model-List\n"
+                             "13 tree 190 select Macros\\HillMacro\n"
+                             "14 move 300 350\n"
+                             "15 click left 320 360                # the macro placed\n"
+                             "17 command 32825                     # Save World\n"
+                             "18 command 32771                     # Exit\n",
+                             22);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::vector<SWorldDumpNode> macro = WorldDumpTree(dump, "HillMacro");
+    ASSERT_EQ(macro.size(), 2u) << dump;
+    EXPECT_EQ(macro[1].what, "terrain \"Hill\"");
+    EXPECT_EQ(macro[1].parent, 0);
+    // The original is gone from its group; the copy and the placed macro's terrain stay.
+    const std::vector<SWorldDumpNode> world = WorldDumpTree(dump);
+    std::vector<int> terrains;
+    for (int i = 0; i < int(world.size()); ++i)
+        if (world[size_t(i)].what == "terrain \"Hill\"")
+            terrains.push_back(i);
+    ASSERT_EQ(terrains.size(), 2u) << dump;
+    EXPECT_EQ(OccurrencesOf(dump, "terrain \""), 3u) << dump;
+    int emptyGroups = 0;
+    for (int i = 0; i < int(world.size()); ++i)
+        if (world[size_t(i)].what == "group \"Hill\"" &&
+            (i + 1 == int(world.size()) || world[size_t(i + 1)].parent != i))
+            ++emptyGroups;
+    EXPECT_EQ(emptyGroups, 1) << "the deleted terrain's group\n" << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A macro of a floor's inside (chosen by "Select Group" in the view's menu) and one of a
+// pavement alone, then the first placed from the Model List and the world saved: the
+// macro keeps the paths between its own nodes, linked to them, and none to the nodes left
+// behind; the safe keeps its jewels inside it; the placed copy's paths join its own
+// nodes, never the world's.
+TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinkedToEachOther)
+{
+    const fs::path dir = TempFolder("editor_macro_paths");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    const int rc = RunEditsEditor(dir,
+                             "2 command 32837                      # View World-Tree\n"
+                             "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
+                             "4 click right 450 300                # the view's menu\n"
+                             "5 command 32909                      # Select Group\n"
+                             "6 dialog 373 ok 1178=Innen\n"
+                             "6 command 32821                      # Add Macro...\n"
+                             "7 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
+                             "8 dialog 373 ok 1178=Gehweg\n"
+                             "8 command 32821                      # Add Macro...\n"
+                             "9 command 32784                      # View Model-List\n"
+                             "10 tree 190 select Macros\\Innen\n"
+                             "11 move 300 350\n"
+                             "12 move 320 360\n"
+                             "13 click left 320 360                # the macro placed\n"
+                             "15 command 32825                     # Save World\n"
+                             "16 command 32771                     # Exit\n",
+                             20);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string after = DumpAfterFirstLine(dir, "Varek.wld");
+
+    // The macro: the group's nodes under the group's path, with the paths among them.
+    const std::vector<SWorldDumpNode> original = WorldDumpTree(before);
+    const int inside = FindDumpGroup(original, {"Haus_C", "Stockwerk_1", "innen"});
+    ASSERT_GE(inside, 0) << before;
+    const std::vector<SWorldDumpNode> macro = WorldDumpTree(after, "Innen");
+    const int macroInside = FindDumpGroup(macro, {"Haus_C", "Stockwerk_1", "innen"});
+    ASSERT_GE(macroInside, 0) << after;
+    EXPECT_EQ(macroInside, 2) << "no other group\n" << after;
+    const auto expected = DumpPaths(original, inside);
+    EXPECT_EQ(DumpPaths(macro, macroInside, false), expected) << after;
+    size_t paths = 0;
+    for (const auto& [node, to] : expected)
+        paths += to.size();
+    EXPECT_GE(paths, 2u) << "the floor and its stairs lead to each other";
+    // The jewels still lie in the safe.
+    int safe = -1, jewels = -1;
+    for (int i = 0; i < int(macro.size()); ++i) {
+        if (macro[size_t(i)].what.find("\"Tresor\"") != std::string::npos)
+            safe = i;
+        if (macro[size_t(i)].what.find("\"Schmuck\"") != std::string::npos)
+            jewels = i;
+    }
+    ASSERT_GE(safe, 0) << after;
+    ASSERT_GE(jewels, 0) << after;
+    EXPECT_EQ(macro[size_t(jewels)].parent, safe) << after;
+
+    // The pavement alone leads nowhere: its paths led out of the macro.
+    const std::vector<SWorldDumpNode> pavement = WorldDumpTree(after, "Gehweg");
+    ASSERT_EQ(pavement.size(), 2u) << after;
+    EXPECT_TRUE(pavement[1].to.empty()) << after;
+
+    // The placed copy: a group of the macro's shape whose paths stay among its own nodes
+    // and lead from and to the same kinds of node as the macro's.
+    const std::vector<SWorldDumpNode> world = WorldDumpTree(after);
+    const int placed = FindDumpGroup(world, {"Haus_C", "Stockwerk_1", "innen"});
+    ASSERT_GE(placed, 0) << after;
+    const auto byWhat = [](const std::vector<SWorldDumpNode>& nodes, int top) {
+        std::map<std::string, std::multiset<std::string>> out;
+        for (int i = 0; i < int(nodes.size()); ++i) {
+            if (i == top || !InsideOf(nodes, i, top))
+                continue;
+            std::multiset<std::string>& to = out[nodes[size_t(i)].what];
+            for (unsigned k : nodes[size_t(i)].to) {
+                const int target = int(k) - 2;
+                to.insert(target >= 0 && target < int(nodes.size()) && InsideOf(nodes, target, top)
+                              ? nodes[size_t(target)].what
+                              : "(outside the copy)");
+            }
+        }
+        return out;
+    };
+    const int placedTop = world[size_t(world[size_t(placed)].parent)].parent;
+    EXPECT_EQ(byWhat(world, placedTop), byWhat(macro, 0)) << after;
+    // The world's own inside kept its paths as they were.
+    const int own = FindDumpGroup(world, {"Haus_C", "Stockwerk_1", "innen"}, placed + 1);
+    ASSERT_GE(own, 0) << after;
+    EXPECT_EQ(DumpPaths(world, own, false), DumpPaths(original, inside, false)) << after;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// One designer marks the house Haus_A as updated and saves the world under another name;
+// the world is loaded again (the question answered) and the updated world imported into
+// it, then saved under a third name: the house is back in its place among the groups,
+// with the paths between it and the garden paths, the street and the upper floor, and
+// the saved world reads as the one it came from.
+TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTheWorld)
+{
+    const fs::path dir = TempFolder("editor_update_import");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc = RunEditsEditor(dir,
+                             "2 command 32837                      # View World-Tree\n"
+                             "3 tree 198 rclick unnamed\\Haus_A\n"
+                             "4 command 32986                      # Updated\n"
+                             "5 dialog 1537 ok 1152=upd.wld\n"
+                             "5 command 32793                      # Save World As...\n"
+                             "7 answer ok\n"
+                             "7 dialog 1536 ok 1152=Varek.wld\n"
+                             "7 command 32792                      # Load World...\n"
+                             "9 dialog 1536 ok 1152=upd.wld\n"
+                             "9 command 32987                      # Import Updated World...\n"
+                             "11 dialog 1537 ok 1152=result.wld\n"
+                             "11 command 32793                     # Save World As...\n"
+                             "13 command 32771                     # Exit\n",
+                             16);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(OccurrencesOf(log, "Replacing updated group 'Haus_A'"), 1u) << log;
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::string after = DumpAfterFirstLine(dir, "result.wld");
+    const std::vector<SWorldDumpNode> was = WorldDumpTree(before), is = WorldDumpTree(after);
+    ASSERT_FALSE(was.empty()) << before;
+    // Every node in its place, with the paths it had.
+    ASSERT_EQ(is.size(), was.size()) << after;
+    for (size_t i = 0; i < was.size(); ++i) {
+        EXPECT_EQ(is[i].Key(), was[i].Key()) << i;
+        EXPECT_EQ(is[i].to, was[i].to) << was[i].Key();
+    }
+    EXPECT_EQ(after, before) << "the world as it came";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// With an object deleted and not saved, a world dropped on the window and one chosen in
+// "Load World..." both ask first; answered Cancel, the edit stays. A damaged world file
+// dropped is refused with a message and the world stays as it was. Saved, the world lacks
+// the deleted object; a world dropped afterwards and agreed to is loaded.
+TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefused)
+{
+    const fs::path dir = TempFolder("editor_load_over_edits");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    std::ofstream(dir / "cut.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size() / 2));
+    const int rc = RunEditsEditor(dir,
+                             "2 command 32837                      # View World-Tree\n"
+                             "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                             "4 command 32818                      # Delete\n"
+                             "5 answer cancel\n"
+                             "5 drop other.wld\n"
+                             "7 answer cancel\n"
+                             "7 dialog 1536 ok 1152=other.wld\n"
+                             "7 command 32792                      # Load World...\n"
+                             "9 drop cut.wld\n"
+                             "11 command 32825                     # Save World\n"
+                             "13 answer ok\n"
+                             "13 drop other.wld\n"
+                             "15 command 32771                     # Exit\n",
+                             18);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(OccurrencesOf(log, "This will destroy your current data. Proceed anyway? -> Cancel"), 2u) << log;
+    EXPECT_EQ(OccurrencesOf(log, "This will destroy your current data. Proceed anyway? -> OK"), 1u) << log;
+    EXPECT_EQ(OccurrencesOf(log, "MessageBox [Varek] The world could not be loaded.\n"), 1u) << log;
+    EXPECT_NE(log.find("cut.wld: the world file is damaged or cut short"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was loaded only in part"), std::string::npos) << log;
+    // Start-up and the last drop.
+    EXPECT_EQ(OccurrencesOf(log, "World loaded successfuly"), 2u) << log;
+    const std::string saved = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_EQ(saved.find("\"Tresor\" at"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Schmuck\" at"), std::string::npos) << "the jewels moved up into its place";
+    EXPECT_EQ(PlacedNodes(saved) + 1, PlacedNodes(DumpAfterFirstLine(dir, "other.wld")));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The guard moved by the arrow keys (Ctrl held, ten steps of 0.02) in the Top View, then a
+// tree from the Model List placed with the pointer on the guard: the tree snaps to the
+// locator at the guard's feet where the guard stands now, not to where it stood.
+TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
+{
+    const fs::path dir = TempFolder("editor_moved_locator");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::string script = "2 command 32837                      # View World-Tree\n"
+                         "3 key F1 press                       # Top View\n"
+                         "4 tree 198 select unnamed\\Wachmann\n"
+                         "5 key CONTROL down\n";
+    for (int frame = 5; frame < 15; ++frame)
+        script += std::to_string(frame) + " key LEFT press\n";
+    script += "15 key CONTROL up\n"
+              "16 command 32784                     # View Model-List\n"
+              "17 tree 190 select Models\\Street\\Baum\n"
+              "18 command 32784                     # the Model List hidden again\n"
+              "19 point \\Wachmann\n"
+              "20 click left                        # the tree placed\n"
+              "22 command 32825                     # Save World\n"
+              "23 command 32771                     # Exit\n";
+    const int rc = RunEditsEditor(dir, script, 26);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::vector<SWorldDumpNode> world = WorldDumpTree(dump);
+    ASSERT_FALSE(world.empty()) << dump;
+    // The new tree comes first among the world's nodes.
+    ASSERT_EQ(world[0].what, "model #9 \"Baum\"") << dump;
+    const SWorldDumpNode* guard = nullptr;
+    for (const SWorldDumpNode& n : world)
+        if (n.what.find("\"Wachmann\"") != std::string::npos && n.depth == 0)
+            guard = &n;
+    ASSERT_NE(guard, nullptr) << dump;
+    float tx = 0, ty = 0, tz = 0, gx = 0, gy = 0, gz = 0;
+    ASSERT_EQ(std::sscanf(world[0].at.c_str(), "(%f, %f, %f)", &tx, &ty, &tz), 3);
+    ASSERT_EQ(std::sscanf(guard->at.c_str(), "(%f, %f, %f)", &gx, &gy, &gz), 3);
+    // Moved along z from -3.0025; the locator stands 0.0025 beside the guard's middle.
+    EXPECT_NEAR(gz, -3.0025f + 0.2f, 0.001f);
+    EXPECT_NEAR(tx, gx, 0.001f) << dump;
+    EXPECT_NEAR(tz, gz + 0.0025f, 0.001f) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// Screens a player reads, looked at as he sees them: the tutorial's page in its frame, small and
+// maximised, zoomed with its bar, and a press on it; the dealer's description of a tool.
+#include "tests/sample/BurglaryLevel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+// A colour within `tolerance` of 0xRRGGBB in every channel.
+auto Near(uint32_t want, int tolerance = 14)
+{
+    return [want, tolerance](uint32_t c) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((c >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance)
+                return false;
+        return true;
+    };
+}
+
+// The tutorial pages' own colours: the page, the table's key cells, the headings and links.
+const uint32_t kPageColour = 0x1C2A3A, kKeyCellColour = 0x304860, kLinkColour = 0xF0B040;
+
+struct SArea
+{
+    int left, top, right, bottom;
+};
+
+// The lowest row of the area holding a pixel that passes `test`, or -1.
+template <class Test>
+int LowestRow(const std::vector<uint8_t>& bmp, const SArea& a, Test test)
+{
+    for (int y = a.bottom - 1; y >= a.top; --y)
+        if (CountPixels(bmp, a.left, y, a.right, y + 1, test) > 0)
+            return y;
+    return -1;
+}
+
+// Page 1 of the tutorial whole in the frame's page area: the page fills the frame from side to
+// side, and shows its heading, its text, its table and below the table its links, "Next step"
+// at the right.
+void ExpectWholeFirstPage(const std::vector<uint8_t>& bmp, const SArea& a, const char* shot)
+{
+    const int rows = a.bottom - a.top - 10;
+    EXPECT_GT(CountPixels(bmp, a.left + 1, a.top + 5, a.left + 4, a.bottom - 5, Near(kPageColour)),
+              rows * 3 / 2)
+        << shot << ": the page begins at the frame's left side";
+    EXPECT_GT(CountPixels(bmp, a.right - 4, a.top + 5, a.right - 1, a.bottom - 5, Near(kPageColour)),
+              rows * 3 / 2)
+        << shot << ": the page reaches the frame's right side";
+    const int middle = (a.top + a.bottom) / 2;
+    EXPECT_GT(CountPixels(bmp, a.left, a.top, a.right, middle, Near(kLinkColour, 30)), 150)
+        << shot << ": heading";
+    const auto light = [](uint32_t c) {
+        return (c >> 16) > 170 && ((c >> 8) & 0xFF) > 170 && (c & 0xFF) > 160;
+    };
+    EXPECT_GT(CountPixels(bmp, a.left, a.top, a.right, a.bottom, light), 600) << shot << ": the text";
+    EXPECT_GT(CountPixels(bmp, a.left, a.top, a.right, a.bottom, Near(kKeyCellColour, 8)), 1000)
+        << shot << ": the table";
+    const int tableBottom = LowestRow(bmp, a, Near(kKeyCellColour, 8));
+    ASSERT_GT(tableBottom, a.top) << shot;
+    EXPECT_GT(
+        CountPixels(bmp, (a.left + a.right) / 2, tableBottom + 4, a.right, a.bottom, Near(kLinkColour, 30)),
+        40)
+        << shot << ": the \"Next step\" link under the table";
+}
+
+// The position of a "Where Hero" line of the log (after its clock), from `from` on.
+std::string HeroPlace(const std::string& log, size_t& from)
+{
+    const size_t at = log.find("Where Hero at ", from);
+    if (at == std::string::npos)
+        return "none";
+    from = at + 1;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    return line.substr(line.find(':'));
+}
+
+class TutorialPage : public GameInstallation
+{
+};
+
+// The tutorial's emblem opens page 1 in the small frame, the frame's resize button maximises it:
+// in both the page lies whole in the frame, laid out at its width. A press held on the page over
+// the parked car is the page's: no action bubble opens on the car, the hero does not walk. The
+// zoom bar's knob dragged to the middle enlarges the page.
+TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
+{
+    std::ofstream(dir / "script.txt") << "250 move 580 35         # the tutorial's emblem\n"
+                                         "252 click left 580 35\n"
+                                         "300 snapshot small.bmp\n"
+                                         "302 move 333 22         # the frame's resize button\n"
+                                         "304 click left 333 22\n"
+                                         "330 snapshot max.bmp\n"
+                                         "331 where Hero\n"
+                                         "332 move 450 200        # on the page, over the parked car\n"
+                                         "334 down left\n"
+                                         "360 snapshot held.bmp\n"
+                                         "362 up left\n"
+                                         "368 where Hero\n"
+                                         "370 move 27 401         # the zoom bar's knob\n"
+                                         "372 down left\n"
+                                         "374 move 150 401\n"
+                                         "376 move 320 401\n"
+                                         "378 up left\n"
+                                         "398 snapshot zoomed.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 400), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const std::vector<uint8_t> small = ReadBytes(dir / "small.bmp"), max = ReadBytes(dir / "max.bmp"),
+                               held = ReadBytes(dir / "held.bmp"), zoomed = ReadBytes(dir / "zoomed.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(small, 0, 0, &w, &h, &rgb));
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "tutorial";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"small.bmp", "max.bmp", "held.bmp", "zoomed.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+
+    // The page areas of the small frame (the right half under the title bar) and of the
+    // maximised one.
+    const SArea smallPage{321, 35, 623, 383}, maxPage{17, 25, 623, 395};
+    ExpectWholeFirstPage(small, smallPage, "small");
+    ExpectWholeFirstPage(max, maxPage, "maximised");
+
+    // The held press: the page stays as it was, with no bubble over the car behind it.
+    EXPECT_LT(DifferingPixels(max, held, 380, 25, 560, 120), 40) << "the car's action bubble opened";
+    size_t from = 0;
+    const std::string before = HeroPlace(log, from), after = HeroPlace(log, from);
+    EXPECT_NE(before, "none") << log;
+    EXPECT_EQ(before, after) << "the press on the page sent the hero walking";
+
+    // Zoomed: the heading's letters take much more of the page's upper half.
+    const int headingBefore = CountPixels(max, 17, 25, 623, 210, Near(kLinkColour, 30));
+    const int headingAfter = CountPixels(zoomed, 17, 25, 623, 210, Near(kLinkColour, 30));
+    EXPECT_GT(headingAfter, 2 * headingBefore) << "the zoom bar left the page as it was";
+}
+
+// The dealer's tool in the description panel beside it: the panel's small letters all show.
+// Its lines are found in the picture: in the first ("Weight:") the third cell holds the i, the
+// second ("Uses left:") begins with the U's left stroke and its sixth cell holds the l, and in the
+// last ("Value:") the third cell holds the l. Each is drawn where the text has it.
+TEST(DealerPanel, TheToolsDescriptionShowsEveryLetter)
+{
+    const fs::path d = TempFolder("DealerPanel");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output, "trade")) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // A hand laid on the dealer offers his tools; the drill stands in the middle.
+    std::ofstream(d / "script.txt") << "16 point Haendler\n"
+                                       "18 down left\n"
+                                       "35 bubble middle\n"
+                                       "36 up left\n"
+                                       "69 snapshot shop.bmp\n";
+    ASSERT_EQ(RunGameScript(d, 70), 0) << ReadText(d / "output.txt");
+    const std::vector<uint8_t> shop = ReadBytes(d / "shop.bmp");
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "trade";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "shop.bmp", kept / "dealer-panel.bmp", fs::copy_options::overwrite_existing, ec);
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(shop, 0, 0, &w, &h, &rgb));
+    ASSERT_EQ(w, 640);
+    // The white text over the dark panel, right of the people's labels and below the title.
+    const auto ink = [](uint32_t c) { return std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) > 110; };
+    const int left = 452, right = 600;
+    std::vector<std::pair<int, int>> lines;
+    for (int y = 110; y < 380; ++y) {
+        const bool any = CountPixels(shop, left, y, right, y + 1, ink) > 0;
+        if (any && (lines.empty() || lines.back().second < y - 1))
+            lines.emplace_back(y, y);
+        else if (any)
+            lines.back().second = y;
+    }
+    ASSERT_GE(lines.size(), 10u) << "the tool's description";
+    // Letters 0.02 wide, 0.83 of that apart; the lines begin in one column.
+    const double advance = 0.02 * 0.83 * w / 2;
+    auto firstInk = [&](const std::pair<int, int>& line) {
+        for (int x = left; x < right; ++x)
+            if (CountPixels(shop, x, line.first, x + 1, line.second + 1, ink) > 0)
+                return x;
+        return right;
+    };
+    // The lines are all of one width: they begin in the column of the first one's W. The ink in
+    // a cell's own middle, clear of its neighbours'.
+    const int start = firstInk(lines[0]);
+    auto inkInCell = [&](const std::pair<int, int>& line, int cell) {
+        return CountPixels(shop, int(start + cell * advance + 2.5), line.first,
+                           int(start + cell * advance + 5.5), line.second + 1, ink);
+    };
+    EXPECT_GE(inkInCell(lines[0], 2), 4) << "the i of \"Weight\"";
+    EXPECT_LE(firstInk(lines[1]), start + 1) << "the U of \"Uses\" lost its left stroke";
+    EXPECT_GE(inkInCell(lines[1], 5), 4) << "the l of \"left\"";
+    EXPECT_GE(inkInCell(lines.back(), 2), 4) << "the l of \"Value\"";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
+} // namespace
