@@ -501,9 +501,15 @@ void CLevel::MakeDoorsAndWindows()
     CNode* folder = ModelFolder("Doors and windows");
     CNode* objects = ObjectsTree->AddChild(new CNode("Doors and windows"));
     // The door in its opening: x across the opening centred on 0, the wall from
-    // z 0 to the wall thickness, inside towards +z. The mat inside the door
-    // keeps the bounds of the open and the closed door equal.
-    const float w = kDoorW, h = kDoorH, t = kWallT;
+    // z 0 to the wall thickness, inside towards +z. A model stands at the centre
+    // of its bounds, and the path finder lays a door's passage across the wall
+    // through that point, along the door's shorter side: the mats inside and
+    // outside put the centre into the middle of the wall (and keep the bounds of
+    // the open and the closed door equal), the casing on the outer face makes the
+    // door wider than deep. A door stays open while its opener stands within 0.3
+    // of that centre, half the door's height above the floor: the places to work
+    // it from lie close before and behind it.
+    const float w = kDoorW, h = kDoorH, t = kWallT, casing = 0.14f, mat = w - 0.03f;
     auto door = [&](const std::string& name, bool open, int turns) {
         CMeshBuilder b;
         b.SetTurns(turns);
@@ -511,6 +517,8 @@ void CLevel::MakeDoorsAndWindows()
         b.Box(frame, CVector(-w / 2, 0, 0), CVector(-w / 2 + 0.015f, h, t));
         b.Box(frame, CVector(w / 2 - 0.015f, 0, 0), CVector(w / 2, h, t));
         b.Box(frame, CVector(-w / 2, h - 0.015f, 0), CVector(w / 2, h, t));
+        b.Box(frame, CVector(-w / 2 - casing, 0.05f, -0.006f), CVector(-w / 2, h, 0));
+        b.Box(frame, CVector(w / 2, 0.05f, -0.006f), CVector(w / 2 + casing, h, 0));
         const int leaf = b.Material(Look("door", 1.0f));
         if (open)
             b.Box(leaf, CVector(-w / 2 + 0.015f, 0.002f, t),
@@ -518,10 +526,11 @@ void CLevel::MakeDoorsAndWindows()
         else
             b.Box(leaf, CVector(-w / 2 + 0.015f, 0.002f, t / 2 - 0.01f),
                   CVector(w / 2 - 0.015f, h - 0.017f, t / 2 + 0.01f));
-        b.Box(b.Material(Plain(0.35f, 0.25f, 0.18f)), CVector(-w / 2, 0, t),
-              CVector(w / 2, 0.004f, t + w - 0.03f), 16);
+        const int matting = b.Material(Plain(0.35f, 0.25f, 0.18f));
+        b.Box(matting, CVector(-w / 2, 0, t), CVector(w / 2, 0.004f, t + mat), 16);
+        b.Box(matting, CVector(-w / 2, 0, -mat), CVector(w / 2, 0.004f, 0), 16);
         const SModel m = AddModel(name.c_str(), b, folder);
-        AddAttackPoints(m, {CVector(0, 0, -0.12f), CVector(0, 0, t + w)}, turns);
+        AddAttackPoints(m, {CVector(0, 0, t / 2 - 0.1f), CVector(0, 0, t / 2 + 0.1f)}, turns);
         return m;
     };
     // The window: two casements; open, they turn inwards over the inner sill.
