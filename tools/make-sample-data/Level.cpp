@@ -570,6 +570,14 @@ void CLevel::MakeDoorsAndWindows()
             Define(
                 name.c_str(), objects,
                 {{"CLOSED", doorClosed}, {"OPENING", doorOpen}, {"OPEN", doorOpen}, {"CLOSING", doorClosed}});
+            // The door swings open and shut in half a second: its task waits for the end of the
+            // swing, which a swing without length never reaches.
+            for (CObjectState* state = defs[name].definition->firstState; state; state = state->next)
+                if (std::strcmp(state->name, "OPENING") == 0 || std::strcmp(state->name, "CLOSING") == 0) {
+                    state->flagA = 1;
+                    state->animEnd = 0.5f;
+                    state->animSpeed = 100;
+                }
             CObjectLogic* logic = GiveLogic(defs[name], KIND_DOOR, "Door");
             // A door answers whoever stands at it, seen or not: a walk that waits at a closed
             // door asks it to open, and its opening must run on while the view looks elsewhere.
