@@ -130,6 +130,7 @@ CTexturePage* CTexturePage::FindByNumber(int32_t wanted)
 void CTexturePage::Release()
 {
     ReleaseSurface();
+    storedRows.clear();
     format = nullptr;
     bitDepth = 0;
 }
@@ -424,6 +425,7 @@ bool CTexturePage::Build()
     desc.dwWidth = uint32_t(halveW && width > 1 ? width / 2 : width);
     desc.dwHeight = uint32_t(halveH && height > 1 ? height / 2 : height);
     ReleaseSurface();
+    storedRows.clear();
     const HRESULT hr = TextureDirectDraw()->CreateSurface(&desc, &surface, nullptr);
     if (FAILED(hr)) {
         ReportDXError(__FILE__, __LINE__, hr);
@@ -485,17 +487,78 @@ bool CTexturePage::Restore()
 
 // ---- the TEXP section -----------------------------------------------------
 
+IDirectDrawSurface7* CTexturePage::ComposeFullSize()
+{
+    IDirectDraw7* dd = TextureDirectDraw();
+    D3DDeviceInfo* info = TextureDeviceInfo();
+    if (!dd || !info || !format)
+        return nullptr;
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    desc.ddpfPixelFormat = format->format;
+    desc.dwWidth = uint32_t(width);
+    desc.dwHeight = uint32_t(height);
+    IDirectDrawSurface7* full = nullptr;
+    if (FAILED(dd->CreateSurface(&desc, &full, nullptr)))
+        return nullptr;
+    // The textures are read again as the page's build reads them when nothing is halved.
+    const bool halveW = DX.halveTextureWidths, halveH = DX.halveTextureHeights;
+    const bool loadFailed = TextureLoadFailed;
+    DX.halveTextureWidths = DX.halveTextureHeights = false;
+    for (const CTexturePageEntry& e : entries) {
+        CTexture* t = e.texture;
+        if (!t || !t->surface)
+            continue;
+        IDirectDrawSurface7* source = t->surface;
+        std::unique_ptr<CTexture> copy;
+        const std::string& path = !t->resolvedPath.empty() ? t->resolvedPath : t->sourcePath;
+        if (!path.empty()) {
+            copy = std::make_unique<CTexture>();
+            if (copy->Load(path.c_str(), t->colourKeyed) && copy->format == t->format)
+                source = copy->surface;
+        }
+        // A texture without a file (made in memory) gives what its surface holds.
+        DDSURFACEDESC2 sourceDesc;
+        if (FAILED(source->GetSurfaceDesc(&sourceDesc)))
+            continue;
+        const int32_t sw = int32_t(sourceDesc.dwWidth), sh = int32_t(sourceDesc.dwHeight);
+        RECT src = MakeRect(e.textureRect.left * sw / 256, e.textureRect.top * sh / 256,
+                            e.textureRect.right * sw / 256, e.textureRect.bottom * sh / 256);
+        RECT dst = e.pageRect;
+        full->Blt(&dst, source, &src, DDBLT_WAIT, nullptr);
+    }
+    DX.halveTextureWidths = halveW;
+    DX.halveTextureHeights = halveH;
+    TextureLoadFailed = loadFailed;
+    return full;
+}
+
 bool CTexturePage::WritePixels(CChunkWriter& w)
 {
-    DDSURFACEDESC2 desc;
-    if (!surface || FAILED(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
-        return w.WriteU32(0);
-    // Stored as the reader takes them: 5-5-5 (1-5-5-5 with alpha) at the
-    // page's logical size, whatever layout and size the surface has.
+    // Stored as the reader takes them: 5-5-5 (1-5-5-5 with alpha) at the page's logical size.
+    // What the section gave is written back unchanged; otherwise the surface is read, or, when
+    // the display holds it smaller than the page, the page composed again at its own size.
     const bool alpha = TextureFormatHasAlpha(format);
+    const size_t rowBytes = size_t(width) * 2;
+    if (!storedRows.empty() && storedRows.size() == rowBytes * size_t(height))
+        return w.WriteId(ChunkId("TXPG")) && w.WriteBool(storedAlpha) &&
+               w.WriteBytes(storedRows.data(), storedRows.size());
+    DDSURFACEDESC2 desc;
+    if (!surface || FAILED(surface->GetSurfaceDesc(&desc)))
+        return w.WriteU32(0);
+    IDirectDrawSurface7* source = surface;
+    if (desc.dwWidth < uint32_t(width) || desc.dwHeight < uint32_t(height))
+        if (IDirectDrawSurface7* full = ComposeFullSize())
+            source = full;
+    if (FAILED(source->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) {
+        if (source != surface)
+            source->Release();
+        return w.WriteU32(0);
+    }
     const int bytes = int(desc.ddpfPixelFormat.dwRGBBitCount / 8);
     const uint32_t sw = desc.dwWidth, sh = desc.dwHeight;
-    std::vector<uint8_t> row(size_t(width) * 2);
+    std::vector<uint8_t> row(rowBytes);
     bool ok = w.WriteId(ChunkId("TXPG")) && w.WriteBool(alpha);
     for (int32_t y = 0; ok && y < height; ++y) {
         const uint32_t sy = uint32_t(int64_t(y) * sh / height);
@@ -509,7 +572,9 @@ bool CTexturePage::WritePixels(CChunkWriter& w)
         }
         ok = w.WriteBytes(row.data(), row.size());
     }
-    surface->Unlock(nullptr);
+    source->Unlock(nullptr);
+    if (source != surface)
+        source->Release();
     return ok;
 }
 
@@ -609,8 +674,9 @@ bool CTexturePage::ReadPage(CChunkReader& r)
         return false;
     }
     // A page the device cannot take keeps its entries: the body is not damaged.
-    CreateFromStoredPixels(r.Take(rowBytes * size_t(height)), alpha, 0, Settings.mipMap, true,
-                           "a texture-page");
+    const uint8_t* pixels = r.Take(rowBytes * size_t(height));
+    if (CreateFromStoredPixels(pixels, alpha, 0, Settings.mipMap, true, "a texture-page") && !GameModeFlag)
+        storedRows.assign(pixels, pixels + rowBytes * size_t(height));
     return true;
 }
 

@@ -88,10 +88,17 @@ public:
     // What the section stored: page pixels, and whether they carry alpha.
     bool storedPixels = false;
     bool storedAlpha = false;
+    // In the editor, the stored pixels themselves (height rows of width 16-bit words) for as long
+    // as the surface shows them: a world saved again keeps them whole, while the display may hold
+    // the page at half its size. Emptied when the page is built anew or released.
+    std::vector<uint8_t> storedRows;
 
 private:
     bool Overlaps(const RECT& r, int32_t except) const;
     bool WritePixels(CChunkWriter& writer);
+    // The page composed once more at its own size from its textures' files (what Build makes
+    // without halving), into a scratch surface the caller releases; null when that cannot be made.
+    IDirectDrawSurface7* ComposeFullSize();
     // The first step of ReadPage: size and entries; then the stored pixels make the surface.
     bool ReadEntries(CChunkReader& body, uint32_t version);
 

@@ -201,10 +201,17 @@ int imgLoadTIFF(const imgSource& src, imgImage& img)
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    const int unassociated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
     if (w != uint32_t(img.width) || h != uint32_t(img.height) || img.format != FMT_BGRA_8888) {
         TIFFClose(tif);
         return 0;
+    }
+    // The RGBA reader multiplies colour by an unassociated alpha, which loses the colour where
+    // alpha is low and all of it where alpha is 0. Told that the alpha is associated, it hands
+    // the stored samples over as they are: the colour and the alpha of the file.
+    if (extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA) {
+        std::vector<uint16_t> kinds(extra, extra + extraCount);
+        kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data());
     }
     // The raster comes in the corner order of the image's origin, so the
     // first stored line is the one the origin names. A damaged strip fails
@@ -217,15 +224,6 @@ int imgLoadTIFF(const imgSource& src, imgImage& img)
     const size_t count = size_t(w) * h;
     uint8_t* p = img.pixels;
     const bool alpha = extraCount > 0 || samples == 2 || samples >= 4;
-    if (unassociated) {
-        // The reader premultiplies unassociated alpha; undo it.
-        for (size_t i = 0; i < count; ++i) {
-            uint8_t* q = p + i * 4;
-            if (q[3] != 0 && q[3] != 255)
-                for (int c = 0; c < 3; ++c)
-                    q[c] = uint8_t(std::min(255, (q[c] * 255 + q[3] / 2) / q[3]));
-        }
-    }
     if (samples > 1 && !alpha) {
         for (size_t i = 0; i < count; ++i) {
             const uint8_t r = p[i * 4], g = p[i * 4 + 1], b = p[i * 4 + 2];

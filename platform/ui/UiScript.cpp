@@ -76,7 +76,8 @@ HTREEITEM FindTreeItem(const TreeCtrl& tree, const std::string& path)
         const size_t end = std::min(path.find('\\', start), path.size());
         const std::string part = Trimmed(std::string_view(path).substr(start, end - start));
         HTREEITEM h = level;
-        while (h && !SameText(tree.GetItemText(h), part))
+        // Blanks around an item's text are not seen (an untimed task's line starts with them).
+        while (h && !SameText(Trimmed(tree.GetItemText(h)), part))
             h = tree.GetNextSiblingItem(h);
         if (!h)
             return 0;
@@ -301,6 +302,15 @@ void RegisterScriptVerbs()
             return "windows takes no arguments";
         step.afterFrame = true;
         step.run = [] {
+            // The main window itself where it stands on the screen, in screen pixels.
+            if (HWND w = MainWindow(); w && w->IsWindow()) {
+                RECT r{};
+                if (w->GetWindowRect(r))
+                    LogLine(("Main window at " + std::to_string(r.left) + " " + std::to_string(r.top) +
+                             " size " + std::to_string(r.right - r.left) + " x " +
+                             std::to_string(r.bottom - r.top))
+                                .c_str());
+            }
             for (Dialog* d : Dialogs()) {
                 if (d->Modal() || d->Popup() || !d->IsWindow())
                     continue;

@@ -55,19 +55,27 @@ TEST(ImageFiles, RoundTrips)
         EXPECT_EQ(back.format, c.loadedFormat ? c.loadedFormat : c.format);
         EXPECT_EQ(back.width, w);
         EXPECT_EQ(back.height, h);
-        const auto got = wordsOf(back);
-        if (std::strstr(c.file, ".tif") && c.keepsAlpha) {
-            // The file keeps straight alpha; the reader's premultiplied
-            // raster is undone, which can be off by a step at low alpha.
-            for (size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i] >> 24, expected[i] >> 24);
-                const int a = int(expected[i] >> 24), tolerance = a ? 255 / a + 1 : 255;
-                for (int s : {0, 8, 16})
-                    ASSERT_NEAR(int(got[i] >> s & 0xFF), int(expected[i] >> s & 0xFF), tolerance) << i;
-            }
-        } else {
-            EXPECT_EQ(got, expected);
-        }
+        EXPECT_EQ(wordsOf(back), expected);
+    }
+}
+
+// A TIFF keeps the colour of every pixel whatever its alpha, 0 included: a picture whose
+// colour hides behind a clear alpha (a texture's keyed border, a mask) comes back whole.
+TEST(ImageFiles, TiffKeepsTheColourWhereAlphaIsLowOrZero)
+{
+    TempDir dir;
+    const std::vector<uint32_t> words = {0x00FF8040u, 0x01FFFFFFu, 0x0280C0E0u, 0x7F123456u,
+                                         0x00000000u, 0xFF00FF00u, 0x80FEDCBAu, 0x00010203u};
+    for (int option : {0, 3, 4}) {
+        SCOPED_TRACE(option);
+        imgImage img;
+        fillBGRA(img, words, 4, 2);
+        const std::string file = dir.file("mask" + std::to_string(option) + ".tif");
+        ASSERT_EQ(img.save(file.c_str(), option), 1);
+        imgImage back;
+        ASSERT_EQ(back.load(file.c_str()), 1);
+        EXPECT_EQ(back.format, FMT_BGRA_8888);
+        EXPECT_EQ(wordsOf(back), words);
     }
 }
 

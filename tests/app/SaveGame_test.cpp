@@ -228,7 +228,7 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     ObjectInstances[0].memberFactor = 0.6f;
     ObjectInstances[1].memberFactor = 0.0f;
     // Loot whose results are in no longer counts as taken.
-    ObjectInstances[2].active = 0;
+    ObjectInstances[2].taken = 0;
     const fs::path path = Saves() / "game002.gam";
     ASSERT_TRUE(SaveGame(path.string(), "ids"));
     const std::vector<uint8_t> bytes = FileBytes(path);
@@ -253,11 +253,13 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     EXPECT_EQ(ObjectInstances[0].memberFactor, 0.6f);
     EXPECT_EQ(ObjectInstances[1].memberFactor, 0.0f);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ObjectInstances[size_t(i)].active, i < 2 ? 1 : 0) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].taken, i < 2 ? 1 : 0) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, 1) << i;
         EXPECT_EQ(ObjectInstances[size_t(i)].held, 0) << i;
     }
 
-    // As games saved before wrote it: former ids, and active and held in the first word.
+    // As games saved before wrote it: former ids, and taken (then called active) and held in the
+    // first word.
     std::vector<uint8_t> former = bytes;
     for (size_t i = 0; i < words.objectIds.size(); ++i)
         PutWordAt(former, words.objectIds[i], uint32_t(i + 1));
@@ -265,10 +267,11 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     PutWordAt(former, words.instanceWordA[1], 0x0101);
     PutWordAt(former, words.instanceWordA[2], 0x0000);
     loadsBack(former, "former ids");
-    const std::pair<int, int> activeHeld[] = {{1, 0}, {1, 1}, {0, 0}};
+    const std::pair<int, int> takenHeld[] = {{1, 0}, {1, 1}, {0, 0}};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ObjectInstances[size_t(i)].active, activeHeld[i].first) << i;
-        EXPECT_EQ(ObjectInstances[size_t(i)].held, activeHeld[i].second) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].taken, takenHeld[i].first) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, takenHeld[i].second) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].active, 1) << i;
     }
     EXPECT_EQ(ObjectInstances[0].memberFactor, 1.0f) << "the factor a new record has";
 
@@ -278,8 +281,8 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     ASSERT_TRUE(LoadGame(path.string(), false)) << Log();
     ASSERT_EQ(ObjectInstances.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ObjectInstances[size_t(i)].active, activeHeld[i].first) << i;
-        EXPECT_EQ(ObjectInstances[size_t(i)].held, activeHeld[i].second) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].taken, takenHeld[i].first) << i;
+        EXPECT_EQ(ObjectInstances[size_t(i)].held, takenHeld[i].second) << i;
     }
 }
 

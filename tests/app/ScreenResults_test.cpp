@@ -360,7 +360,8 @@ TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAg
         EXPECT_EQ(TemplateOf(ObjectInstances[0].object), crowbarDef);
         EXPECT_EQ(TemplateOf(ObjectInstances[1].object), jewelsDef);
         for (const ObjectInstance& item : ObjectInstances) {
-            EXPECT_EQ(item.active, 0);
+            EXPECT_EQ(item.taken, 0);
+            EXPECT_EQ(item.active, 1) << "it weighs in the next plan";
             EXPECT_EQ(item.owner, hero);
         }
         EXPECT_NE(jewels->flags & 0x02, 0);

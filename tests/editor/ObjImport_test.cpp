@@ -87,15 +87,54 @@ TEST_F(ObjImportTest, BlanksAndLineEndsMakeNoFields)
     EXPECT_FALSE(Logged("left out"));
 }
 
-TEST_F(ObjImportTest, ThreePlainNumbersAreOneCorner)
+// A corner is read by its slashes: position only, position/texture, position//normal or all
+// three; what a corner does not name is left at zero, and missing normals are computed.
+TEST_F(ObjImportTest, EveryFormOfACornerIsReadByItsSlashes)
 {
-    auto root = Import("corner.obj", std::string(kTriangle) + "f 1 2 3\n");
+    struct Case
+    {
+        const char* line;
+        bool textures, normals;
+    };
+    const Case cases[] = {
+        {"f 1 2 3\n", false, false},         {"f 1/1 2/2 3/3\n", true, false},
+        {"f 1//1 2//2 3//3\n", false, true}, {"f 1/1/1 2/2/2 3/3/3\n", true, true},
+        {"f\t1/1\t2/2 3/3\n", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto root = Import("forms.obj", std::string(kTriangle) + c.line);
+        ASSERT_TRUE(root);
+        auto meshes = Meshes(root->FirstModelChild());
+        ASSERT_EQ(meshes.size(), 1u);
+        CMeshNode* m = meshes[0];
+        ASSERT_EQ(m->vertexCount, 3);
+        EXPECT_EQ(m->triangleCount, 1);
+        EXPECT_FLOAT_EQ(m->vertices[0].x, 2);
+        EXPECT_FLOAT_EQ(m->vertices[1].y, 6);
+        EXPECT_FLOAT_EQ(m->vertices[2].z, 7);
+        EXPECT_FLOAT_EQ(m->vertices[1].u, c.textures ? 0.3f : 0.0f);
+        EXPECT_FLOAT_EQ(m->vertices[2].v, c.textures ? 0.6f : 0.0f);
+        if (c.normals) {
+            EXPECT_FLOAT_EQ(m->vertices[0].nx, 0);
+            EXPECT_FLOAT_EQ(m->vertices[0].nz, 1);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const MeshVertex& v = m->vertices[i];
+            EXPECT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-5f) << i;
+        }
+    }
+    EXPECT_FALSE(Logged("left out"));
+}
+
+TEST_F(ObjImportTest, ACornerOfMoreThanThreeIndicesLeavesOutItsFace)
+{
+    auto root = Import("four.obj", std::string(kTriangle) + "f 1/1/1/1 2/2/2 3/3/3\nf 1 2 3\n");
     ASSERT_TRUE(root);
     auto meshes = Meshes(root->FirstModelChild());
     ASSERT_EQ(meshes.size(), 1u);
-    ASSERT_EQ(meshes[0]->vertexCount, 1);
-    EXPECT_EQ(meshes[0]->triangleCount, 0);
-    ExpectVertex(meshes[0]->vertices[0], {2, 3, 1}, {0, 1, 0}, 0.3f, 0.4f);
+    EXPECT_EQ(meshes[0]->triangleCount, 1);
+    EXPECT_TRUE(Logged("four.obj:10:3: face left out: '1/1/1/1' has more than three indices"));
 }
 
 TEST_F(ObjImportTest, EachRunOfFacesIsAMeshIndexedFromTheFirstVertex)
@@ -149,9 +188,16 @@ TEST_F(ObjImportTest, BadIndicesLeaveOutTheFaceOrTheirValue)
     EXPECT_TRUE(Logged("bad.obj:11:3: texture index 7 outside the 3 in the file"));
 }
 
-TEST_F(ObjImportTest, OnlyFilesThatStartWithAPositionAreTaken)
+// Files are told by their statements: comments, blank lines and any statement of the format
+// may come before the first position; anything else, or no position at all, is no OBJ file.
+TEST_F(ObjImportTest, FilesAreToldByTheirStatements)
 {
-    for (const char* text : {"# comment\nv 0 0 0\n", "v\t1 2 3\n", "", "vn 0 0 1\nv 0 0 0\n"}) {
+    for (const char* text : {"# comment\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "v\t1 2 3\n",
+                             "vn 0 0 1\nv 0 0 0\n", "\n  # made by hand\nmtllib a.mtl\no box\nv 0 0 0\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(Import("obj.obj", text), nullptr);
+    }
+    for (const char* text : {"", "# only a comment\n", "hello\nv 0 0 0\n", "vn 0 0 1\nf 1 2 3\n"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Import("other.obj", text), nullptr);
     }
@@ -172,19 +218,26 @@ TEST_F(ObjImportTest, ReplaceModelTakesAnObj)
 
 TEST_F(ObjImportTest, FilesOfAnotherProgram)
 {
-    // Numbers in every form; the face "f 1 2 4" names texture 2 and normal 4
-    // of lists that do not exist.
+    // Numbers in every form; the face "f 1 2 4" is a triangle of positions 1, 2 and 4.
     auto root = std::unique_ptr<CRootNode>(
         ImportModelFile(PackageFile("/usr/share/assimp/models/OBJ/number_formats.obj").c_str()));
     ASSERT_TRUE(root);
     auto meshes = Meshes(root->FirstModelChild());
     ASSERT_EQ(meshes.size(), 1u);
-    ASSERT_EQ(meshes[0]->vertexCount, 1);
-    EXPECT_EQ(meshes[0]->triangleCount, 0);
-    EXPECT_FLOAT_EQ(meshes[0]->vertices[0].x, 0.0f);
-    EXPECT_TRUE(Logged("number_formats.obj:"));
-    // A comment first: not an OBJ file to this reader.
-    EXPECT_EQ(ImportModelFile(PackageFile("/usr/share/assimp/models/OBJ/box.obj").c_str()), nullptr);
+    ASSERT_EQ(meshes[0]->vertexCount, 3);
+    EXPECT_EQ(meshes[0]->triangleCount, 1);
+    // Position 4 of the file is (-1, -2, -3): stored as (-2, -3, -1).
+    EXPECT_FLOAT_EQ(meshes[0]->vertices[2].x, -2.0f);
+    EXPECT_FLOAT_EQ(meshes[0]->vertices[2].z, -1.0f);
+    EXPECT_FALSE(Logged("left out")) << Log();
+    // A comment first, then an object name, a material and six quads of positions only.
+    root.reset(ImportModelFile(PackageFile("/usr/share/assimp/models/OBJ/box.obj").c_str()));
+    ASSERT_TRUE(root);
+    meshes = Meshes(root->FirstModelChild());
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0]->vertexCount, 24);
+    EXPECT_EQ(meshes[0]->triangleCount, 12);
+    EXPECT_FALSE(Logged("left out")) << Log();
 }
 
 } // namespace

@@ -99,7 +99,8 @@ protected:
             item->objectLogic->ownKindData = std::move(kind);
             items.emplace_back(item);
             ObjectInstance record;
-            record.active = c.taken;
+            record.active = 1;
+            record.taken = c.taken;
             record.held = c.held;
             record.object = item;
             ObjectInstances.push_back(record);

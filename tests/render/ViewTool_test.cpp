@@ -104,16 +104,23 @@ TEST(ViewTool, DrawsTheSavedHouseIntoABmp)
         return r >= 0xF0 && g >= 0xF0 && b < 0xF0;
     };
     EXPECT_TRUE(roof(bmp.Pixel(320, 240))) << std::hex << bmp.Pixel(320, 240);
-    // The roof's far edge, at the top of the picture, lies in the walk fog: its yellow is mixed
-    // with the game's clear colour (the walk fog's), by more the farther it lies.
+    // The camera stands back far enough to show the whole world: above the roof's far edge, near
+    // the top of the picture, lies the game's clear colour (the walk fog's). The fog begins at the
+    // world's middle: the roof's far edge lies in it, its yellow mixed with the fog's colour, by
+    // more than the roof's nearer part.
     const uint32_t fog = FrameClearColour(true, false) & 0xFFFFFFu;
     const auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
     const auto fogWeight = [&](uint32_t p, int shift) {
         return float(255 - channel(p, shift)) / float(255 - channel(fog, shift));
     };
-    const uint32_t top = bmp.Pixel(5, 5), upper = bmp.Pixel(5, 60);
+    EXPECT_EQ(bmp.Pixel(320, 2), fog) << std::hex << bmp.Pixel(320, 2);
+    int edge = 0;
+    while (edge < 200 && bmp.Pixel(320, edge) == fog)
+        ++edge;
+    ASSERT_LT(edge, 200);
+    const uint32_t top = bmp.Pixel(320, edge), upper = bmp.Pixel(320, edge + 50);
     for (int shift : {16, 8}) {
-        EXPECT_GT(fogWeight(top, shift), 0.3f) << std::hex << top;
+        EXPECT_GT(fogWeight(top, shift), 0.15f) << std::hex << top;
         EXPECT_GT(fogWeight(top, shift), fogWeight(upper, shift) + 0.05f) << std::hex << top << " " << upper;
         EXPECT_LT(fogWeight(top, shift), 1.0f) << std::hex << top;
     }

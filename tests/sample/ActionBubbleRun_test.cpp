@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,64 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
                                << door->position.x << " " << door->position.z;
     EXPECT_GT(startDistance, distance + 0.7f);
     ClearWorld();
+}
+
+class HeldPressRun : public GameInstallation
+{
+};
+
+// Esc while the press on the phone box holds its bubble open: the options take the input, and the
+// press ends with them. The options show without the bubble (it stood drawn over them); once they
+// are closed, letting go calls nobody (the bubble's hand gave its order all the same: the hero
+// walked into the box and the plan selection came up), and the next click walks the hero.
+TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
+{
+    std::ofstream(dir / "script.txt") << "5 wheel -6\n"
+                                         "31 click left 300 95    # up the pavement\n"
+                                         "180 move 318 45         # the phone box\n"
+                                         "181 down left\n"
+                                         "200 bubble middle\n"
+                                         "205 key ESCAPE press    # the options\n"
+                                         "208 snapshot options.bmp\n"
+                                         "230 key ESCAPE press    # closed again\n"
+                                         "240 up left\n"
+                                         "445 probe 420 330\n"
+                                         "450 click left 420 330  # along the pavement\n"
+                                         "520 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 522), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t at = log.find("Bubble middle at ");
+    ASSERT_NE(at, std::string::npos) << "the bubble stood open\n" << log;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + 17, "%d %d", &x, &y), 2);
+    EXPECT_NE(log.find("Screen opened: options\n", at), std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen opened: plan selection"), std::string::npos) << "nobody called\n" << log;
+
+    // The bubble's three white slices, above the options' panel: drawn over the options they
+    // left about 250 white pixels there; the phone box behind them has a few.
+    const std::vector<uint8_t> options = ReadBytes(dir / "options.bmp");
+    const int white =
+        CountPixels(options, x - 61, std::max(0, y - 21), x + 61, std::min(y + 25, 46), [](uint32_t rgb) {
+            return (rgb >> 16 & 0xFF) > 220 && (rgb >> 8 & 0xFF) > 220 && (rgb & 0xFF) > 220;
+        });
+    EXPECT_LT(white, 100) << "the bubble is gone from over the options";
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bubble";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "options.bmp", kept / "options_after_held_press.bmp",
+                  fs::copy_options::overwrite_existing, ec);
+
+    // The click after it walked the hero to the pavement where it pointed.
+    float px = 0, py = 0, pz = 0, hx = 0, hy = 0, hz = 0;
+    int ms = 0;
+    const size_t probe = log.find("Probe 420 330: ground ");
+    ASSERT_NE(probe, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &px, &py, &pz), 3);
+    const size_t where = log.find("Where Hero at ");
+    ASSERT_NE(where, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &hx, &hy, &hz), 4);
+    EXPECT_LT(std::hypot(hx - px, hz - pz), 0.15f)
+        << "hero at " << hx << " " << hz << ", click at " << px << " " << pz;
 }
 
 TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswered)

@@ -2,8 +2,8 @@
 // barkeeper keeps the places of his tables and dance spots and his guests walk to them on their
 // own; the hero walks down the pavement to the bar, takes a matchbook from the counter, talks Ede
 // into the gang (who hands over a gold watch and keeps the matches) and sells the watch to the
-// fence. The autosave at the exit keeps Ede among the known people, the cash of the sale once and
-// no carried item.
+// fence; the speech bubbles of the talk leave the names' labels readable. The autosave at the
+// exit keeps Ede among the known people, the cash of the sale once and no carried item.
 #include "tests/sample/BurglaryLevel.h"
 
 #include <cmath>
@@ -21,11 +21,14 @@ class BarRun : public GameInstallation
 // At the bar, after the matchbooks and Ede's offer: Ede's answer sends his yes, then a talk with
 // the fence, whose screen offers the watch: a click marks it for sale, Esc closes the screen and
 // sells it.
-const char* const kAtTheBar = "410 bubbles\n"
+const char* const kAtTheBar = "405 snapshot asks.bmp\n"
+                              "410 bubbles\n"
                               "411 question 2\n"
                               "412 click left\n"
                               "413 bubbles\n"
+                              "425 snapshot answers.bmp\n"
                               "430 bubbles\n"
+                              "470 snapshot calm.bmp\n"
                               "490 says Ede\n"
                               "490 snapshot ede.bmp\n"
                               "510 point Hehler\n"
@@ -38,6 +41,37 @@ const char* const kAtTheBar = "410 bubbles\n"
                               "614 up left\n"
                               "616 key ESCAPE press\n"
                               "620 says Hehler\n";
+
+// The edges of the name labels' and speech bubbles' boxes in a picture: their gold rims, at
+// least two pixels high and twelve long, each under a row that is not rim (the top and the bottom
+// rim of every box that shows whole). A box drawn over another darkens the rims it covers. The
+// corner of the pigeons and the tutorial's emblem, who move on their own, is left out.
+int BoxRims(const std::vector<uint8_t>& bmp)
+{
+    const auto rim = [&bmp](int x, int y) {
+        int w = 0, h = 0;
+        uint32_t c = 0;
+        if (!BmpPixel(bmp, x, y, &w, &h, &c))
+            return false;
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return r > 130 && g > 100 && b < 60 && r > g;
+    };
+    int edges = 0;
+    for (int y = 1; y < 390; ++y) {
+        int run = 0;
+        for (int x = 0; x <= 640; ++x) {
+            const bool edge =
+                x < 640 && !(x >= 480 && y < 100) && rim(x, y) && rim(x, y + 1) && !rim(x, y - 1);
+            if (edge) {
+                ++run;
+                continue;
+            }
+            edges += run >= 12;
+            run = 0;
+        }
+    }
+    return edges;
+}
 
 TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
 {
@@ -59,8 +93,14 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bar";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"ede.bmp", "fence.bmp"})
+    for (const char* shot : {"ede.bmp", "fence.bmp", "asks.bmp", "answers.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    // The hero's questions and Ede's "I'm in." each stand in a box of their own beside the names
+    // of the hero and of Ede, above them: every name's box still shows whole, as when nobody speaks.
+    const int calm = BoxRims(ReadBytes(dir / "calm.bmp"));
+    EXPECT_GT(calm, 8) << "the names in the bar";
+    EXPECT_EQ(BoxRims(ReadBytes(dir / "asks.bmp")), calm + 2) << "the questions cover a name";
+    EXPECT_EQ(BoxRims(ReadBytes(dir / "answers.bmp")), calm + 2) << "Ede's answer covers a name";
 
     // The first guest stands on one of the places the barkeeper's task names.
     const std::string mark = "Where \\Kneipe\\Gast at ";
@@ -107,6 +147,38 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
                               "question \"DLG_EDE_FRAGE_2\" answer \"DLG_EDE_ANTWORT_2\" active 0",
                               "question \"DLG_EDE_FRAGE_3\" answer \"DLG_EDE_ANTWORT_3\" active 1"})
         EXPECT_NE(dump.find(entry, ede), std::string::npos) << entry << "\n" << dump.substr(ede, 900);
+}
+
+// A new game's hero has nothing to sell: a talk with the fence gets his answer over the hero, where
+// it stays for its time, until the player's next click (a walk along the pavement) takes it off.
+// The talk that started the trade still waited in the queue of orders, and the answer took it for
+// the player's next order and went at once.
+TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnswer)
+{
+    std::ofstream(dir / "script.txt") << kToTheBar
+                                      << "225 point Hehler\n"
+                                         "226 down left\n"
+                                         "243 bubble left\n"
+                                         "245 up left\n"
+                                         "300 says Hero\n"
+                                         "300 says Hehler\n"
+                                         "330 says Hero\n"
+                                         "335 click left 150 290  # along the pavement\n"
+                                         "345 says Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 350), 0) << ReadText(dir / "output.txt");
+    ExpectTaskTypesRan(dir, {"Sell"});
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    const std::string answer = "Says Hero: Come back when you have something.\n";
+    const size_t first = log.find(answer);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hehler: nothing\n", first), std::string::npos) << log;
+    const size_t second = log.find(answer, first + 1);
+    EXPECT_NE(second, std::string::npos) << "the answer stays for its time\n" << log;
+    EXPECT_NE(log.find("Says Hero: nothing\n", second == std::string::npos ? first : second),
+              std::string::npos)
+        << "the next click ends it\n"
+        << log;
 }
 
 } // namespace

@@ -139,7 +139,8 @@ void ExpectTheGangKeptTheLoot(const fs::path& dir, const char* takenGroup)
     EXPECT_NE(taken->flags & 0x02, 0) << "the jewellery is not back in its place";
     float loot = 0.0f;
     for (const ObjectInstance& item : ObjectInstances) {
-        EXPECT_EQ(item.active, 0) << "no longer counted as taken";
+        EXPECT_EQ(item.taken, 0) << "no longer counted as taken";
+        EXPECT_EQ(item.active, 1) << "it weighs in the next plan";
         if (TemplateOf(item.object) == taken->Definition())
             loot += item.object->objectLogic->EffectiveKindData()->Price();
     }

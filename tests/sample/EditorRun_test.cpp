@@ -432,46 +432,11 @@ int ToolView(const fs::path& dir, const std::string& shot)
                       VAREK_TOOL_PATH + "' world view Varek.wld --snapshot " + shot + " > view.txt 2>&1");
 }
 
-// Pixels of a picture that pass `test` on their (r, g, b); with `left`, only those from that
-// column on (the editor's pictures show its tool windows at the left).
-int CountFilePixels(const fs::path& bmpFile, const std::function<bool(int r, int g, int b)>& test,
-                    int left = 0)
-{
-    const std::vector<uint8_t> bmp = ReadBytes(bmpFile);
-    int w = 0, h = 0, count = 0;
-    uint32_t rgb = 0;
-    if (!BmpPixel(bmp, 0, 0, &w, &h, &rgb))
-        return -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = left; x < w; ++x)
-            if (BmpPixel(bmp, x, y, &w, &h, &rgb) &&
-                test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
-                ++count;
-    return count;
-}
-
 // The two family colours of the test terrain, lit or not: yellow in the valley, cyan on the slopes.
 bool TerrainColour(int r, int g, int b)
 {
     return (r > b + 80 && g > b + 80 && std::abs(r - g) < 40) ||
            (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
-}
-
-bool SavePicture(const fs::path& file, int width, int height,
-                 const std::function<uint32_t(int x, int y)>& rgb)
-{
-    imgImage image;
-    if (!image.allocate(width, height, FMT_RGB_888))
-        return false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = rgb(x, y);
-            uint8_t* p = image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(x) * 3;
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-        }
-    return image.save(file.string().c_str()) == 1;
 }
 
 // A heightmap "map.tif" (a bowl: flat under the town, rising to the edges), a rule file
@@ -849,17 +814,6 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
         fs::remove_all(dir);
 }
 
-// `varek-tool world logic` of a world file of `dir`.
-std::string WorldLogic(const fs::path& dir, const char* file)
-{
-    const fs::path out = dir / (std::string(file) + ".logic");
-    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic " + file +
-                              " >" + Quote(out) + " 2>&1");
-    std::string text = ReadText(out);
-    EXPECT_EQ(rc, 0) << text;
-    return text;
-}
-
 size_t Occurrences(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -901,7 +855,7 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
            "13 tree 190 select Models\\Furniture\\Stuhl\n"
            "14 command 32996                     # Edit AttackPoints...\n"
            "15 control 400 1271                  # Add: the chair gets a point\n"
-           "16 answer ok                         # the question before the world goes\n"
+           "16 answer ok                         # Load World asks\n"
            "16 dialog 1536 ok 1152=other.wld\n"
            "16 command 32792                     # Load World...\n"
            "17 control 400 1271                  # Add\n"
@@ -989,7 +943,7 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
                                          "4 tree 190 select Models\\Street\\Baum\n"
                                          "4 tree 193 select brick\n"
                                          "5 dialog 1536 ok 1152=other.wld\n"
-                                         "6 answer ok                          # the question before the world goes\n"
+                                         "6 answer ok                          # Load World asks\n"
                                          "6 command 32792                      # Load World...\n"
                                          "8 tree 190 select Models\\Street\\Baum\n"
                                          "8 tree 193 select brick\n"

@@ -11,27 +11,6 @@ namespace {
 using namespace sampletest;
 using sampletest::RunEditor;
 
-// `varek-tool world logic` of the world of `dir`.
-std::string Logic(const fs::path& dir)
-{
-    const fs::path out = dir / "logic.txt";
-    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic Varek.wld >" +
-                              Quote(out) + " 2>&1");
-    std::string text = ReadText(out);
-    EXPECT_EQ(rc, 0) << text;
-    return text;
-}
-
-// The block of `world logic` about the placed object whose definition is `name`.
-std::string PlacedBlock(const std::string& logic, const std::string& name)
-{
-    const size_t at = logic.find("of \"" + name + "\"");
-    if (at == std::string::npos)
-        return std::string();
-    const size_t next = logic.find("\n  \"", at + 1);
-    return logic.substr(at, next == std::string::npos ? std::string::npos : next - at);
-}
-
 // The front door's Story and the jewellery's weight and value, each typed into the Object
 // Properties window character by character after a click into its field, the old text taken
 // back with Backspace and the value given with Return, are what the saved world holds.
@@ -70,10 +49,10 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     EXPECT_NE(log.find("Click on control 1133 of window 340 at "), std::string::npos) << log;
 
-    const std::string logic = Logic(dir);
-    const std::string door = PlacedBlock(logic, "Door_Left");
+    const std::string logic = WorldLogic(dir);
+    const std::string door = LogicBlockOf(logic, "Door_Left");
     EXPECT_NE(door.find("\"Door_Left\" level 42 "), std::string::npos) << door;
-    const std::string loot = PlacedBlock(logic, "Schmuck");
+    const std::string loot = LogicBlockOf(logic, "Schmuck");
     EXPECT_NE(loot.find("Weight: 0.035 "), std::string::npos) << loot;
     EXPECT_NE(loot.find("Value: 7250 "), std::string::npos) << loot;
     // A task parameter naming a placed object without a name of its own shows the name the
@@ -126,7 +105,7 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     EXPECT_NE(log.find("Click on control 1032 of window 202 at "), std::string::npos) << log;
 
-    const std::string door = PlacedBlock(Logic(dir), "Door_Left");
+    const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
     EXPECT_NE(door.find("dependency 2: Timer 01:02.03,4"), std::string::npos) << door;
     // The door's panel values as the Object Properties show them.
     EXPECT_NE(door.find("Material: 1 Wood "), std::string::npos) << door;

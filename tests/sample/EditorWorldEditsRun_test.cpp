@@ -15,13 +15,15 @@ namespace {
 
 using namespace sampletest;
 
-int RunEditsEditor(const fs::path& dir, const std::string& script, int frames, const std::string& args = "Varek.wld")
+int RunEditsEditor(const fs::path& dir, const std::string& script, int frames,
+                   const std::string& args = "Varek.wld")
 {
     std::ofstream(dir / "script.txt") << script;
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                       " VAREK_EXIT_AFTER_FRAMES=" +
-                      std::to_string(frames) + " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + args +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + args +
                       " > output.txt 2>&1");
 }
 
@@ -98,7 +100,8 @@ bool InsideOf(const std::vector<SWorldDumpNode>& nodes, int node, int ancestor)
 }
 
 // The node of the groups' names from the top ("Haus_A", "Stockwerk_1", "innen"), or -1.
-int FindDumpGroup(const std::vector<SWorldDumpNode>& nodes, const std::vector<std::string>& path, int from = 0)
+int FindDumpGroup(const std::vector<SWorldDumpNode>& nodes, const std::vector<std::string>& path,
+                  int from = 0)
 {
     int parent = -1;
     size_t step = 0;
@@ -114,7 +117,7 @@ int FindDumpGroup(const std::vector<SWorldDumpNode>& nodes, const std::vector<st
 // node is: from each node the nodes its paths lead to. `inside` keeps only the paths that
 // stay below `top`.
 std::map<std::string, std::multiset<std::string>> DumpPaths(const std::vector<SWorldDumpNode>& nodes, int top,
-                                                       bool inside = true)
+                                                            bool inside = true)
 {
     std::map<std::string, std::multiset<std::string>> paths;
     for (int i = 0; i < int(nodes.size()); ++i) {
@@ -155,24 +158,24 @@ TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSave
     const fs::path dir = TempFolder("editor_terrain_copies");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const int rc = RunEditsEditor(dir,
-                             "3 command 32837                      # View World-Tree\n"
-                             "4 tree 198 select unnamed\n"
-                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
-                             "5 control 198 33015                  # New Terrain...\n"
-                             "6 tree 198 select unnamed\\Hill\\Hill\n"
-                             "7 dialog 373 ok 1178=HillMacro\n"
-                             "7 command 32821                      # Add Macro...\n"
-                             "8 command 32816                      # Copy\n"
-                             "9 click left 320 300                 # the copy pasted\n"
-                             "10 tree 198 select unnamed\\Hill\\Hill\n"
-                             "11 command 32818                     # Delete: the terrain\n"
-                             "12 command 32784                     # View Model-List\n"
-                             "13 tree 190 select Macros\\HillMacro\n"
-                             "14 move 300 350\n"
-                             "15 click left 320 360                # the macro placed\n"
-                             "17 command 32825                     # Save World\n"
-                             "18 command 32771                     # Exit\n",
-                             22);
+                                  "3 command 32837                      # View World-Tree\n"
+                                  "4 tree 198 select unnamed\n"
+                                  "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                                  "5 control 198 33015                  # New Terrain...\n"
+                                  "6 tree 198 select unnamed\\Hill\\Hill\n"
+                                  "7 dialog 373 ok 1178=HillMacro\n"
+                                  "7 command 32821                      # Add Macro...\n"
+                                  "8 command 32816                      # Copy\n"
+                                  "9 click left 320 300                 # the copy pasted\n"
+                                  "10 tree 198 select unnamed\\Hill\\Hill\n"
+                                  "11 command 32818                     # Delete: the terrain\n"
+                                  "12 command 32784                     # View Model-List\n"
+                                  "13 tree 190 select Macros\\HillMacro\n"
+                                  "14 move 300 350\n"
+                                  "15 click left 320 360                # the macro placed\n"
+                                  "17 command 32825                     # Save World\n"
+                                  "18 command 32771                     # Exit\n",
+                                  22);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -210,23 +213,23 @@ TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinked
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
     const int rc = RunEditsEditor(dir,
-                             "2 command 32837                      # View World-Tree\n"
-                             "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
-                             "4 click right 450 300                # the view's menu\n"
-                             "5 command 32909                      # Select Group\n"
-                             "6 dialog 373 ok 1178=Innen\n"
-                             "6 command 32821                      # Add Macro...\n"
-                             "7 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
-                             "8 dialog 373 ok 1178=Gehweg\n"
-                             "8 command 32821                      # Add Macro...\n"
-                             "9 command 32784                      # View Model-List\n"
-                             "10 tree 190 select Macros\\Innen\n"
-                             "11 move 300 350\n"
-                             "12 move 320 360\n"
-                             "13 click left 320 360                # the macro placed\n"
-                             "15 command 32825                     # Save World\n"
-                             "16 command 32771                     # Exit\n",
-                             20);
+                                  "2 command 32837                      # View World-Tree\n"
+                                  "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
+                                  "4 click right 450 300                # the view's menu\n"
+                                  "5 command 32909                      # Select Group\n"
+                                  "6 dialog 373 ok 1178=Innen\n"
+                                  "6 command 32821                      # Add Macro...\n"
+                                  "7 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
+                                  "8 dialog 373 ok 1178=Gehweg\n"
+                                  "8 command 32821                      # Add Macro...\n"
+                                  "9 command 32784                      # View Model-List\n"
+                                  "10 tree 190 select Macros\\Innen\n"
+                                  "11 move 300 350\n"
+                                  "12 move 320 360\n"
+                                  "13 click left 320 360                # the macro placed\n"
+                                  "15 command 32825                     # Save World\n"
+                                  "16 command 32771                     # Exit\n",
+                                  20);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -303,20 +306,20 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
     const fs::path dir = TempFolder("editor_update_import");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const int rc = RunEditsEditor(dir,
-                             "2 command 32837                      # View World-Tree\n"
-                             "3 tree 198 rclick unnamed\\Haus_A\n"
-                             "4 command 32986                      # Updated\n"
-                             "5 dialog 1537 ok 1152=upd.wld\n"
-                             "5 command 32793                      # Save World As...\n"
-                             "7 answer ok\n"
-                             "7 dialog 1536 ok 1152=Varek.wld\n"
-                             "7 command 32792                      # Load World...\n"
-                             "9 dialog 1536 ok 1152=upd.wld\n"
-                             "9 command 32987                      # Import Updated World...\n"
-                             "11 dialog 1537 ok 1152=result.wld\n"
-                             "11 command 32793                     # Save World As...\n"
-                             "13 command 32771                     # Exit\n",
-                             16);
+                                  "2 command 32837                      # View World-Tree\n"
+                                  "3 tree 198 rclick unnamed\\Haus_A\n"
+                                  "4 command 32986                      # Updated\n"
+                                  "5 dialog 1537 ok 1152=upd.wld\n"
+                                  "5 command 32793                      # Save World As...\n"
+                                  "7 answer ok\n"
+                                  "7 dialog 1536 ok 1152=Varek.wld\n"
+                                  "7 command 32792                      # Load World...\n"
+                                  "9 dialog 1536 ok 1152=upd.wld\n"
+                                  "9 command 32987                      # Import Updated World...\n"
+                                  "11 dialog 1537 ok 1152=result.wld\n"
+                                  "11 command 32793                     # Save World As...\n"
+                                  "13 command 32771                     # Exit\n",
+                                  16);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -325,13 +328,13 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
     const std::string after = DumpAfterFirstLine(dir, "result.wld");
     const std::vector<SWorldDumpNode> was = WorldDumpTree(before), is = WorldDumpTree(after);
     ASSERT_FALSE(was.empty()) << before;
-    // Every node in its place, with the paths it had.
+    // Every node in its place, with the paths it had (the first that differs is named).
     ASSERT_EQ(is.size(), was.size()) << after;
     for (size_t i = 0; i < was.size(); ++i) {
-        EXPECT_EQ(is[i].Key(), was[i].Key()) << i;
-        EXPECT_EQ(is[i].to, was[i].to) << was[i].Key();
+        ASSERT_EQ(is[i].Key(), was[i].Key()) << "node " << i + 2;
+        ASSERT_EQ(is[i].to, was[i].to) << was[i].Key();
     }
-    EXPECT_EQ(after, before) << "the world as it came";
+    EXPECT_TRUE(after == before) << "the world as it came";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -349,24 +352,25 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
     std::ofstream(dir / "cut.wld", std::ios::binary)
         .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size() / 2));
     const int rc = RunEditsEditor(dir,
-                             "2 command 32837                      # View World-Tree\n"
-                             "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-                             "4 command 32818                      # Delete\n"
-                             "5 answer cancel\n"
-                             "5 drop other.wld\n"
-                             "7 answer cancel\n"
-                             "7 dialog 1536 ok 1152=other.wld\n"
-                             "7 command 32792                      # Load World...\n"
-                             "9 drop cut.wld\n"
-                             "11 command 32825                     # Save World\n"
-                             "13 answer ok\n"
-                             "13 drop other.wld\n"
-                             "15 command 32771                     # Exit\n",
-                             18);
+                                  "2 command 32837                      # View World-Tree\n"
+                                  "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                                  "4 command 32818                      # Delete\n"
+                                  "5 answer cancel\n"
+                                  "5 drop other.wld\n"
+                                  "7 answer cancel\n"
+                                  "7 dialog 1536 ok 1152=other.wld\n"
+                                  "7 command 32792                      # Load World...\n"
+                                  "9 drop cut.wld\n"
+                                  "11 command 32825                     # Save World\n"
+                                  "13 answer ok\n"
+                                  "13 drop other.wld\n"
+                                  "15 command 32771                     # Exit\n",
+                                  18);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
-    EXPECT_EQ(OccurrencesOf(log, "This will destroy your current data. Proceed anyway? -> Cancel"), 2u) << log;
+    EXPECT_EQ(OccurrencesOf(log, "This will destroy your current data. Proceed anyway? -> Cancel"), 2u)
+        << log;
     EXPECT_EQ(OccurrencesOf(log, "This will destroy your current data. Proceed anyway? -> OK"), 1u) << log;
     EXPECT_EQ(OccurrencesOf(log, "MessageBox [Varek] The world could not be loaded.\n"), 1u) << log;
     EXPECT_NE(log.find("cut.wld: the world file is damaged or cut short"), std::string::npos) << log;

@@ -6,9 +6,12 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -323,6 +326,69 @@ TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
     EXPECT_NE(dump.substr(hero, ede - hero).find("tool 1: owner "), std::string::npos) << dump;
     EXPECT_NE(dump.substr(hero, ede - hero).find("\"Bohrer\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Ede\"", ede), std::string::npos) << dump;
+}
+
+// The columns of a snapshot's rectangle that hold yellow pixels (the HUD's load text), grouped into
+// the glyphs they draw: each glyph the set of its yellow pixels, relative to its first column.
+std::vector<std::vector<std::pair<int, int>>> YellowGlyphs(const std::vector<uint8_t>& bmp, int x0, int y0,
+                                                           int x1, int y1)
+{
+    auto yellow = [&](int x, int y) {
+        int w = 0, h = 0;
+        uint32_t rgb = 0;
+        if (!BmpPixel(bmp, x, y, &w, &h, &rgb))
+            return false;
+        const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+        return r > 200 && g > 200 && b < r - 40;
+    };
+    std::vector<std::vector<std::pair<int, int>>> glyphs;
+    int start = -1;
+    for (int x = x0; x <= x1; ++x) {
+        bool any = false;
+        for (int y = y0; y < y1 && x < x1; ++y)
+            any = any || yellow(x, y);
+        if (any && start < 0) {
+            start = x;
+            glyphs.emplace_back();
+        } else if (!any) {
+            start = -1;
+        }
+        if (any)
+            for (int y = y0; y < y1; ++y)
+                if (yellow(x, y))
+                    glyphs.back().emplace_back(x - start, y);
+    }
+    return glyphs;
+}
+
+// Ede joins in the bar and hands over his gold watch; back at the phone box a new plan for the
+// first burglary, the hero alone and without tools: the HUD's load of the plan (its text under the
+// bar, "load/capacity") counts the watch, 2 of the hero's 50 lbs. A thing the gang got outside a
+// plan weighed nothing before: the text read 0/50lbs, its first figure the same as the 0 of 50.
+TEST_F(RoadRun, EdesWatchWeighsInTheHerosLoadWhenTheNextPlanIsMade)
+{
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << ClickAt(1410, 320, 60, "new plan")
+        << ClickAt(1452, 110, 120, "the burglary") << ClickAt(1482, 192, 145, "the first burglary")
+        << ClickAt(1522, 545, 110, "the car") << ClickAt(1556, 192, 210, "the gang's car")
+        << ClickAt(1590, 510, 435, "OK") << "1650 snapshot road_load.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 1652), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* line : {"Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
+                             "Screen opened: recording overlay\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    KeepRoadShots(dir, {"road_load.bmp"});
+
+    // "2/50lbs": seven glyphs, the first not the 0 of the fourth.
+    const auto glyphs = YellowGlyphs(ReadBytes(dir / "road_load.bmp"), 270, 456, 347, 480);
+    ASSERT_EQ(glyphs.size(), 7u);
+    const auto& first = glyphs[0];
+    const auto& zero = glyphs[3];
+    size_t shared = 0;
+    for (const auto& p : first)
+        shared += std::find(zero.begin(), zero.end(), p) != zero.end();
+    EXPECT_LT(double(shared), 0.8 * double(std::max(first.size(), zero.size())))
+        << "the load's first figure is a 0: " << shared << " of " << first.size() << " and " << zero.size();
 }
 
 // Stage three: the jeweller's recorded with Ede and the drill. Ede, given orders through the

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the sample-content tool into a folder of the test's own.
+#include "LIBS/Image/imgImage.h"
 #include "tests/support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -301,6 +303,27 @@ inline std::string DumpAfterFirstLine(const fs::path& dir, const char* file)
     return eol == std::string::npos ? std::string() : text.substr(eol + 1);
 }
 
+// `varek-tool world logic` of a world file of `dir`.
+inline std::string WorldLogic(const fs::path& dir, const char* file = "Varek.wld")
+{
+    const fs::path out = dir / (std::string(file) + ".logic");
+    const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' world logic " + file +
+                              " >" + Quote(out) + " 2>&1");
+    std::string text = ReadText(out);
+    EXPECT_EQ(rc, 0) << text;
+    return text;
+}
+
+// The block of `world logic` about the placed object whose definition is `name`.
+inline std::string LogicBlockOf(const std::string& logic, const std::string& name)
+{
+    const size_t at = logic.find("of \"" + name + "\"");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t next = logic.find("\n  \"", at + 1);
+    return logic.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
 #endif
 
 // A 24-bit bottom-up BMP's pixel (x, y from the top) as 0xRRGGBB.
@@ -356,6 +379,43 @@ inline SRegion Mean(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int
     }
     s.distinct = int(seen.size());
     return s;
+}
+
+// A 24-bit picture of `width` x `height` whose pixels `rgb` gives as 0xRRGGBB, saved by the
+// image library in the form the file's extension names.
+inline bool SavePicture(const fs::path& file, int width, int height,
+                        const std::function<uint32_t(int x, int y)>& rgb)
+{
+    imgImage image;
+    if (image.allocate(width, height, FMT_RGB_888) != 1)
+        return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgb(x, y);
+            uint8_t* p = image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(x) * 3;
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+        }
+    return image.save(file.string().c_str()) == 1;
+}
+
+// Pixels of a picture that pass `test` on their (r, g, b); with `left`, only those from that
+// column on (the editor's pictures show its tool windows at the left).
+inline int CountFilePixels(const fs::path& bmpFile, const std::function<bool(int r, int g, int b)>& test,
+                           int left = 0)
+{
+    const std::vector<uint8_t> bmp = ReadBytes(bmpFile);
+    int w = 0, h = 0, count = 0;
+    uint32_t rgb = 0;
+    if (!BmpPixel(bmp, 0, 0, &w, &h, &rgb))
+        return -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = left; x < w; ++x)
+            if (BmpPixel(bmp, x, y, &w, &h, &rgb) &&
+                test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)))
+                ++count;
+    return count;
 }
 
 // Pixels of the rectangle whose colour differs by more than 24 in a channel between two pictures.

@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -173,6 +174,52 @@ TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndCo
     };
     EXPECT_GT(doorShare(ReadBytes(dir / "cut.bmp")), 0.5);
     EXPECT_LT(doorShare(ReadBytes(dir / "shop.bmp")), 0.1);
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
+// A plan of the first burglary saved, then opened for editing and left with the overview's cancel:
+// back at the plan selection a new plan chooses afresh. Its burglary box offers the chooser, the
+// second burglary and the gang's car are chosen, and OK starts the plan at the jeweller's. The
+// edited plan's burglary and car stayed chosen before: the new plan's overview showed them, its
+// burglary box opened no chooser, and OK planned the first burglary again.
+TEST_F(BurglaryLevel, ANewPlanAfterAnEditedOneChoosesItsBurglaryAndCarAfresh)
+{
+    const fs::path dir = TempFolder("burglary_afresh");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::copy(Made("sample"), dir, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    for (const char* left : {"Savegame", "config", "log.txt", "Varek"})
+        fs::remove_all(dir / left, ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    const std::string phone = kPlanTheSecondBurglary.substr(0, kPlanTheSecondBurglary.find("380 move"));
+    std::ofstream(dir / "script.txt")
+        << phone << ClickAt(380, 320, 60, "new plan") << ClickAt(422, 110, 120, "the burglary")
+        << ClickAt(452, 192, 145, "the first burglary") << ClickAt(492, 545, 110, "the car")
+        << ClickAt(526, 192, 210, "the gang's car") << ClickAt(562, 510, 435, "OK") << SaveThePlan(600)
+        << ClickAt(760, kEditAPlan[0], kEditAPlan[1], "edit a plan")
+        << ClickAt(802, kFirstSlot[0], kFirstSlot[1], "the saved plan") << ClickAt(870, 575, 435, "cancel")
+        << ClickAt(910, 320, 60, "new plan") << ClickAt(952, 110, 120, "the burglary")
+        << ClickAt(982, 192, 437, "the next burglary") << ClickAt(1012, 192, 145, "the second burglary")
+        << ClickAt(1052, 545, 110, "the car") << ClickAt(1086, 192, 210, "the gang's car")
+        << ClickAt(1120, 510, 435, "OK") << "1180 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 1182), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t edited = log.find("Loading Plan...\nfinished.");
+    ASSERT_NE(edited, std::string::npos) << log;
+    const size_t again = log.find("Screen opened: plan selection\n", edited);
+    ASSERT_NE(again, std::string::npos) << "the cancel went back to the plan selection\n" << log;
+    EXPECT_NE(log.find("Screen opened: recording overlay\n", again), std::string::npos) << log;
+    // The second burglary's gang starts on the pavement before the jeweller's; the first's by the
+    // phone box.
+    const size_t where = log.find("Where Hero at ", again);
+    ASSERT_NE(where, std::string::npos) << log;
+    int ms = 0;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+    EXPECT_NEAR(x, 0.6f, 0.05f);
+    EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }

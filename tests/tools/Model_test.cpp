@@ -216,12 +216,13 @@ TEST_F(ModelTool, ImportTakesObjXAndMayaFiles)
     const struct
     {
         const char* in;
-        int exitCode; // 2: the importer left parts out (the OBJ file's quad and its normal)
+        int exitCode; // 2: the importer left parts out (the OBJ file's normal that does not exist)
         const char* dump;
     } cases[] = {
+        // The quad of positions only and the triangle, whose equal corners the mesh shares.
         {"crate.obj", 2,
-         "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
-         "  MESH 'lid' vertices 3 faces 1 materials 1 tracks 0 keys 0\n"},
+         "ROOT 'crate' vertices 4 faces 3 locators 0 keys 0\n"
+         "  MESH 'lid' vertices 4 faces 3 materials 1 tracks 0 keys 0\n"},
         {"crate.x", 0,
          "ROOT 'crate' vertices 3 faces 1 locators 0 keys 0\n"
          "  FRAME 'Lid' keys 0\n"

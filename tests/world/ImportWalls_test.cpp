@@ -201,3 +201,40 @@ TEST_F(ImportTest, WallPairIsSplitIntoOutsideAndInsideTwins)
     EXPECT_EQ(free->reference, wall);
     EXPECT_EQ(fs::directory_iterator(folder), fs::directory_iterator()) << "the temporary model file is gone";
 }
+
+// Meshes right below the root (as every imported model has them) are split as well, and a floor
+// without an inside group keeps the twin beside the wall rather than in the next floor's.
+TEST_F(ImportTest, WallMeshesBelowTheRootAreSplitAndTheTwinStaysOnItsFloor)
+{
+    auto* model = new CRootNode();
+    model->AddChild(TriangleMesh("outside", -1.1f, 0, 0, 0.2f));
+    CMeshNode* inside = TriangleMesh("inside", 0.9f, 0, 0, 0.2f);
+    inside->inside = 1;
+    model->AddChild(inside);
+    model->Prepare();
+    CModelEntry* wall = AddEntry("wa_side", model);
+
+    CWorldObject* house = Group(WorldRoot, "Haus");
+    CWorldObject* upper = Group(house, "Stockwerk_2");
+    CWorldObject* outside = Group(upper, "aussen");
+    CWorldObject* lower = Group(house, "Stockwerk_1");
+    CWorldObject* lowerInside = Group(lower, "innen");
+    Place(outside, "side", CWorldObject::KIND_MODEL, wall);
+
+    SplitWalls(ModelListRoot->FirstEntry());
+    auto* inner = static_cast<CModelEntry*>(ModelListRoot->FindByName("wai_side"));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->model, nullptr);
+    const auto names = [](CRootNode* root) {
+        std::vector<std::string> out;
+        for (CModelNode* c = root->FirstModelChild(); c; c = c->NextModel())
+            out.push_back(c->name ? c->name : "");
+        return out;
+    };
+    EXPECT_EQ(names(wall->model), std::vector<std::string>{"outside"});
+    EXPECT_EQ(names(inner->model), std::vector<std::string>{"inside"});
+    EXPECT_FALSE(inner->model->AnyMeshInside()) << "the flag is cleared on the kept half";
+    EXPECT_TRUE(ChildNames(lowerInside).empty()) << "not in another floor's inside group";
+    ASSERT_EQ(ChildNames(outside).size(), 2u);
+    EXPECT_EQ(static_cast<CWorldObject*>(outside->lastChild)->reference, inner);
+}

@@ -96,7 +96,8 @@ TEST_F(InstanceTest, LootCountsForItsOwnerWithoutTakingABagSlot)
 }
 
 // Only what is taken while a burglary is planned or carried out is marked as taken in it (its
-// results count the marked loot); a thing the gang gets in the street is simply the gang's.
+// results count the marked loot); a thing the gang gets in the street is simply the gang's. Every
+// record is active whatever the phase: the owner's load counts it in the next plan.
 TEST_F(InstanceTest, OnlyLootTakenInAPlanOrBurglaryIsMarkedAsTakenInIt)
 {
     CObjectNode* loot = AddDefinition("Vase", nullptr, 1, 0.15f);
@@ -104,8 +105,24 @@ TEST_F(InstanceTest, OnlyLootTakenInAPlanOrBurglaryIsMarkedAsTakenInIt)
          {std::pair{PHASE_REALTIME, 0}, {PHASE_PLANNING, 1}, {PHASE_BURGLARY, 1}}) {
         GamePhase = phase;
         CreateObjectInstance(loot, member);
-        EXPECT_EQ(ObjectInstances.back().active, taken) << "phase " << int(phase);
+        EXPECT_EQ(ObjectInstances.back().taken, taken) << "phase " << int(phase);
+        EXPECT_EQ(ObjectInstances.back().active, 1) << "phase " << int(phase);
     }
+}
+
+// Loot the gang got in the street (a gift) or kept from an earlier burglary weighs in the owner's
+// load when the next plan is made, as the same loot taken in the plan does.
+TEST_F(InstanceTest, LootGotOutsideAPlanWeighsInTheNextPlansLoad)
+{
+    CObjectNode* loot = AddDefinition("Vase", nullptr, 1, 0.15f);
+    GamePhase = PHASE_REALTIME;
+    CreateObjectInstance(loot, member);
+    GamePhase = PHASE_PLANNING;
+    UpdateCarriedLoad();
+    EXPECT_FLOAT_EQ(PlanMemberArray[0].carriedLoad, 15.0f);
+    ObjectInstances.back().taken = 0; // as the results leave what a burglary took
+    CreateObjectInstance(loot, member);
+    EXPECT_FLOAT_EQ(PlanMemberArray[0].carriedLoad, 30.0f);
 }
 
 TEST_F(InstanceTest, MemberWithoutCapacityWalksAtFullSpeedWithoutBag)

@@ -1,5 +1,8 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 
+#include "GAMES/Rulo2/Enumerate.h"
+#include "GAMES/Rulo2/Texture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +126,19 @@ TEST(CMeshNode, SizeAndDescription)
     char small[12];
     EXPECT_EQ(mesh.Describe(small, sizeof small), 11u);
     EXPECT_STREQ(small, "MESH 'pane'");
+    // A material with a texture names it, with its size and pixel format.
+    TextureFormatInfo format;
+    format.name.Set("R5G6B5");
+    CTexture texture("brick");
+    texture.width = 64;
+    texture.height = 32;
+    texture.format = &format;
+    mesh.materials[0].texture = &texture;
+    mesh.Describe(text, sizeof text);
+    mesh.materials[0].texture = nullptr;
+    EXPECT_NE(std::strstr(text, "\nR:127 G:127 B:127 A:127\nTex: 'brick' (64x32, R5G6B5)\nbsphere center: "),
+              nullptr)
+        << text;
 }
 
 } // namespace

@@ -74,3 +74,47 @@ TEST(TreeWalk, AVisitReturningFalseStopsTheWholeWalk)
 }
 
 } // namespace
+
+#include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldWalkers.h"
+
+namespace {
+
+// A terrain's group holds the whole terrain: before its first build the extent it will have,
+// afterwards the sphere stored with the build, so that the group is not culled while a part
+// of the terrain far from its middle is in view.
+TEST(TreeWalk, ATerrainsGroupBoundsHoldTheWholeTerrain)
+{
+    CWorldObject root("root");
+    auto* group = new CWorldObject("Hill");
+    root.AddChild(group);
+    auto* terrain = new CWorldObject("Hill");
+    terrain->objectKind = CWorldObject::KIND_GENERATOR;
+    auto* rules = new CTerrainRules();
+    rules->width = 200.0f;
+    rules->depth = 100.0f;
+    rules->maxHeight = 10.0f;
+    terrain->reference = rules;
+    terrain->position = CVector(50, 0, 0);
+    group->AddChild(terrain);
+
+    CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
+    WorldWalk::ComputeBounds(&root, min, max);
+    EXPECT_FLOAT_EQ(min.x, -50.0f);
+    EXPECT_FLOAT_EQ(max.x, 150.0f);
+    EXPECT_FLOAT_EQ(min.z, -50.0f);
+    EXPECT_FLOAT_EQ(group->angle2, 100.0f) << "half the largest edge";
+
+    rules->boundsCentre[1] = 5.0f;
+    rules->boundsRadius = 112.0f;
+    min = CVector(100000, 100000, 100000);
+    max = CVector(-100000, -100000, -100000);
+    WorldWalk::ComputeBounds(&root, min, max);
+    EXPECT_FLOAT_EQ(min.x, 50.0f - 112.0f);
+    EXPECT_FLOAT_EQ(max.y, 5.0f + 112.0f);
+    EXPECT_FLOAT_EQ(group->angle2, 112.0f);
+    EXPECT_FLOAT_EQ(group->position.x, 50.0f);
+}
+
+} // namespace

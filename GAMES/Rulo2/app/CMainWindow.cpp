@@ -319,6 +319,10 @@ bool CMainWindow::CreateMainWindow()
     desc.doubleClicks = true;
     desc.width = Settings.mainWndW > 0 ? Settings.mainWndW : 640;
     desc.height = Settings.mainWndH > 0 ? Settings.mainWndH : 480;
+    // The window opens where it stood when the program last ended; the display set-up moves it
+    // back there whenever it leaves full screen.
+    desc.x = DX.windowX = Settings.mainWndX;
+    desc.y = DX.windowY = Settings.mainWndY;
     if (!Create(desc))
         return false;
     DragAcceptFiles(true);
@@ -822,6 +826,11 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
 
 LRESULT CMainWindow::OnDestroy(const Message& msg)
 {
+    // Where the frame loop last saw the window is where it opens next time.
+    if (WindowedFlag) {
+        Settings.mainWndX = DX.windowX;
+        Settings.mainWndY = DX.windowY;
+    }
     WriteSettings();
     return DefWindowProc(msg);
 }

@@ -78,8 +78,19 @@ CVector ViewEye(const CCameraView& v)
            CVector(std::sin(v.yaw) * c, std::sin(v.pitch), std::cos(v.yaw) * c) * EyeDistance(v);
 }
 
+namespace {
+
+// Set while the fog's range is the one a world without a hero was placed in.
+bool FogMovedForWorld = false;
+
+} // namespace
+
 void PlaceGameViewAtStart(CWorldObject* hero)
 {
+    if (FogMovedForWorld) {
+        FogMovedForWorld = false;
+        SceneFogSet = 0;
+    }
     if (hero) {
         UpdateHouseState(hero);
         GameCamera.lookAt = hero->position;
@@ -93,12 +104,22 @@ void PlaceGameViewAtStart(CWorldObject* hero)
     const bool any = min.x <= max.x;
     const CVector centre = any ? (min + max) * 0.5f : CVector(0, 0, 0);
     // The game view keeps its angles; it stands back 0.8 of the world's size, so that a larger
-    // world shows whole, but near enough that a large world's middle lies halfway into the fog at
-    // most (the game view's far plane is the fog's end).
+    // world shows whole, but near enough that a large world's middle lies within the far distance.
     CCameraView& v = CameraViews[VIEW_GAME];
-    const float clear = std::min(0.55f * DefaultFarDistance, 0.5f * (FogStartInUse() + FogEndInUse()));
-    if (any)
-        v.zoom = ZoomForDistance(std::min(std::max(EyeDistance(v), 0.8f * (max - min).length()), clear));
+    if (any) {
+        const float distance =
+            std::min(std::max(EyeDistance(v), 0.8f * (max - min).length()), 0.55f * DefaultFarDistance);
+        v.zoom = ZoomForDistance(distance);
+        // A world that reaches beyond the fog's end from there would lie in the fog whole: the fog
+        // then begins at the world's middle and ends at its far side, so that it shows.
+        const float farSide = distance + 0.5f * (max - min).length();
+        if (farSide > FogEndInUse()) {
+            SceneFogStart = std::max(FogStartInUse(), distance);
+            SceneFogEnd = farSide;
+            SceneFogSet = 1;
+            FogMovedForWorld = true;
+        }
+    }
     v.target[0] = centre.x;
     v.target[1] = centre.y;
     v.target[2] = centre.z;

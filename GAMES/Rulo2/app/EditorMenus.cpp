@@ -39,6 +39,7 @@
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/LogPrintf.h"
+#include "platform/files/WinPath.h"
 
 #include <algorithm>
 #include <bit>
@@ -363,7 +364,14 @@ void AccumulateTextures()
         return;
     std::error_code ec;
     const std::filesystem::path world = CurrentWorldPath.empty() ? CurrentWorldFile : CurrentWorldPath;
-    const std::filesystem::path folder = std::filesystem::absolute(world, ec).parent_path() / "Textures";
+    const std::filesystem::path beside = std::filesystem::absolute(world, ec).parent_path();
+    // As on a file system that ignores case: an existing "textures" folder is the one.
+    std::filesystem::path folder = beside / "Textures";
+    for (const auto& entry : std::filesystem::directory_iterator(beside, ec))
+        if (entry.is_directory(ec) && platform::EqualsNoCase(entry.path().filename().string(), "Textures")) {
+            folder = entry.path();
+            break;
+        }
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec))
         return;
@@ -375,8 +383,11 @@ void AccumulateTextures()
             continue;
         const std::string target = (folder / (t->name + ".rif")).string();
         LogPrintf("Copying '%s' to '%s'", source.c_str(), target.c_str());
+        // The path comes from the world: backslashes, and names in any case.
+        const std::filesystem::path file = platform::ResolvePath(source);
         imgImage image;
-        if (!image.load(source.c_str()) || !image.save(target.c_str()))
+        if (!platform::InsideFileRoots(file) || image.load(file.string().c_str()) != 1 ||
+            image.save(target.c_str()) != 1)
             LogPrintf("Copying '%s' failed", source.c_str());
     }
     if (platform::GetApp())
@@ -426,7 +437,8 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
         return;
     }
     if (LastLoadKeptWorld) {
-        MessageBoxWarning(("The world could not be loaded.\n\n" + error + "\n\nThe open world was kept.").c_str());
+        MessageBoxWarning(
+            ("The world could not be loaded.\n\n" + error + "\n\nThe open world was kept.").c_str());
         return;
     }
     if (!LastLoadChangedWorld)

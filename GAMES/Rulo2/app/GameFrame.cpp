@@ -281,6 +281,8 @@ bool GameFrame()
         if (frame.editRoots && !PasteBufferEmpty())
             shownPaste.emplace(CursorPointInView(*CurrentView, float(Input.cursorX), float(Input.cursorY),
                                                  DX.screenWidth, DX.screenHeight));
+        if (gameView)
+            RefillVisibleInteriors();
         CollectFrameVisibility(frame);
         if (gameView)
             PickUnderCursor(Input.cursorX, Input.cursorY, viewW, viewH);
@@ -289,6 +291,10 @@ bool GameFrame()
     const auto drawStart = StepClock::now();
 
     ModalScreenOpen = ComputeModalScreenOpen() ? 1 : 0;
+    // A screen that opened under a held press (Esc while the action bubble stood open) takes the
+    // input from it: neither the bubble nor its order outlives the screen.
+    if (gameView && ModalScreenOpen && HoldState != 0)
+        EndHeldPress();
 
     if (device->BeginScene() == D3D_OK) {
         if (gameView)

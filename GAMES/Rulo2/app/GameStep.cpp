@@ -3,8 +3,12 @@
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/ShellGlobals.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 
 #include <algorithm>
 
@@ -60,6 +64,17 @@ int32_t RunSimulationTicks(GameClockState& clock, bool (*recorder)(), void (*wal
             break;
     }
     return runs;
+}
+
+void RefillVisibleInteriors()
+{
+    VisibleInteriors.clear();
+    for (const SOpenPassage& p : OpenPassages) {
+        if (!p.inside || !p.object || GetVisibility(p.object) == VIS_HIDDEN)
+            continue;
+        if (std::find(VisibleInteriors.begin(), VisibleInteriors.end(), p.inside) == VisibleInteriors.end())
+            VisibleInteriors.push_back(p.inside);
+    }
 }
 
 void CollectMarkedIds()

@@ -60,6 +60,10 @@ extern GameStepTimes StepTimes;
 int32_t RunSimulationTicks(GameClockState& clock, bool (*recorder)() = RecordCharacterActions,
                            void (*walkers)(int32_t gameClock) = UpdateDynamicCharacters);
 
+// Before the frame's visibility pass: the insides behind the open doors and windows that the last
+// frame showed stay in view, even in a house the character in view is not in.
+void RefillVisibleInteriors();
+
 // Step 8: the id of each object the frame's passes marked (PassMarkedObjects) goes into
 // MarkedIds once, and the marks are cleared.
 void CollectMarkedIds();

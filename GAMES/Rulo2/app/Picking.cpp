@@ -77,6 +77,18 @@ void UpdateHold()
 
 } // namespace
 
+void EndHeldPress()
+{
+    HoldState = 0;
+    HeldObject = nullptr;
+    PickedObject = nullptr;
+    ActionBubble.state = 0;
+    ActionBubble.hovered = -1;
+    Input.leftButton = 0;
+    Input.leftClick = 0;
+    Input.leftReleaseDeferred = 0;
+}
+
 void DrawWorldOverlays(bool hudIsCurrent, int32_t now)
 {
     DrawActionBubble(hudIsCurrent, HoldState >= 2 ? HeldObject : nullptr, now, Input.cursorX, Input.cursorY);

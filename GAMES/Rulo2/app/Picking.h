@@ -13,6 +13,9 @@ void PickFromCandidate();
 void UpdateCursorZones(int32_t x, int32_t y, int32_t w, int32_t h);
 // Second part, after the camera and the sort: the rules that leave nothing picked, and the hold.
 void PickUnderCursor(int32_t x, int32_t y, int32_t w, int32_t h);
+// A screen that takes the input ends the press held over an object: its bubble goes and its
+// release orders nothing; the button counts as up until it is pressed again.
+void EndHeldPress();
 // The overlays of the 3-D view: the action bubble over the held object (while the HUD is the
 // current menu); a hold whose bubble stands open is complete (hold state 3).
 void DrawWorldOverlays(bool hudIsCurrent, int32_t now);

@@ -108,29 +108,31 @@ bool TakePreview(std::vector<uint8_t>& out)
 }
 
 // An instance's first word is its member factor. Read as a float, 0 to 0xFFFF are no share a
-// record can have (zero or denormals): there games saved before kept the active and held bytes,
-// and there a record keeps them still when it is not simply active (its loot counted once the
-// results are in, or only a hand still holding it), as neither counts for a share any more.
+// record can have (zero or denormals): there games saved before kept the taken and held bytes
+// (the taken byte was called active then), and there a record keeps them still when it is not
+// simply taken (its loot counted once the results are in, or only a hand still holding it), as
+// neither counts for a share any more. Every record read back is active: it weighs.
 constexpr uint32_t kLastFlagsWord = 0xFFFF;
 // A share of zero as it can be told from the flags: minus zero.
 constexpr uint32_t kNoShare = 0x80000000u;
 
 uint32_t InstanceWordA(const ObjectInstance& r)
 {
-    if (r.active != 1 || r.held)
-        return uint32_t(r.active) | uint32_t(r.held) << 8;
+    if (r.taken != 1 || r.held)
+        return uint32_t(r.taken) | uint32_t(r.held) << 8;
     const uint32_t bits = std::bit_cast<uint32_t>(r.memberFactor);
     return bits <= kLastFlagsWord ? kNoShare : bits;
 }
 
 void ApplyInstanceWordA(ObjectInstance& r, uint32_t word)
 {
+    r.active = 1;
     if (word <= kLastFlagsWord) {
-        r.active = uint8_t(word & 0xFF);
+        r.taken = uint8_t(word & 0xFF);
         r.held = uint8_t((word >> 8) & 0xFF);
         return;
     }
-    r.active = 1;
+    r.taken = 1;
     r.held = 0;
     r.memberFactor = std::bit_cast<float>(word);
 }

@@ -357,7 +357,7 @@ void ContinueWithTheGang()
     // out of play again below.
     std::vector<CWorldObject*> takenFrom;
     for (const ObjectInstance& item : ObjectInstances)
-        if (item.active && item.sourceNode)
+        if (item.taken && item.sourceNode)
             takenFrom.push_back(item.sourceNode);
     if (!LoadGame(TempGameFile, true))
         LogPrintf("The temporary game could not be loaded");
@@ -393,7 +393,7 @@ void ContinueWithTheGang()
     // What was taken in this burglary is now simply the gang's; used-up tools are thrown away.
     std::vector<const CObjectNode*> usedUp;
     for (ObjectInstance& item : ObjectInstances) {
-        item.active = 0;
+        item.taken = 0;
         const CObjectLogic* logic = item.object ? item.object->objectLogic : nullptr;
         const auto* tool = logic && logic->Kind() == KIND_TOOL
                                ? dynamic_cast<const CToolState*>(logic->EffectiveConditions())

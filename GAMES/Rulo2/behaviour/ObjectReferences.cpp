@@ -20,6 +20,7 @@
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
+#include "GAMES/Rulo2/render/CDynamicLights.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -78,6 +79,8 @@ void ForgetInRunTimeLists(CWorldObject* node)
     std::erase(VisibleInteriors, node);
     std::erase(HudGangCharacters, node);
     std::erase(LightList, node);
+    if (node->objectKind == CWorldObject::KIND_LIGHT)
+        DynamicLights.Forget(node);
     std::erase(FadedObjects, node);
     std::erase(NodeTable, node);
     std::erase_if(RequestQueue, [node](const CActionEntry& a) { return NamesNode(a, node); });

@@ -384,17 +384,20 @@ void TickObjects(bool newCommand)
 void UpdateHouseAndFloor()
 {
     CWorldObject* selected = HudReferenceCharacter();
-    CWorldObject* floor = nullptr;
+    // Built afresh each tick: the character in view that left every house is in none, and the
+    // stairs are no longer cut away once it stepped off them.
+    CWorldObject *house = nullptr, *floor = nullptr;
+    int32_t number = 0;
+    uint8_t stairs = 0;
     const SOpenPassage* latest = nullptr;
     for (const SOpenPassage& p : OpenPassages)
         if (p.opener == selected && selected && (!latest || p.time > latest->time))
             latest = &p;
     if (latest) {
-        CWorldObject* house = nullptr;
-        GetHouseAndFloor(latest->object, &house, &floor, &CurrentFloor);
-        CurrentHouse = house;
+        CWorldObject* ignored = nullptr;
+        GetHouseAndFloor(latest->object, &house, &ignored, &number);
         floor = latest->floor;
-        CurrentFloor = latest->floorNumber;
+        number = latest->floorNumber;
     }
     CWorldObject* reference = HudViewMode == 1 ? HudFocusObject : selected;
     CWorldObject* node = reference;
@@ -403,23 +406,28 @@ void UpdateHouseAndFloor()
             if (path->groundNode)
                 node = path->groundNode;
     if (node) {
-        CWorldObject *house = nullptr, *foundFloor = nullptr;
-        int32_t number = 0;
-        GetHouseAndFloor(node, &house, &foundFloor, &number);
-        if (house) {
-            CurrentHouse = house;
+        CWorldObject *foundHouse = nullptr, *foundFloor = nullptr;
+        int32_t foundNumber = 0;
+        GetHouseAndFloor(node, &foundHouse, &foundFloor, &foundNumber);
+        if (foundHouse) {
+            house = foundHouse;
             floor = foundFloor;
-            CurrentFloor = number;
-            HideStairs = 0;
-            if (selected && IsStairsName(node->name) && node->position.y <= selected->position.y - 0.01f) {
-                ++CurrentFloor;
-                HideStairs = 1;
+            number = foundNumber;
+            // The stairs are known by their model's name (a placed model keeps no name of its own).
+            if (selected && IsStairs(node) && node->position.y <= selected->position.y - 0.01f) {
+                ++number;
+                stairs = 1;
             }
         }
     }
+    CurrentHouse = house;
+    CurrentFloor = number;
+    HideStairs = stairs;
+    // The dynamic lights of an inside keep to the lights of this floor.
+    CurrentLocationFloor = floor;
     if (floor) {
-        FloorMask = ExtraFloorMask(floor->name);
-        if (CurrentFloor >= 1)
+        FloorMask = ExtraFloorMask(floor->GetName());
+        if (CurrentFloor >= 1 && CurrentFloor <= 32)
             FloorMask |= 1u << (CurrentFloor - 1);
     }
 }

@@ -287,7 +287,9 @@ void InsertPassage(CWorldObject* object, CWorldObject* opener)
     entry.floor = floor;
     entry.floorNumber = std::strlen(floor->name) > 10 ? floor->name[10] - '0' : 0;
     entry.time = GameClock.gameClock;
-    entry.inside = static_cast<CWorldObject*>(object->FindByName("innen"));
+    // The inside of the floor the door or window leads into; it shows through the opening.
+    entry.inside =
+        floor->firstChild ? static_cast<CWorldObject*>(floor->firstChild->FindByName("innen")) : nullptr;
     entry.opener = opener;
     OpenPassages.push_back(entry);
 }

@@ -4,6 +4,8 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/CTaskList.h"
+#include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
@@ -817,13 +819,64 @@ int ModelListDlg::DeleteUnusedModels()
     return removed;
 }
 
+namespace {
+
+void KeepItem(CObjectNode* item)
+{
+    if (item)
+        item->unused = 0;
+}
+
+void KeepItemsOf(const CTaskList* list)
+{
+    if (!list)
+        return;
+    for (const auto& task : list->tasks)
+        for (const auto& p : task->parameters) {
+            if (const auto* inv = dynamic_cast<const CInvItemParam*>(p.get()))
+                KeepItem(inv->item);
+            else if (const auto* action = dynamic_cast<const CActionParam*>(p.get()))
+                KeepItem(action->action.item);
+        }
+    for (const auto& d : list->dependencies) {
+        KeepItem(d->action.item);
+        KeepItemsOf(d->childList.get());
+    }
+}
+
+void KeepItemsOf(const CObjectLogic* logic)
+{
+    if (!logic)
+        return;
+    KeepItemsOf(logic->ownTaskList.get());
+    KeepItemsOf(logic->taskList);
+    KeepItem(logic->action.item);
+    for (const CActionEntry& a : logic->actionStack)
+        KeepItem(a.item);
+}
+
+// A definition that a task hands out, asks for or uses as an item is in use though nothing
+// places it: deleting it would leave those tasks naming freed memory.
+void KeepItemsNamedByTasks()
+{
+    for (CWorldObject* root : {WorldRoot, PasteRoot})
+        if (root)
+            WalkWorldTree(root, [](CWorldObject* n) { KeepItemsOf(n->objectLogic); });
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
+        KeepItemsOf(d->objectLogic);
+}
+
+} // namespace
+
 int ModelListDlg::DeleteUnusedObjects()
 {
     int removed = 0;
     {
         SWaitCursor wait;
-        if (ObjectList)
+        if (ObjectList) {
             ObjectList->MarkUnused();
+            KeepItemsNamedByTasks();
+        }
         while (CObjectNode* d = ObjectList ? ObjectList->FindFirstUnused() : nullptr) {
             LogPrintf("Removing object '%s'", d->GetName() ? d->GetName() : "");
             if (CurrentObject == d)

@@ -373,7 +373,7 @@ void CHudBarMenu::OpenInventory()
             if (slot.item && !InstanceHeld(slot.item))
                 AppendInventoryEntry(slot.item);
         for (const ObjectInstance& instance : ObjectInstances)
-            if (instance.owner == selected && instance.active && instance.object &&
+            if (instance.owner == selected && instance.taken && instance.object &&
                 KindOf(instance.object) == KIND_LOOT)
                 AppendInventoryEntry(instance.object);
         SelectMenu.Build(now, 1, 0);
@@ -579,7 +579,7 @@ void CHudBarMenu::DrawTexts()
     if (showsLoot) {
         lootTotal = 0;
         for (const ObjectInstance& instance : ObjectInstances)
-            if (instance.active && !instance.held && KindOf(instance.object) == KIND_LOOT)
+            if (instance.taken && !instance.held && KindOf(instance.object) == KIND_LOOT)
                 if (const CKindData* kind = instance.object->objectLogic->EffectiveKindData())
                     lootTotal += kind->Price();
         valueText = crt::Format("$%d", int32_t(lootTotal));

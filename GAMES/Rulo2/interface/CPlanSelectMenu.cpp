@@ -145,6 +145,11 @@ void CPlanSelectMenu::HandleInput()
             SetPlanMode(PHASE_PLANNING);
             PlanActivity = 1;
             PlanCounters[0] = PlanCounters[1] = 0;
+            // A new plan chooses its burglary and car afresh: the last plan's choice would lock
+            // the overview's boxes on it.
+            PlanBurglaryNumber = 0;
+            PlanCar = nullptr;
+            PlanCarCapacity = 0.0f;
             PlanMemberArray.clear();
             SPlanMember& hero = *PlanMemberArray.at(PlanMemberArray.add(1));
             hero = SPlanMember();

@@ -105,7 +105,7 @@ float SumGatheredLoot()
 {
     float sum = 0.0f;
     for (const ObjectInstance& record : ObjectInstances) {
-        if (!record.active || record.held || !record.object || InstanceObjectKind(record.object) != KIND_LOOT)
+        if (!record.taken || record.held || !record.object || InstanceObjectKind(record.object) != KIND_LOOT)
             continue;
         const CObjectLogic* logic = record.object->objectLogic;
         const CKindData* kind = logic ? logic->EffectiveKindData() : nullptr;

@@ -156,7 +156,8 @@ void CTutorialMenu::PlacePage(bool max)
         // frame, and the bar enlarges it from its natural size (at the bar's start) on; what
         // does not fit the frame's height is panned to with the mouse.
         scale = FitScale(control, areaWidth, areaHeight) * float(zoom) / 200.0f;
-        const int32_t layoutWidth = std::max(1, int32_t(float(areaWidth) / scale));
+        // Rounded as the page view rounds its own size, so that it lays the page out once.
+        const int32_t layoutWidth = std::max(1, int32_t(float(areaWidth) / scale + 0.5f));
         const int32_t contentHeight = control ? control->page.ContentHeight(layoutWidth) : 0;
         pageWidth = areaWidth;
         pageHeight = std::max(areaHeight, int32_t(std::ceil(float(contentHeight) * scale)));

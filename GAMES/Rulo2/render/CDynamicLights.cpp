@@ -92,6 +92,25 @@ void CDynamicLights::Clear()
     columns = rows = 0;
 }
 
+void CDynamicLights::Forget(const CWorldObject* light)
+{
+    for (SNearestLight& n : nearest)
+        if (n.node == light)
+            n = SNearestLight();
+    if (grid.empty())
+        return;
+    auto take = [light](Cell& cell) {
+        return std::erase(cell.inside, light) + std::erase(cell.outside, light) > 0;
+    };
+    // Where it was sorted, unless the editor moved it since: then wherever it is.
+    if (take(grid[size_t(CellIndex(light->position.y, originY, rows))]
+                 [size_t(CellIndex(light->position.x, originX, columns))]))
+        return;
+    for (std::vector<Cell>& row : grid)
+        for (Cell& cell : row)
+            take(cell);
+}
+
 void CDynamicLights::FindNearestLights(const CVector& point, bool sameLocation, bool inside)
 {
     for (SNearestLight& n : nearest)

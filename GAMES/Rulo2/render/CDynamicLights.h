@@ -29,6 +29,9 @@ public:
     void Init();
     void Clear();
     void FindNearestLights(const CVector& point, bool sameLocation, bool inside);
+    // A light that goes leaves the grid and the nearest slots: the grid is sorted once per game,
+    // and a world loaded or a light deleted after that must not leave it pointing at freed lights.
+    void Forget(const CWorldObject* light);
 
     struct Cell
     {

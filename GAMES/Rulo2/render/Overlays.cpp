@@ -541,7 +541,8 @@ bool HeadPoint(const CWorldObject* object, float* x, float* y)
 
 } // namespace
 
-SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn, bool wrap)
+SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn, bool wrap,
+                      bool aboveFirst)
 {
     sString wrapped(text);
     if (wrap)
@@ -552,7 +553,7 @@ SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SL
     LabelTextSize(shown, kLabelGlyph, kLabelSpacing, size);
     SLabelBox box = PlaceLabelBox(headX, headY, size[0] + 2 * kLabelMargin, size[1] + 2 * kLabelMargin);
     if (drawn) {
-        box = KeepLabelApart(box, *drawn);
+        box = KeepLabelApart(box, *drawn, aboveFirst);
         drawn->push_back(box);
     }
 
@@ -574,7 +575,7 @@ std::vector<CWorldObject*> VisibleCharacters()
     return out;
 }
 
-SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn)
+SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn, bool aboveFirst)
 {
     constexpr float kGap = 0.005f;
     const float height = box.bottom - box.top;
@@ -587,14 +588,16 @@ SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn)
                 return &other;
         return nullptr;
     };
-    // Each step moves past one box, so as many steps as boxes settle it; below first, then above.
+    // Each step moves past one box, so as many steps as boxes settle it; below first, then above
+    // (or the other way round).
     for (int side = 0; side < 2; ++side) {
+        const bool below = (side == 0) != aboveFirst;
         SLabelBox b = box;
         for (size_t step = 0; step <= drawn.size(); ++step) {
             const SLabelBox* other = firstMet(b);
             if (!other)
                 return b;
-            b.top = side == 0 ? other->bottom + kGap : other->top - kGap - height;
+            b.top = below ? other->bottom + kGap : other->top - kGap - height;
             b.bottom = b.top + height;
             if (b.top < -1.0f || b.bottom > 1.0f)
                 break;
@@ -613,7 +616,7 @@ SLabelBox PlaceLabelBox(float headX, float headY, float width, float height)
     return b;
 }
 
-void DrawCharacterLabels(const std::vector<CWorldObject*>& characters)
+std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters)
 {
     // Two characters far up the street (or both pushed to the screen's edge) would put their
     // labels over one another: each keeps clear of those drawn before it.
@@ -626,6 +629,7 @@ void DrawCharacterLabels(const std::vector<CWorldObject*>& characters)
         const std::string key = std::string("CHR_") + (model->GetName() ? model->GetName() : "");
         DrawTextBox(GetDisplayText(key.c_str()), x, y, &drawn);
     }
+    return drawn;
 }
 
 namespace {
@@ -668,9 +672,12 @@ void DrawQuestionMark(const SLabelBox& box, float top, float bottom)
 
 } // namespace
 
-void DrawTextBubbles()
+void DrawTextBubbles(const std::vector<SLabelBox>& labels)
 {
     const int32_t halfW = DX.screenWidth / 2, halfH = DX.screenHeight / 2;
+    // A bubble drawn over a name would hide it and be hidden by its text: it goes above the
+    // names and the bubbles drawn before it.
+    std::vector<SLabelBox> drawn = labels;
     auto screenY = [halfH](float y) { return int32_t((y + 1.0f) * float(halfH)); };
     for (STextBubble& bubble : TextBubbleList) {
         auto* owner = dynamic_cast<CWorldObject*>(bubble.owner);
@@ -680,8 +687,8 @@ void DrawTextBubbles()
         std::vector<int32_t> lineEnds;
         const bool questions = !bubble.questionStarts.empty();
         const std::string shown = questions ? WrapQuestions(bubble, lineEnds) : std::string();
-        const SLabelBox box = questions ? DrawTextBox(shown.c_str(), x, y, nullptr, false)
-                                        : DrawTextBox(bubble.text.c_str(), x, y);
+        const SLabelBox box = questions ? DrawTextBox(shown.c_str(), x, y, &drawn, false, true)
+                                        : DrawTextBox(bubble.text.c_str(), x, y, &drawn, true, true);
         bubble.rect[0] = int32_t((box.left + 1.0f) * float(halfW));
         bubble.rect[1] = screenY(box.top);
         bubble.rect[2] = int32_t((box.right + 1.0f) * float(halfW));

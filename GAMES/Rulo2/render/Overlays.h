@@ -138,16 +138,18 @@ struct SLabelBox
 };
 SLabelBox PlaceLabelBox(float headX, float headY, float width, float height);
 // The box moved off the boxes already drawn this frame: below the one it meets (above it when
-// there is no room below), still inside the screen. Unchanged when it meets none.
-SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn);
+// there is no room below), still inside the screen; with `aboveFirst` above it first. Unchanged
+// when it meets none.
+SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn, bool aboveFirst = false);
 // A framed box with the text inside, placed over the point as a label, drawn once; returns the box.
-// With `drawn` the box keeps clear of the boxes listed there and is added to them; without `wrap`
-// the text breaks at its own line feeds only.
+// With `drawn` the box keeps clear of the boxes listed there (going above them with `aboveFirst`)
+// and is added to them; without `wrap` the text breaks at its own line feeds only.
 SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn = nullptr,
-                      bool wrap = true);
+                      bool wrap = true, bool aboveFirst = false);
 // The name label of each character: the text of "CHR_<model name>" in a framed
-// box above its head, kept inside the screen.
-void DrawCharacterLabels(const std::vector<CWorldObject*>& characters);
-// Each live speech bubble's text in a framed box above its owner, placed as the
-// labels are; the entry's screen rectangle (pixels) is filled.
-void DrawTextBubbles();
+// box above its head, kept inside the screen. Returns the boxes drawn.
+std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters);
+// Each live speech bubble's text in a framed box over its owner, placed as the labels are
+// but clear of the labels drawn this frame (`labels`) and of the other bubbles: above the
+// owner's name, so that both stay readable. The entry's screen rectangle (pixels) is filled.
+void DrawTextBubbles(const std::vector<SLabelBox>& labels = {});

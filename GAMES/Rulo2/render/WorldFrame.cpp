@@ -230,8 +230,7 @@ void DrawWorldFrame(const SWorldFrame& frame)
             DrawCircle3D(ViewLocator.position, kMarkerSelectedColour);
         return;
     }
-    DrawCharacterLabels(VisibleCharacters());
-    DrawTextBubbles();
+    DrawTextBubbles(DrawCharacterLabels(VisibleCharacters()));
 }
 
 void DrawFrameOverlays(const SStatisticsInput& statistics)

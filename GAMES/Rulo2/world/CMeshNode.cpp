@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "GAMES/Rulo2/Enumerate.h"
+#include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/MeshShape.h"
 #include "LIBS/System/LogPrintf.h"
@@ -630,6 +632,10 @@ size_t CMeshNode::Describe(char* text, size_t size)
         if (c)
             used = AppendText(text, size, used, "\nR:%d G:%d B:%d A:%d", level(c[0]), level(c[1]),
                               level(c[2]), level(c[3]));
+        if (const CTexture* t = m.texture)
+            used = AppendText(text, size, used, "\nTex: '%s' (%dx%d, %s)",
+                              !t->name.empty() ? t->name.c_str() : m.textureName.c_str(), t->width, t->height,
+                              t->format ? t->format->name.c_str() : "no format");
     }
     CVector min(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
     CVector max(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,25 @@
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 
 uint32_t ObjectIdCounter = 1;
+
+bool CWorldObject::TerrainBox(CVector& min, CVector& max) const
+{
+    const CTerrainRules* rules = Terrain();
+    if (!rules)
+        return false;
+    if (rules->boundsRadius >= 0.0f) {
+        const CVector centre(rules->boundsCentre[0], rules->boundsCentre[1], rules->boundsCentre[2]);
+        const float r = rules->boundsRadius;
+        min = centre - CVector(r, r, r);
+        max = centre + CVector(r, r, r);
+    } else {
+        // Not built yet: the grid it will have, centred on the node, rising from it.
+        const float hx = std::fabs(rules->width) * 0.5f, hz = std::fabs(rules->depth) * 0.5f;
+        min = CVector(-hx, std::fmin(0.0f, rules->maxHeight), -hz);
+        max = CVector(hx, std::fmax(0.0f, rules->maxHeight), hz);
+    }
+    return true;
+}
 
 void FreeGroundMap(void* block)
 {

@@ -187,6 +187,9 @@ public:
     {
         return objectKind == KIND_GENERATOR ? static_cast<CTerrainRules*>(reference) : nullptr;
     }
+    // The box around the terrain's grid, relative to the node's position: the sphere stored
+    // with its last build as a cube, or before one its extent. False for other nodes.
+    bool TerrainBox(CVector& min, CVector& max) const;
     CWorldObject* FirstObject() const { return static_cast<CWorldObject*>(firstChild); }
     CWorldObject* NextObject() const { return static_cast<CWorldObject*>(next); }
 

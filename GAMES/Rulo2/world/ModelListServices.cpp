@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
@@ -723,23 +724,37 @@ uint32_t GroupItem(const CNode* group)
     return ModelListView.modelsItem;
 }
 
-void InsertEntries(CTreeControl* tree, CModelEntry* first, CModelEntry* listRoot, bool includeVariants)
+// The entries without a variant, each as the last item of its group; the variants are only
+// collected, since the entry they go under may come later in the list.
+void InsertPlainEntries(CTreeControl* tree, CModelEntry* first, std::vector<CModelEntry*>& variants)
 {
     for (CModelEntry* e = first; e; e = e->NextEntry()) {
         if (CModelEntry* c = e->FirstEntry())
-            InsertEntries(tree, c, listRoot, includeVariants);
+            InsertPlainEntries(tree, c, variants);
         e->id = 0;
-        if (HasBracketedPart(e)) {
-            if (!includeVariants)
-                continue;
-            const SNameParts p = PartsOf(e);
-            CModelEntry* plain = FindPlain(listRoot, p);
-            if (plain && plain->id) {
-                e->group = plain->group;
-                e->id = Insert(tree, e->name, plain->id, kImageItem);
-            } else {
-                e->id = Insert(tree, e->name, GroupItem(e->group), kImageItem);
-            }
+        if (HasBracketedPart(e))
+            variants.push_back(e);
+        else
+            e->id = Insert(tree, e->name, GroupItem(e->group), kImageItem);
+    }
+}
+
+// Plain entries first, then each variant sorted by name under the entry of its base name and
+// suffix (taking that entry's group), or under its own group when there is none.
+void InsertEntries(CTreeControl* tree, CModelEntry* first, CModelEntry* listRoot, bool includeVariants)
+{
+    std::vector<CModelEntry*> variants;
+    InsertPlainEntries(tree, first, variants);
+    if (!includeVariants)
+        return;
+    std::stable_sort(variants.begin(), variants.end(), [](const CModelEntry* a, const CModelEntry* b) {
+        return strcasecmp(a->name ? a->name : "", b->name ? b->name : "") < 0;
+    });
+    for (CModelEntry* e : variants) {
+        CModelEntry* plain = FindPlain(listRoot, PartsOf(e));
+        if (plain && plain->id) {
+            e->group = plain->group;
+            e->id = Insert(tree, e->name, plain->id, kImageItem);
         } else {
             e->id = Insert(tree, e->name, GroupItem(e->group), kImageItem);
         }

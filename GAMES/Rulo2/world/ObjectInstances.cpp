@@ -118,9 +118,11 @@ int32_t AddInstance(CObjectNode* source, CWorldObject* owner, CWorldObject* sour
         copy->objectLogic->Init(nullptr);
     }
     ObjectInstance record;
-    // The mark of a thing taken in the burglary, which the loot of its results counts: what the gang
-    // gets in the street (a gift, a purchase) is simply the gang's, as a burglary's take is after it.
-    record.active = PlanningOrBurglary() ? 1 : 0;
+    // Whatever the phase, the thing weighs in its owner's load. Only what is got in a plan or a
+    // burglary is marked taken, for the loot its results count: what the gang gets in the street (a
+    // gift, a purchase) is simply the gang's, as a burglary's take is after it.
+    record.active = 1;
+    record.taken = PlanningOrBurglary() ? 1 : 0;
     record.object = copy;
     record.id = NextInstanceId++;
     record.owner = owner;

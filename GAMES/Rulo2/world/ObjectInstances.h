@@ -9,8 +9,9 @@ class CWorldObject;
 
 struct ObjectInstance
 {
-    uint8_t active = 0;
+    uint8_t active = 0;            // 1 once the record is filled: every listed thing counts
     uint8_t held = 0;              // in a gang member's hand: stays listed when removed
+    uint8_t taken = 0;             // got in the plan or burglary under way: its results count it
     CObjectNode* object = nullptr; // owned private copy
     float memberFactor = 1.0f;
     float otherFactors[3] = {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -25,14 +26,34 @@ bool IsWallName(const char* name)
     return name && std::strncmp(name, "wa", 2) == 0;
 }
 
+// Keeps one side of the model: every mesh at any depth, those right below the root too, loses
+// its inside flag, and the meshes of the other side go with what hangs below them.
+void KeepSide(CModelNode* parent, bool deleteInside)
+{
+    for (CModelNode* c = parent->FirstModelChild(); c;) {
+        CModelNode* next = c->NextModel();
+        if (c->modelKind == CModelNode::KIND_MESH) {
+            auto* mesh = static_cast<CMeshNode*>(c);
+            const bool inside = mesh->inside != 0;
+            mesh->inside = 0;
+            if (inside == deleteInside) {
+                mesh->DeleteWithChildren();
+                c = next;
+                continue;
+            }
+        }
+        KeepSide(c, deleteInside);
+        c = next;
+    }
+}
+
 // Splits the model by side and notes how far its centre moved.
 void SplitModel(CModelEntry* entry, bool deleteInside)
 {
     CRootNode* model = entry->model;
     if (!model)
         return;
-    if (CModelNode* c = model->FirstModelChild())
-        c->DeleteMeshesByInside(deleteInside);
+    KeepSide(model, deleteInside);
     // Preparing re-centres the model on the centre of what is left; the node
     // moves by the change of centre, so the half stays where it stood.
     const CVector c1 = model->originalCentre;
@@ -72,8 +93,11 @@ void AddInner(CWorldObject* first, CModelEntry* source, CModelEntry* inner)
     for (CWorldObject* n = first; n; n = n->NextObject()) {
         if (n->objectKind == CWorldObject::KIND_MODEL && n->reference == source) {
             CNode* target = n->parent;
-            if (target && target->name && std::strncmp(target->name, "aussen", 6) == 0 && target->parent)
-                if (CNode* innen = target->parent->FindByName("innen"))
+            // The inside group of the outside group's own floor: a floor without one keeps the
+            // twin beside the wall rather than in another floor's.
+            if (target && target->name && std::strncmp(target->name, "aussen", 6) == 0 && target->parent &&
+                target->parent->firstChild)
+                if (CNode* innen = target->parent->firstChild->FindByName("innen"))
                     target = innen;
             auto* twin = new CWorldObject(nullptr);
             twin->objectKind = CWorldObject::KIND_MODEL;

@@ -400,9 +400,11 @@ void ComputeBounds(CWorldObject* first, CVector& min, CVector& max)
             bmin = n->position - CVector(0.05f, 0.05f, 0.05f);
             bmax = n->position + CVector(0.05f, 0.05f, 0.05f);
         } else if (n->objectKind == CWorldObject::KIND_GENERATOR && n->reference) {
-            const float r = 15.0f;
-            bmin = n->position - CVector(r, r, r);
-            bmax = n->position + CVector(r, r, r);
+            // What the terrain covers, so that its group is not culled while part of it is in view.
+            if (n->TerrainBox(bmin, bmax)) {
+                bmin = n->position + bmin;
+                bmax = n->position + bmax;
+            }
         }
         min = CVector(std::fmin(min.x, bmin.x), std::fmin(min.y, bmin.y), std::fmin(min.z, bmin.z));
         max = CVector(std::fmax(max.x, bmax.x), std::fmax(max.y, bmax.y), std::fmax(max.z, bmax.z));

@@ -110,6 +110,7 @@ void CTradeTask::Answer(CWorldObject* owner, const std::string& key)
     bubbleOwner = owner;
     bubbleDuration = owner ? ShowTextBubble(owner, GetDisplayText(key.c_str()), false) : 1;
     bubbleStart = MenuClock();
+    answerRequests = RequestsQueued;
 }
 
 bool CTradeTask::Wait(CObjectLogic& logic)
@@ -117,6 +118,10 @@ bool CTradeTask::Wait(CObjectLogic& logic)
     if (MenuClock() - bubbleStart > bubbleDuration)
         return false;
     if (!RequestPending || RequestQueue.empty())
+        return true;
+    // Only an order given since the answer turns the player away from it: the talk that started
+    // the trade may still wait at the front of the queue.
+    if (RequestsQueued - uint32_t(RequestQueue.size()) < answerRequests)
         return true;
     CActionEntry& command = RequestQueue.front();
     const bool turnsAway = (command.action == 10 && (command.target == logic.worldNode ||

@@ -28,6 +28,7 @@ protected:
     int32_t bubbleDuration = 0; // 0 while no bubble shows
     int32_t bubbleStart = 0;
     CWorldObject* bubbleOwner = nullptr;
+    uint32_t answerRequests = 0; // the requests queued before the answer showed
 };
 
 class CSellTask : public CTradeTask

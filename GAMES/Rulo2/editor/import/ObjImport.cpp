@@ -1,6 +1,8 @@
 #include "GAMES/Rulo2/editor/import/ObjImport.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,51 +74,54 @@ void ReadFloats(std::string_view line, size_t pos, float* out, int count)
     }
 }
 
-// Fields are cut at runs of blanks and at every '/'; a field that begins
-// with '/' is empty. Every three fields make a corner: position/texture/normal.
-bool ReadFace(std::string_view line, int lineNumber, const ObjLists& lists, ObjRun& run, const char* source)
+// A corner is one blank-separated word, its indices parted by '/': "v", "v/vt", "v//vn" or
+// "v/vt/vn", as every exporter writes them; an empty field means the corner has no such index.
+bool ReadFace(std::string_view line, size_t p, int lineNumber, const ObjLists& lists, ObjRun& run,
+              const char* source)
 {
-    struct Field
-    {
-        long value;
-        int column;
-    };
-    std::vector<Field> fields;
-    size_t p = 2;
+    std::vector<ObjCorner> corners;
     for (;;) {
         while (p < line.size() && IsBlank(line[p]))
             ++p;
-        if (p >= line.size())
+        // A comment may end the line.
+        if (p >= line.size() || line[p] == '#')
             break;
-        if (line[p] == '/') {
-            fields.push_back({kAbsent, int(p) + 1});
-            ++p;
-            continue;
-        }
         const size_t start = p;
-        while (p < line.size() && !IsBlank(line[p]) && line[p] != '/')
+        while (p < line.size() && !IsBlank(line[p]))
             ++p;
-        long value = 0;
-        if (!ParseLong(line.substr(start, p - start), value) || value == kAbsent) {
-            LogPrintf("%s:%d:%zu: face left out: '%.*s' is not an index", source, lineNumber, start + 1,
-                      int(p - start), line.data() + start);
-            return false;
+        const std::string_view word = line.substr(start, p - start);
+        long index[3] = {kAbsent, kAbsent, kAbsent};
+        size_t field = 0, from = 0;
+        for (;;) {
+            const size_t slash = word.find('/', from);
+            const std::string_view text =
+                word.substr(from, slash == std::string_view::npos ? word.npos : slash - from);
+            if (field == 3) {
+                LogPrintf("%s:%d:%zu: face left out: '%.*s' has more than three indices", source, lineNumber,
+                          start + 1, int(word.size()), word.data());
+                return false;
+            }
+            long value = 0;
+            if (!text.empty() && (!ParseLong(text, value) || value == kAbsent)) {
+                LogPrintf("%s:%d:%zu: face left out: '%.*s' is not an index", source, lineNumber,
+                          start + from + 1, int(text.size()), text.data());
+                return false;
+            }
+            if (!text.empty())
+                index[field] = value;
+            ++field;
+            if (slash == std::string_view::npos)
+                break;
+            from = slash + 1;
         }
-        fields.push_back({value, int(start) + 1});
-        if (p < line.size() && line[p] == '/')
-            ++p;
+        corners.push_back({Resolve(index[0], lists.positions.size() / 3),
+                           Resolve(index[1], lists.texCoords.size() / 2),
+                           Resolve(index[2], lists.normals.size() / 3), int(start) + 1});
     }
-    const size_t cornerCount = fields.size() / 3;
-    if (cornerCount > size_t(INT32_MAX / 4))
+    if (corners.size() > size_t(INT32_MAX / 4))
         return false;
-    ObjFace face{lineNumber, run.corners.size(), int32_t(cornerCount)};
-    for (size_t c = 0; c < cornerCount; ++c) {
-        const Field* f = &fields[3 * c];
-        run.corners.push_back({Resolve(f[0].value, lists.positions.size() / 3),
-                               Resolve(f[1].value, lists.texCoords.size() / 2),
-                               Resolve(f[2].value, lists.normals.size() / 3), f[0].column});
-    }
-    run.faces.push_back(face);
+    run.faces.push_back({lineNumber, run.corners.size(), int32_t(corners.size())});
+    run.corners.insert(run.corners.end(), corners.begin(), corners.end());
     return true;
 }
 
@@ -188,38 +193,68 @@ void ObjBuildMesh(CRootNode& root, ObjRun& run, const ObjLists& lists, const cha
     run.group.clear();
 }
 
-bool ObjStartsWith(std::string_view line, std::string_view head)
+// The statement of a line: its first word (after any blanks); `pos` moves past it.
+std::string_view Statement(std::string_view line, size_t& pos)
 {
-    return line.substr(0, head.size()) == head;
+    pos = 0;
+    return NextWord(line, pos);
+}
+
+// An OBJ file is told by its statements, not by its first characters: every statement up to the
+// first position is one this format has (comments and blank lines aside), and a position comes.
+bool LooksLikeObj(std::string_view text)
+{
+    static constexpr std::string_view kStatements[] = {
+        "v",          "vt",        "vn",    "vp",       "f",        "l",      "p",      "g",
+        "o",          "s",         "mg",    "usemtl",   "mtllib",   "maplib", "usemap", "lod",
+        "shadow_obj", "trace_obj", "bevel", "c_interp", "d_interp", "cstype", "deg",    "bmat",
+        "step",       "curv",      "curv2", "surf",     "parm",     "trim",   "hole",   "scrv",
+        "sp",         "end",       "con",   "ctech",    "stech",    "call",   "csh"};
+    bool found = false, other = false;
+    ForEachLine(text, [&](std::string_view line, int) {
+        if (found || other)
+            return;
+        size_t pos = 0;
+        const std::string_view word = Statement(line, pos);
+        if (word.empty() || word[0] == '#')
+            return;
+        if (word == "v") {
+            found = true;
+            return;
+        }
+        other = std::find(std::begin(kStatements), std::end(kStatements), word) == std::end(kStatements);
+    });
+    return found;
 }
 
 } // namespace
 
 bool ImportObjText(std::string_view text, CRootNode& root, const char* source)
 {
-    if (!ObjStartsWith(text, "v "))
+    if (!LooksLikeObj(text))
         return false;
     ObjLists lists;
     ObjRun run;
     ForEachLine(text, [&](std::string_view line, int number) {
-        if (ObjStartsWith(line, "f ")) {
-            ReadFace(line, number, lists, run, source);
-        } else if (ObjStartsWith(line, "g ")) {
-            size_t pos = 2;
+        size_t pos = 0;
+        const std::string_view word = Statement(line, pos);
+        if (word == "f") {
+            ReadFace(line, pos, number, lists, run, source);
+        } else if (word == "g") {
             run.group = std::string(NextWord(line, pos));
-        } else if (ObjStartsWith(line, "vt ")) {
+        } else if (word == "vt") {
             float t[2];
-            ReadFloats(line, 3, t, 2);
+            ReadFloats(line, pos, t, 2);
             lists.texCoords.insert(lists.texCoords.end(), t, t + 2);
-        } else if (ObjStartsWith(line, "vn ")) {
+        } else if (word == "vn") {
             float n[3];
-            ReadFloats(line, 3, n, 3);
+            ReadFloats(line, pos, n, 3);
             lists.normals.insert(lists.normals.end(), n, n + 3);
-        } else if (ObjStartsWith(line, "v ")) {
+        } else if (word == "v") {
             if (!run.faces.empty())
                 ObjBuildMesh(root, run, lists, source);
             float p[3];
-            ReadFloats(line, 2, p, 3);
+            ReadFloats(line, pos, p, 3);
             lists.positions.insert(lists.positions.end(), p, p + 3);
         }
     });
@@ -234,7 +269,7 @@ CRootNode* ImportObj(const char* path)
     std::string text;
     if (!path || !platform::ReadTextFile(path, text))
         return nullptr;
-    if (!ObjStartsWith(text, "v "))
+    if (!LooksLikeObj(text))
         return nullptr;
     auto root = std::make_unique<CRootNode>(path);
     if (!ImportObjText(text, *root, path))

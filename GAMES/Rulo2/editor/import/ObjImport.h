@@ -5,11 +5,12 @@
 
 class CRootNode;
 
-// Null when the file cannot be read or does not start with "v ". The caller
-// owns the root.
+// Null when the file cannot be read or is no OBJ file: one whose statements
+// before its first position ("v") are all of this format (comments and blank
+// lines aside). The caller owns the root.
 CRootNode* ImportObj(const char* path);
 
 // The same on text already read in text mode: meshes go below `root`, which
 // is prepared; `source` names the file in log lines. False (root untouched)
-// when the text does not start with "v ".
+// when the text is no OBJ file.
 bool ImportObjText(std::string_view text, CRootNode& root, const char* source);

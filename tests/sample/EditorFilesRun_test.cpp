@@ -1,0 +1,476 @@
+// The editor's files as a level designer makes them: the world saved while the display holds
+// the textures at half their size, the world's textures gathered beside it, models imported
+// from OBJ files, wall models split into their two sides, and pictures converted by the tool.
+#include "tests/sample/SampleTestUtil.h"
+
+#include "LIBS/Image/imgImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+// The editor on the sample in `dir` with `script`, ending after `frames` frames; `arguments`
+// come before the world's name.
+int RunEditorWith(const fs::path& dir, const std::string& script, int frames,
+                  const std::string& arguments = "")
+{
+    std::ofstream(dir / "script.txt") << script;
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + arguments +
+                      " Varek.wld > output.txt 2>&1");
+}
+
+// `varek-tool` with `arguments` in `dir`, its output in `out`; its exit code.
+int RunTool(const fs::path& dir, const std::string& arguments, const char* out = "tool.txt")
+{
+    return RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' " + arguments + " > " + out +
+                      " 2>&1");
+}
+
+size_t Occurs(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+uint32_t BigEndian(const std::string& b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
+}
+
+// The "PAGE" chunks of a world file's texture-page section, each whole (entries and pixels).
+std::vector<std::string> Pages(const fs::path& world)
+{
+    const std::string b = ReadText(world);
+    std::vector<std::string> pages;
+    size_t at = b.find(std::string("TEXP\0\0\0\0", 8));
+    if (at == std::string::npos)
+        return pages;
+    at += 8;
+    while (at + 8 <= b.size() && b.compare(at, 4, "PAGE") == 0) {
+        const size_t length = BigEndian(b, at + 4);
+        if (at + 8 + length > b.size())
+            break;
+        pages.push_back(b.substr(at + 8, length));
+        at += 8 + ((length + 3) & ~size_t(3));
+    }
+    return pages;
+}
+
+// How many bytes of two page lists differ (pages of unequal size count whole).
+size_t DifferentBytes(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string none;
+        const std::string& x = i < a.size() ? a[i] : none;
+        const std::string& y = i < b.size() ? b[i] : none;
+        if (x.size() != y.size()) {
+            n += std::max(x.size(), y.size());
+            continue;
+        }
+        for (size_t k = 0; k < x.size(); ++k)
+            n += x[k] != y[k];
+    }
+    return n;
+}
+
+// Whatever halves the textures on the display, "Save World" writes every texture page at its own
+// size as it was stored: the command-line switch, the options' "HighResTextures" off, and a page
+// built anew after one of its textures was dragged in the Texture Manager.
+TEST(EditorFilesRun, TexturePagesAreSavedWholeWhileTheDisplayHalvesThem)
+{
+    const fs::path dir = TempFolder("editor_halved_pages");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::vector<std::string> original = Pages(dir / "Varek.wld");
+    ASSERT_GE(original.size(), 4u);
+    const std::string save = "3 command 32825                 # Save World\n"
+                             "5 command 32771                 # Exit\n";
+
+    int rc = RunEditorWith(dir, save, 8, "-shrinktextures");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(DifferentBytes(Pages(dir / "Varek.wld"), original), 0u) << "-shrinktextures";
+
+    // The options' setting, as the game's options screen leaves it in the registry.
+    const fs::path registry = dir / "config" / "varek" / "user.reg";
+    std::string settings = ReadText(registry);
+    const std::string on = "\"HighResTextures\"=dword:00000001";
+    if (const size_t at = settings.find(on); at != std::string::npos)
+        settings.replace(at, on.size(), "\"HighResTextures\"=dword:00000000");
+    else
+        settings += "\"HighResTextures\"=dword:00000000\n";
+    std::ofstream(registry) << settings;
+    rc = RunEditorWith(dir, save, 8);
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(DifferentBytes(Pages(dir / "Varek.wld"), original), 0u) << "HighResTextures off";
+
+    // The last page's one texture dragged by (40, 20) pixels of the page, the page built again
+    // from its textures: at full size, and with the textures halved, the saved pages are alike.
+    const std::string drag = "2 command 32809                 # Model View\n"
+                             "3 command 32838                 # View Texture-Manager\n"
+                             "5 click left 556 452            # the scroll bar's end: the last page\n"
+                             "7 down left 300 230             # on the texture\n"
+                             "8 move 310 235\n"
+                             "9 move 320 240\n"
+                             "10 move 340 250\n"
+                             "11 up left 340 250\n"
+                             "12 command 32825                # Save World\n"
+                             "14 command 32771                # Exit\n";
+    const fs::path full = dir / "full";
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(full));
+    rc = RunEditorWith(full, drag, 16);
+    ASSERT_EQ(rc, 0) << ReadText(full / "output.txt") << ReadText(full / "log.txt");
+    const std::vector<std::string> dragged = Pages(full / "Varek.wld");
+    ASSERT_EQ(dragged.size(), original.size());
+    EXPECT_NE(dragged.back(), original.back()) << "the entry was dragged";
+    const fs::path halved = dir / "halved";
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(halved));
+    rc = RunEditorWith(halved, drag, 16, "-shrinktextures");
+    ASSERT_EQ(rc, 0) << ReadText(halved / "output.txt") << ReadText(halved / "log.txt");
+    EXPECT_EQ(DifferentBytes(Pages(halved / "Varek.wld"), dragged), 0u);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The picture of a file as 24-bit rows from the top; empty when it does not load.
+std::vector<uint8_t> Picture(const fs::path& file, int* width = nullptr, int* height = nullptr)
+{
+    imgImage image;
+    if (image.load(file.string().c_str()) != 1 || image.convertTo(FMT_RGB_888, ORIGIN_TOP_LEFT) != 1)
+        return {};
+    if (width)
+        *width = image.width;
+    if (height)
+        *height = image.height;
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < image.height; ++y)
+        rows.insert(rows.end(), image.pixels + size_t(y) * size_t(image.bytesPerLine),
+                    image.pixels + size_t(y) * size_t(image.bytesPerLine) + size_t(image.width) * 3);
+    return rows;
+}
+
+// "Accumulate Textures" copies every texture of the world, named in the world as
+// "textures\brick.bmp", into the world's texture folder as a picture of the same pixels.
+TEST(EditorFilesRun, AccumulateTexturesCopiesEveryTextureOfTheWorld)
+{
+    const fs::path dir = TempFolder("editor_accumulate");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc = RunEditorWith(dir,
+                                 "3 command 32942                 # Accumulate Textures\n"
+                                 "4 command 32771                 # Exit\n",
+                                 6);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    const size_t copied = Occurs(log, "Copying '");
+    EXPECT_GE(copied, 10u) << log;
+    size_t made = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir / "textures", ec))
+        made += entry.path().extension() == ".rif";
+    EXPECT_EQ(made, copied);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> brick = Picture(dir / "textures" / "brick.bmp", &w, &h);
+    ASSERT_FALSE(brick.empty());
+    EXPECT_GT(w, 8);
+    EXPECT_EQ(Picture(dir / "textures" / "brick.rif"), brick);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// OBJ files as exporters write them, through `varek-tool model import`: a comment and the
+// material statements before the first position, quads of position/texture corners without
+// normals, and a triangle of plain positions. Each corner is one vertex of the model.
+TEST(EditorFilesRun, TheToolImportsObjFilesOfEveryCornerForm)
+{
+    const fs::path dir = TempFolder("tool_obj_import");
+    std::ofstream(dir / "moai.obj") << "# a statue, as the exporter wrote it\n"
+                                       "mtllib moai.mtl\no moai\n"
+                                       "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 2 -0.5\nv -0.5 2 -0.5\n"
+                                       "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 2 0.5\nv -0.5 2 0.5\n"
+                                       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                       "usemtl stone\ns 1\n"
+                                       "f 1/1 2/2 3/3 4/4\nf 5/1 8/4 7/3 6/2\nf 1/1 5/2 6/3 2/4\n"
+                                       "f 2/1 6/2 7/3 3/4\nf 3/1 7/2 8/3 4/4\nf 5/1 1/2 4/3 8/4\n";
+    std::ofstream(dir / "tri.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (const char* name : {"moai", "tri"}) {
+        SCOPED_TRACE(name);
+        const std::string obj = std::string(name) + ".obj", tmf = std::string(name) + ".tmf";
+        EXPECT_EQ(RunTool(dir, "model import " + obj + " " + tmf), 0) << ReadText(dir / "tool.txt");
+        EXPECT_EQ(RunTool(dir, "model dump " + tmf), 0) << ReadText(dir / "tool.txt");
+    }
+    EXPECT_NE(ReadText(dir / "tool.txt").find(" vertices 3 faces 1"), std::string::npos)
+        << ReadText(dir / "tool.txt");
+    RunTool(dir, "model dump moai.tmf");
+    EXPECT_NE(ReadText(dir / "tool.txt").find(" vertices 24 faces 12"), std::string::npos)
+        << ReadText(dir / "tool.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A 32-bit picture converted to TIFF and back by `varek-tool image convert` keeps every pixel,
+// the colour of those whose alpha is low or 0 included.
+TEST(EditorFilesRun, APictureConvertedToTiffAndBackKeepsItsColourWhereAlphaIsZero)
+{
+    const fs::path dir = TempFolder("tool_tiff_alpha");
+    const uint32_t words[8] = {0x00FF8040u, 0x01FFFFFFu, 0x0480C0E0u, 0x7F123456u,
+                               0x00000000u, 0xFF00FF00u, 0x80FEDCBAu, 0x0040A0F0u};
+    imgImage picture;
+    ASSERT_EQ(picture.allocate(4, 2, FMT_BGRA_8888, ORIGIN_TOP_LEFT), 1);
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(picture.pixels + size_t(i / 4) * size_t(picture.bytesPerLine) + size_t(i % 4) * 4,
+                    &words[i], 4);
+    ASSERT_EQ(picture.save((dir / "mask.tga").string().c_str()), 1);
+    ASSERT_EQ(RunTool(dir, "image convert mask.tga mask.tif"), 0) << ReadText(dir / "tool.txt");
+    ASSERT_EQ(RunTool(dir, "image convert mask.tif back.tga"), 0) << ReadText(dir / "tool.txt");
+    imgImage back;
+    ASSERT_EQ(back.load((dir / "back.tga").string().c_str()), 1);
+    ASSERT_EQ(back.convertTo(FMT_BGRA_8888, ORIGIN_TOP_LEFT), 1);
+    ASSERT_EQ(back.width, 4);
+    ASSERT_EQ(back.height, 2);
+    for (int i = 0; i < 8; ++i) {
+        uint32_t word = 0;
+        std::memcpy(&word, back.pixels + size_t(i / 4) * size_t(back.bytesPerLine) + size_t(i % 4) * 4, 4);
+        EXPECT_EQ(word, words[i]) << "pixel " << i;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A wall of two sides as an OBJ file: its outer side (z -0.1) and its inner side (z +0.1), each
+// a mesh right below the model's root, the corners position/texture as exporters write them.
+void WriteWallObj(const fs::path& file)
+{
+    std::ofstream(file) << "# a wall, two sides\n"
+                           "v 0 0 -0.1\nv 2 0 -0.1\nv 2 2 -0.1\nv 0 2 -0.1\n"
+                           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                           "g outer\nf 1/1 2/2 3/3 4/4\n"
+                           "v 0 0 0.1\nv 2 0 0.1\nv 2 2 0.1\nv 0 2 0.1\n"
+                           "g inner\nf 8/1 7/2 6/3 5/4\n";
+}
+
+// The lines of `varek-tool model dump` for the model file `file` of `dir` that name meshes.
+std::vector<std::string> MeshLines(const fs::path& dir, const std::string& file)
+{
+    RunTool(dir, "model dump " + file, "mesh.txt");
+    std::vector<std::string> meshes;
+    std::istringstream lines(ReadText(dir / "mesh.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("MESH") != std::string::npos || line.find("mesh") != std::string::npos)
+            meshes.push_back(line);
+    return meshes;
+}
+
+// A wall imported from an OBJ file (a comment first, position/texture corners), its inner mesh
+// flagged "Inside" in the Model Tree, placed and dragged into the outside group of a new floor
+// that has no inside group, then "Splitup In/Outside": the wall keeps its outer mesh, its inner
+// twin "wai_..." the inner one, and the twin stands beside the wall in the floor's own group, not
+// in another floor's inside group.
+TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFloor)
+{
+    const fs::path dir = TempFolder("editor_wall_split");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    WriteWallObj(dir / "wa_side.obj");
+    const std::string script = "2 dialog 1536 ok 1152=wa_side.obj\n"
+                               "2 command 32777                      # Import Model...\n"
+                               "3 command 32784                      # View Model-List\n"
+                               "3 command 32837                      # View World-Tree\n"
+                               "4 tree 190 select Models\\Street\\Baum\n"
+                               "4 tree 190 select Models\\wa_side\n"
+                               "5 move 300 350\n"
+                               "6 move 320 360\n"
+                               "7 click left 320 360                 # the wall placed\n"
+                               "8 key F6 press                       # Model View\n"
+                               "9 command 32778                      # View Model-Tree\n"
+                               "10 tree 183 select wa_side\\inner\n"
+                               "10 tree 183 rclick wa_side\\inner\n"
+                               "11 command 32938                     # Inside\n"
+                               "12 key F4 press                      # back to the world\n"
+                               "13 tree 198 rclick unnamed\\Haus_A\n"
+                               "14 dialog 370 ok 1174=Stockwerk_3\n"
+                               "14 command 32894                     # New Group...\n"
+                               "15 tree 198 rclick unnamed\\Haus_A\\Stockwerk_3\n"
+                               "16 dialog 370 ok 1174=aussen\n"
+                               "16 command 32894                     # New Group...\n"
+                               "17 tree 198 drag unnamed\\wa_side -> unnamed\\Haus_A\\Stockwerk_3\\aussen\n"
+                               "19 tree 190 rclick Models\\wa_side\n"
+                               "20 command 32920                     # Splitup In/Outside\n"
+                               "21 tree 190 rclick Models\\wa_side\n"
+                               "22 dialog 1537 ok 1152=outer.tmf\n"
+                               "22 command 32782                     # Save Model...\n"
+                               "23 tree 190 rclick Models\\wai_side\n"
+                               "24 dialog 1537 ok 1152=inner.tmf\n"
+                               "24 command 32782                     # Save Model...\n"
+                               "25 command 32825                     # Save World\n"
+                               "27 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 29);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const std::vector<std::string> outer = MeshLines(dir, "outer.tmf"), inner = MeshLines(dir, "inner.tmf");
+    ASSERT_EQ(outer.size(), 1u) << ReadText(dir / "mesh.txt");
+    EXPECT_NE(outer[0].find("'outer'"), std::string::npos) << outer[0];
+    ASSERT_EQ(inner.size(), 1u) << ReadText(dir / "mesh.txt");
+    EXPECT_NE(inner[0].find("'inner'"), std::string::npos) << inner[0];
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const size_t floor = dump.find("group \"Stockwerk_3\"");
+    ASSERT_NE(floor, std::string::npos) << dump;
+    const size_t outside = dump.find("group \"aussen\"", floor);
+    ASSERT_NE(outside, std::string::npos) << dump;
+    const size_t next = dump.find("group \"Stockwerk_1\"", outside);
+    ASSERT_NE(next, std::string::npos) << dump;
+    const std::string own = dump.substr(outside, next - outside);
+    EXPECT_NE(own.find("\"wa_side\""), std::string::npos) << own;
+    EXPECT_NE(own.find("\"wai_side\""), std::string::npos) << own;
+    EXPECT_EQ(Occurs(dump, "\"wai_side\" at"), 1u) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The first row between y0 and y1 where most pixels of the columns x0 .. x1 show the tree's
+// selection highlight (dark blue); -1 when there is none.
+int HighlightTop(const std::vector<uint8_t>& bmp, int x0, int x1, int y0, int y1)
+{
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    for (int y = y0; y < y1; ++y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            n += BmpPixel(bmp, x, y, &w, &h, &rgb) && (rgb & 0xFF) > 80 && (rgb >> 16) < 60 &&
+                 ((rgb >> 8) & 0xFF) < 90;
+        if (2 * n > x1 - x0)
+            return y;
+    }
+    return -1;
+}
+
+// How wide the dark text is in rows y0 .. y1 of the columns x0 .. x1 (0: none).
+int TextWidth(const std::vector<uint8_t>& bmp, int x0, int x1, int y0, int y1)
+{
+    int w = 0, h = 0, left = x1, right = x0 - 1;
+    uint32_t rgb = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (BmpPixel(bmp, x, y, &w, &h, &rgb) && (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
+// Variants imported before the model they vary ("Kiste[rot]", "Kiste[blau]", then "Kiste") stay
+// in the Model List under it, sorted ("Kiste[blau]" shown first, right below "Kiste"), however
+// often the list is filled again.
+TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
+{
+    const fs::path dir = TempFolder("editor_variants");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    for (const char* name : {"Kiste[rot].obj", "Kiste[blau].obj", "Kiste.obj", "Fass.obj"})
+        std::ofstream(dir / name) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string script = "2 command 32784                      # View Model-List\n"
+                               "3 dialog 1536 ok 1152=Kiste[rot].obj\n"
+                               "3 command 32777                      # Import Model...\n"
+                               "4 dialog 1536 ok 1152=Kiste[blau].obj\n"
+                               "4 command 32777\n"
+                               "5 dialog 1536 ok 1152=Kiste.obj\n"
+                               "5 command 32777\n"
+                               "6 dialog 1536 ok 1152=Fass.obj\n"
+                               "6 command 32777\n"
+                               "7 tree 190 select Models\\Kiste\\Kiste[rot]\n"
+                               "7 tree 190 select Models\\Kiste\\Kiste[blau]\n"
+                               "8 tree 190 select Models\\Kiste\n"
+                               "9 snapshot list.bmp\n"
+                               "10 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 12);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The Model List stands at 0, 250 (260 x 230); its rows are 20 pixels high.
+    const std::vector<uint8_t> list = ReadBytes(dir / "list.bmp");
+    const int top = HighlightTop(list, 45, 90, 250, 480);
+    ASSERT_GT(top, 250) << "the selected \"Kiste\"";
+    const int first = TextWidth(list, 70, 250, top + 20, top + 40);
+    const int second = TextWidth(list, 70, 250, top + 40, top + 60);
+    EXPECT_GT(second, 0);
+    EXPECT_GT(first, second) << "\"Kiste[blau]\" is wider than \"Kiste[rot]\"";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A terrain of the default 30 x 30 made in the editor: a heightmap that rises from a flat middle
+// to the corners, with a yellow family in the valley and a cyan one on the slopes. Saved, loaded
+// again and looked at from near one of its corners, far from its middle: it is drawn there, as
+// its group's bounds hold the whole terrain.
+TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
+{
+    const fs::path dir = TempFolder("editor_terrain_corner");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::create_directories(dir / "tex");
+    fs::create_directories(dir / "gen");
+    ASSERT_TRUE(SavePicture(dir / "map.tif", 16, 16, [](int x, int y) {
+        const double d = std::hypot(x - 7.5, y - 7.5);
+        const uint32_t v = uint32_t(std::clamp((d - 2.5) * 8.0, 0.0, 255.0));
+        return v << 16 | v << 8 | v;
+    }));
+    ASSERT_TRUE(SavePicture(dir / "tex" / "LOW_V0.tif", 8, 8, [](int, int) { return 0xE6E614u; }));
+    ASSERT_TRUE(SavePicture(dir / "tex" / "HIGH_V0.tif", 8, 8, [](int, int) { return 0x14E6E6u; }));
+    std::ofstream(dir / "rules.txt") << "texturepath_standard " << (dir / "tex").string() << "\n"
+                                     << "texturepath_generated " << (dir / "gen").string() << "\n"
+                                     << "family 0 low\nfamily 1 high\n"
+                                        "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
+                                        "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
+    const std::string make = "3 command 32837                      # View World-Tree\n"
+                             "4 tree 198 select unnamed\n"
+                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 control 198 33015                  # New Terrain...\n"
+                             "6 tree 198 select unnamed\\Hill\\Hill\n"
+                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
+                             "8 dialog 1536 ok 1152=map.tif\n"
+                             "8 control 432 1324                   # Browse... the heightmap\n"
+                             "9 dialog 1536 ok 1152=rules.txt\n"
+                             "9 control 432 1325                   # Browse... the rule file\n"
+                             "10 control 432 1327                  # Recalc\n"
+                             "12 command 32825                     # Save World\n"
+                             "14 command 32771                     # Exit\n";
+    int rc = RunEditorWith(dir, make, 16);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    ASSERT_NE(DumpAfterFirstLine(dir, "Varek.wld").find("terrain \"Hill\""), std::string::npos);
+
+    // Looking along +z at a point 13 units out on both axes: the corner's slope fills the view.
+    const std::string look = "2 dialog 431 ok 1189=13 1190=3 1191=13\n"
+                             "2 key CONTROL down\n"
+                             "2 key D press                        # Position Camera\n"
+                             "2 key CONTROL up\n"
+                             "4 snapshot corner.bmp\n"
+                             "5 command 32771                      # Exit\n";
+    rc = RunEditorWith(dir, look, 7);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    // Yellow in the valley, cyan on the slope, lit or not.
+    const auto terrain = [](int r, int g, int b) {
+        return (r > b + 80 && g > b + 80 && std::abs(r - g) < 40) ||
+               (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
+    };
+    EXPECT_GT(CountFilePixels(dir / "corner.bmp", terrain, 260), 8000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace

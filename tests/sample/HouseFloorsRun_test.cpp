@@ -1,0 +1,81 @@
+// The houses are drawn cut open at the floor the hero stands on: planning the burglary, the hero
+// picks the target's front door, goes in and walks up its stairs. On the ground floor the upper
+// floor is left out and the view looks into the room; once he is on the stairs the upper floor is
+// his, and it is drawn (its walls and the roof over it).
+#include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleTestUtil.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+
+class HouseFloorsRun : public GameInstallation
+{
+};
+
+// Where the "where" line of the log that was written at `clock` puts the hero, or false.
+bool HeroAt(const std::string& log, int clock, float* x, float* y, float* z)
+{
+    const size_t at = log.find("Where Hero at " + std::to_string(clock) + " ms: ");
+    return at != std::string::npos &&
+           std::sscanf(log.c_str() + log.find(": ", at) + 2, "%f %f %f", x, y, z) == 3;
+}
+
+// The wooden stairs run along the south wall of the target's ground floor, their top at 0.74.
+const std::string kInAndUpTheStairs =
+    "1060 wheel 3\n"
+    "1090 move 216 437         # record again\n"
+    "1092 down left\n"
+    "1094 up left\n"
+    "1100 move 240 200         # the front door's leaf\n"
+    "1101 down left\n"
+    "1118 bubble middle\n"
+    "1120 up left\n"
+    "1140 wheel -3\n"
+    "1175 click left 150 200   # in, by the safe\n"
+    "1282 wheel -4\n"
+    "1284 down right 480 240   # the view tipped to look down into the room\n"
+    "1285 move 440 240\n"
+    "1286 move 400 240\n"
+    "1287 move 360 240\n"
+    "1288 move 320 240\n"
+    "1289 move 280 240\n"
+    "1290 move 240 240\n"
+    "1291 move 200 240\n"
+    "1292 move 160 240\n"
+    "1294 up right 160 240\n" +
+    ClickAt(1296, 216, 437, "record again") + "1302 click left 100 370   # towards the stairs\n" +
+    ClickAt(1362, 216, 437, "record again") + "1368 click left 340 370\n1421 wheel -8\n" +
+    ClickAt(1444, 216, 437, "record again") +
+    "1450 click left 240 364   # high up the stairs\n"
+    "1500 where Hero\n"
+    "1500 snapshot ground_floor.bmp\n"
+    "1560 where Hero\n"
+    "1560 snapshot stairs.bmp\n";
+
+TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
+{
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor << kInAndUpTheStairs;
+    ASSERT_EQ(RunScriptedGame(dir, 1562), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    float x = 0, y = 0, z = 0;
+    // By the foot of the stairs on the ground floor, then high up them.
+    ASSERT_TRUE(HeroAt(log, 20120, &x, &y, &z)) << log;
+    EXPECT_LT(y, 0.03f);
+    ASSERT_TRUE(HeroAt(log, 22520, &x, &y, &z)) << log;
+    EXPECT_GT(y, 0.37f) << "the upper half of the stairs";
+
+    // Above the hero: on the ground floor the room's blue and white tiles, seen from above with the
+    // upper floor and roof left out; on the stairs the red roof over the upper floor.
+    const SRegion below = Mean(ReadBytes(dir / "ground_floor.bmp"), 250, 40, 450, 200);
+    EXPECT_GT(below.b, below.r) << "the tiled floor of the room";
+    const SRegion above = Mean(ReadBytes(dir / "stairs.bmp"), 250, 40, 450, 200);
+    EXPECT_GT(above.r, above.b + 40) << "the roof of the upper floor";
+    EXPECT_GT(above.r, above.g + 20) << "the roof of the upper floor";
+}
+
+} // namespace
