@@ -17,10 +17,12 @@ class HouseFloorsRun : public GameInstallation
 {
 };
 
-// Where the "where" line of the log that was written at `clock` puts the hero, or false.
-bool HeroAt(const std::string& log, int clock, float* x, float* y, float* z)
+// Where the `n`th "where" line of the log (0 for the first) puts the hero, or false.
+bool HeroAt(const std::string& log, int n, float* x, float* y, float* z)
 {
-    const size_t at = log.find("Where Hero at " + std::to_string(clock) + " ms: ");
+    size_t at = log.find("Where Hero at ");
+    for (; at != std::string::npos && n > 0; --n)
+        at = log.find("Where Hero at ", at + 1);
     return at != std::string::npos &&
            std::sscanf(log.c_str() + log.find(": ", at) + 2, "%f %f %f", x, y, z) == 3;
 }
@@ -36,7 +38,8 @@ const std::string kInAndUpTheStairs =
     "1118 bubble middle\n"
     "1120 up left\n"
     "1140 wheel -3\n"
-    "1175 click left 150 200   # in, by the safe\n"
+    "1173 move 140 185\n"
+    "1175 click left 140 185   # by the door, the hand having shut it\n"
     "1282 wheel -4\n"
     "1284 down right 480 240   # the view tipped to look down into the room\n"
     "1285 move 440 240\n"
@@ -52,8 +55,8 @@ const std::string kInAndUpTheStairs =
     ClickAt(1362, 216, 437, "record again") + "1368 click left 340 370\n1421 wheel -8\n" +
     ClickAt(1444, 216, 437, "record again") +
     "1450 click left 240 364   # high up the stairs\n"
-    "1500 where Hero\n"
-    "1500 snapshot ground_floor.bmp\n"
+    "1480 where Hero\n"
+    "1480 snapshot ground_floor.bmp\n"
     "1560 where Hero\n"
     "1560 snapshot stairs.bmp\n";
 
@@ -64,9 +67,9 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     const std::string log = ReadText(dir / "log.txt");
     float x = 0, y = 0, z = 0;
     // By the foot of the stairs on the ground floor, then high up them.
-    ASSERT_TRUE(HeroAt(log, 20120, &x, &y, &z)) << log;
+    ASSERT_TRUE(HeroAt(log, 0, &x, &y, &z)) << log;
     EXPECT_LT(y, 0.03f);
-    ASSERT_TRUE(HeroAt(log, 22520, &x, &y, &z)) << log;
+    ASSERT_TRUE(HeroAt(log, 1, &x, &y, &z)) << log;
     EXPECT_GT(y, 0.37f) << "the upper half of the stairs";
 
     // Above the hero: on the ground floor the room's blue and white tiles, seen from above with the

@@ -75,6 +75,7 @@ const std::string kRoadNewGameToThePhone =
     "181 move 0 240\n"
     "182 up right 0 240\n"
     "200 click left 250 130  # down the west pavement\n"
+    "300 move 150 60         # off Haus_A's front door, where the pointer rested\n"
     "302 click left 150 60   # by the bar\n"
     "420 click left 390 210  # the terrace, by the fence\n"
     "550 point Ede\n"

@@ -503,13 +503,15 @@ void CLevel::MakeDoorsAndWindows()
     // The door in its opening: x across the opening centred on 0, the wall from
     // z 0 to the wall thickness, inside towards +z. A model stands at the centre
     // of its bounds, and the path finder lays a door's passage across the wall
-    // through that point, along the door's shorter side: the mats inside and
-    // outside put the centre into the middle of the wall (and keep the bounds of
-    // the open and the closed door equal), the casing on the outer face makes the
-    // door wider than deep. A door stays open while its opener stands within 0.3
-    // of that centre, half the door's height above the floor: the places to work
-    // it from lie close before and behind it.
-    const float w = kDoorW, h = kDoorH, t = kWallT, casing = 0.14f, mat = w - 0.03f;
+    // through that point, along the door's shorter side: two leaves that swing
+    // inwards, a mat as deep as a leaf inside and outside (the centre in the
+    // middle of the wall, the bounds of the open and the closed door equal) and a
+    // casing on the outer face that makes the door wider than deep. A door stays
+    // open while its opener stands within 0.3 of that centre, half the door's
+    // height above the floor: the places to work it from lie close before and
+    // behind it. Kept small, the door's picking sphere leaves the pavement beyond
+    // it to the walk clicks.
+    const float w = kDoorW, h = kDoorH, t = kWallT, casing = 0.03f, leafW = w / 2 - 0.015f;
     auto door = [&](const std::string& name, bool open, int turns) {
         CMeshBuilder b;
         b.SetTurns(turns);
@@ -520,15 +522,18 @@ void CLevel::MakeDoorsAndWindows()
         b.Box(frame, CVector(-w / 2 - casing, 0.05f, -0.006f), CVector(-w / 2, h, 0));
         b.Box(frame, CVector(w / 2, 0.05f, -0.006f), CVector(w / 2 + casing, h, 0));
         const int leaf = b.Material(Look("door", 1.0f));
-        if (open)
-            b.Box(leaf, CVector(-w / 2 + 0.015f, 0.002f, t),
-                  CVector(-w / 2 + 0.035f, h - 0.017f, t + w - 0.03f));
-        else
-            b.Box(leaf, CVector(-w / 2 + 0.015f, 0.002f, t / 2 - 0.01f),
-                  CVector(w / 2 - 0.015f, h - 0.017f, t / 2 + 0.01f));
+        for (const float side : {-1.0f, 1.0f}) {
+            const float jamb = side * (w / 2 - 0.015f);
+            if (open)
+                b.Box(leaf, CVector(std::min(jamb, jamb - side * 0.02f), 0.002f, t),
+                      CVector(std::max(jamb, jamb - side * 0.02f), h - 0.017f, t + leafW));
+            else
+                b.Box(leaf, CVector(std::min(jamb, side * 0.001f), 0.002f, t / 2 - 0.01f),
+                      CVector(std::max(jamb, side * 0.001f), h - 0.017f, t / 2 + 0.01f));
+        }
         const int matting = b.Material(Plain(0.35f, 0.25f, 0.18f));
-        b.Box(matting, CVector(-w / 2, 0, t), CVector(w / 2, 0.004f, t + mat), 16);
-        b.Box(matting, CVector(-w / 2, 0, -mat), CVector(w / 2, 0.004f, 0), 16);
+        b.Box(matting, CVector(-w / 2, 0, t), CVector(w / 2, 0.004f, t + leafW), 16);
+        b.Box(matting, CVector(-w / 2, 0, -leafW), CVector(w / 2, 0.004f, 0), 16);
         const SModel m = AddModel(name.c_str(), b, folder);
         AddAttackPoints(m, {CVector(0, 0, t / 2 - 0.1f), CVector(0, 0, t / 2 + 0.1f)}, turns);
         return m;

@@ -124,13 +124,16 @@ bool CDoorTask::Update(CObjectLogic& logic)
         }
     }
     if (logic.animationEnded) {
+        // The swing answers the order that started it, also when the door was opened by another
+        // (a crack, a guard) and the hero shut it: an order left unanswered holds the plan's
+        // recording from taking the next one.
         if (logic.IsCurrentAnimation("OPENING")) {
             logic.SetOpenState(true);
             logic.PlayAnimation("OPEN");
-            if (IsHero(opener))
+            if (IsHero(opener) || feedbackId_ != 0)
                 RefreshRecordHighlight(feedbackId_);
         } else if (logic.IsCurrentAnimation("CLOSING")) {
-            if (IsHero(opener))
+            if (IsHero(opener) || feedbackId_ != 0)
                 RefreshRecordHighlight(feedbackId_);
             logic.PlayAnimation("CLOSED");
             opener = nullptr;
