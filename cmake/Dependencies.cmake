@@ -11,7 +11,8 @@ find_package(litehtml CONFIG REQUIRED)
 # A build of static libraries takes the page library's archive (same headers and
 # flags as its shared form): the shared form loads and binds the shared C++
 # run-time at every program start, varek-tool's short runs included.
-set(VAREK_LITEHTML litehtml)
+# The page view also runs the page library's HTML parser by itself (to measure a page's depth).
+set(VAREK_LITEHTML litehtml gumbo)
 if(NOT VAREK_SHARED_LIBS AND TARGET litehtml-static)
   get_target_property(varek_litehtml_archive litehtml-static IMPORTED_LOCATION_NONE)
   if(varek_litehtml_archive AND EXISTS "${varek_litehtml_archive}")

@@ -199,9 +199,15 @@ endfunction()
 
 # varek_fuzz(NAME SOURCES <files> [DEPS <targets>]): a libFuzzer target.
 # Its seed inputs live in fuzz/corpus/<NAME>/ when that folder exists.
+# MAX_LEN: the longest input the fuzzer may make, for formats whose faults lie deep (the
+# default stops at the corpus's longest file or 4 KB); the test command passes the flags of
+# <fuzzer>.options beside the program.
 function(varek_fuzz name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "MAX_LEN" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(A_MAX_LEN)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.options "-max_len=${A_MAX_LEN}\n")
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

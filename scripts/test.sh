@@ -133,7 +133,10 @@ runfuzzer() {
   # memory still held at the end of a run is a leak.
   # What a fuzzer finds is kept in the build folder, not in the checkout.
   mkdir -p build-asan/fuzz-findings
-  "$f" -max_total_time=4 -timeout=10 -detect_leaks=1 -rss_limit_mb=4096 -print_final_stats=0 \
+  # A fuzzer of a nested format may make longer inputs than the default (its .options).
+  local options=()
+  if [ -f "$f.options" ]; then read -ra options <"$f.options"; fi
+  "$f" -max_total_time=4 -timeout=10 -detect_leaks=1 -rss_limit_mb=4096 -print_final_stats=0 "${options[@]}" \
     "-artifact_prefix=build-asan/fuzz-findings/$name-" "$work" >"$fuzzlogs/$name.log" 2>&1
   echo $? >"$fuzzlogs/$name.rc"
   set -e

@@ -1,6 +1,7 @@
 // Loading and saving generated worlds of 5,000 to 80,000 nodes (25 to 400
 // models, about 2.5 to 40 MB), in the game and in the editor, against a plain
-// read and a plain atomic write of the same bytes in the same run. The first
+// read and a plain atomic write of the same bytes in the same run; and loads of
+// worlds whose nodes all lead to one node (10,000 to 160,000 of them). The first
 // argument is the node count, the second the model count; MB/s is the
 // bytes-per-second figure of each.
 #include <benchmark/benchmark.h>
@@ -110,6 +111,42 @@ std::string MakeWorld(int nodes, int modelCount)
     }
 }
 
+// One node that every other leads to, as a town's square or a big hall may be: the nodes stand
+// in a row beside the hub, which leads back to every second of them; the load's repair adds the
+// other ways back. The entries are made directly, as a load makes them: adding them one by one
+// checks the hub's whole list each time.
+std::string MakeHubWorld(int nodes)
+{
+    GameModeFlag = 0;
+    CreateWorldRoots();
+    ClearWorld();
+    auto* group = new CWorldObject("hub group");
+    WorldRoot->AddChild(group);
+    auto* hub = new CWorldObject("hub");
+    group->AddChild(hub);
+    hub->connections.reserve(size_t(nodes / 2 + 1));
+    for (int n = 0; n < nodes; ++n) {
+        auto* node = new CWorldObject;
+        node->position = CVector(float(n % 100), 0, float(n / 100));
+        group->AddChild(node);
+        SConnection out;
+        out.target = hub;
+        node->connections.push_back(out);
+        hub->incoming.push_back(node);
+        if (n % 2 == 0) {
+            SConnection back;
+            back.target = node;
+            hub->connections.push_back(back);
+            node->incoming.push_back(hub);
+        }
+    }
+    const fs::path file = fs::temp_directory_path() / ("varek-bench-" + std::to_string(::getpid()) + "-hub-" +
+                                                       std::to_string(nodes) + ".wld");
+    SaveWorld(file.c_str());
+    ClearWorld();
+    return file.string();
+}
+
 struct SWorldFiles
 {
     std::map<int, std::string> paths;
@@ -207,6 +244,51 @@ void BM_SaveWorld(benchmark::State& state)
     fs::remove(bak.replace_extension(".bak"));
 }
 
+// A hub world of the given node count, made once per size.
+const std::string& HubWorldPath(const benchmark::State& state)
+{
+    static SWorldFiles files;
+    const int nodes = int(state.range(0));
+    auto it = files.paths.find(nodes);
+    if (it == files.paths.end())
+        it = files.paths.emplace(nodes, MakeHubWorld(nodes)).first;
+    return it->second;
+}
+
+// Loads of a world whose nodes all lead to one, with the repair that adds the ways back (the
+// editor's load runs it, the game's start); the clear that follows is timed too,
+// as a program clears the world before it loads the next. Each step must stay linear in the
+// number of paths: one of 300,000 paths took minutes where it now takes a fraction of a second.
+void HubBench(benchmark::State& state, uint8_t game)
+{
+    const std::string& path = HubWorldPath(state);
+    const fs::path cwd = fs::current_path();
+    InstallNavigation();
+    for (auto _ : state) {
+        GameModeFlag = game;
+        std::string error;
+        if (!LoadWorld(path.c_str(), LOADWORLD_OPEN, &error)) {
+            state.SkipWithError(("the world did not load: " + error).c_str());
+            break;
+        }
+        if (game)
+            CWorldObject::RepairConnections(WorldRoot); // as game initialisation does
+        ClearWorld();
+    }
+    fs::current_path(cwd);
+    state.counters["paths"] = double(state.range(0) + state.range(0) / 2);
+}
+
+void BM_LoadHubWorldGame(benchmark::State& state)
+{
+    HubBench(state, 1);
+}
+
+void BM_LoadHubWorldEditor(benchmark::State& state)
+{
+    HubBench(state, 0);
+}
+
 } // namespace
 
 // Sizes as node and model counts; each figure sits beside its reference.
@@ -222,6 +304,8 @@ BENCHMARK(BM_LoadWorldGame)->Apply(Sizes);
 BENCHMARK(BM_LoadWorldEditor)->Apply(Sizes);
 BENCHMARK(BM_PlainWrite)->Apply(Sizes);
 BENCHMARK(BM_SaveWorld)->Apply(Sizes);
+BENCHMARK(BM_LoadHubWorldGame)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHubWorldEditor)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Tutorial pages are files people edit: any bytes, taken as a Windows-1252 page,
-// lay out and paint without a fault at a narrow and a wide size.
+// lay out and paint without a fault at a narrow and a wide size. Deep pages come from
+// short inputs (see DepthInput.h).
+#include "fuzz/DepthInput.h"
 #include "platform/browser/Browser.h"
 
 #include <cstdint>
@@ -19,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return name;
     }();
     {
+        const std::string page = ExpandDepth(data, size);
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        out.write(page.data(), std::streamsize(page.size()));
     }
     platform::Browser browser([](const std::string&) {});
     browser.Navigate(file);

@@ -1,5 +1,7 @@
 // Style sheets of tutorial pages: any bytes as the sheet a page links (which may import
 // itself), laid out and painted with a page of the usual parts at a narrow and a wide size.
+// Deep sheets come from short inputs (see DepthInput.h).
+#include "fuzz/DepthInput.h"
 #include "platform/browser/Browser.h"
 
 #include <cstdint>
@@ -41,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const StylePageFolder pages;
     {
+        const std::string sheet = ExpandDepth(data, size);
         std::ofstream out(pages.folder / "s.css", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        out.write(sheet.data(), std::streamsize(sheet.size()));
     }
     platform::Browser browser([](const std::string&) {});
     browser.Navigate((pages.folder / "page.htm").string());

@@ -64,6 +64,10 @@ size_t TooDeepTable(const std::string& html)
     return std::string::npos;
 }
 
+// The renderer lays out, styles and paints its tree by recursion: a page nested deeper than
+// this is cut where it passes it (a tutorial page needs a few dozen levels).
+constexpr int kMaxPageDepth = 128;
+
 } // namespace
 
 Browser::Browser(LogFn log) : page_(std::make_unique<Page>()), log_(std::move(log))
@@ -103,12 +107,23 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
     page_->document.reset();
     page_->container.SetPageFolder(folder);
     if (!utf8.empty()) {
-        std::string html = browser::ConvertLegacyMarkup(utf8);
+        int cutSheets = 0;
+        std::string html = browser::ConvertLegacyMarkup(utf8, &cutSheets);
+        if (cutSheets > 0)
+            log_(location + ": a style sheet nested deeper than " +
+                 std::to_string(browser::kMaxStyleNesting) + " levels or with a selector of more than " +
+                 std::to_string(browser::kMaxStyleParts) + " parts; the sheet is cut there");
         const size_t cut = TooDeepTable(html);
         if (cut != std::string::npos) {
             // The page is shown up to the table too deep to lay out.
             html.resize(cut);
             log_(location + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +
+                 " levels; the page is cut there");
+        }
+        const size_t deep = browser::TooDeepElement(html, kMaxPageDepth);
+        if (deep != std::string::npos) {
+            html.resize(deep);
+            log_(location + ": elements nested deeper than " + std::to_string(kMaxPageDepth) +
                  " levels; the page is cut there");
         }
         page_->document =

@@ -334,7 +334,7 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
 
 } // namespace
 
-std::string ConvertLegacyMarkup(std::string_view html)
+std::string ConvertLegacyMarkup(std::string_view html, int* cutSheets)
 {
     std::string out;
     out.reserve(html.size() + html.size() / 8);
@@ -384,7 +384,16 @@ std::string ConvertLegacyMarkup(std::string_view html)
             size_t close = i;
             while (close < n && !(html[close] == '<' && StartsWithNoCase(html, close, "</" + tag.name)))
                 ++close;
-            out.append(html.substr(i, close - i));
+            std::string_view body = html.substr(i, close - i);
+            if (tag.name == "style") {
+                const size_t cut = TooComplexStyle(body);
+                if (cut != std::string_view::npos) {
+                    body = body.substr(0, cut);
+                    if (cutSheets)
+                        ++*cutSheets;
+                }
+            }
+            out.append(body);
             i = close;
         }
     }

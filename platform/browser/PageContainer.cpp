@@ -324,6 +324,14 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
     std::ifstream in(file, std::ios::binary);
     if (in)
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const size_t cut = TooComplexStyle(text);
+    if (cut != std::string::npos) {
+        text.resize(cut);
+        if (log)
+            log(file.string() + ": a style sheet nested deeper than " + std::to_string(kMaxStyleNesting) +
+                " levels or with a selector of more than " + std::to_string(kMaxStyleParts) +
+                " parts; the sheet is cut there");
+    }
 }
 
 void PageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& /*bdr_radius*/,

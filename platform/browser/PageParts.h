@@ -22,8 +22,22 @@ const char* MasterStyleSheet();
 
 // Old attributes (bgcolor, align, font color and size, table widths and padding,
 // image spacing) become the equal inline style, ahead of the tag's own style so
-// that an author's style still wins. Everything else is copied unchanged.
-std::string ConvertLegacyMarkup(std::string_view html);
+// that an author's style still wins. Everything else is copied unchanged, but for a style
+// element's sheet too complex to read (see TooComplexStyle), which is cut and counted in
+// `cutSheets`.
+std::string ConvertLegacyMarkup(std::string_view html, int* cutSheets = nullptr);
+
+// Where a page must be cut so that no element lies more than `maxDepth` deep (the renderer
+// walks its tree by recursion, and its work grows with the depth), or npos.
+size_t TooDeepElement(std::string_view html, int maxDepth);
+
+// Nesting of blocks and brackets, and the compound parts of one selector, that a style sheet
+// may have: the renderer reads both by recursion, in time growing with their square, and
+// matches a selector against the page in time that grows steeply with its parts.
+constexpr int kMaxStyleNesting = 8;
+constexpr int kMaxStyleParts = 8;
+// Where a style sheet must be cut (at the start of the rule that passes a limit above), or npos.
+size_t TooComplexStyle(std::string_view css);
 
 // An image decoded to 32-bit pixels 0xAARRGGBB, rows top first.
 struct PageImage

@@ -199,8 +199,8 @@ TEST_F(Cars, BindingPlansToTheGivenTargetAndTheCarDrivesThereAndStops)
     EXPECT_NEAR(carObject->position.x, 3.0f, 0.05f);
     EXPECT_NEAR(carObject->position.z, -0.25f, 0.05f);
     EXPECT_NEAR(car->travelled, car->pathLength, 0.05f);
-    // Facing +x: the node's yaw is the way's yaw plus a quarter turn.
-    EXPECT_NEAR(carObject->angle, 3.1415927f, 0.05f);
+    // Facing +x: the node's yaw is the way's yaw (a car model faces its own +z).
+    EXPECT_NEAR(carObject->angle, 1.5707964f, 0.05f);
     EXPECT_EQ(car->currentPiece, road[3]);
 }
 
@@ -377,6 +377,29 @@ TEST_F(Cars, StandingCarsAreTheObstacles)
     ASSERT_GT(car->speed, 0.0f);
     CollectStandingCars(standing);
     EXPECT_EQ(std::count(standing.begin(), standing.end(), carObject), 0);
+}
+
+// A car that stands in the lane just past the end of another's way: the other stops a body's
+// length and half its look-ahead short of it, where it drove up to the car's middle before.
+TEST_F(Cars, ACarStopsShortOfACarStandingJustPastTheEndOfItsWay)
+{
+    CCar* car = BoundCar(5, true, {3, 0, 0});
+    ASSERT_TRUE(car->isDriving);
+    const float end = car->wayPoints.back().position.x;
+    CWorldObject* front = PlaceCar(*world, {end + 0.3f, 0, -0.25f}, 1.5707964f, CarModel());
+    CCar* standing = CarOf(front);
+    ASSERT_NE(standing->BindModel(front->objectLogic, {4.5f, 0, 0}, true), 0);
+    ASSERT_FALSE(standing->wayPoints.empty());
+    SetVisibility(carObject, VIS_INSIDE);
+    SetVisibility(front, VIS_INSIDE);
+    for (int frame = 0; frame < 400; ++frame) {
+        GameClock.gameClock += 40;
+        car->Drive(carObject);
+    }
+    const float gap = standing->position.x - car->position.x;
+    const float bodies = 0.4f; // two half lengths of the car's box
+    EXPECT_GE(gap, bodies + car->lookAhead * 0.5f) << "stopped at " << car->position.x << ", end " << end;
+    EXPECT_FLOAT_EQ(car->speed, 0.0f);
 }
 
 TEST_F(Cars, AStandingCarBesideAWideRoadJoinsItsSideLine)

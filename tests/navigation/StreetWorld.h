@@ -104,7 +104,7 @@ inline CWorldObject* PlaceCar(World& world, const CVector& at, float yaw, CModel
     CWorldObject* car = world.Object("car", KIND_CAR, at, {"STAND"});
     world.entries.emplace_back(model);
     car->Definition()->firstState->modelEntry = model;
-    car->angle = yaw + 1.5707964f;
+    car->angle = yaw;
     CObjectLogic* logic = car->objectLogic;
     logic->conditions = CKindState::Create(KIND_CAR);
     uint32_t* values = logic->ownKindData->Values();

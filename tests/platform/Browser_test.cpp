@@ -430,3 +430,78 @@ TEST_F(BrowserTest, LinksPicturesAndStyleSheetsOutsideTheRootsAreRefused)
         refused += line.find("refused, it leads outside the installation folder") != std::string::npos;
     EXPECT_EQ(refused, 2) << ::testing::PrintToString(log);
 }
+
+// The renderer walks a page's tree and reads a style sheet's rules by recursion: 50,000 levels
+// of any element overflowed the stack, and long selectors or deep blocks in a sheet took minutes.
+// Each such page shows what comes before the cut, quickly, and says where it was cut.
+TEST_F(BrowserTest, PagesAndStyleSheetsNestedTooDeepAreCutAndShowWhatComesBefore)
+{
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    // Formatting tags the parser opens again by themselves after their block closed.
+    const auto numbered = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s + std::to_string(i) + ">";
+        return out;
+    };
+    const std::string before = "<body style='margin:0' bgcolor=#102030><div style='height:20px;"
+                               "background-color:#C04000'></div>";
+    const std::string sheetBefore = "<style>body{margin:0;background-color:#102030}</style>";
+    struct Case
+    {
+        const char* name;
+        std::string page;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"divs", before + repeat("<DIV>", 50000) + "deep", "elements nested deeper than 128 levels"},
+        {"spans", before + repeat("<span>", 50000) + "deep", "elements nested deeper than 128 levels"},
+        {"lists", before + repeat("<ul><li>", 30000) + "deep", "elements nested deeper than 128 levels"},
+        {"fonts", before + repeat("<font size=2><b>", 30000) + "deep",
+         "elements nested deeper than 128 levels"},
+        // 100 levels of formatting opened again after their block, with 100 more inside.
+        {"reopened", before + "<div>" + numbered("<b id=", 100) + "</div>x<div>" + repeat("<u>", 100) + "z",
+         "elements nested deeper than 128 levels"},
+        {"selector", sheetBefore + "<style>" + repeat("div ", 50000) + "{color:red}</style><p>x",
+         "a style sheet nested deeper than 8 levels or with a selector of more than 8 parts"},
+        {"media", sheetBefore + "<style>" + repeat("@media screen{", 50000) + "p{color:red}</style><p>x",
+         "a style sheet nested deeper than 8 levels"},
+        {"not", sheetBefore + "<style>p" + repeat(":not(", 50000) + "div{color:red}</style><p>x",
+         "a style sheet nested deeper than 8 levels"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        const auto start = std::chrono::steady_clock::now();
+        const Shot s = Render(std::string(c.name) + ".htm", c.page);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0) << c.name;
+        ASSERT_EQ(s.w, 400) << c.name;
+        EXPECT_EQ(s.at(200, 200), 0x102030u) << c.name << ": the page before the cut";
+        ASSERT_EQ(log.size(), 1u) << c.name << ::testing::PrintToString(log);
+        EXPECT_NE(log[0].find(std::string(c.name) + ".htm: " + c.said), std::string::npos) << log[0];
+    }
+
+    // A linked sheet is cut the same way, and named.
+    log.clear();
+    dir.Write("deep.css", "body{margin:0;background-color:#102030}" + repeat("div ", 50000) + "{color:red}");
+    const Shot linked = Render("linked.htm", "<link rel=stylesheet href='deep.css'><p>x");
+    EXPECT_EQ(linked.at(200, 200), 0x102030u);
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_NE(log[0].find("deep.css: a style sheet nested deeper than"), std::string::npos) << log[0];
+
+    // What real pages have is read whole: 120 levels of elements, selectors of eight parts,
+    // blocks and brackets a few deep, values of many.
+    log.clear();
+    const Shot whole = Render("whole.htm", sheetBefore + "<style>@media screen{p:not(.a){color:#E0E0E0}}" +
+                                               "body " + repeat("div ", 6) + "p{margin:0 1px 2px 3px;" +
+                                               "font-family:a b c d e f g h i j k l, sans-serif}</style>" +
+                                               repeat("<div>", 120) + "<p>" + repeat("deep ", 400));
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    EXPECT_GT(whole.count(0xE0E0E0u), 100) << "the text inside 120 levels";
+}

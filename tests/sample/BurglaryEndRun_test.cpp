@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -366,22 +367,80 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3626 says Hehler\n"
                                            "3640 snapshot sold.bmp\n";
 
+// From the fence on, still in the same game: the view turned so that the dealer beside the
+// counter shows, a hand laid on him and a click on the drill his screen offers; two clicks out
+// onto the terrace (the dealer's answer takes the first) and one onto the west pavement, the view
+// zoomed out and turned up the street, four walks up the pavement and a hand on the phone box.
+// The plan selection's new plan, then in the overview the burglary box (still empty), the
+// jeweller's, the gang's car and OK.
+const std::string kFromTheFenceToTheJewellers =
+    "3644 down right 320 240\n"
+    "3646 move 360 240\n"
+    "3648 move 400 240\n"
+    "3650 move 440 240\n"
+    "3652 up right 440 240\n"
+    "3661 point Haendler\n"
+    "3662 down left\n"
+    "3679 bubble middle\n"
+    "3680 up left\n"
+    "3800 move 190 215        # the drill\n"
+    "3802 down left\n"
+    "3804 up left\n"
+    "3812 says Haendler\n"
+    "3830 click left 60 240   # out onto the terrace\n"
+    "3840 click left 60 240\n"
+    "3915 click left 100 300  # the west pavement\n"
+    "3990 wheel -16\n"
+    "4007 down right 240 240  # the view turned up the street\n"
+    "4008 move 260 240\n"
+    "4009 move 280 240\n"
+    "4010 move 300 240\n"
+    "4011 move 320 240\n"
+    "4012 up right 320 240\n"
+    "4022 down right 240 240\n"
+    "4023 move 260 240\n"
+    "4024 move 280 240\n"
+    "4025 move 300 240\n"
+    "4026 move 320 240\n"
+    "4027 up right 320 240\n"
+    "4035 click left 320 120  # up the pavement\n"
+    "4102 click left 320 120\n"
+    "4172 click left 320 120\n"
+    "4241 click left 320 120\n"
+    "4310 point Telefon\n"
+    "4311 down left\n"
+    "4328 bubble middle\n"
+    "4330 up left\n" +
+    ClickAt(4540, 320, 60, "new plan") + "4580 snapshot overview.bmp\n" +
+    ClickAt(4582, 110, 120, "the burglary") + ClickAt(4612, 192, 437, "the next burglary") +
+    ClickAt(4642, 192, 145, "the jeweller's") + ClickAt(4682, 545, 110, "the car") +
+    ClickAt(4716, 192, 210, "the gang's car") + "4750 snapshot chosen.bmp\n" + ClickAt(4752, 510, 435, "OK") +
+    "4830 where Hero\n";
+
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
 // the picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and
-// the burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar and
-// sells the jewellery to the fence: the autosave at the exit has its price less the fence's share
-// added to the cash once, the jewellery gone from the gang's things, the picklock kept.
-TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSucceedsAndTheFenceBuysTheLoot)
+// the burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar,
+// sells the jewellery to the fence and buys the drill from the dealer, then goes back to the phone
+// box and plans the jeweller's in the same game: the new plan's overview opens with its burglary
+// box empty, its chooser takes the jeweller's and OK starts the gang before the jeweller's. The
+// carried-out plan's burglary and car stayed chosen before: the overview came up preset to the
+// first burglary, its chooser never opened, and OK planned the first burglary again. The autosave
+// at the exit has the jewellery's price less the fence's share added to the cash once and the
+// drill's 10 taken off, the jewellery gone from the gang's things, the picklock kept and the drill
+// bought.
+TEST_F(BurglaryEnd,
+       ThroughThePickedFrontDoorTheFirstBurglarySucceedsTheLootIsSoldAndTheJewellersIsPlannedNext)
 {
     const fs::path dir = CopyOfTheSample("burglary_door");
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
-    const std::string log = Run(dir,
-                                std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                                    SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot,
-                                3642, "door_");
+    const std::string log =
+        Run(dir,
+            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+                SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceToTheJewellers,
+            4832, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -404,11 +463,41 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     EXPECT_NE(ReadBytes(dir / "fence_loot.bmp"), ReadBytes(dir / "sold.bmp")) << "the fence's screen closed";
 
+    // In the street after the results: the sale, the drill, and a plan selection of its own.
+    const size_t shown = log.rfind("Screen opened: results");
+    ASSERT_NE(shown, std::string::npos) << log;
+    const size_t sold = log.find("Says Hehler: Cash. Nice doing business.\n", shown);
+    ASSERT_NE(sold, std::string::npos) << log;
+    const size_t drill = log.find("Says Haendler: It opens steel. Mind the noise it makes.\n", sold);
+    ASSERT_NE(drill, std::string::npos) << log;
+    const size_t selection = log.find("Screen opened: plan selection\n", drill);
+    ASSERT_NE(selection, std::string::npos) << "the phone box after the bar\n" << log;
+    const size_t recording = log.find("Screen opened: recording overlay\n", selection);
+    ASSERT_NE(recording, std::string::npos) << log;
+
+    // The overview opened empty: the burglary box changes once the jeweller's is chosen.
+    EXPECT_GT(
+        DifferingPixels(ReadBytes(dir / "overview.bmp"), ReadBytes(dir / "chosen.bmp"), 35, 50, 190, 190),
+        3000);
+    for (const char* shot : {"overview.bmp", "chosen.bmp"})
+        fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
+                      ec);
+
+    // The new plan's gang starts on the pavement before the jeweller's, not by the phone box.
+    const size_t where = log.find("Where Hero at ", recording);
+    ASSERT_NE(where, std::string::npos) << log;
+    int ms = 0;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+    EXPECT_NEAR(x, 0.6f, 0.05f);
+    EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
+
     // The autosave: target 1 burgled, a new game's 15 and the jewellery's 5,000 less the fence's 40
-    // percent, the jewellery still out of its place and no longer the gang's; the picklock kept.
+    // percent, less the drill's 10; the jewellery still out of its place and no longer the gang's;
+    // the picklock kept and the drill bought.
     ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
     EXPECT_EQ(LevelFlags[0], 1) << "target 1 burgled";
-    EXPECT_EQ(Cash, 3015);
+    EXPECT_EQ(Cash, 3005);
     const CWorldObject* jewellery = Placed("Schmuck");
     ASSERT_NE(jewellery, nullptr);
     EXPECT_NE(jewellery->flags & 0x02, 0) << "the jewellery is not back in its place";
@@ -416,7 +505,7 @@ TEST_F(BurglaryEnd, ThroughThePickedFrontDoorToTheSafeAndBackTheCarriedOutPlanSu
     for (const ObjectInstance& item : ObjectInstances)
         if (const CObjectNode* made = item.object ? TemplateOf(item.object) : nullptr)
             carried.push_back(made->name ? made->name : "?");
-    EXPECT_EQ(carried, std::vector<std::string>{"Dietrich"});
+    EXPECT_EQ(carried, (std::vector<std::string>{"Dietrich", "Bohrer"}));
     // Haus_C's alarm system and its sensors watched the whole burglary without calling the
     // alarm (the success says so): the gang broke nothing and went nowhere near the stairs. The
     // watchman looked over the front doors; Haus_D's owner unlocked his.

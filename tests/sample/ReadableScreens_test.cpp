@@ -89,8 +89,19 @@ class TutorialPage : public GameInstallation
 // in both the page lies whole in the frame, laid out at its width. A press held on the page over
 // the parked car is the page's: no action bubble opens on the car, the hero does not walk. The
 // zoom bar's knob dragged to the middle enlarges the page.
+// The page ends in 50,000 nested blocks, as an edited page may (the game ended at its start when
+// it laid them out): the page is cut there, the log names it, and all before the cut shows.
 TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
 {
+    const fs::path page = dir / "Tutorial" / "Tutorial1_1.htm";
+    std::string html = ReadText(page);
+    const size_t end = html.find("</BODY>");
+    ASSERT_NE(end, std::string::npos);
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<DIV>";
+    html.insert(end, deep + "too deep to show");
+    std::ofstream(page, std::ios::binary) << html;
     std::ofstream(dir / "script.txt") << "250 move 580 35         # the tutorial's emblem\n"
                                          "252 click left 580 35\n"
                                          "300 snapshot small.bmp\n"
@@ -111,6 +122,9 @@ TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
                                          "398 snapshot zoomed.bmp\n";
     ASSERT_EQ(RunScriptedGame(dir, 400), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Tutorial1_1.htm: elements nested deeper than 128 levels; the page is cut there"),
+              std::string::npos)
+        << log;
     const std::vector<uint8_t> small = ReadBytes(dir / "small.bmp"), max = ReadBytes(dir / "max.bmp"),
                                held = ReadBytes(dir / "held.bmp"), zoomed = ReadBytes(dir / "zoomed.bmp");
     int w = 0, h = 0;

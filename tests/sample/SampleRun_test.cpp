@@ -942,8 +942,8 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
         const char* car;
         float x, z;
     } parked[] = {{"Taxi", 0.0f, -1.6f},
-                  {"Taxi_wartend", -0.25f, -3.5f},
-                  {"Lieferwagen", -0.25f, -1.4f},
+                  {"Taxi_wartend", -0.42f, -3.5f},
+                  {"Lieferwagen", -0.42f, -1.4f},
                   {"Polizeiauto", 0.0f, -2.6f}};
     CWorldObject* street = nullptr;
     for (CNode* n = WorldRoot->firstChild; n && !street; n = n->next)

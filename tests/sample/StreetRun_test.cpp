@@ -8,10 +8,13 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,22 +44,29 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
     ASSERT_TRUE(MakeSample(d, &output, "street")) << output;
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    // The cars' places when the police car has come up behind the hailed taxi, as the taxi sets
+    // off and at the end.
+    std::string carsWhere;
+    for (const int frame : {200, 256, 360})
+        for (const char* car : {"Taxi", "Polizeiauto", "Lieferwagen", "Taxi_wartend", "*hero_car"})
+            carsWhere += std::to_string(frame) + " where " + car + "\n";
     std::ofstream(d / "script.txt") << "60 point Taxi\n"
                                        "61 down left\n"
                                        "78 bubble middle\n"
                                        "80 up left\n"
                                        "90 where Lieferwagen\n"
                                        "200 bubbles\n"
-                                       "238 bubbles\n"
-                                       "239 snapshot taxi.bmp\n"
-                                       "240 question 1\n"
-                                       "241 click left\n"
-                                       "242 bubbles\n"
-                                       "342 where Taxi\n"
-                                       "342 where Hero\n"
-                                       "342 where Polizeiauto\n"
-                                       "342 where Lieferwagen\n";
-    const int rc = RunScriptedGame(d, 344);
+                                       "200 snapshot behind.bmp\n"
+                                       "256 bubbles\n"
+                                       "257 snapshot taxi.bmp\n"
+                                       "258 question 1\n"
+                                       "259 click left\n"
+                                       "260 bubbles\n"
+                                       "300 snapshot riding.bmp\n"
+                                       "360 where Hero\n"
+                                       "360 snapshot arrived.bmp\n" +
+                                           carsWhere;
+    const int rc = RunScriptedGame(d, 362);
     const std::string log = ReadText(d / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
@@ -90,6 +100,35 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
     EXPECT_EQ(vx0, vx1);
     EXPECT_EQ(vz0, vz1);
 
+    // No two cars ever stand inside each other: the police car stops a car's length and its look
+    // ahead behind the taxi that stands hailed in the lane, the parked cars stand by the kerb,
+    // clear of the lane, and the gang's car is passed. The cars stand and drive along the road,
+    // their bodies 0.38 wide and 0.9 long. The hero gets out beside the taxi.
+    const char* cars[] = {"Taxi", "Polizeiauto", "Lieferwagen", "Taxi_wartend", "*hero_car"};
+    std::vector<std::vector<std::pair<float, float>>> places(5); // per car: its last three places
+    for (size_t i = 0; i < 5; ++i) {
+        const std::string mark = std::string("Where ") + cars[i] + " at ";
+        for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+            float px = 0, py = 0, pz = 0;
+            if (std::sscanf(log.c_str() + log.find(": ", at) + 2, "%f %f %f", &px, &py, &pz) == 3)
+                places[i].emplace_back(px, pz);
+        }
+        ASSERT_GE(places[i].size(), 3u) << cars[i] << "\n" << log;
+        places[i].erase(places[i].begin(), places[i].end() - 3);
+    }
+    const int frames[] = {200, 256, 360};
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t i = 0; i < 5; ++i)
+            for (size_t j = i + 1; j < 5; ++j) {
+                const auto [ix, iz] = places[i][k];
+                const auto [jx, jz] = places[j][k];
+                EXPECT_TRUE(std::abs(ix - jx) >= 0.38f || std::abs(iz - jz) >= 0.9f)
+                    << cars[i] << " (" << ix << " " << iz << ") and " << cars[j] << " (" << jx << " " << jz
+                    << ") overlap at frame " << frames[k];
+            }
+    ASSERT_TRUE(StreetWhere(log, "Taxi", true, &x, &z)) << log;
+    EXPECT_GE(std::abs(hx - x), 0.25f) << "the hero got out beside the taxi, not inside it";
+
     ExpectTaskTypesRan(d, {"Taxi", "Map Area", "Dynamic Car", "Polizeiauto", "Car Target"});
 
     ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
@@ -98,10 +137,22 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
               0)
         << ReadText(d / "dump.txt");
     EXPECT_NE(ReadText(d / "dump.txt").find("  cash 5\n"), std::string::npos) << ReadText(d / "dump.txt");
+    // The taxi that drove up the road to the stand, and the police car that drove up to the target,
+    // face up the road (a yaw of 0), as they drove: not across it.
+    const std::string dump = ReadText(d / "dump.txt");
+    for (const char* car : {"\"Taxi\"", "\"Polizeiauto\""}) {
+        const size_t object = dump.find(car);
+        ASSERT_NE(object, std::string::npos) << car << "\n" << dump;
+        const size_t angle = dump.find(" angle ", object);
+        ASSERT_NE(angle, std::string::npos) << dump;
+        EXPECT_NEAR(std::atof(dump.c_str() + angle + 7), 0.0, 0.05) << car << "\n"
+                                                                    << dump.substr(object, 200);
+    }
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "street";
     fs::create_directories(kept, ec);
-    fs::copy_file(d / "taxi.bmp", kept / "taxi.bmp", fs::copy_options::overwrite_existing, ec);
+    for (const char* shot : {"behind.bmp", "taxi.bmp", "riding.bmp", "arrived.bmp"})
+        fs::copy_file(d / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);
 }

@@ -1,7 +1,9 @@
 // The section readers on damaged and unusual input, and the world model's own rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "GAMES/Rulo2/world/ParentTable.h"
 #include "GAMES/Rulo2/world/WorldTree.h"
@@ -478,3 +480,105 @@ TEST_F(WorldSectionsTest, ObjectStatesAndShapes)
 }
 
 } // namespace
+
+// The repair on lists far longer than a path node's (many nodes leading to a few hubs, with
+// ways back missing, entries named twice, to the node itself and out of the world) gives what
+// the plain rule gives, entry for entry: each entry in order, the way back appended to the
+// target's list when it has none, self and foreign entries dropped.
+TEST_F(WorldSectionsTest, RepairOfLongListsFollowsThePlainRuleEntryForEntry)
+{
+    constexpr int kNodes = 400, kHubs = 3, kOutside = kNodes;
+    std::vector<CWorldObject*> nodes;
+    for (int i = 0; i < kNodes; ++i)
+        nodes.push_back(AddNode(WorldRoot, CWorldObject::KIND_GROUP));
+    CWorldObject outside;
+    // The plain model: each node's targets in order (kOutside: the node outside the world).
+    std::vector<std::vector<int>> plain(kNodes);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto link = [&](int from, int to) {
+        CWorldObject* target = to == kOutside ? &outside : nodes[size_t(to)];
+        SConnection c;
+        c.target = target;
+        nodes[size_t(from)]->connections.push_back(c);
+        target->incoming.push_back(nodes[size_t(from)]);
+        plain[size_t(from)].push_back(to);
+    };
+    for (int i = 0; i < kNodes; ++i) {
+        const int hub = int(next(kHubs));
+        if (i >= kHubs) {
+            link(i, hub);
+            if (next(4) == 0)
+                link(hub, i); // some hubs already lead back
+            if (next(9) == 0)
+                link(i, hub); // named twice
+        }
+        if (next(23) == 0)
+            link(i, i);
+        if (next(31) == 0)
+            link(i, kOutside);
+        if (next(5) == 0)
+            link(i, int(next(kNodes)));
+    }
+    for (int h = 0; h < kHubs; ++h)
+        for (int k = 0; k < 30; ++k)
+            link(h, int(next(kNodes))); // hub lists long from the start, with repeats
+    ASSERT_GT(nodes[0]->connections.size() + nodes[1]->connections.size(), 80u);
+
+    for (int a = 0; a < kNodes; ++a) {
+        auto& list = plain[size_t(a)];
+        for (size_t i = 0; i < list.size();) {
+            const int b = list[i];
+            if (b == a || b == kOutside) {
+                list.erase(list.begin() + long(i));
+                continue;
+            }
+            auto& back = plain[size_t(b)];
+            if (std::find(back.begin(), back.end(), a) == back.end())
+                back.push_back(a);
+            ++i;
+        }
+    }
+    CWorldObject::RepairConnections(WorldRoot);
+
+    for (int a = 0; a < kNodes; ++a) {
+        std::vector<int> got;
+        for (const SConnection& c : nodes[size_t(a)]->connections)
+            got.push_back(c.target == &outside
+                              ? kOutside
+                              : int(std::find(nodes.begin(), nodes.end(), c.target) - nodes.begin()));
+        ASSERT_EQ(got, plain[size_t(a)]) << "node " << a;
+        // Each entry is on its target's list of sources, as often as it is named.
+        for (const SConnection& c : nodes[size_t(a)]->connections) {
+            const auto& in = c.target->incoming;
+            EXPECT_EQ(std::count(in.begin(), in.end(), nodes[size_t(a)]),
+                      std::count_if(nodes[size_t(a)]->connections.begin(),
+                                    nodes[size_t(a)]->connections.end(),
+                                    [&](const SConnection& d) { return d.target == c.target; }))
+                << "node " << a;
+        }
+    }
+    EXPECT_TRUE(outside.incoming.empty());
+}
+
+// Clearing the world takes every path between its nodes away at once; a node that stays (the
+// paste root's spare copy, here a node outside the world) keeps no entry naming one that went.
+TEST_F(WorldSectionsTest, ClearingTheWorldLeavesNoPathToANodeThatWent)
+{
+    CWorldObject* hub = AddNode(WorldRoot, CWorldObject::KIND_GROUP, "hub");
+    for (int i = 0; i < 50; ++i) {
+        CWorldObject* n = AddNode(WorldRoot, CWorldObject::KIND_GROUP);
+        n->AddConnection(hub, false);
+        hub->AddConnection(n, false);
+    }
+    CWorldObject outside;
+    outside.AddConnection(hub, false);
+    hub->AddConnection(&outside, false);
+    ClearWorld();
+    EXPECT_TRUE(outside.connections.empty());
+    EXPECT_TRUE(outside.incoming.empty());
+    EXPECT_EQ(WorldRoot->firstChild, nullptr);
+}

@@ -144,17 +144,18 @@ void CLevel::BuildTraffic()
     AddItem(taxiTasks, "DoNothing");
     traffic.push_back(PlaceObject(street_, "Taxi", defs["Taxi"], CVector(0.0f, 0.0f, -1.6f)));
 
-    // A second taxi waits in the west lane at the road's near end, behind the camera and clear of
-    // where the gang's car stops for the jeweller's: the hero may get in and out.
+    // A second taxi waits by the west kerb at the road's near end, behind the camera and clear of
+    // where the gang's car stops for the jeweller's: the hero may get in and out. The cars parked
+    // by the kerb stand as the gang's car does, clear of the lane, so that the traffic passes them.
     defineCar("Taxi_wartend", taxi, "Taxi", fast);
     traffic.push_back(
-        PlaceObject(street_, "Taxi_wartend", defs["Taxi_wartend"], CVector(-0.25f, 0.0f, -3.5f)));
+        PlaceObject(street_, "Taxi_wartend", defs["Taxi_wartend"], CVector(kCarAt.x, 0.0f, -3.5f)));
 
     // The van stands by the west kerb behind the hero: a car of the town that does nothing.
     const float slow[5] = {4.0f, 1.0f, 0.6f, 800.0f, 4.0f};
     defineCar("Lieferwagen", van, "Dynamic Car", slow);
     CWorldObject* parked =
-        PlaceObject(street_, "Lieferwagen", defs["Lieferwagen"], CVector(-0.25f, 0.0f, -1.4f));
+        PlaceObject(street_, "Lieferwagen", defs["Lieferwagen"], CVector(kCarAt.x, 0.0f, -1.4f));
     parked->angle = 3.1415927f;
     traffic.push_back(parked);
 

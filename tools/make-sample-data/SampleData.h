@@ -20,8 +20,9 @@ namespace sample {
 namespace fs = std::filesystem;
 
 // The burglary's places on the street block, which the level puts there and its map shows: the
-// getaway car's stop on the road in front of Haus_C, and the phone box beyond the target.
-inline const CVector kCarAt(-0.25f, 0.0f, 0.9f);
+// getaway car's stop on the road in front of Haus_C, and the phone box beyond the target. The car
+// stands by the kerb, clear of the one lane in the road's middle, where the traffic passes it.
+inline const CVector kCarAt(-0.42f, 0.0f, 0.9f);
 inline const CVector kPhoneAt(-0.86f, 0.02f, 2.7f);
 
 // A reproducible random sequence, so that every run writes the same bytes.

@@ -29,6 +29,11 @@ uint8_t CarTestSkipsHero = 0;
 
 namespace {
 
+// The car models face along their own +z axis, as the wheels' spin about x and the chassis' tilt
+// below take them: a node angle of 0 faces the car along the yaw of 0, so the node's angle is the
+// car's yaw. Turned a quarter further, a car drove across its lane, broadside on.
+constexpr float kNodeAngleOfYaw0 = 0.0f;
+
 int32_t CarClock()
 {
     return GameClock.gameClock;
@@ -251,7 +256,7 @@ int32_t CCar::BindModel(CObjectLogic* object, const CVector& target, bool planNo
     position = ground + CVector(0, halfHeight * 0.9f, 0);
     // The node is placed from the ground under the wheels until a drive aligns it.
     groundHeights[4] = ground.y + wheelSize;
-    SetForwardLine(position, heading - kHalfPi);
+    SetForwardLine(position, heading - kNodeAngleOfYaw0);
     isBound = 1;
     if (planNow)
         PlanPath(target, 0, true);
@@ -362,7 +367,7 @@ bool CCar::PlanPath(const CVector& target, int32_t, bool)
         return false;
     }
     position = startHit;
-    heading = carNode->angle - kHalfPi;
+    heading = carNode->angle - kNodeAngleOfYaw0;
     pathFinder->SetStartNode(startPiece, startHit);
     pathFinder->SetEndNode(endPiece, BoxCentre(endPiece));
     if (!pathFinder->FindCarPath()) {
@@ -609,7 +614,7 @@ bool CCar::Drive(CWorldObject*)
     if (Shown(carNode) || forceUpdate)
         AlignToGround();
     PlaceNode();
-    carNode->angle = yaw + kHalfPi;
+    carNode->angle = yaw + kNodeAngleOfYaw0;
     if (sound)
         sound->param = (speed * 3.0f + 2.0f) / 4.0f;
     return true;
@@ -767,9 +772,30 @@ bool CCar::IsBlocked()
     return BlockedByCars();
 }
 
-// Another shown car on this car's way ahead: one that stands on the way makes
-// this one stand, one in the same junction piece too, and one driving ahead
-// slower sets this car's speed. The frame's acceleration is withheld then.
+namespace {
+
+// Half the width and half the length of a car's body on the ground: the short and the long side
+// of its box (taken where it was bound, when it stood along an axis).
+void HalfFootprint(const CCar& car, float* halfWidth, float* halfLength)
+{
+    const CWorldObject::SExtras& box = car.carNode->Extras();
+    const float dx = box.boundsAMax.x - box.boundsAMin.x, dz = box.boundsAMax.z - box.boundsAMin.z;
+    if (!(dx >= 0.0f && dz >= 0.0f)) {
+        *halfWidth = *halfLength = 0.0f;
+        return;
+    }
+    *halfWidth = std::min(dx, dz) / 2.0f;
+    *halfLength = std::max(dx, dz) / 2.0f;
+}
+
+} // namespace
+
+// Another shown car with a way of its own on this car's way ahead: one that stands there makes
+// this one stand, one in the same junction piece too, and one driving ahead slower sets this
+// car's speed. The frame's acceleration is withheld then. Bodies count, not only their middles:
+// a car is on the way when it comes within the two cars' half widths of it, and it is near when
+// the look-ahead reaches its rear from this car's front, so that the two stop that far apart
+// instead of inside each other.
 bool CCar::BlockedByCars()
 {
     if (CarRegistry.empty()) {
@@ -777,30 +803,54 @@ bool CCar::BlockedByCars()
         return false;
     }
     bool blocked = false;
-    // This car's way ahead, up to lookAhead.
+    float ownWidth = 0.0f, ownLength = 0.0f;
+    if (carNode)
+        HalfFootprint(*this, &ownWidth, &ownLength);
+    const float look = std::max(lookAhead, 0.0f);
+    // This car's way ahead with the distance along it to each point, far enough for a long car.
+    constexpr float kLongestHalfCar = 1.0f;
     std::vector<CVector> ahead{position};
-    float length = 0.0f;
-    for (size_t i = size_t(wayPointIndex); i < wayPoints.size() && length < lookAhead; ++i) {
-        length += HorizontalDistance(ahead.back(), wayPoints[i].position);
+    std::vector<float> along{0.0f};
+    const float farthest = look + ownLength + kLongestHalfCar;
+    size_t i = size_t(wayPointIndex);
+    for (; i < wayPoints.size() && along.back() < farthest; ++i) {
+        along.push_back(along.back() + HorizontalDistance(ahead.back(), wayPoints[i].position));
         ahead.push_back(wayPoints[i].position);
+    }
+    // Where the way ends the car still needs room for its front: a car standing just beyond the
+    // end is in the way as much as one on it.
+    if (i == wayPoints.size() && ahead.size() >= 2 && along.back() < farthest) {
+        CVector direction = ahead.back() - ahead[ahead.size() - 2];
+        direction.y = 0.0f;
+        const float length = direction.length();
+        if (length > 1e-6f) {
+            const float extra = farthest - along.back();
+            ahead.push_back(ahead.back() + direction * (extra / length));
+            along.push_back(farthest);
+        }
     }
     for (CCar* other : CarRegistry) {
         if (other == this || other->listIndex == listIndex || !other->carNode)
             continue;
         if (!(Shown(other->carNode) || other->forceUpdate) || other->wayPoints.empty())
             continue;
-        const float reach = 4.0f * std::max(lookAhead, 0.0f);
-        if (HorizontalDistance(other->position, position) > 2.0f * reach)
+        const CVector at = other->position;
+        float width = 0.0f, length = 0.0f;
+        HalfFootprint(*other, &width, &length);
+        const float reach = look + ownLength + std::min(length, kLongestHalfCar);
+        const float side = std::max(0.1f, ownWidth + width);
+        if (HorizontalDistance(at, position) > reach + side || HorizontalDistance(position, at) <= 1e-6f)
             continue;
-        // Does the other car stand on this car's way ahead?
+        // Does the other car stand on this car's way ahead, within reach?
         bool inFront = false;
         for (size_t k = 0; k + 1 < ahead.size() && !inFront; ++k) {
-            CVector c(0, 0, 0);
             CVector a = ahead[k], b = ahead[k + 1];
-            a.y = b.y = other->position.y;
-            Projection(other->position, a, b, &c);
-            inFront = HorizontalDistance(c, other->position) < 0.1f && k + 1 < ahead.size() &&
-                      HorizontalDistance(position, other->position) > 1e-6f;
+            a.y = b.y = at.y;
+            CVector c(0, 0, 0);
+            const float t = std::clamp(Projection(at, a, b, &c), 0.0f, 1.0f);
+            const float distance = along[k] + (along[k + 1] - along[k]) * t;
+            // Beside or behind this car's middle is not ahead: that one is the other's to mind.
+            inFront = HorizontalDistance(c, at) < side && distance > 1e-3f && distance <= reach;
         }
         if (inFront) {
             const bool sameWay = CVector::dot(other->moveDir, moveDir) > 0.0f && other->speed > 0.0f;

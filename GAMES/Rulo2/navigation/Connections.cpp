@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
@@ -29,6 +30,17 @@ static int32_t Distance(const CWorldObject* a, const CWorldObject* b)
     return d < 2147483520.0f ? int32_t(d) : INT32_MAX;
 }
 
+// A new entry from `from` to `to`, known to be the only one.
+static void AppendConnection(CWorldObject* from, CWorldObject* to, bool flag)
+{
+    SConnection c;
+    c.target = to;
+    c.flag = flag ? 1 : 0;
+    c.distance = Distance(from, to);
+    from->connections.push_back(c);
+    to->incoming.push_back(from);
+}
+
 void CWorldObject::AddConnection(CWorldObject* target, bool flag)
 {
     if (!target)
@@ -36,12 +48,7 @@ void CWorldObject::AddConnection(CWorldObject* target, bool flag)
     for (const SConnection& existing : connections)
         if (existing.target == target)
             return;
-    SConnection c;
-    c.target = target;
-    c.flag = flag ? 1 : 0;
-    c.distance = Distance(this, target);
-    connections.push_back(c);
-    target->incoming.push_back(this);
+    AppendConnection(this, target, flag);
 }
 
 void CWorldObject::RemoveConnection(CWorldObject* other)
@@ -70,31 +77,70 @@ void CWorldObject::LinkConnection(SConnection& c, CWorldObject* target)
 }
 
 namespace {
+
+// The repair asks, for every entry A->B, whether B leads back to A. Scanning B's list for that
+// costs the square of its length when many nodes lead to one (a hub of thousands of paths took
+// minutes to load): a list longer than a few entries is looked up by target instead, counted,
+// since a list may name a target twice.
+constexpr size_t kScannedEntries = 16;
+using TargetCounts = std::unordered_map<const CWorldObject*, uint32_t>;
+
 struct SCheck
 {
     CWorldObject* root;
     int repaired = 0;
     int removed = 0;
-};
-} // namespace
+    // Built on first use from the list as it is then, and kept in step with it after.
+    std::unordered_map<const CWorldObject*, TargetCounts> byTarget;
 
-static bool HasConnectionTo(const CWorldObject* from, const CWorldObject* to)
-{
-    for (const SConnection& c : from->connections)
-        if (c.target == to)
-            return true;
-    return false;
-}
+    bool Leads(const CWorldObject* from, const CWorldObject* to)
+    {
+        auto it = byTarget.find(from);
+        if (it == byTarget.end()) {
+            if (from->connections.size() <= kScannedEntries) {
+                for (const SConnection& c : from->connections)
+                    if (c.target == to)
+                        return true;
+                return false;
+            }
+            TargetCounts& counts = byTarget[from];
+            counts.reserve(from->connections.size());
+            for (const SConnection& c : from->connections)
+                ++counts[c.target];
+            it = byTarget.find(from);
+        }
+        const auto found = it->second.find(to);
+        return found != it->second.end() && found->second > 0;
+    }
+
+    void Added(const CWorldObject* from, const CWorldObject* to)
+    {
+        if (auto it = byTarget.find(from); it != byTarget.end())
+            ++it->second[to];
+    }
+
+    void Dropped(const CWorldObject* from, const CWorldObject* to)
+    {
+        if (auto it = byTarget.find(from); it != byTarget.end())
+            if (auto found = it->second.find(to); found != it->second.end() && found->second > 0)
+                --found->second;
+    }
+};
+
+} // namespace
 
 static int CheckNode(CWorldObject* node, void* argument)
 {
     auto& s = *static_cast<SCheck*>(argument);
-    for (size_t i = 0; i < node->connections.size();) {
-        CWorldObject* target = node->connections[i].target;
+    // The entries kept close up behind the one looked at: one pass, however many go.
+    auto& list = node->connections;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        CWorldObject* target = list[i].target;
         if (target == node) {
             LogPrintf("Connection points to itself (repaired)");
             Unregister(node, node);
-            node->connections.erase(node->connections.begin() + long(i));
+            s.Dropped(node, node);
             ++s.repaired;
             continue;
         }
@@ -102,18 +148,23 @@ static int CheckNode(CWorldObject* node, void* argument)
             LogPrintf("Invalid path connection found (removed)");
             if (target)
                 Unregister(target, node);
-            node->connections.erase(node->connections.begin() + long(i));
+            s.Dropped(node, target);
             ++s.removed;
             continue;
         }
-        if (!HasConnectionTo(target, node)) {
+        if (!s.Leads(target, node)) {
             LogPrintf("Missing connection (repaired)");
             // The way back is an ordinary one: a one-way mark belongs to its own direction.
-            target->AddConnection(node, false);
+            AppendConnection(target, node, false);
+            s.Added(target, node);
             ++s.repaired;
         }
-        ++i;
+        if (kept != i)
+            list[kept] = list[i];
+        ++kept;
     }
+    if (kept != list.size())
+        list.erase(list.begin() + long(kept), list.end());
     return NODE_WALK_CONTINUE;
 }
 

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/world/ParentTable.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/LogPrintf.h"
 
@@ -88,6 +89,35 @@ static void DeleteDefinitions()
         delete ObjectList;
 }
 
+// Whether a node lies in one of the trees that a clear empties (their roots stay).
+static bool GoesWithTheWorld(const CWorldObject* node)
+{
+    for (const CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot})
+        if (root && node->IsDescendantOf(root))
+            return true;
+    return false;
+}
+
+// The paths between the nodes that go are dropped at once, before the nodes: each node taking
+// its own out of the lists of the others, one by one, costs the square of the paths when
+// thousands lead to one node. Paths to or from a node that stays are left to the node's own
+// unlinking.
+static void DropPathsOfClearedTrees()
+{
+    for (CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot})
+        WalkWorldSubtree(root, [](CWorldObject* node) {
+            auto& out = node->connections;
+            out.erase(
+                std::remove_if(out.begin(), out.end(),
+                               [](const SConnection& c) { return c.target && GoesWithTheWorld(c.target); }),
+                out.end());
+            auto& in = node->incoming;
+            CWorldObject** kept = std::remove_if(in.begin(), in.end(), GoesWithTheWorld);
+            while (in.end() != kept)
+                in.pop_back();
+        });
+}
+
 void ClearWorld()
 {
     // The carried copies are copies of the world's definitions and name its nodes as owners and
@@ -120,6 +150,7 @@ void ClearWorld()
         WorldTreeControl->DeleteAllItems();
     if (ModelListView.control)
         ModelListView.control->DeleteAllItems();
+    DropPathsOfClearedTrees();
     // The world tree first: its nodes refer to models and definitions.
     if (WorldRoot)
         WorldRoot->DeleteChildren();

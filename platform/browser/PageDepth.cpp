@@ -1,0 +1,185 @@
+#include "platform/browser/PageParts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <gumbo.h>
+
+namespace platform::browser {
+
+namespace {
+
+bool IsVoidTag(std::string_view name)
+{
+    static const char* const kVoid[] = {"area",  "base",  "basefont", "bgsound", "br",      "col",    "embed",
+                                        "frame", "hr",    "img",      "input",   "isindex", "keygen", "link",
+                                        "meta",  "param", "source",   "track",   "wbr"};
+    for (const char* v : kVoid)
+        if (name.size() == std::strlen(v) && strncasecmp(name.data(), v, name.size()) == 0)
+            return true;
+    return false;
+}
+
+// A cheap first look: start tags counted up, end tags down, as if nothing closed by itself.
+// A page whose count passes `limit` is cut there before the parser proper sees it (its work
+// grows with the depth for every tag); a real page stays far below.
+size_t RoughlyTooDeep(std::string_view html, int limit)
+{
+    int open = 0;
+    for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        if (html.compare(at, 4, "<!--") == 0) {
+            const size_t close = html.find("-->", at + 4);
+            if (close == std::string_view::npos)
+                break;
+            at = close + 2;
+            continue;
+        }
+        if (at + 1 >= html.size())
+            break;
+        if (html[at + 1] == '/') {
+            open = std::max(0, open - 1);
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(html[at + 1])))
+            continue;
+        size_t end = at + 1;
+        while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end])))
+            ++end;
+        if (IsVoidTag(html.substr(at + 1, end - at - 1)))
+            continue;
+        if (++open > limit)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// The parser's memory, kept track of so that its tree is freed without the parser's own
+// release, which walks the tree by recursion.
+struct ParserMemory
+{
+    std::unordered_set<void*> blocks;
+    ~ParserMemory()
+    {
+        for (void* block : blocks)
+            std::free(block);
+    }
+    static void* Allocate(void* self, size_t size)
+    {
+        void* block = std::malloc(size ? size : 1);
+        if (block)
+            static_cast<ParserMemory*>(self)->blocks.insert(block);
+        return block;
+    }
+    static void Release(void* self, void* block)
+    {
+        if (block && static_cast<ParserMemory*>(self)->blocks.erase(block))
+            std::free(block);
+    }
+};
+
+const GumboVector* ChildrenOf(const GumboNode* node)
+{
+    switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+        return &node->v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+        return &node->v.element.children;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+size_t TooDeepElement(std::string_view html, int maxDepth)
+{
+    const size_t rough = RoughlyTooDeep(html, maxDepth * 32);
+    if (rough != std::string_view::npos)
+        html = html.substr(0, rough);
+    ParserMemory memory;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &ParserMemory::Allocate;
+    options.deallocator = &ParserMemory::Release;
+    options.userdata = &memory;
+    options.max_errors = 0;
+    const GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    if (!output)
+        return rough;
+    // The tree walked without recursion; an element deeper than the limit cuts the page at the
+    // earliest start tag of any such (one the parser copied carries its first tag's place).
+    size_t cut = rough;
+    std::vector<std::pair<const GumboNode*, int>> pending{{output->document, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > maxDepth) {
+            cut = std::min(cut, size_t(node->v.element.start_pos.offset));
+            continue;
+        }
+        if (const GumboVector* children = ChildrenOf(node))
+            for (unsigned i = 0; i < children->length; ++i) {
+                const auto* child = static_cast<const GumboNode*>(children->data[i]);
+                if (ChildrenOf(child))
+                    pending.emplace_back(child, depth + 1);
+            }
+    }
+    return cut;
+}
+
+size_t TooComplexStyle(std::string_view css)
+{
+    int blocks = 0, brackets = 0, parts = 0;
+    bool inPart = false, atRule = false;
+    size_t ruleStart = 0;
+    for (size_t at = 0; at < css.size(); ++at) {
+        const char c = css[at];
+        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            const size_t close = css.find("*/", at + 2);
+            if (close == std::string_view::npos)
+                break;
+            at = close + 1;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            size_t close = at + 1;
+            while (close < css.size() && css[close] != c && css[close] != '\n')
+                close += css[close] == '\\' ? 2 : 1;
+            at = std::min(close, css.size());
+            inPart = true;
+            continue;
+        }
+        if (c == '{' || c == '}' || ((c == ';' || c == ',') && brackets == 0)) {
+            // The parts count where they end a selector, not in a declaration's value.
+            if (c == '{' && ((!atRule && parts > kMaxStyleParts) || ++blocks > kMaxStyleNesting))
+                return ruleStart;
+            if (c == '}')
+                blocks = std::max(0, blocks - 1);
+            if (c != ',')
+                ruleStart = at + 1;
+            parts = 0;
+            inPart = atRule = false;
+        } else if (c == '(') {
+            if (++brackets > kMaxStyleNesting)
+                return ruleStart;
+            inPart = true;
+        } else if (c == ')') {
+            brackets = std::max(0, brackets - 1);
+        } else if (std::isspace(static_cast<unsigned char>(c)) || c == '>' || c == '+' || c == '~') {
+            inPart = false;
+        } else if (!inPart) {
+            inPart = true;
+            if (brackets == 0 && parts++ == 0)
+                atRule = c == '@';
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace platform::browser
