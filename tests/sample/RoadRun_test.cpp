@@ -182,23 +182,30 @@ std::string RoadIntoTheJewellers()
            "2517 move 160 240\n"
            "2518 up right 160 240\n" +
            ClickAt(2525, 216, 437, "record") + ClickAt(2540, 597, 435, "the backpack") +
-           ClickAt(2570, 62, 72, "the drill") + ClickAt(2596, 60, 80, "into the shop") +
+           ClickAt(2570, 62, 72, "the drill") + ClickAt(2596, 30, 370, "into the shop") +
            "2680 where Hero\n"
            "2680 snapshot road_cabinet.bmp\n";
 }
 
 // Burglary 2 recorded on from the hero in the shop (frame 2690): record again, and once the
 // watchman has checked the cabinet and sits in his chair (from about 25 s of game time) the view
-// zoomed out and the drill from the backpack onto the cabinet: the hero walks to it and drills it
-// open (until 35 s). Record again; the cabinet opened and the gold taken with the bubble's hand,
-// the view zoomed out and turned to the shop's door, whose click walks the hero to it; record,
-// and a held press on the gang's car (it shows through the shop's front wall): the hero walks out
-// to it and gets in. The plan saved and carried out: the burglary ends as the hero gets into
-// the car, and the results' button goes on in the street.
+// zoomed out and turned to the cabinet, and the drill from the backpack onto it: the hero walks to
+// it and drills it open (until 35 s). Record again; the cabinet opened and the gold taken with the bubble's
+// hand, the view zoomed out and turned to the shop's door, whose click walks the hero to it; record, and a
+// held press on the gang's car (it shows beyond the shop's front wall): the hero walks out to it and gets in.
+// The plan saved and carried out: the burglary ends as the hero gets into the car, and the results' button
+// goes on in the street.
 std::string RoadTheCabinetAndOut()
 {
-    return ClickAt(2690, 216, 437, "record") + "2960 wheel -5\n" + ClickAt(2980, 597, 435, "the backpack") +
-           ClickAt(3010, 62, 72, "the drill") +
+    return ClickAt(2690, 216, 437, "record") +
+           "2960 wheel -5\n"
+           "2962 down right 320 240    # the view turned to the cabinet\n"
+           "2963 move 360 240\n"
+           "2964 move 400 240\n"
+           "2965 move 440 240\n"
+           "2966 move 480 240\n"
+           "2967 up right 480 240\n" +
+           ClickAt(2980, 597, 435, "the backpack") + ClickAt(3010, 62, 72, "the drill") +
            "3040 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
            "3150 snapshot road_drilling.bmp\n" +
            ClickAt(3270, 216, 437, "record") +
@@ -213,16 +220,16 @@ std::string RoadTheCabinetAndOut()
            "3450 snapshot road_gold.bmp\n"
            "3455 wheel -16\n"
            "3475 down right 160 240   # the view turned to the shop's door\n"
-           "3477 move 200 240\n"
-           "3478 move 240 240\n"
-           "3479 move 280 240\n"
-           "3480 move 320 240\n"
-           "3481 move 360 240\n"
-           "3482 move 400 240\n"
-           "3483 up right 400 240\n"
+           "3477 move 173 240\n"
+           "3478 move 186 240\n"
+           "3479 move 200 240\n"
+           "3480 move 213 240\n"
+           "3481 move 226 240\n"
+           "3482 move 240 240\n"
+           "3483 up right 240 240\n"
            "3500 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" +
            ClickAt(3650, 216, 437, "record") +
-           "3660 move 600 200          # the gang's car\n"
+           "3660 move 120 260          # the gang's car\n"
            "3661 down left\n"
            "3678 bubble middle\n"
            "3680 up left\n"
