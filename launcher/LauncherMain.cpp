@@ -3,14 +3,20 @@
 #include "platform/ui/draw/UiDraw.h"
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
     if (launcher::IsAlreadyRunning())
         return 0;
+    // The launcher takes no arguments; one given by mistake is named, not silently dropped.
+    for (int i = 1; i < argc; ++i)
+        std::fprintf(stderr,
+                     "launcher: '%s' not understood (the launcher takes no arguments); it is ignored\n",
+                     argv[i]);
     std::error_code ec;
     const std::filesystem::path start = std::filesystem::current_path(ec);
     launcher::CLauncherWindow window;

@@ -11,6 +11,8 @@
 #   scripts/monkey.sh --replay PROGRAM SCRIPT [--shrink]
 #                                          one run of a script (a finding's, say), judged
 # Options: --programs game,editor,launcher  --length EVENTS (200)  --jobs N (1)
+#   --frames N (a long run: each script goes on, and each run lasts, to frame N at least;
+#     1500 reaches the exit after a dropped world's load; a replay needs the finding's N)
 #   --build DIR (build-asan)  --out DIR (BUILD/monkey)  --hang-seconds S (30)  --first-seed S
 #   --shrink-runs N (80: the most runs a shrink may take)  --no-shrink
 #   --program-path FILE (tests: this file runs in the program's place)
@@ -22,7 +24,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 build=build-asan out="" minutes="" seeds="" programs="game,editor,launcher" length=200 jobs=1
 hang=30 first_seed="" replay_program="" replay_script="" shrink=1 shrink_runs=80 program_path=""
-replay_shrink=0 sample=""
+replay_shrink=0 sample="" min_frames=0
 usage() {
   sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
@@ -33,6 +35,7 @@ while [ $# -gt 0 ]; do
   --seeds) seeds=$2; shift 2 ;;
   --programs) programs=$2; shift 2 ;;
   --length) length=$2; shift 2 ;;
+  --frames) min_frames=$2; shift 2 ;;
   --jobs) jobs=$2; shift 2 ;;
   --build) build=$2; shift 2 ;;
   --out) out=$2; shift 2 ;;
@@ -56,7 +59,7 @@ fi
 if [ -z "$minutes" ] && [ -z "$seeds" ] && [ -z "$replay_program" ]; then
   usage
 fi
-for n in "$length" "$jobs" "$hang" "$shrink_runs" ${minutes:+"$minutes"} ${first_seed:+"$first_seed"}; do
+for n in "$length" "$min_frames" "$jobs" "$hang" "$shrink_runs" ${minutes:+"$minutes"} ${first_seed:+"$first_seed"}; do
   [[ $n =~ ^[0-9]+$ ]] || usage
 done
 
@@ -85,6 +88,8 @@ export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy DBUS_SES
 # Exit-time leaks are left to the leak tests; a report is a finding, whatever else the run did.
 export LSAN_OPTIONS=detect_leaks=0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# Undefined behaviour's report with its stack, for where it is.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 # A line of the log or the output that names an internal error.
 internal_error='[Ii]nternal error|[Aa]ssertion.*failed|terminate called|[Uu]nhandled exception|[Pp]ure virtual'
@@ -116,6 +121,45 @@ prepare() {
   if [ "$program" = launcher ]; then
     (cd "$dir" && XDG_CONFIG_HOME=$dir/config ./setup >setup.txt 2>&1) || return 1
   fi
+}
+
+flip_bytes() { # flip_bytes FILE AT=HEX...
+  local file=$1 pair
+  shift
+  for pair in "$@"; do
+    [[ $pair =~ ^[0-9]+=[0-9a-fA-F]{2}$ ]] || return 1
+    printf "\\x${pair#*=}" | dd of="$file" bs=1 seek="${pair%=*}" conv=notrunc status=none || return 1
+  done
+}
+# make_drops SCRIPT DIR: the files the script's drops make, in the run's installation DIR. The
+# generator writes the making as the drop line's comment ("3 drop monkey-drops/2-cut.wld # make
+# cut Varek.wld 1200"), so a shrunk script keeps it: `empty`, `folder`, `copy SOURCE`, `cut
+# SOURCE BYTES` (its first BYTES), `flip SOURCE AT=HEX...` (bytes overwritten). A recipe that
+# cannot be followed fails the run's preparation.
+make_drops() {
+  local script=$1 dir=$2 line name file
+  local -a recipe
+  while IFS= read -r line; do
+    name=$(sed -E 's/^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]]+(.*[^[:space:]])[[:space:]]+#[[:space:]]*make[[:space:]].*/\1/' <<<"$line")
+    read -r -a recipe <<<"$(sed -E 's/.*[[:space:]]#[[:space:]]*make[[:space:]]+//' <<<"$line")"
+    # Made in the installation's copy only.
+    for file in "$name" ${recipe[1]:+"${recipe[1]}"}; do
+      case /$file/ in //* | */../*)
+        echo "monkey: a drop outside the installation: $line" >&2
+        return 1 ;;
+      esac
+    done
+    file=$dir/$name
+    mkdir -p "$(dirname "$file")" && rm -rf "$file" || return 1
+    case ${recipe[0]:-} in
+    empty) : >"$file" ;;
+    folder) mkdir "$file" ;;
+    copy) cp "$dir/${recipe[1]}" "$file" ;;
+    cut) [[ ${recipe[2]:-} =~ ^[0-9]+$ ]] && head -c "${recipe[2]}" "$dir/${recipe[1]}" >"$file" ;;
+    flip) cp "$dir/${recipe[1]}" "$file" && flip_bytes "$file" "${recipe[@]:2}" ;;
+    *) false ;;
+    esac || { echo "monkey: the file of a drop could not be made: $line" >&2; return 1; }
+  done < <(grep -a -E '^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]].*[[:space:]]#[[:space:]]*make[[:space:]]' "$script")
 }
 
 exe_of() {
@@ -151,8 +195,10 @@ judge() {
     local kind where
     kind=$(echo "$line" | sed -E 's/.*(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer): ([a-zA-Z-]+).*/\2/; s/.*(runtime error: [a-z ]+).*/\1/')
     where=$(grep -a -m1 -E '^ *#[0-9]+ .* in .*(GAMES|LIBS|platform|launcher)/' "$dir/output.txt" |
-      sed -E 's/.* in ([^ ]+) .*\/((GAMES|LIBS|platform|launcher)\/[^:]+).*/\1 \2/')
-    # Else the library of the top frame; never an address or a process id, which differ by run.
+      sed -E 's/^ *#[0-9]+ 0x[0-9a-f]+ in (.+) \/[^ ]*\/((GAMES|LIBS|platform|launcher)\/[^:]+).*/\1 \2/')
+    # Else the place undefined behaviour names;
+    [ -n "$where" ] || where=$(echo "$line" | grep -a -oE '(GAMES|LIBS|platform|launcher)/[^: ]+:[0-9]+' | head -n 1)
+    # else the library of the top frame; never an address or a process id, which differ by run.
     [ -n "$where" ] || where=$(grep -a -m1 -E '^ *#0 ' "$dir/output.txt" | sed -E 's/.*[ (]\/[^ ]*\/([^/ +]+)\+0x.*/\1/; s/.* in ([^ ]+).*/\1/')
     echo "sanitizer: $kind at $where"
     return
@@ -177,8 +223,11 @@ run() {
   local program=$1 script=$2 dir=$3 exe pid session rc start beat now stamp args="" display
   # Where the search for a free X display number starts: apart for runs side by side.
   display=$((600 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 200 * 4))
-  prepare "$program" "$dir" || { echo "exit: the installation could not be prepared"; return; }
-  cp "$script" "$dir/script.txt"
+  if ! { prepare "$program" "$dir" && cp "$script" "$dir/script.txt" && make_drops "$script" "$dir"; }; then
+    mkdir -p "$dir" && echo 0 >"$dir/frames"
+    echo "exit: the installation could not be prepared"
+    return
+  fi
   exe=$(exe_of "$program")
   case $program in
   game) args="-window -logging" ;;
@@ -195,6 +244,7 @@ run() {
   fi
   # Past the script's last event the run goes on a little, to see what it left behind.
   local frames=$(($(last_frame "$script") + 40))
+  [ "$frames" -ge "$min_frames" ] || frames=$min_frames
   (
     cd "$dir" || exit 1
     export XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir PATH=$dir/bin:$PATH
@@ -301,8 +351,11 @@ shrink() {
       n=$((n * 2))
     fi
   done
+  # A long run's script is replayed with its --frames.
+  local long=""
+  [ "$min_frames" -eq 0 ] || long=" (--frames $min_frames)"
   {
-    echo "# shrunk from $(grep -acE '^[[:space:]]*[0-9]+' "$script") lines in $tries runs: $signature"
+    echo "# shrunk from $(grep -acE '^[[:space:]]*[0-9]+' "$script") lines in $tries runs: $signature$long"
     [ ${#lines[@]} -eq 0 ] || printf '%s\n' "${lines[@]}"
   } >"$dir/shrunk.txt"
   rm -rf "$dir/shrink" "$dir/candidate.txt"
@@ -350,7 +403,7 @@ one() {
   local program=$1 seed=$2 rundir=$out/runs/$1-$2 script signature
   mkdir -p "$rundir.gen"
   script=$rundir.gen/script.txt
-  if ! LSAN_OPTIONS=detect_leaks=0 "$tool" monkey "$program" "$seed" "$length" --world "$pristine/Varek.wld" \
+  if ! LSAN_OPTIONS=detect_leaks=0 "$tool" monkey "$program" "$seed" "$length" --world "$pristine/Varek.wld" --frames "$min_frames" \
     >"$script" 2>"$rundir.gen/tool.txt"; then
     echo "monkey: the generator failed for $program $seed: $(head -c 300 "$rundir.gen/tool.txt")" >&2
     rm -rf "$rundir.gen"

@@ -151,6 +151,10 @@ bool CGameApp::StartUp()
     InitAppLog();
 
     LogPrintf("Starting 'Der Rulo!2'...");
+    for (const std::string& unused : info.notUnderstood) {
+        LogPrintf("Command line: %s", unused.c_str());
+        std::fprintf(stderr, "Command line: %s\n", unused.c_str());
+    }
     BeginWaitCursor();
     struct WaitCursorEnd
     {
@@ -186,8 +190,9 @@ bool CGameApp::StartUp()
     // "c:\" in the game's paths is the folder the program started in.
     platform::SetProgramFolder(ProgramFolder);
     // Paths named in the game's files lead only into the installation (with its saves), the
-    // settings and the folders it was installed from. The editor opens worlds from anywhere.
-    if (GameModeFlag) {
+    // settings and the folders it was installed from, in the editor as in the game. The files a
+    // person names (a world on the command line, in a dialog, dropped) may lie anywhere.
+    {
         std::vector<std::filesystem::path> roots{
             ProgramFolder,
             std::filesystem::path(platform::RegistryFile(platform::HKEY_CURRENT_USER)).parent_path()};

@@ -104,17 +104,29 @@ std::vector<std::string> FindFiles(std::string_view pattern)
     return names;
 }
 
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists)
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists, std::error_code* error)
 {
     std::error_code ec;
-    fs::path src = ResolvePath(from);
-    if (!fs::is_regular_file(src, ec))
+    auto fail = [&](std::error_code why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    fs::path src = ResolvePath(from);
+    const fs::file_status status = fs::status(src, ec);
+    if (ec)
+        return fail(ec);
+    if (fs::is_directory(status))
+        return fail(std::make_error_code(std::errc::is_a_directory));
+    if (!fs::is_regular_file(status))
+        return fail(std::make_error_code(std::errc::invalid_argument));
     fs::path dst = ResolvePath(to);
     auto opt = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
     if (failIfExists && fs::exists(dst, ec))
-        return false;
-    return fs::copy_file(src, dst, opt, ec) && !ec;
+        return fail(std::make_error_code(std::errc::file_exists));
+    if (!fs::copy_file(src, dst, opt, ec) || ec)
+        return fail(ec ? ec : std::make_error_code(std::errc::io_error));
+    return true;
 }
 
 bool DeleteFile(std::string_view path)

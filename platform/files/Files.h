@@ -37,8 +37,9 @@ void FindClose(FindHandle handle);
 std::vector<std::string> FindFiles(std::string_view pattern);
 
 // Copies a regular file. With failIfExists an existing target is left alone and the
-// result is false.
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+// result is false; `error` (when given) says why a copy failed.
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists,
+              std::error_code* error = nullptr);
 bool DeleteFile(std::string_view path);
 // False when the folder already exists or cannot be made; the parent must exist.
 bool CreateDirectory(std::string_view path);

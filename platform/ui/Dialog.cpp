@@ -601,10 +601,39 @@ bool Dialog::UpdateData(bool saveAndValidate)
     return !dx.Failed();
 }
 
+namespace {
+uint32_t (*timerClock)() = nullptr;
+struct
+{
+    uint32_t now = 0, frame = 0, real = 0;
+} timerTime;
+
+// With a frame clock, time still passes while no frame runs (a dialog that waits for its
+// own end): each step counts what the farther of the two clocks went on since the last.
+uint32_t TimerNow()
+{
+    const uint32_t real = timeGetTime();
+    if (!timerClock)
+        return real;
+    const uint32_t frame = timerClock();
+    timerTime.now += std::max(frame - timerTime.frame, real - timerTime.real);
+    timerTime.frame = frame;
+    timerTime.real = real;
+    return timerTime.now;
+}
+} // namespace
+
+void SetTimerClock(uint32_t (*clock)())
+{
+    timerClock = clock;
+    timerTime.now = timerTime.real = timeGetTime();
+    timerTime.frame = clock ? clock() : 0;
+}
+
 void SetTimerIn(std::vector<Dialog::Timer>& timers, uint32_t id, uint32_t elapseMs)
 {
     KillTimerIn(timers, id);
-    timers.push_back(Dialog::Timer{id, std::max<uint32_t>(elapseMs, 1), timeGetTime()});
+    timers.push_back(Dialog::Timer{id, std::max<uint32_t>(elapseMs, 1), TimerNow()});
 }
 
 void KillTimerIn(std::vector<Dialog::Timer>& timers, uint32_t id)
@@ -661,7 +690,7 @@ std::vector<uint32_t> DueTimers(std::vector<Dialog::Timer>& timers, uint32_t now
 
 void RunTimers()
 {
-    const uint32_t now = timeGetTime();
+    const uint32_t now = TimerNow();
     // A handler may destroy windows or kill timers: walk copies and check that the
     // window and the timer are still there.
     auto has = [](std::vector<Dialog::Timer>& timers, uint32_t id) {

@@ -453,6 +453,11 @@ struct ModalFrameHooks
 void SetModalFrameHooks(ModalFrameHooks hooks);
 const ModalFrameHooks& GetModalFrameHooks();
 
+// The milliseconds the windows' timers count in; null (the start) is the system's clock. A run
+// whose frames take a fixed time gives its frame clock, so that a timer fires by the frame its
+// time says however fast the frames run (and still by the system's clock between frames).
+void SetTimerClock(uint32_t (*clock)());
+
 // Where the module logs (unanswered dialogs); standard error when null.
 using LogFn = void (*)(const char* line);
 void SetLog(LogFn log);

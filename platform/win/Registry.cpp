@@ -2,18 +2,21 @@
 #include "platform/win/RegistryText.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -365,6 +368,26 @@ bool Apply(Cached& c, const PendingChange& change)
     return false;
 }
 
+// Each file's failure is told once per kind (`what` names both), not at every use of it.
+template <class... Args>
+void ReportOnce(const std::string& what, const char* format, Args... args)
+{
+    static std::set<std::string> reported;
+    if (reported.insert(what).second)
+        std::fprintf(stderr, format, args...);
+}
+
+// The file's bytes, or the system's error number (a folder gives EISDIR).
+int ReadWhole(const fs::path& p, std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    std::error_code error;
+    if (!platform::ReadFile(p.string(), bytes, &error))
+        return error.value() ? error.value() : EIO;
+    text.assign(bytes.begin(), bytes.end());
+    return 0;
+}
+
 // The root's file as it now is on disk, with the changes still waiting made in it; parsed
 // again only when the file was replaced. Null when it exists but cannot be read.
 Cached* Load(HKEY root)
@@ -382,10 +405,15 @@ Cached* Load(HKEY root)
     c.exists = exists;
     c.path = p.string();
     if (exists) {
-        std::ifstream in(p, std::ios::binary);
-        if (!in)
+        // A folder or a file the user may not read in its place: the defaults are used, and
+        // nothing is written over what could not be read.
+        std::string text;
+        if (const int error = ReadWhole(p, text)) {
+            c = Cached{};
+            ReportOnce(p.string() + "\n read", "%s: cannot be read: %s; the settings' defaults are used\n",
+                       p.c_str(), std::generic_category().message(error).c_str());
             return nullptr;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
         ParseRegistryText(root, text, c.file);
         c.identity = now;
         // The damage is told once per file, not at every reading of it.
@@ -485,7 +513,8 @@ bool Store(HKEY root, const RegFile& file, bool hadBadLines)
     const platform::AtomicWriteResult saved =
         platform::WriteFileAtomically(p, text.data(), text.size(), nullptr, platform::TempName::Unique);
     if (!saved)
-        std::fprintf(stderr, "%s: cannot be written: %s\n", p.c_str(), saved.error.message().c_str());
+        ReportOnce(p.string() + "\n write", "%s: cannot be written: %s\n", p.c_str(),
+                   saved.error.message().c_str());
     return bool(saved);
 }
 

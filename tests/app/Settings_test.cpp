@@ -51,11 +51,13 @@ protected:
         else
             unsetenv("XDG_CONFIG_HOME");
     }
-    void Parse(std::vector<const char*> args)
+    // The arguments not used, as start-up tells them.
+    std::vector<std::string> Parse(std::vector<const char*> args)
     {
         args.insert(args.begin(), "Varek.exe");
         CGameCommandLineInfo info;
         ParseCommandLine(info, int(args.size()), args.data());
+        return info.notUnderstood;
     }
 
     fs::path dir, oldCwd;
@@ -264,6 +266,40 @@ TEST_F(SettingsTest, CommandLineSwitches)
     std::string longName(400, 'w');
     Parse({longName.c_str()});
     EXPECT_EQ(strlen(WorldFileName), 259u);
+}
+
+// A full path starts like a switch: it is the world file when it names a file and no switch has
+// its name; every argument that is not used is named with the reason.
+TEST_F(SettingsTest, FullPathsAreFilesAndUnusedArgumentsAreNamed)
+{
+    const std::string world = (dir / "My World.wld").string();
+    std::ofstream(world) << "world";
+    const std::string folder = dir.string();
+    struct Case
+    {
+        std::vector<const char*> args;
+        const char* file;
+        std::vector<std::string> named;
+    } cases[] = {
+        {{"-window", world.c_str()}, world.c_str(), {}},
+        {{world.c_str(), "-window"},
+         "",
+         {"'" + world + "' not understood (only the last argument names a world file)"}},
+        {{"/windwo", "-logging"}, "", {"'/windwo' not understood (no switch of that name and no such file)"}},
+        {{"-windwo"}, "", {"'-windwo' not understood (no switch of that name)"}},
+        {{folder.c_str()}, "", {"'" + folder + "' not understood (no switch of that name and no such file)"}},
+        {{"first.wld", "second.wld"},
+         "second.wld",
+         {"'first.wld' not understood (only the last argument names a world file)"}},
+    };
+    for (const Case& c : cases) {
+        WorldFileName[0] = '\0';
+        std::vector<std::string> expected;
+        for (const std::string& n : c.named)
+            expected.push_back(n + "; it is ignored");
+        EXPECT_EQ(Parse(c.args), expected) << c.args[0];
+        EXPECT_STREQ(WorldFileName, c.file) << c.args[0];
+    }
 }
 
 TEST_F(SettingsTest, SwitchesOverrideStoredSettings)

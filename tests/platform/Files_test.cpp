@@ -133,6 +133,26 @@ TEST_F(FilesTest, CopyDeleteAndFolders)
     EXPECT_TRUE(CopyFile("data\\a.bin", "backup\\b.bin", false));
     EXPECT_FALSE(CopyFile("data\\missing.bin", "backup\\c.bin", false));
 
+    // A failed copy says why, in the system's words: the save that copies names the reason.
+    dir.Write("data/plan1.pln/inside.txt", "a folder named like a file");
+    const struct
+    {
+        const char* from;
+        const char* to;
+        bool failIfExists;
+        std::errc why;
+    } refused[] = {
+        {"data\\missing.bin", "backup\\c.bin", false, std::errc::no_such_file_or_directory},
+        {"data\\plan1.pln", "backup\\plan1.pln", false, std::errc::is_a_directory},
+        {"data\\a.bin", "no\\such\\folder\\a.bin", false, std::errc::no_such_file_or_directory},
+        {"data\\a.bin", "backup\\b.bin", true, std::errc::file_exists},
+    };
+    for (const auto& c : refused) {
+        std::error_code why;
+        EXPECT_FALSE(CopyFile(c.from, c.to, c.failIfExists, &why)) << c.from;
+        EXPECT_EQ(why, std::make_error_code(c.why)) << c.from << " -> " << c.to << ": " << why.message();
+    }
+
     EXPECT_EQ(Access("BACKUP\\B.BIN", 0), 0);
     EXPECT_TRUE(DeleteFile("BACKUP\\B.BIN"));
     EXPECT_EQ(Access("backup\\b.bin", 0), -1);

@@ -200,6 +200,25 @@ TEST_F(RegistryTest, FailedWriteLeavesTheOldFileAlone)
     unchanged();
 }
 
+// A folder in the file's place: nothing is found, nothing is written, and the folder stays,
+// deferred or not.
+TEST_F(RegistryTest, AFolderInPlaceOfTheFileIsReadAsEmptyAndLeftAlone)
+{
+    fs::create_directories(Folder() / "user.reg");
+    std::ofstream(Folder() / "user.reg" / "mine.txt") << "mine";
+    for (bool deferred : {false, true}) {
+        RegDeferWrites(deferred);
+        RegValue v;
+        EXPECT_FALSE(RegQueryValue(HKEY_CURRENT_USER, key, "MainWnd-X", v));
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, key));
+        EXPECT_FALSE(RegSetValue(HKEY_CURRENT_USER, key, "MainWnd-X", Dword(7)));
+        EXPECT_FALSE(RegDeleteKey(HKEY_CURRENT_USER, key));
+        RegDeferWrites(false);
+        EXPECT_TRUE(fs::is_directory(Folder() / "user.reg")) << deferred;
+        EXPECT_EQ(Slurp(Folder() / "user.reg" / "mine.txt"), "mine");
+    }
+}
+
 TEST_F(RegistryTest, DamagedFileIsKeptAsBackupWhenWrittenOver)
 {
     fs::create_directories(Folder());

@@ -231,8 +231,70 @@ TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed
     EXPECT_NE(log.find("sounds.txt' cannot be read: the game plays no sounds"), std::string::npos) << log;
 }
 
+// A folder named like a plan in the plans folder is no plan: the autosave passes over it, naming it
+// in the log, and keeps the plans beside the game as before.
+TEST_F(BadInputRun, AFolderNamedLikeAPlanDoesNotStopTheAutosave)
+{
+    const fs::path plans = dir / "Savegame" / "CurrentPlans";
+    fs::create_directories(plans / "plan010.pln");
+    const std::vector<uint8_t> plan = {'B', 'U', 'R', 'G', 0, 0, 0, 0};
+    WriteBytes(plans / "plan003.pln", plan);
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("The autosave could not be written"), std::string::npos) << log;
+    EXPECT_NE(log.find("plan010.pln' is a folder, not a plan: passed over"), std::string::npos) << log;
+    const std::vector<uint8_t> game = ReadBytes(dir / "Savegame" / "game000.gam");
+    ASSERT_GT(game.size(), 1000u) << "the autosave is written";
+    EXPECT_EQ(std::string(game.end() - 8, game.end() - 4), "EOF ");
+    EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000_plans" / "plan003.pln"), plan);
+    EXPECT_FALSE(fs::exists(dir / "Savegame" / "game000_plans" / "plan010.pln"));
+    EXPECT_TRUE(fs::is_directory(plans / "plan010.pln")) << "what is not the game's stays";
+}
+
+// A settings file that is no file (a folder in its place, or a file in place of its folder): the
+// game names it and the reason once, plays with the defaults and leaves what is there as it was.
+TEST_F(BadInputRun, ASettingsFileThatIsNoFileIsNamedOnceAndLeftAsItIs)
+{
+    const fs::path settings = dir / "config" / "varek";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        fs::path kept;
+        std::string named;
+    } cases[] = {
+        {"a folder in place of the file",
+         [&] {
+             fs::create_directories(settings / "user.reg");
+             std::ofstream(settings / "user.reg" / "mine.txt") << "mine";
+         },
+         settings / "user.reg" / "mine.txt",
+         (settings / "user.reg").string() +
+             ": cannot be read: Is a directory; the settings' defaults are used"},
+        {"a file in place of the folder", [&] { std::ofstream(settings) << "mine"; }, settings,
+         (settings / "user.reg").string() + ": cannot be written: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "config");
+        fs::create_directories(dir / "config");
+        c.make();
+        fs::remove(dir / "Savegame" / "game000.gam");
+        ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+        const std::string output = ReadText(dir / "output.txt");
+        size_t told = 0;
+        for (size_t at = output.find(c.named); at != std::string::npos; at = output.find(c.named, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << output;
+        EXPECT_EQ(ReadText(c.kept), "mine");
+        const std::vector<uint8_t> game = ReadBytes(dir / "Savegame" / "game000.gam");
+        ASSERT_GT(game.size(), 1000u) << "the game played on and saved";
+    }
+}
+
 // An autosave that cannot be written (the save folder is a file) is told to the player, not only
-// logged; missing movies are named in the log.
+// logged, with the folder it could not make and the system's reason; missing movies are named in
+// the log.
 TEST_F(BadInputRun, AFailedAutosaveIsToldAndMissingMoviesAreNamed)
 {
     std::ofstream(dir / "Savegame") << "not a folder";
@@ -240,7 +302,11 @@ TEST_F(BadInputRun, AFailedAutosaveIsToldAndMissingMoviesAreNamed)
     ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("The autosave could not be written"), std::string::npos) << log;
-    EXPECT_NE(ReadText(dir / "output.txt").find("The game could not be saved. -> OK"), std::string::npos)
+    EXPECT_NE(ReadText(dir / "output.txt")
+                  .find("The game could not be saved.\n\nCreating '" +
+                        (dir / "Savegame" / "game000_plans.new").string() +
+                        "' failed: Not a directory -> OK"),
+              std::string::npos)
         << ReadText(dir / "output.txt");
     EXPECT_NE(log.find("movie0.mpg' is missing: it is not played"), std::string::npos) << log;
     EXPECT_EQ(ReadText(dir / "Savegame"), "not a folder");

@@ -370,7 +370,9 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
 // From the fence on, still in the same game: the view turned so that the dealer beside the
 // counter shows, a hand laid on him and a click on the drill his screen offers; two clicks out
 // onto the terrace (the dealer's answer takes the first) and one onto the west pavement, the view
-// zoomed out and turned up the street, four walks up the pavement and a hand on the phone box.
+// zoomed out and turned up the street, four walks up the pavement (the last two along its house
+// side: by the kerb the parked cars stand in the way) and, once the hero is near, a hand on the
+// phone box.
 // The plan selection's new plan, then in the overview the burglary box (still empty), the
 // jeweller's, the gang's car and OK.
 const std::string kFromTheFenceToTheJewellers =
@@ -403,19 +405,19 @@ const std::string kFromTheFenceToTheJewellers =
     "4025 move 300 240\n"
     "4026 move 320 240\n"
     "4027 up right 320 240\n"
-    "4035 click left 320 120  # up the pavement\n"
-    "4102 click left 320 120\n"
-    "4172 click left 320 120\n"
-    "4241 click left 320 120\n"
-    "4310 point Telefon\n"
-    "4311 down left\n"
-    "4328 bubble middle\n"
-    "4330 up left\n" +
-    ClickAt(4540, 320, 60, "new plan") + "4580 snapshot overview.bmp\n" +
-    ClickAt(4582, 110, 120, "the burglary") + ClickAt(4612, 192, 437, "the next burglary") +
-    ClickAt(4642, 192, 145, "the jeweller's") + ClickAt(4682, 545, 110, "the car") +
-    ClickAt(4716, 192, 210, "the gang's car") + "4750 snapshot chosen.bmp\n" + ClickAt(4752, 510, 435, "OK") +
-    "4830 where Hero\n";
+    "4035 click left 460 180  # onto the pavement\n"
+    "4102 click left 320 120  # up the pavement\n"
+    "4172 click left 275 160  # along its far side, clear of the parked cars\n"
+    "4241 click left 260 110\n"
+    "4370 point Telefon\n"
+    "4371 down left\n"
+    "4388 bubble middle\n"
+    "4390 up left\n" +
+    ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
+    ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
+    ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
+    ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n" + ClickAt(4812, 510, 435, "OK") +
+    "4890 where Hero\n";
 
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
@@ -440,7 +442,7 @@ TEST_F(BurglaryEnd,
         Run(dir,
             std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
                 SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceToTheJewellers,
-            4832, "door_");
+            4892, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -484,11 +486,8 @@ TEST_F(BurglaryEnd,
                       ec);
 
     // The new plan's gang starts on the pavement before the jeweller's, not by the phone box.
-    const size_t where = log.find("Where Hero at ", recording);
-    ASSERT_NE(where, std::string::npos) << log;
-    int ms = 0;
     float x = 0, y = 0, z = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+    ASSERT_TRUE(HeroPlaceAfter(log, recording, &x, &y, &z)) << log;
     EXPECT_NEAR(x, 0.6f, 0.05f);
     EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
 

@@ -1,11 +1,17 @@
 // A world file let go over the running game, and over the editor while it plays its world, takes
 // the place of the world in view. The dynamic lights sorted when the game started belong to the
-// world that goes: the frames after the drop light the characters without reaching for them (the
+// world that goes: the frames after the drop light the characters without reaching for them, and
+// a game started on the dropped world does not reach for the passers-by of the old one (the
 // sanitizer build ends a run that reads freed memory with a report and a failed exit code).
+// A damaged world let go there leaves nothing of itself or of the world before for a later frame
+// or save to reach, and the player's autosave stays.
 #include "tests/sample/SampleTestUtil.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,11 +43,19 @@ protected:
 TEST_F(DroppedWorldRun, AWorldDroppedOnTheGameIsDrawnWithoutTheLightsOfTheWorldBefore)
 {
     // After the intro's fade the hero stands lit on the pavement; the world is dropped again.
+    // Then F11 starts a game on it: the passers-by found at the first start went with the
+    // old world and are not taken out of play again.
     std::ofstream(dir / "script.txt") << "14 answer ok    # the world in view goes\n"
                                          "14 drop Varek.wld\n"
-                                         "18 snapshot after.bmp\n";
-    ASSERT_EQ(Run("Varek", 20), 0) << ReadText(dir / "output.txt");
+                                         "18 snapshot after.bmp\n"
+                                         "20 key F11 press\n";
+    ASSERT_EQ(Run("Varek", 23), 0) << ReadText(dir / "output.txt");
     ExpectLoadedAgain();
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(
+        log.find("Initializing game...", log.find("World loaded successfuly", log.find("Dropped file '"))),
+        std::string::npos)
+        << log;
     // The loaded world is drawn.
     const std::vector<uint8_t> shot = ReadBytes(dir / "after.bmp");
     const SRegion whole = Mean(shot, 0, 0, 640, 480);
@@ -61,6 +75,121 @@ TEST_F(DroppedWorldRun, AWorldDroppedOnTheEditorsTestPlayIsDrawnWithoutTheLights
     const std::vector<uint8_t> shot = ReadBytes(dir / "after.bmp");
     const SRegion whole = Mean(shot, 0, 0, 640, 480);
     EXPECT_GT(whole.distinct, 40) << "the dropped world in view";
+}
+
+uint32_t ChunkLength(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at + 4]) << 24 | uint32_t(b[at + 5]) << 16 | uint32_t(b[at + 6]) << 8 | b[at + 7];
+}
+
+// The world file with one bit flipped in the id of the `nth` chunk of its `section` (counted from 0):
+// every chunk still runs up to "EOF ", but the section cannot be read past that chunk.
+std::vector<uint8_t> WithDamagedChunk(std::vector<uint8_t> world, const std::string& section, size_t nth)
+{
+    for (size_t at = 8, inSection = 0, count = 0; at + 8 <= world.size(); at += 8 + ChunkLength(world, at)) {
+        const std::string id(world.begin() + ptrdiff_t(at), world.begin() + ptrdiff_t(at) + 4);
+        if (id == section) {
+            inSection = 1;
+        } else if (inSection && count++ == nth) {
+            world[at] ^= 0x08;
+            return world;
+        }
+    }
+    return {};
+}
+
+void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The saved game read back and written again by the tool against the installation's world: it
+// names nothing that world lacks.
+void ExpectSaveReadsBack(const fs::path& dir)
+{
+    const int rc =
+        RunCommand("cd " + Quote(dir) +
+                   " && '" VAREK_TOOL_PATH
+                   "' game roundtrip Savegame/game000.gam trip.gam --world Varek.wld > trip.txt 2>&1");
+    EXPECT_EQ(rc, 0) << ReadText(dir / "trip.txt");
+}
+
+// The game on the street: a file cut short (as a copy that broke off) is refused before anything
+// goes, and the game goes on; a file whose chunks all run up to its end but whose objects or
+// world tree break off part-way ends the game, and what was read of it goes: the exit writes no
+// autosave, so the player's last one stays as it was.
+TEST_F(DroppedWorldRun, ADamagedWorldDroppedOnTheGameLeavesNothingBehindAndTheSaveStays)
+{
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    ASSERT_GT(world.size(), 1400000u);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string told;
+        bool gameGoesOn;
+    } cases[] = {
+        {"cut short", std::vector<uint8_t>(world.begin(), world.begin() + 1298775),
+         "damaged.wld: the world file is damaged or cut short", true},
+        {"its objects damaged", WithDamagedChunk(world, "OBJS", 20),
+         "damaged.wld: section \"OBJS\": unknown chunk 'GBJ '", false},
+        {"its world tree damaged", WithDamagedChunk(world, "TREE", 120),
+         "damaged.wld: section \"TREE\": unknown chunk 'FODE'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        WriteFile(dir / "damaged.wld", c.bytes);
+        const std::vector<uint8_t> saved = ReadBytes(dir / "Savegame" / "game000.gam");
+        std::ofstream(dir / "script.txt") << "14 answer ok\n"
+                                             "14 drop damaged.wld\n";
+        ASSERT_EQ(Run("Varek", 20), 0) << ReadText(dir / "output.txt");
+        const std::string output = ReadText(dir / "output.txt");
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        EXPECT_NE(output.find("The world could not be loaded.\n\n" + (dir / c.told).string()),
+                  std::string::npos)
+            << output;
+        const std::string log = ReadText(dir / "log.txt");
+        const size_t dropped = log.find("Dropped file");
+        ASSERT_NE(dropped, std::string::npos) << log;
+        if (c.gameGoesOn) {
+            EXPECT_NE(log.find("the open world was kept", dropped), std::string::npos) << log;
+            EXPECT_NE(log.find("Saving Game...", dropped), std::string::npos) << "the game's own autosave";
+        } else {
+            EXPECT_NE(log.find("The running game ends without a save", dropped), std::string::npos) << log;
+            EXPECT_EQ(log.find("Saving Game...", dropped), std::string::npos) << log;
+            EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000.gam"), saved) << "the last autosave stays";
+        }
+        ExpectSaveReadsBack(dir);
+    }
+}
+
+// The designer plays the world from the menu and lets go a world whose tree breaks off: the play
+// ends without an autosave, and the editor shows what was read of the world in its own view.
+TEST_F(DroppedWorldRun, ADamagedWorldDroppedOnTheEditorsPlayEndsThePlayWithoutASave)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    WriteFile(dir / "damaged.wld", WithDamagedChunk(ReadBytes(dir / "Varek.wld"), "TREE", 120));
+    std::ofstream(dir / "script.txt") << "3 command 32823   # Start Game\n"
+                                         "12 answer ok\n"
+                                         "12 drop damaged.wld\n"
+                                         "16 snapshot after.bmp\n";
+    ASSERT_EQ(Run("VarekEdit", 18, "Varek.wld"), 0) << ReadText(dir / "output.txt");
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_NE(output.find("The world could not be loaded whole.\n\n" + (dir / "damaged.wld").string() +
+                          ": section \"TREE\": unknown chunk 'FODE'"),
+              std::string::npos)
+        << output;
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("The running game ends without a save"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Saving Game..."), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "Savegame" / "game000.gam"));
+    // The houses and the street read before the break are drawn for the designer.
+    const std::vector<uint8_t> shot = ReadBytes(dir / "after.bmp");
+    EXPECT_GT(Mean(shot, 0, 0, 640, 480).distinct, 40) << "what was read is drawn";
 }
 
 } // namespace

@@ -19,17 +19,17 @@ namespace {
 using namespace sampletest;
 
 // The editor on the sample in `dir` with `script`, ending after `frames` frames; `arguments`
-// come before the world's name.
+// come before the world's name, `world`.
 int RunEditorWith(const fs::path& dir, const std::string& script, int frames,
-                  const std::string& arguments = "")
+                  const std::string& arguments = "", const std::string& world = "Varek.wld")
 {
     std::ofstream(dir / "script.txt") << script;
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                       " VAREK_EXIT_AFTER_FRAMES=" +
                       std::to_string(frames) +
-                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + arguments +
-                      " Varek.wld > output.txt 2>&1");
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + arguments + " " +
+                      world + " > output.txt 2>&1");
 }
 
 // `varek-tool` with `arguments` in `dir`, its output in `out`; its exit code.
@@ -164,8 +164,83 @@ std::vector<uint8_t> Picture(const fs::path& file, int* width = nullptr, int* he
     return rows;
 }
 
+// A designer names the world by its full path, which starts like a switch: the editor opens it.
+// A mistyped switch and a path that names no file are each named, and the run goes on.
+TEST(EditorFilesRun, AWorldNamedByItsFullPathOpensAndWhatIsNotUnderstoodIsNamed)
+{
+    const fs::path dir = TempFolder("editor_full_path");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const fs::path nowhere = dir / "nowhere" / "Other.wld";
+    const int rc =
+        RunEditorWith(dir, "", 3, "-windwo " + Quote(nowhere), Quote(fs::absolute(dir / "Varek.wld")));
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
+    for (const std::string& named :
+         {std::string("Command line: '-windwo' not understood (no switch of that name); it is ignored"),
+          "Command line: '" + nowhere.string() +
+              "' not understood (no switch of that name and no such file); it is ignored"}) {
+        EXPECT_EQ(Occurs(log, named), 1u) << log;
+        EXPECT_EQ(Occurs(output, named), 1u) << output;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The editor reads the installation's sound list as the game does: a line that leads out of the
+// installation is refused, not opened.
+TEST(EditorFilesRun, SoundsOutsideTheInstallationAreRefused)
+{
+    const fs::path dir = TempFolder("editor_sound_outside");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const fs::path outside = dir.string() + "_outside";
+    fs::create_directories(outside);
+    fs::copy_file(dir / "sounds" / "click.wav", outside / "x.wav", fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "data" / "sounds.txt", std::ios::app)
+        << "OUTSIDE = ..\\..\\" << outside.filename().string() << "\\x.wav, SFX, , 1\n";
+    const int rc = RunEditorWith(dir, "", 3);
+    fs::remove_all(outside);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("x.wav' cannot be loaded: the path leads outside the installation folder"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("click.wav' cannot be loaded"), std::string::npos)
+        << "the installation's own sounds load";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // "Accumulate Textures" copies every texture of the world, named in the world as
 // "textures\brick.bmp", into the world's texture folder as a picture of the same pixels.
+// A disk that takes no more than half a megabyte of a file (as a full one takes nothing): Save World
+// fails, says which file it could not write and the system's reason, and the world file stays.
+TEST(EditorFilesRun, AWorldTheDiskCannotHoldIsNotSavedAndTheMessageSaysWhy)
+{
+    const fs::path dir = TempFolder("editor_full_disk");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    ASSERT_GT(world.size(), 1u << 20);
+    std::ofstream(dir / "script.txt") << "3 command 32825   # Save World\n";
+    // Files grow to 512 KB at most; the write beyond fails (and signals nothing).
+    const int rc =
+        RunCommand("cd " + Quote(dir) +
+                   " && ulimit -f 1024 && trap '' XFSZ && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                   " VAREK_EXIT_AFTER_FRAMES=6 VAREK_INPUT_SCRIPT=script.txt"
+                   " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+    const std::string output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output;
+    EXPECT_NE(output.find("Save world failed!\n\n" + (dir / "Varek.wld").string() + ": writing " +
+                          (dir / "Varek.wld.tmp").string() + " failed: File too large -> OK"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), world);
+    EXPECT_FALSE(fs::exists(dir / "Varek.wld.tmp"));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 TEST(EditorFilesRun, AccumulateTexturesCopiesEveryTextureOfTheWorld)
 {
     const fs::path dir = TempFolder("editor_accumulate");
@@ -413,10 +488,11 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
         fs::remove_all(dir);
 }
 
-// A terrain of the default 30 x 30 made in the editor: a heightmap that rises from a flat middle
-// to the corners, with a yellow family in the valley and a cyan one on the slopes. Saved, loaded
-// again and looked at from near one of its corners, far from its middle: it is drawn there, as
-// its group's bounds hold the whole terrain.
+// A terrain made in the editor, its name, width and depth (120 in place of the default 30) typed
+// into their fields: a heightmap that rises from a flat middle to the edges, with a yellow family
+// in the valley and a cyan one on the slopes. Saved, loaded again and looked at from a point typed
+// into Position Camera near one of its corners, far from its middle: it is drawn there, as its
+// group's bounds hold the whole terrain.
 TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
 {
     const fs::path dir = TempFolder("editor_terrain_corner");
@@ -437,38 +513,110 @@ TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
     const std::string make = "3 command 32837                      # View World-Tree\n"
                              "4 tree 198 select unnamed\n"
-                             "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                             "5 dialog 370 wait\n"
                              "5 control 198 33015                  # New Terrain...\n"
-                             "6 tree 198 select unnamed\\Hill\\Hill\n"
-                             "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
-                             "8 dialog 1536 ok 1152=map.tif\n"
-                             "8 control 432 1324                   # Browse... the heightmap\n"
-                             "9 dialog 1536 ok 1152=rules.txt\n"
-                             "9 control 432 1325                   # Browse... the rule file\n"
-                             "10 control 432 1327                  # Recalc\n"
-                             "12 command 32825                     # Save World\n"
-                             "14 command 32771                     # Exit\n";
-    int rc = RunEditorWith(dir, make, 16);
+                             "6 clickcontrol 370 1174              # the terrain's name\n"
+                             "7 char Hill\n"
+                             "8 key RETURN press\n"
+                             "10 tree 198 select unnamed\\Hill\\Hill\n"
+                             "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
+                             "13 dialog 1536 ok 1152=map.tif\n"
+                             "13 clickcontrol 432 1324             # Browse... the heightmap\n"
+                             "15 dialog 1536 ok 1152=rules.txt\n"
+                             "15 clickcontrol 432 1325             # Browse... the rule file\n"
+                             "17 clickcontrol 432 1035             # Width: 30\n"
+                             "18 key BACK press\n"
+                             "19 key BACK press\n"
+                             "20 char 120\n"
+                             "21 clickcontrol 432 1036             # Height: 30\n"
+                             "22 key BACK press\n"
+                             "23 key BACK press\n"
+                             "24 char 120\n"
+                             "25 clickcontrol 432 1327             # Recalc\n"
+                             "28 command 32825                     # Save World\n"
+                             "30 command 32771                     # Exit\n";
+    int rc = RunEditorWith(dir, make, 32);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     ASSERT_NE(DumpAfterFirstLine(dir, "Varek.wld").find("terrain \"Hill\""), std::string::npos);
 
-    // Looking along +z at a point 13 units out on both axes: the corner's slope fills the view.
-    const std::string look = "2 dialog 431 ok 1189=13 1190=3 1191=13\n"
+    // Looking along +z at a point 40 units out on both axes, 10 up: the valley near the corner
+    // fills the lower part of the view, the terrain's middle lies behind the camera.
+    const std::string look = "2 dialog 431 wait\n"
                              "2 key CONTROL down\n"
                              "2 key D press                        # Position Camera\n"
                              "2 key CONTROL up\n"
-                             "4 snapshot corner.bmp\n"
-                             "5 command 32771                      # Exit\n";
-    rc = RunEditorWith(dir, look, 7);
+                             "3 clickcontrol 431 1189              # X: 0\n"
+                             "4 key BACK press\n"
+                             "5 char 40\n"
+                             "6 clickcontrol 431 1190              # Y: 0\n"
+                             "7 key BACK press\n"
+                             "8 char 10\n"
+                             "9 clickcontrol 431 1191              # Z: 0\n"
+                             "10 key BACK press\n"
+                             "11 char 40\n"
+                             "12 key RETURN press\n"
+                             "15 snapshot corner.bmp\n"
+                             "16 command 32771                     # Exit\n";
+    rc = RunEditorWith(dir, look, 18);
     log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     // Yellow in the valley, cyan on the slope, lit or not.
     const auto terrain = [](int r, int g, int b) {
         return (r > b + 80 && g > b + 80 && std::abs(r - g) < 40) ||
                (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
     };
     EXPECT_GT(CountFilePixels(dir / "corner.bmp", terrain, 260), 8000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The chair's mesh in the Model Tree, the pointer held still on it: its tip opens after half a
+// second of frames and shows the description in dark lines on the pale tip, one line each for
+// the name, the counts, the material and its colour, the texture ("Tex: 'wood' (128x128, ...)")
+// and the bounding sphere's centre and radius: seven lines.
+TEST(EditorFilesRun, TheModelTreeTipDescribesAMeshWithItsTexture)
+{
+    const fs::path dir = TempFolder("editor_mesh_tip");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string script = "2 command 32784                      # View Model-List\n"
+                               "3 tree 190 select Models\\Furniture\\Stuhl\n"
+                               "4 key F6 press                       # Model View\n"
+                               "5 command 32778                      # View Model-Tree\n"
+                               "6 tree 183 select Stuhl\\Stuhl\n"
+                               "7 move 70 69\n"
+                               "8 move 75 69                         # onto the mesh's line\n"
+                               "24 snapshot tip.bmp\n"
+                               "25 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 27);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The tip: the rows below the pointer that are mostly of the tip's pale colour, and the
+    // dark text pixels on them.
+    const std::vector<uint8_t> bmp = ReadBytes(dir / "tip.bmp");
+    int tipRows = 0, dark = 0;
+    for (int y = 70; y < 300; ++y) {
+        int pale = 0, text = 0;
+        for (int x = 70; x < 400; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (!BmpPixel(bmp, x, y, &w, &h, &rgb))
+                continue;
+            const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+            pale += r > 245 && g > 245 && b > 210 && b < 240;
+            text += r < 90 && g < 90 && b < 90;
+        }
+        if (pale > 100) {
+            ++tipRows;
+            dark += text;
+        }
+    }
+    // Seven lines of the 13-pixel font and the frame: six (no texture line) would be 82 rows.
+    EXPECT_GE(tipRows, 7 * 13) << "rows of the tip";
+    EXPECT_GT(dark, 7 * 60) << "dark text pixels on the tip";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

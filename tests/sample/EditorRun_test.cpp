@@ -249,8 +249,7 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
            "17 command 32988                     # New Folder...\n"
            "18 clickcontrol 369 1173\n"
            "19 char Moebel\n"
-           "20 key RETURN press                  # leaves the field\n"
-           "21 clickcontrol 369 1                # OK\n"
+           "20 key RETURN press                  # the name given: the dialog ends as with OK\n"
            "24 tree 190 rclick Objects\\Moebel\n"
            "24 tree 190 rclick Models\\Furniture\\Tisch\n"
            "24 command 33009                     # Make Object From Model\n"
@@ -462,24 +461,27 @@ void WriteTerrainInputs(const fs::path& dir)
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
 }
 
-// The script lines that make the terrain "Hill" under the world's root and give it the
-// heightmap MAP and the rule file RULES, frames 3 to 9.
+// The script lines that make the terrain "Hill" under the world's root (its name typed) and
+// give it the heightmap MAP and the rule file RULES, frames 3 to 13.
 std::string NewTerrainScript(const std::string& map, const std::string& rules)
 {
     return "3 command 32837                      # View World-Tree\n"
            "4 tree 198 select unnamed\n"
-           "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+           "5 dialog 370 wait\n"
            "5 control 198 33015                  # New Terrain...\n"
-           "6 tree 198 select unnamed\\Hill\\Hill\n"
-           "7 tree 198 dblclick unnamed\\Hill\\Hill\n"
-           "8 dialog 1536 ok 1152=" +
+           "6 clickcontrol 370 1174              # the terrain's name\n"
+           "7 char Hill\n"
+           "8 key RETURN press\n"
+           "10 tree 198 select unnamed\\Hill\\Hill\n"
+           "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
+           "12 dialog 1536 ok 1152=" +
            map +
            "\n"
-           "8 control 432 1324                   # Browse... the heightmap\n"
-           "9 dialog 1536 ok 1152=" +
+           "12 control 432 1324                  # Browse... the heightmap\n"
+           "13 dialog 1536 ok 1152=" +
            rules +
            "\n"
-           "9 control 432 1325                   # Browse... the rule file\n";
+           "13 control 432 1325                  # Browse... the rule file\n";
 }
 
 // "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
@@ -496,11 +498,11 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              NewTerrainScript(map, rules) +
-                                 "10 key ESCAPE press                  # no selection drawn over the view\n"
-                                 "10 control 432 1327                  # Recalc\n"
-                                 "12 command 32825                     # Save World\n"
-                                 "14 command 32771                     # Exit\n",
-                             40, "VAREK_SNAPSHOTS=3,11");
+                                 "14 key ESCAPE press                  # no selection drawn over the view\n"
+                                 "14 control 432 1327                  # Recalc\n"
+                                 "16 command 32825                     # Save World\n"
+                                 "18 command 32771                     # Exit\n",
+                             40, "VAREK_SNAPSHOTS=3,15");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
@@ -519,7 +521,7 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     // Before the recalculation the terrain has no mesh; afterwards the editor draws it.
     // Beside the World Tree, whose folder icons share the terrain's yellow.
     EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour, 160), 50);
-    EXPECT_GT(CountFilePixels(dir / "snapshot00011.bmp", TerrainColour, 160), 1000);
+    EXPECT_GT(CountFilePixels(dir / "snapshot00015.bmp", TerrainColour, 160), 1000);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     // The game writes nothing when it loads a world: what the editor did not leave it blends
@@ -546,13 +548,13 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
-                  NewTerrainScript(map, rules) + "10 control 432 1327                  # Recalc\n"
-                                                 "11 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "12 control 432 1327                  # Recalc again\n"
-                                                 "13 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "14 command 32825                     # Save World\n"
-                                                 "15 command 32771                     # Exit\n",
-                  20);
+                  NewTerrainScript(map, rules) + "14 control 432 1327                  # Recalc\n"
+                                                 "15 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "16 control 432 1327                  # Recalc again\n"
+                                                 "17 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "18 command 32825                     # Save World\n"
+                                                 "19 command 32771                     # Exit\n",
+                  24);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -661,12 +663,17 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
                              "3 command 32837                      # View World-Tree\n"
                              "4 tree 198 select unnamed\\Haus_C\n"
                              "4 key ESCAPE press                   # the house is not drawn as selected\n"
-                             "5 dialog 331 ok 1080=16              # the properties: texture size 16\n"
+                             "5 dialog 331 wait\n"
                              "5 control 198 32921                  # Calc ShadowMaps...\n"
-                             "8 command 32825                      # Save World\n"
-                             "10 command 32823                     # Start Game\n"
-                             "31 command 32771                     # Exit\n",
-                             40, "VAREK_SNAPSHOTS=4,5,30");
+                             "6 clickcontrol 331 1080              # the texture size: 64\n"
+                             "7 key BACK press\n"
+                             "8 key BACK press\n"
+                             "9 char 16\n"
+                             "10 clickcontrol 331 1                # OK: the run\n"
+                             "13 command 32825                     # Save World\n"
+                             "15 command 32823                     # Start Game\n"
+                             "36 command 32771                     # Exit\n",
+                             45, "VAREK_SNAPSHOTS=4,12,35");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -678,18 +685,25 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
     ASSERT_NE(house, std::string::npos) << dump;
     std::istringstream lines(dump.substr(house, dump.find("\n  group ", house) - house));
     int litMaps = 0;
+    unsigned widest = 0;
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find(" shadow ");
         unsigned w = 0, h = 0;
         int r = 0, g = 0, b = 0;
         if (at != std::string::npos &&
-            std::sscanf(line.c_str() + at, " shadow %ux%u brightest (%d, %d, %d)", &w, &h, &r, &g, &b) == 5 &&
-            w * h > 1 && r + g + b > 64 + 64 + 70 + 30)
-            ++litMaps;
+            std::sscanf(line.c_str() + at, " shadow %ux%u brightest (%d, %d, %d)", &w, &h, &r, &g, &b) == 5) {
+            widest = std::max({widest, w, h});
+            if (w * h > 1 && r + g + b > 64 + 64 + 70 + 30)
+                ++litMaps;
+        }
     }
     EXPECT_GT(litMaps, 0) << dump.substr(house, 3000);
+    // The texture size typed, 16 texels a unit in place of the 64 shown: the house's widest
+    // patch stays below 200 texels (64 would make it about 500).
+    EXPECT_GT(widest, 0u) << dump.substr(house, 3000);
+    EXPECT_LT(widest, 200u) << dump.substr(house, 3000);
     // The frame after the run shows the house with its lightmaps.
-    EXPECT_GT(DifferentPixels(dir / "snapshot00004.bmp", dir / "snapshot00005.bmp"), 500);
+    EXPECT_GT(DifferentPixels(dir / "snapshot00004.bmp", dir / "snapshot00012.bmp"), 500);
     ASSERT_EQ(RunGame(dir, "game_after.bmp"), 0) << ReadText(dir / "game.txt");
     EXPECT_GT(DifferentPixels(dir / "game_before.bmp", dir / "game_after.bmp"), 500);
     // The house's street wall at the left, below the statistics: darkened by its night
@@ -701,7 +715,7 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
     EXPECT_LT(after, before * 0.6);
     EXPECT_GT(after, before * 0.18) << "the lightmap laid on twice";
     // The game started from the editor lights its street as the game program does.
-    const SRegion fromEditor = Mean(ReadBytes(dir / "snapshot00030.bmp"), 0, 0, 640, 480);
+    const SRegion fromEditor = Mean(ReadBytes(dir / "snapshot00035.bmp"), 0, 0, 640, 480);
     const SRegion fromGame = Mean(ReadBytes(dir / "game_after.bmp"), 0, 0, 640, 480);
     EXPECT_NEAR(fromEditor.r + fromEditor.g + fromEditor.b, fromGame.r + fromGame.g + fromGame.b, 30.0);
     EXPECT_GT(fromEditor.distinct, 40);

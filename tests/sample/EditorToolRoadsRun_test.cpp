@@ -33,8 +33,8 @@ std::string TaskLines(const std::string& block, const std::string& task)
 
 // The front door gets tasks of many types through the Task List, each at the start of the
 // clock; then each kind of parameter is edited through its own window: a flag and a delay
-// typed, a time typed into hours and minutes, an action, an inventory item, a
-// text and a sound chosen from their lists. One task is made critical through Edit Task,
+// typed, a time typed into hours and minutes, a radius typed and given with Return, an action,
+// an inventory item, a text and a sound chosen from their lists. One task is made critical through Edit Task,
 // another deleted. The saved world holds each value.
 TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
 {
@@ -145,20 +145,35 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
            "44 key BACK press\n"
            "45 char 45\n"
            "46 clickcontrol 363 1\n"
+           // A radius typed and given with Return, which ends the window as OK does.
+           "49 dialog 362 wait\n"
+           "49 tree 339 select "
+        << at
+        << "BurglaryTarget\\Radius = 1.00\n"
+           "49 tree 339 dblclick "
+        << at
+        << "BurglaryTarget\\Radius = 1.00\n"
+           "50 clickcontrol 362 1165\n"
+           "51 key BACK press\n"
+           "52 key BACK press\n"
+           "53 key BACK press\n"
+           "54 key BACK press\n"
+           "55 char 2.5\n"
+           "56 key RETURN press\n"
            // Edit Task makes the SetFlag task critical; the DoNothing task is deleted.
-           "55 tree 339 rclick "
+           "60 tree 339 rclick "
         << at
         << "SetFlag\n"
-           "55 dialog 344 ok 1109=1\n"
-           "55 command 32960                     # Edit Task...\n"
-           "56 tree 339 rclick "
+           "60 dialog 344 ok 1109=1\n"
+           "60 command 32960                     # Edit Task...\n"
+           "61 tree 339 rclick "
         << at
         << "DoNothing\n"
-           "56 answer ok\n"
-           "56 command 32959                     # Delete Task\n"
-           "58 command 32825                     # Save World\n"
-           "60 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 62);
+           "61 answer ok\n"
+           "61 command 32959                     # Delete Task\n"
+           "63 command 32825                     # Save World\n"
+           "65 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 67);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -175,6 +190,7 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
     EXPECT_EQ(TaskLines(door, "PlaySound").find("sound id = undefined"), std::string::npos) << door;
     EXPECT_NE(TaskLines(door, "Wait").find("Delay = 1500"), std::string::npos) << door;
     EXPECT_NE(TaskLines(door, "BurglaryTarget").find("Par-Time = 02:45"), std::string::npos) << door;
+    EXPECT_NE(TaskLines(door, "BurglaryTarget").find("Radius = 2.50"), std::string::npos) << door;
     EXPECT_EQ(door.find("\"DoNothing\""), std::string::npos) << door;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);

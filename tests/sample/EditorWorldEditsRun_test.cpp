@@ -160,22 +160,28 @@ TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSave
     const int rc = RunEditsEditor(dir,
                                   "3 command 32837                      # View World-Tree\n"
                                   "4 tree 198 select unnamed\n"
-                                  "5 dialog 370 ok 1174=Hill            # the terrain's name\n"
+                                  "5 dialog 370 wait\n"
                                   "5 control 198 33015                  # New Terrain...\n"
-                                  "6 tree 198 select unnamed\\Hill\\Hill\n"
-                                  "7 dialog 373 ok 1178=HillMacro\n"
-                                  "7 command 32821                      # Add Macro...\n"
-                                  "8 command 32816                      # Copy\n"
-                                  "9 click left 320 300                 # the copy pasted\n"
+                                  "6 clickcontrol 370 1174              # the terrain's name\n"
+                                  "7 char Hill\n"
+                                  "8 key RETURN press\n"
                                   "10 tree 198 select unnamed\\Hill\\Hill\n"
-                                  "11 command 32818                     # Delete: the terrain\n"
-                                  "12 command 32784                     # View Model-List\n"
-                                  "13 tree 190 select Macros\\HillMacro\n"
-                                  "14 move 300 350\n"
-                                  "15 click left 320 360                # the macro placed\n"
-                                  "17 command 32825                     # Save World\n"
-                                  "18 command 32771                     # Exit\n",
-                                  22);
+                                  "11 dialog 373 wait\n"
+                                  "11 command 32821                     # Add Macro...\n"
+                                  "12 clickcontrol 373 1178             # the macro's name\n"
+                                  "13 char HillMacro\n"
+                                  "14 key RETURN press\n"
+                                  "16 command 32816                     # Copy\n"
+                                  "17 click left 320 300                # the copy pasted\n"
+                                  "18 tree 198 select unnamed\\Hill\\Hill\n"
+                                  "19 command 32818                     # Delete: the terrain\n"
+                                  "20 command 32784                     # View Model-List\n"
+                                  "21 tree 190 select Macros\\HillMacro\n"
+                                  "22 move 300 350\n"
+                                  "23 click left 320 360                # the macro placed\n"
+                                  "25 command 32825                     # Save World\n"
+                                  "26 command 32771                     # Exit\n",
+                                  30);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -217,19 +223,25 @@ TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinked
                                   "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
                                   "4 click right 450 300                # the view's menu\n"
                                   "5 command 32909                      # Select Group\n"
-                                  "6 dialog 373 ok 1178=Innen\n"
+                                  "6 dialog 373 wait\n"
                                   "6 command 32821                      # Add Macro...\n"
-                                  "7 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
-                                  "8 dialog 373 ok 1178=Gehweg\n"
-                                  "8 command 32821                      # Add Macro...\n"
-                                  "9 command 32784                      # View Model-List\n"
-                                  "10 tree 190 select Macros\\Innen\n"
-                                  "11 move 300 350\n"
-                                  "12 move 320 360\n"
-                                  "13 click left 320 360                # the macro placed\n"
-                                  "15 command 32825                     # Save World\n"
-                                  "16 command 32771                     # Exit\n",
-                                  20);
+                                  "7 clickcontrol 373 1178              # the macro's name\n"
+                                  "8 char Innen\n"
+                                  "9 key RETURN press\n"
+                                  "11 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
+                                  "12 dialog 373 wait\n"
+                                  "12 command 32821                     # Add Macro...\n"
+                                  "13 clickcontrol 373 1178\n"
+                                  "14 char Gehweg\n"
+                                  "15 key RETURN press\n"
+                                  "17 command 32784                     # View Model-List\n"
+                                  "18 tree 190 select Macros\\Innen\n"
+                                  "19 move 300 350\n"
+                                  "20 move 320 360\n"
+                                  "21 click left 320 360                # the macro placed\n"
+                                  "23 command 32825                     # Save World\n"
+                                  "24 command 32771                     # Exit\n",
+                                  28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -292,6 +304,20 @@ TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinked
     const int own = FindDumpGroup(world, {"Haus_C", "Stockwerk_1", "innen"}, placed + 1);
     ASSERT_GE(own, 0) << after;
     EXPECT_EQ(DumpPaths(world, own, false), DumpPaths(original, inside, false)) << after;
+    // The copy stands on the ground as the house's own floor does: its lowest object on the
+    // level plane, not the point of its groups (the floor sank a quarter below the street).
+    const auto heightOf = [](const std::vector<SWorldDumpNode>& nodes, int top, const char* name) {
+        for (int i = 0; i < int(nodes.size()); ++i)
+            if (InsideOf(nodes, i, top) && nodes[size_t(i)].what.find(name) != std::string::npos) {
+                float x = 0, y = -100, z = 0;
+                std::sscanf(nodes[size_t(i)].at.c_str(), "(%f, %f, %f)", &x, &y, &z);
+                return y;
+            }
+        return -100.0f;
+    };
+    for (const char* name : {"\"Boden_Fliesen_L\"", "\"Stuhl\"", "\"Tresor\""})
+        EXPECT_NEAR(heightOf(world, placed, name), heightOf(world, own, name), 0.03f) << name << "\n"
+                                                                                      << after;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -53,12 +53,18 @@ TEST(LauncherRun, ShowsThePictureAndButtonsAndPlayStartsTheGame)
     ASSERT_FALSE(::testing::Test::HasFailure());
 
     // The picture first, in a run of its own: the game a Play starts reads the same switches
-    // and script as the launcher, and would take its snapshots too.
+    // and script as the launcher, and would take its snapshots too. The launcher takes no
+    // arguments: one given by mistake is named and the launcher opens all the same.
     std::ofstream(dir / "look.txt") << "2 snapshot picture.bmp\n3 quit\n";
-    ASSERT_EQ(RunCommand(
-                  env + "VAREK_SNAPSHOTS=1 VAREK_HEARTBEAT=beat.txt VAREK_INPUT_SCRIPT=look.txt ./launcher > "
-                        "look.out 2>&1"),
+    ASSERT_EQ(RunCommand(env +
+                         "VAREK_SNAPSHOTS=1 VAREK_HEARTBEAT=beat.txt VAREK_INPUT_SCRIPT=look.txt ./launcher "
+                         "-window > look.out 2>&1"),
               0)
+        << ReadText(dir / "look.out");
+    EXPECT_NE(
+        ReadText(dir / "look.out")
+            .find("launcher: '-window' not understood (the launcher takes no arguments); it is ignored"),
+        std::string::npos)
         << ReadText(dir / "look.out");
     // The heartbeat a watcher reads: the last frame finished before the quit.
     EXPECT_EQ(ReadText(dir / "beat.txt"), "         2\n");

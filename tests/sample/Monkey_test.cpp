@@ -18,13 +18,13 @@ class MonkeyRun : public SampleSuite<MonkeyRun>
 {
 protected:
     // The generator's script for PROGRAM SEED with `length` events; empty when it failed.
-    static std::string Generate(const std::string& program, int seed, int length)
+    static std::string Generate(const std::string& program, int seed, int length, int frames = 0)
     {
         const fs::path out = *dir / ("monkey_" + program + "_" + std::to_string(seed) + ".txt");
-        const int rc =
-            RunCommand("LSAN_OPTIONS=detect_leaks=0 '" + std::string(VAREK_TOOL_PATH) + "' monkey " +
-                       program + " " + std::to_string(seed) + " " + std::to_string(length) + " --world " +
-                       Quote(*dir / "Varek.wld") + " >" + Quote(out) + " 2>&1");
+        const int rc = RunCommand(
+            "LSAN_OPTIONS=detect_leaks=0 '" + std::string(VAREK_TOOL_PATH) + "' monkey " + program + " " +
+            std::to_string(seed) + " " + std::to_string(length) + " --world " + Quote(*dir / "Varek.wld") +
+            (frames ? " --frames " + std::to_string(frames) : "") + " >" + Quote(out) + " 2>&1");
         const std::string text = ReadText(out);
         EXPECT_EQ(rc, 0) << text;
         return rc == 0 ? text : std::string();
@@ -61,11 +61,11 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
     // windows, trees and dialogs, the game's held presses on the world's objects, the
     // launcher's buttons.
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"game", {"clickobject ", "point ", "bubble ", "wheel ", "key ESCAPE press", "char "}},
+        {"game", {"clickobject ", "point ", "bubble ", "wheel ", "key ESCAPE press", "char ", "drop "}},
         {"editor",
-         {"command 32837", "control 202 ", "tree 198 ", "tree 190 ", "dialog 1536 ", "dialog 370 ",
-          "answer "}},
-        {"launcher", {"control 111 210", "click left "}},
+         {"command 32837", "control 202 ", "tree 198 ", "tree 190 ", "dialog 1536 ", "dialog 370 ", "answer ",
+          "drop "}},
+        {"launcher", {"control 111 210", "click left ", "drop "}},
     };
     for (const auto& [program, words] : expected) {
         const std::string first = Generate(program, 7, 400);
@@ -86,8 +86,44 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
             EXPECT_EQ(ScriptedRun.script.Size(), EventLines(*script)) << program;
             ::unsetenv("VAREK_INPUT_SCRIPT");
         }
+        // Every file a drop makes comes from a file of the installation, cut or overwritten
+        // within it: the runner can make each.
+        size_t made = 0;
+        std::istringstream in(first + second);
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find(" # make ");
+            if (line.find(" drop ") == std::string::npos || at == std::string::npos)
+                continue;
+            std::istringstream recipe(line.substr(at + 8));
+            std::string how, source;
+            recipe >> how >> source;
+            ++made;
+            if (how == "empty" || how == "folder")
+                continue;
+            std::error_code ec;
+            const uintmax_t size = fs::file_size(*dir / source, ec);
+            ASSERT_FALSE(ec) << line;
+            ASSERT_TRUE(how == "cut" || how == "flip" || how == "copy") << line;
+            int pairs = 0;
+            for (std::string word; recipe >> word; ++pairs) {
+                const uintmax_t byte = std::stoull(word.substr(0, word.find('=')));
+                EXPECT_LT(byte, size) << line;
+                EXPECT_EQ(how == "flip", word.find('=') != std::string::npos) << line;
+            }
+            EXPECT_EQ(pairs > 0, how != "copy") << line;
+        }
+        EXPECT_GT(made, 0u) << program;
     }
     ScriptedRun = SScriptedRun();
+
+    // A long run goes on to the frame asked for.
+    const std::string script = Generate("game", 3, 20, 1500);
+    int last = 0;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            last = std::max(last, std::stoi(line));
+    EXPECT_GE(last, 1500) << script;
 }
 
 TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
@@ -109,6 +145,22 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
     EXPECT_NE(shrunk.find("\n3 key F7 press\n6 wheel 3\n"), std::string::npos) << shrunk;
     EXPECT_EQ(EventLines(shrunk), 2u) << shrunk;
 
+    // A damaged world made from a drop line's recipe (the plant crashes on a file of a few
+    // bytes): the shrunk script keeps that line with its recipe, and its runs make the file.
+    const std::string dropping = "1 drop Varek.wld\n"
+                                 "2 click left 5 5\n"
+                                 "3 drop monkey-drops/3-flip.wld # make flip Varek.wld 7=41\n"
+                                 "4 key A press\n"
+                                 "5 drop monkey-drops/5-cut.wld # make cut Varek.wld 40\n"
+                                 "6 drop monkey-drops/6-folder.wld # make folder\n"
+                                 "7 wheel 1\n";
+    EXPECT_EQ(Replay(work, dropping, "--shrink", output), 1) << output;
+    EXPECT_NE(output.find("finding: crash: signal 11"), std::string::npos) << output;
+    const std::string shrunkDrop = ReadText(work / "out" / "runs" / "replay" / "shrunk.txt");
+    EXPECT_NE(shrunkDrop.find("\n5 drop monkey-drops/5-cut.wld # make cut Varek.wld 40\n"), std::string::npos)
+        << shrunkDrop;
+    EXPECT_EQ(EventLines(shrunkDrop), 1u) << shrunkDrop;
+
     // Each of the other kinds, judged alike; the hung plant's stack is kept.
     const struct
     {
@@ -119,6 +171,14 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
         {"3 key F3 press\n", "--hang-seconds 2", "finding: hang"},
         {"2 char Oops\n", "", "finding: internal: Internal error: the plant's planted fault"},
         {"2 key F7 press\n", "", "no finding"},
+        // The runner makes a dropped file from the recipe the line carries: overwritten bytes
+        // where it says; a recipe it cannot follow, or one outside the installation, is a
+        // finding of its own.
+        {"2 drop monkey-drops/2-flip.wld # make flip Varek.wld 0=00 9=ff\n", "", "finding: crash: signal 11"},
+        {"2 drop monkey-drops/2-flip.wld # make flip Varek.wld 1=00\n", "", "no finding"},
+        {"2 drop monkey-drops/2-cut.wld # make cut Varek.wld ten\n", "", "finding: exit: the installation"},
+        {"2 drop monkey-drops/2-cut.wld # make cut Missing.wld 10\n", "", "finding: exit: the installation"},
+        {"2 drop ../2-cut.wld # make empty\n", "", "finding: exit: the installation"},
     };
     for (const auto& kind : kinds) {
         EXPECT_EQ(Replay(work, kind.script, kind.options, output),

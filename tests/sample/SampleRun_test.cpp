@@ -240,6 +240,42 @@ TEST_F(SampleRun, TheWheelOfAScriptZoomsTheGameCameraByItsSteps)
         << log;
 }
 
+// While the right button turns the view (the pointer hidden), Space and the middle button leave
+// the camera behind the hero; with the pointer back, Space looks through the hero's eyes.
+TEST_F(SampleRun, SpaceAndTheMiddleButtonLookThroughTheHerosEyesOnlyWhileThePointerIsShown)
+{
+    std::ofstream(dir / "look.txt") << "15 down right 320 240\n"
+                                       "16 snapshot held.bmp\n"
+                                       "17 key SPACE down\n"
+                                       "19 snapshot space.bmp\n"
+                                       "20 key SPACE up\n"
+                                       "21 down middle\n"
+                                       "23 snapshot middle.bmp\n"
+                                       "24 up middle\n"
+                                       "25 up right\n"
+                                       "26 snapshot behind.bmp\n"
+                                       "27 key SPACE down\n"
+                                       "29 snapshot eyes.bmp\n";
+    ASSERT_EQ(Start(30, "VAREK_INPUT_SCRIPT=look.txt"), 0) << ReadText(dir / "output.txt");
+    // Behind the hero the camera shows his yellow name label in the middle of the picture; through
+    // his eyes there is none.
+    auto label = [&](const char* file) {
+        const std::vector<uint8_t> shot = ReadBytes(dir / file);
+        int w = 0, h = 0, count = 0;
+        uint32_t rgb = 0;
+        for (int y = 120; y < 360; ++y)
+            for (int x = 200; x < 440; ++x)
+                if (BmpPixel(shot, x, y, &w, &h, &rgb)) {
+                    const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+                    count += r > 180 && g > 180 && b < 90;
+                }
+        return count;
+    };
+    for (const char* behind : {"held.bmp", "space.bmp", "middle.bmp", "behind.bmp"})
+        EXPECT_GT(label(behind), 20) << behind << ": the camera stays behind the hero";
+    EXPECT_EQ(label("eyes.bmp"), 0) << "through the hero's eyes";
+}
+
 // While the world loads the game shows the loading screen: with fixed steps every chunk takes 40 ms
 // of the loading screen's clock and it redraws every third chunk, so its frame N shows the load at
 // N x 120 ms. Past 1 s picture 594, between 3 and 4 s none, past 7 s picture 598, each centred

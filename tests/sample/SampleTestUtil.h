@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +326,15 @@ inline std::string LogicBlockOf(const std::string& logic, const std::string& nam
 }
 
 #endif
+
+// The hero's place on the first "where Hero" line of a run's log at or after `from`.
+inline bool HeroPlaceAfter(const std::string& log, size_t from, float* x, float* y, float* z)
+{
+    const size_t at = log.find("Where Hero at ", from);
+    int ms = 0;
+    return at != std::string::npos &&
+           std::sscanf(log.c_str() + at + 14, "%d ms: %f %f %f", &ms, x, y, z) == 4;
+}
 
 // A 24-bit bottom-up BMP's pixel (x, y from the top) as 0xRRGGBB.
 inline bool BmpPixel(const std::vector<uint8_t>& b, int x, int y, int* width, int* height, uint32_t* rgb)

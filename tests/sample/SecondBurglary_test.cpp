@@ -213,11 +213,8 @@ TEST_F(BurglaryLevel, ANewPlanAfterAnEditedOneChoosesItsBurglaryAndCarAfresh)
     EXPECT_NE(log.find("Screen opened: recording overlay\n", again), std::string::npos) << log;
     // The second burglary's gang starts on the pavement before the jeweller's; the first's by the
     // phone box.
-    const size_t where = log.find("Where Hero at ", again);
-    ASSERT_NE(where, std::string::npos) << log;
-    int ms = 0;
     float x = 0, y = 0, z = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+    ASSERT_TRUE(HeroPlaceAfter(log, again, &x, &y, &z)) << log;
     EXPECT_NEAR(x, 0.6f, 0.05f);
     EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
     if (!HasFailure())

@@ -1,4 +1,4 @@
-// varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD]
+// varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]
 //
 // Writes a random input script (the headless harness's format) to standard output: the
 // same seed and length give the same script, byte for byte. Its events are what a person
@@ -7,7 +7,12 @@
 // actions, dialog answers and message-box answers. The ids are the program's own: the
 // editor's menus as it builds them, the tool windows as it creates them (their trees
 // filled from WORLD), the dialogs as they make their controls, the launcher's buttons.
-// With WORLD the objects of the world are clicked and pointed at by name.
+// With WORLD the objects of the world are clicked and pointed at by name, and the files of
+// its installation are dropped on the window, as they are or damaged: a dropped file that
+// must be made first carries its making as the line's comment ("drop monkey-drops/3-cut.wld
+// # make cut Varek.wld 1200"), which scripts/monkey.sh follows in the run's copy of the
+// installation, so that a shrunk script keeps what it drops. With --frames N the script goes
+// on to frame N at least.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +99,23 @@ struct SMonkeyIds
     std::vector<SDialog> dialogs;
     std::vector<std::string> objects; // names to point at
     std::vector<std::string> files;   // names for the file dialogs
+    // Files of the installation to drop, relative to its folder, with their sizes.
+    struct SSource
+    {
+        std::string name;
+        uintmax_t size = 0;
+    };
+    enum EDropKind
+    {
+        DropWorld,
+        DropPicture,
+        DropModel,
+        DropPage,
+        DropOther,
+        DropKinds
+    };
+    std::vector<SSource> dropSources[DropKinds];
+    std::vector<std::string> folders; // the installation's folders, dropped too
     int width = 640, height = 480;
 };
 
@@ -196,6 +218,45 @@ void CollectObjects(SMonkeyIds& ids)
     });
 }
 
+// The installation's files by kind, and its folders; names with blanks or '#' are left
+// out (the script's parser cuts a comment at " #", the runner's recipes split at blanks).
+void CollectDropSources(SMonkeyIds& ids, const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = std::filesystem::relative(it->path(), folder, ec).generic_string();
+        if (ec || name.empty() || name.find_first_of(" #\t") != std::string::npos || name[0] == '.')
+            continue;
+        if (it->is_directory(ec)) {
+            if (it.depth() == 0 && name != "config" && name != "bin")
+                ids.folders.push_back(name);
+            continue;
+        }
+        if (!it->is_regular_file(ec))
+            continue;
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        int kind = SMonkeyIds::DropOther;
+        if (ext == ".wld")
+            kind = SMonkeyIds::DropWorld;
+        else if (ext == ".bmp" || ext == ".tga" || ext == ".jpg" || ext == ".png")
+            kind = SMonkeyIds::DropPicture;
+        else if (ext == ".tmf" || ext == ".obj" || ext == ".x" || ext == ".ma")
+            kind = SMonkeyIds::DropModel;
+        else if (ext == ".htm" || ext == ".html")
+            kind = SMonkeyIds::DropPage;
+        else if (ext != ".wav" && ext != ".ini" && ext != ".mpg" && ext != ".txt")
+            continue;
+        ids.dropSources[kind].push_back({name, it->file_size(ec)});
+    }
+    for (auto& sources : ids.dropSources)
+        std::sort(sources.begin(), sources.end(),
+                  [](const SMonkeyIds::SSource& a, const SMonkeyIds::SSource& b) { return a.name < b.name; });
+    std::sort(ids.folders.begin(), ids.folders.end());
+}
+
 bool CollectGameIds(SMonkeyIds& ids, const std::string& world, bool editor, std::string& error)
 {
     GameModeFlag = editor ? 0 : 1;
@@ -229,6 +290,7 @@ bool CollectGameIds(SMonkeyIds& ids, const std::string& world, bool editor, std:
             if (entry.is_regular_file() && entry.path().filename().string().find(' ') == std::string::npos)
                 ids.files.push_back(entry.path().filename().string());
         std::sort(ids.files.begin(), ids.files.end());
+        CollectDropSources(ids, folder);
     }
     ids.files.push_back("monkey.wld");
     ids.files.push_back("missing.wld");
@@ -260,8 +322,10 @@ bool CollectGameIds(SMonkeyIds& ids, const std::string& world, bool editor, std:
     return true;
 }
 
-void CollectLauncherIds(SMonkeyIds& ids)
+void CollectLauncherIds(SMonkeyIds& ids, const std::string& world)
 {
+    if (!world.empty())
+        CollectDropSources(ids, std::filesystem::absolute(world).parent_path());
     launcher::CLauncherDialog dialog;
     for (const launcher::Button& b : dialog.buttons)
         ids.dialogs.push_back({b.id, {}, {}, {}});
@@ -391,7 +455,143 @@ std::string DialogAnswer(CMonkeyRandom& r, const SMonkeyIds& ids, const SMonkeyI
     return line;
 }
 
-void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int length, CMonkeyScript& script)
+// The editor's dialogs with a command that opens them, for a dialog a person fills in.
+struct SDialogOpener
+{
+    int dialog;
+    uint32_t command;
+};
+const SDialogOpener kDialogOpeners[] = {
+    {370, 32894}, // New Group...
+    {371, 32900}, // the grid's snapping
+    {369, 32988}, // a new folder of the model list
+    {platform::ui::kFileOpenDialog, ID_FILE_LOAD_WORLD},
+    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_WORLD},
+    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_MODEL},
+    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_TEXTURE},
+    {platform::ui::kFileSaveDialog, ID_FILE_SAVE_WORLD_AS},
+};
+
+// A modal dialog kept open while a person clicks into its fields, takes characters back,
+// types, ticks its boxes and ends it with a button, Return or Esc. Its opener is mostly the
+// command that opens it, sometimes any command (the dialog may then never come). Returns
+// the frame after it.
+int WaitedDialog(CMonkeyRandom& r, const SMonkeyIds& ids, int frame, CMonkeyScript& script)
+{
+    SDialogOpener opener = kDialogOpeners[size_t(r.Range(0, int(std::size(kDialogOpeners)) - 1))];
+    if (r.Chance(20)) {
+        opener.dialog = r.Pick(ids.dialogs).id;
+        opener.command = r.Pick(ids.commands);
+        if (opener.command == ID_APP_EXIT)
+            opener.command = ID_FILE_SAVE_WORLD;
+    }
+    const SMonkeyIds::SDialog* dialog = nullptr;
+    for (const SMonkeyIds::SDialog& d : ids.dialogs)
+        if (d.id == opener.dialog)
+            dialog = &d;
+    const std::string id = std::to_string(opener.dialog);
+    script.Add(frame, "dialog " + id + " wait");
+    script.Add(frame, "command " + std::to_string(opener.command));
+    frame += 2;
+    const int fills = dialog ? r.Range(0, 3) : 0;
+    for (int i = 0; i < fills; ++i) {
+        if (!dialog->checks.empty() && (dialog->edits.empty() || r.Chance(30))) {
+            script.Add(frame, "clickcontrol " + id + " " + std::to_string(r.Pick(dialog->checks)));
+            frame += 2;
+            continue;
+        }
+        if (dialog->edits.empty())
+            break;
+        script.Add(frame++, "clickcontrol " + id + " " + std::to_string(r.Pick(dialog->edits)));
+        for (int back = r.Range(0, 4); back > 0; --back)
+            script.Add(frame++, "key BACK press");
+        const bool file =
+            opener.dialog == platform::ui::kFileOpenDialog || opener.dialog == platform::ui::kFileSaveDialog;
+        std::string value =
+            file && !ids.files.empty() && r.Chance(70) ? r.Pick(ids.files) : PickOf(r, kValues);
+        if (!value.empty())
+            script.Add(frame++, "char " + value);
+        ++frame;
+    }
+    const int end = r.Range(0, 9);
+    if (end < 5)
+        script.Add(frame, "clickcontrol " + id + " " + std::to_string(platform::ui::IDOK));
+    else if (end < 7)
+        script.Add(frame, "clickcontrol " + id + " " + std::to_string(platform::ui::IDCANCEL));
+    else
+        script.Add(frame, std::string("key ") + (end < 9 ? "RETURN" : "ESCAPE") + " press");
+    return frame + 2;
+}
+
+bool HasDropSources(const SMonkeyIds& ids)
+{
+    for (const auto& sources : ids.dropSources)
+        if (!sources.empty())
+            return true;
+    return false;
+}
+
+// A byte position of a file of `size` bytes (more than 0): its head, where a format says
+// what follows, as often as anywhere else.
+uintmax_t Position(CMonkeyRandom& r, uintmax_t size)
+{
+    const uintmax_t span = r.Chance(50) ? std::min<uintmax_t>(size, 4096) : size;
+    return r.Next() % span;
+}
+
+// A drop: a file of the installation as it is, cut, with bytes overwritten or under a name
+// of another kind; an empty file, a folder named like a file, the installation's own folders
+// and a file that is not there. `serial` keeps the made files apart.
+std::string DropLine(CMonkeyRandom& r, const SMonkeyIds& ids, int serial)
+{
+    const std::string made = "monkey-drops/" + std::to_string(serial);
+    const int special = r.Range(0, 99);
+    if (special < 4)
+        return "drop " + made + "-empty.wld # make empty";
+    if (special < 10)
+        return "drop " + made + "-folder" + (r.Chance(50) ? ".wld" : ".tga") + " # make folder";
+    if (special < 13 && !ids.folders.empty())
+        return "drop " + r.Pick(ids.folders);
+    if (special < 16)
+        return "drop " + made + "-missing.wld";
+    // Worlds most often: their load has the most to go wrong.
+    static const int kWeights[SMonkeyIds::DropKinds] = {45, 15, 15, 10, 15};
+    std::vector<int> kinds;
+    for (int kind = 0; kind < SMonkeyIds::DropKinds; ++kind)
+        for (int i = 0; i < kWeights[kind] && !ids.dropSources[kind].empty(); ++i)
+            kinds.push_back(kind);
+    const int kind = r.Pick(kinds);
+    const SMonkeyIds::SSource& source = r.Pick(ids.dropSources[kind]);
+    const std::string ext = std::filesystem::path(source.name).extension().string();
+    const int damage = r.Range(0, 99);
+    if (damage < (kind == SMonkeyIds::DropWorld ? 25 : 45) || source.size == 0)
+        return "drop " + source.name;
+    if (damage < 55) {
+        // Cut: to nothing but a head, short of its end, or anywhere.
+        const int where = r.Range(0, 2);
+        const uintmax_t at = where == 0 ? r.Next() % std::min<uintmax_t>(source.size, 64)
+                             : where == 1
+                                 ? source.size - 1 - r.Next() % std::min<uintmax_t>(source.size, 4096)
+                                 : r.Next() % source.size;
+        return "drop " + made + "-cut" + ext + " # make cut " + source.name + " " + std::to_string(at);
+    }
+    if (damage < 92) {
+        std::string line = "drop " + made + "-flip" + ext + " # make flip " + source.name;
+        const int flips = r.Range(1, 8);
+        for (int i = 0; i < flips; ++i) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "%02x", unsigned(r.Range(0, 255)));
+            line += " " + std::to_string(Position(r, source.size)) + "=" + byte;
+        }
+        return line;
+    }
+    // Another kind's name on this content.
+    static const char* const kOtherNames[] = {".wld", ".tga", ".bmp", ".tmf", ".htm", ".xyz", ""};
+    return "drop " + made + "-renamed" + PickOf(r, kOtherNames) + " # make copy " + source.name;
+}
+
+void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int length, int frames,
+              CMonkeyScript& script)
 {
     int frame = r.Range(1, 4);
     int events = 0;
@@ -410,12 +610,16 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
         for (uint32_t id : ids.windowCommands)
             if (r.Chance(55))
                 script.Add(frame, "command " + std::to_string(id));
-    while (events < length) {
+    const bool drops = HasDropSources(ids);
+    while (events < length || frame < frames) {
         frame += r.Chance(30) ? 0 : r.Range(1, program == EProgram::Launcher ? 3 : 8);
-        // Weights: what every program takes, then the editor's own.
+        // Weights: what every program takes, then the editor's own. Drops are seldom: a
+        // dropped world loads for many frames and takes the run elsewhere.
         const int roll = r.Range(0, editor ? 139 : 99);
         ++events;
-        if (roll < 16) {
+        if (drops && r.Chance(program == EProgram::Launcher ? 2 : 3)) {
+            script.Add(frame, DropLine(r, ids, events));
+        } else if (roll < 16) {
             script.Add(frame, std::string(r.Chance(85) ? "click " : "dblclick ") +
                                   (r.Chance(80) ? "left " : "right ") + Point(r, ids, program));
         } else if (roll < 28 && program != EProgram::Launcher) {
@@ -520,7 +724,10 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
             else
                 script.Add(frame, head + "drag " + r.Pick(w.treePaths) + " -> " + r.Pick(w.treePaths));
         } else if (roll < 138 && !ids.dialogs.empty()) {
-            script.Add(frame, DialogAnswer(r, ids, r.Pick(ids.dialogs)));
+            if (editor && !ids.commands.empty() && r.Chance(35))
+                frame = WaitedDialog(r, ids, frame, script);
+            else
+                script.Add(frame, DialogAnswer(r, ids, r.Pick(ids.dialogs)));
         } else {
             script.Add(frame, std::string("answer ") + (r.Chance(40)   ? "yes"
                                                         : r.Chance(40) ? "no"
@@ -532,7 +739,8 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
 
 int MonkeyUsage()
 {
-    std::fprintf(stderr, "usage: varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD]\n");
+    std::fprintf(stderr,
+                 "usage: varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]\n");
     return 1;
 }
 
@@ -540,7 +748,7 @@ int MonkeyUsage()
 
 int cmd_monkey(int argc, char** argv)
 {
-    if (argc != 4 && argc != 6)
+    if (argc < 4)
         return MonkeyUsage();
     EProgram program;
     if (std::strcmp(argv[1], "game") == 0)
@@ -559,14 +767,23 @@ int cmd_monkey(int argc, char** argv)
     if (!*argv[3] || *end || length < 1 || length > 100000)
         return ToolFail("monkey", argv[3], "the length is no number from 1 to 100000");
     std::string world;
-    if (argc == 6) {
-        if (std::strcmp(argv[4], "--world") != 0)
+    long frames = 0;
+    for (int i = 4; i < argc; i += 2) {
+        if (i + 1 >= argc)
             return MonkeyUsage();
-        world = argv[5];
+        if (std::strcmp(argv[i], "--world") == 0) {
+            world = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--frames") == 0) {
+            frames = std::strtol(argv[i + 1], &end, 10);
+            if (!*argv[i + 1] || *end || frames < 0 || frames > 1000000)
+                return ToolFail("monkey", argv[i + 1], "the frames are no number from 0 to 1000000");
+        } else {
+            return MonkeyUsage();
+        }
     }
     SMonkeyIds ids;
     if (program == EProgram::Launcher) {
-        CollectLauncherIds(ids);
+        CollectLauncherIds(ids, world);
     } else {
         std::string error;
         CToolLog quiet;
@@ -575,8 +792,9 @@ int cmd_monkey(int argc, char** argv)
     }
     CMonkeyRandom random(seed);
     CMonkeyScript script;
-    Generate(random, ids, program, int(length), script);
-    std::printf("# varek-tool monkey %s %llu %ld\n", argv[1], seed, length);
+    Generate(random, ids, program, int(length), int(frames), script);
+    std::printf("# varek-tool monkey %s %llu %ld%s\n", argv[1], seed, length,
+                frames ? (" --frames " + std::to_string(frames)).c_str() : "");
     script.Write(stdout);
     // The tool windows stay: their destruction would write their placement to the registry.
     std::fflush(stdout);

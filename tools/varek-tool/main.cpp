@@ -63,7 +63,8 @@ const Group kGroups[] = {
      "a "
      "plan"},
     {"monkey", cmd_monkey,
-     "monkey game|editor|launcher SEED LENGTH [--world WORLD]   write a random input script for the program, "
+     "monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]   write a random input script for "
+     "the program, "
      "the same for the same seed"},
     {"view", cmd_view,
      "view FILE [--frames N] [--snapshot OUT.bmp] [--input SCRIPT] | world view ...   draw N frames "

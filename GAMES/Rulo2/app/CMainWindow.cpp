@@ -43,6 +43,7 @@
 #include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldHelpers.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/CMatrix.h"
 #include "LIBS/System/LogPrintf.h"
@@ -209,10 +210,19 @@ void SelectGangMember(size_t index)
     ActiveItem = nullptr;
 }
 
+// Space and the middle button look through the character's eyes only while the pointer is the
+// player's: not while the mouse turns the view (the cursor is hidden then) or something else
+// holds the camera or the mouse.
+bool FirstPersonAllowed()
+{
+    return IsMouseCursorShown() && Input.cameraOverride == 0 && !Input.interfaceMouse;
+}
+
 void GameViewKey(int key)
 {
     if (key == VK_SPACE) {
-        SetGameCameraMode(1);
+        if (FirstPersonAllowed())
+            SetGameCameraMode(1);
         return;
     }
     if (key >= '1' && key <= '4') {
@@ -305,8 +315,9 @@ bool SaveCurrentWorld()
     bool saved = SaveWorld(path.c_str(), &error);
     if (GetApp())
         GetApp()->EndWaitCursor();
+    // The message names the file and the system's reason (a full disk, a folder that cannot be written).
     if (!saved)
-        MessageBoxError("Save world failed!");
+        MessageBoxError(("Save world failed!\n\n" + error).c_str());
     return saved;
 }
 
@@ -810,8 +821,13 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
         switchMode();
     } else if (LastLoadWasWorldFile) {
         // A world file, refused or read in part: never taken for a model or a texture. What
-        // was read in part is shown.
+        // was read in part is shown (the game keeps none of it); the game that ran on the world
+        // before has ended, and its view with it.
         taken = LastLoadChangedWorld;
+        if (taken) {
+            SelectView(VIEW_PERSPECTIVE);
+            switchMode();
+        }
     } else if (DroppedFileHooks.importModel && DroppedFileHooks.importModel(name.c_str())) {
         taken = true;
     } else if (DroppedFileHooks.loadTexture && DroppedFileHooks.loadTexture(name.c_str())) {
@@ -885,6 +901,8 @@ void CMainWindow::OnLButtonDown(int x, int y)
     // bubble opens (a click on a question over an object) chooses no action, not the last one.
     ActionBubble.hovered = -1;
     SetCapture();
+    if (Input.mouseLock)
+        return;
     // The tutorial's page and emblem take their clicks; the game makes no order of them.
     if (Tutorial.TakeClick(x, y))
         return;
@@ -1031,11 +1049,12 @@ void CMainWindow::OnMButtonDown(int x, int y)
             beginDrag(DRAG_TURN_ATTACK_POINT, x, y);
         return;
     }
-    if (MoviePlays())
+    if (MoviePlays() || Input.mouseLock)
         return;
     Input.middleButton = 1;
     SetCapture();
-    SetGameCameraMode(1);
+    if (FirstPersonAllowed())
+        SetGameCameraMode(1);
 }
 
 void CMainWindow::OnMButtonUp(int, int)
@@ -1182,9 +1201,12 @@ void CMainWindow::OnMouseWheel(int delta)
 {
     if (MoviePlays())
         return;
-    ReleaseCapture();
-    CurrentView->zoom -= 0.004f * float(delta);
-    Input.wheel = -delta;
+    if (!Input.mouseLock) {
+        ReleaseCapture();
+        CurrentView->zoom -= 0.004f * float(delta);
+    }
+    if (!Input.interfaceMouse)
+        Input.wheel = -delta;
     if (IsGameView()) {
         Input.middleButton = 0;
         if (!Input.leftButton && !Input.rightButton)

@@ -429,19 +429,18 @@ bool WorldIncomplete = false;
 
 void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::string& error)
 {
-    if (GameModeFlag)
-        return;
     if (loaded) {
-        if (mode == LOADWORLD_OPEN)
+        if (mode == LOADWORLD_OPEN && !GameModeFlag)
             WorldIncomplete = false;
         return;
     }
+    // Refused before anything changed: in the game too, the player learns why nothing happened.
     if (LastLoadKeptWorld) {
         MessageBoxWarning(
             ("The world could not be loaded.\n\n" + error + "\n\nThe open world was kept.").c_str());
         return;
     }
-    if (!LastLoadChangedWorld)
+    if (GameModeFlag || !LastLoadChangedWorld)
         return;
     WorldIncomplete = true;
     LogPrintf("'%s' was loaded only in part: Save World will not write over the world file", path.c_str());
@@ -460,6 +459,8 @@ bool DiscardCurrentWorld()
         return false;
     if (platform::GetApp())
         platform::GetApp()->BeginWaitCursor();
+    // A game running on the world ends with it, while all it names is still there.
+    EndGameWithoutSave();
     EditorDrag.mode = DRAG_NONE;
     // The copies refer to the models and objects that go now.
     EmptyPasteBuffer();

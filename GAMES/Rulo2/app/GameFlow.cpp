@@ -418,23 +418,19 @@ void StartNewGame()
 void WorldNotLoaded(const std::string& why)
 {
     WorldMissing = true;
+    // What was read before the fault is no world to play: nodes without their logic, names of
+    // definitions that never came. Nothing of it stays for a frame or a save to reach.
+    ClearWorld();
     LogPrintf("The world could not be loaded: %s", why.c_str());
     MessageBoxWarning((std::string("The world could not be loaded.\n\n") + why).c_str());
 }
 
-void AutoSave()
-{
-    DestroyBrowserDialog();
-    if (!GameRunning)
-        return;
-    if (WorldMissing)
-        LogPrintf("No autosave: the game did not start on its world");
-    else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false)) {
-        // The player would otherwise find the last game gone at the next start.
-        LogPrintf("The autosave could not be written");
-        MessageBoxWarning(GetDisplayText("ERROR_SAVING_GAME"));
-    }
+namespace {
 
+// What AutoSave does after its save: the running game's state goes and, in the editor, its
+// view gives way to the editor's.
+void EndGameRun()
+{
     ReleaseUiSurfaces();
     ReleaseInsetView();
     ViewFreeze = 0;
@@ -472,4 +468,33 @@ void AutoSave()
         if (MainWindow)
             MainWindow->switchMode();
     }
+}
+
+} // namespace
+
+void AutoSave()
+{
+    DestroyBrowserDialog();
+    if (!GameRunning)
+        return;
+    if (WorldMissing)
+        LogPrintf("No autosave: the game did not start on its world");
+    else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false)) {
+        // The player would otherwise find the last game gone at the next start; the message
+        // says which file could not be written and why.
+        LogPrintf("The autosave could not be written");
+        const std::string why = LastSaveFailure();
+        MessageBoxWarning(
+            (std::string(GetDisplayText("ERROR_SAVING_GAME")) + (why.empty() ? "" : "\n\n" + why)).c_str());
+    }
+    EndGameRun();
+}
+
+void EndGameWithoutSave()
+{
+    if (!GameRunning)
+        return;
+    DestroyBrowserDialog();
+    LogPrintf("The running game ends without a save: its world goes");
+    EndGameRun();
 }

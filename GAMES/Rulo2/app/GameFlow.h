@@ -20,8 +20,14 @@ void StartNewGame();
 // Saves slot 0 titled "AUTOSAVE" and ends the running game; a game that did not start on
 // its world ends without the save.
 void AutoSave();
-// The world the game was to start on could not be loaded (`why` names the file and the place):
-// the player is told, and no autosave replaces a save with the empty game that runs instead.
+// Ends the running game as AutoSave does, without its save: the world it runs on is about to
+// go (another world is loaded in its place), and a save would keep a game of the world that
+// went in place of the player's.
+void EndGameWithoutSave();
+// The world the game was to start on, or one let go over its window, could not be loaded (`why`
+// names the file and the place):
+// what was read of it goes, the player is told, and no autosave replaces a save with the empty
+// game that runs instead.
 void WorldNotLoaded(const std::string& why);
 
 // The first available car named "*hero_ca..." (any case) joins the gang's cars.

@@ -178,6 +178,13 @@ struct InputState
     uint8_t mouseMoveHandled = 0; // cleared by every frame
     float mouseDX = 0, mouseDY = 0;
     int32_t cursorX = 0, cursorY = 0;
+    // Held by whoever takes the mouse from the game view for a while: the mouse-lock word stops
+    // clicks, the middle button and the wheel's zoom; the camera-override word and the
+    // interface's mouse flag keep Space and the middle button from the first-person view, and
+    // the flag keeps the wheel from the camera's zoom.
+    int32_t mouseLock = 0;
+    int32_t cameraOverride = 0;
+    uint8_t interfaceMouse = 0;
 };
 extern InputState Input;
 

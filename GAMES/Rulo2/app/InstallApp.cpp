@@ -54,6 +54,9 @@ bool LoadStartWorld(const char* path)
 {
     std::string error;
     const bool loaded = LoadWorld(path, LOADWORLD_OPEN, &error);
+    // The game keeps nothing of a world read in part (the editor shows it to its designer).
+    if (!loaded && GameModeFlag && LastLoadChangedWorld)
+        WorldNotLoaded(error);
     NoteWorldLoad(path ? path : "", LOADWORLD_OPEN, loaded, error);
     return loaded;
 }

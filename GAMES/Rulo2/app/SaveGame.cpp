@@ -49,6 +49,16 @@ namespace {
 
 constexpr uint32_t kHeadVersion = 4;
 
+// What the last save that failed said: the file and the system's reason, for the player.
+VAREK_CONSTINIT std::string SaveFailureText;
+
+bool SaveFailed(const std::string& text)
+{
+    LogPrintf("%s", text.c_str());
+    SaveFailureText = text;
+    return false;
+}
+
 bool EndsFile(CChunkWriter& w)
 {
     return w.WriteId(savefile::kEof) && w.WriteU32(0);
@@ -59,8 +69,8 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
     const platform::AtomicWriteResult r =
         platform::WriteFileAtomically(platform::ResolvePath(path), bytes.data(), bytes.size());
     if (!r)
-        LogPrintf("Writing '%s' failed: %s", path.c_str(), r.error.message().c_str());
-    return bool(r);
+        return SaveFailed("Writing '" + path + "' failed: " + r.error.message());
+    return true;
 }
 
 // The preview picture from the chosen surface: 256 x 256 intensity bytes with the
@@ -238,7 +248,7 @@ std::filesystem::path CopyPlansBeside(const std::string& source, const std::stri
     std::error_code ec;
     fs::remove_all(fresh, ec);
     if (!fs::create_directories(fresh, ec)) {
-        LogPrintf("Creating '%s' failed: %s", fresh.string().c_str(), ec.message().c_str());
+        SaveFailed("Creating '" + fresh.string() + "' failed: " + ec.message());
         return {};
     }
     if (!source.empty() && !CopyPlanFiles(source, fresh.string())) {
@@ -253,7 +263,7 @@ bool SwapInFolder(const std::filesystem::path& fresh, const std::string& target)
     std::error_code ec;
     if (platform::ReplaceFolder(fresh, platform::ResolvePath(target), ec))
         return true;
-    LogPrintf("Replacing '%s' failed: %s", target.c_str(), ec.message().c_str());
+    SaveFailed("Replacing '" + target + "' failed: " + ec.message());
     std::filesystem::remove_all(fresh, ec);
     return false;
 }
@@ -307,14 +317,13 @@ std::string SavePath(const std::string& file)
 bool SaveGameWithTitle(const std::string& file, const std::string& title, bool usePreviewSurface)
 {
     SaveManager.usePreviewSurface = usePreviewSurface ? 1 : 0;
+    SaveFailureText.clear();
     const std::string path = SavePath(file);
     const std::string caption = FormatSaveCaptionNow(title);
     LogPrintf("Saving Game...");
     std::vector<uint8_t> bytes;
-    if (!BuildGameFile(caption, bytes)) {
-        LogPrintf("Saving '%s' failed: a chunk could not be written", path.c_str());
-        return false;
-    }
+    if (!BuildGameFile(caption, bytes))
+        return SaveFailed("Saving '" + path + "' failed: a chunk could not be written");
     if (!StoreGameWithPlans(path, bytes))
         return false;
     LogPrintf("finished.");
@@ -344,10 +353,8 @@ bool StoreGameWithPlans(const std::string& path, const std::vector<uint8_t>& byt
         return false;
     std::error_code ec;
     fs::rename(platform::ResolvePath(plans) / target.filename(), target, ec);
-    if (ec) {
-        LogPrintf("Writing '%s' failed: %s", path.c_str(), ec.message().c_str());
-        return false;
-    }
+    if (ec)
+        return SaveFailed("Writing '" + path + "' failed: " + ec.message());
     return true;
 }
 
@@ -440,6 +447,7 @@ bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
 bool SaveGame(const std::string& path, const std::string& caption)
 {
     SWaitCursor wait;
+    SaveFailureText.clear();
     LogPrintf("Saving Game...");
     std::vector<uint8_t> bytes;
     if (!BuildGameFile(caption, bytes) || !WriteAtomically(path, bytes))
@@ -581,14 +589,36 @@ bool RestorePlansFromSave(const std::string& path)
     return !fresh.empty() && SwapInFolder(fresh, SaveManager.plansFolder);
 }
 
+namespace {
+
+// The plan files of a folder. A folder named like one is no plan: it is passed over, with a line
+// in the log, instead of failing every save that copies the plans.
+std::vector<std::string> PlanFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    platform::FindData found;
+    platform::FindHandle search = platform::FindFirstFile(folder + "\\*.pln", found);
+    for (bool more = search != platform::INVALID_FIND_HANDLE; more;
+         more = platform::FindNextFile(search, found)) {
+        if (found.dwFileAttributes & platform::FILE_ATTRIBUTE_DIRECTORY)
+            LogPrintf("'%s\\%s' is a folder, not a plan: passed over", folder.c_str(),
+                      found.cFileName.c_str());
+        else
+            names.push_back(found.cFileName);
+    }
+    platform::FindClose(search);
+    return names;
+}
+
+} // namespace
+
 bool CopyPlanFiles(const std::string& from, const std::string& to)
 {
     bool ok = true;
-    for (const std::string& name : platform::FindFiles(from + "\\*.pln")) {
-        if (!platform::CopyFile(from + "\\" + name, to + "\\" + name, false)) {
-            LogPrintf("Copying '%s' failed", name.c_str());
-            ok = false;
-        }
+    for (const std::string& name : PlanFilesIn(from)) {
+        std::error_code why;
+        if (!platform::CopyFile(from + "\\" + name, to + "\\" + name, false, &why))
+            ok = SaveFailed("Copying '" + from + "\\" + name + "' failed: " + why.message());
     }
     return ok;
 }
@@ -596,7 +626,7 @@ bool CopyPlanFiles(const std::string& from, const std::string& to)
 bool DeletePlanFiles(const std::string& folder)
 {
     bool ok = true;
-    for (const std::string& name : platform::FindFiles(folder + "\\*.pln"))
+    for (const std::string& name : PlanFilesIn(folder))
         ok = platform::DeleteFile(folder + "\\" + name) && ok;
     return ok;
 }
@@ -604,6 +634,11 @@ bool DeletePlanFiles(const std::string& folder)
 bool DeleteCurrentPlans()
 {
     return DeletePlanFiles(SaveManager.plansFolder);
+}
+
+std::string LastSaveFailure()
+{
+    return SaveFailureText;
 }
 
 bool WriteSaveInfo(CChunkWriter& w, const std::string& caption)

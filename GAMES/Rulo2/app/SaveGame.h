@@ -43,6 +43,9 @@ std::string SavePath(const std::string& file);
 
 bool SaveGameWithTitle(const std::string& file, const std::string& title, bool usePreviewSurface);
 bool SaveGame(const std::string& path, const std::string& caption);
+// Why the last save (SaveGameWithTitle, SaveGame) failed: the file or folder it could not
+// write or copy and the system's reason ("Writing '...' failed: No space left on device").
+std::string LastSaveFailure();
 // The game file `path` with a copy of the current plans in its plans folder ("<name>_plans"),
 // replaced as one unit: a kill at any point leaves the old pair or the new one.
 bool StoreGameWithPlans(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -366,8 +366,11 @@ bool ReadScriptedRun(std::string& error)
     }
     // The hover picking follows the pointer: a scripted or fixed-step run sees only its own moves.
     platform::SetScriptOwnsPointer(ScriptedRun.fixedStep || ScriptedRun.script.Size() > 0);
-    if (ScriptedRun.fixedStep)
+    if (ScriptedRun.fixedStep) {
         LogPrintf("Fixed step: %u ms a frame", unsigned(FakeRecordingStepMs));
+        // The tool windows' timers (a tip's delay, a drag's scrolling) count frames too.
+        platform::ui::SetTimerClock([] { return uint32_t(ScriptedRun.frame) * FakeRecordingStepMs; });
+    }
     if (script && *script)
         LogPrintf("Input script '%s': %u events", script, unsigned(ScriptedRun.script.Size()));
     return true;

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 const char* const SettingsKey = "Software\\TuvSoftware\\TheVarek! Demo\\Settings";
 const char* const MachineKey = "Software\\TuvSoftware\\TheVarek! Demo";
@@ -73,9 +75,11 @@ VAREK_CONSTINIT std::string TempGameFile;
 
 void CGameCommandLineInfo::ParseParam(const char* param, bool flag, bool last)
 {
+    understood = param != nullptr;
     if (!param)
         return;
     if (!flag) {
+        understood = last;
         if (last) {
             std::strncpy(WorldFileName, param, WorldFileNameSize - 1);
             WorldFileName[WorldFileNameSize - 1] = '\0';
@@ -105,6 +109,8 @@ void CGameCommandLineInfo::ParseParam(const char* param, bool flag, bool last)
         ListenerSwitch = ListenerHero;
     else if (is("CAMERAISLISTENER"))
         ListenerSwitch = ListenerCamera;
+    else
+        understood = false;
 }
 
 void ParseCommandLine(CGameCommandLineInfo& info, int argc, const char* const* argv)
@@ -114,7 +120,24 @@ void ParseCommandLine(CGameCommandLineInfo& info, int argc, const char* const* a
         if (!p)
             continue;
         bool flag = p[0] == '/' || p[0] == '-';
-        info.ParseParam(flag ? p + 1 : p, flag, i == argc - 1);
+        const bool last = i == argc - 1;
+        info.ParseParam(flag ? p + 1 : p, flag, last);
+        // A full path starts like a switch: when no switch has its name and it names a file,
+        // it is the file.
+        std::error_code ec;
+        const bool file = p[0] == '/' && std::filesystem::is_regular_file(p, ec);
+        if (flag && !info.understood && file)
+            info.ParseParam(p, false, last);
+        if (info.understood)
+            continue;
+        std::string why;
+        if (!flag || file)
+            why = "only the last argument names a world file";
+        else if (p[0] == '/')
+            why = "no switch of that name and no such file";
+        else
+            why = "no switch of that name";
+        info.notUnderstood.push_back("'" + std::string(p) + "' not understood (" + why + "); it is ignored");
     }
 }
 

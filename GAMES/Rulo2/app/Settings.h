@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using platform::HKEY;
 using platform::HKEY_CURRENT_USER;
@@ -99,6 +100,11 @@ public:
     // One parameter: `flag` when it was written with a leading '/' or '-' (which is
     // not part of `param`), `last` for the last parameter of the command line.
     virtual void ParseParam(const char* param, bool flag, bool last);
+
+    // Whether the last parameter given to ParseParam was used.
+    bool understood = true;
+    // The parameters that were not used, each with the reason, for start-up to tell.
+    std::vector<std::string> notUnderstood;
 };
 // Hands every parameter (argv[1..]) to info.ParseParam.
 void ParseCommandLine(CGameCommandLineInfo& info, int argc, const char* const* argv);

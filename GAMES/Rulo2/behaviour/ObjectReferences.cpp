@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/behaviour/WatchLists.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
+#include "GAMES/Rulo2/navigation/DynamicCharacters.h"
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
@@ -71,6 +72,7 @@ void ForgetInRunTimeLists(CWorldObject* node)
 {
     std::erase(ActiveObjectList, node);
     std::erase(ActiveCharacters, node);
+    DynamicCharacters.Forget(node);
     std::erase(CarList, node);
     std::replace(SpawnedObjects.begin(), SpawnedObjects.end(), node, static_cast<CWorldObject*>(nullptr));
     std::erase(BurglaryHouses, node);

@@ -57,7 +57,8 @@ CWorldObject* WorldFirst()
     return WorldRoot;
 }
 
-// Positions of the nodes that a walk with `onlySelected` handles.
+} // namespace
+
 std::vector<CVector> PositionsOf(CWorldObject* first, bool onlySelected)
 {
     std::vector<CVector> points;
@@ -74,6 +75,8 @@ std::vector<CVector> PositionsOf(CWorldObject* first, bool onlySelected)
     }
     return points;
 }
+
+namespace {
 
 bool SelectionCentre(CVector& centre)
 {

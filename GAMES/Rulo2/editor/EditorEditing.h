@@ -30,6 +30,9 @@ CVector DragOffsetInView(const CCameraView& view, float x0, float y0, float x1, 
 // Where a node stands: its position with y lowered to the bottom of its model
 // (objects and models keep their bounding sphere's centre in position).
 CVector FootOf(const CWorldObject* node);
+// Where the nodes from `first` on and all below them stand (FootOf), groups left out; with
+// `onlySelected`, only the selected ones.
+std::vector<CVector> PositionsOf(CWorldObject* first, bool onlySelected);
 
 // ---- paste buffer (the spare world root PasteRoot)
 bool PasteBufferEmpty();

@@ -78,10 +78,9 @@ void SnapSelection(const CVector& cursorPoint)
     CVector move = cursorPoint - PreviewRoot->position;
     WorldWalk::Move(first, move.x, move.y, move.z, false);
     // Snapped where the objects stand, not at their centres: in the views that look down
-    // the lowest of them stands on the cursor's point of the level plane.
-    std::vector<CVector> points;
-    for (CWorldObject* n = first; n; n = n->NextObject())
-        points.push_back(FootOf(n));
+    // the lowest of them stands on the cursor's point of the level plane. The objects inside
+    // a macro's groups count, not the groups' own points (a group has no foot of its own).
+    std::vector<CVector> points = PositionsOf(first, false);
     CVector lift(0, 0, 0);
     if (DepthAxis(CurrentViewIndex()) == 1 && !points.empty()) {
         float lowest = points.front().y;

@@ -87,7 +87,7 @@ using TargetCounts = std::unordered_map<const CWorldObject*, uint32_t>;
 
 struct SCheck
 {
-    CWorldObject* root;
+    CWorldObject* root = nullptr;
     int repaired = 0;
     int removed = 0;
     // Built on first use from the list as it is then, and kept in step with it after.
@@ -172,7 +172,8 @@ void CWorldObject::RepairConnections(CWorldObject* root)
 {
     if (!root)
         return;
-    SCheck s{root};
+    SCheck s;
+    s.root = root;
     root->ForEach(CheckNode, &s);
 }
 

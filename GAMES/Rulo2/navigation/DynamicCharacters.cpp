@@ -105,6 +105,16 @@ void CDynamicCharacters::RemoveAll()
         TakeOut(c);
 }
 
+void CDynamicCharacters::Forget(const CWorldObject* character)
+{
+    std::erase_if(active, [character](const DynamicWalker& w) { return w.walker == character; });
+    if (std::erase(candidates, character) == 0)
+        return;
+    candidateCount = int32_t(candidates.size());
+    if (nextCandidate >= candidateCount)
+        nextCandidate = 0;
+}
+
 void CDynamicCharacters::Update(int32_t now)
 {
     if (!Settings.dynamicCharacters || GamePhase != PHASE_REALTIME || BurglaryLevel == 2) {

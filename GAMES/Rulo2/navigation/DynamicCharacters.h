@@ -27,6 +27,9 @@ public:
     void Clear();
     // Takes every candidate out of play (game reset).
     void RemoveAll();
+    // A character that goes leaves both lists: they are filled once per game, and a world
+    // loaded or a character deleted after that must not leave them naming freed characters.
+    void Forget(const CWorldObject* character);
 
     std::vector<DynamicWalker> active;
     std::vector<CWorldObject*> candidates;

@@ -195,11 +195,14 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
     case platform::AtomicWriteResult::Write:
         if (!built)
             return fail(std::string(path) + ": cannot build the world file");
-        return fail(std::string(path) + ": writing " + temp.string() + " failed");
+        // A full disk shows here: the system's reason says so.
+        return fail(std::string(path) + ": writing " + temp.string() + " failed" +
+                    (r.error ? ": " + r.error.message() : std::string()));
     case platform::AtomicWriteResult::Create:
         return fail(std::string(path) + ": cannot create " + temp.string() + ": " + r.error.message());
     case platform::AtomicWriteResult::Backup:
-        return fail(std::string(path) + ": cannot keep the previous file as " + backup.string());
+        return fail(std::string(path) + ": cannot keep the previous file as " + backup.string() +
+                    (r.error ? ": " + r.error.message() : std::string()));
     case platform::AtomicWriteResult::Replace:
         return fail(std::string(path) + ": cannot move the new file into place: " + r.error.message());
     }
@@ -642,8 +645,9 @@ bool LoadWorld(const char* path, int mode, std::string* error)
         return false;
     }
     // A world that would replace the open one is read only when it can be read whole: a
-    // damaged file would leave part of itself in place of the designer's world.
-    if (mode == LOADWORLD_OPEN && !GameModeFlag && WorldHasContent() && !WorldFileIsWhole(fd)) {
+    // damaged file would leave part of itself in place of the designer's world, or end the
+    // player's game for nothing.
+    if (mode == LOADWORLD_OPEN && WorldHasContent() && !WorldFileIsWhole(fd)) {
         ::close(fd);
         LastLoadWasWorldFile = true;
         LastLoadKeptWorld = true;

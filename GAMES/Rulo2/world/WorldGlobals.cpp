@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
@@ -126,6 +128,14 @@ void ClearWorld()
     // The gang table and the text bubbles name world nodes: a cleared world leaves them no one to name.
     for (SPlanMember& m : PlanMemberArray)
         m.member = nullptr;
+    // So do the people the gang knows, its cars, the cars on offer, the burglary's car and the
+    // item in hand: a save or a screen after the world went would read them.
+    KnownPeople.clear();
+    GangCars.clear();
+    AvailableCars.clear();
+    PlanCar = nullptr;
+    PlanCarCapacity = 0.0f;
+    ActiveItem = nullptr;
     RemoveAllTextBubbles();
     // The game step ticks the listed cars and objects: none of them outlives the world.
     CarList.clear();

@@ -637,6 +637,15 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             });
         if (toldAlready && !ImGui::IsItemActive())
             st.left = State::Typing{};
+        // Return in a field is also the window's Enter (its default button), after the field
+        // has given its value: a one-field dialog ends with what was typed.
+        if (c.kind == ControlKind::Edit && ImGui::IsItemDeactivated() &&
+            (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
+            Defer([dp] {
+                if (IsLiveDialog(dp))
+                    dp->PressKey(VK_RETURN);
+            });
         break;
     }
     case ControlKind::Slider:
@@ -713,7 +722,6 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
         ImGui::SetNextWindowBgAlpha(1.0f);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(Colour(d.popupBack)));
         ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 1));
-        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 1));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     } else if (fullWindow) {
@@ -739,7 +747,7 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
     ImGui::PopStyleVar();
     if (popup) {
         ImGui::PopStyleVar(2);
-        ImGui::PopStyleColor(3);
+        ImGui::PopStyleColor(2);
     }
     if (shown) {
         if (!fullWindow && !popup) {
@@ -758,10 +766,16 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
         const ImVec2 at = ImGui::GetWindowPos();
         d.SetClientOrigin(int(at.x), int(at.y + top));
         ImGui::BeginDisabled(!d.IsWindowEnabled());
+        // A tip's lines are dark on its pale back, as the system draws tips (the style's
+        // light text colour is for the dark tool windows).
+        if (popup)
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 1));
         int hovered = 0;
         for (size_t i = 0; i < d.Controls().size(); ++i)
             DrawControl(d, const_cast<Control&>(d.Controls()[i]), top, hovered);
         d.DrawContent();
+        if (popup)
+            ImGui::PopStyleColor();
         ImGui::EndDisabled();
         const ImGuiIO& io = ImGui::GetIO();
         if (!popup && S().mouse.moved && ImGui::IsWindowHovered()) {

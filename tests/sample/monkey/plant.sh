@@ -5,6 +5,8 @@
 #   a "key F7 press" line together with a "wheel" line: a crash (SIGSEGV)
 #   a "key F3 press" line: a hang (no frame any more)
 #   a "char Oops" line: a log line naming an internal error
+#   a "drop FILE" line whose FILE (made by the runner) has 1 to 63 bytes or begins with a 0
+#   byte (a cut or overwritten world): a crash
 # Anything else: as many frames as VAREK_EXIT_AFTER_FRAMES asks for, exit code 0.
 script=${VAREK_INPUT_SCRIPT:?}
 beat() { [ -n "${VAREK_HEARTBEAT:-}" ] && printf '%10d\n' "$1" >"$VAREK_HEARTBEAT"; }
@@ -17,6 +19,15 @@ if grep -q ' key F7 press' "$script" && grep -q ' wheel ' "$script"; then
   beat "$(grep -E ' (key F7 press|wheel )' "$script" | awk '{ if ($1 > m) m = $1 } END { print m }')"
   kill -SEGV $$
 fi
+# The files dropped; the comment (the runner's recipe) is not part of the name.
+while IFS= read -r file; do
+  [ -f "$file" ] || continue
+  size=$(stat -c %s "$file")
+  if [ "$size" -gt 0 ] && { [ "$size" -lt 64 ] || [ "$(head -c 1 "$file" | od -An -tx1 | tr -d ' ')" = 00 ]; }; then
+    beat "$(grep -F " drop $file" "$script" | awk '{ print $1; exit }')"
+    kill -SEGV $$
+  fi
+done < <(sed -nE 's/^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]]+([^#]*[^#[:space:]])([[:space:]]+#.*)?$/\1/p' "$script")
 if grep -q ' char Oops' "$script"; then
   echo "Internal error: the plant's planted fault" >log.txt
 fi
