@@ -370,9 +370,9 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
 // From the fence on, still in the same game: the view turned so that the dealer beside the
 // counter shows, a hand laid on him and a click on the drill his screen offers; two clicks out
 // onto the terrace (the dealer's answer takes the first) and one onto the west pavement, the view
-// zoomed out and turned up the street, four walks up the pavement (the last two along its house
-// side: by the kerb the parked cars stand in the way) and, once the hero is near, a hand on the
-// phone box.
+// zoomed out and turned up the street, one walk far up the pavement's house side (by the kerb the
+// parked cars stand in the way, and a pointer resting on one of them would take the click) and,
+// once the hero is near, a hand on the phone box.
 // The plan selection's new plan, then in the overview the burglary box (still empty), the
 // jeweller's, the gang's car and OK.
 const std::string kFromTheFenceToTheJewellers =
@@ -405,10 +405,8 @@ const std::string kFromTheFenceToTheJewellers =
     "4025 move 300 240\n"
     "4026 move 320 240\n"
     "4027 up right 320 240\n"
-    "4035 click left 460 180  # onto the pavement\n"
-    "4102 click left 320 120  # up the pavement\n"
-    "4172 click left 275 160  # along its far side, clear of the parked cars\n"
-    "4241 click left 260 110\n"
+    "4100 move 300 40         # up the pavement's house side, clear of the cars by the kerb\n"
+    "4102 click left 300 40\n"
     "4370 point Telefon\n"
     "4371 down left\n"
     "4388 bubble middle\n"
