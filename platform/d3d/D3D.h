@@ -137,6 +137,7 @@ public:
     DDCOLORKEY colorKey;
     bool locked = false;
     bool readOnlyLock = false;
+    RECT lockedArea{};
     bool dirty = true;           // CPU copy changed since the last upload
     uint32_t glTexture = 0;      // texture of the CPU copy (textures, blit sources)
     uint32_t glTextureKeyed = 0; // key-as-alpha variant used by colour-keyed blits
@@ -177,8 +178,10 @@ public:
     }
     bool isPrimary() const { return (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0; }
     int bytesPerPixel() const { return int(desc.ddpfPixelFormat.dwRGBBitCount / 8); }
-    void syncFromGL(); // render target -> CPU copy
-    void syncToGL();   // CPU copy -> render target
+    // Render target -> CPU copy and back, of the whole surface or of one rectangle.
+    void syncFromGL(const RECT* area = nullptr);
+    void syncToGL(const RECT* area = nullptr);
+    bool syncArea(const RECT* area, RECT& out) const;
 };
 
 struct DDDriverDesc

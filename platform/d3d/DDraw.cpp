@@ -872,60 +872,71 @@ IDirectDrawSurface7* IDirectDrawSurface7::nextMipLevel() const
     return mipLevel < top->mipLevels.size() ? top->mipLevels[mipLevel] : nullptr;
 }
 
-void IDirectDrawSurface7::syncFromGL()
+// The surface's rectangle, or the whole surface when none is given; false when
+// the rectangle lies outside the surface or is empty.
+bool IDirectDrawSurface7::syncArea(const RECT* area, RECT& out) const
 {
-    if (!isRenderTarget() || !d3dgl::EnsureFramebuffer(this))
+    out = RECT{0, 0, int32_t(desc.dwWidth), int32_t(desc.dwHeight)};
+    if (area) {
+        out.left = std::max(area->left, out.left);
+        out.top = std::max(area->top, out.top);
+        out.right = std::min(area->right, out.right);
+        out.bottom = std::min(area->bottom, out.bottom);
+    }
+    return out.left < out.right && out.top < out.bottom;
+}
+
+void IDirectDrawSurface7::syncFromGL(const RECT* area)
+{
+    RECT a;
+    if (!isRenderTarget() || !syncArea(area, a) || !d3dgl::EnsureFramebuffer(this))
         return;
     d3dgl::BindFramebuffer(glFbo);
-    int w = int(desc.dwWidth), h = int(desc.dwHeight);
-    int bpp = bytesPerPixel();
+    const int h = int(desc.dwHeight);
+    const int aw = a.right - a.left, ah = a.bottom - a.top;
+    // The window's rows run bottom first, the surface's top first.
+    const int glY = drawsToWindow ? h - a.bottom : a.top;
+    const int bpp = bytesPerPixel();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // 32-bit ARGB pixels are what GL gives: read straight into them, without a
-    // zero-filled copy of the whole surface on every lock.
     if (drawsToWindow)
         glReadBuffer(GL_BACK);
-    if (bpp == 4 && desc.ddpfPixelFormat.dwRBitMask == 0xFF0000 && desc.lPitch % 4 == 0) {
+    // 32-bit ARGB pixels are what GL gives: read straight into them, without a
+    // copy of the whole surface on every lock.
+    if (!drawsToWindow && bpp == 4 && desc.ddpfPixelFormat.dwRBitMask == 0xFF0000 && desc.lPitch % 4 == 0) {
         glPixelStorei(GL_PACK_ROW_LENGTH, int(desc.lPitch / 4));
-        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+        glReadPixels(a.left, glY, aw, ah, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     pixels.data() + size_t(a.top) * desc.lPitch + size_t(a.left) * 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        if (drawsToWindow) {
-            // The window came bottom row first.
-            std::vector<uint8_t> spare(size_t(w) * 4);
-            for (int y = 0; y < h / 2; ++y) {
-                uint8_t* top = pixels.data() + size_t(y) * desc.lPitch;
-                uint8_t* bottom = pixels.data() + size_t(h - 1 - y) * desc.lPitch;
-                std::memcpy(spare.data(), top, spare.size());
-                std::memcpy(top, bottom, spare.size());
-                std::memcpy(bottom, spare.data(), spare.size());
-            }
-        }
         return;
     }
-    std::vector<uint32_t> argb(size_t(w) * h);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = pixels.data() + size_t(y) * desc.lPitch;
-        const uint32_t* from = argb.data() + size_t(drawsToWindow ? h - 1 - y : y) * w;
+    std::vector<uint32_t> argb(size_t(aw) * ah);
+    glReadPixels(a.left, glY, aw, ah, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    for (int y = 0; y < ah; ++y) {
+        uint8_t* row = pixels.data() + size_t(a.top + y) * desc.lPitch + size_t(a.left) * bpp;
+        const uint32_t* from = argb.data() + size_t(drawsToWindow ? ah - 1 - y : y) * aw;
         if (bpp == 4 && desc.ddpfPixelFormat.dwRBitMask == 0xFF0000) {
-            std::memcpy(row, from, size_t(w) * 4);
+            std::memcpy(row, from, size_t(aw) * 4);
         } else {
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < aw; ++x)
                 D3DWriteARGB(desc.ddpfPixelFormat, row + x * bpp, from[x]);
         }
     }
 }
 
-void IDirectDrawSurface7::syncToGL()
+void IDirectDrawSurface7::syncToGL(const RECT* area)
 {
-    if (!isRenderTarget() || !d3dgl::EnsureFramebuffer(this))
+    RECT a;
+    if (!isRenderTarget() || !syncArea(area, a) || !d3dgl::EnsureFramebuffer(this))
         return;
-    int w = int(desc.dwWidth), h = int(desc.dwHeight);
-    std::vector<uint32_t> argb(size_t(w) * h);
-    int bpp = bytesPerPixel();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            argb[size_t(drawsToWindow ? h - 1 - y : y) * w + x] =
-                D3DReadARGB(desc.ddpfPixelFormat, pixels.data() + size_t(y) * desc.lPitch + x * bpp);
+    const int h = int(desc.dwHeight);
+    const int aw = a.right - a.left, ah = a.bottom - a.top;
+    std::vector<uint32_t> argb(size_t(aw) * ah);
+    const int bpp = bytesPerPixel();
+    for (int y = 0; y < ah; ++y)
+        for (int x = 0; x < aw; ++x)
+            argb[size_t(drawsToWindow ? ah - 1 - y : y) * aw + x] =
+                D3DReadARGB(desc.ddpfPixelFormat,
+                            pixels.data() + size_t(a.top + y) * desc.lPitch + size_t(a.left + x) * bpp);
     d3dgl::GLChangedOutsideDraws();
     if (drawsToWindow) {
         // The window's pixels are written as they are, through no texture or test.
@@ -945,8 +956,8 @@ void IDirectDrawSurface7::syncToGL()
         glPixelZoom(1, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glWindowPos2i(0, 0);
-        glDrawPixels(w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        glWindowPos2i(a.left, h - a.bottom);
+        glDrawPixels(aw, ah, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
         glPopAttrib();
         return;
     }
@@ -955,7 +966,8 @@ void IDirectDrawSurface7::syncToGL()
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTex);
     glBindTexture(GL_TEXTURE_2D, glColor);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, a.left, a.top, aw, ah, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    argb.data());
     glBindTexture(GL_TEXTURE_2D, GLuint(prevTex));
 }
 
@@ -967,8 +979,6 @@ HRESULT IDirectDrawSurface7::Lock(const RECT* rect, DDSURFACEDESC2* out, uint32_
         return DDERR_SURFACEBUSY;
     if (pixels.empty())
         return DDERR_UNSUPPORTED;
-    if (isRenderTarget())
-        syncFromGL();
     size_t offset = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right > int(desc.dwWidth) ||
@@ -976,6 +986,11 @@ HRESULT IDirectDrawSurface7::Lock(const RECT* rect, DDSURFACEDESC2* out, uint32_
             return DDERR_INVALIDRECT;
         offset = size_t(rect->top) * desc.lPitch + size_t(rect->left) * bytesPerPixel();
     }
+    // A lock of a rectangle reads and writes back only that rectangle: a pick
+    // test locks a pixel or two once per object tested.
+    lockedArea = rect ? *rect : RECT{0, 0, int32_t(desc.dwWidth), int32_t(desc.dwHeight)};
+    if (isRenderTarget())
+        syncFromGL(&lockedArea);
     *out = desc;
     out->dwFlags |= DDSD_PITCH | DDSD_LPSURFACE;
     out->lpSurface = pixels.data() + offset;
@@ -992,7 +1007,7 @@ HRESULT IDirectDrawSurface7::Unlock(const RECT*)
     if (!readOnlyLock) {
         pixelsChanged();
         if (isRenderTarget())
-            syncToGL();
+            syncToGL(&lockedArea);
     }
     return DD_OK;
 }
@@ -1039,8 +1054,10 @@ bool IDirectDrawSurface7::ReadPixel(int x, int y, uint32_t* argb)
 {
     if (x < 0 || y < 0 || x >= int(desc.dwWidth) || y >= int(desc.dwHeight) || pixels.empty())
         return false;
-    if (isRenderTarget())
-        syncFromGL();
+    if (isRenderTarget()) {
+        const RECT pixel{x, y, x + 1, y + 1};
+        syncFromGL(&pixel);
+    }
     *argb = D3DReadARGB(desc.ddpfPixelFormat,
                         pixels.data() + size_t(y) * desc.lPitch + size_t(x) * bytesPerPixel());
     return true;

@@ -570,6 +570,10 @@ void Dispatch(SDL_Event& e)
         if (fn(e)) {
             if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT)
                 SDL_free(e.drop.file);
+            // The keyboard's state is the program's, whichever window took the key: Ctrl let go
+            // in a dialog that Ctrl+D opened is not held for the main window afterwards.
+            if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+                SetKey(VirtualKey(e.key.keysym), e.type == SDL_KEYDOWN);
             return;
         }
     }

@@ -3,10 +3,16 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/ShellGlobals.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
+#include "GAMES/Rulo2/behaviour/RecordEvents.h"
+#include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/support/InstalledHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -265,6 +271,37 @@ TEST(GameFrameStep, TheOptionsScreenHoldsTheGameClockUntilItCloses)
     OptionsFirstStart = savedFirstStart;
     ReleaseUiSurfaces();
     CloseOffscreenView();
+}
+
+// The insides drawn this frame: those behind the doors and windows standing open whose node the
+// last frame drew, each once; what the list held before goes.
+TEST(VisibleInteriorsRefill, TheInsidesBehindOpenPassagesDrawnLastFrame)
+{
+    auto node = [](const char* name) { return std::make_unique<CWorldObject>(name); };
+    const auto drawnDoor = node("Haustuer"), hiddenDoor = node("Haustuer"), window = node("Fenster");
+    const auto ground = node("innen"), upstairs = node("innen"), stale = node("innen");
+    SetVisibility(drawnDoor.get(), VIS_INSIDE);
+    SetVisibility(hiddenDoor.get(), VIS_HIDDEN);
+    SetVisibility(window.get(), VIS_CLIPPED);
+    auto passage = [](CWorldObject* object, CWorldObject* inside) {
+        SOpenPassage p;
+        p.object = object;
+        p.inside = inside;
+        return p;
+    };
+    OpenPassages = {passage(drawnDoor.get(), ground.get()), passage(hiddenDoor.get(), upstairs.get()),
+                    passage(window.get(), ground.get()), passage(window.get(), nullptr)};
+    VisibleInteriors = {stale.get()};
+    RefillVisibleInteriors();
+    EXPECT_EQ(VisibleInteriors, std::vector<CWorldObject*>{ground.get()});
+    // A frame later the hidden door is drawn too, and the window shut.
+    SetVisibility(hiddenDoor.get(), VIS_CLIPPED);
+    OpenPassages.erase(OpenPassages.begin() + 2, OpenPassages.end());
+    RefillVisibleInteriors();
+    EXPECT_EQ(VisibleInteriors, (std::vector<CWorldObject*>{ground.get(), upstairs.get()}));
+    OpenPassages.clear();
+    VisibleInteriors.clear();
+    ClearFrameData();
 }
 
 } // namespace

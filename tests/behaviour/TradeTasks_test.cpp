@@ -176,6 +176,23 @@ TEST_F(Trade, TheHerosNextOrderEndsTheAnswer)
     EXPECT_EQ(Bubble(hero), "");
 }
 
+// A walk or an action the player gives the hero during the answer ends it and stays his to carry
+// out; it was taken off the queue, and the click only ended the answer.
+TEST_F(Trade, TheHerosWalkOrActionEndsTheAnswerAndIsHisToCarryOut)
+{
+    for (const int32_t order : {8, 9}) {
+        RequestQueue.clear();
+        CSellTask* sell = Sell(4, 0);
+        ASSERT_EQ(Bubble(hero), "SELL_EMPTY") << order;
+        Request(order, hero, ground ? ground : Ground());
+        EXPECT_FALSE(sell->Update(*dealer->objectLogic)) << order;
+        ASSERT_EQ(RequestQueue.size(), 1u) << order;
+        EXPECT_EQ(RequestQueue.front().action, order);
+        EXPECT_EQ(RequestQueue.front().handled, 0) << order;
+        EXPECT_EQ(Bubble(hero), "") << order;
+    }
+}
+
 TEST_F(Trade, ADealerSellsTheCatalogueCarsTheGangHasNotGotAndABoughtCarIsTheGangs)
 {
     CObjectNode* heroCar = CatalogueCar("*hero_car", 2000.0f);

@@ -20,6 +20,7 @@
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 #include "tests/render/HouseWorld.h"
 #include "tests/render/ScreenPoint.h"
 #include "tests/support/InstalledHooks.h"
@@ -145,6 +146,47 @@ TEST_F(HouseFromAbove, TheGameViewIsInTheFogOfTheMomentAnEditorViewOnlyWithItsTo
     SceneFogSet = savedScene;
 }
 
+// An additive surface adds its own light and none of the fog's: far in the fog it fades to nothing
+// rather than to the fog's colour.
+TEST_F(HouseFromAbove, AnAdditiveSurfaceAddsNoFog)
+{
+    HouseWorld w;
+    D3DDEVICEDESC7 caps;
+    ASSERT_EQ(DX.device->GetCaps(&caps), D3D_OK);
+    FillDeviceCaps(*DX.deviceInfo, caps);
+    const GameSettings savedSettings = Settings;
+    int16_t savedColour[3];
+    std::copy(CurrentFogColor, CurrentFogColor + 3, savedColour);
+    const uint8_t savedScene = SceneFogSet;
+    Settings.fogStart = 5.0f;
+    Settings.fogEnd = 9.5f;
+    SceneFogSet = 0;
+    const int16_t green[3] = {0, 255, 0};
+    std::copy(green, green + 3, CurrentFogColor);
+    CMeshNode* mesh = nullptr;
+    ForEachMesh(w.slab2->GetShapeRoot(), [&](CMeshNode* m) { mesh = m; });
+    ASSERT_NE(mesh, nullptr);
+    mesh->materials[0].transparency = 2;
+    const CVector upperSlab(-1.0f, 1.7f, -1.0f);
+
+    RenderWorldFrame(nullptr, 1000);
+    const uint32_t added = PixelAt(upperSlab);
+    w.slab2->flags |= 0x02;
+    RenderWorldFrame(nullptr, 1040);
+    const uint32_t under = PixelAt(upperSlab);
+    EXPECT_GT(int(added & 0xFF), int(under & 0xFF) + 60) << "the blue slab's own light";
+    EXPECT_NEAR(int((added >> 8) & 0xFF), int((under >> 8) & 0xFF), 4) << "no green of the fog added";
+    // The fog keeps its colour for what follows.
+    w.slab2->flags &= uint8_t(~0x02);
+    mesh->materials[0].transparency = 0;
+    RenderWorldFrame(nullptr, 1080);
+    EXPECT_GT(int((PixelAt(upperSlab) >> 8) & 0xFF), 60) << "the opaque slab in the green fog";
+
+    Settings = savedSettings;
+    std::copy(savedColour, savedColour + 3, CurrentFogColor);
+    SceneFogSet = savedScene;
+}
+
 // While a screen sets the view rectangle the world is drawn into it alone; the rest of the picture
 // keeps the frame's clear colour, and the screens after it draw on the whole picture again.
 TEST_F(HouseFromAbove, TheViewRectangleFramesTheWorld)
@@ -184,6 +226,49 @@ TEST_F(HouseFromAbove, FadedObjectsLeaveTheOpaquePass)
     // Still drawn, after the opaque pass, with its 0.999 opacity.
     const uint32_t c = PixelAt(CVector(-1.0f, 1.7f, -1.0f));
     EXPECT_GT(c & 0xFF, 0xF0u);
+}
+
+// A fading object's opacity rises from where it stood by the seconds since its first faded frame,
+// and never past 1.0, however long the pause; at 1.0 the opaque pass has it again.
+TEST_F(HouseFromAbove, AFadingObjectRisesWithTheSecondsUpToOne)
+{
+    HouseWorld w;
+    w.slab2->factor = 0.25f;
+    const struct
+    {
+        int32_t time;
+        float opacity;
+    } frames[] = {{5000, 0.25f}, {5500, 0.75f}, {5740, 0.99f}, {905000, 1.0f}};
+    for (const auto& f : frames) {
+        RenderWorldFrame(nullptr, f.time);
+        EXPECT_NEAR(w.slab2->factor, f.opacity, 1e-4f) << f.time;
+        EXPECT_EQ(FadedObjects.size(), 1u) << f.time;
+    }
+    RenderWorldFrame(nullptr, 905040);
+    EXPECT_TRUE(FadedObjects.empty());
+    EXPECT_EQ(PixelAt(CVector(-1.0f, 1.7f, -1.0f)), 0x0000FFu) << "the upper slab drawn opaque";
+}
+
+// The upper floor, cut away while the hero stood below it, comes back from nothing; the lower
+// floor that stayed in view is not touched.
+TEST_F(HouseFromAbove, AFloorTheCutAwayGivesBackFadesIn)
+{
+    HouseWorld w;
+    RenderWorldFrame(nullptr, 1000);
+    EXPECT_TRUE(FadedObjects.empty());
+    CurrentFloor = 1;
+    FloorMask = 1u << 0;
+    RenderWorldFrame(nullptr, 1040);
+    EXPECT_FALSE(IsListed(w.slab2));
+    CurrentFloor = 2;
+    FloorMask = 1u << 1;
+    RenderWorldFrame(nullptr, 1080);
+    ASSERT_EQ(FadedObjects.size(), 1u);
+    EXPECT_EQ(FadedObjects[0], w.slab2);
+    EXPECT_EQ(w.slab2->factor, 0.0f);
+    EXPECT_EQ(w.slab1->factor, 1.0f);
+    RenderWorldFrame(nullptr, 1580);
+    EXPECT_NEAR(w.slab2->factor, 0.5f, 1e-4f);
 }
 
 TEST_F(HouseFromAbove, CharactersLeaveWithTheRoomTheyStandIn)

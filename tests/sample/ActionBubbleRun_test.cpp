@@ -50,6 +50,7 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
     const size_t at = log.find("Bubble middle at ");
     ASSERT_NE(at, std::string::npos) << "the bubble stood open\n" << log;
     int x = 0, y = 0;
@@ -280,6 +281,7 @@ TEST_F(NothingComesOfIt, ATalkWithAWindowGetsALineOfItsOwn)
     const std::string log = sampletest::ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
     const size_t order = log.find("Bubble left at ");
     ASSERT_NE(order, std::string::npos) << log;
     EXPECT_NE(log.find("PATHFINDER::FindLocalPath(): retrying with closed door at ", order),

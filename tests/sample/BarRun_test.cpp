@@ -85,6 +85,7 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
     for (const char* line :
          {"Bubble over Hero (questions): Who are you?|Join my gang?\n", "Bubble over Ede: I'm in.\n",
           "Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
@@ -150,10 +151,11 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
 }
 
 // A new game's hero has nothing to sell: a talk with the fence gets his answer over the hero, where
-// it stays for its time, until the player's next click (a walk along the pavement) takes it off.
-// The talk that started the trade still waited in the queue of orders, and the answer took it for
-// the player's next order and went at once.
-TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnswer)
+// it stays for its time, until the player's next click (a walk along the pavement) takes it off
+// and sends the hero on his way. The talk that started the trade still waited in the queue of
+// orders, and the answer took it for the player's next order and went at once; the click that
+// ended the answer was then lost, and the hero stood still.
+TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnswerAndWalks)
 {
     std::ofstream(dir / "script.txt") << kToTheBar
                                       << "225 point Hehler\n"
@@ -163,12 +165,15 @@ TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnsw
                                          "300 says Hero\n"
                                          "300 says Hehler\n"
                                          "330 says Hero\n"
+                                         "330 where Hero\n"
                                          "335 click left 150 290  # along the pavement\n"
-                                         "345 says Hero\n";
+                                         "345 says Hero\n"
+                                         "349 where Hero\n";
     ASSERT_EQ(RunScriptedGame(dir, 350), 0) << ReadText(dir / "output.txt");
     ExpectTaskTypesRan(dir, {"Sell"});
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
     const std::string answer = "Says Hero: Come back when you have something.\n";
     const size_t first = log.find(answer);
     ASSERT_NE(first, std::string::npos) << log;
@@ -179,6 +184,13 @@ TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnsw
               std::string::npos)
         << "the next click ends it\n"
         << log;
+    // The same click walks him: he stood by the fence when it came and is on his way ten frames on.
+    float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    const size_t stood = log.find("Where Hero at ");
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &x0, &y0, &z0)) << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, stood + 1, &x1, &y1, &z1)) << log;
+    EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 0.1f) << "the click that ended the answer walks the hero\n"
+                                                  << log;
 }
 
 } // namespace

@@ -46,8 +46,8 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // With the watchman in the way the hero stands in front of the picklock as the camera sees
     // it and takes the pointer: the picklock's bubble does not open in this variant.
-    for (const char* failure :
-         {"not in the view", "text not found", "Warning: task skipped", "Writing '", "Saving '"})
+    for (const char* failure : {"not in the view", "no object by that name", "text not found",
+                                "Warning: task skipped", "Writing '", "Saving '"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
     // Saved, back at the plan selection, loaded to be carried out, and after the failed run the
@@ -162,8 +162,8 @@ protected:
         const int rc = RunScriptedGame(dir, frames);
         const std::string log = ReadText(dir / "log.txt");
         EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-        for (const char* failure : {"not in the view", "Bubble: not open", "text not found",
-                                    "Warning: task skipped", "Writing '", "Saving '"})
+        for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open",
+                                    "text not found", "Warning: task skipped", "Writing '", "Saving '"})
             EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
         const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
         fs::create_directories(kept, ec);
@@ -208,6 +208,39 @@ protected:
         EXPECT_NE(log.find("Loading Game...", car), std::string::npos) << "after the results\n" << log;
     }
 };
+
+// A plan that cannot be written (a folder stands where its file is written first): the game's
+// message box says which file and the system's reason, as the log does, not only that the plan
+// was not saved.
+TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
+{
+    const fs::path dir = CopyOfTheSample("plan_not_written");
+    const fs::path blocked = dir / "Savegame" / "CurrentPlans" / "plan000.pln.tmp";
+    fs::create_directories(blocked);
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << SaveThePlan(832) << "980 snapshot message.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 982), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const std::string why =
+        "Writing '" + dir.string() + "\\Savegame\\CurrentPlans\\plan000.pln' failed: Is a directory";
+    const size_t failed = log.find(why);
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find("Screen opened: message box", failed), std::string::npos) << log;
+    // The box's text below its first two lines ("The plan could not be saved."): the file and the
+    // reason, five more lines of yellow letters (before, only the box's lower edge crossed there).
+    const std::vector<uint8_t> message = ReadBytes(dir / "message.bmp");
+    const int letters = CountPixels(message, 150, 178, 490, 286, [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) > 180 && (rgb >> 8 & 0xFF) > 180 && (rgb & 0xFF) < 120;
+    });
+    EXPECT_GT(letters, 1000) << "yellow pixels under the message's first lines";
+    fs::create_directories(fs::path(VAREK_ARTEFACT_DIR) / "burglary", ec);
+    fs::copy_file(dir / "message.bmp", fs::path(VAREK_ARTEFACT_DIR) / "burglary" / "plan_not_written.bmp",
+                  fs::copy_options::overwrite_existing, ec);
+    EXPECT_TRUE(fs::is_directory(blocked)) << "what is not the game's stays";
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
 
 // Without loot: the hero takes the picklock and gets back into the car. Carried out, the same
 // happens, the results screen opens as he gets in, and the burglary fails for lack of loot: no
@@ -368,11 +401,10 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3640 snapshot sold.bmp\n";
 
 // From the fence on, still in the same game: the view turned so that the dealer beside the
-// counter shows, a hand laid on him and a click on the drill his screen offers; two clicks out
-// onto the terrace (the dealer's answer takes the first) and one onto the west pavement, the view
-// zoomed out and turned up the street, one walk far up the pavement's house side (by the kerb the
-// parked cars stand in the way, and a pointer resting on one of them would take the click) and,
-// once the hero is near, a hand on the phone box.
+// counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
+// the terrace (it ends the dealer's answer too) and one onto the west pavement, the view zoomed
+// out and turned up the street, four walks up the pavement, past the cars parked by the kerb,
+// and, once the hero is near, a hand on the phone box.
 // The plan selection's new plan, then in the overview the burglary box (still empty), the
 // jeweller's, the gang's car and OK.
 const std::string kFromTheFenceToTheJewellers =
@@ -390,7 +422,6 @@ const std::string kFromTheFenceToTheJewellers =
     "3804 up left\n"
     "3812 says Haendler\n"
     "3830 click left 60 240   # out onto the terrace\n"
-    "3840 click left 60 240\n"
     "3915 click left 100 300  # the west pavement\n"
     "3990 wheel -16\n"
     "4007 down right 240 240  # the view turned up the street\n"
@@ -405,8 +436,10 @@ const std::string kFromTheFenceToTheJewellers =
     "4025 move 300 240\n"
     "4026 move 320 240\n"
     "4027 up right 320 240\n"
-    "4100 move 300 40         # up the pavement's house side, clear of the cars by the kerb\n"
-    "4102 click left 300 40\n"
+    "4035 click left 320 120  # up the pavement\n"
+    "4102 click left 320 120\n"
+    "4172 click left 320 120\n"
+    "4241 click left 320 120\n"
     "4370 point Telefon\n"
     "4371 down left\n"
     "4388 bubble middle\n"

@@ -148,8 +148,8 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     const int rc = RunScriptedGame(dir, kFrames);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    for (const char* failure :
-         {"not in the view", "text not found", "Writing '", "Saving '", "Where Hero: not found"})
+    for (const char* failure : {"not in the view", "no object by that name", "text not found", "Writing '",
+                                "Saving '", "Where Hero: not found"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     const size_t saved = log.find("Saving Plan...\nfinished.");
     ASSERT_NE(saved, std::string::npos) << log;
@@ -255,7 +255,8 @@ TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorA
     const int rc = RunScriptedGame(dir, kEnd);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    for (const char* failure : {"not in the view", "text not found", "Where Hero: not found"})
+    for (const char* failure :
+         {"not in the view", "no object by that name", "text not found", "Where Hero: not found"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
     // Picked while recording, saved, loaded for editing, and picked again in the replay.

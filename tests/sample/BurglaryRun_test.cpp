@@ -135,7 +135,7 @@ TEST_F(BurglaryLevel, TheBurglaryTargetTheWatchmansRoundAndTheGang)
     EXPECT_EQ(ParamAt<CIntParam>(target, 0)->value, 1);
     EXPECT_EQ(ParamAt<CIntParam>(target, 19)->value, 50) << "Loot Needed";
     EXPECT_EQ(ParamAt<CIntParam>(target, 20)->value, 120000) << "Par-Time";
-    EXPECT_NEAR(ParamAt<CPositionParam>(target, 2)->x, -0.42f, 1e-6f) << "the car on the road, by the kerb";
+    EXPECT_NEAR(ParamAt<CPositionParam>(target, 2)->x, -0.33f, 1e-6f) << "the car on the road, by the kerb";
     std::vector<std::string> parts;
     for (size_t i = 9; i < 19; ++i)
         if (const CWorldObject* o = ParamAt<CObjectParam>(target, i)->object)
@@ -334,7 +334,7 @@ using namespace sampletest;
         return ::testing::AssertionFailure() << "the gang does not carry the jewellery";
     // The saved game keeps neither the vehicle mode nor the hidden hero: he is placed beside the
     // car, at the attack point he got in from.
-    const CVector carAt(-0.42f, 0.0f, 1.7f); // where planning put it
+    const CVector carAt(-0.33f, 0.0f, 1.7f); // where planning put it
     if (std::hypot(hero->position.x - carAt.x, hero->position.z - carAt.z) > 0.35f)
         return ::testing::AssertionFailure() << "the hero is not at the car (flags " << int(hero->flags)
                                              << ", at " << hero->position.x << " " << hero->position.z << ")";
@@ -386,8 +386,8 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     const int rc = RunScriptedGame(dir, 1750);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    for (const char* failure :
-         {"not in the view", "Bubble: not open", "text not found", "Warning: task skipped"})
+    for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open",
+                                "text not found", "Warning: task skipped"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 
     // The call at the phone: the bubble stood open over it, the game went back to the plan

@@ -361,39 +361,54 @@ TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFlo
     const fs::path dir = TempFolder("editor_wall_split");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     WriteWallObj(dir / "wa_side.obj");
-    const std::string script = "2 dialog 1536 ok 1152=wa_side.obj\n"
+    const std::string script = "2 dialog 1536 wait\n"
                                "2 command 32777                      # Import Model...\n"
-                               "3 command 32784                      # View Model-List\n"
-                               "3 command 32837                      # View World-Tree\n"
-                               "4 tree 190 select Models\\Street\\Baum\n"
-                               "4 tree 190 select Models\\wa_side\n"
-                               "5 move 300 350\n"
-                               "6 move 320 360\n"
-                               "7 click left 320 360                 # the wall placed\n"
-                               "8 key F6 press                       # Model View\n"
-                               "9 command 32778                      # View Model-Tree\n"
-                               "10 tree 183 select wa_side\\inner\n"
-                               "10 tree 183 rclick wa_side\\inner\n"
-                               "11 command 32938                     # Inside\n"
-                               "12 key F4 press                      # back to the world\n"
-                               "13 tree 198 rclick unnamed\\Haus_A\n"
-                               "14 dialog 370 ok 1174=Stockwerk_3\n"
-                               "14 command 32894                     # New Group...\n"
-                               "15 tree 198 rclick unnamed\\Haus_A\\Stockwerk_3\n"
-                               "16 dialog 370 ok 1174=aussen\n"
-                               "16 command 32894                     # New Group...\n"
-                               "17 tree 198 drag unnamed\\wa_side -> unnamed\\Haus_A\\Stockwerk_3\\aussen\n"
-                               "19 tree 190 rclick Models\\wa_side\n"
-                               "20 command 32920                     # Splitup In/Outside\n"
-                               "21 tree 190 rclick Models\\wa_side\n"
-                               "22 dialog 1537 ok 1152=outer.tmf\n"
-                               "22 command 32782                     # Save Model...\n"
-                               "23 tree 190 rclick Models\\wai_side\n"
-                               "24 dialog 1537 ok 1152=inner.tmf\n"
-                               "24 command 32782                     # Save Model...\n"
-                               "25 command 32825                     # Save World\n"
-                               "27 command 32771                     # Exit\n";
-    const int rc = RunEditorWith(dir, script, 29);
+                               "3 clickcontrol 1536 1152             # the file's name typed\n"
+                               "4 char wa_side.obj\n"
+                               "5 key RETURN press\n"
+                               "7 command 32784                      # View Model-List\n"
+                               "7 command 32837                      # View World-Tree\n"
+                               "8 tree 190 select Models\\Street\\Baum\n"
+                               "8 tree 190 select Models\\wa_side\n"
+                               "9 move 300 350\n"
+                               "10 move 320 360\n"
+                               "11 click left 320 360                # the wall placed\n"
+                               "12 key F6 press                      # Model View\n"
+                               "13 command 32778                     # View Model-Tree\n"
+                               "14 tree 183 select wa_side\\inner\n"
+                               "14 tree 183 rclick wa_side\\inner\n"
+                               "15 command 32938                     # Inside\n"
+                               "16 key F4 press                      # back to the world\n"
+                               "17 tree 198 rclick unnamed\\Haus_A\n"
+                               "18 dialog 370 wait\n"
+                               "18 command 32894                     # New Group...\n"
+                               "19 clickcontrol 370 1174             # its name typed\n"
+                               "20 char Stockwerk_3\n"
+                               "21 key RETURN press\n"
+                               "23 tree 198 rclick unnamed\\Haus_A\\Stockwerk_3\n"
+                               "24 dialog 370 wait\n"
+                               "24 command 32894                     # New Group...\n"
+                               "25 clickcontrol 370 1174\n"
+                               "26 char aussen\n"
+                               "27 key RETURN press\n"
+                               "29 tree 198 drag unnamed\\wa_side -> unnamed\\Haus_A\\Stockwerk_3\\aussen\n"
+                               "31 tree 190 rclick Models\\wa_side\n"
+                               "32 command 32920                     # Splitup In/Outside\n"
+                               "33 tree 190 rclick Models\\wa_side\n"
+                               "34 dialog 1537 wait\n"
+                               "34 command 32782                     # Save Model...\n"
+                               "35 clickcontrol 1537 1152\n"
+                               "36 char outer.tmf\n"
+                               "37 key RETURN press\n"
+                               "39 tree 190 rclick Models\\wai_side\n"
+                               "40 dialog 1537 wait\n"
+                               "40 command 32782                     # Save Model...\n"
+                               "41 clickcontrol 1537 1152\n"
+                               "42 char inner.tmf\n"
+                               "43 key RETURN press\n"
+                               "45 command 32825                     # Save World\n"
+                               "47 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 49);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -458,21 +473,18 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     for (const char* name : {"Kiste[rot].obj", "Kiste[blau].obj", "Kiste.obj", "Fass.obj"})
         std::ofstream(dir / name) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    const std::string script = "2 command 32784                      # View Model-List\n"
-                               "3 dialog 1536 ok 1152=Kiste[rot].obj\n"
-                               "3 command 32777                      # Import Model...\n"
-                               "4 dialog 1536 ok 1152=Kiste[blau].obj\n"
-                               "4 command 32777\n"
-                               "5 dialog 1536 ok 1152=Kiste.obj\n"
-                               "5 command 32777\n"
-                               "6 dialog 1536 ok 1152=Fass.obj\n"
-                               "6 command 32777\n"
-                               "7 tree 190 select Models\\Kiste\\Kiste[rot]\n"
-                               "7 tree 190 select Models\\Kiste\\Kiste[blau]\n"
-                               "8 tree 190 select Models\\Kiste\n"
-                               "9 snapshot list.bmp\n"
-                               "10 command 32771                     # Exit\n";
-    const int rc = RunEditorWith(dir, script, 12);
+    // Each file's name typed into Import Model's file dialog.
+    const std::string script = "2 command 32784                      # View Model-List\n" +
+                               TypedFileName(3, 1536, "command 32777   # Import Model...", "Kiste[rot].obj") +
+                               TypedFileName(8, 1536, "command 32777", "Kiste[blau].obj") +
+                               TypedFileName(13, 1536, "command 32777", "Kiste.obj") +
+                               TypedFileName(18, 1536, "command 32777", "Fass.obj") +
+                               "23 tree 190 select Models\\Kiste\\Kiste[rot]\n"
+                               "23 tree 190 select Models\\Kiste\\Kiste[blau]\n"
+                               "24 tree 190 select Models\\Kiste\n"
+                               "25 snapshot list.bmp\n"
+                               "26 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -511,31 +523,22 @@ TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
                                      << "family 0 low\nfamily 1 high\n"
                                         "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
-    const std::string make = "3 command 32837                      # View World-Tree\n"
-                             "4 tree 198 select unnamed\n"
-                             "5 dialog 370 wait\n"
-                             "5 control 198 33015                  # New Terrain...\n"
-                             "6 clickcontrol 370 1174              # the terrain's name\n"
-                             "7 char Hill\n"
-                             "8 key RETURN press\n"
-                             "10 tree 198 select unnamed\\Hill\\Hill\n"
-                             "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
-                             "13 dialog 1536 ok 1152=map.tif\n"
-                             "13 clickcontrol 432 1324             # Browse... the heightmap\n"
-                             "15 dialog 1536 ok 1152=rules.txt\n"
-                             "15 clickcontrol 432 1325             # Browse... the rule file\n"
-                             "17 clickcontrol 432 1035             # Width: 30\n"
-                             "18 key BACK press\n"
-                             "19 key BACK press\n"
-                             "20 char 120\n"
-                             "21 clickcontrol 432 1036             # Height: 30\n"
-                             "22 key BACK press\n"
-                             "23 key BACK press\n"
-                             "24 char 120\n"
-                             "25 clickcontrol 432 1327             # Recalc\n"
-                             "28 command 32825                     # Save World\n"
-                             "30 command 32771                     # Exit\n";
-    int rc = RunEditorWith(dir, make, 32);
+    const std::string make =
+        NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+        TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", "map.tif", 3) +
+        TypedFileName(20, 1536, "clickcontrol 432 1325   # Browse... the rule file", "rules.txt", 3) +
+        "27 clickcontrol 432 1035             # Width: 30\n"
+        "28 key BACK press\n"
+        "29 key BACK press\n"
+        "30 char 120\n"
+        "31 clickcontrol 432 1036             # Height: 30\n"
+        "32 key BACK press\n"
+        "33 key BACK press\n"
+        "34 char 120\n"
+        "35 clickcontrol 432 1327             # Recalc\n"
+        "38 command 32825                     # Save World\n"
+        "40 command 32771                     # Exit\n";
+    int rc = RunEditorWith(dir, make, 42);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

@@ -11,6 +11,7 @@
 #include "LIBS/System/CVector.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -465,14 +466,7 @@ void WriteTerrainInputs(const fs::path& dir)
 // give it the heightmap MAP and the rule file RULES, frames 3 to 13.
 std::string NewTerrainScript(const std::string& map, const std::string& rules)
 {
-    return "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\n"
-           "5 dialog 370 wait\n"
-           "5 control 198 33015                  # New Terrain...\n"
-           "6 clickcontrol 370 1174              # the terrain's name\n"
-           "7 char Hill\n"
-           "8 key RETURN press\n"
-           "10 tree 198 select unnamed\\Hill\\Hill\n"
+    return NewTerrainNamedHill() +
            "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
            "12 dialog 1536 ok 1152=" +
            map +
@@ -670,10 +664,11 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
                              "8 key BACK press\n"
                              "9 char 16\n"
                              "10 clickcontrol 331 1                # OK: the run\n"
+                             "11 close 198                         # the view whole, as at the start\n"
                              "13 command 32825                     # Save World\n"
                              "15 command 32823                     # Start Game\n"
                              "36 command 32771                     # Exit\n",
-                             45, "VAREK_SNAPSHOTS=4,12,35");
+                             45, "VAREK_SNAPSHOTS=2,12,35");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -702,8 +697,9 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
     // patch stays below 200 texels (64 would make it about 500).
     EXPECT_GT(widest, 0u) << dump.substr(house, 3000);
     EXPECT_LT(widest, 200u) << dump.substr(house, 3000);
-    // The frame after the run shows the house with its lightmaps.
-    EXPECT_GT(DifferentPixels(dir / "snapshot00004.bmp", dir / "snapshot00012.bmp"), 500);
+    // The frame after the run shows the house with its lightmaps, where the frame before the
+    // World Tree opened showed it without (the windows hide what lies behind them).
+    EXPECT_GT(DifferentPixels(dir / "snapshot00002.bmp", dir / "snapshot00012.bmp"), 500);
     ASSERT_EQ(RunGame(dir, "game_after.bmp"), 0) << ReadText(dir / "game.txt");
     EXPECT_GT(DifferentPixels(dir / "game_before.bmp", dir / "game_after.bmp"), 500);
     // The house's street wall at the left, below the statistics: darkened by its night
@@ -785,17 +781,32 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
            "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
            "5 command 32977                      # View Object-Properties\n"
            "6 control 340 1110                   # Show Main-Task-List\n"
-           "7 dialog 344 ok 1119=#3 1128=1 1117=1 1118=2 1120=3.4   # Door at 01:02:03.4\n"
+           "7 dialog 344 ok 1119=#3              # a Door task, chosen from the list\n"
            "8 tree 339 rclick\n"
            "9 command 32958                      # Add Task...\n"
-           "10 tree 343 rclick\n"
-           "11 command 32962                     # Add Dependency...\n"
-           "12 control 347 1295                  # States\n"
-           "12 control 347 1296                  # Open: cleared\n"
-           "12 control 347 1296                  # Open: set\n"
-           "13 control 347 1                     # OK\n"
-           "15 command 32825                     # Save World\n"
-           "17 command 32771                     # Exit\n";
+           // Its start time typed into Edit Task: 01:02:03.4.
+           "11 tree 339 rclick Door\n"
+           "11 dialog 344 wait\n"
+           "11 command 32960                     # Edit Task...\n"
+           "12 clickcontrol 344 1128             # Start Time\n"
+           "14 clickcontrol 344 1117             # Hour: 0\n"
+           "15 key BACK press\n"
+           "16 char 1\n"
+           "17 clickcontrol 344 1118             # Min: 0\n"
+           "18 key BACK press\n"
+           "19 char 2\n"
+           "20 clickcontrol 344 1120             # Sec: 0\n"
+           "21 key BACK press\n"
+           "22 char 3.4\n"
+           "23 key RETURN press\n"
+           "25 tree 343 rclick\n"
+           "26 command 32962                     # Add Dependency...\n"
+           "27 control 347 1295                  # States\n"
+           "27 control 347 1296                  # Open: cleared\n"
+           "27 control 347 1296                  # Open: set\n"
+           "28 control 347 1                     # OK\n"
+           "30 command 32825                     # Save World\n"
+           "32 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1025,6 +1036,34 @@ TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
     EXPECT_NEAR(PlacedY(before, "Baum"), 0.45f, 0.01f);
     EXPECT_NE(after.find("\"*hero_car\" at ("), before.find("\"*hero_car\" at (")) << "the car moved";
     EXPECT_NEAR(PlacedY(after, "*hero_car"), PlacedY(before, "*hero_car"), 0.01f) << after;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// Double clicks in the perspective view pick what lies under the pointer. Each pick draws the
+// objects one by one and looks at the pixel after each: the same run with the pointer only
+// moving about must not take much less time. Before, each look read the whole picture back
+// from the card, and one double click on the sample took seconds (half a minute and more in
+// the checked build on a busy machine).
+TEST(EditorRun, DoubleClicksInThePerspectiveViewPickWithoutReadingTheWholePictureEachTime)
+{
+    const fs::path dir = TempFolder("editor_picks");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const auto timed = [&](const char* verb) {
+        std::ostringstream script;
+        for (int i = 0; i < 16; ++i)
+            script << 4 + 2 * i << ' ' << verb << ' ' << 120 + (i * 97) % 400 << ' ' << 140 + (i * 61) % 260
+                   << '\n';
+        std::ofstream(dir / "script.txt") << script.str();
+        const auto began = std::chrono::steady_clock::now();
+        const int rc = RunEditor(dir);
+        EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    };
+    const double moving = timed("move");
+    const double picking = timed("dblclick left");
+    EXPECT_LT(picking, 2.0 * moving + 10.0) << "moving " << moving << " s, picking " << picking << " s";
+    EXPECT_NE(ReadText(dir / "log.txt").find("World loaded successfuly"), std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -1328,36 +1367,53 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
 {
     const fs::path dir = TempFolder("editor_attack_points");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    std::ofstream(dir / "script.txt")
-        << "3 command 32784                      # View Model-List\n"
-           "4 tree 190 select Models\\Furniture\\Stuhl\n"
-           "5 key F6 press                       # Model View\n"
-           "6 command 32996                      # Edit AttackPoints...\n"
-           "7 control 400 1271                   # Add\n"
-           "8 control 400 1273                   # Mirror\n"
-           "9 control 400 1271                   # Add\n"
-           "10 key F4 press                      # the view stays\n"
-           "11 command 32996                     # a second dialog does not open\n"
-           "12 close 400\n"
-           "13 dialog 431 ok 1189=10 1190=2 1191=-5\n"
-           "14 key CTRL down\n"
-           "14 key D press                       # Position Camera\n"
-           "14 key CTRL up\n"
-           "15 key F7 press                      # Model Ground View\n"
-           "16 command 32778                     # View Model-Tree\n"
-           "17 tree 183 select Stuhl\\Stuhl\n"
-           "17 snapshot shape_before.bmp\n"
-           "18 click left 307 207                # a vertex of the chair's back\n"
-           "18 snapshot shape_after.bmp\n"
-           "19 command 32825                     # Save World\n"
-           "20 dialog 434 ok 1164=2              # the burglary to plan\n"
-           "20 key F10 press                     # Start Planning Mode\n"
-           "22 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir);
+    const std::string script = "3 command 32784                      # View Model-List\n"
+                               "4 tree 190 select Models\\Furniture\\Stuhl\n"
+                               "5 key F6 press                       # Model View\n"
+                               "6 command 32996                      # Edit AttackPoints...\n"
+                               "7 control 400 1271                   # Add\n"
+                               "8 control 400 1273                   # Mirror\n"
+                               "9 control 400 1271                   # Add\n"
+                               "10 key F4 press                      # the view stays\n"
+                               "11 command 32996                     # a second dialog does not open\n"
+                               "12 close 400\n"
+                               // The camera's target typed into Position Camera, the burglary's number into
+                               // Start Planning Mode.
+                               "13 dialog 431 wait\n"
+                               "14 key CTRL down\n"
+                               "14 key D press                       # Position Camera\n"
+                               "14 key CTRL up\n"
+                               "16 clickcontrol 431 1189             # X: 0\n"
+                               "17 key BACK press\n"
+                               "18 char 10\n"
+                               "19 clickcontrol 431 1190             # Y: 0\n"
+                               "20 key BACK press\n"
+                               "21 char 2\n"
+                               "22 clickcontrol 431 1191             # Z: 0\n"
+                               "23 key BACK press\n"
+                               "24 char -5\n"
+                               "25 key RETURN press\n"
+                               "27 key F7 press                      # Model Ground View\n"
+                               "28 command 32778                     # View Model-Tree\n"
+                               "29 tree 183 select Stuhl\\Stuhl\n"
+                               "29 snapshot shape_before.bmp\n"
+                               "30 click left 307 207                # a vertex of the chair's back\n"
+                               "30 snapshot shape_after.bmp\n"
+                               "31 command 32825                     # Save World\n"
+                               "32 dialog 434 wait\n"
+                               "32 key F10 press                     # Start Planning Mode\n"
+                               "34 clickcontrol 434 1164             # Burglary Number: 0\n"
+                               "35 key BACK press\n"
+                               "36 char 2\n"
+                               "37 key RETURN press                  # the burglary to plan\n"
+                               "40 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 45);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("no control"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     // The game was initialised a second time, now in the planning phase.
     const size_t saved = log.find("Saving '");
     ASSERT_NE(saved, std::string::npos) << log;
@@ -1406,6 +1462,8 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
                                       "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 5 1 4 8\n";
     ASSERT_TRUE(SavePicture(dir / "wall.bmp", 8, 8,
                             [](int x, int y) { return (x + y) % 2 ? 0xC08040u : 0x804020u; }));
+    // Names, sizes and times are typed as a person types them: a click into the field, the
+    // characters, Return (which also ends a dialog as its OK button does).
     const std::string script =
         "3 command 32837                      # View World-Tree\n"
         "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
@@ -1418,45 +1476,86 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "10 command 32898                     # Delete Group\n"
         "11 command 32825                     # Save World\n"
         "12 answer ok\n"
-        "12 dialog 1536 ok 1152=other.wld\n"
+        "12 dialog 1536 wait\n"
         "12 command 32792                     # Load World... another world\n"
-        "14 answer ok\n"
-        "14 dialog 1536 ok 1152=Varek.wld\n"
-        "14 command 32792                     # Load World... the first again\n"
-        "16 dialog 1536 ok 1152=box.obj\n"
-        "16 command 32777                     # Import Model...\n"
-        "17 dialog 1536 ok 1152=wall.bmp\n"
-        "17 command 32797                     # Import Texture...\n"
-        "18 tree 198 select unnamed\n"
-        "19 dialog 370 ok 1174=Hill           # the terrain's name\n"
-        "19 control 198 33015                 # New Terrain...\n"
-        "20 tree 198 select unnamed\\Hill\\Hill\n"
-        "21 tree 198 dblclick unnamed\\Hill\\Hill\n"
-        "22 dialog 1536 ok 1152=map.tif\n"
-        "22 control 432 1324                  # Browse... the heightmap\n"
-        "23 dialog 1536 ok 1152=rules.txt\n"
-        "23 control 432 1325                  # Browse... the rule file\n"
-        "24 control 432 1327                  # Recalc\n"
-        "25 control 432 1327                  # Recalc again: the generated objects go first\n"
-        "26 tree 198 select unnamed\\Haus_C\n"
-        "27 dialog 331 ok 1080=16             # the shadow maps' properties\n"
-        "27 control 198 32921                 # Calc ShadowMaps...\n"
-        "29 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-        "30 command 32977                     # View Object-Properties\n"
-        "31 control 340 1110                  # Show Main-Task-List\n"
-        "32 dialog 344 ok 1119=#3 1128=1 1117=1 1118=2 1120=3.4\n"
-        "33 tree 339 rclick\n"
-        "34 command 32958                     # Add Task...\n"
-        "35 tree 343 rclick\n"
-        "36 command 32962                     # Add Dependency...\n"
-        "37 control 347 1295                  # States\n"
-        "37 control 347 1296                  # Open\n"
-        "38 control 347 1                     # OK\n"
-        "39 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
-        "40 command 32818                     # Delete\n"
-        "41 command 32825                     # Save World\n"
-        "43 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 48);
+        "13 clickcontrol 1536 1152\n"
+        "14 char other.wld\n"
+        "15 key RETURN press\n"
+        "18 answer ok\n"
+        "18 dialog 1536 wait\n"
+        "18 command 32792                     # Load World... the first again\n"
+        "19 clickcontrol 1536 1152\n"
+        "20 char Varek.wld\n"
+        "21 key RETURN press\n"
+        "24 dialog 1536 wait\n"
+        "24 command 32777                     # Import Model...\n"
+        "25 clickcontrol 1536 1152\n"
+        "26 char box.obj\n"
+        "27 key RETURN press\n"
+        "29 dialog 1536 wait\n"
+        "29 command 32797                     # Import Texture...\n"
+        "30 clickcontrol 1536 1152\n"
+        "31 char wall.bmp\n"
+        "32 key RETURN press\n"
+        "34 tree 198 select unnamed\n"
+        "35 dialog 370 wait\n"
+        "35 control 198 33015                 # New Terrain...\n"
+        "36 clickcontrol 370 1174             # the terrain's name\n"
+        "37 char Hill\n"
+        "38 key RETURN press\n"
+        "40 tree 198 select unnamed\\Hill\\Hill\n"
+        "41 tree 198 dblclick unnamed\\Hill\\Hill\n"
+        "42 dialog 1536 wait\n"
+        "42 control 432 1324                  # Browse... the heightmap\n"
+        "43 clickcontrol 1536 1152\n"
+        "44 char map.tif\n"
+        "45 key RETURN press\n"
+        "47 dialog 1536 wait\n"
+        "47 control 432 1325                  # Browse... the rule file\n"
+        "48 clickcontrol 1536 1152\n"
+        "49 char rules.txt\n"
+        "50 key RETURN press\n"
+        "52 control 432 1327                  # Recalc\n"
+        "53 control 432 1327                  # Recalc again: the generated objects go first\n"
+        "54 tree 198 select unnamed\\Haus_C\n"
+        "55 dialog 331 wait\n"
+        "55 control 198 32921                 # Calc ShadowMaps...\n"
+        "56 clickcontrol 331 1080             # the shadow maps' texture size: 64\n"
+        "57 key BACK press\n"
+        "58 key BACK press\n"
+        "59 char 16\n"
+        "60 key RETURN press\n"
+        "63 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+        "64 command 32977                     # View Object-Properties\n"
+        "65 control 340 1110                  # Show Main-Task-List\n"
+        "66 dialog 344 ok 1119=#3             # a Door task, chosen from the list\n"
+        "67 tree 339 rclick\n"
+        "68 command 32958                     # Add Task...\n"
+        // Its start time typed into Edit Task: 01:02:03.4.
+        "70 tree 339 rclick Door\n"
+        "70 dialog 344 wait\n"
+        "70 command 32960                     # Edit Task...\n"
+        "71 clickcontrol 344 1128             # Start Time\n"
+        "73 clickcontrol 344 1117             # Hour: 0\n"
+        "74 key BACK press\n"
+        "75 char 1\n"
+        "76 clickcontrol 344 1118             # Min: 0\n"
+        "77 key BACK press\n"
+        "78 char 2\n"
+        "79 clickcontrol 344 1120             # Sec: 0\n"
+        "80 key BACK press\n"
+        "81 char 3.4\n"
+        "82 key RETURN press\n"
+        "84 tree 343 rclick\n"
+        "85 command 32962                     # Add Dependency...\n"
+        "86 control 347 1295                  # States\n"
+        "86 control 347 1296                  # Open\n"
+        "87 control 347 1                     # OK\n"
+        "88 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+        "89 command 32818                     # Delete\n"
+        "90 command 32825                     # Save World\n"
+        "92 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 97);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -1467,6 +1566,23 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
     EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
     EXPECT_NE(dump.find(" shadow "), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"box\""), std::string::npos) << dump;
+    // The typed texture size, 16 texels a unit in place of 64: Haus_C's widest map stays below
+    // 200 texels (64 would make it about 500).
+    const size_t house = dump.find("group \"Haus_C\"");
+    ASSERT_NE(house, std::string::npos) << dump;
+    std::istringstream lines(dump.substr(house, dump.find("\n  group ", house) - house));
+    unsigned widest = 0;
+    for (std::string line; std::getline(lines, line);) {
+        unsigned w = 0, h = 0;
+        const size_t at = line.find(" shadow ");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, " shadow %ux%u", &w, &h) == 2)
+            widest = std::max({widest, w, h});
+    }
+    EXPECT_GT(widest, 0u) << dump.substr(house, 3000);
+    EXPECT_LT(widest, 200u) << dump.substr(house, 3000);
+    // The door's task at the time typed.
+    const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
+    EXPECT_NE(door.find("task 4 \"Door\" start 3723400"), std::string::npos) << door;
     const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                 "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
     EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");

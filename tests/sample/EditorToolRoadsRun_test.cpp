@@ -3,8 +3,11 @@
 // parameter window, a pick in the World-Tree) and the saved world shows what was given.
 #include "tests/sample/SampleTestUtil.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -164,16 +167,18 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
            "60 tree 339 rclick "
         << at
         << "SetFlag\n"
-           "60 dialog 344 ok 1109=1\n"
+           "60 dialog 344 wait\n"
            "60 command 32960                     # Edit Task...\n"
-           "61 tree 339 rclick "
+           "61 clickcontrol 344 1109             # Critical\n"
+           "63 clickcontrol 344 1                # OK\n"
+           "66 tree 339 rclick "
         << at
         << "DoNothing\n"
-           "61 answer ok\n"
-           "61 command 32959                     # Delete Task\n"
-           "63 command 32825                     # Save World\n"
-           "65 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 67);
+           "66 answer ok\n"
+           "66 command 32959                     # Delete Task\n"
+           "68 command 32825                     # Save World\n"
+           "70 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 72);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -259,6 +264,110 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
 
     const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(world.find("Kiste"), std::string::npos) << world;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The two parameters a designer gives in the 3-D view: an object double-clicked there and
+// taken with "Pick Object", a point where the locator is dragged to. The parameter windows
+// hide the Task List they open over (nothing of it shows through their backs), and the saved
+// world holds the picked object and the point.
+TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindowsGoIntoTheSavedWorld)
+{
+    const fs::path dir = TempFolder("editor_view_parameters");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string at = "00:00.00,0  ";
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "6 control 340 1110                   # Show Main-Task-List\n"
+           "7 tree 339 rclick\n"
+           "7 dialog 344 ok 1119=#13 1128=1      # Hide\n"
+           "7 command 32958                      # Add Task...\n"
+           "8 tree 339 rclick\n"
+           "8 dialog 344 ok 1119=#31 1128=1      # Map Area\n"
+           "8 command 32958\n"
+           "10 tree 339 select "
+        << at
+        << "Hide\n"
+           "10 tree 339 dblclick "
+        << at
+        << "Hide\n"
+           "11 tree 339 select "
+        << at
+        << "Map Area\n"
+           "11 tree 339 dblclick "
+        << at
+        << "Map Area\n"
+           "13 tree 339 select "
+        << at
+        << "Hide\\Object = undefined\n"
+           "13 tree 339 dblclick "
+        << at
+        << "Hide\\Object = undefined\n"
+           "14 close 198                         # the World Tree makes room in the view\n"
+           "15 move 160 135                      # the hero on the pavement\n"
+           "16 click left\n"
+           "16 dblclick left\n"
+           "18 snapshot parameter.bmp\n"
+           "19 clickcontrol 360 1163             # Pick Object\n"
+           "21 clickcontrol 360 1                # OK\n"
+           "24 tree 339 select "
+        << at
+        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+           "24 tree 339 dblclick "
+        << at
+        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+           "26 move 150 300                      # the locator dragged over the ground\n"
+           "27 down left\n"
+           "28 move 160 300\n"
+           "29 move 170 300\n"
+           "30 move 180 300\n"
+           "31 move 190 300\n"
+           "32 move 200 300\n"
+           "33 move 210 300\n"
+           "34 up left\n"
+           "35 clickcontrol 368 1                # OK\n"
+           "38 command 32825                     # Save World\n"
+           "40 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 42);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_NE(log.find("Click on control 1 of window 368 at "), std::string::npos) << log;
+
+    const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
+    EXPECT_NE(TaskLines(door, "Hide").find("Object = Hero\n"), std::string::npos) << door;
+    EXPECT_NE(TaskLines(door, "Map Area").find("Area Center = -0.50/0.00/0.00\n"), std::string::npos) << door;
+
+    // The Parameter window's empty back, above its Pick Object button and between its OK and
+    // Cancel buttons, is one colour: the Task List's lines behind it do not show through.
+    const std::string click = "Click on control 1163 of window 360 at ";
+    const size_t clickAt = log.find(click);
+    ASSERT_NE(clickAt, std::string::npos) << log;
+    int cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + clickAt + click.size(), "%d %d", &cx, &cy), 2) << log;
+    // The button lies at 8, 8 of the client area and is 180 x 24.
+    const int left = cx - 98, top = cy - 20;
+    const std::vector<uint8_t> bmp = ReadBytes(dir / "parameter.bmp");
+    std::vector<std::pair<int, int>> back;
+    for (int y = top + 1; y < top + 7; ++y)
+        for (int x = left + 2; x < left + 198; ++x)
+            back.emplace_back(x, y);
+    for (int y = top + 41; y < top + 60; ++y)
+        for (int x = left + 95; x < left + 101; ++x)
+            back.emplace_back(x, y);
+    int w = 0, h = 0, shown = 0;
+    uint32_t first = 0;
+    ASSERT_TRUE(BmpPixel(bmp, back[0].first, back[0].second, &w, &h, &first));
+    for (const auto& [x, y] : back) {
+        uint32_t rgb = 0;
+        ASSERT_TRUE(BmpPixel(bmp, x, y, &w, &h, &rgb));
+        shown += rgb != first ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 0) << "of " << back.size() << " pixels of the window's back";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -13,7 +13,8 @@ using sampletest::RunEditor;
 
 // The front door's Story and the jewellery's weight and value, each typed into the Object
 // Properties window character by character after a click into its field, the old text taken
-// back with Backspace and the value given with Return, are what the saved world holds.
+// back with Backspace and the value given with Return, are what the saved world holds. So are
+// two group names edited in the World Tree: one given up with Escape, one given with Return.
 TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
 {
     const fs::path dir = TempFolder("editor_typing_run");
@@ -22,32 +23,48 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
         << "3 command 32837                      # View World-Tree\n"
            "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
            "5 command 32977                      # View Object-Properties\n"
-           "7 clickcontrol 340 1133              # into the Story field, behind its 0\n"
-           "8 key BACK press\n"
-           "9 char 4\n"
-           "10 char 2\n"
-           "11 key RETURN press\n"
-           "13 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
-           "14 clickcontrol 340 1193             # Weight: 0.02\n"
-           "15 key BACK press\n"
-           "16 char 35\n"
-           "17 key RETURN press\n"
-           "18 clickcontrol 340 1195             # Value: 5000\n"
+           // A group's rename given up with Escape: the old name stays, and the keys go
+           // where the designer clicks next.
+           "6 tree 198 rclick unnamed\\Haus_C\n"
+           "7 command 32897                      # Rename Group\n"
+           "9 char Villa\n"
+           "10 key ESCAPE press\n"
+           "11 clickcontrol 340 1133             # into the Story field, behind its 0\n"
+           "12 key BACK press\n"
+           "13 char 4\n"
+           "14 char 2\n"
+           "15 key RETURN press\n"
+           "17 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
+           "18 clickcontrol 340 1193             # Weight: 0.02\n"
            "19 key BACK press\n"
-           "20 key BACK press\n"
-           "21 key BACK press\n"
-           "22 key BACK press\n"
-           "23 char 7\n"
-           "24 char 250\n"
-           "25 key RETURN press\n"
-           "27 command 32825                     # Save World\n"
-           "29 command 32771                     # Exit\n";
+           "20 char 35\n"
+           "21 key RETURN press\n"
+           "22 clickcontrol 340 1195             # Value: 5000\n"
+           "23 key BACK press\n"
+           "24 key BACK press\n"
+           "25 key BACK press\n"
+           "26 key BACK press\n"
+           "27 char 7\n"
+           "28 char 250\n"
+           "29 key RETURN press\n"
+           // Another group's rename given with Return.
+           "30 tree 198 rclick unnamed\\Haus_D\n"
+           "31 command 32897                     # Rename Group\n"
+           "33 char Villa\n"
+           "34 key RETURN press\n"
+           "36 command 32825                     # Save World\n"
+           "38 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     EXPECT_NE(log.find("Click on control 1133 of window 340 at "), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("\n  group \"Haus_C\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\n  group \"Villa\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\n  group \"Haus_D\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("group \"Villa\""), dump.rfind("group \"Villa\"")) << dump;
 
     const std::string logic = WorldLogic(dir);
     const std::string door = LogicBlockOf(logic, "Door_Left");

@@ -1,7 +1,8 @@
 // The houses are drawn cut open at the floor the hero stands on: planning the burglary, the hero
 // picks the target's front door, goes in and walks up its stairs. On the ground floor the upper
 // floor is left out and the view looks into the room; once he is on the stairs the upper floor is
-// his, and it is drawn (its walls and the roof over it).
+// his, and it is drawn (its walls and the roof over it), fading in within a second. Back out on
+// the pavement the house is whole again, and its open door shows the room behind it.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -55,15 +56,29 @@ const std::string kInAndUpTheStairs =
     ClickAt(1362, 216, 437, "record again") + "1368 click left 340 370\n1421 wheel -8\n" +
     ClickAt(1444, 216, 437, "record again") +
     "1450 click left 240 364   # high up the stairs\n"
-    "1480 where Hero\n"
-    "1480 snapshot ground_floor.bmp\n"
+    "1500 where Hero\n"
+    "1500 snapshot ground_floor.bmp\n"
+    "1547 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
-    "1560 snapshot stairs.bmp\n";
+    "1572 snapshot stairs.bmp\n";
+
+// From the stairs back down, out through the open front door and onto the pavement south of the
+// garden path; the view then turned to look west, at the house's front with the open door.
+const std::string kOutOfTheHouse = ClickAt(1574, 216, 437, "record again") +
+                                   "1580 click left 600 330   # the pavement\n"
+                                   "1812 where Hero\n"
+                                   "1812 snapshot outside.bmp\n"
+                                   "1814 down right 320 240\n"
+                                   "1816 move 330 240\n"
+                                   "1818 move 345 240\n"
+                                   "1820 up right 345 240\n"
+                                   "1832 snapshot open_door.bmp\n";
 
 TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
 {
-    std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor << kInAndUpTheStairs;
-    ASSERT_EQ(RunScriptedGame(dir, 1562), 0) << ReadText(dir / "output.txt");
+    std::ofstream(dir / "script.txt")
+        << kPlanAtThePhone << kPickTheFrontDoor << kInAndUpTheStairs << kOutOfTheHouse;
+    ASSERT_EQ(RunScriptedGame(dir, 1834), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     float x = 0, y = 0, z = 0;
     // By the foot of the stairs on the ground floor, then high up them.
@@ -79,6 +94,29 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     const SRegion above = Mean(ReadBytes(dir / "stairs.bmp"), 250, 40, 450, 200);
     EXPECT_GT(above.r, above.b + 40) << "the roof of the upper floor";
     EXPECT_GT(above.r, above.g + 20) << "the roof of the upper floor";
+    // The upper floor comes back as the hero climbs above the ground floor's ceiling, and it fades
+    // in: a quarter of a second later the roof is there only in part, the room below still shows.
+    const SRegion fading = Mean(ReadBytes(dir / "fading_in.bmp"), 250, 40, 450, 200);
+    EXPECT_GT(fading.r - fading.b, below.r - below.b + 15) << "the roof has begun to come in";
+    EXPECT_LT(fading.r - fading.b, above.r - above.b - 30) << "the roof is not there at once";
+
+    // Out on the pavement, clear of the door he opened, the hero is in no house: the target stands
+    // whole, its roof over it (above him, to the left), as every house he is not in. It stayed cut
+    // open at his floor while its door stood open: the door he had opened kept it his house.
+    ASSERT_TRUE(HeroAt(log, 2, &x, &y, &z)) << log;
+    EXPECT_LT(x, -0.6f);
+    EXPECT_GT(x, -0.95f) << "on the pavement";
+    EXPECT_LT(z, 0.4f) << "south of the house's front";
+    const SRegion house = Mean(ReadBytes(dir / "outside.bmp"), 10, 10, 200, 80);
+    EXPECT_GT(house.r, house.b + 40) << "the roof over the house the hero left";
+    // Its open door shows the room behind it, the floor's blue and white tiles.
+    const SRegion doorway = Mean(ReadBytes(dir / "open_door.bmp"), 600, 290, 636, 370);
+    EXPECT_GT(doorway.b, doorway.r) << "the room through the open door";
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "houses";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"ground_floor.bmp", "stairs.bmp", "outside.bmp", "open_door.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 }
 
 } // namespace

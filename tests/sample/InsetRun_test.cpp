@@ -46,6 +46,7 @@ TEST(InsetRun, PlanningShowsTheObjectsAPointedWindowsAlarmContactNamesInTheCorne
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     ASSERT_EQ(log.find("not in the view"), std::string::npos) << log;
+    ASSERT_EQ(log.find("no object by that name"), std::string::npos) << log;
     const std::vector<uint8_t> before = ReadBytes(dir / "before.bmp"),
                                waiting = ReadBytes(dir / "waiting.bmp"), inset = ReadBytes(dir / "inset.bmp");
     int w = 0, h = 0;

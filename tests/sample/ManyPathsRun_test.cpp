@@ -5,11 +5,17 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/ObjectPaths.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -17,9 +23,10 @@ using namespace sampletest;
 
 constexpr int kPaths = 300'000;
 
-// The sample with a square of `kPaths` places beside the street, each leading to the square's
-// middle; the middle leads nowhere yet.
-void AddASquareOfPlaces(const fs::path& dir)
+// The sample with a square of `count` places beside the street, each leading to the square's
+// middle (with `lamp` a lamp, which the editor's World Tree lets a designer pick); the middle
+// leads nowhere yet.
+void AddASquareOfPlaces(const fs::path& dir, int count = kPaths, bool lamp = false)
 {
     ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
     auto* square = new CWorldObject("Platz");
@@ -27,8 +34,10 @@ void AddASquareOfPlaces(const fs::path& dir)
     WorldRoot->AddChild(square);
     auto* middle = new CWorldObject("Mitte");
     middle->position = CVector(20.0f, 0.0f, 20.0f);
+    if (lamp)
+        middle->MakeLight();
     square->AddChild(middle);
-    for (int i = 0; i < kPaths; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto* place = new CWorldObject;
         place->position = CVector(20.0f + float(i % 500) * 0.01f, 0.0f, 20.0f + float(i / 500) * 0.01f);
         square->AddChild(place);
@@ -70,6 +79,95 @@ TEST(ManyPathsRun, TheGameStartsAndEndsInSecondsOnAWorldWhereThousandsOfPlacesLe
         ++lines;
     EXPECT_EQ(lines, kPaths);
     EXPECT_NE(log.find("Calculating anti-ground connections...", loaded), std::string::npos);
+    if (!HasFailure())
+        fs::remove_all(dir);
+}
+
+// The editor on a world where 200,000 places lead to the lamp in the square's middle: the load
+// gives the lamp its ways back, more paths than one record of a world file can hold for the load
+// to read it (1,000,000 bytes, 8 a path). Save World refuses, naming the lamp and the reason, and
+// keeps the file: before, it wrote a world that no program could open again. The lamp deleted
+// from the World Tree goes within its frame (each of its paths searched and shifted its own
+// lists: 8 s for the frame before, 0.07 s now), and Save World then writes a file that loads back
+// without it.
+TEST(ManyPathsRun, TheEditorKeepsTheFileOfAHubTooLargeToReadBackAndDeletesTheHubInAMoment)
+{
+    constexpr int kHubPaths = 200'000;
+    const fs::path dir = TempFolder("HubInEditor");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    {
+        testsupport::KeepWorkingFolder keep;
+        AddASquareOfPlaces(dir, kHubPaths, true);
+    }
+    ASSERT_FALSE(HasFailure());
+    const std::vector<uint8_t> stored = ReadBytes(dir / "Varek.wld");
+    std::ofstream(dir / "script.txt") << "3 command 32825          # Save World: refused\n"
+                                         "4 command 32837          # View World-Tree\n"
+                                         "5 tree 198 select unnamed\\Platz\\Light\n"
+                                         "6 command 32818          # Delete\n"
+                                         "8 command 32825          # Save World\n"
+                                         "9 command 32771          # Exit\n";
+    // The heartbeat, read while the editor runs, times the frame of the delete: from the end of
+    // frame 5 (the lamp selected) to the end of frame 6.
+    const auto began = std::chrono::steady_clock::now();
+    std::atomic<bool> ended{false};
+    int rc = -1;
+    std::thread run([&] {
+        rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                        " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                        " VAREK_EXIT_AFTER_FRAMES=12 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                        " timeout -s KILL 180 ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+        ended = true;
+    });
+    std::optional<std::chrono::steady_clock::time_point> selected, deleted;
+    while (!ended) {
+        const std::string beat = ReadText(dir / "beat.txt");
+        const int frame = beat.empty() ? -1 : std::atoi(beat.c_str());
+        const auto now = std::chrono::steady_clock::now();
+        if (frame >= 5 && !selected)
+            selected = now;
+        if (frame >= 6 && !deleted)
+            deleted = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::string output = ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << "after " << seconds << " s\n" << output << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    ASSERT_TRUE(selected && deleted) << "the heartbeat was not seen";
+    const double deleting = std::chrono::duration<double>(*deleted - *selected).count();
+    EXPECT_LT(deleting, 2.0) << "seconds for the frame of the delete";
+
+    // The first save told which object and why, and wrote nothing; the second one, without the
+    // middle, went through and kept the untouched file as its backup.
+    const std::string refused = "Save world failed!\n\n" + (dir / "Varek.wld").string() +
+                                ": not saved, the file stays as it was: the object '\\Platz\\Light' with " +
+                                std::to_string(kHubPaths) + " paths: its record would take ";
+    EXPECT_NE(output.find(refused), std::string::npos) << output;
+    EXPECT_NE(output.find("more than the 1000000 that a record of the file may hold to be read back -> OK"),
+              std::string::npos)
+        << output;
+    size_t failures = 0;
+    for (size_t at = output.find("Save world failed!"); at != std::string::npos;
+         at = output.find("Save world failed!", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 1u) << output;
+    EXPECT_TRUE(ReadBytes(dir / "Varek.bak") == stored) << "the file the refused save kept";
+    {
+        testsupport::KeepWorkingFolder keep;
+        std::string error;
+        ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN, &error)) << error;
+        const CWorldObject* square = FindWorldObject(WorldRoot, "\\Platz");
+        ASSERT_NE(square, nullptr);
+        int places = 0, lamps = 0;
+        for (const CWorldObject* n = square->FirstObject(); n; n = n->NextObject())
+            ++(n->objectKind == CWorldObject::KIND_LIGHT ? lamps : places);
+        EXPECT_EQ(places, kHubPaths);
+        EXPECT_EQ(lamps, 0) << "deleted";
+        ClearWorld();
+    }
     if (!HasFailure())
         fs::remove_all(dir);
 }

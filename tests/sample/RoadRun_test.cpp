@@ -104,7 +104,7 @@ const std::string kRoadNewGameToThePhone =
     "847 move 460 240\n"
     "848 move 440 240\n"
     "849 up right 440 240\n"
-    "860 click left 580 20   # up the pavement (the dealer's answer takes the first)\n"
+    "860 click left 580 20   # up the pavement (it ends the dealer's answer too)\n"
     "870 click left 580 20\n"
     "1050 click left 340 20  # on up\n"
     "1160 click left 340 20  # by Haus_C\n"
@@ -120,7 +120,7 @@ const std::string kRoadNewGameToThePhone =
 std::string RoadPlanTheJewellers()
 {
     std::string script = ClickAt(1410, 320, 60, "new plan") + ClickAt(1452, 110, 120, "the burglary") +
-                         ClickAt(1482, 192, 437, "the next burglary") +
+                         ClickAt(1482, 192, 437, "the next burglary") + "1505 snapshot road_chooser.bmp\n" +
                          ClickAt(1512, 192, 145, "the jeweller's") + ClickAt(1552, 545, 110, "the car") +
                          ClickAt(1586, 192, 210, "the gang's car") +
                          ClickAt(1640, 270, 260, "the first accomplice") + ClickAt(1690, 192, 180, "Ede") +
@@ -262,7 +262,8 @@ TEST_F(RoadRun, InTheBarEdeJoinsAndTheDealerSellsTheDrill)
     std::ofstream(dir / "script.txt") << kToTheBar << kMatchesAndEdesOffer << kRoadIntoTheBar;
     ASSERT_EQ(RunScriptedGame(dir, 612), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    for (const char* failure : {"text not found", "not in the view", "Bubble: not open"})
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     for (const char* line : {"Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
                              "Says Haendler: It opens steel. Mind the noise it makes.\n"})
@@ -310,15 +311,44 @@ TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << SaveThePlan(1990);
     ASSERT_EQ(RunScriptedGame(dir, 2160), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    for (const char* failure :
-         {"text not found", "not in the view", "Bubble: not open", "Question 2: not shown"})
+    for (const char* failure : {"text not found", "not in the view", "no object by that name",
+                                "Bubble: not open", "Question 2: not shown"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     for (const char* line :
          {"Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
           "Says Haendler: It opens steel. Mind the noise it makes.\n", "Screen opened: plan selection\n",
           "Screen opened: planning\n", "Saving Plan...\nfinished."})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
-    KeepRoadShots(dir, {"road_drill.bmp", "road_tools.bmp"});
+    KeepRoadShots(dir, {"road_drill.bmp", "road_tools.bmp", "road_chooser.bmp"});
+    // The chooser's page of the jeweller's reads "Burglary 2: Linden Street", the second of the
+    // run: its digit, the tenth character of the line, stands on a bar as a 2 does. It read
+    // "Burglary 4", whose 4 stands on its stem alone (the game shows the texts of the story's
+    // fourth burglary for its second).
+    {
+        const std::vector<uint8_t> chooser = ReadBytes(dir / "road_chooser.bmp");
+        const auto ink = [&](int x, int y) {
+            int w = 0, h = 0;
+            uint32_t c = 0;
+            return BmpPixel(chooser, x, y, &w, &h, &c) &&
+                   std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) > 110;
+        };
+        // The line's B: the first column of ink in the description's corner; its stroke down
+        // that column ends at the line's foot.
+        int left = -1, foot = -1;
+        for (int x = 400; x < 430 && left < 0; ++x)
+            for (int y = 110; y < 150 && left < 0; ++y)
+                if (ink(x, y)) {
+                    left = x;
+                    foot = y;
+                }
+        ASSERT_GE(left, 0) << "no description beside the chooser";
+        while (ink(left, foot + 1))
+            ++foot;
+        int bar = 0;
+        for (int x = left + 45; x <= left + 52; ++x)
+            bar += ink(x, foot) ? 1 : 0;
+        EXPECT_GE(bar, 3) << "the burglary's number at the foot of column " << left + 45;
+    }
 
     const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
     ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
@@ -408,7 +438,8 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers();
     ASSERT_EQ(RunScriptedGame(dir, 2690), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    for (const char* failure : {"text not found", "not in the view", "Bubble: not open"})
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     KeepRoadShots(dir, {"road_door.bmp", "road_cabinet.bmp"});
 
@@ -437,8 +468,8 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
                                       << RoadIntoTheJewellers() << RoadTheCabinetAndOut();
     ASSERT_EQ(RunScriptedGame(dir, 5560), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    for (const char* failure :
-         {"text not found", "not in the view", "Bubble: not open", "Warning: task skipped"})
+    for (const char* failure : {"text not found", "not in the view", "no object by that name",
+                                "Bubble: not open", "Warning: task skipped"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     for (const char* line : {"Click on \\Haus_E\\Stockwerk_1\\innen\\Geldschrank at ",
                              "CRACK-ENDTIME: ", "Saving Plan...\nfinished.", "Loading Plan...\nfinished.",

@@ -479,6 +479,7 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("page cannot be read"), std::string::npos) << log;
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
     const size_t says = log.find("Says Hero: ");
     ASSERT_NE(says, std::string::npos) << log;
     const std::string bubble = log.substr(says, log.find('\n', says) - says);
@@ -978,8 +979,8 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
         const char* car;
         float x, z;
     } parked[] = {{"Taxi", 0.0f, -1.6f},
-                  {"Taxi_wartend", -0.42f, -3.5f},
-                  {"Lieferwagen", -0.42f, -1.4f},
+                  {"Taxi_wartend", -0.33f, -3.5f},
+                  {"Lieferwagen", -0.33f, -1.4f},
                   {"Polizeiauto", 0.0f, -2.6f}};
     CWorldObject* street = nullptr;
     for (CNode* n = WorldRoot->firstChild; n && !street; n = n->next)

@@ -195,6 +195,36 @@ TEST(ScreensRun, UnderTheFullScreenScreensTheBarTakesNoClick)
         fs::remove_all(dir);
 }
 
+// A double click on the small map sends the hero to the place it falls on: on the town plan the
+// east pavement across the road, by Haus_B's garden path, about (0.64, -1.06) in the world. The
+// double click stayed set after its frame, so the map sent him there afresh in every frame, each
+// time to where the plan, centred on him, had moved under the pointer: he crept about the road.
+// The pointer verbs tell a name no object goes by from an object out of view: the gang's red car
+// stands in the view, under its definition's name.
+TEST(ScreensRun, ADoubleClickOnTheSmallMapWalksTheHeroThere)
+{
+    const fs::path dir = GameInstallation("map_double_click");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::ofstream(dir / "script.txt") << "10 point Fluchtwagen\n"
+                                         "14 point \\Strasse\\*hero_car\n"
+                                      << ClickAt(21, 32, 434, "the bar's map button")
+                                      << "50 move 128 104          # the plan's east pavement\n"
+                                         "52 dblclick left 128 104\n"
+                                         "200 where Hero\n";
+    const int rc = RunScriptedGame(dir, 202);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("Point Fluchtwagen: no object by that name\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    EXPECT_NE(log.find("Screen opened: map\n"), std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &x, &y, &z)) << log;
+    EXPECT_NEAR(x, 0.64f, 0.1f) << "the hero stands where the double click fell on the map\n" << log;
+    EXPECT_NEAR(z, -1.06f, 0.1f) << "the hero stands where the double click fell on the map\n" << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // Esc with the street inventory open is the list's cancel: it closes the list and neither opens
 // the options nor saves the game to the temporary file, as Esc on the street would. The list's
 // CANCEL wears the stop disc, as the CANCEL of the other screens does.

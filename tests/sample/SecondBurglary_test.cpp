@@ -143,8 +143,8 @@ TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndCo
     const int rc = RunScriptedGame(dir, 900);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    for (const char* failure :
-         {"not in the view", "Bubble: not open", "text not found", "Warning: task skipped"})
+    for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open",
+                                "text not found", "Warning: task skipped"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     EXPECT_NE(log.find("Screen opened: recording overlay"), std::string::npos) << log;
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,7 +104,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
     // No two cars ever stand inside each other: the police car stops a car's length and its look
     // ahead behind the taxi that stands hailed in the lane, the parked cars stand by the kerb,
     // clear of the lane, and the gang's car is passed. The cars stand and drive along the road,
-    // their bodies 0.38 wide and 0.9 long. The hero gets out beside the taxi.
+    // their bodies 0.3 wide and 0.9 long. The hero gets out beside the taxi.
     const char* cars[] = {"Taxi", "Polizeiauto", "Lieferwagen", "Taxi_wartend", "*hero_car"};
     std::vector<std::vector<std::pair<float, float>>> places(5); // per car: its last three places
     for (size_t i = 0; i < 5; ++i) {
@@ -122,7 +123,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
             for (size_t j = i + 1; j < 5; ++j) {
                 const auto [ix, iz] = places[i][k];
                 const auto [jx, jz] = places[j][k];
-                EXPECT_TRUE(std::abs(ix - jx) >= 0.38f || std::abs(iz - jz) >= 0.9f)
+                EXPECT_TRUE(std::abs(ix - jx) >= 0.3f || std::abs(iz - jz) >= 0.9f)
                     << cars[i] << " (" << ix << " " << iz << ") and " << cars[j] << " (" << jx << " " << jz
                     << ") overlap at frame " << frames[k];
             }
@@ -225,6 +226,63 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
     fs::create_directories(kept, ec);
     for (const char* shot : {"police.bmp", "results.bmp"})
         fs::copy_file(d / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
+// The gang's car stands parked by the west kerb in front of Haus_C. A click on the open road just
+// behind it walks the hero there, and from there a click on the pavement beside it walks him onto
+// the pavement: neither click is taken for one on the car, whose body the pointer is not over (the
+// car used to take every click within its length of its middle, the pavement beside it and the
+// road behind it too). The pointer rests on each spot before the press, as a person's does.
+TEST(StreetRun, ClicksOnTheRoadBehindTheParkedCarAndOnThePavementBesideItWalkTheHero)
+{
+    const fs::path d = TempFolder("parked");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output)) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(d / "script.txt") << "12 move 460 260\n"
+                                       "14 probe 460 260     # the road behind the car\n"
+                                       "14 click left 460 260\n"
+                                       "70 where Hero\n"
+                                       "70 snapshot behind.bmp\n"
+                                       "72 move 235 215\n"
+                                       "74 probe 235 215     # the pavement beside it\n"
+                                       "74 click left 235 215\n"
+                                       "150 where Hero\n"
+                                       "150 where *hero_car\n";
+    const int rc = RunScriptedGame(d, 152);
+    const std::string log = ReadText(d / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    const struct
+    {
+        const char* probe;
+        const char* where;
+        float groundY;
+    } walks[] = {{"Probe 460 260: ground ", "70 where", 0.008f},
+                 {"Probe 235 215: ground ", "150 where", 0.02f}};
+    for (const auto& walk : walks) {
+        const size_t probe = log.find(walk.probe);
+        ASSERT_NE(probe, std::string::npos) << walk.probe << "\n" << log;
+        float px = 0, py = 0, pz = 0, hx = 0, hy = 0, hz = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + probe + std::strlen(walk.probe), "%f %f %f", &px, &py, &pz), 3);
+        EXPECT_NEAR(py, walk.groundY, 0.001f) << walk.probe << "road (0.008) or pavement (0.02)";
+        // The hero's place logged after the click's probe.
+        ASSERT_TRUE(HeroPlaceAfter(log, probe, &hx, &hy, &hz)) << log;
+        EXPECT_LT(std::hypot(hx - px, hz - pz), 0.06f)
+            << walk.where << ": clicked " << px << " " << pz << ", the hero at " << hx << " " << hz << "\n"
+            << log;
+    }
+    // The car stood where it was parked all along: beside the hero's way, not in it.
+    float cx = 0, cz = 0;
+    ASSERT_TRUE(StreetWhere(log, "*hero_car", true, &cx, &cz)) << log;
+    EXPECT_NEAR(cx, -0.33f, 0.01f);
+    EXPECT_NEAR(cz, 0.9f, 0.02f);
+
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "street";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "behind.bmp", kept / "behind_parked.bmp", fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);
 }

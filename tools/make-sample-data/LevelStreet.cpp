@@ -42,7 +42,8 @@ constexpr int32_t kTaxiComesAfter = 90'000, kPoliceSetsOff = 10'000;
 SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSign, CNode* folder)
 {
     // As the getaway car: the car code moves wheels, chassis and body by these frame names; the
-    // car faces +z.
+    // car faces +z. It is 0.3 wide and 0.9 long: by the kerb of the 1.0 wide road it leaves the
+    // lane in the road's middle to the traffic.
     auto* root = new CRootNode();
     root->SetName(name);
     auto frame = [&](const char* frameName, const CVector& at, const CMeshBuilder& b, const char* mesh) {
@@ -55,15 +56,15 @@ SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSi
         return f;
     };
     CMeshBuilder chassis;
-    chassis.Box(chassis.Material(paint), CVector(-0.18f, 0.05f, -0.45f), CVector(0.18f, 0.18f, 0.45f));
+    chassis.Box(chassis.Material(paint), CVector(-0.15f, 0.05f, -0.45f), CVector(0.15f, 0.18f, 0.45f));
     std::vector<CFrameNode*> frames = {frame("ch", CVector(0, 0, 0), chassis, "Chassis")};
     CMeshBuilder body;
-    body.Box(body.Material(paint), CVector(-0.16f, 0.18f, -0.22f), CVector(0.16f, 0.3f, 0.2f));
+    body.Box(body.Material(paint), CVector(-0.13f, 0.18f, -0.22f), CVector(0.13f, 0.3f, 0.2f));
     const int glass = body.Material(Look("glass", 1.0f));
-    body.Box(glass, CVector(-0.15f, 0.19f, 0.2f), CVector(0.15f, 0.29f, 0.22f));
-    body.Box(glass, CVector(-0.15f, 0.19f, -0.24f), CVector(0.15f, 0.29f, -0.22f));
-    body.Box(body.Material(Plain(1.0f, 0.95f, 0.7f, 0.9f)), CVector(-0.15f, 0.1f, 0.45f),
-             CVector(0.15f, 0.14f, 0.46f));
+    body.Box(glass, CVector(-0.12f, 0.19f, 0.2f), CVector(0.12f, 0.29f, 0.22f));
+    body.Box(glass, CVector(-0.12f, 0.19f, -0.24f), CVector(0.12f, 0.29f, -0.22f));
+    body.Box(body.Material(Plain(1.0f, 0.95f, 0.7f, 0.9f)), CVector(-0.12f, 0.1f, 0.45f),
+             CVector(0.12f, 0.14f, 0.46f));
     // The taxi's sign and the police car's lamp on the roof.
     if (roofSign)
         body.Box(body.Material(*roofSign), CVector(-0.05f, 0.3f, -0.03f), CVector(0.05f, 0.35f, 0.03f));
@@ -71,8 +72,8 @@ SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSi
     CMeshBuilder tyre;
     tyre.Box(tyre.Material(Plain(0.05f, 0.05f, 0.05f)), CVector(-0.02f, -0.06f, -0.07f),
              CVector(0.02f, 0.06f, 0.07f));
-    for (const auto& [wheel, x, z] : {std::tuple{"vrl", -0.17f, 0.28f}, std::tuple{"vrr", 0.17f, 0.28f},
-                                      std::tuple{"hrl", -0.17f, -0.28f}, std::tuple{"hrr", 0.17f, -0.28f}})
+    for (const auto& [wheel, x, z] : {std::tuple{"vrl", -0.13f, 0.28f}, std::tuple{"vrr", 0.13f, 0.28f},
+                                      std::tuple{"hrl", -0.13f, -0.28f}, std::tuple{"hrr", 0.13f, -0.28f}})
         frames.push_back(frame(wheel, CVector(x, 0.06f, z), tyre, "Tyre"));
     root->Prepare();
     const CVector centre = root->originalCentre;

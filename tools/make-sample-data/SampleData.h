@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 
 // The burglary's places on the street block, which the level puts there and its map shows: the
 // getaway car's stop on the road in front of Haus_C, and the phone box beyond the target. The car
-// stands by the kerb, clear of the one lane in the road's middle, where the traffic passes it.
-inline const CVector kCarAt(-0.42f, 0.0f, 0.9f);
+// stands wholly on the road by the kerb (the kerb's face at x -0.5), clear of the one lane in the
+// road's middle, where the traffic passes it: cars are 0.3 wide.
+inline const CVector kCarAt(-0.33f, 0.0f, 0.9f);
 inline const CVector kPhoneAt(-0.86f, 0.02f, 2.7f);
 
 // A reproducible random sequence, so that every run writes the same bytes.

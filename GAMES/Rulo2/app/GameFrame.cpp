@@ -343,6 +343,9 @@ bool GameFrame()
 
     Call(StepHooks.runFadeCommand);
     ApplyDeferredButtonReleases(Input, GameStepFrame);
+    // A double click is this frame's: the screens have read it. Kept on, the map sent the hero
+    // to the clicked place again in every frame until the button next came up slowly.
+    Input.doubleClick = 0;
     if (gameView)
         ShowInsetPicture(now);
     const SStatisticsInput statistics = ShellStatistics();

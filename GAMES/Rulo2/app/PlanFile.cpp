@@ -138,13 +138,17 @@ int32_t CheckMembers()
 
 } // namespace
 
-bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes)
+bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes, std::string* why)
 {
     CChunkWriter w;
+    // A chunk the load would give up on must not go into the file.
+    w.LimitBodies(kMaxSaveChunk);
     const bool ok = w.WriteId(savefile::kBurg) && w.WriteU32(0) && WriteSaveInfo(w, caption) &&
                     WritePlanHead(w) && w.WriteId(savefile::kEof) && w.WriteU32(0) && w.Ok();
     if (ok)
         bytes = w.Data();
+    else if (why)
+        *why = w.TooLongText();
     return ok;
 }
 
@@ -156,16 +160,14 @@ bool SavePlan(const std::string& path, const std::string& caption)
     // The head keeps how far the recording went, so that an edited plan's replay knows its end.
     PlanRecordedEndTime = std::max(PlanRecordedEndTime, MaxRecordedTime);
     std::vector<uint8_t> bytes;
-    if (!BuildPlanFile(caption, bytes)) {
-        LogPrintf("Saving '%s' failed: a chunk could not be written", path.c_str());
-        return false;
-    }
+    std::string why;
+    if (!BuildPlanFile(caption, bytes, &why))
+        return SaveFailed("Saving '" + path +
+                          "' failed: " + (why.empty() ? "a chunk could not be written" : why));
     const platform::AtomicWriteResult r =
         platform::WriteFileAtomically(platform::ResolvePath(path), bytes.data(), bytes.size());
-    if (!r) {
-        LogPrintf("Writing '%s' failed: %s", path.c_str(), r.error.message().c_str());
-        return false;
-    }
+    if (!r)
+        return SaveFailed("Writing '" + path + "' failed: " + r.error.message());
     LogPrintf("finished.");
     // The tutorial's page on saving the plan is done.
     Tutorial.NextPage(4);
@@ -183,7 +185,11 @@ bool WritePlanHead(CChunkWriter& w)
     for (size_t i = 0; i < PlanMemberArray.size(); ++i)
         if (!MakeMemberRecord(PlanMemberArray[i], head.members[i]))
             return false;
-    return WriteSaveChunk(w, SSaveChunk{savefile::kHead, 0, std::move(head), {}});
+    if (!WriteSaveChunk(w, SSaveChunk{savefile::kHead, 0, std::move(head), {}})) {
+        w.NameTooLong("the plan's head (the members' recorded orders)");
+        return false;
+    }
+    return true;
 }
 
 bool ReadPlanHead(CChunkReader& body)

@@ -21,7 +21,9 @@ enum : int32_t
     PLAN_PERSON_UNDERCOVER = 32,
 };
 bool SavePlan(const std::string& path, const std::string& caption);
-bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes);
+// False when a chunk could not be written (`why` then gets the chunk too long to be read back,
+// when that was the cause).
+bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes, std::string* why = nullptr);
 int32_t LoadPlan(const std::string& path);
 int32_t LoadPlanFromMemory(const uint8_t* data, size_t size);
 bool HasPlans();

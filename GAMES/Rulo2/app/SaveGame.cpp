@@ -52,12 +52,16 @@ constexpr uint32_t kHeadVersion = 4;
 // What the last save that failed said: the file and the system's reason, for the player.
 VAREK_CONSTINIT std::string SaveFailureText;
 
+} // namespace
+
 bool SaveFailed(const std::string& text)
 {
     LogPrintf("%s", text.c_str());
     SaveFailureText = text;
     return false;
 }
+
+namespace {
 
 bool EndsFile(CChunkWriter& w)
 {
@@ -322,8 +326,10 @@ bool SaveGameWithTitle(const std::string& file, const std::string& title, bool u
     const std::string caption = FormatSaveCaptionNow(title);
     LogPrintf("Saving Game...");
     std::vector<uint8_t> bytes;
-    if (!BuildGameFile(caption, bytes))
-        return SaveFailed("Saving '" + path + "' failed: a chunk could not be written");
+    std::string why;
+    if (!BuildGameFile(caption, bytes, &why))
+        return SaveFailed("Saving '" + path +
+                          "' failed: " + (why.empty() ? "a chunk could not be written" : why));
     if (!StoreGameWithPlans(path, bytes))
         return false;
     LogPrintf("finished.");
@@ -432,15 +438,19 @@ void RecoverSaveFolders()
         log(platform::RecoverInterruptedWrite(game));
 }
 
-bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes)
+bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes, std::string* why)
 {
     CChunkWriter w;
     w.Reserve(size_t(1) << 16);
+    // A chunk the load would give up on must not go into the file.
+    w.LimitBodies(kMaxSaveChunk);
     bool ok = w.WriteId(savefile::kGame) && w.WriteU32(0) && WriteSaveInfo(w, caption) && WriteGameHead(w);
     ok = ok && WriteObjectStates(WorldRoot, w);
     ok = ok && WriteCameraChunk(w) && EndsFile(w) && w.Ok();
     if (ok)
         bytes = w.Data();
+    else if (why)
+        *why = w.TooLongText();
     return ok;
 }
 
@@ -450,7 +460,11 @@ bool SaveGame(const std::string& path, const std::string& caption)
     SaveFailureText.clear();
     LogPrintf("Saving Game...");
     std::vector<uint8_t> bytes;
-    if (!BuildGameFile(caption, bytes) || !WriteAtomically(path, bytes))
+    std::string why;
+    if (!BuildGameFile(caption, bytes, &why))
+        return SaveFailed("Saving '" + path +
+                          "' failed: " + (why.empty() ? "a chunk could not be written" : why));
+    if (!WriteAtomically(path, bytes))
         return false;
     LogPrintf("finished.");
     return true;
@@ -686,7 +700,11 @@ bool WriteGameHead(CChunkWriter& w)
     for (size_t i = 0; i < ObjectInstances.size(); ++i)
         if (!MakeInstanceRecord(ObjectInstances[i], head.instances[i]))
             return false;
-    return WriteSaveChunk(w, SSaveChunk{savefile::kHead, 0, std::move(head), {}});
+    if (!WriteSaveChunk(w, SSaveChunk{savefile::kHead, 0, std::move(head), {}})) {
+        w.NameTooLong("the game's head (the gang's people, cars and items)");
+        return false;
+    }
+    return true;
 }
 
 bool ReadGameHead(CChunkReader& body, bool headOnly)

@@ -52,8 +52,11 @@ bool StoreGameWithPlans(const std::string& path, const std::vector<uint8_t>& byt
 // Completes or removes what a save killed on its way left in the savegame folder: a plans
 // folder and its game file, stray temporary files and folders. Each step is logged.
 void RecoverSaveFolders();
-// The whole file in memory; false when a chunk could not be written.
-bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes);
+// The whole file in memory; false when a chunk could not be written (`why` then gets the chunk
+// too long to be read back, when that was the cause).
+bool BuildGameFile(const std::string& caption, std::vector<uint8_t>& bytes, std::string* why = nullptr);
+// Logs a failed save's text (the file and the reason) and keeps it for LastSaveFailure; false.
+bool SaveFailed(const std::string& text);
 bool LoadGameWithPlans(const std::string& path);
 bool LoadGame(const std::string& path, bool headOnly);
 // The game from bytes in memory (the file readers and the fuzz target).

@@ -156,6 +156,13 @@ std::string ProposedTitle(int32_t slot)
     return title.substr(0, title.find('\n'));
 }
 
+// A failed save's message with the file and the system's reason below it, as the log has them.
+std::string SaveFailureMessage(const char* key)
+{
+    const std::string why = LastSaveFailure();
+    return std::string(GetDisplayText(key)) + (why.empty() ? "" : "\n\n" + why);
+}
+
 // The two-list choice: a title typed for a game or a plan.
 void HandleListMenu(int32_t r)
 {
@@ -164,7 +171,7 @@ void HandleListMenu(int32_t r)
     const std::string title = typed ? typed : "";
     if (r == 1 && GameSaveListOpen) {
         if (!FadeFileName.empty() && !SaveGameWithTitle(FadeFileName, title, false)) {
-            OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_SAVING_GAME"), 6, 0);
+            OpenMessageMenu(ResultsClock(), SaveFailureMessage("ERROR_SAVING_GAME").c_str(), 6, 0);
             return;
         }
         GameSaveListOpen = 0;
@@ -172,7 +179,7 @@ void HandleListMenu(int32_t r)
         MapMenuMode = 3;
     } else if (r == 1 && PlanSaveListOpen) {
         if (!FadeFileName.empty() && !SavePlan(SavePlanPath(FadeFileName), FormatSaveCaptionNow(title)))
-            OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_SAVING_PLAN"), 4, 0);
+            OpenMessageMenu(ResultsClock(), SaveFailureMessage("ERROR_SAVING_PLAN").c_str(), 4, 0);
         ReturnToPlanSelection();
         PlanSaveListOpen = 0;
     } else if (r != 1 && PlanSaveListOpen) {

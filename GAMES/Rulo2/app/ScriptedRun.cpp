@@ -111,16 +111,21 @@ void DrawAndSaveLoadingScreen(int picture, int placement, float fraction)
 
 // Where the view drawn last shows the world object a path names (see FindWorldObject): its
 // origin, or with `middle` the middle of its model's height, where a click picks the object
-// itself rather than the ground it stands on. False, logged under `verb`, when it is not in view.
+// itself rather than the ground it stands on. False, logged under `verb`, when no object goes by
+// that path or it is not in view.
 bool ObjectOnScreen(const std::string& path, bool middle, const char* verb, int32_t screen[2])
 {
     CWorldObject* object = FindWorldObject(WorldRoot, path.c_str());
     screen[0] = screen[1] = -1;
-    if (object) {
-        const CRootNode* model = middle ? object->GetShapeRoot() : nullptr;
-        const float up = model ? (model->boundsMin.y + model->boundsMax.y) * 0.5f * object->scale : 0.0f;
-        ProjectToScreen(object->position + CVector(0, up, 0), screen);
+    if (!object) {
+        // Told apart from "not in the view": the object may stand in plain sight under another
+        // name (a placed object goes by its definition's name).
+        LogPrintf("%s %s: no object by that name", verb, path.c_str());
+        return false;
     }
+    const CRootNode* model = middle ? object->GetShapeRoot() : nullptr;
+    const float up = model ? (model->boundsMin.y + model->boundsMax.y) * 0.5f * object->scale : 0.0f;
+    ProjectToScreen(object->position + CVector(0, up, 0), screen);
     // A point beside the picture is no place to point at: a press there never reaches the object.
     const bool inside =
         screen[0] >= 0 && screen[1] >= 0 && screen[0] < DX.screenWidth && screen[1] < DX.screenHeight;

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -381,6 +382,18 @@ void TickObjects(bool newCommand)
     RequestPending = RequestQueue.empty() ? 0 : 1;
 }
 
+// Whether the character still stands at a door or window he opened: within one and a half times
+// its size of it, where he works it. From there he looks into its house; one who walked on has
+// left it, though it stays open.
+bool StandsAtPassage(const CWorldObject& character, const CWorldObject& passage)
+{
+    const CRootNode* model = passage.GetShapeRoot();
+    const float size = model && model->boundsRadius > 0.0f ? model->boundsRadius * passage.scale : 0.25f;
+    const float dx = character.position.x - passage.position.x,
+                dz = character.position.z - passage.position.z;
+    return dx * dx + dz * dz <= 2.25f * size * size;
+}
+
 void UpdateHouseAndFloor()
 {
     CWorldObject* selected = HudReferenceCharacter();
@@ -393,7 +406,7 @@ void UpdateHouseAndFloor()
     for (const SOpenPassage& p : OpenPassages)
         if (p.opener == selected && selected && (!latest || p.time > latest->time))
             latest = &p;
-    if (latest) {
+    if (latest && latest->object && StandsAtPassage(*selected, *latest->object)) {
         CWorldObject* ignored = nullptr;
         GetHouseAndFloor(latest->object, &house, &ignored, &number);
         floor = latest->floor;

@@ -27,10 +27,11 @@ platform::HWND MainHwnd()
 }
 
 // A label and an edit field in one row.
-void Field(platform::ui::Dialog& d, int id, const char* label, int x, int y, int width = 70)
+void Field(platform::ui::Dialog& d, int id, const char* label, int x, int y, int width = 70,
+           int labelWidth = 90)
 {
-    d.AddControl(ControlKind::Static, 0, label, x, y + 2, 90, 20);
-    d.AddControl(ControlKind::Edit, id, "", x + 92, y, width, 22);
+    d.AddControl(ControlKind::Static, 0, label, x, y + 2, labelWidth, 20);
+    d.AddControl(ControlKind::Edit, id, "", x + labelWidth + 2, y, width, 22);
 }
 
 void OkCancel(platform::ui::Dialog& d, int x, int y)
@@ -137,7 +138,8 @@ void NameDlg::DoDataExchange(DataExchange& dx)
 
 StartPlanningModeDlg::StartPlanningModeDlg() : Dialog(IDD, "Start Planning Mode", 240, 90)
 {
-    Field(*this, kNumber, "Burglary Number:", 10, 8);
+    // The label is longer than the others: the field starts after it.
+    Field(*this, kNumber, "Burglary Number:", 10, 8, 70, 120);
     OkCancel(*this, 40, 50);
 }
 

@@ -1,5 +1,8 @@
 #include "GAMES/Rulo2/editor/EditorEditing.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
@@ -279,26 +282,9 @@ int32_t DeleteSelection(ViewIndex view)
         CWorldObject* node = WorldWalk::FindSelected(WorldRoot);
         if (!node)
             return 0;
-        int32_t removed = 0;
-        while (!node->connections.empty()) {
-            CWorldObject* other = node->connections.back().target;
-            const size_t before = node->connections.size();
-            if (other)
-                other->RemoveConnection(node);
-            node->RemoveConnection(other);
-            if (node->connections.size() == before)
-                node->connections.pop_back();
-            ++removed;
-        }
-        while (!node->incoming.empty()) {
-            const size_t before = node->incoming.size();
-            node->incoming.back()->RemoveConnection(node);
-            if (node->incoming.size() == before)
-                node->incoming.pop_back();
-            ++removed;
-        }
+        const size_t removed = node->RemoveAllConnections(true);
         ConnectionIndex = -1;
-        return removed;
+        return int32_t(std::min<size_t>(removed, INT32_MAX));
     }
     const int32_t count = WorldWalk::CountNodes(WorldRoot, true);
     WorldWalk::DeleteSelected(WorldRoot);

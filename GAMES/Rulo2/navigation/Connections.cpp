@@ -63,6 +63,46 @@ void CWorldObject::RemoveConnection(CWorldObject* other)
     }
 }
 
+size_t CWorldObject::RemoveAllConnections(bool count)
+{
+    // Removed one neighbour at a time, each step searched and shifted this node's own lists:
+    // the square of their length (a hub of 200,000 paths took seconds to delete). Each
+    // neighbour's list is walked instead, once for every entry naming it.
+    size_t removed = connections.size() + incoming.size();
+    for (const SConnection& c : connections) {
+        CWorldObject* target = c.target;
+        if (!target || target == this)
+            continue;
+        auto& in = target->incoming;
+        CWorldObject** kept = std::remove(in.begin(), in.end(), this);
+        const size_t leading = size_t(in.end() - kept);
+        while (in.end() != kept)
+            in.pop_back();
+        if (count && leading > 0) {
+            // A path both ways counts once: as many of the target's entries back as this
+            // node has to it.
+            size_t back = 0;
+            for (const SConnection& b : target->connections)
+                back += b.target == this;
+            removed -= std::min(leading, back);
+        }
+    }
+    for (CWorldObject* source : incoming) {
+        if (source == this) {
+            // Its own entry to itself, counted with the connections already.
+            removed -= count ? 1 : 0;
+            continue;
+        }
+        // Their entries on this node's incoming list go with it below.
+        source->connections.erase(std::remove_if(source->connections.begin(), source->connections.end(),
+                                                 [this](const SConnection& c) { return c.target == this; }),
+                                  source->connections.end());
+    }
+    connections.clear();
+    incoming.clear();
+    return removed;
+}
+
 void CWorldObject::LinkConnection(SConnection& c, CWorldObject* target)
 {
     c.target = target;

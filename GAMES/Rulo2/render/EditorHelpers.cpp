@@ -115,23 +115,39 @@ bool ClipToSurface(const SPickRect& rect, const DDSURFACEDESC2& desc, SPickRect&
 
 } // namespace
 
+namespace {
+
+// The pick rectangle clipped to the target; false when nothing of it is on it.
+bool ClipToTarget(IDirectDrawSurface7* target, const SPickRect& rect, RECT& out)
+{
+    DDSURFACEDESC2 desc;
+    if (target->GetSurfaceDesc(&desc) != DD_OK)
+        return false;
+    SPickRect r;
+    if (!ClipToSurface(rect, desc, r))
+        return false;
+    out = RECT{r.x0, r.y0, r.x1 + 1, r.y1 + 1};
+    return true;
+}
+
+} // namespace
+
 void BeginPickTest(const SPickRect& rect)
 {
     IDirectDrawSurface7* target = DX.backSurface;
     if (!target)
         return;
     if (rect.IsPoint()) {
+        // Only the pixel is locked: a pick tests every object in turn, and a
+        // lock of the whole picture each time made a click take seconds.
+        RECT pixel;
         DDSURFACEDESC2 desc;
-        if (target->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+        if (!ClipToTarget(target, rect, pixel) || target->Lock(&pixel, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
             return;
-        SPickRect r;
-        if (ClipToSurface(rect, desc, r)) {
-            const int bytes = int(desc.ddpfPixelFormat.dwRGBBitCount / 8);
-            uint8_t* p = static_cast<uint8_t*>(desc.lpSurface) + size_t(r.y0) * size_t(desc.lPitch) +
-                         size_t(r.x0) * size_t(bytes);
-            std::fill(p, p + bytes, uint8_t(0));
-        }
-        target->Unlock(nullptr);
+        const int bytes = int(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+        std::fill(static_cast<uint8_t*>(desc.lpSurface), static_cast<uint8_t*>(desc.lpSurface) + bytes,
+                  uint8_t(0));
+        target->Unlock(&pixel);
         return;
     }
     RECT fill{rect.x0, rect.y0, rect.x1 + 1, rect.y1 + 1};
@@ -146,8 +162,10 @@ bool EndPickTest(const SPickRect& rect)
     IDirectDrawSurface7* target = DX.backSurface;
     if (!target)
         return false;
+    RECT area;
     DDSURFACEDESC2 desc;
-    if (target->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
+    if (!ClipToTarget(target, rect, area) ||
+        target->Lock(&area, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
         if (!rect.IsPoint())
             SetZEnable(true);
         return false;
@@ -156,20 +174,19 @@ bool EndPickTest(const SPickRect& rect)
     const uint32_t mask = ColourMask(desc.ddpfPixelFormat, bytes);
     const auto* bits = static_cast<const uint8_t*>(desc.lpSurface);
     bool hit = false;
-    SPickRect r;
     // Every pixel of the inclusive rectangle is looked at, the last column and
     // row too: a one-pixel-wide rectangle must be able to hit.
-    if (ClipToSurface(rect, desc, r) && (rect.IsPoint() || bytes == 1 || bytes == 2 || bytes == 4)) {
-        for (int32_t y = r.y0; y <= r.y1 && !hit; ++y) {
+    if (rect.IsPoint() || bytes == 1 || bytes == 2 || bytes == 4) {
+        for (int32_t y = 0; y < area.bottom - area.top && !hit; ++y) {
             const uint8_t* row = bits + size_t(y) * size_t(desc.lPitch);
-            for (int32_t x = r.x0; x <= r.x1; ++x)
+            for (int32_t x = 0; x < area.right - area.left; ++x)
                 if (ReadPixel(row + size_t(x) * size_t(bytes), bytes) & mask) {
                     hit = true;
                     break;
                 }
         }
     }
-    target->Unlock(nullptr);
+    target->Unlock(&area);
     if (!rect.IsPoint())
         SetZEnable(true);
     return hit;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
@@ -47,6 +48,37 @@ CNamedMaterial::CNamedMaterial(const char* text)
 }
 
 namespace {
+
+// Whether the pick ray (as a whole line) passes through the model's bounding box, placed by the
+// object's angle and position. A car is long and low: the sphere around it reaches over the
+// pavement and the open road beside it, where a click means the ground, not the car.
+bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWorldObject* object,
+                      const CRootNode* model)
+{
+    const float c = std::cos(object->angle), s = std::sin(object->angle);
+    const CVector o = origin - object->position;
+    const float from[3] = {o.x * c - o.z * s, o.y, o.x * s + o.z * c};
+    const float along[3] = {direction.x * c - direction.z * s, direction.y,
+                            direction.x * s + direction.z * c};
+    const float lo[3] = {model->boundsMin.x, model->boundsMin.y, model->boundsMin.z};
+    const float hi[3] = {model->boundsMax.x, model->boundsMax.y, model->boundsMax.z};
+    float enter = -3.4028235e38f, leave = 3.4028235e38f;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(along[axis]) < 1e-12f) {
+            if (from[axis] < lo[axis] || from[axis] > hi[axis])
+                return false;
+            continue;
+        }
+        float t0 = (lo[axis] - from[axis]) / along[axis], t1 = (hi[axis] - from[axis]) / along[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
 
 // Device lights of the dynamic lighting for one object. A character lights itself with the world
 // lights nearest to it while "DynamicLights" is on: the three device lights are switched on for it,
@@ -285,6 +317,9 @@ void UpdateVisibleObjects(CWorldObject* hero)
             continue;
         if (!RayHitsSphere(CursorRay.origin, CursorRay.direction, object->position, e.model->boundsRadius))
             continue;
+        if (LogicKind(object) == KIND_CAR &&
+            !RayMeetsModelBox(CursorRay.origin, CursorRay.direction, object, e.model))
+            continue;
         // Parts of an object are reached through it; only an open locker offers its contents, which
         // could never be taken out otherwise.
         const CWorldObject* parent = static_cast<const CWorldObject*>(object->parent);
@@ -498,34 +533,96 @@ void DrawHighlight(CWorldObject* object)
     SetBlendMode(0);
 }
 
-void DrawTransparentAndFaded()
+namespace {
+
+// One entry of the transparent-batch list in its own blend mode.
+void DrawListedBatch(const STransparentBatch& b)
+{
+    SetBlendMode(b.mesh->materials[b.material].transparency);
+    DrawMeshBatch(b.mesh, b.material, b.objectMatrix);
+}
+
+// The fade of an object that came into view: it rises with the seconds since then, up to 1.0,
+// where the opaque pass takes the object again. The start is taken on the first faded frame.
+float RiseFade(CWorldObject* object, int32_t now)
+{
+    SFrameData& data = FrameData(object);
+    if (!data.fading) {
+        data.fading = true;
+        data.fadeStart = now;
+        data.fadeFrom = std::clamp(object->factor, 0.0f, 1.0f);
+    }
+    const float seconds = float(std::abs(int64_t(now) - int64_t(data.fadeStart))) / 1000.0f;
+    object->factor = std::min(1.0f, data.fadeFrom + seconds);
+    if (object->factor >= 1.0f)
+        data.fading = false;
+    return object->factor;
+}
+
+void DrawFadingObject(CWorldObject* object, float fade)
+{
+    CRootNode* model = DrawModelOf(object, true);
+    if (!model)
+        return;
+    SetClipping(GetVisibility(object) == VIS_CLIPPED);
+    SetBlendMode(1);
+    const CMatrix m = ObjectWorldMatrix(object);
+    ForEachMesh(model, [&](CMeshNode* mesh) {
+        for (int32_t k = 0; k < mesh->materialCount; ++k) {
+            CMeshMaterial& mm = mesh->materials[k];
+            if (!BatchInRange(*mesh, mm))
+                continue;
+            // Without lighting the material's alpha does not reach the picture.
+            D3DMATERIAL7 d = MaterialOf(mm.surface);
+            if (PassOptions.lighting) {
+                d.diffuse.a *= fade;
+                d.ambient.a *= fade;
+            }
+            CMatrix world;
+            CMatrix::multiply(world, mesh->worldMatrix, m);
+            SetWorldMatrix(world);
+            SetCulling(mesh->backfaceCulling && PassOptions.culling);
+            SetMaterialCached(&d);
+            SetTextureCached(PassOptions.textures ? TextureSurfaceOf(mm) : nullptr, 0);
+            DrawBatch(*mesh, mm);
+        }
+    });
+    SetClipping(true);
+}
+
+} // namespace
+
+void DrawTransparentAndFaded(bool fog, uint32_t fogColour, int32_t now)
 {
     if (!DX.device)
         return;
+    SetFog(fog);
+    SetLighting(PassOptions.lighting);
+    SetClipping(true);
+    SetBlendMode(4);
+    // Alpha-tested surfaces write depth: they go first, so that what is seen through the
+    // translucent ones is already there.
+    for (const STransparentBatch& b : TransparentBatches)
+        if (b.mesh->materials[b.material].transparency == 4)
+            DrawListedBatch(b);
     for (const STransparentBatch& b : TransparentBatches) {
-        SetBlendMode(b.mesh->materials[b.material].transparency);
-        DrawMeshBatch(b.mesh, b.material, b.objectMatrix);
+        const int32_t mode = b.mesh->materials[b.material].transparency;
+        if (mode == 1 || mode == 3)
+            DrawListedBatch(b);
     }
-    for (CWorldObject* object : FadedObjects) {
-        CRootNode* model = DrawModelOf(object, true);
-        if (!model)
-            continue;
-        SetBlendMode(1);
-        const CMatrix m = ObjectWorldMatrix(object);
-        ForEachMesh(model, [&](CMeshNode* mesh) {
-            for (int32_t k = 0; k < mesh->materialCount; ++k) {
-                CMeshMaterial& mm = mesh->materials[k];
-                D3DMATERIAL7 d = MaterialOf(mm.surface);
-                d.diffuse.a *= object->factor;
-                d.ambient.a *= object->factor;
-                CMatrix world;
-                CMatrix::multiply(world, mesh->worldMatrix, m);
-                SetWorldMatrix(world);
-                SetMaterialCached(&d);
-                SetTextureCached(PassOptions.textures ? TextureSurfaceOf(mm) : nullptr, 0);
-                DrawBatch(*mesh, mm);
-            }
-        });
-    }
+    for (CWorldObject* object : FadedObjects)
+        DrawFadingObject(object, RiseFade(object, now));
+    // Added light does not take the fog's colour: far away it fades to nothing.
+    SetFog(fog);
+    if (fog)
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0);
+    SetLighting(PassOptions.lighting);
+    SetClipping(true);
+    SetBlendMode(2);
+    for (const STransparentBatch& b : TransparentBatches)
+        if (b.mesh->materials[b.material].transparency == 2)
+            DrawListedBatch(b);
+    if (fog)
+        DX.device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, fogColour);
     SetBlendMode(0);
 }

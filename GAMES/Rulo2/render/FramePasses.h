@@ -59,8 +59,10 @@ void DrawVisibleObjects(bool flag);
 void DrawShadowMaps();
 void DrawConnections(int32_t connectionFilter);
 void DrawHighlight(CWorldObject* object);
-// The game step's own drawing of the transparent batches and faded objects.
-void DrawTransparentAndFaded();
+// The game step's own drawing of the transparent batches and faded objects, pass by pass:
+// alpha-tested, translucent and multiplying, the objects fading in (their fade rising with the
+// real time `now`), then additive under black fog; `fogColour` is the fog's colour again after.
+void DrawTransparentAndFaded(bool fog, uint32_t fogColour, int32_t now);
 
 // One batch (a material range of a mesh) with the given object matrix.
 // With `emissive`, that colour replaces the material's own emissive colour.

@@ -20,6 +20,8 @@ struct RenderStateCache
     bool culling = false;
     bool fog = false;
     bool normalizeNormals = false;
+    // The fog's colour and range went to this device (a new device has none of them).
+    bool fogStatesSent = false;
     // The texture each stage holds.
     IDirectDrawSurface7* stageTexture[2] = {};
     // The material the device holds, by value; none until one is sent.

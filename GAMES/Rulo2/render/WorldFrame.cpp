@@ -86,6 +86,12 @@ uint32_t FrameClearColour(bool gameView, bool editsWorld)
 
 namespace {
 
+uint32_t FogColourWord()
+{
+    return uint32_t(uint8_t(CurrentFogColor[0])) << 16 | uint32_t(uint8_t(CurrentFogColor[1])) << 8 |
+           uint32_t(uint8_t(CurrentFogColor[2]));
+}
+
 // The colour and range last given to the device, so that a frame sends them only after a change
 // (the phase's colour, a scene's fog, the options or the editor's dialog).
 struct SSentFog
@@ -103,9 +109,7 @@ void SetFogStates(const D3DDeviceInfo& info)
     if (!DX.device)
         return;
     DX.device->SetRenderState(D3DRENDERSTATE_FOGENABLE, RenderCache.fog);
-    const uint32_t fogColour = uint32_t(uint8_t(CurrentFogColor[0])) << 16 |
-                               uint32_t(uint8_t(CurrentFogColor[1])) << 8 |
-                               uint32_t(uint8_t(CurrentFogColor[2]));
+    const uint32_t fogColour = FogColourWord();
     if (info.hardware && info.tableFog) {
         DX.device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, fogColour);
         DX.device->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_LINEAR);
@@ -121,6 +125,7 @@ void SetFogStates(const D3DDeviceInfo& info)
         DX.device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, info.rangeFog);
     }
     SentFog.valid = true;
+    RenderCache.fogStatesSent = true;
     std::copy(CurrentFogColor, CurrentFogColor + 3, SentFog.colour);
     SentFog.start = FogStartInUse();
     SentFog.end = FogEndInUse();
@@ -136,7 +141,8 @@ void ApplyViewFog(bool gameView)
     SetFog(FogInView(gameView));
     if (!RenderCache.fog || !DX.deviceInfo)
         return;
-    if (!SentFog.valid || !std::equal(CurrentFogColor, CurrentFogColor + 3, SentFog.colour) ||
+    if (!SentFog.valid || !RenderCache.fogStatesSent ||
+        !std::equal(CurrentFogColor, CurrentFogColor + 3, SentFog.colour) ||
         SentFog.start != FogStartInUse() || SentFog.end != FogEndInUse())
         SetFogStates(*DX.deviceInfo);
 }
@@ -210,7 +216,7 @@ void DrawWorldFrame(const SWorldFrame& frame)
                 DrawLightMarker(*l->deviceLight, light->selected != 0);
     if (ShadowDisplayFlag && DX.DeviceShadowFlag)
         DrawShadowMaps();
-    DrawTransparentAndFaded();
+    DrawTransparentAndFaded(FogInView(frame.gameView), FogColourWord(), frame.camera.frameTime);
     // A character's shadow falls on the ground it stands on and that ground's neighbours.
     if (CharacterLocation)
         for (CWorldObject* character : VisibleCharacters())

@@ -25,8 +25,10 @@ bool CMacro::WriteTree(CChunkWriter& w)
             ok = ok && w.WriteMarker(ChunkId("TREE")) && WriteWorldNodes(m->content, w, true) &&
                  w.WriteMarker(ChunkId("END "));
         }
-        if (!(ok && w.EndChunk()))
+        if (!(ok && w.EndChunk())) {
+            w.NameTooLong(std::string("the macro '") + (m->GetName() ? m->GetName() : "") + "'");
             return false;
+        }
         if (m->GetFirstChild() && !m->FirstMacro()->WriteTree(w))
             return false;
     }

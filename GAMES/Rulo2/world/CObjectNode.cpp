@@ -464,7 +464,8 @@ bool WriteObjectSection(CObjectNode* list, CChunkWriter& w)
 {
     bool ok = w.WriteMarker(ChunkId("OBJS"));
     for (CObjectNode* d = list; d && ok; d = d->NextDefinition())
-        ok = d->Write(w);
+        if (!(ok = d->Write(w)))
+            w.NameTooLong(std::string("the object definition '") + (d->GetName() ? d->GetName() : "") + "'");
     return ok && w.WriteMarker(ChunkId("END "));
 }
 

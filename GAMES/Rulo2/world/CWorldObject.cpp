@@ -244,22 +244,7 @@ CWorldObject::~CWorldObject()
         delete static_cast<CTerrainRules*>(reference);
     reference = nullptr;
     // Connections both ways, so that no node keeps pointing here.
-    std::vector<CWorldObject*> targets;
-    for (const SConnection& c : connections)
-        if (c.target)
-            targets.push_back(c.target);
-    for (CWorldObject* target : targets) {
-        if (target != this)
-            target->RemoveConnection(this);
-        RemoveConnection(target);
-    }
-    connections.clear();
-    while (!incoming.empty()) {
-        const size_t before = incoming.size();
-        incoming.back()->RemoveConnection(this);
-        if (incoming.size() == before)
-            incoming.pop_back();
-    }
+    RemoveAllConnections();
     delete objectLogic;
     objectLogic = nullptr;
     delete shadowTexture;

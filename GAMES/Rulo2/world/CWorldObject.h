@@ -198,6 +198,10 @@ public:
     // and this node on the target's list of nodes leading to it.
     void LinkConnection(SConnection& c, CWorldObject* target);
     void RemoveConnection(CWorldObject* other);
+    // Removes every connection leading from or to this node, each from both its ends, in
+    // time of the lists it touches (a hub of many thousand paths goes in one step). With
+    // `count`, returns how many paths went, one that led both ways counting once.
+    size_t RemoveAllConnections(bool count = false);
     void AddConnection(CWorldObject* target, bool flag);
     // Makes every connection two-way and drops those leaving the tree.
     static void RepairConnections(CWorldObject* root);

@@ -220,6 +220,7 @@ bool CChunkWriter::BeginChunk(uint32_t id, uint32_t version)
     if (!WriteId(id))
         return false;
     open.push_back(position_);
+    openIds.push_back(id);
     return WriteU32(0) && WriteU32(version);
 }
 
@@ -229,8 +230,26 @@ bool CChunkWriter::EndChunk()
         return ok_ = false;
     Pad();
     const size_t lengthAt = open.back();
+    const uint32_t id = openIds.back();
     open.pop_back();
-    return Patch(lengthAt, uint32_t(position_ - lengthAt - 4));
+    openIds.pop_back();
+    const size_t length = position_ - lengthAt - 4;
+    if (length > bodyLimit) {
+        if (tooLong.id == 0)
+            tooLong = {id, length, {}};
+        return false;
+    }
+    return Patch(lengthAt, uint32_t(length));
+}
+
+std::string CChunkWriter::TooLongText() const
+{
+    if (tooLong.id == 0)
+        return "";
+    const std::string what =
+        tooLong.what.empty() ? "a '" + ChunkIdText(tooLong.id) + "' chunk" : tooLong.what;
+    return what + ": its record would take " + std::to_string(tooLong.length) + " bytes, more than the " +
+           std::to_string(bodyLimit) + " that a record of the file may hold to be read back";
 }
 
 bool CChunkWriter::WriteMarker(uint32_t id)

@@ -96,6 +96,28 @@ public:
 
     // Room for this many bytes in memory, so that a large file grows in one step.
     void Reserve(size_t bytes);
+    // From now on EndChunk refuses (false) a chunk whose body came to more than `limit` bytes:
+    // the readers of world files, saved games and plans give up on such a chunk, so a file
+    // holding one saves but never loads again. The writer itself stays sound (Ok()).
+    void LimitBodies(size_t limit) { bodyLimit = limit; }
+    // The chunk the limit refused: its id and body length (id 0 while none was).
+    struct STooLong
+    {
+        uint32_t id = 0;
+        size_t length = 0;
+        // What the chunk held, for the person told ("the object '\Square\Hub' with 200000 paths").
+        std::string what;
+    };
+    const STooLong& TooLong() const { return tooLong; }
+    // Names what the refused chunk held, when nothing named it yet (the innermost caller knows best).
+    void NameTooLong(const std::string& what)
+    {
+        if (tooLong.id != 0 && tooLong.what.empty())
+            tooLong.what = what;
+    }
+    // "WHAT: its record would take N bytes, more than the M that the file's reader takes", or
+    // empty when the limit refused nothing.
+    std::string TooLongText() const;
     // Descriptor writers: the bytes still held go to the file. False once any
     // write has failed.
     bool Flush();
@@ -146,6 +168,9 @@ private:
     size_t sentToDisk = 0;
     std::vector<uint8_t> data_;
     std::vector<size_t> open;
+    std::vector<uint32_t> openIds;
+    size_t bodyLimit = SIZE_MAX;
+    STooLong tooLong;
     size_t position_ = 0;
     bool ok_ = true;
 };

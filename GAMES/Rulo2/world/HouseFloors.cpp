@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
@@ -190,8 +191,22 @@ struct SphereBatch
 };
 constinit SphereBatch Batch;
 
+// Set while the children of a floor that the cut-away left out until now are collected.
+bool RevealingFloor = false;
+
 void Append(CWorldObject* node, CRootNode* model)
 {
+    // What the cut-away gives back comes in gradually rather than at once.
+    const bool modelKind =
+        node->objectKind == CWorldObject::KIND_MODEL || node->objectKind == CWorldObject::KIND_OBJECT;
+    if (modelKind) {
+        SFrameData& data = FrameData(node);
+        if (RevealingFloor || data.cutAway) {
+            node->factor = 0.0f;
+            data.fading = false;
+        }
+        data.cutAway = false;
+    }
     SVisibleEntry e;
     e.node = node;
     e.model = model;
@@ -249,9 +264,16 @@ void Descend(std::vector<CWorldObject*>& noted, int32_t mode, bool game)
         const int32_t childMode = ChildMode(mode, node);
         if (childMode < 0) {
             SetVisibility(node, VIS_HIDDEN);
+            // An inside follows its door's visibility, as anything follows the view: only a
+            // floor is cut away.
+            if (IsFloorName(node->GetName()))
+                FrameData(node).cutAway = true;
             continue;
         }
+        const bool outer = RevealingFloor;
+        RevealingFloor = outer || std::exchange(FrameData(node).cutAway, false);
         CollectVisible(node->FirstObject(), childMode, game);
+        RevealingFloor = outer;
     }
     noted.clear();
 }
@@ -273,6 +295,7 @@ void FlushBatch(int32_t mode)
             node->objectKind == CWorldObject::KIND_MODEL || node->objectKind == CWorldObject::KIND_OBJECT;
         if (mode == 5 && modelKind && IsStairs(node)) {
             SetVisibility(node, VIS_HIDDEN);
+            FrameData(node).cutAway = true;
             continue;
         }
         SetVisibility(node, (b.results[i] & 0xFFFu) ? VIS_CLIPPED : VIS_INSIDE);
@@ -333,6 +356,7 @@ void CollectVisible(CWorldObject* first, int32_t mode, bool game)
                 ++VisibleObjectCount;
                 if (mode == 5 && IsStairs(node)) {
                     SetVisibility(node, VIS_HIDDEN);
+                    FrameData(node).cutAway = true;
                     continue;
                 }
                 Append(node, DrawModelOf(node, game));

@@ -24,6 +24,14 @@ struct SFrameData
 {
     int32_t visibility = VIS_HIDDEN;
     float animTime = -10000.0f;
+    // Left out by the house cut-away (a floor above the hero's, stairs under him): shown again,
+    // the node fades in.
+    bool cutAway = false;
+    // Fading in since `fadeStart` (real time, ms), taken on its first faded frame, from the
+    // opacity `fadeFrom` it had then.
+    bool fading = false;
+    int32_t fadeStart = 0;
+    float fadeFrom = 0.0f;
 };
 SFrameData& FrameData(const CWorldObject* node);
 int32_t GetVisibility(const CWorldObject* node);

@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTree.h"
 
 // The type number is the kind of the effective kind data (4 to 6 are characters).
 static uint32_t TypeNumber(const CObjectLogic* logic)
@@ -28,7 +29,11 @@ static bool WriteState(CWorldObject* node, uint32_t id, CChunkWriter& w)
     ok = ok && w.WriteU32(logic->runtimeWord) && logic->Save(w);
     if (ok && logic->conditions)
         ok = WriteCondChunk(*logic->conditions, w);
-    return ok && w.EndChunk();
+    if (ok && !w.EndChunk()) {
+        w.NameTooLong("the state of the object '" + WorldObjectTreePath(node) + "'");
+        return false;
+    }
+    return ok;
 }
 
 bool WriteObjectStates(CWorldObject* first, CChunkWriter& w)

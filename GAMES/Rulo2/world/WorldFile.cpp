@@ -127,6 +127,8 @@ static void NumberAll(bool world = true)
 
 bool WriteWorld(CChunkWriter& w, bool makeObjectLogic)
 {
+    // A record the load would give up on must not go into the file.
+    w.LimitBodies(kMaxChunkBody);
     const std::vector<CWorldObject*> takingIds = PrepareWorldForSaving(WorldRoot);
     NumberAll(false);
     std::optional<CSaveWithoutLogic> withoutLogic;
@@ -181,11 +183,13 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
     // Written out block by block as it is made: a large world never sits in
     // memory twice, and its pages are never all fresh.
     bool built = true;
+    std::string tooLong;
     const auto r = platform::WriteFileAtomically(
         target,
         [&](int fd) {
             CChunkWriter w(fd);
             built = WriteWorld(w, makeObjectLogic) || !w.Ok();
+            tooLong = w.TooLongText();
             return w.Flush() && built;
         },
         &backup);
@@ -193,6 +197,8 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
     case platform::AtomicWriteResult::Done:
         break;
     case platform::AtomicWriteResult::Write:
+        if (!built && !tooLong.empty())
+            return fail(std::string(path) + ": not saved, the file stays as it was: " + tooLong);
         if (!built)
             return fail(std::string(path) + ": cannot build the world file");
         // A full disk shows here: the system's reason says so.

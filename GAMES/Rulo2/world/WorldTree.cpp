@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/world/ParentTable.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/LogPrintf.h"
 
 // ---------------------------------------------------------------- references
@@ -408,6 +409,14 @@ private:
 
 } // namespace
 
+std::string WorldObjectTreePath(const CWorldObject* node)
+{
+    std::string path;
+    for (const CWorldObject* n = node; n && n->parent; n = static_cast<const CWorldObject*>(n->parent))
+        path = "\\" + std::string(WorldWalk::TreeText(n)) + path;
+    return path.empty() ? "\\" : path;
+}
+
 bool WriteWorldNode(CWorldObject* node, CChunkWriter& w)
 {
     const int32_t kind = node->objectKind;
@@ -460,7 +469,12 @@ bool WriteWorldNode(CWorldObject* node, CChunkWriter& w)
     } else {
         ok = ok && w.WriteU32(0);
     }
-    return ok && w.EndChunk();
+    if (ok && !w.EndChunk()) {
+        w.NameTooLong("the object '" + WorldObjectTreePath(node) + "' with " +
+                      std::to_string(node->connections.size()) + " paths");
+        return false;
+    }
+    return ok;
 }
 
 bool WriteWorldNodes(CWorldObject* first, CChunkWriter& w, bool skipRoot)
@@ -517,12 +531,16 @@ public:
     // nodes that were there before. Connections that found no node are dropped.
     void Finish()
     {
+        // The nodes there before by number, the first in pre-order of each as FindByIndex finds
+        // it: searching the tree for every connection cost the square of their number.
+        std::unordered_map<uint32_t, CWorldObject*> before;
+        if (!waiting.empty() && !GameModeFlag && root_)
+            WalkWorldTree(root_, [&](CWorldObject* n) { before.emplace(n->index, n); });
         while (!waiting.empty()) {
             const SWaiting w = waiting.top();
             waiting.pop();
-            CWorldObject* target =
-                !GameModeFlag && root_ ? static_cast<CWorldObject*>(root_->FindByIndex(w.target)) : nullptr;
-            Link(w.node, w.node->connections[w.connection], target);
+            const auto found = before.find(w.target);
+            Link(w.node, w.node->connections[w.connection], found != before.end() ? found->second : nullptr);
         }
         // Before any list changes below: the batch points into them.
         TakeDistances();

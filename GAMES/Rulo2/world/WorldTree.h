@@ -13,6 +13,8 @@ struct SShadowTexture;
 
 constexpr uint32_t kNodeVersion = 15;
 
+// The object as the World Tree shows it, from below the root (\Square\Hub).
+std::string WorldObjectTreePath(const CWorldObject* node);
 // Writes the nodes of the chain starting at `first` with their subtrees; with
 // skipRoot the first node itself is left out (only its children are written).
 bool WriteWorldNodes(CWorldObject* first, CChunkWriter& writer, bool skipRoot);

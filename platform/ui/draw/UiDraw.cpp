@@ -35,6 +35,7 @@ struct MouseTrack
     // move too (the UI's own delta is zero until it has seen two positions).
     float drawnX = -FLT_MAX, drawnY = -FLT_MAX;
     bool moved = false;
+    bool pressedAnywhere = false; // a button pressed since the last frame, in the UI or the view
 };
 
 struct State
@@ -78,6 +79,15 @@ struct State
         bool changed = false;
     };
     Typing typing, left;
+    // The tree whose item label is being edited and where its field lies: a press anywhere
+    // else (another window, the 3-D view) ends the edit and keeps the name typed, as the field
+    // losing the keyboard does.
+    struct LabelField
+    {
+        TreeCtrl* tree = nullptr;
+        ImVec2 min, max;
+    };
+    LabelField label;
 };
 
 State& S()
@@ -176,6 +186,7 @@ bool Observe(const SDL_Event& e)
         if (b < 0)
             return false;
         if (e.type == SDL_MOUSEBUTTONDOWN) {
+            s.mouse.pressedAnywhere = true;
             // ImGui sees only the presses that are the UI's: a press in the 3-D view
             // must not drag a window it later passes over.
             s.mouse.uiOwns[b] = PointInUi(s.mouse.x, s.mouse.y);
@@ -395,19 +406,16 @@ void DrawTree(Dialog& d, Control& c, float top)
             buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
             ImGui::SetNextItemWidth(std::max(labelWidth + 40, 80.0f));
             ImGui::SetKeyboardFocusHere();
-            Dialog* dp = &d;
-            if (ImGui::InputText(("##edit" + std::to_string(item)).c_str(), buf.data(), buf.size(),
-                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll))
-                Defer([dp] {
-                    if (IsLiveDialog(dp))
-                        dp->PressKey(VK_RETURN);
-                });
+            const bool entered =
+                ImGui::InputText(("##edit" + std::to_string(item)).c_str(), buf.data(), buf.size(),
+                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+            S().label = State::LabelField{&t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
             t.EditText() = Utf8ToCp1252(buf.data());
-            if (ImGui::IsKeyPressed(ImGuiKey_Escape))
-                Defer([dp] {
-                    if (IsLiveDialog(dp))
-                        dp->PressKey(VK_ESCAPE);
-                });
+            // The keys belong to the field whichever control of the window had the focus:
+            // Return keeps the typed name, Escape gives it up.
+            const bool escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+            if (entered || escaped)
+                DeferTree(&t, [escaped](TreeCtrl& tree) { tree.EndEditLabelNow(escaped); });
         } else {
             draw->AddText(ImVec2(x + 2, y + (float(TreeCtrl::kRowHeight) - fontHeight) / 2),
                           Colour(colours.text), label.c_str());
@@ -1002,6 +1010,13 @@ bool EnsureContext(SDL_Window* window)
     // Windows move by their caption only, as dialogs do.
     io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui::StyleColorsClassic();
+    // Windows, their captions, lists and menus hide what lies behind them, as the system draws
+    // them: the style's slightly see-through backs let a window's text show through the one
+    // over it.
+    ImGuiStyle& style = ImGui::GetStyle();
+    for (ImGuiCol back : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_TitleBg, ImGuiCol_TitleBgActive,
+                          ImGuiCol_TitleBgCollapsed, ImGuiCol_MenuBarBg})
+        style.Colors[back].w = 1.0f;
     ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
     ImGui_ImplOpenGL2_Init();
     s.context = true;
@@ -1079,6 +1094,12 @@ void DrawFrame(int width, int height)
         s.left = s.typing;
         s.typing = State::Typing{};
     }
+    if (s.mouse.pressedAnywhere && s.label.tree &&
+        (s.mouse.x < s.label.min.x || s.mouse.x >= s.label.max.x || s.mouse.y < s.label.min.y ||
+         s.mouse.y >= s.label.max.y))
+        DeferTree(s.label.tree, [](TreeCtrl& tree) { tree.EndEditLabelNow(false); });
+    s.mouse.pressedAnywhere = false;
+    s.label = State::LabelField{};
     for (int b = 0; b < 3; ++b) {
         io.MouseDown[b] = s.mouse.held[b] || s.mouse.latched[b];
         s.mouse.latched[b] = false;

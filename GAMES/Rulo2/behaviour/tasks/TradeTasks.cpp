@@ -128,10 +128,14 @@ bool CTradeTask::Wait(CObjectLogic& logic)
                                                      (command.target && IsHero(command.target)))) ||
                            IsHero(command.source);
     if (turnsAway) {
-        command.handled = 1;
         if (bubbleOwner)
             RemoveTextBubble(bubbleOwner);
         RemoveTextBubble(logic.worldNode);
+        // The hero's own walk or action ends the answer and is carried out as well: the player
+        // who clicks away means to go there (a click on the bubble itself only takes it off).
+        if (IsHero(command.source) && (command.action == 8 || command.action == 9))
+            return false;
+        command.handled = 1;
     }
     RequestQueue.erase(RequestQueue.begin());
     RequestPending = RequestQueue.empty() ? 0 : 1;
