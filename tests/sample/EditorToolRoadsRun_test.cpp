@@ -315,10 +315,10 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
            "21 clickcontrol 360 1                # OK\n"
            "24 tree 339 select "
         << at
-        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+        << "Map Area\\Area Center = -1.17/0.28/-1.40\n"
            "24 tree 339 dblclick "
         << at
-        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+        << "Map Area\\Area Center = -1.17/0.28/-1.40\n"
            "26 move 150 300                      # the locator dragged over the ground\n"
            "27 down left\n"
            "28 move 160 300\n"
