@@ -2,7 +2,7 @@
 // picks the target's front door, goes in and walks up its stairs. On the ground floor the upper
 // floor is left out and the view looks into the room; once he is on the stairs the upper floor is
 // his, and it is drawn (its walls and the roof over it), fading in within a second. Back out on
-// the pavement the house is whole again, and its open door shows the room behind it.
+// the pavement the house is whole again, and the door he opened has shut behind him.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -56,23 +56,22 @@ const std::string kInAndUpTheStairs =
     ClickAt(1362, 216, 437, "record again") + "1368 click left 340 370\n1421 wheel -8\n" +
     ClickAt(1444, 216, 437, "record again") +
     "1450 click left 240 364   # high up the stairs\n"
-    "1500 where Hero\n"
-    "1500 snapshot ground_floor.bmp\n"
-    "1547 snapshot fading_in.bmp\n"
+    "1480 where Hero\n"
+    "1480 snapshot ground_floor.bmp\n"
+    "1532 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
     "1572 snapshot stairs.bmp\n";
 
 // From the stairs back down, out through the open front door and onto the pavement south of the
-// garden path; the view then turned to look west, at the house's front with the open door.
+// garden path; the view then turned to look west, at the house's front and its door.
 const std::string kOutOfTheHouse = ClickAt(1574, 216, 437, "record again") +
                                    "1580 click left 600 330   # the pavement\n"
                                    "1812 where Hero\n"
                                    "1812 snapshot outside.bmp\n"
                                    "1814 down right 320 240\n"
-                                   "1816 move 330 240\n"
-                                   "1818 move 345 240\n"
-                                   "1820 up right 345 240\n"
-                                   "1832 snapshot open_door.bmp\n";
+                                   "1816 move 300 240\n"
+                                   "1820 up right 300 240\n"
+                                   "1832 snapshot shut_door.bmp\n";
 
 TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
 {
@@ -109,13 +108,14 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     EXPECT_LT(z, 0.4f) << "south of the house's front";
     const SRegion house = Mean(ReadBytes(dir / "outside.bmp"), 10, 10, 200, 80);
     EXPECT_GT(house.r, house.b + 40) << "the roof over the house the hero left";
-    // Its open door shows the room behind it, the floor's blue and white tiles.
-    const SRegion doorway = Mean(ReadBytes(dir / "open_door.bmp"), 600, 290, 636, 370);
-    EXPECT_GT(doorway.b, doorway.r) << "the room through the open door";
+    // Its door swung shut once he had walked on from it (a door stays open only while its opener
+    // stands within reach): its brown leaves fill the doorway.
+    const SRegion doorway = Mean(ReadBytes(dir / "shut_door.bmp"), 600, 290, 636, 370);
+    EXPECT_GT(doorway.r, doorway.b + 25) << "the door shut behind the hero";
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "houses";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"ground_floor.bmp", "stairs.bmp", "outside.bmp", "open_door.bmp"})
+    for (const char* shot : {"ground_floor.bmp", "stairs.bmp", "outside.bmp", "shut_door.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 }
 
