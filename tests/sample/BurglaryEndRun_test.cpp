@@ -402,9 +402,11 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
 
 // From the fence on, still in the same game: the view turned so that the dealer beside the
 // counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
-// the terrace (it ends the dealer's answer too) and one onto the west pavement, the view zoomed
-// out and turned up the street, four walks up the pavement, past the cars parked by the kerb,
-// and, once the hero is near, a hand on the phone box.
+// the terrace (it ends the dealer's answer too) and one onto the west pavement north of the
+// watchman (between him and the waiting taxi there is no way through), the view zoomed out and
+// turned up the street, three walks up the pavement, past the cars parked by the kerb, and, once
+// the hero is near, a hand on the phone box. The pointer rests on each walk's place before the
+// click, so that a car or door under the pointer's last place takes no click.
 // The plan selection's new plan, then in the overview the burglary box (still empty), the
 // jeweller's, the gang's car and OK.
 const std::string kFromTheFenceToTheJewellers =
@@ -422,7 +424,8 @@ const std::string kFromTheFenceToTheJewellers =
     "3804 up left\n"
     "3812 says Haendler\n"
     "3830 click left 60 240   # out onto the terrace\n"
-    "3915 click left 100 300  # the west pavement\n"
+    "3913 move 160 350\n"
+    "3915 click left 160 350  # the west pavement, north of the watchman\n"
     "3990 wheel -16\n"
     "4007 down right 240 240  # the view turned up the street\n"
     "4008 move 260 240\n"
@@ -436,10 +439,12 @@ const std::string kFromTheFenceToTheJewellers =
     "4025 move 300 240\n"
     "4026 move 320 240\n"
     "4027 up right 320 240\n"
-    "4035 click left 320 120  # up the pavement\n"
-    "4102 click left 320 120\n"
-    "4172 click left 320 120\n"
-    "4241 click left 320 120\n"
+    "4100 move 410 190\n"
+    "4102 click left 410 190  # up the pavement, past Haus_A's door\n"
+    "4203 move 410 190\n"
+    "4205 click left 410 190\n"
+    "4306 move 410 190\n"
+    "4308 click left 410 190\n"
     "4370 point Telefon\n"
     "4371 down left\n"
     "4388 bubble middle\n"

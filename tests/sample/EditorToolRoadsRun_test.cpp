@@ -353,10 +353,10 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
            "44 clickcontrol 360 1                # OK\n"
            "47 tree 339 select "
         << at
-        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+        << "Map Area\\Area Center = -1.17/0.28/-1.40\n"
            "47 tree 339 dblclick "
         << at
-        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+        << "Map Area\\Area Center = -1.17/0.28/-1.40\n"
            "49 move 150 300                      # the locator dragged over the ground\n"
            "50 down left\n"
            "51 move 160 300\n"
