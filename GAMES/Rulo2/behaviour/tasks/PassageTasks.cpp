@@ -92,7 +92,8 @@ bool CDoorTask::Update(CObjectLogic& logic)
             }
         } else if (logic.IsCurrentAnimation("OPEN") && IsCharacter(opener)) {
             logic.lastActivity = now;
-            if (Distance(door ? DoorFloorPoint(*door) : logic.GetPosition(), opener->position) > kDoorReach || IsHidden(opener)) {
+            if (Distance(door ? DoorFloorPoint(*door) : logic.GetPosition(), opener->position) > kDoorReach ||
+                IsHidden(opener)) {
                 PlayBusy(logic, "CLOSING");
                 logic.SetOpenState(false);
                 opener = nullptr;
