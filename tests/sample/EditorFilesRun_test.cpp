@@ -524,15 +524,7 @@ TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
                                         "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
     const std::string make =
-        "3 command 32837                      # View World-Tree\n"
-        "4 tree 198 select unnamed\n"
-        "5 dialog 370 wait\n"
-        "5 control 198 33015                  # New Terrain...\n"
-        "6 clickcontrol 370 1174              # the terrain's name\n"
-        "7 char Hill\n"
-        "8 key RETURN press\n"
-        "10 tree 198 select unnamed\\Hill\\Hill\n"
-        "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+        NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
         TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", "map.tif", 3) +
         TypedFileName(20, 1536, "clickcontrol 432 1325   # Browse... the rule file", "rules.txt", 3) +
         "27 clickcontrol 432 1035             # Width: 30\n"

@@ -466,14 +466,7 @@ void WriteTerrainInputs(const fs::path& dir)
 // give it the heightmap MAP and the rule file RULES, frames 3 to 13.
 std::string NewTerrainScript(const std::string& map, const std::string& rules)
 {
-    return "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\n"
-           "5 dialog 370 wait\n"
-           "5 control 198 33015                  # New Terrain...\n"
-           "6 clickcontrol 370 1174              # the terrain's name\n"
-           "7 char Hill\n"
-           "8 key RETURN press\n"
-           "10 tree 198 select unnamed\\Hill\\Hill\n"
+    return NewTerrainNamedHill() +
            "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
            "12 dialog 1536 ok 1152=" +
            map +

@@ -157,31 +157,24 @@ TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSave
 {
     const fs::path dir = TempFolder("editor_terrain_copies");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    const int rc = RunEditsEditor(dir,
-                                  "3 command 32837                      # View World-Tree\n"
-                                  "4 tree 198 select unnamed\n"
-                                  "5 dialog 370 wait\n"
-                                  "5 control 198 33015                  # New Terrain...\n"
-                                  "6 clickcontrol 370 1174              # the terrain's name\n"
-                                  "7 char Hill\n"
-                                  "8 key RETURN press\n"
-                                  "10 tree 198 select unnamed\\Hill\\Hill\n"
-                                  "11 dialog 373 wait\n"
-                                  "11 command 32821                     # Add Macro...\n"
-                                  "12 clickcontrol 373 1178             # the macro's name\n"
-                                  "13 char HillMacro\n"
-                                  "14 key RETURN press\n"
-                                  "16 command 32816                     # Copy\n"
-                                  "17 click left 320 300                # the copy pasted\n"
-                                  "18 tree 198 select unnamed\\Hill\\Hill\n"
-                                  "19 command 32818                     # Delete: the terrain\n"
-                                  "20 command 32784                     # View Model-List\n"
-                                  "21 tree 190 select Macros\\HillMacro\n"
-                                  "22 move 300 350\n"
-                                  "23 click left 320 360                # the macro placed\n"
-                                  "25 command 32825                     # Save World\n"
-                                  "26 command 32771                     # Exit\n",
-                                  30);
+    const int rc =
+        RunEditsEditor(dir,
+                       NewTerrainNamedHill() + "11 dialog 373 wait\n"
+                                               "11 command 32821                     # Add Macro...\n"
+                                               "12 clickcontrol 373 1178             # the macro's name\n"
+                                               "13 char HillMacro\n"
+                                               "14 key RETURN press\n"
+                                               "16 command 32816                     # Copy\n"
+                                               "17 click left 320 300                # the copy pasted\n"
+                                               "18 tree 198 select unnamed\\Hill\\Hill\n"
+                                               "19 command 32818                     # Delete: the terrain\n"
+                                               "20 command 32784                     # View Model-List\n"
+                                               "21 tree 190 select Macros\\HillMacro\n"
+                                               "22 move 300 350\n"
+                                               "23 click left 320 360                # the macro placed\n"
+                                               "25 command 32825                     # Save World\n"
+                                               "26 command 32771                     # Exit\n",
+                       30);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

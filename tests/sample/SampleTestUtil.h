@@ -267,6 +267,20 @@ inline void MakeEditorInstallation(const fs::path& dir, const char* variant = ""
            "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
 }
 
+// Script lines, frames 3 to 10, that make the terrain "Hill" under the world's root as a designer
+// does (its name typed into New Terrain) and select it in the World Tree.
+inline std::string NewTerrainNamedHill()
+{
+    return "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\n"
+           "5 dialog 370 wait\n"
+           "5 control 198 33015                  # New Terrain...\n"
+           "6 clickcontrol 370 1174              # the terrain's name\n"
+           "7 char Hill\n"
+           "8 key RETURN press\n"
+           "10 tree 198 select unnamed\\Hill\\Hill\n";
+}
+
 // Script lines that give a file's name in the file dialog `dialog` (1536 open, 1537 save) as a
 // person does: the dialog made to wait, `open` (the line's verb and arguments) opening it at
 // `frame`, a click into the name field `delay` frames later (two after a click on a button,
