@@ -509,8 +509,8 @@ void CLevel::MakeDoorsAndWindows()
     // middle of the wall, the bounds of the open and the closed door equal) and a
     // casing on the outer face that makes the door wider than deep. A door stays
     // open while its opener stands within 0.3 of the floor under that centre:
-    // the places to work it from lie close before and behind it. Kept small, the door's picking sphere leaves the pavement beyond
-    // it to the walk clicks.
+    // the places to work it from lie close before and behind it. Kept small, the door's picking sphere leaves
+    // the pavement beyond it to the walk clicks.
     const float w = kDoorW, h = kDoorH, t = kWallT, casing = 0.03f, leafW = w / 2 - 0.015f;
     auto door = [&](const std::string& name, bool open, int turns) {
         CMeshBuilder b;
