@@ -1,0 +1,107 @@
+#pragma once
+// The jeweller's (burglary 2) as the road's runs record and carry it out once the hero stands in
+// the street before the shop with the drill in his backpack: his part of the recording, the plan
+// saved and carried out. Frames fall as in a run whose planning overview's OK comes at frame 1910
+// and whose recording starts at 1980; a run that gets there later moves them with `Shifted`.
+#include "tests/sample/BurglaryLevel.h"
+
+#include <sstream>
+#include <string>
+
+namespace sampletest {
+
+// The input script with every line's frame moved on by `by`.
+inline std::string Shifted(const std::string& script, int by)
+{
+    std::istringstream in(script);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+            ++digits;
+        out += digits ? std::to_string(std::stoi(line.substr(0, digits)) + by) + line.substr(digits) : line;
+        out += "\n";
+    }
+    return out;
+}
+
+// The hero's way into the shop (from frame 2330 to 2680): a walk to the shop's door; the view
+// turned to the door, its leaf opened with the bubble's hand, the view turned into the shop, the
+// drill taken from the backpack (it stays in the hand) and a walk into the shop, a click on its
+// floor at `intoX`, `intoY`.
+inline std::string JewellersHeroIntoTheShop(int intoX, int intoY)
+{
+    return "2330 click left 500 200    # to the shop's door\n"
+           "2400 down right 320 240    # the view turned to the door\n"
+           "2402 move 280 240\n"
+           "2403 move 240 240\n"
+           "2404 move 200 240\n"
+           "2405 move 160 240\n"
+           "2406 up right 160 240\n" +
+           ClickAt(2410, 216, 437, "record") +
+           "2420 move 262 160          # the door's leaf\n"
+           "2421 down left\n"
+           "2438 bubble middle\n"
+           "2440 up left\n"
+           "2500 snapshot road_door.bmp\n"
+           "2510 down right 400 240    # the view turned into the shop\n"
+           "2512 move 360 240\n"
+           "2513 move 320 240\n"
+           "2514 move 280 240\n"
+           "2515 move 240 240\n"
+           "2516 move 200 240\n"
+           "2517 move 160 240\n"
+           "2518 up right 160 240\n" +
+           ClickAt(2525, 216, 437, "record") + ClickAt(2540, 597, 435, "the backpack") +
+           ClickAt(2570, 62, 72, "the drill") + ClickAt(2596, intoX, intoY, "into the shop") +
+           "2680 where Hero\n"
+           "2680 snapshot road_cabinet.bmp\n";
+}
+
+// Recorded on from the hero in the shop (frame 2690): record again, and once the watchman has
+// checked the cabinet and sits in his chair (from about 25 s of game time) the view zoomed out and
+// the drill from the backpack onto the cabinet: the hero walks to it and drills it open (until
+// 35 s). Record again; the cabinet opened and the gold taken with the bubble's hand, the view
+// zoomed out and turned to the shop's door, whose click walks the hero to it; record, and a held
+// press on the gang's car at `carX`, `carY` among the cars by the kerb: the hero walks out to it
+// and gets in. The plan saved into the save list's empty slot `slot` (0 the first) and carried
+// out from the same slot of the plan list: the burglary ends as the hero gets into the car.
+inline std::string JewellersCabinetAndOut(int carX, int carY, int slot = 0)
+{
+    return ClickAt(2690, 216, 437, "record") + "2960 wheel -5\n" + ClickAt(2980, 597, 435, "the backpack") +
+           ClickAt(3010, 62, 72, "the drill") +
+           "3040 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           "3150 snapshot road_drilling.bmp\n" +
+           ClickAt(3270, 216, 437, "record") +
+           "3280 point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           "3281 down left\n"
+           "3298 bubble middle\n"
+           "3300 up left\n"
+           "3370 point Gold\n"
+           "3371 down left\n"
+           "3388 bubble middle\n"
+           "3390 up left\n"
+           "3450 snapshot road_gold.bmp\n"
+           "3455 wheel -16\n"
+           "3475 down right 160 240   # the view turned to the shop's door\n"
+           "3477 move 200 240\n"
+           "3478 move 240 240\n"
+           "3479 move 280 240\n"
+           "3480 move 320 240\n"
+           "3481 move 360 240\n"
+           "3482 move 400 240\n"
+           "3483 up right 400 240\n"
+           "3500 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" +
+           ClickAt(3650, 216, 437, "record") + "3660 move " + std::to_string(carX) + " " +
+           std::to_string(carY) + "  # the gang's car\n" +
+           "3661 down left\n"
+           "3678 bubble middle\n"
+           "3680 up left\n"
+           "3800 where Hero\n"
+           "3800 snapshot road_car.bmp\n" +
+           SaveThePlan(3810, slot) + ClickAt(3968, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+           ClickAt(4010, kFirstSlot[0] + slot * kSlotStep, kFirstSlot[1], "the saved plan") +
+           "4700 snapshot road_replay.bmp\n";
+}
+
+} // namespace sampletest
