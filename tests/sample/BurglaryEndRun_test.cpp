@@ -472,7 +472,7 @@ const std::string kTheJewellersCarriedOut =
     "4900 snapshot tools.bmp\n" +
     ClickAt(4912, 64, 437, "back to the gang") + ClickAt(kJewellersOK, 510, 435, "OK") + "5040 where Hero\n" +
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
-                JewellersHeroIntoTheShop(30, 370) + JewellersCabinetAndOut(390, 190, 1),
+                JewellersHeroIntoTheShop(30, 370) + JewellersCabinetAndOut(1),
             kJewellersOK - 1910) +
     "8610 snapshot road_results.bmp\n" + ClickAt(8620, 384, 437, "the results' button");
 

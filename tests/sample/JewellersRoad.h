@@ -63,10 +63,10 @@ inline std::string JewellersHeroIntoTheShop(int intoX, int intoY)
 // the drill from the backpack onto the cabinet: the hero walks to it and drills it open (until
 // 35 s). Record again; the cabinet opened and the gold taken with the bubble's hand, the view
 // zoomed out and turned to the shop's door, whose click walks the hero to it; record, and a held
-// press on the gang's car at `carX`, `carY` among the cars by the kerb: the hero walks out to it
+// press on the gang's car by the door: the hero walks out to it
 // and gets in. The plan saved into the save list's empty slot `slot` (0 the first) and carried
 // out from the same slot of the plan list: the burglary ends as the hero gets into the car.
-inline std::string JewellersCabinetAndOut(int carX, int carY, int slot = 0)
+inline std::string JewellersCabinetAndOut(int slot = 0)
 {
     return ClickAt(2690, 216, 437, "record") + "2960 wheel -5\n" + ClickAt(2980, 597, 435, "the backpack") +
            ClickAt(3010, 62, 72, "the drill") +
@@ -92,8 +92,8 @@ inline std::string JewellersCabinetAndOut(int carX, int carY, int slot = 0)
            "3482 move 400 240\n"
            "3483 up right 400 240\n"
            "3500 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" +
-           ClickAt(3650, 216, 437, "record") + "3660 move " + std::to_string(carX) + " " +
-           std::to_string(carY) + "  # the gang's car\n" +
+           ClickAt(3650, 216, 437, "record") +
+           "3660 move 390 190          # the gang's car\n"
            "3661 down left\n"
            "3678 bubble middle\n"
            "3680 up left\n"

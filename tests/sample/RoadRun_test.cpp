@@ -386,7 +386,7 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
 {
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
-        << JewellersCabinetAndOut(600, 200) << "5440 snapshot road_results.bmp\n"
+        << JewellersCabinetAndOut() << "5440 snapshot road_results.bmp\n"
         << ClickAt(5450, 384, 437, "the results' button");
     ASSERT_EQ(RunScriptedGame(dir, 5560), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
