@@ -178,6 +178,17 @@ struct Control
     bool digitsOnly = false;
     // A scroll bar that runs from `rangeLow` at the top to `rangeHigh` at the bottom.
     bool vertical = false;
+    // Where the drawing last showed the lines of the list (a drop-down list while it is open,
+    // a list box), in the main window's pixels, so that a script clicks a line where a person
+    // sees it: each whole line in view with its index, and the open list's area (empty while
+    // a drop-down is closed).
+    struct ShownLine
+    {
+        int index = 0;
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    std::vector<ShownLine> shownLines;
+    int listLeft = 0, listTop = 0, listRight = 0, listBottom = 0;
 };
 
 // The size of a text in the UI's font (lines split at '\n'; an empty text is one

@@ -107,6 +107,65 @@ TreeCtrl* WindowTree(int window)
     return nullptr;
 }
 
+// The tree's window takes the keyboard and the tree is its focused control, as a person's
+// click on the tree makes them (F2, F5 and the arrows go to the tree then).
+void FocusTreeOf(int window)
+{
+    Dialog* owner = FindDialog(window);
+    if (!owner)
+        return;
+    if (!ModalDialog())
+        for (Dialog* d : Dialogs())
+            d->SetFocus(d == owner);
+    for (const Control& c : owner->Controls())
+        if (c.kind == ControlKind::Tree && c.tree) {
+            owner->SetFocusControl(c.id);
+            return;
+        }
+}
+
+// A left click on the line `text` of a list (a drop-down list opened by a click on it, or a
+// list box) where the drawing showed it last. A line the open list does not show whole is not
+// clicked: the pointer goes onto the list, so that the wheel scrolls it.
+void ClickListLine(int window, int control, const std::string& text)
+{
+    const std::string name =
+        "line '" + text + "' of control " + std::to_string(control) + " of window " + std::to_string(window);
+    Dialog* d = FindDialog(window);
+    const Control* c = d && d->IsWindowVisible() ? d->GetDlgItem(control) : nullptr;
+    if (!c || !c->visible) {
+        LogLine(("Script: control " + std::to_string(control) + " of window " + std::to_string(window) +
+                 " is not shown")
+                    .c_str());
+        return;
+    }
+    int index = -1;
+    for (size_t i = 0; i < c->list.size() && index < 0; ++i)
+        if (SameText(Trimmed(c->list[i]), text))
+            index = int(i);
+    if (index < 0) {
+        LogLine(("Script: no " + name).c_str());
+        return;
+    }
+    for (const Control::ShownLine& shown : c->shownLines)
+        if (shown.index == index) {
+            const int x = (shown.left + shown.right) / 2, y = (shown.top + shown.bottom) / 2;
+            LogLine(("Click on " + name + " at " + std::to_string(x) + " " + std::to_string(y)).c_str());
+            QueueMouseButton(nullptr, MouseButton::Left, true, 1, x, y);
+            QueueMouseButton(nullptr, MouseButton::Left, false, 1, x, y);
+            return;
+        }
+    if (c->listRight > c->listLeft) {
+        const int x = (c->listLeft + c->listRight) / 2, y = (c->listTop + c->listBottom) / 2;
+        LogLine(("The " + name + " is not in view: the pointer is on the list at " + std::to_string(x) + " " +
+                 std::to_string(y))
+                    .c_str());
+        QueueMouseMove(nullptr, x, y);
+        return;
+    }
+    LogLine(("Script: " + name + " is not shown: the list is closed").c_str());
+}
+
 } // namespace
 
 void RegisterScriptVerbs()
@@ -181,8 +240,20 @@ void RegisterScriptVerbs()
     });
     RegisterScriptVerb("clickcontrol", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
         int window = 0, control = 0;
-        if (a.words.size() != 2 || !Number(a.words[0], window) || !Number(a.words[1], control))
-            return "clickcontrol needs a window (dialog resource) id and a control id";
+        if (a.words.size() < 2 || !Number(a.words[0], window) || !Number(a.words[1], control))
+            return "clickcontrol needs a window (dialog resource) id and a control id, then a list's line";
+        if (a.words.size() > 2) {
+            // The line's text is the rest of the line as written: it may hold blanks.
+            std::string line = a.text;
+            for (int skip = 0; skip < 2; ++skip) {
+                line = Trimmed(line);
+                const size_t blank = line.find_first_of(" \t");
+                line = blank == std::string::npos ? std::string() : line.substr(blank);
+            }
+            line = Trimmed(line);
+            step.run = [window, control, line] { ClickListLine(window, control, line); };
+            return {};
+        }
         step.run = [window, control] {
             const std::string name =
                 "control " + std::to_string(control) + " of window " + std::to_string(window);
@@ -233,6 +304,7 @@ void RegisterScriptVerbs()
                     LogLine(("Script: window " + std::to_string(window) + " shows no tree").c_str());
                     return;
                 }
+                FocusTreeOf(window);
                 // A point under the last row, where no item lies.
                 const int rows = int(tree->Rows().size()) - tree->TopRow();
                 const int y =
@@ -270,6 +342,7 @@ void RegisterScriptVerbs()
                     ("Script: no tree item '" + source + "' in window " + std::to_string(window)).c_str());
                 return;
             }
+            FocusTreeOf(window);
             int x = 0, y = 0;
             LabelPoint(*tree, item, x, y);
             if (action == "select") {

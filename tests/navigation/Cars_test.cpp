@@ -402,6 +402,34 @@ TEST_F(Cars, ACarStopsShortOfACarStandingJustPastTheEndOfItsWay)
     EXPECT_FLOAT_EQ(car->speed, 0.0f);
 }
 
+// A car parked in the lane ahead, without a way of its own: bound and standing, or never given a
+// car state at all (a car that does nothing by itself), it is in the world's car list all the same,
+// and the driving car stops short of it instead of driving through it.
+class CarsAndAParkedCar : public Cars, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CarsAndAParkedCar, TheDrivingCarStopsShortOfIt)
+{
+    CCar* car = BoundCar(5, true, {4, 0, 0});
+    ASSERT_TRUE(car->isDriving);
+    CWorldObject* parked = PlaceCar(*world, {2.5f, 0, -0.25f}, 1.5707964f, CarModel());
+    CarList.push_back(parked);
+    if (GetParam())
+        ASSERT_NE(CarOf(parked)->BindModel(parked->objectLogic, {}, false), 0);
+    SetVisibility(carObject, VIS_INSIDE);
+    SetVisibility(parked, VIS_INSIDE);
+    for (int frame = 0; frame < 400; ++frame) {
+        GameClock.gameClock += 40;
+        car->Drive(carObject);
+    }
+    const float gap = parked->position.x - car->position.x;
+    EXPECT_GE(gap, 0.4f) << "stopped at " << car->position.x; // two half lengths of the car's box
+    EXPECT_FLOAT_EQ(car->speed, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithACarStateOrNone, CarsAndAParkedCar, ::testing::Bool());
+
 TEST_F(Cars, AStandingCarBesideAWideRoadJoinsItsSideLine)
 {
     road = StraightRoad(*world, 1);

@@ -88,6 +88,32 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
     ClearWorld();
 }
 
+// A hand laid on the passer-by (his model has no attack points): the hero walks up the pavement to
+// where the passer-by stood when the order was given, and stops there.
+TEST_F(ActionBubbleRun, AHandOnThePasserByWalksTheHeroToWhereHeStood)
+{
+    const fs::path& d = *dir;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(d / "script.txt") << "16 where Passant\n"
+                                       "16 point Passant\n"
+                                       "18 down left\n"
+                                       "34 bubble middle\n"
+                                       "36 up left\n"
+                                       "88 where Hero\n";
+    ASSERT_EQ(RunGameScript(d, 90), 0) << ReadText(d / "output.txt");
+    const std::string log = ReadText(d / "log.txt");
+    EXPECT_EQ(log.find("Point "), std::string::npos) << log;
+    ASSERT_NE(log.find("Bubble middle at "), std::string::npos) << "the bubble stood open\n" << log;
+    float px = 0, py = 0, pz = 0, hx = 0, hy = 0, hz = 0;
+    const size_t stood = log.find("Where Passant at ");
+    ASSERT_NE(stood, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find(": ", stood) + 2, "%f %f %f", &px, &py, &pz), 3);
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &hx, &hy, &hz)) << log;
+    EXPECT_LT(std::hypot(hx - px, hz - pz), 0.1f) << "hero at " << hx << " " << hz;
+    EXPECT_GT(std::hypot(-0.72f - px, 0.1f - pz), 0.8f) << "a walk, not a step";
+}
+
 class HeldPressRun : public GameInstallation
 {
 };

@@ -20,9 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sampletest {
@@ -297,7 +300,7 @@ inline const char* const kFromTheDoorToTheCar =
     "1580 move 216 437         # record again\n"
     "1582 down left\n"
     "1584 up left\n"
-    "1590 move 505 110         # the gang's car\n"
+    "1590 point *hero_car      # the gang's car\n"
     "1591 down left\n"
     "1608 bubble middle\n"
     "1610 up left\n"
@@ -383,6 +386,56 @@ inline void ExpectSuccess(const std::vector<uint8_t>& results)
 inline void ExpectFailureForLackOfLoot(const std::vector<uint8_t>& results)
 {
     ExpectOutcome(results, false);
+}
+
+// A car's place as a "cars" line of the log gives it.
+struct SCarPlace
+{
+    std::string name;
+    float x, z, angle;
+};
+
+// The cars as the "cars" lines of the log that were written at that game time give them.
+inline std::vector<SCarPlace> CarsAt(const std::string& log, int ms)
+{
+    std::vector<SCarPlace> cars;
+    const std::string time = " at " + std::to_string(ms) + " ms: ";
+    for (size_t at = log.find("\nCar "); at != std::string::npos; at = log.find("\nCar ", at + 1)) {
+        const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+        const size_t mark = line.find(time);
+        float x = 0, y = 0, z = 0, angle = 0;
+        if (mark != std::string::npos &&
+            std::sscanf(line.c_str() + mark + time.size(), "%f %f %f angle %f", &x, &y, &z, &angle) == 4)
+            cars.push_back({line.substr(4, mark - 4), x, z, angle});
+    }
+    return cars;
+}
+
+inline std::string CarLines(const std::vector<SCarPlace>& cars)
+{
+    std::string lines;
+    for (const SCarPlace& c : cars)
+        lines += c.name + " " + std::to_string(c.x) + " " + std::to_string(c.z) + "\n";
+    return lines;
+}
+
+// Every two cars stand apart: their bodies, 0.3 wide and 0.9 long along the way they face, do not
+// meet. A car faces along the road (yaw 0 or pi) or across it.
+inline void ExpectNoCarsInsideEachOther(const std::vector<SCarPlace>& cars, const std::string& when)
+{
+    auto halves = [](const SCarPlace& c) {
+        const bool along = std::abs(std::cos(c.angle)) > 0.7f;
+        return std::pair<float, float>(along ? 0.15f : 0.45f, along ? 0.45f : 0.15f);
+    };
+    for (size_t i = 0; i < cars.size(); ++i)
+        for (size_t j = i + 1; j < cars.size(); ++j) {
+            const auto [ix, iz] = halves(cars[i]);
+            const auto [jx, jz] = halves(cars[j]);
+            EXPECT_TRUE(std::abs(cars[i].x - cars[j].x) >= ix + jx - 0.005f ||
+                        std::abs(cars[i].z - cars[j].z) >= iz + jz - 0.005f)
+                << when << ": " << cars[i].name << " (" << cars[i].x << " " << cars[i].z << ") and "
+                << cars[j].name << " (" << cars[j].x << " " << cars[j].z << ") stand inside each other";
+        }
 }
 
 } // namespace sampletest

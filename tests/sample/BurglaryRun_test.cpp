@@ -334,7 +334,7 @@ using namespace sampletest;
         return ::testing::AssertionFailure() << "the gang does not carry the jewellery";
     // The saved game keeps neither the vehicle mode nor the hidden hero: he is placed beside the
     // car, at the attack point he got in from.
-    const CVector carAt(-0.33f, 0.0f, 1.7f); // where planning put it
+    const CVector carAt(-0.33f, 0.0f, 0.9f); // the gang's car by the kerb
     if (std::hypot(hero->position.x - carAt.x, hero->position.z - carAt.z) > 0.35f)
         return ::testing::AssertionFailure() << "the hero is not at the car (flags " << int(hero->flags)
                                              << ", at " << hero->position.x << " " << hero->position.z << ")";

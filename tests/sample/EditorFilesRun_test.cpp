@@ -378,7 +378,7 @@ TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFlo
                                "14 tree 183 select wa_side\\inner\n"
                                "14 tree 183 rclick wa_side\\inner\n"
                                "15 command 32938                     # Inside\n"
-                               "16 key F4 press                      # back to the world\n"
+                               "16 command 32807                     # Perspective View: back to the world\n"
                                "17 tree 198 rclick unnamed\\Haus_A\n"
                                "18 dialog 370 wait\n"
                                "18 command 32894                     # New Group...\n"
@@ -586,7 +586,7 @@ TEST(EditorFilesRun, TheModelTreeTipDescribesAMeshWithItsTexture)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string script = "2 command 32784                      # View Model-List\n"
                                "3 tree 190 select Models\\Furniture\\Stuhl\n"
-                               "4 key F6 press                       # Model View\n"
+                               "4 command 32809                      # Model View\n"
                                "5 command 32778                      # View Model-Tree\n"
                                "6 tree 183 select Stuhl\\Stuhl\n"
                                "7 move 70 69\n"

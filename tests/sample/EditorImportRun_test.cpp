@@ -68,12 +68,12 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::ofstream(dir / "lamp.ma", std::ios::binary) << kMayaScene;
     std::ofstream(dir / "crate.x", std::ios::binary) << kXFile;
-    std::ofstream(dir / "script.txt") << "3 dialog 1536 ok 1152=lamp.ma\n"
-                                         "3 command 32777                 # Import Model...\n"
-                                         "5 dialog 1536 ok 1152=crate.x\n"
-                                         "5 command 32777                 # Import Model...\n"
-                                         "7 command 32825                 # Save World\n"
-                                         "10 command 32771                # Exit\n";
+    // Each file's name typed into Import Model's file dialog.
+    std::ofstream(dir / "script.txt")
+        << TypedFileName(3, 1536, "command 32777   # Import Model...", "lamp.ma") +
+               TypedFileName(8, 1536, "command 32777", "crate.x") +
+               "13 command 32825                # Save World\n"
+               "16 command 32771                # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;

@@ -77,22 +77,23 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
     const fs::path dir = TempFolder("editor_run");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::remove_all(dir / "config");
-    std::ofstream(dir / "script.txt") << "2 dialog 1537 ok 1152=town.txt   # the file dialog's answer\n"
-                                         "3 command 32793                   # Save World As...\n"
-                                         "5 command 32837                   # View World-Tree\n"
-                                         "6 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-                                         "7 windows\n"
-                                         "8 down left 100 30                # the World Tree's caption\n"
-                                         "9 move 150 60\n"
-                                         "10 move 200 90\n"
-                                         "11 up left 200 90\n"
-                                         "12 down left 356 450              # its lower right corner\n"
-                                         "13 move 316 460\n"
-                                         "14 move 276 470\n"
-                                         "15 up left 276 470\n"
-                                         "16 windows\n"
-                                         "17 resize 800 600\n"
-                                         "18 command 32771                  # Exit\n";
+    // The new name typed into the file dialog.
+    std::ofstream(dir / "script.txt")
+        << TypedFileName(3, 1537, "command 32793   # Save World As...", "town.txt") +
+               "8 command 32837                   # View World-Tree\n"
+               "9 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+               "10 windows\n"
+               "11 down left 100 30                # the World Tree's caption\n"
+               "12 move 150 60\n"
+               "13 move 200 90\n"
+               "14 up left 200 90\n"
+               "15 down left 356 450              # its lower right corner\n"
+               "16 move 316 460\n"
+               "17 move 276 470\n"
+               "18 up left 276 470\n"
+               "19 windows\n"
+               "20 resize 800 600\n"
+               "21 command 32771                  # Exit\n";
     int rc = RunEditor(dir);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -463,19 +464,14 @@ void WriteTerrainInputs(const fs::path& dir)
 }
 
 // The script lines that make the terrain "Hill" under the world's root (its name typed) and
-// give it the heightmap MAP and the rule file RULES, frames 3 to 13.
+// give it the heightmap MAP and the rule file RULES, their names typed into the file dialogs
+// that Terrain Properties' Browse buttons open, frames 3 to 25. Terrain Properties has the
+// keys afterwards.
 std::string NewTerrainScript(const std::string& map, const std::string& rules)
 {
-    return NewTerrainNamedHill() +
-           "11 tree 198 dblclick unnamed\\Hill\\Hill\n"
-           "12 dialog 1536 ok 1152=" +
-           map +
-           "\n"
-           "12 control 432 1324                  # Browse... the heightmap\n"
-           "13 dialog 1536 ok 1152=" +
-           rules +
-           "\n"
-           "13 control 432 1325                  # Browse... the rule file\n";
+    return NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+           TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
+           TypedFileName(20, 1536, "clickcontrol 432 1325   # Browse... the rule file", rules, 3);
 }
 
 // "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
@@ -492,15 +488,23 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              NewTerrainScript(map, rules) +
-                                 "14 key ESCAPE press                  # no selection drawn over the view\n"
-                                 "14 control 432 1327                  # Recalc\n"
-                                 "16 command 32825                     # Save World\n"
-                                 "18 command 32771                     # Exit\n",
-                             40, "VAREK_SNAPSHOTS=3,15");
+                                 // Right after the file dialog: Esc ends Terrain Properties, and
+                                 // the next one reaches the view (no selection drawn over it).
+                                 "27 key ESCAPE press\n"
+                                 "27 control 432 1327                  # Recalc\n"
+                                 "28 key ESCAPE press\n"
+                                 "29 windows\n"
+                                 "31 command 32825                     # Save World\n"
+                                 "33 command 32771                     # Exit\n",
+                             40, "VAREK_SNAPSHOTS=3,30");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Window 432 \"Terrain Properties\" at 260 20 size 300 x 430 hidden"),
+              std::string::npos)
+        << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
     // Where the families meet, transition textures were made.
@@ -515,7 +519,18 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     // Before the recalculation the terrain has no mesh; afterwards the editor draws it.
     // Beside the World Tree, whose folder icons share the terrain's yellow.
     EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour, 160), 50);
-    EXPECT_GT(CountFilePixels(dir / "snapshot00015.bmp", TerrainColour, 160), 1000);
+    EXPECT_GT(CountFilePixels(dir / "snapshot00030.bmp", TerrainColour, 160), 1000);
+    // The view took the second Esc: nothing is selected, so no row of the World Tree has the
+    // grey back of a selected object's row.
+    const std::vector<uint8_t> after = ReadBytes(dir / "snapshot00030.bmp");
+    int selectedBack = 0;
+    for (int y = 40; y < 240; ++y)
+        for (int x = 20; x < 240; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            selectedBack += BmpPixel(after, x, y, &w, &h, &rgb) && rgb == 0xD4D0C8;
+        }
+    EXPECT_EQ(selectedBack, 0);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     // The game writes nothing when it loads a world: what the editor did not leave it blends
@@ -542,13 +557,13 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
-                  NewTerrainScript(map, rules) + "14 control 432 1327                  # Recalc\n"
-                                                 "15 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "16 control 432 1327                  # Recalc again\n"
-                                                 "17 tree 198 select unnamed\\Hill\\generated\\Baum\n"
-                                                 "18 command 32825                     # Save World\n"
-                                                 "19 command 32771                     # Exit\n",
-                  24);
+                  NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                 "28 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "29 control 432 1327                  # Recalc again\n"
+                                                 "30 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "31 command 32825                     # Save World\n"
+                                                 "32 command 32771                     # Exit\n",
+                  37);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -776,37 +791,39 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
     std::error_code ec;
     JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
     ASSERT_FALSE(ec) << ec.message();
-    std::ofstream(dir / "script.txt")
-        << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-           "5 command 32977                      # View Object-Properties\n"
-           "6 control 340 1110                   # Show Main-Task-List\n"
-           "7 dialog 344 ok 1119=#3              # a Door task, chosen from the list\n"
-           "8 tree 339 rclick\n"
-           "9 command 32958                      # Add Task...\n"
-           // Its start time typed into Edit Task: 01:02:03.4.
-           "11 tree 339 rclick Door\n"
-           "11 dialog 344 wait\n"
-           "11 command 32960                     # Edit Task...\n"
-           "12 clickcontrol 344 1128             # Start Time\n"
-           "14 clickcontrol 344 1117             # Hour: 0\n"
-           "15 key BACK press\n"
-           "16 char 1\n"
-           "17 clickcontrol 344 1118             # Min: 0\n"
-           "18 key BACK press\n"
-           "19 char 2\n"
-           "20 clickcontrol 344 1120             # Sec: 0\n"
-           "21 key BACK press\n"
-           "22 char 3.4\n"
-           "23 key RETURN press\n"
-           "25 tree 343 rclick\n"
-           "26 command 32962                     # Add Dependency...\n"
-           "27 control 347 1295                  # States\n"
-           "27 control 347 1296                  # Open: cleared\n"
-           "27 control 347 1296                  # Open: set\n"
-           "28 control 347 1                     # OK\n"
-           "30 command 32825                     # Save World\n"
-           "32 command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "7 tree 339 rclick\n"
+                                         "7 dialog 344 wait\n"
+                                         "7 command 32958                      # Add Task...\n" +
+                                             // A Door task, chosen from the Tactic list.
+                                             ChosenFromList(8, 344, 1119, "Door") +
+                                             "13 clickcontrol 344 1                 # OK\n"
+                                             // Its start time typed into Edit Task: 01:02:03.4.
+                                             "16 tree 339 rclick Door\n"
+                                             "16 dialog 344 wait\n"
+                                             "16 command 32960                     # Edit Task...\n"
+                                             "17 clickcontrol 344 1128             # Start Time\n"
+                                             "19 clickcontrol 344 1117             # Hour: 0\n"
+                                             "20 key BACK press\n"
+                                             "21 char 1\n"
+                                             "22 clickcontrol 344 1118             # Min: 0\n"
+                                             "23 key BACK press\n"
+                                             "24 char 2\n"
+                                             "25 clickcontrol 344 1120             # Sec: 0\n"
+                                             "26 key BACK press\n"
+                                             "27 char 3.4\n"
+                                             "28 key RETURN press\n"
+                                             "30 tree 343 rclick\n"
+                                             "31 command 32962                     # Add Dependency...\n"
+                                             "32 control 347 1295                  # States\n"
+                                             "32 control 347 1296                  # Open: cleared\n"
+                                             "32 control 347 1296                  # Open: set\n"
+                                             "33 control 347 1                     # OK\n"
+                                             "35 command 32825                     # Save World\n"
+                                             "37 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -880,11 +897,10 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
            "13 tree 190 select Models\\Furniture\\Stuhl\n"
            "14 command 32996                     # Edit AttackPoints...\n"
            "15 control 400 1271                  # Add: the chair gets a point\n"
-           "16 answer ok                         # Load World asks\n"
-           "16 dialog 1536 ok 1152=other.wld\n"
-           "16 command 32792                     # Load World...\n"
-           "17 control 400 1271                  # Add\n"
-           "18 command 32771                     # Exit\n";
+           "16 answer ok                         # Load World asks\n" +
+               TypedFileName(16, 1536, "command 32792   # Load World...", "other.wld") +
+               "21 control 400 1271                  # Add\n"
+               "22 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -962,21 +978,21 @@ TEST(EditorRun, LoadWorldRefillsTheModelAndTextureListsAndNewWorldEmptiesThem)
     const fs::path dir = TempFolder("editor_load_lists");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::copy_file(dir / "Varek.wld", dir / "other.wld");
-    std::ofstream(dir / "script.txt") << "2 command 32784                      # View Model-List\n"
-                                         "2 key F6 press                       # Model View\n"
-                                         "3 command 32796                      # View Texture-List\n"
-                                         "4 tree 190 select Models\\Street\\Baum\n"
-                                         "4 tree 193 select brick\n"
-                                         "5 dialog 1536 ok 1152=other.wld\n"
-                                         "6 answer ok                          # Load World asks\n"
-                                         "6 command 32792                      # Load World...\n"
-                                         "8 tree 190 select Models\\Street\\Baum\n"
-                                         "8 tree 193 select brick\n"
-                                         "9 answer ok\n"
-                                         "9 command 32835                      # New World\n"
-                                         "11 tree 193 select brick\n"
-                                         "11 tree 190 select Models\\Street\\Baum\n"
-                                         "12 command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt")
+        << "2 command 32784                      # View Model-List\n"
+           "2 key F6 press                       # Model View\n"
+           "3 command 32796                      # View Texture-List\n"
+           "4 tree 190 select Models\\Street\\Baum\n"
+           "4 tree 193 select brick\n"
+           "6 answer ok                          # Load World asks\n" +
+               TypedFileName(6, 1536, "command 32792   # Load World...", "other.wld") +
+               "11 tree 190 select Models\\Street\\Baum\n"
+               "11 tree 193 select brick\n"
+               "12 answer ok\n"
+               "12 command 32835                      # New World\n"
+               "14 tree 193 select brick\n"
+               "14 tree 190 select Models\\Street\\Baum\n"
+               "15 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1136,7 +1152,7 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
         .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
     const std::string script = "2 command 32784                      # View Model-List\n"
                                "3 tree 190 select Objects\\Burglary\\Tresor\n"
-                               "4 key F6 press                       # Model View\n"
+                               "4 command 32809                      # Model View\n"
                                "5 command 32778                      # View Model-Tree\n"
                                "6 tree 183 select Tresor_zu          # the safe's closed state's model\n"
                                "6 tree 183 rclick Tresor_zu\n"
@@ -1161,13 +1177,12 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "19 tree 183 select Stuhl\\Stuhl\n"
                                "19 answer ok\n"
                                "19 command 32835                     # New World: nothing to lose\n"
-                               "20 dialog 1536 ok 1152=cut.wld\n"
-                               "20 command 32792                     # Load World...\n"
-                               "22 command 32825                     # Save World: refused\n"
-                               "23 dialog 1537 ok 1152=kept.wld\n"
-                               "23 command 32793                     # Save World As...\n"
-                               "24 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 26);
+                               // The files' names typed into the file dialogs.
+                               + TypedFileName(20, 1536, "command 32792   # Load World...", "cut.wld") +
+                               "25 command 32825                     # Save World: refused\n" +
+                               TypedFileName(26, 1537, "command 32793   # Save World As...", "kept.wld") +
+                               "31 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 33);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`;
@@ -1266,10 +1281,10 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
                                          "7 snapshot lights.bmp\n"
                                          "8 command 32784                      # View Model-List\n"
                                          "9 tree 190 dblclick Objects\\Burglary\\Tresor\n"
-                                         "10 key F6 press                      # Model View\n"
+                                         "10 command 32809                     # Model View\n"
                                          "12 snapshot model.bmp\n"
                                          "13 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
-                                         "14 key F8 press                      # Object Editor\n"
+                                         "14 command 32811                     # Object Editor\n"
                                          "15 down left 100 259                 # the list's caption\n"
                                          "16 move 480 100\n"
                                          "17 up left 480 100\n"
@@ -1367,46 +1382,49 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
 {
     const fs::path dir = TempFolder("editor_attack_points");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    const std::string script = "3 command 32784                      # View Model-List\n"
-                               "4 tree 190 select Models\\Furniture\\Stuhl\n"
-                               "5 key F6 press                       # Model View\n"
-                               "6 command 32996                      # Edit AttackPoints...\n"
-                               "7 control 400 1271                   # Add\n"
-                               "8 control 400 1273                   # Mirror\n"
-                               "9 control 400 1271                   # Add\n"
-                               "10 key F4 press                      # the view stays\n"
-                               "11 command 32996                     # a second dialog does not open\n"
-                               "12 close 400\n"
-                               // The camera's target typed into Position Camera, the burglary's number into
-                               // Start Planning Mode.
-                               "13 dialog 431 wait\n"
-                               "14 key CTRL down\n"
-                               "14 key D press                       # Position Camera\n"
-                               "14 key CTRL up\n"
-                               "16 clickcontrol 431 1189             # X: 0\n"
-                               "17 key BACK press\n"
-                               "18 char 10\n"
-                               "19 clickcontrol 431 1190             # Y: 0\n"
-                               "20 key BACK press\n"
-                               "21 char 2\n"
-                               "22 clickcontrol 431 1191             # Z: 0\n"
-                               "23 key BACK press\n"
-                               "24 char -5\n"
-                               "25 key RETURN press\n"
-                               "27 key F7 press                      # Model Ground View\n"
-                               "28 command 32778                     # View Model-Tree\n"
-                               "29 tree 183 select Stuhl\\Stuhl\n"
-                               "29 snapshot shape_before.bmp\n"
-                               "30 click left 307 207                # a vertex of the chair's back\n"
-                               "30 snapshot shape_after.bmp\n"
-                               "31 command 32825                     # Save World\n"
-                               "32 dialog 434 wait\n"
-                               "32 key F10 press                     # Start Planning Mode\n"
-                               "34 clickcontrol 434 1164             # Burglary Number: 0\n"
-                               "35 key BACK press\n"
-                               "36 char 2\n"
-                               "37 key RETURN press                  # the burglary to plan\n"
-                               "40 command 32771                     # Exit\n";
+    const std::string script =
+        "3 command 32784                      # View Model-List\n"
+        "4 tree 190 select Models\\Furniture\\Stuhl\n"
+        "5 command 32809                      # Model View\n"
+        // The Model List had the keys: a click beside the chair gives them to the view.
+        "5 click right 560 100\n"
+        "6 command 32996                      # Edit AttackPoints...\n"
+        "7 control 400 1271                   # Add\n"
+        "8 control 400 1273                   # Mirror\n"
+        "9 control 400 1271                   # Add\n"
+        "10 key F4 press                      # the view stays\n"
+        "11 command 32996                     # a second dialog does not open\n"
+        "12 close 400\n"
+        // The camera's target typed into Position Camera, the burglary's number into
+        // Start Planning Mode.
+        "13 dialog 431 wait\n"
+        "14 key CTRL down\n"
+        "14 key D press                       # Position Camera\n"
+        "14 key CTRL up\n"
+        "16 clickcontrol 431 1189             # X: 0\n"
+        "17 key BACK press\n"
+        "18 char 10\n"
+        "19 clickcontrol 431 1190             # Y: 0\n"
+        "20 key BACK press\n"
+        "21 char 2\n"
+        "22 clickcontrol 431 1191             # Z: 0\n"
+        "23 key BACK press\n"
+        "24 char -5\n"
+        "25 key RETURN press\n"
+        "27 key F7 press                      # Model Ground View\n"
+        "28 command 32778                     # View Model-Tree\n"
+        "29 tree 183 select Stuhl\\Stuhl\n"
+        "29 snapshot shape_before.bmp\n"
+        "30 click left 307 207                # a vertex of the chair's back\n"
+        "30 snapshot shape_after.bmp\n"
+        "31 command 32825                     # Save World\n"
+        "32 dialog 434 wait\n"
+        "32 key F10 press                     # Start Planning Mode\n"
+        "34 clickcontrol 434 1164             # Burglary Number: 0\n"
+        "35 key BACK press\n"
+        "36 char 2\n"
+        "37 key RETURN press                  # the burglary to plan\n"
+        "40 command 32771                     # Exit\n";
     const int rc = RunEditor(dir, script, 45);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1528,34 +1546,37 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "63 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
         "64 command 32977                     # View Object-Properties\n"
         "65 control 340 1110                  # Show Main-Task-List\n"
-        "66 dialog 344 ok 1119=#3             # a Door task, chosen from the list\n"
-        "67 tree 339 rclick\n"
-        "68 command 32958                     # Add Task...\n"
+        "66 tree 339 rclick\n"
+        "66 dialog 344 wait\n"
+        "66 command 32958                      # Add Task...\n" +
+        // A Door task, chosen from the Tactic list.
+        ChosenFromList(67, 344, 1119, "Door") +
+        "72 clickcontrol 344 1                 # OK\n"
         // Its start time typed into Edit Task: 01:02:03.4.
-        "70 tree 339 rclick Door\n"
-        "70 dialog 344 wait\n"
-        "70 command 32960                     # Edit Task...\n"
-        "71 clickcontrol 344 1128             # Start Time\n"
-        "73 clickcontrol 344 1117             # Hour: 0\n"
-        "74 key BACK press\n"
-        "75 char 1\n"
-        "76 clickcontrol 344 1118             # Min: 0\n"
-        "77 key BACK press\n"
-        "78 char 2\n"
-        "79 clickcontrol 344 1120             # Sec: 0\n"
-        "80 key BACK press\n"
-        "81 char 3.4\n"
-        "82 key RETURN press\n"
-        "84 tree 343 rclick\n"
-        "85 command 32962                     # Add Dependency...\n"
-        "86 control 347 1295                  # States\n"
-        "86 control 347 1296                  # Open\n"
-        "87 control 347 1                     # OK\n"
-        "88 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
-        "89 command 32818                     # Delete\n"
-        "90 command 32825                     # Save World\n"
-        "92 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 97);
+        "75 tree 339 rclick Door\n"
+        "75 dialog 344 wait\n"
+        "75 command 32960                     # Edit Task...\n"
+        "76 clickcontrol 344 1128             # Start Time\n"
+        "78 clickcontrol 344 1117             # Hour: 0\n"
+        "79 key BACK press\n"
+        "80 char 1\n"
+        "81 clickcontrol 344 1118             # Min: 0\n"
+        "82 key BACK press\n"
+        "83 char 2\n"
+        "84 clickcontrol 344 1120             # Sec: 0\n"
+        "85 key BACK press\n"
+        "86 char 3.4\n"
+        "87 key RETURN press\n"
+        "89 tree 343 rclick\n"
+        "90 command 32962                     # Add Dependency...\n"
+        "91 control 347 1295                  # States\n"
+        "91 control 347 1296                  # Open\n"
+        "92 control 347 1                     # OK\n"
+        "93 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+        "94 command 32818                     # Delete\n"
+        "95 command 32825                     # Save World\n"
+        "97 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 102);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

@@ -44,141 +44,104 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
     const fs::path dir = TempFolder("editor_task_parameters");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string at = "00:00.00,0  ";
-    std::ofstream(dir / "script.txt")
-        << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-           "5 command 32977                      # View Object-Properties\n"
-           "6 control 340 1110                   # Show Main-Task-List\n"
-           // Each task is timed at the start, so that its line names it.
-           "7 tree 339 rclick\n"
-           "7 dialog 344 ok 1119=#0 1128=1       # SetFlag\n"
-           "7 command 32958                      # Add Task...\n"
-           "8 tree 339 rclick\n"
-           "8 dialog 344 ok 1119=#2 1128=1       # PlayAction\n"
-           "8 command 32958\n"
-           "9 tree 339 rclick\n"
-           "9 dialog 344 ok 1119=#5 1128=1       # AddInventoryItem\n"
-           "9 command 32958\n"
-           "10 tree 339 rclick\n"
-           "10 dialog 344 ok 1119=#13 1128=1     # Hide\n"
-           "10 command 32958\n"
-           "11 tree 339 rclick\n"
-           "11 dialog 344 ok 1119=#15 1128=1     # Say\n"
-           "11 command 32958\n"
-           "12 tree 339 rclick\n"
-           "12 dialog 344 ok 1119=#16 1128=1     # Wait\n"
-           "12 command 32958\n"
-           "13 tree 339 rclick\n"
-           "13 dialog 344 ok 1119=#19 1128=1     # GenerateActionCode\n"
-           "13 command 32958\n"
-           "14 tree 339 rclick\n"
-           "14 dialog 344 ok 1119=#23 1128=1     # BurglaryTarget\n"
-           "14 command 32958\n"
-           "15 tree 339 rclick\n"
-           "15 dialog 344 ok 1119=#30 1128=1     # PlaySound\n"
-           "15 command 32958\n"
-           "16 tree 339 rclick\n"
-           "16 dialog 344 ok 1119=#21 1128=1     # DoNothing\n"
-           "16 command 32958\n"
-           // A flag typed.
-           "17 dialog 359 wait\n"
-           "17 tree 339 select "
-        << at
-        << "SetFlag\\Flag = 0\n"
-           "17 tree 339 dblclick "
-        << at
-        << "SetFlag\\Flag = 0\n"
-           "18 clickcontrol 359 1162\n"
-           "19 key BACK press\n"
-           "20 char 5\n"
-           "21 clickcontrol 359 1\n"
-           // An action, an inventory item, a text and a sound, each the first of its list.
-           "22 dialog 357 ok 1161=#0\n"
-           "22 tree 339 select "
-        << at
-        << "PlayAction\\ActionName = undefined\n"
-           "22 tree 339 dblclick "
-        << at
-        << "PlayAction\\ActionName = undefined\n"
-           "23 dialog 364 ok 1147=#0\n"
-           "23 tree 339 select "
-        << at
-        << "AddInventoryItem\\InvItem = undefined\n"
-           "23 tree 339 dblclick "
-        << at
-        << "AddInventoryItem\\InvItem = undefined\n"
-           "24 dialog 553 ok 1372=#0\n"
-           "24 tree 339 select "
-        << at
-        << "Say\\Textid = undefined\n"
-           "24 tree 339 dblclick "
-        << at
-        << "Say\\Textid = undefined\n"
-           "25 dialog 551 ok 1365=#0\n"
-           "25 tree 339 select "
-        << at
-        << "PlaySound\\sound id = undefined\n"
-           "25 tree 339 dblclick "
-        << at
-        << "PlaySound\\sound id = undefined\n"
-           // A delay typed.
-           "30 dialog 361 wait\n"
-           "30 tree 339 select "
-        << at
-        << "Wait\\Delay = 0\n"
-           "30 tree 339 dblclick "
-        << at
-        << "Wait\\Delay = 0\n"
-           "31 clickcontrol 361 1164\n"
-           "32 key BACK press\n"
-           "33 char 1500\n"
-           "34 clickcontrol 361 1\n"
-           // A time typed into hours and minutes.
-           "39 dialog 363 wait\n"
-           "39 tree 339 select "
-        << at
-        << "BurglaryTarget\\Par-Time = 00:00\n"
-           "39 tree 339 dblclick "
-        << at
-        << "BurglaryTarget\\Par-Time = 00:00\n"
-           "40 clickcontrol 363 1117\n"
-           "41 key BACK press\n"
-           "42 char 2\n"
-           "43 clickcontrol 363 1118\n"
-           "44 key BACK press\n"
-           "45 char 45\n"
-           "46 clickcontrol 363 1\n"
-           // A radius typed and given with Return, which ends the window as OK does.
-           "49 dialog 362 wait\n"
-           "49 tree 339 select "
-        << at
-        << "BurglaryTarget\\Radius = 1.00\n"
-           "49 tree 339 dblclick "
-        << at
-        << "BurglaryTarget\\Radius = 1.00\n"
-           "50 clickcontrol 362 1165\n"
-           "51 key BACK press\n"
-           "52 key BACK press\n"
-           "53 key BACK press\n"
-           "54 key BACK press\n"
-           "55 char 2.5\n"
-           "56 key RETURN press\n"
-           // Edit Task makes the SetFlag task critical; the DoNothing task is deleted.
-           "60 tree 339 rclick "
-        << at
-        << "SetFlag\n"
-           "60 dialog 344 wait\n"
-           "60 command 32960                     # Edit Task...\n"
-           "61 clickcontrol 344 1109             # Critical\n"
-           "63 clickcontrol 344 1                # OK\n"
-           "66 tree 339 rclick "
-        << at
-        << "DoNothing\n"
-           "66 answer ok\n"
-           "66 command 32959                     # Delete Task\n"
-           "68 command 32825                     # Save World\n"
-           "70 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 72);
+    std::string script = "3 command 32837                      # View World-Tree\n"
+                         "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                         "5 command 32977                      # View Object-Properties\n"
+                         "6 control 340 1110                   # Show Main-Task-List\n";
+    int f = 7;
+    auto add = [&](int frame, const std::string& text) {
+        script += std::to_string(frame) + " " + text + "\n";
+    };
+    // Each task's type chosen from Edit Task's Tactic list (the lower lines scrolled to with the
+    // wheel), and each timed at the start (Start Time ticked), so that its line names it.
+    const struct
+    {
+        const char* type;
+        int notches;
+    } tasks[] = {{"SetFlag", 0},   {"PlayAction", 0}, {"AddInventoryItem", 0},   {"Hide", 2},
+                 {"Say", 3},       {"Wait", 3},       {"GenerateActionCode", 4}, {"BurglaryTarget", 5},
+                 {"PlaySound", 7}, {"DoNothing", 4}};
+    for (const auto& task : tasks) {
+        add(f, "tree 339 rclick");
+        add(f, "dialog 344 wait");
+        add(f, "command 32958                      # Add Task...");
+        script += ChosenFromList(f + 1, 344, 1119, task.type, task.notches);
+        const int chosen = f + 1 + (task.notches ? 5 : 3);
+        add(chosen + 2, "clickcontrol 344 1128             # Start Time");
+        add(chosen + 4, "clickcontrol 344 1                # OK");
+        f = chosen + 7;
+    }
+    // A flag typed.
+    add(f, "dialog 359 wait");
+    add(f, "tree 339 select " + at + "SetFlag\\Flag = 0");
+    add(f, "tree 339 dblclick " + at + "SetFlag\\Flag = 0");
+    add(f + 1, "clickcontrol 359 1162");
+    add(f + 2, "key BACK press");
+    add(f + 3, "char 5");
+    add(f + 4, "clickcontrol 359 1");
+    f += 6;
+    // An action, an inventory item, a text and a sound, each the first line of its list.
+    const struct
+    {
+        int window, list;
+        const char* line;
+        const char* value;
+    } lists[] = {{357, 1161, "PlayAction\\ActionName = undefined", "CLOSED"},
+                 {364, 1147, "AddInventoryItem\\InvItem = undefined", "Schmuck"},
+                 {553, 1372, "Say\\Textid = undefined", "ALARM_ALARMSYSTEM"},
+                 {551, 1365, "PlaySound\\sound id = undefined", "ALARM_SIREN"}};
+    for (const auto& parameter : lists) {
+        add(f, "dialog " + std::to_string(parameter.window) + " wait");
+        add(f, "tree 339 select " + at + parameter.line);
+        add(f, "tree 339 dblclick " + at + parameter.line);
+        script += ChosenFromList(f + 1, parameter.window, parameter.list, parameter.value);
+        add(f + 6, "clickcontrol " + std::to_string(parameter.window) + " 1   # OK");
+        f += 8;
+    }
+    // A delay typed.
+    add(f, "dialog 361 wait");
+    add(f, "tree 339 select " + at + "Wait\\Delay = 0");
+    add(f, "tree 339 dblclick " + at + "Wait\\Delay = 0");
+    add(f + 1, "clickcontrol 361 1164");
+    add(f + 2, "key BACK press");
+    add(f + 3, "char 1500");
+    add(f + 4, "clickcontrol 361 1");
+    f += 9;
+    // A time typed into hours and minutes.
+    add(f, "dialog 363 wait");
+    add(f, "tree 339 select " + at + "BurglaryTarget\\Par-Time = 00:00");
+    add(f, "tree 339 dblclick " + at + "BurglaryTarget\\Par-Time = 00:00");
+    add(f + 1, "clickcontrol 363 1117");
+    add(f + 2, "key BACK press");
+    add(f + 3, "char 2");
+    add(f + 4, "clickcontrol 363 1118");
+    add(f + 5, "key BACK press");
+    add(f + 6, "char 45");
+    add(f + 7, "clickcontrol 363 1");
+    f += 10;
+    // A radius typed and given with Return, which ends the window as OK does.
+    add(f, "dialog 362 wait");
+    add(f, "tree 339 select " + at + "BurglaryTarget\\Radius = 1.00");
+    add(f, "tree 339 dblclick " + at + "BurglaryTarget\\Radius = 1.00");
+    add(f + 1, "clickcontrol 362 1165");
+    for (int back = 2; back < 6; ++back)
+        add(f + back, "key BACK press");
+    add(f + 6, "char 2.5");
+    add(f + 7, "key RETURN press");
+    f += 11;
+    // Edit Task makes the SetFlag task critical; the DoNothing task is deleted.
+    add(f, "tree 339 rclick " + at + "SetFlag");
+    add(f, "dialog 344 wait");
+    add(f, "command 32960                     # Edit Task...");
+    add(f + 1, "clickcontrol 344 1109             # Critical");
+    add(f + 3, "clickcontrol 344 1                # OK");
+    add(f + 6, "tree 339 rclick " + at + "DoNothing");
+    add(f + 6, "answer ok");
+    add(f + 6, "command 32959                     # Delete Task");
+    add(f + 8, "command 32825                     # Save World");
+    add(f + 10, "command 32771                     # Exit");
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditorFor(dir, f + 12);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -197,6 +160,14 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
     EXPECT_NE(TaskLines(door, "BurglaryTarget").find("Par-Time = 02:45"), std::string::npos) << door;
     EXPECT_NE(TaskLines(door, "BurglaryTarget").find("Radius = 2.50"), std::string::npos) << door;
     EXPECT_EQ(door.find("\"DoNothing\""), std::string::npos) << door;
+    // Each type chosen from the list is there, and each parameter holds the line chosen.
+    for (const auto& task : tasks)
+        if (std::string(task.type) != "DoNothing")
+            EXPECT_FALSE(TaskLines(door, task.type).empty()) << task.type << "\n" << door;
+    EXPECT_NE(TaskLines(door, "PlayAction").find("ActionName = CLOSED"), std::string::npos) << door;
+    EXPECT_NE(TaskLines(door, "AddInventoryItem").find("InvItem = Schmuck"), std::string::npos) << door;
+    EXPECT_NE(TaskLines(door, "Say").find("Textid = ALARM_ALARMSYSTEM"), std::string::npos) << door;
+    EXPECT_NE(TaskLines(door, "PlaySound").find("sound id = ALARM_SIREN"), std::string::npos) << door;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -215,41 +186,37 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
     const fs::path dir = TempFolder("editor_model_list_roads");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string model = (dir / "Stuhl.tmf").string();
-    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
-                                         "4 tree 190 rclick Models\\Furniture\\Stuhl\n"
-                                         "4 dialog 1537 ok 1152="
-                                      << model
-                                      << "\n"
-                                         "4 command 32782                      # Save Model...\n"
-                                         "6 tree 190 rclick Models\\Furniture\\Tisch\n"
-                                         "6 dialog 1536 ok 1152="
-                                      << model
-                                      << "\n"
-                                         "6 command 32803                      # Replace Model...\n"
-                                         "8 tree 190 rclick Models\\Furniture\\Stuhl\n"
-                                         "8 command 32875                      # Copy Model\n"
-                                         "9 tree 190 rclick Objects\n"
-                                         "9 dialog 371 wait\n"
-                                         "9 command 32900                      # New Object...\n"
-                                         "10 clickcontrol 371 1175\n"
-                                         "11 char Kiste\n"
-                                         "12 clickcontrol 371 1\n"
-                                         "19 tree 190 rclick Models\n"
-                                         "19 answer ok\n"
-                                         "19 command 32927                     # Delete Unused Models\n"
-                                         "20 tree 190 rclick Objects\n"
-                                         "20 answer ok\n"
-                                         "20 command 33008                     # Delete Unused Objects\n"
-                                         "22 command 32809                     # Model View\n"
-                                         "22 command 32838                     # View Texture-Manager\n"
-                                         "23 control 202 32843                 # New Texture-Page\n"
-                                         "24 control 202 32844                 # Delete Texture-Page\n"
-                                         "25 control 202 32843                 # New Texture-Page\n"
-                                         "26 answer ok\n"
-                                         "26 control 202 32976                 # Delete Unused Pages\n"
-                                         "28 command 32825                     # Save World\n"
-                                         "30 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 32);
+    // The model file's name typed into the file dialogs of Save Model and Replace Model.
+    std::ofstream(dir / "script.txt")
+        << "3 command 32784                      # View Model-List\n"
+           "4 tree 190 rclick Models\\Furniture\\Stuhl\n" +
+               TypedFileName(4, 1537, "command 32782   # Save Model...", model) +
+               "9 tree 190 rclick Models\\Furniture\\Tisch\n" +
+               TypedFileName(9, 1536, "command 32803   # Replace Model...", model) +
+               "14 tree 190 rclick Models\\Furniture\\Stuhl\n"
+               "14 command 32875                      # Copy Model\n"
+               "15 tree 190 rclick Objects\n"
+               "15 dialog 371 wait\n"
+               "15 command 32900                      # New Object...\n"
+               "16 clickcontrol 371 1175\n"
+               "17 char Kiste\n"
+               "18 clickcontrol 371 1\n"
+               "25 tree 190 rclick Models\n"
+               "25 answer ok\n"
+               "25 command 32927                     # Delete Unused Models\n"
+               "26 tree 190 rclick Objects\n"
+               "26 answer ok\n"
+               "26 command 33008                     # Delete Unused Objects\n"
+               "28 command 32809                     # Model View\n"
+               "28 command 32838                     # View Texture-Manager\n"
+               "29 control 202 32843                 # New Texture-Page\n"
+               "30 control 202 32844                 # Delete Texture-Page\n"
+               "31 control 202 32843                 # New Texture-Page\n"
+               "32 answer ok\n"
+               "32 control 202 32976                 # Delete Unused Pages\n"
+               "34 command 32825                     # Save World\n"
+               "36 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 38);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -264,6 +231,69 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
 
     const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(world.find("Kiste"), std::string::npos) << world;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The chair's material given a blend mode in the Material Manager, chosen from the drop-down
+// list by clicks: "Additive" adds the chair onto what lies behind it, brighter than the opaque
+// chair; the saved world, loaded again, draws it so; "Alpha-Tested" draws it solid again.
+TEST(EditorToolRoadsRun, ABlendModeChosenInTheMaterialManagerIsDrawnAndSavedWithTheModel)
+{
+    const fs::path dir = TempFolder("editor_blend_mode");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // The list opens under the field; its rows follow each other 17 pixels apart, and a row
+    // takes a click once the list has been drawn.
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "4 tree 190 select Models\\Furniture\\Stuhl\n"
+                                         "5 key F6 press                       # Model View\n"
+                                         "6 command 32778                      # View Model-Tree\n"
+                                         "7 tree 183 select Stuhl\\Stuhl\n"
+                                         "8 command 32885                      # View Material-Manager\n"
+                                         "9 move 450 240\n"
+                                         "9 wheel 4\n"
+                                         "11 snapshot opaque.bmp\n"
+                                         "12 clickcontrol 205 1068             # Blend Mode\n"
+                                         "15 click left 160 230                # Additive\n"
+                                         "17 move 450 240\n"
+                                         "18 snapshot additive.bmp\n"
+                                         "19 command 32825                     # Save World\n"
+                                         "20 answer ok\n"
+                                         "20 dialog 1536 ok 1152=Varek.wld\n"
+                                         "20 command 32792                     # Load World...\n"
+                                         "22 tree 190 select Models\\Furniture\\Stuhl\n"
+                                         "23 key F6 press                      # Model View\n"
+                                         "24 tree 183 select Stuhl\\Stuhl\n"
+                                         "25 snapshot reloaded.bmp\n"
+                                         "26 clickcontrol 205 1068\n"
+                                         "29 click left 160 264                # Alpha-Tested\n"
+                                         "31 move 450 240\n"
+                                         "32 snapshot tested.bmp\n"
+                                         "33 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 35);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Saving '"), std::string::npos) << log;
+    // The chair stands in the middle of the view, right of the tool windows.
+    constexpr int x0 = 280, y0 = 170, x1 = 360, y1 = 310;
+    const std::vector<uint8_t> opaque = ReadBytes(dir / "opaque.bmp"),
+                               added = ReadBytes(dir / "additive.bmp"),
+                               reloaded = ReadBytes(dir / "reloaded.bmp"),
+                               tested = ReadBytes(dir / "tested.bmp");
+    const auto light = [](const std::vector<uint8_t>& bmp) {
+        const SRegion m = Mean(bmp, x0, y0, x1, y1);
+        return m.r + m.g + m.b;
+    };
+    EXPECT_GT(light(opaque), 60.0) << "the chair is drawn";
+    EXPECT_GT(light(added), light(opaque) * 1.3) << "added light is brighter";
+    EXPECT_EQ(DifferingPixels(added, reloaded, x0, y0, x1, y1), 0) << "the saved world keeps the mode";
+    // Solid again: as bright as the opaque chair; only the selected mesh's outline, drawn over
+    // the surface at equal depth, takes a few other pixels.
+    EXPECT_NEAR(light(tested), light(opaque), light(opaque) * 0.06) << "drawn solid again";
+    EXPECT_LT(DifferingPixels(opaque, tested, x0, y0, x1, y1), 400);
+    EXPECT_GT(DifferingPixels(added, tested, x0, y0, x1, y1), 2000);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -283,55 +313,63 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
            "5 command 32977                      # View Object-Properties\n"
            "6 control 340 1110                   # Show Main-Task-List\n"
            "7 tree 339 rclick\n"
-           "7 dialog 344 ok 1119=#13 1128=1      # Hide\n"
+           "7 dialog 344 wait\n"
            "7 command 32958                      # Add Task...\n"
-           "8 tree 339 rclick\n"
-           "8 dialog 344 ok 1119=#31 1128=1      # Map Area\n"
-           "8 command 32958\n"
-           "10 tree 339 select "
+        // Hide and Map Area chosen from the Tactic list, scrolled down to them, each timed at the
+        // start.
+        << ChosenFromList(8, 344, 1119, "Hide", 2)
+        << "15 clickcontrol 344 1128             # Start Time\n"
+           "17 clickcontrol 344 1                # OK\n"
+           "20 tree 339 rclick\n"
+           "20 dialog 344 wait\n"
+           "20 command 32958                     # Add Task...\n"
+        << ChosenFromList(21, 344, 1119, "Map Area", 7)
+        << "28 clickcontrol 344 1128             # Start Time\n"
+           "30 clickcontrol 344 1                # OK\n"
+           "33 tree 339 select "
         << at
         << "Hide\n"
-           "10 tree 339 dblclick "
+           "33 tree 339 dblclick "
         << at
         << "Hide\n"
-           "11 tree 339 select "
+           "34 tree 339 select "
         << at
         << "Map Area\n"
-           "11 tree 339 dblclick "
+           "34 tree 339 dblclick "
         << at
         << "Map Area\n"
-           "13 tree 339 select "
+           "36 tree 339 select "
         << at
         << "Hide\\Object = undefined\n"
-           "13 tree 339 dblclick "
+           "36 tree 339 dblclick "
         << at
         << "Hide\\Object = undefined\n"
-           "14 close 198                         # the World Tree makes room in the view\n"
-           "15 move 160 135                      # the hero on the pavement\n"
-           "16 click left\n"
-           "16 dblclick left\n"
-           "18 snapshot parameter.bmp\n"
-           "19 clickcontrol 360 1163             # Pick Object\n"
-           "21 clickcontrol 360 1                # OK\n"
-           "24 tree 339 select "
+           "37 close 198                         # the World Tree makes room in the view\n"
+           "38 move 160 135                      # the hero on the pavement\n"
+           "39 click left\n"
+           "39 dblclick left\n"
+           "41 snapshot parameter.bmp\n"
+           "42 clickcontrol 360 1163             # Pick Object\n"
+           "44 clickcontrol 360 1                # OK\n"
+           "47 tree 339 select "
         << at
         << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
-           "24 tree 339 dblclick "
+           "47 tree 339 dblclick "
         << at
         << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
-           "26 move 150 300                      # the locator dragged over the ground\n"
-           "27 down left\n"
-           "28 move 160 300\n"
-           "29 move 170 300\n"
-           "30 move 180 300\n"
-           "31 move 190 300\n"
-           "32 move 200 300\n"
-           "33 move 210 300\n"
-           "34 up left\n"
-           "35 clickcontrol 368 1                # OK\n"
-           "38 command 32825                     # Save World\n"
-           "40 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 42);
+           "49 move 150 300                      # the locator dragged over the ground\n"
+           "50 down left\n"
+           "51 move 160 300\n"
+           "52 move 170 300\n"
+           "53 move 180 300\n"
+           "54 move 190 300\n"
+           "55 move 200 300\n"
+           "56 move 210 300\n"
+           "57 up left\n"
+           "58 clickcontrol 368 1                # OK\n"
+           "61 command 32825                     # Save World\n"
+           "63 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 65);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,27 +94,30 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
            "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
            "5 command 32977                      # View Object-Properties\n"
            "6 control 340 1110                   # Show Main-Task-List\n"
-           "7 dialog 344 ok 1119=#3              # a Door task, chosen from the list\n"
-           "8 tree 339 rclick\n"
-           "9 command 32958                      # Add Task...\n"
-           "10 tree 343 rclick\n"
-           "11 command 32962                     # Add Dependency...\n"
-           "13 clickcontrol 347 1294             # Timer on\n"
-           "15 clickcontrol 347 1136             # Hour: 0\n"
-           "16 key BACK press\n"
-           "17 char 1\n"
-           "18 clickcontrol 347 1134             # Min: 0\n"
-           "19 key BACK press\n"
-           "20 char 2\n"
-           "21 clickcontrol 347 1137             # Sec: 0\n"
-           "22 key BACK press\n"
-           "23 char 3.4\n"
-           "24 key RETURN press                  # the time given: the dialog ends as with OK\n"
-           "29 command 32825                     # Save World\n"
-           "30 command 32809                     # Model View\n"
-           "30 command 32838                     # View Texture-Manager\n"
-           "32 clickcontrol 202 1032             # its status line\n"
-           "34 command 32771                     # Exit\n";
+           "7 tree 339 rclick\n"
+           "7 dialog 344 wait\n"
+           "7 command 32958                      # Add Task...\n"
+        // A Door task, chosen from the Tactic list.
+        << ChosenFromList(8, 344, 1119, "Door")
+        << "13 clickcontrol 344 1                 # OK\n"
+           "15 tree 343 rclick\n"
+           "16 command 32962                     # Add Dependency...\n"
+           "18 clickcontrol 347 1294             # Timer on\n"
+           "20 clickcontrol 347 1136             # Hour: 0\n"
+           "21 key BACK press\n"
+           "22 char 1\n"
+           "23 clickcontrol 347 1134             # Min: 0\n"
+           "24 key BACK press\n"
+           "25 char 2\n"
+           "26 clickcontrol 347 1137             # Sec: 0\n"
+           "27 key BACK press\n"
+           "28 char 3.4\n"
+           "29 key RETURN press                  # the time given: the dialog ends as with OK\n"
+           "34 command 32825                     # Save World\n"
+           "35 command 32809                     # Model View\n"
+           "35 command 32838                     # View Texture-Manager\n"
+           "37 clickcontrol 202 1032             # its status line\n"
+           "39 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -126,6 +130,63 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
     // The door's panel values as the Object Properties show them.
     EXPECT_NE(door.find("Material: 1 Wood "), std::string::npos) << door;
     EXPECT_NE(door.find("CrackType: 1 PickLocks "), std::string::npos) << door;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The World Tree takes the keys once the designer has clicked in it: a group renamed through
+// its menu shows the name being typed dark on white; the down arrow moves to the next group,
+// F2 edits that one's name, the right arrow opens it and F5 fills the tree afresh (closed
+// again). The saved world holds both names.
+TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
+{
+    const fs::path dir = TempFolder("editor_typing_tree_keys");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 rclick unnamed\\Haus_A\n"
+                                         "5 command 32897                      # Rename Group\n"
+                                         "7 char Villa\n"
+                                         "8 snapshot typing.bmp\n"
+                                         "9 key RETURN press\n"
+                                         "11 key DOWN press                    # onto Haus_B\n"
+                                         "13 key F2 press\n"
+                                         "15 char Laube\n"
+                                         "16 key RETURN press\n"
+                                         "18 key RIGHT press                   # Laube opened\n"
+                                         "20 snapshot opened.bmp\n"
+                                         "21 key F5 press\n"
+                                         "23 snapshot filled.bmp\n"
+                                         "24 command 32825                     # Save World\n"
+                                         "26 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("\n  group \"Villa\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\n  group \"Laube\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\n  group \"Haus_A\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\n  group \"Haus_B\""), std::string::npos) << dump;
+
+    // The name field over Haus_A's row (the third): a white back with dark letters.
+    const std::vector<uint8_t> typing = ReadBytes(dir / "typing.bmp");
+    const SRegion field = Mean(typing, 62, 84, 140, 96);
+    EXPECT_GT(field.r + field.g + field.b, 3 * 200.0);
+    int dark = 0;
+    for (int y = 84; y < 96; ++y)
+        for (int x = 62; x < 140; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (BmpPixel(typing, x, y, &w, &h, &rgb) && (rgb >> 16) < 90 && ((rgb >> 8) & 0xFF) < 90 &&
+                (rgb & 0xFF) < 90)
+                ++dark;
+        }
+    EXPECT_GT(dark, 30) << "the typed name is not readable in its field";
+    // Opened, Laube's floors take the rows below it; filled afresh, the tree shows the groups
+    // closed again, as before.
+    const std::vector<uint8_t> opened = ReadBytes(dir / "opened.bmp"), filled = ReadBytes(dir / "filled.bmp");
+    EXPECT_GT(DifferingPixels(typing, opened, 20, 122, 240, 178), 200);
+    EXPECT_LT(DifferingPixels(typing, filled, 20, 122, 240, 178), 20);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -324,21 +324,18 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
 {
     const fs::path dir = TempFolder("editor_update_import");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    const int rc = RunEditsEditor(dir,
-                                  "2 command 32837                      # View World-Tree\n"
-                                  "3 tree 198 rclick unnamed\\Haus_A\n"
-                                  "4 command 32986                      # Updated\n"
-                                  "5 dialog 1537 ok 1152=upd.wld\n"
-                                  "5 command 32793                      # Save World As...\n"
-                                  "7 answer ok\n"
-                                  "7 dialog 1536 ok 1152=Varek.wld\n"
-                                  "7 command 32792                      # Load World...\n"
-                                  "9 dialog 1536 ok 1152=upd.wld\n"
-                                  "9 command 32987                      # Import Updated World...\n"
-                                  "11 dialog 1537 ok 1152=result.wld\n"
-                                  "11 command 32793                     # Save World As...\n"
-                                  "13 command 32771                     # Exit\n",
-                                  16);
+    const int rc = RunEditsEditor(
+        dir,
+        "2 command 32837                      # View World-Tree\n"
+        "3 tree 198 rclick unnamed\\Haus_A\n"
+        "4 command 32986                      # Updated\n" +
+            // The files' names typed into the file dialogs.
+            TypedFileName(5, 1537, "command 32793   # Save World As...", "upd.wld") + "10 answer ok\n" +
+            TypedFileName(10, 1536, "command 32792   # Load World...", "Varek.wld") +
+            TypedFileName(15, 1536, "command 32987   # Import Updated World...", "upd.wld") +
+            TypedFileName(20, 1537, "command 32793   # Save World As...", "result.wld") +
+            "25 command 32771                     # Exit\n",
+        28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -376,15 +373,15 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
                                   "4 command 32818                      # Delete\n"
                                   "5 answer cancel\n"
                                   "5 drop other.wld\n"
-                                  "7 answer cancel\n"
-                                  "7 dialog 1536 ok 1152=other.wld\n"
-                                  "7 command 32792                      # Load World...\n"
-                                  "9 drop cut.wld\n"
-                                  "11 command 32825                     # Save World\n"
-                                  "13 answer ok\n"
-                                  "13 drop other.wld\n"
-                                  "15 command 32771                     # Exit\n",
-                                  18);
+                                  "7 answer cancel\n" +
+                                      // The world's name typed into Load World's file dialog.
+                                      TypedFileName(7, 1536, "command 32792   # Load World...", "other.wld") +
+                                      "12 drop cut.wld\n"
+                                      "14 command 32825                     # Save World\n"
+                                      "16 answer ok\n"
+                                      "16 drop other.wld\n"
+                                      "18 command 32771                     # Exit\n",
+                                  21);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -411,21 +408,25 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
 {
     const fs::path dir = TempFolder("editor_moved_locator");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // The guard chosen in the World Tree; a right click on the grass gives the view the keys
+    // again, and Escape closes its menu alone.
     std::string script = "2 command 32837                      # View World-Tree\n"
                          "3 key F1 press                       # Top View\n"
                          "4 tree 198 select unnamed\\Wachmann\n"
-                         "5 key CONTROL down\n";
-    for (int frame = 5; frame < 15; ++frame)
+                         "5 click right 600 240\n"
+                         "6 key ESCAPE press\n"
+                         "7 key CONTROL down\n";
+    for (int frame = 7; frame < 17; ++frame)
         script += std::to_string(frame) + " key LEFT press\n";
-    script += "15 key CONTROL up\n"
-              "16 command 32784                     # View Model-List\n"
-              "17 tree 190 select Models\\Street\\Baum\n"
-              "18 command 32784                     # the Model List hidden again\n"
-              "19 point \\Wachmann\n"
-              "20 click left                        # the tree placed\n"
-              "22 command 32825                     # Save World\n"
-              "23 command 32771                     # Exit\n";
-    const int rc = RunEditsEditor(dir, script, 26);
+    script += "17 key CONTROL up\n"
+              "18 command 32784                     # View Model-List\n"
+              "19 tree 190 select Models\\Street\\Baum\n"
+              "20 command 32784                     # the Model List hidden again\n"
+              "21 point \\Wachmann\n"
+              "22 click left                        # the tree placed\n"
+              "24 command 32825                     # Save World\n"
+              "25 command 32771                     # Exit\n";
+    const int rc = RunEditsEditor(dir, script, 28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

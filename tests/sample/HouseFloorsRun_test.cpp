@@ -106,9 +106,16 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     EXPECT_LT(z, 0.4f) << "south of the house's front";
     const SRegion house = Mean(ReadBytes(dir / "outside.bmp"), 10, 10, 200, 80);
     EXPECT_GT(house.r, house.b + 40) << "the roof over the house the hero left";
-    // Its open door shows the room behind it, the floor's blue and white tiles.
-    const SRegion doorway = Mean(ReadBytes(dir / "open_door.bmp"), 600, 290, 636, 370);
+    // Its open door shows the room behind it, the floor's blue and white tiles: the room is drawn
+    // though the hero is in no house, as its door was in the view. Without it, the bare screed
+    // under the house shows there, flat and dark.
+    const std::vector<uint8_t> open = ReadBytes(dir / "open_door.bmp");
+    const SRegion doorway = Mean(open, 600, 290, 636, 370);
     EXPECT_GT(doorway.b, doorway.r) << "the room through the open door";
+    const int whiteTiles = CountPixels(open, 600, 310, 630, 355, [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) > 150 && (rgb >> 8 & 0xFF) > 150 && (rgb & 0xFF) > 150;
+    });
+    EXPECT_GT(whiteTiles, 30 * 45 / 5) << "the white tiles of the room's floor through the open door";
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "houses";
     fs::create_directories(kept, ec);

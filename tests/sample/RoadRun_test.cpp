@@ -363,11 +363,11 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     KeepRoadShots(dir, {"road_door.bmp", "road_cabinet.bmp"});
 
-    // Ede by the car (it stops at x 0.25, z -3.6), the hero inside the shop's ground floor (x
+    // Ede by the car (it stops at x 0.33, z -3.6), the hero inside the shop's ground floor (x
     // 1.19 to 2.71, z -2.4 to -4.4).
     float x = 0, z = 0;
     ASSERT_TRUE(WhereInLog(log, "Ede", &x, &z)) << log;
-    EXPECT_LT(std::abs(x - 0.25f) + std::abs(z + 3.6f), 0.5f) << x << " " << z;
+    EXPECT_LT(std::abs(x - 0.33f) + std::abs(z + 3.6f), 0.5f) << x << " " << z;
     ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
     EXPECT_GT(x, 1.19f);
     EXPECT_LT(x, 2.71f);

@@ -978,7 +978,7 @@ TEST_F(SampleRun, ThePasserByWalksAndTurnsAndAClickOnThePavementWalksTheHero)
     {
         const char* car;
         float x, z;
-    } parked[] = {{"Taxi", 0.0f, -1.6f},
+    } parked[] = {{"Taxi", 0.33f, -1.6f},
                   {"Taxi_wartend", -0.33f, -3.5f},
                   {"Lieferwagen", -0.33f, -1.4f},
                   {"Polizeiauto", 0.0f, -2.6f}};

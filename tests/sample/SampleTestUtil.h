@@ -294,12 +294,30 @@ inline std::string TypedFileName(int frame, int dialog, const std::string& open,
            std::to_string(frame + delay + 2) + " key RETURN press\n";
 }
 
+// Script lines that choose the line `line` of the drop-down list `control` of the window or
+// dialog `window` as a person does: a click on the list at `frame` opens it, a click on the line
+// three frames later (once the open list is drawn) chooses it. With `notches` the line lies
+// further down: the pointer first goes onto the open list and the wheel scrolls it by that many
+// notches, and the click comes at `frame` + 5. The choice acts the frame after its click.
+inline std::string ChosenFromList(int frame, int window, int control, const std::string& line,
+                                  int notches = 0)
+{
+    const std::string list = " clickcontrol " + std::to_string(window) + " " + std::to_string(control);
+    std::string lines = std::to_string(frame) + list + "\n";
+    if (notches > 0)
+        lines += std::to_string(frame + 3) + list + " " + line + "\n" + std::to_string(frame + 4) +
+                 " wheel -" + std::to_string(notches) + "\n";
+    return lines + std::to_string(frame + (notches > 0 ? 5 : 3)) + list + " " + line + "\n";
+}
+
 // The editor on the sample world, driven by "script.txt" for 40 fixed steps; its exit code.
-inline int RunEditor(const fs::path& dir)
+inline int RunEditor(const fs::path& dir, int frames = 40)
 {
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
-                      " VAREK_EXIT_AFTER_FRAMES=40 VAREK_INPUT_SCRIPT=script.txt"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt"
                       " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
 }
 

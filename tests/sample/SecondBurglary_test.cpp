@@ -12,7 +12,10 @@
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -139,7 +142,7 @@ TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndCo
     for (const char* left : {"Savegame", "config", "log.txt", "Varek"})
         fs::remove_all(dir / left, ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::ofstream(dir / "script.txt") << kPlanTheSecondBurglary;
+    std::ofstream(dir / "script.txt") << kPlanTheSecondBurglary << "700 cars\n";
     const int rc = RunScriptedGame(dir, 900);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -147,6 +150,19 @@ TEST_F(BurglaryLevel, TheSecondBurglaryPlannedTheWatchmanHearsTheGangAndItsEndCo
                                 "text not found", "Warning: task skipped"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     EXPECT_NE(log.find("Screen opened: recording overlay"), std::string::npos) << log;
+
+    // The gang's car stops by the shop at the east kerb, its body clear of the lane in the road's
+    // middle that the traffic takes (a car there is 0.3 wide): it stood half in the lane.
+    const size_t carsLine = log.find("\nCar ");
+    ASSERT_NE(carsLine, std::string::npos) << log;
+    const int carsAt = std::atoi(log.c_str() + log.find(" at ", carsLine) + 4);
+    const std::vector<SCarPlace> cars = CarsAt(log, carsAt);
+    const auto shopCar = std::find_if(
+        cars.begin(), cars.end(), [](const SCarPlace& c) { return c.name == "*hero_car" && c.z < -3.0f; });
+    ASSERT_NE(shopCar, cars.end()) << CarLines(cars);
+    EXPECT_GE(std::abs(shopCar->x) - 0.15f, 0.15f - 0.005f) << "the gang's car by the shop\n"
+                                                            << CarLines(cars);
+    ExpectNoCarsInsideEachOther(cars, "planning the jeweller's");
 
     // The camera shots and the locker check come from the watchman, the success and the outro
     // from the marker: only the second burglary's way reaches them.

@@ -198,7 +198,10 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
                                                    "carry out a plan") +
                                            ClickAt(562, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
                                            "600 where Polizeiauto\n"
+                                           "600 cars\n"
+                                           "650 cars\n"
                                            "700 where Polizeiauto\n"
+                                           "700 cars\n"
                                            "701 snapshot police.bmp\n" +
                                            ClickAt(730, 384, 437, "proceed: the results") +
                                            "770 snapshot results.bmp\n";
@@ -221,6 +224,19 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
     EXPECT_NE(log.find("Screen opened: results", rang), std::string::npos) << log;
     EXPECT_NE(ReadBytes(d / "police.bmp"), ReadBytes(d / "results.bmp"));
     ExpectTaskTypesRan(d, {"Alarmanlage", "Video Sensor", "GenerateActionCode", "Polizeiauto"});
+
+    // The cars in the burglary, as the police car sets off, as it passes the taxi that waits by the
+    // kerb and when it has come up: the placed getaway car by the kerb and the plan's car a little
+    // further up the road, one burglary car (the one the planning made left the world with it),
+    // and no two cars inside each other.
+    for (const int at : {880, 2880, 4880}) {
+        const std::vector<SCarPlace> cars = CarsAt(log, at);
+        ASSERT_FALSE(cars.empty()) << at << " ms\n" << log;
+        const auto gangs =
+            std::count_if(cars.begin(), cars.end(), [](const SCarPlace& c) { return c.name == "*hero_car"; });
+        EXPECT_EQ(gangs, 2) << at << " ms: the placed car and the plan's\n" << CarLines(cars);
+        ExpectNoCarsInsideEachOther(cars, std::to_string(at) + " ms");
+    }
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "police";
     fs::create_directories(kept, ec);

@@ -321,8 +321,9 @@ void CLevel::MakeHouseModels()
                     b.Box(trim, CVector(-0.01f, 0, -0.01f), CVector(kHouseW + 0.01f, 0.05f, kHouseD + 0.01f),
                           15);
                     // The ground under the house: what shows through the door
-                    // while the insides are cut away.
-                    b.Box(b.Material(Look("tiles", 0.25f, 0.55f)), CVector(kWallT, 0, kWallT),
+                    // while the insides are cut away. Bare screed, not the rooms'
+                    // floors: a look through the door tells whether the room is there.
+                    b.Box(b.Material(Plain(0.3f, 0.28f, 0.25f)), CVector(kWallT, 0, kWallT),
                           CVector(kHouseW - kWallT, 0.01f, kHouseD - kWallT), 16);
                 } else {
                     b.Box(trim, CVector(-0.01f, y0 - 0.02f, -0.01f),
@@ -996,8 +997,9 @@ void CLevel::BuildBurglary(bool alert)
     SetNumber(burglary, 0, 1);
     SetRadius(burglary, 1, 3.5f);
     // Planning puts the chosen car further up the road, by the target's garden path: where the
-    // town's car stands, a click would find that one, not the gang's.
-    SetPosition(burglary, 2, kCarAt + CVector(0, 0, 0.8f));
+    // town's car stands, a click would find that one, not the gang's. A car is 0.9 long: the two
+    // stand a little apart, not inside each other.
+    SetPosition(burglary, 2, kCarAt + CVector(0, 0, 1.0f));
     for (size_t member = 0; member < 4; ++member)
         SetPosition(burglary, 3 + member, kGangAt + CVector(0, 0, -0.15f * float(member)));
     CWorldObject* parts[] = {door, targetWindow, safe, loot, guard};

@@ -30,9 +30,10 @@ const CVector kShopAt(1.15f, 0.0f, -2.4f);
 // south corner, from where he sees both the door and the cabinet.
 const CVector kCabinetAt(2.6f, kSlab, -3.5f);
 const CVector kShopGuardPost(2.05f, kSlab, -4.15f);
-// The gang's car stops on the road in front of the shop, the gang gets out onto the east pavement
-// short of the door, so that the view behind the leader shows the door ahead.
-const CVector kShopCarAt(0.25f, 0.0f, -3.6f);
+// The gang's car stops on the road in front of the shop, by the east kerb and clear of the lane in
+// the road's middle, as the cars parked by the west kerb stand; the gang gets out onto the east
+// pavement short of the door, so that the view behind the leader shows the door ahead.
+const CVector kShopCarAt(-kCarAt.x, 0.0f, -3.6f);
 const CVector kShopGangAt(0.6f, 0.02f, -3.9f);
 constexpr int32_t kShopLootNeeded = 60; // percent
 constexpr int32_t kShopParTime = 150'000;

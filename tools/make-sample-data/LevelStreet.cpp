@@ -143,7 +143,10 @@ void CLevel::BuildTraffic()
     SetNumber(ride, 1, 3);
     // At the end of its ride the taxi waits where it stopped.
     AddItem(taxiTasks, "DoNothing");
-    traffic.push_back(PlaceObject(street_, "Taxi", defs["Taxi"], CVector(0.0f, 0.0f, -1.6f)));
+    // Until then it waits by the east kerb, out of the lane: the police car behind it, phoned by
+    // an alarm, drives past it instead of stopping behind it for good.
+    traffic.push_back(
+        PlaceObject(street_, "Taxi", defs["Taxi"], CVector(c_.street ? 0.0f : -kCarAt.x, 0.0f, -1.6f)));
 
     // A second taxi waits by the west kerb at the road's near end, behind the camera and clear of
     // where the gang's car stops for the jeweller's: the hero may get in and out. The cars parked

@@ -223,6 +223,15 @@ int Dump(const char* path)
             std::memcpy(v, p.words, sizeof v);
             std::printf(" attack (%g, %g, %g, %g)", v[0], v[1], v[2], v[3]);
         }
+        // The camera record the editor's Record Camera made: eye, view direction, turns and range.
+        if (const SModelCamera* c = e->camera) {
+            float turns[4];
+            const uint32_t words[4] = {c->word7, c->word8, c->word9, c->word10};
+            std::memcpy(turns, words, sizeof turns);
+            std::printf(" camera eye (%g, %g, %g) direction (%g, %g, %g) pitch %g yaw %g range (%g, %g)",
+                        c->vectorA[0], c->vectorA[1], c->vectorA[2], c->vectorB[0], c->vectorB[1],
+                        c->vectorB[2], turns[0], turns[1], turns[2], turns[3]);
+        }
         std::printf("\n");
     }
     std::printf("Object definitions:\n");

@@ -79,14 +79,18 @@ void FindHero()
         CurrentCharacter = Hero;
 }
 
+// The burglary's car goes with it, whether a loaded plan spawned it or the burglary target made it
+// for the planning: left behind, the planning's car stood in the road at the world's origin, where
+// a spawned object starts, and another came with the next plan.
 void RemoveExtraInstance()
 {
-    if (!ExtraInstance)
-        return;
-    if (SpecialObject == ExtraInstance)
-        SpecialObject = nullptr;
-    DeleteRuntimeWorldObject(ExtraInstance);
+    CWorldObject* burglaryCar = SpecialObject != ExtraInstance ? SpecialObject : nullptr;
+    SpecialObject = nullptr;
+    if (ExtraInstance)
+        DeleteRuntimeWorldObject(ExtraInstance);
     ExtraInstance = nullptr;
+    if (burglaryCar)
+        DeleteRuntimeWorldObject(burglaryCar);
 }
 
 void StartGangWithHero()

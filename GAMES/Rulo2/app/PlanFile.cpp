@@ -220,7 +220,10 @@ bool ReadPlanHead(CChunkReader& body)
     if (PlanCar && std::find(Possessions.begin(), Possessions.end(), PlanCar) == Possessions.end())
         PlanCar = nullptr;
     if (PlanCar) {
-        // The car of an earlier plan leaves the world with it.
+        // The car of an earlier plan leaves the world with it, and so does the one its planning
+        // placed: there is one burglary car.
+        if (SpecialObject && SpecialObject != ExtraInstance)
+            DeleteRuntimeWorldObject(SpecialObject);
         if (ExtraInstance)
             DeleteRuntimeWorldObject(ExtraInstance);
         ExtraInstance = SpecialObject = SpawnInstanceNode(PlanCar, true);

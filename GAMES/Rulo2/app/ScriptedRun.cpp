@@ -313,6 +313,27 @@ void AddGameVerbs()
         };
         return std::string();
     });
+    // Every car of the world once the frame has been drawn, in the world's order: its name (a
+    // placed car's definition's), where it stands and the way it faces, so that a run sees cars
+    // it cannot name apart, such as the burglary's car beside the placed one it was made from.
+    platform::RegisterScriptVerb("cars", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (!a.words.empty())
+            return std::string("cars takes no arguments");
+        step.afterFrame = true;
+        step.run = [] {
+            for (const CWorldObject* car : CarList) {
+                if (!car)
+                    continue;
+                const char* name = car->name && *car->name ? car->name : "";
+                if (!*name && car->Definition() && car->Definition()->GetName())
+                    name = car->Definition()->GetName();
+                const CVector& p = car->position;
+                LogPrintf("Car %s at %d ms: %.6f %.6f %.6f angle %.4f", name, int(GameClock.gameClock),
+                          double(p.x), double(p.y), double(p.z), double(car->angle));
+            }
+        };
+        return std::string();
+    });
     // The speech bubble over a world object named as `point` names it, once the frame has been
     // drawn: its text on one line, the line breaks shown as " | ".
     platform::RegisterScriptVerb("says", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {

@@ -60,7 +60,9 @@ bool MaterialManagerDlg::OnInitDialog()
         AddControl(ControlKind::Edit, kColourEdits[i], "1", 8 + 52 * i, 96, 48, 22);
     }
     AddControl(ControlKind::Static, 1070, "Blend Mode:", 8, 126, 80, 18);
-    AddControl(ControlKind::ComboBox, IDC_BLEND, "", 90, 124, 128, 22);
+    // The entries stand in the order of the blend modes they name: the chosen index is the mode.
+    platform::ui::Control& blend = AddControl(ControlKind::ComboBox, IDC_BLEND, "", 90, 124, 128, 22);
+    blend.list = {"Opaque", "Translucent", "Additive", "Multiplicative", "Alpha-Tested", "Depth Only"};
     AddControl(ControlKind::Static, 1048, "UV Mapping", 8, 156, 200, 18);
     AddControl(ControlKind::Static, 1049, "Stretch", 8, 174, 200, 18);
     AddControl(ControlKind::Static, 1050, "Horizontal:", 8, 194, 70, 18);

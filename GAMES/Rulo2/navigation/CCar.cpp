@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 
 std::vector<CCar*> CarRegistry;
@@ -775,10 +776,12 @@ bool CCar::IsBlocked()
 namespace {
 
 // Half the width and half the length of a car's body on the ground: the short and the long side
-// of its box (taken where it was bound, when it stood along an axis).
-void HalfFootprint(const CCar& car, float* halfWidth, float* halfLength)
+// of its box (taken where it was bound or first measured, when it stood along an axis).
+void HalfFootprint(CWorldObject* node, float* halfWidth, float* halfLength)
 {
-    const CWorldObject::SExtras& box = car.carNode->Extras();
+    if (node->Extras().boundsAMin.x > node->Extras().boundsAMax.x)
+        CWorldObject::CalculateBoundingBoxes(node);
+    const CWorldObject::SExtras& box = node->Extras();
     const float dx = box.boundsAMax.x - box.boundsAMin.x, dz = box.boundsAMax.z - box.boundsAMin.z;
     if (!(dx >= 0.0f && dz >= 0.0f)) {
         *halfWidth = *halfLength = 0.0f;
@@ -790,22 +793,21 @@ void HalfFootprint(const CCar& car, float* halfWidth, float* halfLength)
 
 } // namespace
 
-// Another shown car with a way of its own on this car's way ahead: one that stands there makes
-// this one stand, one in the same junction piece too, and one driving ahead slower sets this
-// car's speed. The frame's acceleration is withheld then. Bodies count, not only their middles:
-// a car is on the way when it comes within the two cars' half widths of it, and it is near when
-// the look-ahead reaches its rear from this car's front, so that the two stop that far apart
-// instead of inside each other.
+// Another shown car on this car's way ahead: one that stands there makes this one stand, whether
+// it has a way of its own or is parked, one in the same junction piece too, and one driving ahead slower sets
+// this car's speed. The frame's acceleration is withheld then. Bodies count, not only their middles: a car is
+// on the way when it comes within the two cars' half widths of it, and it is near when the look-ahead reaches
+// its rear from this car's front, so that the two stop that far apart instead of inside each other.
 bool CCar::BlockedByCars()
 {
-    if (CarRegistry.empty()) {
+    if (CarRegistry.empty() && CarList.empty()) {
         arrived = 0;
         return false;
     }
     bool blocked = false;
     float ownWidth = 0.0f, ownLength = 0.0f;
     if (carNode)
-        HalfFootprint(*this, &ownWidth, &ownLength);
+        HalfFootprint(carNode, &ownWidth, &ownLength);
     const float look = std::max(lookAhead, 0.0f);
     // This car's way ahead with the distance along it to each point, far enough for a long car.
     constexpr float kLongestHalfCar = 1.0f;
@@ -829,29 +831,46 @@ bool CCar::BlockedByCars()
             along.push_back(farthest);
         }
     }
-    for (CCar* other : CarRegistry) {
-        if (other == this || other->listIndex == listIndex || !other->carNode)
-            continue;
-        if (!(Shown(other->carNode) || other->forceUpdate) || other->wayPoints.empty())
-            continue;
-        const CVector at = other->position;
+    // Does a car of that body standing at `at` stand on this car's way ahead, within reach?
+    auto onTheWayAhead = [&](const CVector& at, CWorldObject* node) {
         float width = 0.0f, length = 0.0f;
-        HalfFootprint(*other, &width, &length);
+        HalfFootprint(node, &width, &length);
         const float reach = look + ownLength + std::min(length, kLongestHalfCar);
         const float side = std::max(0.1f, ownWidth + width);
         if (HorizontalDistance(at, position) > reach + side || HorizontalDistance(position, at) <= 1e-6f)
-            continue;
-        // Does the other car stand on this car's way ahead, within reach?
-        bool inFront = false;
-        for (size_t k = 0; k + 1 < ahead.size() && !inFront; ++k) {
+            return false;
+        for (size_t k = 0; k + 1 < ahead.size(); ++k) {
             CVector a = ahead[k], b = ahead[k + 1];
             a.y = b.y = at.y;
             CVector c(0, 0, 0);
             const float t = std::clamp(Projection(at, a, b, &c), 0.0f, 1.0f);
             const float distance = along[k] + (along[k + 1] - along[k]) * t;
             // Beside or behind this car's middle is not ahead: that one is the other's to mind.
-            inFront = HorizontalDistance(c, at) < side && distance > 1e-3f && distance <= reach;
+            if (HorizontalDistance(c, at) < side && distance > 1e-3f && distance <= reach)
+                return true;
         }
+        return false;
+    };
+    // The cars of the world that stand without a way of their own, parked or waiting, with a car
+    // state or none (a car that does nothing by itself never binds one): each stands where it was
+    // put, and one on this car's way ahead makes it stand.
+    for (CWorldObject* node : CarList) {
+        if (!node || node == carNode || !Shown(node))
+            continue;
+        const auto driving = std::find_if(CarRegistry.begin(), CarRegistry.end(), [node](const CCar* c) {
+            return c->carNode == node && !c->wayPoints.empty();
+        });
+        if (driving == CarRegistry.end() && onTheWayAhead(node->position, node)) {
+            speed = 0.0f;
+            blocked = true;
+        }
+    }
+    for (CCar* other : CarRegistry) {
+        if (other == this || other->listIndex == listIndex || !other->carNode)
+            continue;
+        if (!(Shown(other->carNode) || other->forceUpdate) || other->wayPoints.empty())
+            continue;
+        const bool inFront = onTheWayAhead(other->position, other->carNode);
         if (inFront) {
             const bool sameWay = CVector::dot(other->moveDir, moveDir) > 0.0f && other->speed > 0.0f;
             if (!sameWay || other->speed < speed) {

@@ -148,17 +148,41 @@ Dialog* DialogAt(float x, float y)
     return hit;
 }
 
+// The keys a window takes while it has the focus: Enter and Esc, and the keys its trees act
+// on (the arrows move the caret, F2 edits a label, F5 fills a tree again, Delete resets a
+// task's parameter).
 int VirtualKeyOf(SDL_Keycode k)
 {
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return VK_F1 + int(k - SDLK_F1);
     switch (k) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return VK_RETURN;
     case SDLK_ESCAPE:
         return VK_ESCAPE;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_DELETE:
+        return VK_DELETE;
     default:
         return 0;
     }
+}
+
+// Whether a field of the UI is being typed into now. The io's flags tell what the last drawn
+// frame began with: a key that comes right after a field or its dialog went (Return in a file
+// dialog, then Esc) would be taken for the gone field and reach nobody.
+bool FieldActiveNow()
+{
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
 }
 
 bool Observe(const SDL_Event& e)
@@ -211,7 +235,9 @@ bool Observe(const SDL_Event& e)
     case SDL_MOUSEWHEEL:
         if (!mine(e.wheel.windowID))
             return false;
-        ImGui_ImplSDL2_ProcessEvent(&e);
+        // Every notch counts: the back end takes an event of several notches for one.
+        io.MouseWheel += float(e.wheel.y);
+        io.MouseWheelH -= float(e.wheel.x);
         return PointInUi(s.mouse.x, s.mouse.y);
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -249,9 +275,10 @@ bool Observe(const SDL_Event& e)
             }
         }
         Dialog* focused = FocusedDialog();
-        if (!focused && !io.WantCaptureKeyboard)
+        const bool typing = FieldActiveNow();
+        if (!focused && !typing && ImGui::GetActiveID() == 0)
             return false;
-        if (e.type == SDL_KEYDOWN && !io.WantTextInput && focused) {
+        if (e.type == SDL_KEYDOWN && !typing && focused) {
             const int vk = VirtualKeyOf(e.key.keysym.sym);
             if (vk)
                 Defer([focused, vk] {
@@ -406,9 +433,19 @@ void DrawTree(Dialog& d, Control& c, float top)
             buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
             ImGui::SetNextItemWidth(std::max(labelWidth + 40, 80.0f));
             ImGui::SetKeyboardFocusHere();
+            // Dark on white with a frame, as the list's own rows: the style's light text is
+            // for the dark windows and would vanish on the tree's light back.
+            ImGui::PushStyleColor(
+                ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(Colour(GetSysColour(SysColour::WindowText))));
+            ImGui::PushStyleColor(ImGuiCol_FrameBg,
+                                  ImGui::ColorConvertU32ToFloat4(Colour(GetSysColour(SysColour::Window))));
+            ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 1));
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
             const bool entered =
                 ImGui::InputText(("##edit" + std::to_string(item)).c_str(), buf.data(), buf.size(),
                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+            ImGui::PopStyleVar();
+            ImGui::PopStyleColor(3);
             S().label = State::LabelField{&t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
             t.EditText() = Utf8ToCp1252(buf.data());
             // The keys belong to the field whichever control of the window had the focus:
@@ -533,6 +570,42 @@ void DrawPictureInput(Dialog& d, const Control& c, float top)
         send(&Dialog::OnLButtonUp);
 }
 
+void ForgetShownLines(Control& c)
+{
+    c.shownLines.clear();
+    c.listLeft = c.listTop = c.listRight = c.listBottom = 0;
+}
+
+// Whether the list's window is drawn: a drop-down's list is measured unseen in its first frame.
+bool ListSeen()
+{
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    return w->HiddenFramesCannotSkipItems == 0 && w->HiddenFramesCanSkipItems == 0;
+}
+
+// The line just drawn, when the list shows it whole.
+void NoteShownLine(Control& c, int index)
+{
+    if (!ListSeen())
+        return;
+    const ImRect& clip = ImGui::GetCurrentWindow()->InnerClipRect;
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    if (min.y >= clip.Min.y && max.y <= clip.Max.y && min.x < clip.Max.x && max.x > clip.Min.x)
+        c.shownLines.push_back(Control::ShownLine{index, int(std::max(min.x, clip.Min.x)), int(min.y),
+                                                  int(std::min(max.x, clip.Max.x)), int(max.y)});
+}
+
+void NoteListArea(Control& c)
+{
+    if (!ListSeen())
+        return;
+    const ImRect& area = ImGui::GetCurrentWindow()->InnerClipRect;
+    c.listLeft = int(area.Min.x);
+    c.listTop = int(area.Min.y);
+    c.listRight = int(area.Max.x);
+    c.listBottom = int(area.Max.y);
+}
+
 // `hovered` becomes the control's id when the pointer is over it.
 void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 {
@@ -598,14 +671,18 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
                                           ? Utf8(c.list[size_t(c.selection)])
                                           : std::string();
             ImGui::SetNextItemWidth(size.x);
+            ForgetShownLines(c);
             if (ImGui::BeginCombo(fieldLabel.c_str(), shown.c_str())) {
-                for (size_t i = 0; i < c.list.size(); ++i)
+                for (size_t i = 0; i < c.list.size(); ++i) {
                     if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection) &&
                         int(i) != c.selection) {
                         c.selection = int(i);
                         c.text = c.list[i];
                         Defer(click);
                     }
+                    NoteShownLine(c, int(i));
+                }
+                NoteListArea(c);
                 ImGui::EndCombo();
             }
             break;
@@ -693,13 +770,17 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         break;
     }
     case ControlKind::ListBox:
+        ForgetShownLines(c);
         if (ImGui::BeginListBox(fieldLabel.c_str(), size)) {
-            for (size_t i = 0; i < c.list.size(); ++i)
+            for (size_t i = 0; i < c.list.size(); ++i) {
                 if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection)) {
                     // A click on a row tells the dialog (its command), as a list's selection change.
                     c.selection = int(i);
                     Defer(click);
                 }
+                NoteShownLine(c, int(i));
+            }
+            NoteListArea(c);
             ImGui::EndListBox();
         }
         break;
@@ -710,6 +791,17 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 }
 
 void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner);
+
+// Whether a list that the window `title` opened (a drop-down's) is open.
+bool OwnListOpen(const std::string& title)
+{
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiWindow* window = ImGui::FindWindowByName(title.c_str());
+    for (const ImGuiPopupData& open : g.OpenPopupStack)
+        if (window && open.SourceWindow == window)
+            return true;
+    return false;
+}
 
 void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
 {
@@ -745,12 +837,14 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
             ImGui::SetNextWindowSize(ImVec2(float(r.right - r.left), float(r.bottom - r.top)));
             d.placementChanged = false;
         }
-        if (d.Modal())
-            ImGui::SetNextWindowFocus();
     }
+    const std::string title = Utf8(d.Caption()) + "###dlg" + std::to_string(uintptr_t(&d));
+    // A modal dialog stays in front and keeps the keys; not while a list of its own is open over
+    // it (a drop-down's list), which its focus would hide and close before a click.
+    if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
+        ImGui::SetNextWindowFocus();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     bool open = true;
-    const std::string title = Utf8(d.Caption()) + "###dlg" + std::to_string(uintptr_t(&d));
     const bool shown = ImGui::Begin(title.c_str(), fullWindow || popup ? nullptr : &open, flags);
     ImGui::PopStyleVar();
     if (popup) {
