@@ -99,18 +99,25 @@ TEST_F(Passages, PlanningRefusesTheHeroAtAHouseOutsideThePlan)
 
 TEST_F(Passages, AnOpenerWithinReachKeepsItOpenAndOneStepFurtherClosesIt)
 {
+    // `middle`: the door stands at the middle of its height (its box from the floor up), as a
+    // model placed at the centre of its bounds does; its reach is measured on the floor below.
     struct Case
     {
         int32_t kind;
         float distance;
+        float middle;
         bool closes;
-    } cases[] = {{KIND_DOOR, 0.30f, false},
-                 {KIND_DOOR, 0.31f, true},
-                 {KIND_WINDOW, 0.35f, false},
-                 {KIND_WINDOW, 0.36f, true}};
+    } cases[] = {{KIND_DOOR, 0.30f, 0.0f, false},   {KIND_DOOR, 0.31f, 0.0f, true},
+                 {KIND_DOOR, 0.29f, 0.28f, false},  {KIND_DOOR, 0.31f, 0.28f, true},
+                 {KIND_WINDOW, 0.35f, 0.0f, false}, {KIND_WINDOW, 0.36f, 0.0f, true}};
     for (const Case& c : cases) {
         Reset();
         CWorldObject* passage = Passage(c.kind);
+        if (c.middle > 0) {
+            passage->position.y = c.middle;
+            passage->MakeExtras().boundsAMin = CVector(-0.16f, 0, -0.13f);
+            passage->MakeExtras().boundsAMax = CVector(0.16f, 2 * c.middle, 0.13f);
+        }
         CWorldObject* guard = Register(Character("Waechter", {0.1f, 0, 0}, 5));
         CTask* task = c.kind == KIND_DOOR ? static_cast<CTask*>(Run<CDoorTask>(passage))
                                           : static_cast<CTask*>(Run<CWindowTask>(passage));
@@ -123,7 +130,7 @@ TEST_F(Passages, AnOpenerWithinReachKeepsItOpenAndOneStepFurtherClosesIt)
             task->Update(*passage->objectLogic);
             closing = passage->objectLogic->IsCurrentAnimation("CLOSING");
         }
-        EXPECT_EQ(closing, c.closes) << c.kind << " " << c.distance;
+        EXPECT_EQ(closing, c.closes) << c.kind << " " << c.distance << " " << c.middle;
         if (closing) {
             EXPECT_LE(GameClock.gameClock - left, 550) << c.kind;
         }

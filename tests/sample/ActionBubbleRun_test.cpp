@@ -287,22 +287,38 @@ class NothingComesOfIt : public sampletest::GameInstallation
 {
 };
 
-// Up the pavement to the picklock, then a talk with a window of Haus_C (the bubble's left slice):
-// the hero walks to it, and as a window has nothing to say he says so in a bubble of his own, one
-// of the three lines for a talk with a window.
+// The view zoomed out over the street, a talk with a ground-floor window of Haus_D across the road
+// (the bubble's left slice). A window is talked to from inside: its outer side stands over the
+// garden. The hero crosses the road and meets Haus_D's front door closed in his way (the path
+// finder, its log on with Ctrl held, retries through it); he asks it to open from its outer side,
+// and once it stands open he walks in to the window. As a window has nothing to say he says so in
+// a bubble of his own, one of the three lines for a talk with a window.
 TEST_F(NothingComesOfIt, ATalkWithAWindowGetsALineOfItsOwn)
 {
-    std::ofstream(dir / "script.txt") << "16 clickobject Dietrich\n"
-                                         "95 point \\Haus_C\\Stockwerk_1\\aussen\\Window_Left\n"
-                                         "96 down left\n"
-                                         "113 bubble left\n"
-                                         "116 up left\n"
-                                         "250 bubbles\n";
-    ASSERT_EQ(sampletest::RunGameScript(dir, 252), 0) << sampletest::ReadText(dir / "output.txt");
+    std::ofstream(dir / "script.txt") << "5 wheel -16\n"
+                                         "29 key CONTROL down\n"
+                                         "30 point \\Haus_D\\Stockwerk_1\\aussen\\Window_Right\n"
+                                         "31 down left\n"
+                                         "48 bubble left\n"
+                                         "50 up left\n"
+                                         "300 where Hero\n"
+                                         "330 bubbles\n";
+    ASSERT_EQ(sampletest::RunGameScript(dir, 332), 0) << sampletest::ReadText(dir / "output.txt");
     const std::string log = sampletest::ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
     EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
+    const size_t order = log.find("Bubble left at ");
+    ASSERT_NE(order, std::string::npos) << log;
+    EXPECT_NE(log.find("PATHFINDER::FindLocalPath(): retrying with closed door at ", order),
+              std::string::npos)
+        << log;
+    // Haus_D's front wall runs along z at x 1.15..1.19; he stands inside, by the window.
+    const size_t where = log.find("Where Hero at ", order);
+    ASSERT_NE(where, std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find(':', where) + 1, "%f %f %f", &x, &y, &z), 3) << log;
+    EXPECT_GT(x, 1.2f) << "inside Haus_D\n" << log;
     const size_t said = log.find("Bubble over Hero: ");
     ASSERT_NE(said, std::string::npos) << log;
     const std::string line = log.substr(said + 18, log.find('\n', said) - said - 18);

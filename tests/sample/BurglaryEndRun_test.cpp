@@ -402,11 +402,12 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3640 snapshot sold.bmp\n";
 
 // From the fence on, still in the same game: the view turned so that the dealer beside the
-// counter shows, a hand laid on him and a click on the drill his screen offers; a click away from
-// the counter (it ends the dealer's answer too) and one along the bar's front (the guests on the
-// terrace stand in the way beyond), the view zoomed out and turned up the street, a walk onto the
-// west pavement, four walks up it, past the cars parked by the kerb, and, once the hero is near, a
-// hand on the phone box.
+// counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
+// the terrace (it ends the dealer's answer too) and one onto the west pavement north of the
+// watchman (between him and the waiting taxi there is no way through), the view zoomed out and
+// turned up the street, three walks up the pavement, past the cars parked by the kerb, and, once
+// the hero is near, a hand on the phone box. The pointer rests on each walk's place before the
+// click, so that a car or door under the pointer's last place takes no click.
 // The plan selection's new plan, then in the overview the burglary box (still empty), the
 // jeweller's, the gang's car and OK.
 const std::string kFromTheFenceToTheJewellers =
@@ -423,8 +424,9 @@ const std::string kFromTheFenceToTheJewellers =
     "3802 down left\n"
     "3804 up left\n"
     "3812 says Haendler\n"
-    "3830 click left 470 120  # away from the counter\n"
-    "3915 click left 100 300  # along the bar's front\n"
+    "3830 click left 60 240   # out onto the terrace\n"
+    "3913 move 160 350\n"
+    "3915 click left 160 350  # the west pavement, north of the watchman\n"
     "3990 wheel -16\n"
     "4007 down right 240 240  # the view turned up the street\n"
     "4008 move 260 240\n"
@@ -438,12 +440,12 @@ const std::string kFromTheFenceToTheJewellers =
     "4025 move 300 240\n"
     "4026 move 320 240\n"
     "4027 up right 320 240\n"
-    "4035 click left 480 330  # onto the west pavement\n"
-    "4112 move 320 120\n"
-    "4114 click left 320 120  # up the pavement\n"
-    "4182 click left 320 120\n"
-    "4252 click left 320 120\n"
-    "4322 click left 320 120\n"
+    "4100 move 410 190\n"
+    "4102 click left 410 190  # up the pavement, past Haus_A's door\n"
+    "4203 move 410 190\n"
+    "4205 click left 410 190\n"
+    "4306 move 410 190\n"
+    "4308 click left 410 190\n"
     "4370 point Telefon\n"
     "4371 down left\n"
     "4388 bubble middle\n"
@@ -474,7 +476,7 @@ const std::string kTheJewellersCarriedOut =
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
                 JewellersHeroIntoTheShop(30, 370) + JewellersCabinetAndOut(1),
             kJewellersOK - 1910) +
-    "8610 snapshot road_results.bmp\n" + ClickAt(8620, 384, 437, "the results' button");
+    "8750 snapshot road_results.bmp\n" + ClickAt(8760, 384, 437, "the results' button");
 
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
@@ -500,7 +502,7 @@ TEST_F(BurglaryEnd,
                                 std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
                                     SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot +
                                     kFromTheFenceToTheJewellers + kTheJewellersCarriedOut,
-                                8720, "door_");
+                                8860, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every

@@ -242,35 +242,35 @@ TEST(EditorToolRoadsRun, ABlendModeChosenInTheMaterialManagerIsDrawnAndSavedWith
 {
     const fs::path dir = TempFolder("editor_blend_mode");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    // The list opens under the field; its rows follow each other 17 pixels apart, and a row
-    // takes a click once the list has been drawn.
-    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
-                                         "4 tree 190 select Models\\Furniture\\Stuhl\n"
-                                         "5 key F6 press                       # Model View\n"
-                                         "6 command 32778                      # View Model-Tree\n"
-                                         "7 tree 183 select Stuhl\\Stuhl\n"
-                                         "8 command 32885                      # View Material-Manager\n"
-                                         "9 move 450 240\n"
-                                         "9 wheel 4\n"
-                                         "11 snapshot opaque.bmp\n"
-                                         "12 clickcontrol 205 1068             # Blend Mode\n"
-                                         "15 click left 160 230                # Additive\n"
-                                         "17 move 450 240\n"
-                                         "18 snapshot additive.bmp\n"
-                                         "19 command 32825                     # Save World\n"
-                                         "20 answer ok\n"
-                                         "20 dialog 1536 ok 1152=Varek.wld\n"
-                                         "20 command 32792                     # Load World...\n"
-                                         "22 tree 190 select Models\\Furniture\\Stuhl\n"
-                                         "23 key F6 press                      # Model View\n"
-                                         "24 tree 183 select Stuhl\\Stuhl\n"
-                                         "25 snapshot reloaded.bmp\n"
-                                         "26 clickcontrol 205 1068\n"
-                                         "29 click left 160 264                # Alpha-Tested\n"
-                                         "31 move 450 240\n"
-                                         "32 snapshot tested.bmp\n"
-                                         "33 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 35);
+    // The list opens under the field and its lines are clicked as a person does; the file name
+    // of the world to load again is typed.
+    std::ofstream(dir / "script.txt")
+        << "3 command 32784                      # View Model-List\n"
+           "4 tree 190 select Models\\Furniture\\Stuhl\n"
+           "5 command 32809                      # Model View\n"
+           "6 command 32778                      # View Model-Tree\n"
+           "7 tree 183 select Stuhl\\Stuhl\n"
+           "8 command 32885                      # View Material-Manager\n"
+           "9 move 450 240\n"
+           "9 wheel 4\n"
+           "11 snapshot opaque.bmp\n" +
+               ChosenFromList(12, 205, 1068, "Additive") +
+               "17 move 450 240\n"
+               "18 snapshot additive.bmp\n"
+               "19 command 32825                     # Save World\n"
+               "20 answer ok\n" +
+               TypedFileName(20, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "25 tree 190 select Models\\Furniture\\Stuhl\n"
+               "26 command 32809                     # Model View\n"
+               "27 tree 183 select Stuhl\\Stuhl\n"
+               "28 move 450 240                      # zoomed in as before\n"
+               "28 wheel 4\n"
+               "30 snapshot reloaded.bmp\n" +
+               ChosenFromList(31, 205, 1068, "Alpha-Tested") +
+               "36 move 450 240\n"
+               "37 snapshot tested.bmp\n"
+               "38 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 40);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -353,10 +353,10 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
            "44 clickcontrol 360 1                # OK\n"
            "47 tree 339 select "
         << at
-        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+        << "Map Area\\Area Center = -1.17/0.28/-1.40\n"
            "47 tree 339 dblclick "
         << at
-        << "Map Area\\Area Center = -1.28/0.28/-1.40\n"
+        << "Map Area\\Area Center = -1.17/0.28/-1.40\n"
            "49 move 150 300                      # the locator dragged over the ground\n"
            "50 down left\n"
            "51 move 160 300\n"

@@ -2,7 +2,7 @@
 // picks the target's front door, goes in and walks up its stairs. On the ground floor the upper
 // floor is left out and the view looks into the room; once he is on the stairs the upper floor is
 // his, and it is drawn (its walls and the roof over it), fading in within a second. Back out on
-// the pavement the house is whole again, and its open door shows the room behind it.
+// the pavement the house is whole again, and the door he opened has shut behind him.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -18,10 +18,12 @@ class HouseFloorsRun : public GameInstallation
 {
 };
 
-// Where the "where" line of the log that was written at `clock` puts the hero, or false.
-bool HeroAt(const std::string& log, int clock, float* x, float* y, float* z)
+// Where the `n`th "where" line of the log (0 for the first) puts the hero, or false.
+bool HeroAt(const std::string& log, int n, float* x, float* y, float* z)
 {
-    const size_t at = log.find("Where Hero at " + std::to_string(clock) + " ms: ");
+    size_t at = log.find("Where Hero at ");
+    for (; at != std::string::npos && n > 0; --n)
+        at = log.find("Where Hero at ", at + 1);
     return at != std::string::npos &&
            std::sscanf(log.c_str() + log.find(": ", at) + 2, "%f %f %f", x, y, z) == 3;
 }
@@ -37,7 +39,8 @@ const std::string kInAndUpTheStairs =
     "1118 bubble middle\n"
     "1120 up left\n"
     "1140 wheel -3\n"
-    "1175 click left 150 200   # in, by the safe\n"
+    "1173 move 140 185\n"
+    "1175 click left 140 185   # by the door, the hand having shut it\n"
     "1282 wheel -4\n"
     "1284 down right 480 240   # the view tipped to look down into the room\n"
     "1285 move 440 240\n"
@@ -53,23 +56,22 @@ const std::string kInAndUpTheStairs =
     ClickAt(1362, 216, 437, "record again") + "1368 click left 340 370\n1421 wheel -8\n" +
     ClickAt(1444, 216, 437, "record again") +
     "1450 click left 240 364   # high up the stairs\n"
-    "1500 where Hero\n"
-    "1500 snapshot ground_floor.bmp\n"
-    "1547 snapshot fading_in.bmp\n"
+    "1480 where Hero\n"
+    "1480 snapshot ground_floor.bmp\n"
+    "1532 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
     "1572 snapshot stairs.bmp\n";
 
 // From the stairs back down, out through the open front door and onto the pavement south of the
-// garden path; the view then turned to look west, at the house's front with the open door.
+// garden path; the view then turned to look west, at the house's front and its door.
 const std::string kOutOfTheHouse = ClickAt(1574, 216, 437, "record again") +
                                    "1580 click left 600 330   # the pavement\n"
                                    "1812 where Hero\n"
                                    "1812 snapshot outside.bmp\n"
                                    "1814 down right 320 240\n"
-                                   "1816 move 330 240\n"
-                                   "1818 move 345 240\n"
-                                   "1820 up right 345 240\n"
-                                   "1832 snapshot open_door.bmp\n";
+                                   "1816 move 300 240\n"
+                                   "1820 up right 300 240\n"
+                                   "1832 snapshot shut_door.bmp\n";
 
 TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
 {
@@ -79,9 +81,9 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     const std::string log = ReadText(dir / "log.txt");
     float x = 0, y = 0, z = 0;
     // By the foot of the stairs on the ground floor, then high up them.
-    ASSERT_TRUE(HeroAt(log, 20120, &x, &y, &z)) << log;
+    ASSERT_TRUE(HeroAt(log, 0, &x, &y, &z)) << log;
     EXPECT_LT(y, 0.03f);
-    ASSERT_TRUE(HeroAt(log, 22520, &x, &y, &z)) << log;
+    ASSERT_TRUE(HeroAt(log, 1, &x, &y, &z)) << log;
     EXPECT_GT(y, 0.37f) << "the upper half of the stairs";
 
     // Above the hero: on the ground floor the room's blue and white tiles, seen from above with the
@@ -100,26 +102,20 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     // Out on the pavement, clear of the door he opened, the hero is in no house: the target stands
     // whole, its roof over it (above him, to the left), as every house he is not in. It stayed cut
     // open at his floor while its door stood open: the door he had opened kept it his house.
-    ASSERT_TRUE(HeroAt(log, 32040, &x, &y, &z)) << log;
+    ASSERT_TRUE(HeroAt(log, 2, &x, &y, &z)) << log;
     EXPECT_LT(x, -0.6f);
     EXPECT_GT(x, -0.95f) << "on the pavement";
     EXPECT_LT(z, 0.4f) << "south of the house's front";
     const SRegion house = Mean(ReadBytes(dir / "outside.bmp"), 10, 10, 200, 80);
     EXPECT_GT(house.r, house.b + 40) << "the roof over the house the hero left";
-    // Its open door shows the room behind it, the floor's blue and white tiles: the room is drawn
-    // though the hero is in no house, as its door was in the view. Without it, the bare screed
-    // under the house shows there, flat and dark.
-    const std::vector<uint8_t> open = ReadBytes(dir / "open_door.bmp");
-    const SRegion doorway = Mean(open, 600, 290, 636, 370);
-    EXPECT_GT(doorway.b, doorway.r) << "the room through the open door";
-    const int whiteTiles = CountPixels(open, 600, 310, 630, 355, [](uint32_t rgb) {
-        return (rgb >> 16 & 0xFF) > 150 && (rgb >> 8 & 0xFF) > 150 && (rgb & 0xFF) > 150;
-    });
-    EXPECT_GT(whiteTiles, 30 * 45 / 5) << "the white tiles of the room's floor through the open door";
+    // Its door swung shut once he had walked on from it (a door stays open only while its opener
+    // stands within reach): its brown leaves fill the doorway.
+    const SRegion doorway = Mean(ReadBytes(dir / "shut_door.bmp"), 600, 290, 636, 370);
+    EXPECT_GT(doorway.r, doorway.b + 25) << "the door shut behind the hero";
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "houses";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"ground_floor.bmp", "stairs.bmp", "outside.bmp", "open_door.bmp"})
+    for (const char* shot : {"ground_floor.bmp", "stairs.bmp", "outside.bmp", "shut_door.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 }
 

@@ -58,50 +58,63 @@ inline std::string JewellersHeroIntoTheShop(int intoX, int intoY)
            "2680 snapshot road_cabinet.bmp\n";
 }
 
-// Recorded on from the hero in the shop (frame 2690): record again, and once the watchman has
-// checked the cabinet and sits in his chair (from about 25 s of game time) the view zoomed out and
-// the drill from the backpack onto the cabinet: the hero walks to it and drills it open (until
-// 35 s). Record again; the cabinet opened and the gold taken with the bubble's hand, the view
-// zoomed out and turned to the shop's door, whose click walks the hero to it; record, and a held
-// press on the gang's car by the door: the hero walks out to it
-// and gets in. The plan saved into the save list's empty slot `slot` (0 the first) and carried
-// out from the same slot of the plan list: the burglary ends as the hero gets into the car.
+// Recorded on from the hero in the shop (frame 2690): record again and a walk north of the door,
+// where the watchman coming back from the cabinet to his chair does not see him; record again, and
+// once the watchman has checked the cabinet and sits in his chair (from about 25 s of game time) a
+// walk back to the door's south side, record again, the view zoomed out and turned to the cabinet,
+// and the drill from the backpack onto it: the hero walks to it and drills it open. Record again;
+// the cabinet opened and the gold taken with the bubble's hand, the view zoomed out and turned to
+// the shop's door, whose click walks the hero to it; record, and a held press on the gang's car (it
+// shows beyond the shop's front wall): the hero walks out to it and gets in. The plan saved into
+// the save list's empty slot `slot` (0 the first) and carried out from the same slot of the plan
+// list: the burglary ends as the hero gets into the car.
 inline std::string JewellersCabinetAndOut(int slot = 0)
 {
-    return ClickAt(2690, 216, 437, "record") + "2960 wheel -5\n" + ClickAt(2980, 597, 435, "the backpack") +
-           ClickAt(3010, 62, 72, "the drill") +
-           "3040 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
-           "3150 snapshot road_drilling.bmp\n" +
-           ClickAt(3270, 216, 437, "record") +
-           "3280 point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
-           "3281 down left\n"
-           "3298 bubble middle\n"
-           "3300 up left\n"
-           "3370 point Gold\n"
-           "3371 down left\n"
-           "3388 bubble middle\n"
-           "3390 up left\n"
-           "3450 snapshot road_gold.bmp\n"
-           "3455 wheel -16\n"
-           "3475 down right 160 240   # the view turned to the shop's door\n"
-           "3477 move 200 240\n"
-           "3478 move 240 240\n"
-           "3479 move 280 240\n"
-           "3480 move 320 240\n"
-           "3481 move 360 240\n"
-           "3482 move 400 240\n"
-           "3483 up right 400 240\n"
-           "3500 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" +
-           ClickAt(3650, 216, 437, "record") +
-           "3660 move 390 190          # the gang's car\n"
-           "3661 down left\n"
-           "3678 bubble middle\n"
-           "3680 up left\n"
-           "3800 where Hero\n"
-           "3800 snapshot road_car.bmp\n" +
-           SaveThePlan(3810, slot) + ClickAt(3968, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-           ClickAt(4010, kFirstSlot[0] + slot * kSlotStep, kFirstSlot[1], "the saved plan") +
-           "4700 snapshot road_replay.bmp\n";
+    return ClickAt(2690, 216, 437, "record") +
+           ClickAt(2700, 545, 350, "north of the door, out of the chair's sight") +
+           ClickAt(2770, 216, 437, "record") +
+           ClickAt(3020, 105, 180, "back by the door's south side, the watchman seated") +
+           ClickAt(3090, 216, 437, "record") +
+           "3100 wheel -5\n"
+           "3102 down right 320 240    # the view turned to the cabinet\n"
+           "3103 move 360 240\n"
+           "3104 move 400 240\n"
+           "3105 move 440 240\n"
+           "3106 move 480 240\n"
+           "3107 up right 480 240\n" +
+           ClickAt(3120, 597, 435, "the backpack") + ClickAt(3150, 62, 72, "the drill") +
+           "3180 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           "3290 snapshot road_drilling.bmp\n" +
+           ClickAt(3410, 216, 437, "record") +
+           "3420 point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+           "3421 down left\n"
+           "3438 bubble middle\n"
+           "3440 up left\n"
+           "3510 point Gold\n"
+           "3511 down left\n"
+           "3528 bubble middle\n"
+           "3530 up left\n"
+           "3590 snapshot road_gold.bmp\n"
+           "3595 wheel -16\n"
+           "3615 down right 160 240   # the view turned to the shop's door\n"
+           "3617 move 173 240\n"
+           "3618 move 186 240\n"
+           "3619 move 200 240\n"
+           "3620 move 213 240\n"
+           "3621 move 226 240\n"
+           "3622 move 240 240\n"
+           "3623 up right 240 240\n"
+           "3640 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" +
+           ClickAt(3790, 216, 437, "record") +
+           "3800 move 120 260          # the gang's car\n"
+           "3801 down left\n"
+           "3818 bubble middle\n"
+           "3820 up left\n"
+           "3940 where Hero\n"
+           "3940 snapshot road_car.bmp\n" +
+           SaveThePlan(3950, slot) + ClickAt(4108, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+           ClickAt(4150, kFirstSlot[0] + slot * kSlotStep, kFirstSlot[1], "the saved plan") +
+           "4840 snapshot road_replay.bmp\n";
 }
 
 } // namespace sampletest

@@ -76,6 +76,7 @@ const std::string kRoadNewGameToThePhone =
     "181 move 0 240\n"
     "182 up right 0 240\n"
     "200 click left 250 130  # down the west pavement\n"
+    "300 move 150 60         # off Haus_A's front door, where the pointer rested\n"
     "302 click left 150 60   # by the bar\n"
     "420 click left 390 210  # the terrace, by the fence\n"
     "550 point Ede\n"
@@ -157,7 +158,8 @@ std::string RoadIntoTheJewellers()
            "2128 bubble middle\n"
            "2130 up left\n"
            "2240 where Ede\n" +
-           ToInTheGangStrip(2250, 255, "the hero in the gang strip", 2300) + JewellersHeroIntoTheShop(60, 80);
+           ToInTheGangStrip(2250, 255, "the hero in the gang strip", 2300) +
+           JewellersHeroIntoTheShop(30, 370);
 }
 
 // The x and z a "where" line of the log gives for `who`, or false.
@@ -386,9 +388,9 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
 {
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
-        << JewellersCabinetAndOut() << "5440 snapshot road_results.bmp\n"
-        << ClickAt(5450, 384, 437, "the results' button");
-    ASSERT_EQ(RunScriptedGame(dir, 5560), 0) << ReadText(dir / "output.txt");
+        << JewellersCabinetAndOut() << "5580 snapshot road_results.bmp\n"
+        << ClickAt(5590, 384, 437, "the results' button");
+    ASSERT_EQ(RunScriptedGame(dir, 5700), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure : {"text not found", "not in the view", "no object by that name",
                                 "Bubble: not open", "Warning: task skipped"})

@@ -7,6 +7,7 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -195,6 +196,12 @@ TEST(ScreensRun, UnderTheFullScreenScreensTheBarTakesNoClick)
         fs::remove_all(dir);
 }
 
+// The bar's map button, then a double click on the small map: on the town plan the east pavement
+// across the road, by Haus_B's garden path, where the hero walks (by frame 200).
+const std::string kToHausBsGardenPath = ClickAt(21, 32, 434, "the bar's map button") +
+                                        "50 move 128 104          # the plan's east pavement\n"
+                                        "52 dblclick left 128 104\n";
+
 // A double click on the small map sends the hero to the place it falls on: on the town plan the
 // east pavement across the road, by Haus_B's garden path, about (0.64, -1.06) in the world. The
 // double click stayed set after its frame, so the map sent him there afresh in every frame, each
@@ -207,10 +214,7 @@ TEST(ScreensRun, ADoubleClickOnTheSmallMapWalksTheHeroThere)
     ASSERT_FALSE(::testing::Test::HasFailure());
     std::ofstream(dir / "script.txt") << "10 point Fluchtwagen\n"
                                          "14 point \\Strasse\\*hero_car\n"
-                                      << ClickAt(21, 32, 434, "the bar's map button")
-                                      << "50 move 128 104          # the plan's east pavement\n"
-                                         "52 dblclick left 128 104\n"
-                                         "200 where Hero\n";
+                                      << kToHausBsGardenPath << "200 where Hero\n";
     const int rc = RunScriptedGame(dir, 202);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -221,6 +225,83 @@ TEST(ScreensRun, ADoubleClickOnTheSmallMapWalksTheHeroThere)
     ASSERT_TRUE(HeroPlaceAfter(log, 0, &x, &y, &z)) << log;
     EXPECT_NEAR(x, 0.64f, 0.1f) << "the hero stands where the double click fell on the map\n" << log;
     EXPECT_NEAR(z, -1.06f, 0.1f) << "the hero stands where the double click fell on the map\n" << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The row of the local map that the path finder logs (with Ctrl held) for the first walk after
+// `from` that holds the walk's start 'S', or "" when the log has no such map.
+std::string StartRowOfLoggedMap(const std::string& log, size_t from)
+{
+    const size_t map = log.find("PATHFINDER::FindLocalPath(): attempt to find local path", from);
+    if (map == std::string::npos)
+        return std::string();
+    std::istringstream lines(log.substr(log.find('\n', map) + 1));
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        if (line.find_first_not_of(" OIoTGDSEx") != std::string::npos)
+            break;
+        if (line.find('S') != std::string::npos)
+            return line;
+    }
+    return std::string();
+}
+
+// The hero opens Haus_B's front door (unlocked, unwatched) from the garden path and walks in by
+// a click on the floor inside. The door stays open while he stands at it and while he passes:
+// its opener's reach is measured on the floor under the door. From the door's middle, half its
+// height up, the place he works it from lay beyond reach, and the door shut at its next check,
+// half a second after it had opened. The local map of his walk in (logged while Ctrl is held)
+// shows the door's passage on his row free, not the closed door's 'D'.
+TEST(ScreensRun, AHouseDoorTheHeroOpensStaysOpenWhileHeWalksIn)
+{
+    const fs::path dir = GameInstallation("house_door_walk_in");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::ofstream(dir / "script.txt") << kToHausBsGardenPath
+                                      << "200 wheel -8             # zoomed out: the front door in the view\n"
+                                         "216 point \\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+                                         "218 down left\n"
+                                         "235 bubble middle        # open it\n"
+                                         "237 up left\n"
+                                         "240 down right 400 240   # the view turned to look into the house\n"
+                                         "241 move 360 240\n"
+                                         "242 move 320 240\n"
+                                         "243 move 280 240\n"
+                                         "244 move 240 240\n"
+                                         "245 move 200 240\n"
+                                         "246 move 160 240\n"
+                                         "248 up right 160 240\n"
+                                         "303 key CONTROL down\n"
+                                         "304 snapshot door.bmp\n"
+                                         "304 probe 100 250\n"
+                                         "304 move 100 250         # the floor inside, by the table\n"
+                                         "306 down left\n"
+                                         "308 up left\n"
+                                         "312 key CONTROL up\n"
+                                         "350 where Hero\n";
+    const int rc = RunScriptedGame(dir, 352);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* failure :
+         {"not in the view", "no object by that name", "the pointer's pixel picks", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "house_door";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "door.bmp", kept / "door.bmp", fs::copy_options::overwrite_existing, ec);
+    // The click falls on the floor inside, east of the front wall (x 1.15 to 1.19).
+    const size_t probe = log.find("Probe 100 250: ground ");
+    ASSERT_NE(probe, std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &x, &y, &z), 3) << log;
+    ASSERT_GT(x, 1.3f) << "the click misses the house\n" << log;
+    const std::string row = StartRowOfLoggedMap(log, probe);
+    ASSERT_FALSE(row.empty()) << "no local map of the walk in\n" << log;
+    EXPECT_EQ(row.find('D'), std::string::npos) << "the door stood shut as he set off: " << row << "\n"
+                                                << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, probe, &x, &y, &z)) << log;
+    EXPECT_GT(x, 1.3f) << "the hero is not in the house\n" << log;
+    EXPECT_GT(z, -2.3f) << log;
+    EXPECT_LT(z, -0.5f) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -502,9 +502,17 @@ void CLevel::MakeDoorsAndWindows()
     CNode* folder = ModelFolder("Doors and windows");
     CNode* objects = ObjectsTree->AddChild(new CNode("Doors and windows"));
     // The door in its opening: x across the opening centred on 0, the wall from
-    // z 0 to the wall thickness, inside towards +z. The mat inside the door
-    // keeps the bounds of the open and the closed door equal.
-    const float w = kDoorW, h = kDoorH, t = kWallT;
+    // z 0 to the wall thickness, inside towards +z. A model stands at the centre
+    // of its bounds, and the path finder lays a door's passage across the wall
+    // through that point, along the door's shorter side: two leaves that swing
+    // inwards, a mat as deep as a leaf inside and outside (the centre in the
+    // middle of the wall, the bounds of the open and the closed door equal) and a
+    // casing on the outer face that makes the door wider than deep. A door stays
+    // open while its opener stands within 0.3 of that centre, half the door's
+    // height above the floor: the places to work it from lie close before and
+    // behind it. Kept small, the door's picking sphere leaves the pavement beyond
+    // it to the walk clicks.
+    const float w = kDoorW, h = kDoorH, t = kWallT, casing = 0.03f, leafW = w / 2 - 0.015f;
     auto door = [&](const std::string& name, bool open, int turns) {
         CMeshBuilder b;
         b.SetTurns(turns);
@@ -512,17 +520,23 @@ void CLevel::MakeDoorsAndWindows()
         b.Box(frame, CVector(-w / 2, 0, 0), CVector(-w / 2 + 0.015f, h, t));
         b.Box(frame, CVector(w / 2 - 0.015f, 0, 0), CVector(w / 2, h, t));
         b.Box(frame, CVector(-w / 2, h - 0.015f, 0), CVector(w / 2, h, t));
+        b.Box(frame, CVector(-w / 2 - casing, 0.05f, -0.006f), CVector(-w / 2, h, 0));
+        b.Box(frame, CVector(w / 2, 0.05f, -0.006f), CVector(w / 2 + casing, h, 0));
         const int leaf = b.Material(Look("door", 1.0f));
-        if (open)
-            b.Box(leaf, CVector(-w / 2 + 0.015f, 0.002f, t),
-                  CVector(-w / 2 + 0.035f, h - 0.017f, t + w - 0.03f));
-        else
-            b.Box(leaf, CVector(-w / 2 + 0.015f, 0.002f, t / 2 - 0.01f),
-                  CVector(w / 2 - 0.015f, h - 0.017f, t / 2 + 0.01f));
-        b.Box(b.Material(Plain(0.35f, 0.25f, 0.18f)), CVector(-w / 2, 0, t),
-              CVector(w / 2, 0.004f, t + w - 0.03f), 16);
+        for (const float side : {-1.0f, 1.0f}) {
+            const float jamb = side * (w / 2 - 0.015f);
+            if (open)
+                b.Box(leaf, CVector(std::min(jamb, jamb - side * 0.02f), 0.002f, t),
+                      CVector(std::max(jamb, jamb - side * 0.02f), h - 0.017f, t + leafW));
+            else
+                b.Box(leaf, CVector(std::min(jamb, side * 0.001f), 0.002f, t / 2 - 0.01f),
+                      CVector(std::max(jamb, side * 0.001f), h - 0.017f, t / 2 + 0.01f));
+        }
+        const int matting = b.Material(Plain(0.35f, 0.25f, 0.18f));
+        b.Box(matting, CVector(-w / 2, 0, t), CVector(w / 2, 0.004f, t + leafW), 16);
+        b.Box(matting, CVector(-w / 2, 0, -leafW), CVector(w / 2, 0.004f, 0), 16);
         const SModel m = AddModel(name.c_str(), b, folder);
-        AddAttackPoints(m, {CVector(0, 0, -0.12f), CVector(0, 0, t + w)}, turns);
+        AddAttackPoints(m, {CVector(0, 0, t / 2 - 0.1f), CVector(0, 0, t / 2 + 0.1f)}, turns);
         return m;
     };
     // The window: two casements; open, they turn inwards over the inner sill.
@@ -562,7 +576,18 @@ void CLevel::MakeDoorsAndWindows()
             Define(
                 name.c_str(), objects,
                 {{"CLOSED", doorClosed}, {"OPENING", doorOpen}, {"OPEN", doorOpen}, {"CLOSING", doorClosed}});
+            // The door swings open and shut in half a second: its task waits for the end of the
+            // swing, which a swing without length never reaches.
+            for (CObjectState* state = defs[name].definition->firstState; state; state = state->next)
+                if (std::strcmp(state->name, "OPENING") == 0 || std::strcmp(state->name, "CLOSING") == 0) {
+                    state->flagA = 1;
+                    state->animEnd = 0.5f;
+                    state->animSpeed = 100;
+                }
             CObjectLogic* logic = GiveLogic(defs[name], KIND_DOOR, "Door");
+            // A door answers whoever stands at it, seen or not: a walk that waits at a closed
+            // door asks it to open, and its opening must run on while the view looks elsewhere.
+            logic->ownKindData->processAlways = 1;
             auto* data = static_cast<CPassageKindData*>(logic->ownKindData.get());
             data->values[0] = FloatAsWord(kDoorWorkingTime);
             data->values[1] = kMaterialWood;

@@ -84,8 +84,12 @@ void FindHero()
 // a spawned object starts, and another came with the next plan.
 void RemoveExtraInstance()
 {
+    // Only a car made at run time goes; a stored object named as the burglary car is the world's.
     CWorldObject* burglaryCar = SpecialObject != ExtraInstance ? SpecialObject : nullptr;
-    SpecialObject = nullptr;
+    if (!IsSpawnedObject(burglaryCar))
+        burglaryCar = nullptr;
+    if (burglaryCar || SpecialObject == ExtraInstance)
+        SpecialObject = nullptr;
     if (ExtraInstance)
         DeleteRuntimeWorldObject(ExtraInstance);
     ExtraInstance = nullptr;

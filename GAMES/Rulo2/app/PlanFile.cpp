@@ -222,7 +222,7 @@ bool ReadPlanHead(CChunkReader& body)
     if (PlanCar) {
         // The car of an earlier plan leaves the world with it, and so does the one its planning
         // placed: there is one burglary car.
-        if (SpecialObject && SpecialObject != ExtraInstance)
+        if (SpecialObject != ExtraInstance && IsSpawnedObject(SpecialObject))
             DeleteRuntimeWorldObject(SpecialObject);
         if (ExtraInstance)
             DeleteRuntimeWorldObject(ExtraInstance);

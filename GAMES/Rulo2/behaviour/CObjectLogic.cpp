@@ -766,7 +766,7 @@ void CObjectLogic::Tick()
     if (RequestPending && !RequestQueue.empty()) {
         const CActionEntry& pending = RequestQueue.front();
         if (worldNode && pending.target == worldNode && pending.source &&
-            pending.source == CurrentCharacter && !pending.handled)
+            pending.source == CurrentCharacter && !pending.handled && !pending.fromWalk)
             SayInteractionText(pending);
     }
 }

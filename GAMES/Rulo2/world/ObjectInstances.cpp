@@ -447,6 +447,11 @@ void EraseLastMatch(std::vector<T>& list, Match match)
 
 } // namespace
 
+bool IsSpawnedObject(const CWorldObject* node)
+{
+    return node && std::find(SpawnedObjects.begin(), SpawnedObjects.end(), node) != SpawnedObjects.end();
+}
+
 void DeleteRuntimeWorldObject(CWorldObject* node)
 {
     if (!node)

@@ -38,6 +38,8 @@ void RemoveHeldInstances();
 void UpdateCarriedLoad();
 CWorldObject* SpawnInstanceNode(CObjectNode* definition, bool withTaskLists);
 void DeleteRuntimeWorldObject(CWorldObject* node);
+// True for an object made at run time (SpawnInstanceNode), not one of the stored world.
+bool IsSpawnedObject(const CWorldObject* node);
 void SelectBagVariant(CWorldObject* node, int32_t variant);
 
 // The number of the definition an instance was copied from.

@@ -30,6 +30,18 @@ bool OutsidePlan(const CWorldObject* house, const CWorldObject* requester)
     return GamePhase == PHASE_PLANNING && house && !IsBurglaryHouse(house) && IsHero(requester);
 }
 
+// Where a door's opener is measured from: under the door's position, on the floor it stands on. A
+// door model stands at the middle of its height, so measured from there even the places to work it
+// from lie too far, and the door shut on a hero who had just opened it and meant to walk through.
+CVector DoorFloorPoint(const CWorldObject& door)
+{
+    CVector point = door.position;
+    const CWorldObject::SExtras& box = door.Extras();
+    if (box.boundsAMin.y <= box.boundsAMax.y)
+        point.y = box.boundsAMin.y;
+    return point;
+}
+
 void BeginPermanentTask(CObjectLogic& logic, CWorldObject** house, CWorldObject** floor, int32_t* number)
 {
     if (logic.Records()) {
@@ -80,7 +92,8 @@ bool CDoorTask::Update(CObjectLogic& logic)
             }
         } else if (logic.IsCurrentAnimation("OPEN") && IsCharacter(opener)) {
             logic.lastActivity = now;
-            if (Distance(logic.GetPosition(), opener->position) > kDoorReach || IsHidden(opener)) {
+            if (Distance(door ? DoorFloorPoint(*door) : logic.GetPosition(), opener->position) > kDoorReach ||
+                IsHidden(opener)) {
                 PlayBusy(logic, "CLOSING");
                 logic.SetOpenState(false);
                 opener = nullptr;
@@ -124,13 +137,16 @@ bool CDoorTask::Update(CObjectLogic& logic)
         }
     }
     if (logic.animationEnded) {
+        // The swing answers the order that started it, also when the door was opened by another
+        // (a crack, a guard) and the hero shut it: an order left unanswered holds the plan's
+        // recording from taking the next one.
         if (logic.IsCurrentAnimation("OPENING")) {
             logic.SetOpenState(true);
             logic.PlayAnimation("OPEN");
-            if (IsHero(opener))
+            if (IsHero(opener) || feedbackId_ != 0)
                 RefreshRecordHighlight(feedbackId_);
         } else if (logic.IsCurrentAnimation("CLOSING")) {
-            if (IsHero(opener))
+            if (IsHero(opener) || feedbackId_ != 0)
                 RefreshRecordHighlight(feedbackId_);
             logic.PlayAnimation("CLOSED");
             opener = nullptr;
