@@ -230,19 +230,21 @@ inline std::string ClickAt(int frame, int x, int y, const char* what)
            "\n" + std::to_string(frame + 2) + " down left\n" + std::to_string(frame + 4) + " up left\n";
 }
 
+// The plan selection's buttons and the plan list's first slot; the lists' slots stand in rows of
+// six, `kSlotStep` apart.
+constexpr int kCarryOutAPlan[2] = {320, 157}, kEditAPlan[2] = {320, 108}, kFirstSlot[2] = {65, 70};
+constexpr int kSlotStep = 96;
+
 // The recording ended and the plan saved from the overlay, from frame `at` on: its proceed button
-// (0.2, -0.82 of the screen, y up) asks to save, yes (-0.2, -0.1), the save list's empty first slot
-// at the top left, the title's OK (-0.3, 0) with the title left empty. The plan selection is back
-// by `at` + 158, where "Carry out a plan" and "Edit a plan" can be clicked.
-inline std::string SaveThePlan(int at)
+// (0.2, -0.82 of the screen, y up) asks to save, yes (-0.2, -0.1), the save list's empty slot
+// `slot` (0 the first, at the top left), the title's OK (-0.3, 0) with the title left empty. The plan
+// selection is back by `at` + 158, where "Carry out a plan" and "Edit a plan" can be clicked.
+inline std::string SaveThePlan(int at, int slot = 0)
 {
     return ClickAt(at, 384, 437, "proceed: save?") + ClickAt(at + 30, 256, 264, "yes") +
-           ClickAt(at + 68, 65, 70, "the empty slot") +
+           ClickAt(at + 68, kFirstSlot[0] + slot * kSlotStep, kFirstSlot[1], "the empty slot") +
            ClickAt(at + 110, 224, 240, "OK: the title stays empty");
 }
-
-// The plan selection's buttons and the plan list's first slot.
-constexpr int kCarryOutAPlan[2] = {320, 157}, kEditAPlan[2] = {320, 108}, kFirstSlot[2] = {65, 70};
 
 // Frames from the picklock taken on: the backpack's button, the picklock's entry in its list, the
 // front door's upper part (its origin lies under the window's picking sphere); the Crack task

@@ -39,8 +39,8 @@ const std::string kInAndUpTheStairs =
     "1118 bubble middle\n"
     "1120 up left\n"
     "1140 wheel -3\n"
-    "1173 move 140 185\n"
-    "1175 click left 140 185   # by the door, the hand having shut it\n"
+    "1173 move 150 215\n"
+    "1175 click left 150 215   # in through the open door, onto the floor by it\n"
     "1282 wheel -4\n"
     "1284 down right 480 240   # the view tipped to look down into the room\n"
     "1285 move 440 240\n"
@@ -58,14 +58,14 @@ const std::string kInAndUpTheStairs =
     "1450 click left 240 364   # high up the stairs\n"
     "1480 where Hero\n"
     "1480 snapshot ground_floor.bmp\n"
-    "1532 snapshot fading_in.bmp\n"
+    "1552 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
     "1572 snapshot stairs.bmp\n";
 
 // From the stairs back down, out through the open front door and onto the pavement south of the
 // garden path; the view then turned to look west, at the house's front and its door.
 const std::string kOutOfTheHouse = ClickAt(1574, 216, 437, "record again") +
-                                   "1580 click left 600 330   # the pavement\n"
+                                   "1580 click left 600 350   # the pavement\n"
                                    "1812 where Hero\n"
                                    "1812 snapshot outside.bmp\n"
                                    "1814 down right 320 240\n"

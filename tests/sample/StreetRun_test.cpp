@@ -303,4 +303,62 @@ TEST(StreetRun, ClicksOnTheRoadBehindTheParkedCarAndOnThePavementBesideItWalkThe
         fs::remove_all(d);
 }
 
+// Haus_A's front door opened from the west pavement (a press held on its leaf, the bubble's hand):
+// the hero stands at it, and the view shows its ground floor beyond the door. A click on that
+// floor just inside walks him in: the open door, whose leaves stand aside, takes no click there
+// (its picking sphere fills the doorway, and the door used to take every click on the floor
+// behind it, leaving the hero outside).
+TEST(StreetRun, AClickOnTheFloorBeyondAnOpenedDoorWalksTheHeroIn)
+{
+    const fs::path d = TempFolder("open_door");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output)) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(d / "script.txt") << "5 wheel -6\n"
+                                       "12 down right 320 240  # the view turned to the west houses\n"
+                                       "14 move 360 240\n"
+                                       "15 move 400 240\n"
+                                       "16 move 440 240\n"
+                                       "17 move 480 240\n"
+                                       "18 up right 480 240\n"
+                                       "25 click left 10 250   # down the pavement to Haus_A\n"
+                                       "92 move 170 90         # its door's leaf\n"
+                                       "93 down left\n"
+                                       "110 bubble middle\n"
+                                       "112 up left\n"
+                                       "160 where Hero\n"
+                                       "160 move 320 140       # the floor inside\n"
+                                       "162 probe 320 140\n"
+                                       "162 click left 320 140\n"
+                                       "225 where Hero\n"
+                                       "225 snapshot inside.bmp\n";
+    const int rc = RunScriptedGame(d, 227);
+    const std::string log = ReadText(d / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    EXPECT_EQ(log.find("Bubble: not open"), std::string::npos) << log;
+    // At the door, outside (the front wall stands at x -1.285), when the click comes.
+    float x = 0, z = 0;
+    ASSERT_TRUE(StreetWhere(log, "Hero", false, &x, &z)) << log;
+    EXPECT_GT(x, -1.2f) << "at the door " << x << " " << z;
+    EXPECT_NEAR(z, -1.4f, 0.1f) << "at the door " << x << " " << z;
+    // The click's ground point lies inside, and the hero went there.
+    const char* const probe = "Probe 320 140: ground ";
+    const size_t at = log.find(probe);
+    ASSERT_NE(at, std::string::npos) << log;
+    float px = 0, py = 0, pz = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + std::strlen(probe), "%f %f %f", &px, &py, &pz), 3);
+    EXPECT_LT(px, -1.4f) << "the floor inside Haus_A";
+    ASSERT_TRUE(StreetWhere(log, "Hero", true, &x, &z)) << log;
+    EXPECT_LT(x, -1.4f) << "walked in: " << x << " " << z << "\n" << log;
+    EXPECT_LT(std::hypot(x - px, z - pz), 0.06f)
+        << "clicked " << px << " " << pz << ", the hero at " << x << " " << z;
+
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "street";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "inside.bmp", kept / "inside_open_door.bmp", fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
 } // namespace

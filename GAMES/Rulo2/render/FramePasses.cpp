@@ -80,6 +80,49 @@ bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWo
     return true;
 }
 
+// Whether the pick ray meets a surface of the door's model that stands up from its foot. The
+// sphere around a door fills its doorway: through an open door a click means the floor inside,
+// which the open leaves stand aside from, and a mat lying on the floor is walked over.
+bool RayMeetsStandingPart(const CVector& origin, const CVector& direction, const CWorldObject* object,
+                          CRootNode* model)
+{
+    constexpr float kLyingHeight = 0.01f;
+    if (!model->worldMatricesValid)
+        model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
+    const float foot = model->boundsMin.y + kLyingHeight;
+    const CMatrix placed = ObjectMatrix(object);
+    bool met = false;
+    ForEachMesh(model, [&](CMeshNode* mesh) {
+        if (met || !mesh->vertices || !mesh->indices)
+            return;
+        CMatrix full;
+        CMatrix::multiply(full, mesh->worldMatrix, placed);
+        for (int32_t m = 0; m < mesh->materialCount && !met; ++m) {
+            const CMeshMaterial& mat = mesh->materials[m];
+            for (int32_t k = 0; k + 2 < mat.indexCount && !met; k += 3) {
+                CVector corner[3];
+                bool standing = false, valid = true;
+                for (int c = 0; c < 3 && valid; ++c) {
+                    const int32_t idx = mat.firstIndex + k + c;
+                    const int32_t v = idx < mesh->indexCount ? mat.firstVertex + mesh->indices[idx] : -1;
+                    valid = idx >= 0 && v >= 0 && v < mesh->vertexCount;
+                    if (!valid)
+                        break;
+                    const MeshVertex& mv = mesh->vertices[v];
+                    CVector inModel(mv.x, mv.y, mv.z);
+                    inModel.transform(mesh->worldMatrix);
+                    standing = standing || inModel.y > foot;
+                    corner[c] = CVector(mv.x, mv.y, mv.z);
+                    corner[c].transform(full);
+                }
+                CVector hit;
+                met = valid && standing && IntersectRayWithConvexPolygon(origin, direction, corner, 3, &hit);
+            }
+        }
+    });
+    return met;
+}
+
 // Device lights of the dynamic lighting for one object. A character lights itself with the world
 // lights nearest to it while "DynamicLights" is on: the three device lights are switched on for it,
 // each as far as it holds a light, and off again for everything else, which the sun lights alone.
@@ -319,6 +362,9 @@ void UpdateVisibleObjects(CWorldObject* hero)
             continue;
         if (LogicKind(object) == KIND_CAR &&
             !RayMeetsModelBox(CursorRay.origin, CursorRay.direction, object, e.model))
+            continue;
+        if (LogicKind(object) == KIND_DOOR &&
+            !RayMeetsStandingPart(CursorRay.origin, CursorRay.direction, object, e.model))
             continue;
         // Parts of an object are reached through it; only an open locker offers its contents, which
         // could never be taken out otherwise.
