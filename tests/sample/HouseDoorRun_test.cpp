@@ -3,7 +3,6 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,10 @@ using namespace sampletest;
 std::vector<std::vector<float>> HeroPlaces(const std::string& log, size_t from)
 {
     std::vector<std::vector<float>> found;
-    for (size_t at = log.find("Where Hero at ", from); at != std::string::npos;
-         at = log.find("Where Hero at ", at + 1)) {
-        float x = 0, y = 0, z = 0;
-        if (std::sscanf(log.c_str() + log.find(':', at) + 1, "%f %f %f", &x, &y, &z) == 3)
-            found.push_back({x, y, z});
-    }
+    float x = 0, y = 0, z = 0;
+    for (size_t at = log.find("Where Hero at ", from); HeroPlaceAfter(log, at, &x, &y, &z);
+         at = log.find("Where Hero at ", at + 1))
+        found.push_back({x, y, z});
     return found;
 }
 
