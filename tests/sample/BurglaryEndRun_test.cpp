@@ -461,13 +461,15 @@ const std::string kFromTheFenceToTheJewellers =
 // shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
 // jeweller's plays them (moved on to this run's frames); the plan saved into the save list's
 // second slot, the first keeping the first burglary's plan, and carried out from there. Reached
-// without Ede sent ahead to the gang's car, the view stands higher over the hero in the shop and
-// looks the other way: the shop's clicks aim at where this view shows the floor, the view is
-// turned low behind the cabinet's open side (from above its top covers the gold), and turned to
-// the door and then to the street, where the gang's car waits.
+// another way than in the road's run (nobody sent ahead to the gang's car), the view in the shop
+// stands higher over the hero and looks the other way, so this run aims its own clicks: into the
+// shop on its floor (the road's click lands on the front window, where the hero, drill in hand,
+// says "No way in with this."), north and south of the door on the floor as this view shows it;
+// the view turned low to the cabinet's open side (from above, the cabinet's top covers the gold),
+// then to the shop's door and to the street, where the gang's car waits.
 constexpr int kJewellersOK = 4982;
 const SShopAim kShopAim = {
-    {400, 140},
+    {440, 260},
     {480, 100},
     RightDrag(3104, 480, 240, 320, 140, "the view turned low to the cabinet's open side"),
     30,
@@ -486,7 +488,7 @@ const std::string kTheJewellersCarriedOut =
     "4900 snapshot tools.bmp\n" +
     ClickAt(4912, 64, 437, "back to the gang") + ClickAt(kJewellersOK, 510, 435, "OK") + "5040 where Hero\n" +
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
-                JewellersHeroIntoTheShop(30, 370) + JewellersCabinetAndOut(1, kShopAim),
+                JewellersHeroIntoTheShop(50, 140) + JewellersCabinetAndOut(1, kShopAim),
             kJewellersOK - 1910) +
     Shifted("8770 snapshot road_results.bmp\n" + ClickAt(8780, 384, 437, "the results' button"),
             kShopAim.afterDrilling);
