@@ -4,6 +4,7 @@
 // its car, and the results screen rates the loot it brought: none fails the burglary, the loot
 // needed succeeds. The game goes on after the results screen.
 #include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/JewellersRoad.h"
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -452,8 +453,45 @@ const std::string kFromTheFenceToTheJewellers =
     ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
     ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
     ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
-    ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n" + ClickAt(4812, 510, 435, "OK") +
-    "4890 where Hero\n";
+    ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n";
+
+// The jeweller's planned on from the overview's burglary and car (frame 4812): the tools page,
+// the drill dragged from the pool (beside the picklock) into the hero's first slot, back to the
+// gang, OK; the new plan's gang in the street. Then played and recorded, the hero's way into the
+// shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
+// jeweller's plays them (moved on to this run's frames); the plan saved into the save list's
+// second slot, the first keeping the first burglary's plan, and carried out from there. Reached
+// another way than in the road's run (nobody sent ahead to the gang's car), the view in the shop
+// stands higher over the hero and looks the other way, so this run aims its own clicks: into the
+// shop on its floor (the road's click lands on the front window, where the hero, drill in hand,
+// says "No way in with this."), north and south of the door on the floor as this view shows it;
+// the view turned low to the cabinet's open side (from above, the cabinet's top covers the gold),
+// then to the shop's door and to the street, where the gang's car waits.
+constexpr int kJewellersOK = 4982;
+const SShopAim kShopAim = {
+    {440, 260},
+    {480, 100},
+    RightDrag(3104, 480, 240, 320, 140, "the view turned low to the cabinet's open side"),
+    30,
+    RightDrag(3615, 240, 240, 560, 240, "the view turned to the shop's door"),
+    RightDrag(3778, 480, 240, 320, 240, "the view turned to the street"),
+    {450, 330}};
+const std::string kTheJewellersCarriedOut =
+    ClickAt(4812, 64, 437, "the tools") +
+    "4872 move 96 350          # the drill in the pool\n"
+    "4874 down left\n"
+    "4876 move 90 320\n"
+    "4877 move 80 290\n"
+    "4878 move 60 260\n"
+    "4879 move 50 230          # the hero's first slot\n"
+    "4881 up left\n"
+    "4900 snapshot tools.bmp\n" +
+    ClickAt(4912, 64, 437, "back to the gang") + ClickAt(kJewellersOK, 510, 435, "OK") + "5040 where Hero\n" +
+    Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
+                JewellersHeroIntoTheShop(50, 140) + JewellersCabinetAndOut(1, kShopAim),
+            kJewellersOK - 1910) +
+    Shifted("8770 snapshot road_results.bmp\n" + ClickAt(8780, 384, 437, "the results' button"),
+            kShopAim.afterDrilling);
 
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
@@ -463,22 +501,23 @@ const std::string kFromTheFenceToTheJewellers =
 // box and plans the jeweller's in the same game: the new plan's overview opens with its burglary
 // box empty, its chooser takes the jeweller's and OK starts the gang before the jeweller's. The
 // carried-out plan's burglary and car stayed chosen before: the overview came up preset to the
-// first burglary, its chooser never opened, and OK planned the first burglary again. The autosave
-// at the exit has the jewellery's price less the fence's share added to the cash once and the
-// drill's 10 taken off, the jewellery gone from the gang's things, the picklock kept and the drill
-// bought.
+// first burglary, its chooser never opened, and OK planned the first burglary again. The hero
+// takes the drill along, records the jeweller's, saves it beside the first plan and carries it out
+// to "Success!" with the gold. The autosave at the exit has both targets burgled, the jewellery's
+// price less the fence's share added to the cash once and the drill's 10 taken off, the jewellery
+// gone from the gang's things, the picklock kept, the drill bought and the gold taken.
 TEST_F(BurglaryEnd,
-       ThroughThePickedFrontDoorTheFirstBurglarySucceedsTheLootIsSoldAndTheJewellersIsPlannedNext)
+       ThroughThePickedFrontDoorTheFirstBurglarySucceedsTheLootIsSoldAndTheJewellersIsCarriedOutNext)
 {
     const fs::path dir = CopyOfTheSample("burglary_door");
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
-    const std::string log =
-        Run(dir,
-            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceToTheJewellers,
-            4892, "door_");
+    const std::string log = Run(dir,
+                                std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+                                    SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot +
+                                    kFromTheFenceToTheJewellers + kTheJewellersCarriedOut,
+                                8880 + kShopAim.afterDrilling, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -492,7 +531,7 @@ TEST_F(BurglaryEnd,
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
-    EXPECT_NE(log.find("Says Hehler: Cash. Nice doing business.\n", log.rfind("Screen opened: results")),
+    EXPECT_NE(log.find("Says Hehler: Cash. Nice doing business.\n", log.find("Screen opened: results")),
               std::string::npos)
         << log;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "road";
@@ -502,7 +541,7 @@ TEST_F(BurglaryEnd,
     EXPECT_NE(ReadBytes(dir / "fence_loot.bmp"), ReadBytes(dir / "sold.bmp")) << "the fence's screen closed";
 
     // In the street after the results: the sale, the drill, and a plan selection of its own.
-    const size_t shown = log.rfind("Screen opened: results");
+    const size_t shown = log.find("Screen opened: results", loaded);
     ASSERT_NE(shown, std::string::npos) << log;
     const size_t sold = log.find("Says Hehler: Cash. Nice doing business.\n", shown);
     ASSERT_NE(sold, std::string::npos) << log;
@@ -527,11 +566,44 @@ TEST_F(BurglaryEnd,
     EXPECT_NEAR(x, 0.6f, 0.05f);
     EXPECT_NEAR(z, -3.9f, 0.05f) << "the new plan's burglary is the jeweller's";
 
-    // The autosave: target 1 burgled, a new game's 15 and the jewellery's 5,000 less the fence's 40
-    // percent, less the drill's 10; the jewellery still out of its place and no longer the gang's;
-    // the picklock kept and the drill bought.
+    // The jeweller's recorded, saved and carried out in the same run: the cabinet drilled open
+    // while recording and again in the carried-out burglary, whose results say "Success!".
+    const size_t savedAgain = log.find("Saving Plan...\nfinished.", recording);
+    ASSERT_NE(savedAgain, std::string::npos) << log;
+    const size_t loadedAgain = log.find("Loading Plan...\nfinished.", savedAgain);
+    ASSERT_NE(loadedAgain, std::string::npos) << log;
+    const size_t drilled = log.find("CRACK-ENDTIME", recording);
+    EXPECT_LT(drilled, savedAgain) << log;
+    EXPECT_NE(log.find("CRACK-ENDTIME", loadedAgain), std::string::npos) << log;
+    EXPECT_NE(log.find("Screen opened: results", loadedAgain), std::string::npos) << log;
+    ExpectSuccess(ReadBytes(dir / "road_results.bmp"));
+    for (const char* shot : {"tools.bmp", "road_door.bmp", "road_drilling.bmp", "road_results.bmp"})
+        fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
+                      ec);
+    // Each plan in a slot of its own: the first burglary's plan stayed in the first.
+    const struct
+    {
+        const char* file;
+        const char* burglary;
+    } plans[] = {{"plan000.pln", "  burglary 1\n"}, {"plan001.pln", "  burglary 2\n"}};
+    for (const auto& plan : plans) {
+        const fs::path file = dir / "Savegame" / "CurrentPlans" / plan.file;
+        ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(file) + " > " +
+                             Quote(dir / "plan.txt") + " 2>&1"),
+                  0)
+            << plan.file << "\n"
+            << ReadText(dir / "plan.txt");
+        EXPECT_NE(ReadText(dir / "plan.txt").find(plan.burglary), std::string::npos)
+            << plan.file << "\n"
+            << ReadText(dir / "plan.txt");
+    }
+
+    // The autosave: both targets burgled, a new game's 15 and the jewellery's 5,000 less the
+    // fence's 40 percent, less the drill's 10; the jewellery still out of its place and no longer
+    // the gang's; the picklock kept, the drill bought and the gold taken.
     ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
     EXPECT_EQ(LevelFlags[0], 1) << "target 1 burgled";
+    EXPECT_EQ(LevelFlags[1], 1) << "target 2 burgled";
     EXPECT_EQ(Cash, 3005);
     const CWorldObject* jewellery = Placed("Schmuck");
     ASSERT_NE(jewellery, nullptr);
@@ -540,7 +612,7 @@ TEST_F(BurglaryEnd,
     for (const ObjectInstance& item : ObjectInstances)
         if (const CObjectNode* made = item.object ? TemplateOf(item.object) : nullptr)
             carried.push_back(made->name ? made->name : "?");
-    EXPECT_EQ(carried, (std::vector<std::string>{"Dietrich", "Bohrer"}));
+    EXPECT_EQ(carried, (std::vector<std::string>{"Dietrich", "Bohrer", "Gold"}));
     // Haus_C's alarm system and its sensors watched the whole burglary without calling the
     // alarm (the success says so): the gang broke nothing and went nowhere near the stairs. The
     // watchman looked over the front doors; Haus_D's owner unlocked his.

@@ -58,63 +58,105 @@ inline std::string JewellersHeroIntoTheShop(int intoX, int intoY)
            "2680 snapshot road_cabinet.bmp\n";
 }
 
+// A drag with the right button held from `fromX`, `fromY` to `toX`, `toY` in six steps, the
+// button pressed at `frame`: the view turns around the hero (sideways) and tilts (up and down).
+// The pointer is put at the start two frames before, so that its way there turns nothing.
+inline std::string RightDrag(int frame, int fromX, int fromY, int toX, int toY, const char* what)
+{
+    std::string lines = std::to_string(frame - 2) + " move " + std::to_string(fromX) + " " +
+                        std::to_string(fromY) + "\n" + std::to_string(frame) + " down right " +
+                        std::to_string(fromX) + " " + std::to_string(fromY) + "  # " + what + "\n";
+    for (int i = 1; i <= 6; ++i)
+        lines += std::to_string(frame + i) + " move " + std::to_string(fromX + (toX - fromX) * i / 6) + " " +
+                 std::to_string(fromY + (toY - fromY) * i / 6) + "\n";
+    return lines + std::to_string(frame + 7) + " up right " + std::to_string(toX) + " " +
+           std::to_string(toY) + "\n";
+}
+
+// Where the shop's clicks land depends on how the view stands when the hero is in the shop, which
+// depends on the run's way there: each run aims its own. Frames as in `JewellersCabinetAndOut`.
+struct SShopAim
+{
+    int north[2];          // the floor north of the door (frame 2700)
+    int south[2];          // the floor by the door's south side (frame 3020)
+    std::string toCabinet; // frames 3100 to 3119, after the zoom out: the cabinet and its gold in view
+    int afterDrilling;     // frames waited from 3410 on, until the hero stands after drilling
+    std::string toDoor;    // frames 3596 to 3639, after the zoom out: the shop's door in view
+    std::string toCar;     // frames 3760 to 3789: the gang's car in view
+    int car[2];            // a pixel of the gang's car (frame 3800)
+};
+
+// The road's own run: the view it has in the shop after the gang's car was sent to the shop.
+inline SShopAim RoadShopAim()
+{
+    return {{545, 350},
+            {105, 180},
+            "3102 down right 320 240    # the view turned to the cabinet\n"
+            "3103 move 360 240\n"
+            "3104 move 400 240\n"
+            "3105 move 440 240\n"
+            "3106 move 480 240\n"
+            "3107 up right 480 240\n",
+            0,
+            "3615 down right 160 240   # the view turned to the shop's door\n"
+            "3617 move 173 240\n"
+            "3618 move 186 240\n"
+            "3619 move 200 240\n"
+            "3620 move 213 240\n"
+            "3621 move 226 240\n"
+            "3622 move 240 240\n"
+            "3623 up right 240 240\n",
+            "",
+            {120, 260}};
+}
+
 // Recorded on from the hero in the shop (frame 2690): record again and a walk north of the door,
 // where the watchman coming back from the cabinet to his chair does not see him; record again, and
 // once the watchman has checked the cabinet and sits in his chair (from about 25 s of game time) a
 // walk back to the door's south side, record again, the view zoomed out and turned to the cabinet,
-// and the drill from the backpack onto it: the hero walks to it and drills it open. Record again;
-// the cabinet opened and the gold taken with the bubble's hand, the view zoomed out and turned to
-// the shop's door, whose click walks the hero to it; record, and a held press on the gang's car (it
-// shows beyond the shop's front wall): the hero walks out to it and gets in. The plan saved into
-// the save list's empty slot `slot` (0 the first) and carried out from the same slot of the plan
-// list: the burglary ends as the hero gets into the car.
-inline std::string JewellersCabinetAndOut(int slot = 0)
+// and the drill from the backpack onto it: the hero walks to it and drills it open. Record again
+// once he stands; the cabinet opened and the gold taken with the bubble's hand, the view zoomed out
+// and turned to the shop's door, whose click walks the hero to it; the view turned to the gang's
+// car, record, and a held press on the car (it shows beyond the shop's front wall): the hero walks
+// out to it and gets in. The plan saved into the save list's empty slot `slot` (0 the first) and
+// carried out from the same slot of the plan list: the burglary ends as the hero gets into the
+// car. The clicks in the shop land where `aim` says; from frame 3410 on, frames come
+// `aim.afterDrilling` later.
+inline std::string JewellersCabinetAndOut(int slot = 0, const SShopAim& aim = RoadShopAim())
 {
+    const std::string drilled =
+        ClickAt(3410, 216, 437, "record") +
+        "3420 point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+        "3421 down left\n"
+        "3438 bubble middle\n"
+        "3440 up left\n"
+        "3510 point Gold\n"
+        "3511 down left\n"
+        "3528 bubble middle\n"
+        "3530 up left\n"
+        "3590 snapshot road_gold.bmp\n"
+        "3595 wheel -16\n" +
+        aim.toDoor + "3640 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" + aim.toCar +
+        ClickAt(3790, 216, 437, "record") + "3800 move " + std::to_string(aim.car[0]) + " " +
+        std::to_string(aim.car[1]) +
+        "          # the gang's car\n"
+        "3801 down left\n"
+        "3818 bubble middle\n"
+        "3820 up left\n"
+        "3940 where Hero\n"
+        "3940 snapshot road_car.bmp\n" +
+        SaveThePlan(3950, slot) + ClickAt(4108, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+        ClickAt(4150, kFirstSlot[0] + slot * kSlotStep, kFirstSlot[1], "the saved plan") +
+        "4840 snapshot road_replay.bmp\n";
     return ClickAt(2690, 216, 437, "record") +
-           ClickAt(2700, 545, 350, "north of the door, out of the chair's sight") +
+           ClickAt(2700, aim.north[0], aim.north[1], "north of the door, out of the chair's sight") +
            ClickAt(2770, 216, 437, "record") +
-           ClickAt(3020, 105, 180, "back by the door's south side, the watchman seated") +
-           ClickAt(3090, 216, 437, "record") +
-           "3100 wheel -5\n"
-           "3102 down right 320 240    # the view turned to the cabinet\n"
-           "3103 move 360 240\n"
-           "3104 move 400 240\n"
-           "3105 move 440 240\n"
-           "3106 move 480 240\n"
-           "3107 up right 480 240\n" +
+           ClickAt(3020, aim.south[0], aim.south[1], "back by the door's south side, the watchman seated") +
+           ClickAt(3090, 216, 437, "record") + "3100 wheel -5\n" + aim.toCabinet +
            ClickAt(3120, 597, 435, "the backpack") + ClickAt(3150, 62, 72, "the drill") +
            "3180 clickobject \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
            "3290 snapshot road_drilling.bmp\n" +
-           ClickAt(3410, 216, 437, "record") +
-           "3420 point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
-           "3421 down left\n"
-           "3438 bubble middle\n"
-           "3440 up left\n"
-           "3510 point Gold\n"
-           "3511 down left\n"
-           "3528 bubble middle\n"
-           "3530 up left\n"
-           "3590 snapshot road_gold.bmp\n"
-           "3595 wheel -16\n"
-           "3615 down right 160 240   # the view turned to the shop's door\n"
-           "3617 move 173 240\n"
-           "3618 move 186 240\n"
-           "3619 move 200 240\n"
-           "3620 move 213 240\n"
-           "3621 move 226 240\n"
-           "3622 move 240 240\n"
-           "3623 up right 240 240\n"
-           "3640 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" +
-           ClickAt(3790, 216, 437, "record") +
-           "3800 move 120 260          # the gang's car\n"
-           "3801 down left\n"
-           "3818 bubble middle\n"
-           "3820 up left\n"
-           "3940 where Hero\n"
-           "3940 snapshot road_car.bmp\n" +
-           SaveThePlan(3950, slot) + ClickAt(4108, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-           ClickAt(4150, kFirstSlot[0] + slot * kSlotStep, kFirstSlot[1], "the saved plan") +
-           "4840 snapshot road_replay.bmp\n";
+           Shifted(drilled, aim.afterDrilling);
 }
 
 } // namespace sampletest
