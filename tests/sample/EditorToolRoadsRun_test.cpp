@@ -161,9 +161,11 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
     EXPECT_NE(TaskLines(door, "BurglaryTarget").find("Radius = 2.50"), std::string::npos) << door;
     EXPECT_EQ(door.find("\"DoNothing\""), std::string::npos) << door;
     // Each type chosen from the list is there, and each parameter holds the line chosen.
-    for (const auto& task : tasks)
-        if (std::string(task.type) != "DoNothing")
+    for (const auto& task : tasks) {
+        if (std::string(task.type) != "DoNothing") {
             EXPECT_FALSE(TaskLines(door, task.type).empty()) << task.type << "\n" << door;
+        }
+    }
     EXPECT_NE(TaskLines(door, "PlayAction").find("ActionName = CLOSED"), std::string::npos) << door;
     EXPECT_NE(TaskLines(door, "AddInventoryItem").find("InvItem = Schmuck"), std::string::npos) << door;
     EXPECT_NE(TaskLines(door, "Say").find("Textid = ALARM_ALARMSYSTEM"), std::string::npos) << door;
