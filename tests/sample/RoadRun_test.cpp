@@ -377,6 +377,17 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
     EXPECT_GT(z, -4.4f);
 }
 
+// While the plan is carried out, Ede waits in the gang's car and the hero opens the shop's door
+// (from about frame 4343) and stands at it until about frame 4383. Ede chosen in the select icon's
+// strip meanwhile, the view (the plan's shot of the door) belongs to one outside every house: the
+// shop stands whole, and through its open door its room shows, the inside behind a door that was
+// seen open. Before, that inside was left out, and the doorway showed the bare ground under the
+// house. The hero chosen again, the plan goes on as recorded.
+const std::string kEdeChosenWhileTheHeroHoldsTheDoor =
+    ClickAt(4300, 480, 43, "the select icon") + ClickAt(4335, 383, 215, "Ede in the gang strip") +
+    "4360 snapshot road_through_the_door.bmp\n" + ClickAt(4365, 480, 43, "the select icon") +
+    ClickAt(4400, 255, 215, "the hero in the gang strip");
+
 // Stage four: burglary 2 carried out. Once the watchman sits in his chair the hero drills the
 // cabinet open, takes the gold and goes back to the car; the plan saved and carried out ends in
 // "Success!" with the gold (8,000) needed, and the gang keeps it. A click that named the cabinet
@@ -388,7 +399,8 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
 {
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
-        << JewellersCabinetAndOut() << "5580 snapshot road_results.bmp\n"
+        << JewellersCabinetAndOut() << kEdeChosenWhileTheHeroHoldsTheDoor
+        << "5580 snapshot road_results.bmp\n"
         << ClickAt(5590, 384, 437, "the results' button");
     ASSERT_EQ(RunScriptedGame(dir, 5700), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
@@ -400,9 +412,20 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
                              "Screen opened: results\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     ExpectTaskTypesRan(dir, {"Crack", "Finish Burglary"});
-    KeepRoadShots(
-        dir, {"road_drilling.bmp", "road_gold.bmp", "road_car.bmp", "road_replay.bmp", "road_results.bmp"});
+    KeepRoadShots(dir, {"road_drilling.bmp", "road_gold.bmp", "road_car.bmp", "road_replay.bmp",
+                        "road_through_the_door.bmp", "road_results.bmp"});
     ExpectSuccess(ReadBytes(dir / "road_results.bmp"));
+
+    // The shop seen from Ede's side: whole, the brick wall of its upper floor above the door (cut
+    // away, as for the hero at his door, the night sky showed there); in the doorway left of the
+    // hero the brown planks of the shop's floor, not the grey ground under the house.
+    const std::vector<uint8_t> door = ReadBytes(dir / "road_through_the_door.bmp");
+    const SRegion upstairs = Mean(door, 200, 50, 300, 90);
+    EXPECT_GT(upstairs.r, upstairs.b + 40)
+        << "the shop's upper floor stands: " << upstairs.r << " " << upstairs.g << " " << upstairs.b;
+    const SRegion doorway = Mean(door, 314, 266, 338, 312);
+    EXPECT_GT(doorway.r, doorway.b + 20)
+        << "the shop's floor through its open door: " << doorway.r << " " << doorway.g << " " << doorway.b;
 
     // The autosave after the results: the jeweller's burgled, the cash of before (loot turns into
     // money only when sold) and the gold among the gang's things, once, at its value.
