@@ -382,11 +382,10 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
 // strip meanwhile, the view (the plan's shot of the door) belongs to one outside every house: the
 // shop stands whole, and through its open door its room shows, the inside behind a door that was
 // seen open. Before, that inside was left out, and the doorway showed the bare ground under the
-// house. The hero chosen again, the plan goes on as recorded.
-const std::string kEdeChosenWhileTheHeroHoldsTheDoor =
-    ClickAt(4300, 480, 43, "the select icon") + ClickAt(4335, 383, 215, "Ede in the gang strip") +
-    "4360 snapshot road_through_the_door.bmp\n" + ClickAt(4365, 480, 43, "the select icon") +
-    ClickAt(4400, 255, 215, "the hero in the gang strip");
+// house. Ede stays chosen to the end: the hero goes on as recorded, out of the view.
+const std::string kEdeChosenFromTheDoorOn = ClickAt(4300, 480, 43, "the select icon") +
+                                            ClickAt(4335, 383, 215, "Ede in the gang strip") +
+                                            "4360 snapshot road_through_the_door.bmp\n";
 
 // Stage four: burglary 2 carried out. Once the watchman sits in his chair the hero drills the
 // cabinet open, takes the gold and goes back to the car; the plan saved and carried out ends in
@@ -394,13 +393,14 @@ const std::string kEdeChosenWhileTheHeroHoldsTheDoor =
 // never reached it before: the harness pressed before the game had picked what lay under the
 // pointer, and the drill's click became a walk; carried out, the plan's walk to the shop's door
 // then left an order nobody takes at the front of the request queue, so the gang's getting into
-// the car waited behind it for good and the burglary never ended.
+// the car waited behind it for good and the burglary never ended. With Ede chosen the hero's drill
+// never started: the cabinet, out of Ede's view, was not processed and the hero's order on it was
+// lost, and the burglary failed for want of loot.
 TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuccess)
 {
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
-        << JewellersCabinetAndOut() << kEdeChosenWhileTheHeroHoldsTheDoor
-        << "5580 snapshot road_results.bmp\n"
+        << JewellersCabinetAndOut() << kEdeChosenFromTheDoorOn << "5580 snapshot road_results.bmp\n"
         << ClickAt(5590, 384, 437, "the results' button");
     ASSERT_EQ(RunScriptedGame(dir, 5700), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
@@ -411,6 +411,10 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
                              "CRACK-ENDTIME: ", "Saving Plan...\nfinished.", "Loading Plan...\nfinished.",
                              "Screen opened: results\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The drill started again in the plan carried out, Ede chosen.
+    const size_t carriedOut = log.find("Loading Plan...\nfinished.");
+    ASSERT_NE(carriedOut, std::string::npos);
+    EXPECT_NE(log.find("CRACK-ENDTIME: ", carriedOut), std::string::npos) << log.substr(carriedOut);
     ExpectTaskTypesRan(dir, {"Crack", "Finish Burglary"});
     KeepRoadShots(dir, {"road_drilling.bmp", "road_gold.bmp", "road_car.bmp", "road_replay.bmp",
                         "road_through_the_door.bmp", "road_results.bmp"});
