@@ -148,8 +148,9 @@ std::string ToInTheGangStrip(int frame, int x, const char* who, int play)
 
 // Burglary 2 recorded from the planning overview's OK (frame 1910) on: play and record; through
 // the select icon's gang strip to Ede, play, record, and a held press on the gang's car by the
-// shop (Ede gets in); back to the hero the same way, and his way into the shop.
-std::string RoadIntoTheJewellers()
+// shop (Ede gets in); back to the hero the same way, and his way into the shop, with
+// `atTheOpenDoor` once he opened its door (as `JewellersHeroIntoTheShop` takes it).
+std::string RoadIntoTheJewellers(const std::string& atTheOpenDoor = "", int took = 0)
 {
     return ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
            ToInTheGangStrip(2010, 383, "Ede in the gang strip", 2070) +
@@ -159,13 +160,13 @@ std::string RoadIntoTheJewellers()
            "2130 up left\n"
            "2240 where Ede\n" +
            ToInTheGangStrip(2250, 255, "the hero in the gang strip", 2300) +
-           JewellersHeroIntoTheShop(30, 370);
+           JewellersHeroIntoTheShop(30, 370, atTheOpenDoor, took);
 }
 
-// The x and z a "where" line of the log gives for `who`, or false.
-bool WhereInLog(const std::string& log, const std::string& who, float* x, float* z)
+// The x and z the first "where" line of the log from `from` on gives for `who`, or false.
+bool WhereInLog(const std::string& log, const std::string& who, float* x, float* z, size_t from = 0)
 {
-    const size_t at = log.find("Where " + who + " at ");
+    const size_t at = log.find("Where " + who + " at ", from);
     if (at == std::string::npos)
         return false;
     const size_t colon = log.find(": ", at);
@@ -351,26 +352,46 @@ TEST_F(RoadRun, EdesWatchWeighsInTheHerosLoadWhenTheNextPlanIsMade)
         << "the load's first figure is a 0: " << shared << " of " << first.size() << " and " << zero.size();
 }
 
+// With the shop's door open and the hero at it (the recording waits): Ede chosen in the gang strip,
+// play and record, and a look from Ede's side at the door a second and a half later (the hero's
+// place logged); the hero chosen again, play and record, and record once more to hold the
+// recording while his view turns (as the road's own record then resumes it, 25 frames later).
+const std::string kEdeAndBackAtTheOpenDoor = ToInTheGangStrip(2505, 383, "Ede in the gang strip", 2565) +
+                                             "2610 snapshot road_door_ede.bmp\n"
+                                             "2610 where Hero\n" +
+                                             ToInTheGangStrip(2615, 255, "the hero in the gang strip", 2675) +
+                                             ClickAt(2700, 216, 437, "record");
+
 // Stage three: the jeweller's recorded with Ede and the drill. Ede, given orders through the
 // select icon, gets into the gang's car by the shop; the hero, chosen again, walks to the shop's
-// door, opens it and walks into the shop.
+// door, opens it and walks into the shop. While he stands at the open door Ede is chosen, play and
+// record pressed: the door stays open. Before, the restarted door forgot who had opened it (the
+// plan keeps no record of it) and shut on the hero standing in it.
 TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
 {
-    std::ofstream(dir / "script.txt")
-        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers();
-    ASSERT_EQ(RunScriptedGame(dir, 2690), 0) << ReadText(dir / "output.txt");
+    std::ofstream(dir / "script.txt") << kRoadNewGameToThePhone << RoadPlanTheJewellers()
+                                      << RoadIntoTheJewellers(kEdeAndBackAtTheOpenDoor, 205);
+    ASSERT_EQ(RunScriptedGame(dir, 2895), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure :
          {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
-    KeepRoadShots(dir, {"road_door.bmp", "road_cabinet.bmp"});
+    KeepRoadShots(dir, {"road_door.bmp", "road_door_ede.bmp", "road_cabinet.bmp"});
+
+    // The hero before the door (at x 1.05, z -3.4) after Ede's play and record, and the
+    // doorway left of him dark, the shop's room behind it, not the brown of the shut leaf.
+    float x = 0, z = 0;
+    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
+    EXPECT_LT(std::abs(x - 1.05f) + std::abs(z + 3.4f), 0.2f) << x << " " << z;
+    const SRegion doorway = Mean(ReadBytes(dir / "road_door_ede.bmp"), 334, 195, 346, 240);
+    EXPECT_GT(doorway.b, doorway.r + 5)
+        << "the door stands open: " << doorway.r << " " << doorway.g << " " << doorway.b;
 
     // Ede by the car (it stops at x 0.33, z -3.6), the hero inside the shop's ground floor (x
     // 1.19 to 2.71, z -2.4 to -4.4).
-    float x = 0, z = 0;
     ASSERT_TRUE(WhereInLog(log, "Ede", &x, &z)) << log;
     EXPECT_LT(std::abs(x - 0.33f) + std::abs(z + 3.6f), 0.5f) << x << " " << z;
-    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
+    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z, log.find("Where Hero at ") + 1)) << log;
     EXPECT_GT(x, 1.19f);
     EXPECT_LT(x, 2.71f);
     EXPECT_LT(z, -2.4f);
