@@ -1,5 +1,6 @@
 // The small movement and control tasks: turning, waiting frozen for the hero,
-// walking to an object and asking there, and setting another object's state.
+// walking to an object and asking there (the object woken to take the request), and setting
+// another object's state.
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/MovementTasks.h"
 
@@ -77,8 +78,11 @@ TEST_F(Movement, WalkAndDoWithoutARequestAsksForTheTargetOnlyAtItsAttackPoint)
         AttackPoint(target, c.attackPoint - target->position);
         auto* task = Start<CWalkAndDoTask>(walker, List(Number(PARAM_NUMBER, 1), Number(PARAM_TIME, 0),
                                                         Recorded(target), Code(-1, nullptr)));
+        ASSERT_FALSE(target->objectLogic->active);
         EXPECT_GT(RunUntilDone(task, *walker->objectLogic, 10'000), 0);
         ASSERT_EQ(RequestQueue.size(), c.asks ? 1u : 0u);
+        // Woken to take the request, also when no one looks at it.
+        EXPECT_EQ(target->objectLogic->active, c.asks);
         if (c.asks) {
             EXPECT_EQ(RequestQueue[0].action, 9);
             EXPECT_EQ(RequestQueue[0].source, walker);
@@ -101,6 +105,7 @@ TEST_F(Movement, WalkAndDoOnAnObjectInsideAnotherSendsItsStoredRequestAtOnce)
         auto* task = Start<CWalkAndDoTask>(walker, List(Number(PARAM_NUMBER, 1), Number(PARAM_TIME, 0),
                                                         Recorded(content), Code(kind, content)));
         ASSERT_EQ(RequestQueue.size(), 1u) << kind;
+        EXPECT_TRUE(content->objectLogic->active) << "woken to take it";
         EXPECT_EQ(RequestQueue[0].action, kind);
         EXPECT_EQ(RequestQueue[0].source, walker);
         EXPECT_FALSE(walker->objectLogic->GetPathfinder()->walking);

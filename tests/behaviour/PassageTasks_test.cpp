@@ -241,3 +241,28 @@ TEST_F(Passages, ADoorOpenedWhileRecordingClosesAtTheSameMomentOnReplay)
     auto* replayed = Run<CDoorTask>(door);
     EXPECT_EQ(closeTime(replayed), recordedClose);
 }
+
+TEST_F(Passages, ADoorThePlanDoesNotRecordKeepsItsOpenerWhenItsTaskRestarts)
+{
+    CWorldObject* door = Passage(KIND_DOOR);
+    CWorldObject* hero = Member("Held", {0.1f, 0, 0});
+    RecordState = RECORD_RECORD;
+    OpenBy(Run<CDoorTask>(door), door, hero);
+    ASSERT_TRUE(door->objectLogic->recordedValues.empty()) << "the door is not recorded";
+    // A resumed recording restarts every task; the hero still stands in the doorway.
+    RecordState = RECORD_CONTINUE;
+    auto* restarted = Run<CDoorTask>(door);
+    RecordState = RECORD_RECORD;
+    for (int32_t i = 0; i < 20; ++i) {
+        GameClock.gameClock += 50;
+        restarted->Update(*door->objectLogic);
+    }
+    EXPECT_TRUE(door->objectLogic->IsCurrentAnimation("OPEN"));
+    // He walks off: it closes behind him as before.
+    hero->position = CVector(1, 0, 0);
+    for (int32_t i = 0; i < 12; ++i) {
+        GameClock.gameClock += 50;
+        restarted->Update(*door->objectLogic);
+    }
+    EXPECT_TRUE(door->objectLogic->IsCurrentAnimation("CLOSING"));
+}

@@ -28,8 +28,10 @@ inline std::string Shifted(const std::string& script, int by)
 // The hero's way into the shop (from frame 2330 to 2680): a walk to the shop's door; the view
 // turned to the door, its leaf opened with the bubble's hand, the view turned into the shop, the
 // drill taken from the backpack (it stays in the hand) and a walk into the shop, a click on its
-// floor at `intoX`, `intoY`.
-inline std::string JewellersHeroIntoTheShop(int intoX, int intoY)
+// floor at `intoX`, `intoY`. `atTheOpenDoor` comes in once the door stands open (from frame 2505
+// on), and what follows it `took` frames later.
+inline std::string JewellersHeroIntoTheShop(int intoX, int intoY, const std::string& atTheOpenDoor = "",
+                                            int took = 0)
 {
     return "2330 click left 500 200    # to the shop's door\n"
            "2400 down right 320 240    # the view turned to the door\n"
@@ -43,19 +45,21 @@ inline std::string JewellersHeroIntoTheShop(int intoX, int intoY)
            "2421 down left\n"
            "2438 bubble middle\n"
            "2440 up left\n"
-           "2500 snapshot road_door.bmp\n"
-           "2510 down right 400 240    # the view turned into the shop\n"
-           "2512 move 360 240\n"
-           "2513 move 320 240\n"
-           "2514 move 280 240\n"
-           "2515 move 240 240\n"
-           "2516 move 200 240\n"
-           "2517 move 160 240\n"
-           "2518 up right 160 240\n" +
-           ClickAt(2525, 216, 437, "record") + ClickAt(2540, 597, 435, "the backpack") +
-           ClickAt(2570, 62, 72, "the drill") + ClickAt(2596, intoX, intoY, "into the shop") +
-           "2680 where Hero\n"
-           "2680 snapshot road_cabinet.bmp\n";
+           "2500 snapshot road_door.bmp\n" +
+           atTheOpenDoor +
+           Shifted("2510 down right 400 240    # the view turned into the shop\n"
+                   "2512 move 360 240\n"
+                   "2513 move 320 240\n"
+                   "2514 move 280 240\n"
+                   "2515 move 240 240\n"
+                   "2516 move 200 240\n"
+                   "2517 move 160 240\n"
+                   "2518 up right 160 240\n" +
+                       ClickAt(2525, 216, 437, "record") + ClickAt(2540, 597, 435, "the backpack") +
+                       ClickAt(2570, 62, 72, "the drill") + ClickAt(2596, intoX, intoY, "into the shop") +
+                       "2680 where Hero\n"
+                       "2680 snapshot road_cabinet.bmp\n",
+                   took);
 }
 
 // A drag with the right button held from `fromX`, `fromY` to `toX`, `toY` in six steps, the

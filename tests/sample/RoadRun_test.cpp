@@ -148,8 +148,9 @@ std::string ToInTheGangStrip(int frame, int x, const char* who, int play)
 
 // Burglary 2 recorded from the planning overview's OK (frame 1910) on: play and record; through
 // the select icon's gang strip to Ede, play, record, and a held press on the gang's car by the
-// shop (Ede gets in); back to the hero the same way, and his way into the shop.
-std::string RoadIntoTheJewellers()
+// shop (Ede gets in); back to the hero the same way, and his way into the shop, with
+// `atTheOpenDoor` once he opened its door (as `JewellersHeroIntoTheShop` takes it).
+std::string RoadIntoTheJewellers(const std::string& atTheOpenDoor = "", int took = 0)
 {
     return ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
            ToInTheGangStrip(2010, 383, "Ede in the gang strip", 2070) +
@@ -159,13 +160,13 @@ std::string RoadIntoTheJewellers()
            "2130 up left\n"
            "2240 where Ede\n" +
            ToInTheGangStrip(2250, 255, "the hero in the gang strip", 2300) +
-           JewellersHeroIntoTheShop(30, 370);
+           JewellersHeroIntoTheShop(30, 370, atTheOpenDoor, took);
 }
 
-// The x and z a "where" line of the log gives for `who`, or false.
-bool WhereInLog(const std::string& log, const std::string& who, float* x, float* z)
+// The x and z the first "where" line of the log from `from` on gives for `who`, or false.
+bool WhereInLog(const std::string& log, const std::string& who, float* x, float* z, size_t from = 0)
 {
-    const size_t at = log.find("Where " + who + " at ");
+    const size_t at = log.find("Where " + who + " at ", from);
     if (at == std::string::npos)
         return false;
     const size_t colon = log.find(": ", at);
@@ -351,31 +352,61 @@ TEST_F(RoadRun, EdesWatchWeighsInTheHerosLoadWhenTheNextPlanIsMade)
         << "the load's first figure is a 0: " << shared << " of " << first.size() << " and " << zero.size();
 }
 
+// With the shop's door open and the hero at it (the recording waits): Ede chosen in the gang strip,
+// play and record, and a look from Ede's side at the door a second and a half later (the hero's
+// place logged); the hero chosen again, play and record, and record once more to hold the
+// recording while his view turns (as the road's own record then resumes it, 25 frames later).
+const std::string kEdeAndBackAtTheOpenDoor = ToInTheGangStrip(2505, 383, "Ede in the gang strip", 2565) +
+                                             "2610 snapshot road_door_ede.bmp\n"
+                                             "2610 where Hero\n" +
+                                             ToInTheGangStrip(2615, 255, "the hero in the gang strip", 2675) +
+                                             ClickAt(2700, 216, 437, "record");
+
 // Stage three: the jeweller's recorded with Ede and the drill. Ede, given orders through the
 // select icon, gets into the gang's car by the shop; the hero, chosen again, walks to the shop's
-// door, opens it and walks into the shop.
+// door, opens it and walks into the shop. While he stands at the open door Ede is chosen, play and
+// record pressed: the door stays open. Before, the restarted door forgot who had opened it (the
+// plan keeps no record of it) and shut on the hero standing in it.
 TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
 {
-    std::ofstream(dir / "script.txt")
-        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers();
-    ASSERT_EQ(RunScriptedGame(dir, 2690), 0) << ReadText(dir / "output.txt");
+    std::ofstream(dir / "script.txt") << kRoadNewGameToThePhone << RoadPlanTheJewellers()
+                                      << RoadIntoTheJewellers(kEdeAndBackAtTheOpenDoor, 205);
+    ASSERT_EQ(RunScriptedGame(dir, 2895), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure :
          {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
-    KeepRoadShots(dir, {"road_door.bmp", "road_cabinet.bmp"});
+    KeepRoadShots(dir, {"road_door.bmp", "road_door_ede.bmp", "road_cabinet.bmp"});
+
+    // The hero before the door (at x 1.05, z -3.4) after Ede's play and record, and the
+    // doorway left of him dark, the shop's room behind it, not the brown of the shut leaf.
+    float x = 0, z = 0;
+    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
+    EXPECT_LT(std::abs(x - 1.05f) + std::abs(z + 3.4f), 0.2f) << x << " " << z;
+    const SRegion doorway = Mean(ReadBytes(dir / "road_door_ede.bmp"), 334, 195, 346, 240);
+    EXPECT_GT(doorway.b, doorway.r + 5)
+        << "the door stands open: " << doorway.r << " " << doorway.g << " " << doorway.b;
 
     // Ede by the car (it stops at x 0.33, z -3.6), the hero inside the shop's ground floor (x
     // 1.19 to 2.71, z -2.4 to -4.4).
-    float x = 0, z = 0;
     ASSERT_TRUE(WhereInLog(log, "Ede", &x, &z)) << log;
     EXPECT_LT(std::abs(x - 0.33f) + std::abs(z + 3.6f), 0.5f) << x << " " << z;
-    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
+    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z, log.find("Where Hero at ") + 1)) << log;
     EXPECT_GT(x, 1.19f);
     EXPECT_LT(x, 2.71f);
     EXPECT_LT(z, -2.4f);
     EXPECT_GT(z, -4.4f);
 }
+
+// While the plan is carried out, Ede waits in the gang's car and the hero opens the shop's door
+// (from about frame 4343) and stands at it until about frame 4383. Ede chosen in the select icon's
+// strip meanwhile, the view (the plan's shot of the door) belongs to one outside every house: the
+// shop stands whole, and through its open door its room shows, the inside behind a door that was
+// seen open. Before, that inside was left out, and the doorway showed the bare ground under the
+// house. Ede stays chosen to the end: the hero goes on as recorded, out of the view.
+const std::string kEdeChosenFromTheDoorOn = ClickAt(4300, 480, 43, "the select icon") +
+                                            ClickAt(4335, 383, 215, "Ede in the gang strip") +
+                                            "4360 snapshot road_through_the_door.bmp\n";
 
 // Stage four: burglary 2 carried out. Once the watchman sits in his chair the hero drills the
 // cabinet open, takes the gold and goes back to the car; the plan saved and carried out ends in
@@ -383,12 +414,14 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
 // never reached it before: the harness pressed before the game had picked what lay under the
 // pointer, and the drill's click became a walk; carried out, the plan's walk to the shop's door
 // then left an order nobody takes at the front of the request queue, so the gang's getting into
-// the car waited behind it for good and the burglary never ended.
+// the car waited behind it for good and the burglary never ended. With Ede chosen the hero's drill
+// never started: the cabinet, out of Ede's view, was not processed and the hero's order on it was
+// lost, and the burglary failed for want of loot.
 TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuccess)
 {
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
-        << JewellersCabinetAndOut() << "5580 snapshot road_results.bmp\n"
+        << JewellersCabinetAndOut() << kEdeChosenFromTheDoorOn << "5580 snapshot road_results.bmp\n"
         << ClickAt(5590, 384, 437, "the results' button");
     ASSERT_EQ(RunScriptedGame(dir, 5700), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
@@ -399,10 +432,25 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
                              "CRACK-ENDTIME: ", "Saving Plan...\nfinished.", "Loading Plan...\nfinished.",
                              "Screen opened: results\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The drill started again in the plan carried out, Ede chosen.
+    const size_t carriedOut = log.find("Loading Plan...\nfinished.");
+    ASSERT_NE(carriedOut, std::string::npos);
+    EXPECT_NE(log.find("CRACK-ENDTIME: ", carriedOut), std::string::npos) << log.substr(carriedOut);
     ExpectTaskTypesRan(dir, {"Crack", "Finish Burglary"});
-    KeepRoadShots(
-        dir, {"road_drilling.bmp", "road_gold.bmp", "road_car.bmp", "road_replay.bmp", "road_results.bmp"});
+    KeepRoadShots(dir, {"road_drilling.bmp", "road_gold.bmp", "road_car.bmp", "road_replay.bmp",
+                        "road_through_the_door.bmp", "road_results.bmp"});
     ExpectSuccess(ReadBytes(dir / "road_results.bmp"));
+
+    // The shop seen from Ede's side: whole, the brick wall of its upper floor above the door (cut
+    // away, as for the hero at his door, the night sky showed there); in the doorway left of the
+    // hero the brown planks of the shop's floor, not the grey ground under the house.
+    const std::vector<uint8_t> door = ReadBytes(dir / "road_through_the_door.bmp");
+    const SRegion upstairs = Mean(door, 200, 50, 300, 90);
+    EXPECT_GT(upstairs.r, upstairs.b + 40)
+        << "the shop's upper floor stands: " << upstairs.r << " " << upstairs.g << " " << upstairs.b;
+    const SRegion doorway = Mean(door, 314, 266, 338, 312);
+    EXPECT_GT(doorway.r, doorway.b + 20)
+        << "the shop's floor through its open door: " << doorway.r << " " << doorway.g << " " << doorway.b;
 
     // The autosave after the results: the jeweller's burgled, the cash of before (loot turns into
     // money only when sold) and the gold among the gang's things, once, at its value.

@@ -30,6 +30,16 @@ bool WalkToParam(CObjectLogic& logic, TaskParamList& parameters, size_t i)
     return p && path && path->WalkTo(CVector(p->x, p->y, p->z), nullptr);
 }
 
+// A planned action on an object goes out for the object to take. The object is woken for it: one
+// out of the view (the player watching another of the gang) is not processed, and the action would
+// be lost.
+void PushPlannedAction(const CActionEntry& request)
+{
+    PushRequest(request);
+    if (request.target && request.target->objectLogic)
+        request.target->objectLogic->Activate();
+}
+
 } // namespace
 
 CTaskList* FrozenCharacterTaskList()
@@ -97,7 +107,7 @@ void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         // stands (no walk order for the target: the character would only be sent there again).
         if (path)
             path->Stop();
-        PushRequest(request);
+        PushPlannedAction(request);
         target_ = nullptr;
     } else if (path) {
         path->Step(target_);
@@ -115,7 +125,7 @@ bool CWalkAndDoTask::Update(CObjectLogic& logic)
     }
     if (!target_->IsAtAttackPoint(logic.worldNode))
         return false;
-    PushRequest(request.action != -1 ? request : Request(9, logic.worldNode, target_));
+    PushPlannedAction(request.action != -1 ? request : Request(9, logic.worldNode, target_));
     return false;
 }
 

@@ -42,6 +42,15 @@ CVector DoorFloorPoint(const CWorldObject& door)
     return point;
 }
 
+// Who opened the passage, as its entry in the list of open passages keeps it; none when it is shut.
+CWorldObject* OpenerOfPassage(const CWorldObject* passage)
+{
+    for (const SOpenPassage& p : OpenPassages)
+        if (passage && p.object == passage)
+            return p.opener;
+    return nullptr;
+}
+
 void BeginPermanentTask(CObjectLogic& logic, CWorldObject** house, CWorldObject** floor, int32_t* number)
 {
     if (logic.Records()) {
@@ -66,8 +75,13 @@ void CDoorTask::Start(CObjectLogic& logic, TaskParamList&)
 {
     BeginPermanentTask(logic, &house, &floor, &floorNumber);
     lastCheck = Now();
-    if (logic.recordedValues.empty())
+    if (logic.recordedValues.empty()) {
+        // A door the plan does not record keeps no values: restarted as a recording resumes, it
+        // takes its opener from the passage he opened, so that it stays open while he stands in it.
+        if (!logic.recordable)
+            opener = OpenerOfPassage(logic.worldNode);
         return;
+    }
     opener = FindRecordedObject(ReadValue(logic));
     waiting = ReadValue(logic) != 0;
     feedbackId_ = ReadValue(logic);
