@@ -18,7 +18,8 @@ using sampletest::RunEditor;
 // two group names edited in the World Tree: one given up with Escape, one given with Return.
 // The click puts the cursor behind the field's text, also behind a name longer than a few
 // characters; a click on the door's Locked box ticks it. Values the fields cannot hold are
-// refused with a word, and the fields show again what is kept.
+// refused with a word, and the fields show again what is kept. An object given its
+// definition's data again keeps the definition's "Process When Visible" and "Process Always".
 TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
 {
     const fs::path dir = TempFolder("editor_typing_run");
@@ -62,6 +63,14 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     script += std::to_string(frame) + " char 7\n" + std::to_string(frame + 1) + " char 250\n" +
               std::to_string(frame + 2) + " key RETURN press\n";
     frame += 3;
+    // The alarm system given its definition's data again, then a Story of its own: it keeps
+    // working out of view, as its definition does.
+    script += std::to_string(frame + 1) +
+              " tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Alarmanlage\n" +
+              std::to_string(frame + 3) + " clickcontrol 340 1111             # Reset To Default\n";
+    frame += 6;
+    type(1133, 1, "3");
+    ++frame;
     script +=
         std::to_string(frame) + " tree 198 rclick unnamed\\Haus_D\n" + // another rename, given with Return
         std::to_string(frame + 1) + " command 32897                     # Rename Group\n" +
@@ -95,6 +104,11 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     const std::string door = LogicBlockOf(logic, "Door_Left");
     EXPECT_NE(door.find("\"Door_Left\" level 42 "), std::string::npos) << door;
     EXPECT_NE(door.find("conditions of kind 7: open 0 locked 1 "), std::string::npos) << door;
+    const std::string alarm = LogicBlockOf(logic, "Alarmanlage");
+    EXPECT_NE(
+        alarm.find("\"Alarmanlage\" level 3 Clickable 1 \"Process When Visible\" 1 \"Process Always\" 1"),
+        std::string::npos)
+        << alarm;
     const std::string loot = LogicBlockOf(logic, "Schmuck");
     EXPECT_NE(loot.find("kind 1 \"Schatz\" level 0 "), std::string::npos) << loot;
     EXPECT_NE(loot.find("Weight: 0.035 "), std::string::npos) << loot;
