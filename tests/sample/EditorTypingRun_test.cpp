@@ -39,10 +39,15 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
                          "15 char 4\n"
                          "16 char 2\n"
                          "17 key RETURN press\n"
-                         "19 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
-                         "20 snapshot kept.bmp\n";
+                         "18 clickcontrol 340 1247             # WorkingTime: 12\n"
+                         "19 key BACK press\n"
+                         "20 key BACK press\n"
+                         "21 char 0.1234567\n"
+                         "22 key RETURN press\n"
+                         "24 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
+                         "25 snapshot kept.bmp\n";
     // Typed after a click into the field and as many Backspaces, then Return.
-    int frame = 21;
+    int frame = 26;
     auto type = [&](int field, int backs, const std::string& text) {
         script += std::to_string(frame++) + " clickcontrol 340 " + std::to_string(field) + "\n";
         for (int i = 0; i < backs; ++i)
@@ -70,6 +75,11 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
               std::to_string(frame + 3) + " clickcontrol 340 1111             # Reset To Default\n";
     frame += 6;
     type(1133, 1, "3");
+    // The door again: its WorkingTime's last digit typed anew leaves the number it shows.
+    script +=
+        std::to_string(frame + 1) + " tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n";
+    frame += 3;
+    type(1247, 1, "7");
     ++frame;
     script +=
         std::to_string(frame) + " tree 198 rclick unnamed\\Haus_D\n" + // another rename, given with Return
@@ -104,6 +114,7 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     const std::string door = LogicBlockOf(logic, "Door_Left");
     EXPECT_NE(door.find("\"Door_Left\" level 42 "), std::string::npos) << door;
     EXPECT_NE(door.find("conditions of kind 7: open 0 locked 1 "), std::string::npos) << door;
+    EXPECT_NE(door.find("WorkingTime: 0.123457 (0x3dfcd6de)"), std::string::npos) << "0.1234567\n" << door;
     const std::string alarm = LogicBlockOf(logic, "Alarmanlage");
     EXPECT_NE(
         alarm.find("\"Alarmanlage\" level 3 Clickable 1 \"Process When Visible\" 1 \"Process Always\" 1"),

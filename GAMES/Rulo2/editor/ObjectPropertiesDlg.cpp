@@ -179,10 +179,16 @@ bool IsList(FieldType t)
     return t == FieldType::Material || t == FieldType::Crack;
 }
 
+// The shortest text that reads back as the value itself: a field shows what is kept, and
+// leaving it after a change of one digit changes no other.
 std::string PropFloatText(float v)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%g", double(v));
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(v));
+        if (std::strtof(text, nullptr) == v)
+            break;
+    }
     return text;
 }
 
