@@ -126,6 +126,33 @@ bool InsideFolders(const fs::path& path, const std::vector<fs::path>& folders)
     return false;
 }
 
+namespace {
+// The components of `file` below `folder`, each after a backslash; empty when it does not lie below it.
+std::string PathBelow(const fs::path& file, const fs::path& folder)
+{
+    if (!InsideFolders(file, {folder}))
+        return std::string();
+    const fs::path full = Canonical(file), root = Canonical(folder);
+    std::string below;
+    for (auto part = std::mismatch(root.begin(), root.end(), full.begin(), full.end()).second;
+         part != full.end(); ++part)
+        if (!part->empty())
+            below += "\\" + part->string();
+    return below;
+}
+} // namespace
+
+std::string InstallationPath(const fs::path& file)
+{
+    std::error_code ec;
+    if (const std::string below = PathBelow(file, fs::current_path(ec));
+        !ec && !below.empty() && InsideFolders(file, {ProgramFolder()}))
+        return below.substr(1);
+    if (const std::string below = PathBelow(file, ProgramFolder()); !below.empty())
+        return below;
+    return file.string();
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -37,6 +37,12 @@ bool InsideFileRoots(const std::filesystem::path& path);
 // are skipped, so no folders allow nothing).
 bool InsideFolders(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders);
 
+// A file as the installation's own files name it, so that it is found again when the
+// installation is copied or moved elsewhere: one inside the current folder (a loaded world's)
+// relative to it ("terrain\hill.tif"), one elsewhere in the program folder relative to that
+// ("\terrain\hill.tif"); any other path as given.
+std::string InstallationPath(const std::filesystem::path& file);
+
 // Compare and fold case on the ASCII letters only: names are Windows-1252 bytes.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

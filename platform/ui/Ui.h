@@ -189,6 +189,10 @@ struct Control
     };
     std::vector<ShownLine> shownLines;
     int listLeft = 0, listTop = 0, listRight = 0, listBottom = 0;
+    // Where a person clicks to use the control, from its top left corner as the drawing showed
+    // it last (-1: its middle): a check box on its box, an edit field right of its text, so
+    // that the cursor stands behind the text.
+    int useX = -1, useY = -1;
 };
 
 // The size of a text in the UI's font (lines split at '\n'; an empty text is one

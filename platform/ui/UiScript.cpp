@@ -263,10 +263,10 @@ void RegisterScriptVerbs()
                 LogLine(("Script: " + name + " is not shown").c_str());
                 return;
             }
-            // The middle of the control as the window was drawn last; a person cannot click
-            // what lies outside the window.
-            const int x = d->ClientOriginX() + c->x + c->width / 2;
-            const int y = d->ClientOriginY() + c->y + c->height / 2;
+            // Where a person clicks it (else its middle) as the window was drawn last; a person
+            // cannot click what lies outside the window.
+            const int x = d->ClientOriginX() + c->x + (c->useX >= 0 ? c->useX : c->width / 2);
+            const int y = d->ClientOriginY() + c->y + (c->useY >= 0 ? c->useY : c->height / 2);
             const RECT r = d->GetWindowRect();
             RECT view{0, 0, 0, 0};
             const HWND main = MainWindow();

@@ -255,13 +255,11 @@ TEST(KindData, CurrentVersionsRoundTripForEveryKind)
         EXPECT_TRUE(c.AtEnd());
         EXPECT_EQ(WrittenCond(*sBack), cond);
 
-        // Copies carry the stored fields but not the activation flags.
+        // Copies carry the stored fields, the activation flags among them.
         auto copy = CKindData::Create(kind);
         copy->Copy(*d);
-        EXPECT_EQ(copy->processWhenVisible, 0);
-        EXPECT_EQ(copy->processAlways, 0);
-        copy->processWhenVisible = d->processWhenVisible;
-        copy->processAlways = d->processAlways;
+        EXPECT_EQ(copy->processWhenVisible, d->processWhenVisible);
+        EXPECT_EQ(copy->processAlways, d->processAlways);
         EXPECT_EQ(WrittenOpts(*copy), opts);
         auto stateCopy = CKindState::Create(kind);
         stateCopy->CopyFrom(*s);

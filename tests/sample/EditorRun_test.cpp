@@ -441,8 +441,9 @@ bool TerrainColour(int r, int g, int b)
 }
 
 // A heightmap "map.tif" (a bowl: flat under the town, rising to the edges), a rule file
-// "rules.txt" and two small family textures under "tex", for a terrain made in `dir`.
-void WriteTerrainInputs(const fs::path& dir)
+// "rules.txt" and two small family textures under "tex", for a terrain made in `dir`. The rule
+// file names its texture folders by their full paths, or `movable` relative to the level's folder.
+void WriteTerrainInputs(const fs::path& dir, bool movable = false)
 {
     fs::create_directories(dir / "tex");
     fs::create_directories(dir / "gen");
@@ -456,8 +457,10 @@ void WriteTerrainInputs(const fs::path& dir)
                             [](int x, int y) { return (x / 2 + y / 2) % 2 ? 0xE6E614u : 0xA0A00Au; }));
     ASSERT_TRUE(SavePicture(dir / "tex" / "HIGH_V0.tif", 8, 8,
                             [](int x, int y) { return (x / 2 + y / 2) % 2 ? 0x14E6E6u : 0x0AA0A0u; }));
-    std::ofstream(dir / "rules.txt") << "texturepath_standard " << (dir / "tex").string() << "\n"
-                                     << "texturepath_generated " << (dir / "gen").string() << "\n"
+    std::ofstream(dir / "rules.txt") << "texturepath_standard " << (movable ? "tex" : (dir / "tex").string())
+                                     << "\n"
+                                     << "texturepath_generated " << (movable ? "gen" : (dir / "gen").string())
+                                     << "\n"
                                      << "family 0 low\nfamily 1 high\n"
                                         "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
@@ -476,7 +479,8 @@ std::string NewTerrainScript(const std::string& map, const std::string& rules)
 
 // "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
 // given to Terrain Properties, Recalc and "Save World": the editor, the tool's view
-// and the game draw the textured terrain of the saved world.
+// and the game draw the textured terrain of the saved world, also once the level's folder
+// has moved elsewhere.
 TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInToolAndGame)
 {
     const fs::path dir = TempFolder("editor_terrain");
@@ -484,7 +488,7 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     ASSERT_EQ(ToolView(dir, "before.bmp"), 0) << ReadText(dir / "view.txt");
     const int before = CountFilePixels(dir / "before.bmp", TerrainColour);
 
-    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir, true));
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              NewTerrainScript(map, rules) +
@@ -540,8 +544,16 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     ASSERT_EQ(RunGame(dir, "game.bmp"), 0) << ReadText(dir / "game.txt");
     EXPECT_GT(CountFilePixels(dir / "game.bmp", TerrainColour), 1000);
     EXPECT_TRUE(fs::is_empty(dir / "gen"));
+    // The level's folder moved elsewhere: the files that Browse chose inside it go with it.
+    const fs::path moved = TempFolder("editor_terrain_moved");
+    fs::remove_all(moved, ec);
+    fs::rename(dir, moved, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_EQ(RunGame(moved, "game.bmp"), 0) << ReadText(moved / "game.txt");
+    EXPECT_EQ(ReadText(moved / "log.txt").find("refused"), std::string::npos) << ReadText(moved / "log.txt");
+    EXPECT_GT(CountFilePixels(moved / "game.bmp", TerrainColour), 1000);
     if (!::testing::Test::HasFailure())
-        fs::remove_all(dir);
+        fs::remove_all(moved);
 }
 
 // A terrain whose rules scatter the sample's tree: Recalc shows the generated trees in the

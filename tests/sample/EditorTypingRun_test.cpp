@@ -16,48 +16,81 @@ using sampletest::RunEditor;
 // Properties window character by character after a click into its field, the old text taken
 // back with Backspace and the value given with Return, are what the saved world holds. So are
 // two group names edited in the World Tree: one given up with Escape, one given with Return.
+// The click puts the cursor behind the field's text, also behind a name longer than a few
+// characters; a click on the door's Locked box ticks it. Values the fields cannot hold are
+// refused with a word, and the fields show again what is kept. An object given its
+// definition's data again keeps the definition's "Process When Visible" and "Process Always".
 TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
 {
     const fs::path dir = TempFolder("editor_typing_run");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    std::ofstream(dir / "script.txt")
-        << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-           "5 command 32977                      # View Object-Properties\n"
-           // A group's rename given up with Escape: the old name stays, and the keys go
-           // where the designer clicks next.
-           "6 tree 198 rclick unnamed\\Haus_C\n"
-           "7 command 32897                      # Rename Group\n"
-           "9 char Villa\n"
-           "10 key ESCAPE press\n"
-           "11 clickcontrol 340 1133             # into the Story field, behind its 0\n"
-           "12 key BACK press\n"
-           "13 char 4\n"
-           "14 char 2\n"
-           "15 key RETURN press\n"
-           "17 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
-           "18 clickcontrol 340 1193             # Weight: 0.02\n"
-           "19 key BACK press\n"
-           "20 char 35\n"
-           "21 key RETURN press\n"
-           "22 clickcontrol 340 1195             # Value: 5000\n"
-           "23 key BACK press\n"
-           "24 key BACK press\n"
-           "25 key BACK press\n"
-           "26 key BACK press\n"
-           "27 char 7\n"
-           "28 char 250\n"
-           "29 key RETURN press\n"
-           // Another group's rename given with Return.
-           "30 tree 198 rclick unnamed\\Haus_D\n"
-           "31 command 32897                     # Rename Group\n"
-           "33 char Villa\n"
-           "34 key RETURN press\n"
-           "36 command 32825                     # Save World\n"
-           "38 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir);
-    const std::string log = ReadText(dir / "log.txt");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    std::string script = "3 command 32837                      # View World-Tree\n"
+                         "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                         "5 command 32977                      # View Object-Properties\n"
+                         // A group's rename given up with Escape: the old name stays, and the keys go
+                         // where the designer clicks next.
+                         "6 tree 198 rclick unnamed\\Haus_C\n"
+                         "7 command 32897                      # Rename Group\n"
+                         "9 char Villa\n"
+                         "10 key ESCAPE press\n"
+                         "11 clickcontrol 340 1264             # Locked\n"
+                         "13 clickcontrol 340 1133             # into the Story field, behind its 0\n"
+                         "14 key BACK press\n"
+                         "15 char 4\n"
+                         "16 char 2\n"
+                         "17 key RETURN press\n"
+                         "18 clickcontrol 340 1247             # WorkingTime: 12\n"
+                         "19 key BACK press\n"
+                         "20 key BACK press\n"
+                         "21 char 0.1234567\n"
+                         "22 key RETURN press\n"
+                         "24 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
+                         "25 snapshot kept.bmp\n";
+    // Typed after a click into the field and as many Backspaces, then Return.
+    int frame = 26;
+    auto type = [&](int field, int backs, const std::string& text) {
+        script += std::to_string(frame++) + " clickcontrol 340 " + std::to_string(field) + "\n";
+        for (int i = 0; i < backs; ++i)
+            script += std::to_string(frame++) + " key BACK press\n";
+        script += std::to_string(frame++) + " char " + text + "\n";
+        script += std::to_string(frame++) + " key RETURN press\n";
+    };
+    type(1149, 4, "atz");         // ID: Schmuck becomes Schatz
+    type(1193, 4, "abc");         // Weight: 0.02
+    type(1195, 4, "-1e30");       // Value: 5000
+    type(1133, 1, "99999999999"); // Story: 0
+    script += std::to_string(++frame) + " snapshot refused.bmp\n";
+    frame += 2;
+    type(1193, 1, "35");
+    script += std::to_string(frame++) + " clickcontrol 340 1195\n";
+    for (int i = 0; i < 4; ++i)
+        script += std::to_string(frame++) + " key BACK press\n";
+    script += std::to_string(frame) + " char 7\n" + std::to_string(frame + 1) + " char 250\n" +
+              std::to_string(frame + 2) + " key RETURN press\n";
+    frame += 3;
+    // The alarm system given its definition's data again, then a Story of its own: it keeps
+    // working out of view, as its definition does.
+    script += std::to_string(frame + 1) +
+              " tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Alarmanlage\n" +
+              std::to_string(frame + 3) + " clickcontrol 340 1111             # Reset To Default\n";
+    frame += 6;
+    type(1133, 1, "3");
+    // The door again: its WorkingTime's last digit typed anew leaves the number it shows.
+    script +=
+        std::to_string(frame + 1) + " tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n";
+    frame += 3;
+    type(1247, 1, "7");
+    ++frame;
+    script +=
+        std::to_string(frame) + " tree 198 rclick unnamed\\Haus_D\n" + // another rename, given with Return
+        std::to_string(frame + 1) + " command 32897                     # Rename Group\n" +
+        std::to_string(frame + 3) + " char Villa\n" + std::to_string(frame + 4) + " key RETURN press\n" +
+        std::to_string(frame + 6) + " command 32825                     # Save World\n" +
+        std::to_string(frame + 8) + " command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditor(dir, frame + 10);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     EXPECT_NE(log.find("Click on control 1133 of window 340 at "), std::string::npos) << log;
@@ -67,10 +100,28 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     EXPECT_EQ(dump.find("\n  group \"Haus_D\""), std::string::npos) << dump;
     EXPECT_EQ(dump.find("group \"Villa\""), dump.rfind("group \"Villa\"")) << dump;
 
+    for (const char* refusal : {"Please enter a number.", "Please enter a number between 0 and 1000000000.",
+                                "Please enter an integer between 0 and 100."})
+        EXPECT_NE(output.find(std::string("MessageBox [] ") + refusal + " -> OK"), std::string::npos)
+            << refusal << "\n"
+            << output;
+    // Refused, Weight, Value and Story show what they showed before the typing.
+    const std::vector<uint8_t> kept = ReadBytes(dir / "kept.bmp"), refused = ReadBytes(dir / "refused.bmp");
+    EXPECT_EQ(DifferingPixels(kept, refused, 450, 45, 640, 92), 0) << "Weight and Value";
+    EXPECT_EQ(DifferingPixels(kept, refused, 345, 98, 450, 120), 0) << "Story";
+
     const std::string logic = WorldLogic(dir);
     const std::string door = LogicBlockOf(logic, "Door_Left");
     EXPECT_NE(door.find("\"Door_Left\" level 42 "), std::string::npos) << door;
+    EXPECT_NE(door.find("conditions of kind 7: open 0 locked 1 "), std::string::npos) << door;
+    EXPECT_NE(door.find("WorkingTime: 0.123457 (0x3dfcd6de)"), std::string::npos) << "0.1234567\n" << door;
+    const std::string alarm = LogicBlockOf(logic, "Alarmanlage");
+    EXPECT_NE(
+        alarm.find("\"Alarmanlage\" level 3 Clickable 1 \"Process When Visible\" 1 \"Process Always\" 1"),
+        std::string::npos)
+        << alarm;
     const std::string loot = LogicBlockOf(logic, "Schmuck");
+    EXPECT_NE(loot.find("kind 1 \"Schatz\" level 0 "), std::string::npos) << loot;
     EXPECT_NE(loot.find("Weight: 0.035 "), std::string::npos) << loot;
     EXPECT_NE(loot.find("Value: 7250 "), std::string::npos) << loot;
     // A task parameter naming a placed object without a name of its own shows the name the

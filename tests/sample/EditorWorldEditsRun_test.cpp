@@ -201,44 +201,65 @@ TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSave
         fs::remove_all(dir);
 }
 
-// A macro of a floor's inside (chosen by "Select Group" in the view's menu) and one of a
+// A door copied and pasted (Add Macro... refused with a word while the copy waits), then a
+// macro of a floor's inside (chosen by "Select Group" in the view's menu) and one of a
 // pavement alone, then the first placed from the Model List and the world saved: the
 // macro keeps the paths between its own nodes, linked to them, and none to the nodes left
 // behind; the safe keeps its jewels inside it; the placed copy's paths join its own
-// nodes, never the world's.
+// nodes, never the world's. Pasted and placed copies are the same objects as their
+// originals: they keep "Process When Visible" and "Process Always".
 TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinkedToEachOther)
 {
     const fs::path dir = TempFolder("editor_macro_paths");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld"), logicBefore = WorldLogic(dir);
     const int rc = RunEditsEditor(dir,
                                   "2 command 32837                      # View World-Tree\n"
-                                  "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
-                                  "4 click right 450 300                # the view's menu\n"
-                                  "5 command 32909                      # Select Group\n"
-                                  "6 dialog 373 wait\n"
-                                  "6 command 32821                      # Add Macro...\n"
-                                  "7 clickcontrol 373 1178              # the macro's name\n"
-                                  "8 char Innen\n"
-                                  "9 key RETURN press\n"
-                                  "11 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
-                                  "12 dialog 373 wait\n"
-                                  "12 command 32821                     # Add Macro...\n"
-                                  "13 clickcontrol 373 1178\n"
-                                  "14 char Gehweg\n"
-                                  "15 key RETURN press\n"
-                                  "17 command 32784                     # View Model-List\n"
-                                  "18 tree 190 select Macros\\Innen\n"
-                                  "19 move 300 350\n"
-                                  "20 move 320 360\n"
-                                  "21 click left 320 360                # the macro placed\n"
-                                  "23 command 32825                     # Save World\n"
-                                  "24 command 32771                     # Exit\n",
-                                  28);
+                                  "3 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                  "4 command 32816                      # Copy\n"
+                                  "5 command 32821                      # Add Macro...: the copy waits\n"
+                                  "6 click left 450 300                 # the copy pasted\n"
+                                  "7 key ESCAPE press                   # the paste buffer emptied\n"
+                                  "8 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
+                                  "9 click right 450 300                # the view's menu\n"
+                                  "10 command 32909                     # Select Group\n"
+                                  "11 dialog 373 wait\n"
+                                  "11 command 32821                     # Add Macro...\n"
+                                  "12 clickcontrol 373 1178             # the macro's name\n"
+                                  "13 char Innen\n"
+                                  "14 key RETURN press\n"
+                                  "16 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
+                                  "17 dialog 373 wait\n"
+                                  "17 command 32821                     # Add Macro...\n"
+                                  "18 clickcontrol 373 1178\n"
+                                  "19 char Gehweg\n"
+                                  "20 key RETURN press\n"
+                                  "22 command 32784                     # View Model-List\n"
+                                  "23 tree 190 select Macros\\Innen\n"
+                                  "24 move 300 350\n"
+                                  "25 move 320 360\n"
+                                  "26 click left 320 360                # the macro placed\n"
+                                  "28 command 32825                     # Save World\n"
+                                  "29 command 32771                     # Exit\n",
+                                  33);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     const std::string after = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(ReadText(dir / "output.txt").find("] No macro is made while the paste buffer holds a copy"),
+              std::string::npos)
+        << ReadText(dir / "output.txt");
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+
+    // The pasted door and the placed jewels work as their originals do, in view or not.
+    const std::string logic = WorldLogic(dir);
+    const std::string door =
+        "kind 7 \"Door_Left\" level 0 Clickable 1 \"Process When Visible\" 1 \"Process Always\" 1";
+    EXPECT_EQ(OccurrencesOf(logic, door), OccurrencesOf(logicBefore, door) + 1) << logic;
+    for (const char* name : {"Door_Left", "Schmuck"})
+        EXPECT_EQ(logic.find(std::string("\"") + name + "\" level 0 Clickable 1 \"Process When Visible\" 0"),
+                  std::string::npos)
+            << logic;
 
     // The macro: the group's nodes under the group's path, with the paths among them.
     const std::vector<SWorldDumpNode> original = WorldDumpTree(before);

@@ -205,8 +205,21 @@ void EditSunProperties()
 void AddMacro()
 {
     CWorldObject* first = MenuFirstWorldObject();
-    if (!PasteBufferEmpty() || !first || !WorldWalk::HasSelection(first) || !MacroListRoot)
+    if (!MacroListRoot)
         return;
+    // The designer learns why no macro is made, rather than a command that does nothing.
+    if (!PasteBufferEmpty()) {
+        MessageBoxWarning("No macro is made while the paste buffer holds a copy: each click in the view "
+                          "pastes it. Press Esc to empty the buffer, select what the macro should hold "
+                          "and choose Add Macro... again.");
+        return;
+    }
+    if (!first || !WorldWalk::HasSelection(first)) {
+        MessageBoxWarning("No macro is made: nothing is selected. Select what the macro should hold "
+                          "(\"Select Group\" in the view's right-click menu selects a whole group) "
+                          "and choose Add Macro... again.");
+        return;
+    }
     const std::string name = AskName(NameDlg::NewMacro);
     if (name.empty())
         return;

@@ -57,6 +57,10 @@ void CKindData::Copy(const CKindData& other)
     name = other.name;
     minBurglaryLevel = other.minBurglaryLevel;
     clickable = other.clickable;
+    // A copy is the same object: a door or watchman copied, pasted or placed from its
+    // definition goes on working out of view as the original does.
+    processWhenVisible = other.processWhenVisible;
+    processAlways = other.processAlways;
     const int32_t n = std::min(ValueCount(), other.ValueCount());
     for (int32_t i = 0; i < n; ++i)
         Values()[i] = other.Values()[i];

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -178,10 +179,16 @@ bool IsList(FieldType t)
     return t == FieldType::Material || t == FieldType::Crack;
 }
 
+// The shortest text that reads back as the value itself: a field shows what is kept, and
+// leaving it after a change of one digit changes no other.
 std::string PropFloatText(float v)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%g", double(v));
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(v));
+        if (std::strtof(text, nullptr) == v)
+            break;
+    }
     return text;
 }
 
@@ -215,6 +222,14 @@ const char* const kNotAnInteger = "Please enter an integer.";
 std::string RangeMessage(long low, long high)
 {
     return "Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
+}
+
+// Prices are paid in whole money: a value below 0 or beyond what the money counts is no price.
+constexpr long kHighestPrice = 1000000000;
+
+bool IsPrice(const SField& f)
+{
+    return std::strcmp(f.label, "Value:") == 0;
 }
 
 // An integer edit's value within [low, high]; otherwise the message that refuses it.
@@ -556,6 +571,7 @@ void ObjectPropertiesDlg::CommonChanged(int id)
             Refuse(refusal);
             return;
         }
+        c->text = std::to_string(v);
         if (v == data->minBurglaryLevel)
             return;
         data->minBurglaryLevel = int32_t(v);
@@ -608,6 +624,10 @@ void ObjectPropertiesDlg::FieldChanged(int id)
         float v = 0;
         if (!PropParseFloat(c->text, v))
             return refuse(kNotANumber);
+        if (IsPrice(*f) && !(v >= 0 && v <= float(kHighestPrice)))
+            return refuse("Please enter a number between 0 and " + std::to_string(kHighestPrice) + ".");
+        // The field shows the value as it is kept and saved.
+        c->text = PropFloatText(v);
         if (r.word && WordAsFloat(*r.word) != v) {
             *r.word = FloatAsWord(v);
             changed = true;
@@ -626,6 +646,7 @@ void ObjectPropertiesDlg::FieldChanged(int id)
         if (!ParseIntIn(c->text, isShort ? INT16_MIN : INT32_MIN, isShort ? INT16_MAX : INT32_MAX, v,
                         refusal))
             return refuse(refusal);
+        c->text = std::to_string(v);
         if (r.word && int32_t(*r.word) != v) {
             *r.word = uint32_t(int32_t(v));
             changed = true;

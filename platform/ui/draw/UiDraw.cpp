@@ -660,6 +660,8 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             ImGui::PushItemFlag(ImGuiItemFlags_MixedValue, true);
         if (ImGui::Checkbox(label.c_str(), &on))
             Defer(click);
+        // The box takes the click; beside a short label the control's middle is empty.
+        c.useX = c.useY = int(ImGui::GetFrameHeight() / 2);
         if (c.check == BST_INDETERMINATE)
             ImGui::PopItemFlag();
         break;
@@ -672,6 +674,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
                                           : std::string();
             ImGui::SetNextItemWidth(size.x);
             ForgetShownLines(c);
+            c.useX = c.useY = -1;
             if (ImGui::BeginCombo(fieldLabel.c_str(), shown.c_str())) {
                 for (size_t i = 0; i < c.list.size(); ++i) {
                     if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection) &&
@@ -706,6 +709,11 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             if (c.notifyChange)
                 Defer(click);
         }
+        // A click puts the cursor where it lands: right of the text it stands behind the text
+        // (a text wider than the field: at the field's right end, where its shown part ends).
+        const float padding = ImGui::GetStyle().FramePadding.x;
+        c.useX = int(std::min(padding + ImGui::CalcTextSize(buf.data()).x + padding, size.x - padding));
+        c.useY = int(ImGui::GetItemRectSize().y / 2);
         State& st = S();
         if (c.kind == ControlKind::Edit && ImGui::IsItemActive()) {
             const bool same = st.typing.dialog == &d && st.typing.id == id;

@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/editor/terrain/TerrainRulesDlg.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "platform/files/WinPath.h"
 
 using platform::ui::ControlKind;
 
@@ -129,7 +130,9 @@ bool TerrainPropertiesDlg::OnCommand(int id)
         platform::ui::FileDialog files(true, std::string());
         if (files.DoModal(Owner()) != platform::ui::IDOK)
             return true;
-        const std::string chosen = files.GetPathName().string();
+        // Kept as the world keeps its other files, so that the level still finds them when its
+        // folder is copied or moved.
+        const std::string chosen = platform::InstallationPath(files.GetPathName());
         if (id == IDC_BROWSE_IMAGE)
             OnBrowseImage(chosen.c_str());
         else
