@@ -189,6 +189,10 @@ struct Control
     };
     std::vector<ShownLine> shownLines;
     int listLeft = 0, listTop = 0, listRight = 0, listBottom = 0;
+    // What the drawing last showed cut: the caption, or a list's lines, wider than the control
+    // leaves room for; the caption (or the id) when the control reaches past its window's
+    // client area.
+    std::vector<std::string> cutTexts;
 };
 
 // The size of a text in the UI's font (lines split at '\n'; an empty text is one

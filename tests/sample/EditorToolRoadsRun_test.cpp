@@ -412,4 +412,50 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
         fs::remove_all(dir);
 }
 
+// At the editor's first-start size every tool window and dialog a designer opens on the way to
+// a watchman's round and the shadow maps shows its labels whole and its buttons within its
+// frame: Object Properties with the Object Type list, Edit Dependency, the Parameter window of
+// a position, and the shadow-map properties.
+TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstStartSize)
+{
+    const fs::path dir = TempFolder("editor_whole_labels");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::remove_all(dir / "config");
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "6 control 340 1110                   # Show Main-Task-List\n"
+           "8 windows\n"
+           "9 tree 343 rclick\n"
+           "9 dialog 347 wait\n"
+           "10 command 32962                     # Add Dependency...\n"
+           "12 windows\n"
+           "13 clickcontrol 347 2                # Cancel\n"
+           "16 tree 339 select 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "16 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "18 windows\n"
+           "19 clickcontrol 368 2                # Cancel\n"
+           "20 tree 198 select unnamed\\Haus_C\n"
+           "21 dialog 331 wait\n"
+           "21 control 198 32921                 # Calc ShadowMaps...\n"
+           "23 windows\n"
+           "24 clickcontrol 331 2                # Cancel\n"
+           "27 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 30);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
+    // Each dialog was open when its windows were looked at: its Cancel took the click.
+    for (const char* window : {"347", "368", "331"})
+        EXPECT_NE(log.find(std::string("Click on control 2 of window ") + window + " at "), std::string::npos)
+            << window << "\n"
+            << log;
+    EXPECT_NE(log.find("Window 368 \"Parameter\" at "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

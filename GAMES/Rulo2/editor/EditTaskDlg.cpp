@@ -477,7 +477,7 @@ class CPickParamDlg : public CParameterDlg
 {
 public:
     CPickParamDlg(CTaskParam* p, std::string label)
-        : CParameterDlg(p->typeId == PARAM_OBJECT ? 360 : 367, p, std::move(label), true, 200, 80)
+        : CParameterDlg(p->typeId == PARAM_OBJECT ? 360 : 367, p, std::move(label), true, 200, 100)
     {
         const bool object = p->typeId == PARAM_OBJECT;
         AddControl(ControlKind::Button, object ? 1163 : 1167, object ? "Pick Object" : "Pick Laufflaeche", 8,
@@ -527,7 +527,7 @@ class CPositionParamDlg : public CParameterDlg
 {
 public:
     CPositionParamDlg(CTaskParam* p, std::string label)
-        : CParameterDlg(368, p, std::move(label), true, 200, 80)
+        : CParameterDlg(368, p, std::move(label), true, 200, 100)
     {
         AddControl(ControlKind::Static, 20001, "Position the Locator", 8, 8, 180, 20);
         AddControl(ControlKind::Button, platform::ui::IDOK, "OK", 8, 40, 86, 24);

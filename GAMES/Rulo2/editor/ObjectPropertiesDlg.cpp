@@ -246,20 +246,21 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
     : CToolWindow(IDD, "ObjectPropertiesDlg", "Properties", false, "ShowObjectProperties",
                   &ShowObjectPropertiesFlag, kWidth, kHeight)
 {
-    AddControl(ControlKind::Static, kLabelBase + 1, "Object Type:", 8, 8, 80, 20);
-    platform::ui::Control& kind = AddControl(ControlKind::ComboBox, IDC_KIND, "", 90, 8, 95, 20);
+    // The type's list under its label: its longest names need the column's whole width.
+    AddControl(ControlKind::Static, kLabelBase + 1, "Object Type:", 8, 8, 177, 20);
+    platform::ui::Control& kind = AddControl(ControlKind::ComboBox, IDC_KIND, "", 8, 30, 177, 20);
     for (const char* k : kPropKindNames)
         kind.list.emplace_back(k);
-    AddControl(ControlKind::Static, kLabelBase + 2, "ID:", 8, 34, 80, 20);
-    AddControl(ControlKind::Edit, IDC_NAME, "", 90, 34, 95, 20);
-    AddControl(ControlKind::Static, kLabelBase + 3, "Story:", 8, 60, 80, 20);
-    AddControl(ControlKind::Edit, IDC_STORY, "", 90, 60, 95, 20);
-    AddControl(ControlKind::CheckBox, IDC_CLICKABLE, "Clickable", 8, 88, 175, 20);
-    AddControl(ControlKind::CheckBox, IDC_PROCESS_VISIBLE, "Process When Visible", 8, 110, 175, 20);
-    AddControl(ControlKind::CheckBox, IDC_PROCESS_ALWAYS, "Process Always", 8, 132, 175, 20);
-    AddControl(ControlKind::Button, IDC_DIALOGS, "Dialogs", 8, 160, 175, 22);
-    AddControl(ControlKind::Button, IDC_RESET, "Reset To Default", 8, 188, 175, 22);
-    AddControl(ControlKind::Button, IDC_SHOW_TASK_LIST, "Show Main-Task-List", 8, 216, 175, 22);
+    AddControl(ControlKind::Static, kLabelBase + 2, "ID:", 8, 58, 80, 20);
+    AddControl(ControlKind::Edit, IDC_NAME, "", 90, 58, 95, 20);
+    AddControl(ControlKind::Static, kLabelBase + 3, "Story:", 8, 84, 80, 20);
+    AddControl(ControlKind::Edit, IDC_STORY, "", 90, 84, 95, 20);
+    AddControl(ControlKind::CheckBox, IDC_CLICKABLE, "Clickable", 8, 112, 175, 20);
+    AddControl(ControlKind::CheckBox, IDC_PROCESS_VISIBLE, "Process When Visible", 8, 134, 175, 20);
+    AddControl(ControlKind::CheckBox, IDC_PROCESS_ALWAYS, "Process Always", 8, 156, 175, 20);
+    AddControl(ControlKind::Button, IDC_DIALOGS, "Dialogs", 8, 184, 175, 22);
+    AddControl(ControlKind::Button, IDC_RESET, "Reset To Default", 8, 212, 175, 22);
+    AddControl(ControlKind::Button, IDC_SHOW_TASK_LIST, "Show Main-Task-List", 8, 240, 175, 22);
     // Each kind's panel lies kPanelStep pixels right of the one before.
     int row[kObjectKinds] = {};
     for (const SField& f : kFields) {
