@@ -415,7 +415,7 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
 // At the editor's first-start size every tool window and dialog a designer opens on the way to
 // a watchman's round and the shadow maps shows its labels whole and its buttons within its
 // frame: Object Properties with the Object Type list, Edit Dependency, the Parameter window of
-// a position, and the shadow-map properties.
+// a position, the shadow-map properties and the Texture Manager.
 TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstStartSize)
 {
     const fs::path dir = TempFolder("editor_whole_labels");
@@ -441,8 +441,11 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
            "21 control 198 32921                 # Calc ShadowMaps...\n"
            "23 windows\n"
            "24 clickcontrol 331 2                # Cancel\n"
-           "27 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 30);
+           "26 command 32809                     # Model View\n"
+           "26 command 32838                     # View Texture-Manager\n"
+           "28 windows\n"
+           "29 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 32);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -454,6 +457,16 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
             << log;
     EXPECT_NE(log.find("Window 368 \"Parameter\" at "), std::string::npos) << log;
     EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    // The Texture Manager, its status line at its foot, lies whole within the editor's window.
+    const std::string manager = "Window 202 \"Texture Manager\" at ";
+    const size_t at = log.find(manager);
+    ASSERT_NE(at, std::string::npos) << log;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + manager.size(), "%d %d size %d x %d", &x, &y, &w, &h), 4) << log;
+    EXPECT_TRUE(x >= 0 && y >= 20 && x + w <= 1024 && y + h <= 768) << log.substr(at, 80);
+    EXPECT_NE(log.find("Texture Manager\" at " + std::to_string(x) + " " + std::to_string(y) + " size " +
+                       std::to_string(w) + " x " + std::to_string(h) + " shown"),
+              std::string::npos);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
