@@ -3,6 +3,7 @@
 // parameter window, a pick in the World-Tree) and the saved world shows what was given.
 #include "tests/sample/SampleTestUtil.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -467,6 +468,116 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
     EXPECT_NE(log.find("Texture Manager\" at " + std::to_string(x) + " " + std::to_string(y) + " size " +
                        std::to_string(w) + " x " + std::to_string(h) + " shown"),
               std::string::npos);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A watchman's round typed into the Task List of the watchman in Haus_E, who keeps his own place
+// (Guard): WaitGuard from 3 s for 4000 ms, then, from 9 s, a check of the house's door, the
+// door picked in the World Tree. In the game he waits at his place, moves on to the door at 9 s
+// and comes back on the round's next start; that round keeps the typed times: he waits at his
+// place again until 9 s after its start, and then moves on to the door once more.
+TEST(EditorToolRoadsRun, AWatchmansTypedRoundWaitsMovesOnAndKeepsItsTimesWhenItStartsAgain)
+{
+    const fs::path dir = TempFolder("editor_watchman_round");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::error_code ec;
+    JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string guard = "00:00.00,0  Guard", wait = "00:00.03,0  WaitGuard",
+                      check = "00:00.09,0  Check doors and windows";
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "6 control 340 1110                   # Show Main-Task-List\n"
+           "7 tree 339 rclick "
+        << guard << "\n"
+        << "7 dialog 344 wait\n"
+           "7 command 32958                      # Add Task...\n"
+        << ChosenFromList(8, 344, 1119, "WaitGuard", 8)
+        << "16 clickcontrol 344 1128             # Start Time\n"
+           "18 clickcontrol 344 1120             # Sec: 0\n"
+           "19 key BACK press\n"
+           "20 char 3\n"
+           "21 clickcontrol 344 1                # OK\n"
+           "24 tree 339 select "
+        << wait << "\\Delay = 0\n"
+        << "24 dialog 361 wait\n"
+           "24 tree 339 dblclick "
+        << wait << "\\Delay = 0\n"
+        << "25 clickcontrol 361 1164\n"
+           "26 key BACK press\n"
+           "27 char 4000\n"
+           "28 clickcontrol 361 1                # OK\n"
+           "31 tree 339 select "
+        << wait << "\n"
+        << "31 tree 339 rclick " << wait << "\n"
+        << "31 dialog 344 wait\n"
+           "31 command 32958                     # Add Task...\n"
+        << ChosenFromList(32, 344, 1119, "Check doors and windows", 4)
+        << "40 clickcontrol 344 1128             # Start Time\n"
+           "42 clickcontrol 344 1120             # Sec: 0\n"
+           "43 key BACK press\n"
+           "44 char 9\n"
+           "45 clickcontrol 344 1                # OK\n"
+           "48 tree 339 select "
+        << check << "\\object = undefined\n"
+        << "48 tree 339 dblclick " << check << "\\object = undefined\n"
+        << "50 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n"
+           "51 clickcontrol 360 1163             # Pick Object\n"
+           "53 clickcontrol 360 1                # OK\n"
+           "56 command 32825                     # Save World\n"
+           "58 command 32771                     # Exit\n";
+    int rc = RunEditorFor(dir, 60);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The second watchman's block: the one in Haus_E, whose Guard keeps his own place.
+    const std::string logic = WorldLogic(dir);
+    const size_t second = logic.find("of \"Wachmann\"", logic.find("of \"Wachmann\"") + 1);
+    ASSERT_NE(second, std::string::npos) << logic;
+    const std::string watchman = LogicBlockOf(logic.substr(second), "Wachmann");
+    ASSERT_NE(watchman.find("position = 2.05/0.02/-4.15"), std::string::npos) << watchman;
+    EXPECT_NE(TaskLines(watchman, "WaitGuard").find("start 3000\n"), std::string::npos) << watchman;
+    EXPECT_NE(TaskLines(watchman, "WaitGuard").find("Delay = 4000\n"), std::string::npos) << watchman;
+    EXPECT_NE(
+        TaskLines(watchman, "Check doors and windows").find("start 9000\n        object = Door_Right\n"),
+        std::string::npos)
+        << watchman;
+
+    // The game clock reads 40 ms per frame from 40 ms at frame 0.
+    const struct
+    {
+        int frame;
+        bool atHisPlace;
+        const char* when;
+    } looks[] = {
+        {200, true, "8 s: waiting at his place"},
+        {310, false, "12.4 s: at the door"},
+        {535, true, "21.4 s: waiting at his place on the round's next start"},
+        {585, false, "23.4 s: on his way to the door again"},
+    };
+    std::ofstream script(dir / "script.txt");
+    for (const auto& look : looks)
+        script << look.frame << " where \\Haus_E\\Stockwerk_1\\innen\\Wachmann\n";
+    script.close();
+    fs::remove(dir / "log.txt");
+    rc = RunGameScript(dir, 590);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    size_t from = 0;
+    for (const auto& look : looks) {
+        const std::string mark = "Where \\Haus_E\\Stockwerk_1\\innen\\Wachmann at ";
+        from = log.find(mark, from);
+        ASSERT_NE(from, std::string::npos) << look.when << "\n" << log;
+        int ms = 0;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + from + mark.size(), "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+        ++from;
+        const bool atHisPlace = std::fabs(x - 2.05f) < 0.05f && std::fabs(z + 4.15f) < 0.05f;
+        EXPECT_EQ(atHisPlace, look.atHisPlace) << look.when << " (" << ms << " ms): " << x << " " << z;
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
