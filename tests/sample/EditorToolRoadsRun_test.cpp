@@ -415,8 +415,9 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
 
 // At the editor's first-start size every tool window and dialog a designer opens on the way to
 // a watchman's round and the shadow maps shows its labels whole and its buttons within its
-// frame: Object Properties with the Object Type list, Edit Dependency, the Parameter window of
-// a position, the shadow-map properties and the Texture Manager.
+// frame: Object Properties with the Object Type list and a safe's Material and CrackType lists,
+// Edit Dependency, Edit Task, the Parameter window of a position, the shadow-map properties and
+// the Texture Manager.
 TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstStartSize)
 {
     const fs::path dir = TempFolder("editor_whole_labels");
@@ -442,17 +443,26 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
            "21 control 198 32921                 # Calc ShadowMaps...\n"
            "23 windows\n"
            "24 clickcontrol 331 2                # Cancel\n"
-           "26 command 32809                     # Model View\n"
-           "26 command 32838                     # View Texture-Manager\n"
-           "28 windows\n"
-           "29 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 32);
+           // The safe's panel with its Material and CrackType lists, and Edit Task's list of
+           // tactics.
+           "26 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "27 windows\n"
+           "28 tree 339 rclick\n"
+           "28 dialog 344 wait\n"
+           "28 command 32958                     # Add Task...\n"
+           "30 windows\n"
+           "31 clickcontrol 344 2                # Cancel\n"
+           "33 command 32809                     # Model View\n"
+           "33 command 32838                     # View Texture-Manager\n"
+           "35 windows\n"
+           "36 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 39);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     // Each dialog was open when its windows were looked at: its Cancel took the click.
-    for (const char* window : {"347", "368", "331"})
+    for (const char* window : {"347", "368", "331", "344"})
         EXPECT_NE(log.find(std::string("Click on control 2 of window ") + window + " at "), std::string::npos)
             << window << "\n"
             << log;

@@ -135,10 +135,10 @@ void SelectInList(Control& c, int index)
 // ---------------------------------------------------------------- Edit Task
 
 EditTaskDlg::EditTaskDlg(CTaskItem* task, CTaskItem* predecessor, const CTaskList* list, int32_t kind)
-    : Dialog(IDD, "Edit Task", 260, 200), task_(task), predecessor_(predecessor), list_(list), kind_(kind)
+    : Dialog(IDD, "Edit Task", 280, 200), task_(task), predecessor_(predecessor), list_(list), kind_(kind)
 {
     AddControl(ControlKind::Static, 20001, "Tactic:", 8, 8, 60, 20);
-    AddControl(ControlKind::ComboBox, IDC_TACTIC, "", 70, 8, 180, 20);
+    AddControl(ControlKind::ComboBox, IDC_TACTIC, "", 70, 8, 200, 20);
     AddControl(ControlKind::CheckBox, IDC_START_TIME, "", 8, 40, 16, 20);
     AddControl(ControlKind::Static, IDC_START_GROUP, "      Start Time", 8, 40, 244, 60);
     AddControl(ControlKind::Static, IDC_LABEL_HOURS, "Hour:", 16, 66, 40, 20);

@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -270,15 +271,22 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
             AddControl(ControlKind::CheckBox, f.id, f.label, x, y, 190, 20);
             continue;
         }
-        AddControl(ControlKind::Static, kLabelBase + f.id, f.label, x, y, 110, 20);
+        // A row is 190 wide: the label takes 110 unless its text or the field's longest list
+        // line needs more room; the field takes the rest.
+        std::vector<std::string> lines;
+        if (f.type == FieldType::Material)
+            lines.assign(std::begin(kMaterials), std::end(kMaterials));
+        else if (f.type == FieldType::Crack)
+            lines.assign(std::begin(kCrackTypes), std::end(kCrackTypes));
+        int fieldWidth = 78;
+        for (const std::string& line : lines)
+            fieldWidth = std::max(fieldWidth, platform::ui::TextExtent(line).cx + 30);
+        const int labelWidth =
+            std::max(std::min(110, 188 - fieldWidth), platform::ui::TextExtent(f.label).cx + 4);
+        AddControl(ControlKind::Static, kLabelBase + f.id, f.label, x, y, labelWidth, 20);
         platform::ui::Control& c = AddControl(IsList(f.type) ? ControlKind::ComboBox : ControlKind::Edit,
-                                              f.id, "", x + 112, y, 78, 20);
-        if (IsList(f.type)) {
-            if (f.type == FieldType::Material)
-                c.list.assign(std::begin(kMaterials), std::end(kMaterials));
-            else
-                c.list.assign(std::begin(kCrackTypes), std::end(kCrackTypes));
-        }
+                                              f.id, "", x + labelWidth + 2, y, 188 - labelWidth, 20);
+        c.list = lines;
     }
 }
 
