@@ -81,3 +81,62 @@ TEST_F(TasksToolTest, DumpShowsTasksParametersAndNestedDependencies)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("no task list"), std::string::npos) << run.err;
 }
+
+TEST_F(TasksToolTest, DependenciesNestedWithoutEndAreRefusedWithAMessageNotACrash)
+{
+    // One level as the program writes it: a list with one dependency whose own list is empty.
+    CChunkWriter emptyWriter, oneWriter;
+    ASSERT_TRUE(CTaskList().Write(emptyWriter));
+    CTaskList one;
+    one.AddDependency(std::make_unique<CDependency>());
+    ASSERT_TRUE(one.Write(oneWriter));
+    const Bytes& empty = emptyWriter.Data();
+    const Bytes& level = oneWriter.Data();
+    // The inner list is the last "TALI" of the level; the rest is the level's head and tail.
+    size_t at = level.size() - empty.size();
+    while (at > 0 && !std::equal(empty.begin(), empty.end(), level.begin() + std::ptrdiff_t(at)))
+        --at;
+    ASSERT_GT(at, 0u);
+    const Bytes head(level.begin(), level.begin() + std::ptrdiff_t(at));
+    const Bytes tail(level.begin() + std::ptrdiff_t(at + empty.size()), level.end());
+    // The head's two chunk lengths (the list's and the dependency's) grow with what they hold.
+    std::vector<size_t> lengths;
+    for (size_t i = 0; i + 8 <= head.size(); i += 4)
+        if (std::equal(head.begin() + std::ptrdiff_t(i), head.begin() + std::ptrdiff_t(i + 4), "TALI") ||
+            std::equal(head.begin() + std::ptrdiff_t(i), head.begin() + std::ptrdiff_t(i + 4), "DPND"))
+            lengths.push_back(i + 4);
+    ASSERT_EQ(lengths.size(), 2u);
+
+    // A file nesting the levels 20,000 deep (about 2 MB), made without recursion.
+    const auto nested = [&](size_t depth) {
+        Bytes out;
+        out.reserve(depth * (head.size() + tail.size()) + empty.size());
+        for (size_t k = 0; k < depth; ++k) {
+            const uint32_t grow = uint32_t((depth - 1 - k) * (head.size() + tail.size()));
+            const size_t from = out.size();
+            out.insert(out.end(), head.begin(), head.end());
+            for (size_t l : lengths) {
+                // Chunk lengths are stored high byte first.
+                uint32_t v = uint32_t(out[from + l]) << 24 | uint32_t(out[from + l + 1]) << 16 |
+                             uint32_t(out[from + l + 2]) << 8 | uint32_t(out[from + l + 3]);
+                v += grow;
+                for (int b = 0; b < 4; ++b)
+                    out[from + l + size_t(b)] = uint8_t(v >> (24 - 8 * b));
+            }
+        }
+        out.insert(out.end(), empty.begin(), empty.end());
+        for (size_t k = 0; k < depth; ++k)
+            out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+
+    // A few levels read as written, the endless nesting is refused where it goes too deep.
+    write("three.tali", nested(3));
+    ToolRun run = tool("tasks dump three.tali");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    write("deep.tali", nested(20000));
+    run = tool("tasks dump deep.tali");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("sub-task lists nested deeper than 128"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("deep.tali"), std::string::npos) << run.err;
+}

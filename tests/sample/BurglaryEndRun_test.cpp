@@ -478,7 +478,7 @@ const SShopAim kShopAim = {
     {450, 330}};
 const std::string kTheJewellersCarriedOut =
     ClickAt(4812, 64, 437, "the tools") +
-    "4872 move 96 350          # the drill in the pool\n"
+    "4872 move 125 350         # the drill in the pool, on its blue body\n"
     "4874 down left\n"
     "4876 move 90 320\n"
     "4877 move 80 290\n"

@@ -375,9 +375,13 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "842 down left\n"
                                          "844 up left\n"
                                          "868 snapshot bag.bmp\n"
-                                         "870 move 62 72          # the picklock's entry\n"
+                                         "870 move 30 83          # beside the picklock, in its box\n"
                                          "872 down left\n"
                                          "874 up left\n"
+                                         "880 snapshot beside.bmp\n"
+                                         "882 move 62 72          # the picklock's entry\n"
+                                         "884 down left\n"
+                                         "886 up left\n"
                                          "900 move 196 50         # the front door\n"
                                          "902 down left\n"
                                          "904 up left\n"
@@ -418,7 +422,7 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
     for (const char* shot : {"planselect.bmp", "overview.bmp", "chosen.bmp", "planning.bmp", "bag.bmp",
-                             "crack.bmp", "safe.bmp", "loot.bmp", "car.bmp"}) {
+                             "beside.bmp", "crack.bmp", "safe.bmp", "loot.bmp", "car.bmp"}) {
         int w = 0, h = 0;
         uint32_t rgb = 0;
         EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
@@ -441,6 +445,12 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
         << "white";
 
     EXPECT_NE(ReadBytes(dir / "planning.bmp"), ReadBytes(dir / "bag.bmp")) << "the backpack's list shown";
+    // A click beside the picklock, inside the box its model spans, takes nothing: the list stays
+    // open with the picklock's red grip in it, and the next click on the picklock itself takes it.
+    const auto red = [](uint32_t c) { return (c >> 16) > 120 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60; };
+    EXPECT_GT(CountPixels(ReadBytes(dir / "bag.bmp"), 76, 62, 110, 90, red), 40) << "the grip in the list";
+    EXPECT_GT(CountPixels(ReadBytes(dir / "beside.bmp"), 76, 62, 110, 90, red), 40)
+        << "the list still open after the click beside the picklock";
 
     // The safe's and the jewellery's bubbles opened after the picklock's; the loot's worth reached
     // the HUD's gang share while the hero still stood at the safe.

@@ -1,11 +1,13 @@
 // The houses are drawn cut open at the floor the hero stands on: planning the burglary, the hero
 // picks the target's front door, goes in and walks up its stairs. On the ground floor the upper
 // floor is left out and the view looks into the room; once he is on the stairs the upper floor is
-// his, and it is drawn (its walls and the roof over it), fading in within a second. Back out on
-// the pavement the house is whole again, and the door he opened has shut behind him.
+// his, and it is drawn (its walls and its room, the roof above it left out), fading in within a
+// second; up there he is seen in his room. Back out on the pavement the house is whole again, and
+// the door he opened has shut behind him.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -62,22 +64,29 @@ const std::string kInAndUpTheStairs =
     "1560 where Hero\n"
     "1572 snapshot stairs.bmp\n";
 
-// From the stairs back down, out through the open front door and onto the pavement south of the
-// garden path; the view then turned to look west, at the house's front and its door.
-const std::string kOutOfTheHouse = ClickAt(1574, 216, 437, "record again") +
-                                   "1580 click left 600 350   # the pavement\n"
-                                   "1812 where Hero\n"
-                                   "1812 snapshot outside.bmp\n"
-                                   "1814 down right 320 240\n"
-                                   "1816 move 300 240\n"
-                                   "1820 up right 300 240\n"
-                                   "1832 snapshot shut_door.bmp\n";
+// From the top of the stairs onto the upper floor, by the chair: the hero in his room.
+const std::string kOntoTheUpperFloor = ClickAt(1574, 216, 437, "record again") +
+                                       "1580 click left 400 150   # the upper floor by the chair\n"
+                                       "1700 where Hero\n"
+                                       "1700 snapshot upstairs.bmp\n";
+
+// Back down the stairs, out through the open front door and onto the pavement in front of the
+// house, beyond the door's reach; the view then turned to look south-west, at the house's front
+// and its door.
+const std::string kOutOfTheHouse = ClickAt(1702, 216, 437, "record again") +
+                                   "1708 click left 540 405   # the pavement\n"
+                                   "2040 where Hero\n"
+                                   "2040 snapshot outside.bmp\n"
+                                   "2042 down right 320 240\n"
+                                   "2044 move 300 240\n"
+                                   "2048 up right 300 240\n"
+                                   "2060 snapshot shut_door.bmp\n";
 
 TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
 {
     std::ofstream(dir / "script.txt")
-        << kPlanAtThePhone << kPickTheFrontDoor << kInAndUpTheStairs << kOutOfTheHouse;
-    ASSERT_EQ(RunScriptedGame(dir, 1834), 0) << ReadText(dir / "output.txt");
+        << kPlanAtThePhone << kPickTheFrontDoor << kInAndUpTheStairs << kOntoTheUpperFloor << kOutOfTheHouse;
+    ASSERT_EQ(RunScriptedGame(dir, 2062), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     float x = 0, y = 0, z = 0;
     // By the foot of the stairs on the ground floor, then high up them.
@@ -87,35 +96,54 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     EXPECT_GT(y, 0.37f) << "the upper half of the stairs";
 
     // Above the hero: on the ground floor the room's blue and white tiles, seen from above with the
-    // upper floor and roof left out; on the stairs the red roof over the upper floor.
+    // upper floor and roof left out; on the stairs the upper floor's room, its grey floor and its
+    // furniture, with the roof over it left out.
     const SRegion below = Mean(ReadBytes(dir / "ground_floor.bmp"), 250, 40, 450, 200);
-    EXPECT_GT(below.b, below.r) << "the tiled floor of the room";
-    const SRegion above = Mean(ReadBytes(dir / "stairs.bmp"), 250, 40, 450, 200);
-    EXPECT_GT(above.r, above.b + 40) << "the roof of the upper floor";
-    EXPECT_GT(above.r, above.g + 20) << "the roof of the upper floor";
+    EXPECT_GT(below.b, below.r + 20) << "the tiled floor of the room";
+    const auto roofRed = [](uint32_t c) {
+        return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 110 && (c & 0xFF) < 90;
+    };
+    const std::vector<uint8_t> stairs = ReadBytes(dir / "stairs.bmp");
+    const SRegion above = Mean(stairs, 250, 40, 450, 200);
+    EXPECT_LT(std::abs(above.r - above.b), 15) << "the grey floor of the upper room";
+    EXPECT_LT(CountPixels(stairs, 150, 0, 500, 200, roofRed), 50) << "no roof over the upper floor";
     // The upper floor comes back as the hero climbs above the ground floor's ceiling, and it fades
-    // in: a quarter of a second later the roof is there only in part, the room below still shows.
+    // in: a quarter of a second later it is there only in part, the room below still shows.
     const SRegion fading = Mean(ReadBytes(dir / "fading_in.bmp"), 250, 40, 450, 200);
-    EXPECT_GT(fading.r - fading.b, below.r - below.b + 15) << "the roof has begun to come in";
-    EXPECT_LT(fading.r - fading.b, above.r - above.b - 30) << "the roof is not there at once";
+    EXPECT_GT(fading.r - fading.b, below.r - below.b + 8) << "the upper floor has begun to come in";
+    EXPECT_LT(fading.r - fading.b, above.r - above.b - 8) << "the upper floor is not there at once";
 
-    // Out on the pavement, clear of the door he opened, the hero is in no house: the target stands
-    // whole, its roof over it (above him, to the left), as every house he is not in. It stayed cut
-    // open at his floor while its door stood open: the door he had opened kept it his house.
+    // On the upper floor, by its chair, the hero is seen in his room: his blue clothes where he
+    // stands, and no roof anywhere over the house.
     ASSERT_TRUE(HeroAt(log, 2, &x, &y, &z)) << log;
+    EXPECT_GT(y, 0.7f) << "on the upper floor";
+    const std::vector<uint8_t> upstairs = ReadBytes(dir / "upstairs.bmp");
+    EXPECT_GT(
+        CountPixels(upstairs, 300, 235, 340, 275,
+                    [](uint32_t c) { return (c & 0xFF) > 150 && (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
+        40)
+        << "the hero in his room";
+    EXPECT_LT(CountPixels(upstairs, 0, 0, 640, 400, roofRed), 50) << "the roof left out";
+
+    // Out on the pavement, beyond the reach of the door he opened (it stands at z 1.4), the hero is
+    // in no house: the target stands whole, its roof over it (above him, to the left), as every
+    // house he is not in. It stayed cut open at his floor while its door stood open: the door he had
+    // opened kept it his house.
+    ASSERT_TRUE(HeroAt(log, 3, &x, &y, &z)) << log;
     EXPECT_LT(x, -0.6f);
     EXPECT_GT(x, -0.95f) << "on the pavement";
-    EXPECT_LT(z, 0.4f) << "south of the house's front";
+    EXPECT_LT(z, 0.8f) << "clear of the door";
     const SRegion house = Mean(ReadBytes(dir / "outside.bmp"), 10, 10, 200, 80);
     EXPECT_GT(house.r, house.b + 40) << "the roof over the house the hero left";
     // Its door swung shut once he had walked on from it (a door stays open only while its opener
     // stands within reach): its brown leaves fill the doorway.
-    const SRegion doorway = Mean(ReadBytes(dir / "shut_door.bmp"), 600, 290, 636, 370);
-    EXPECT_GT(doorway.r, doorway.b + 25) << "the door shut behind the hero";
+    const SRegion doorway = Mean(ReadBytes(dir / "shut_door.bmp"), 500, 210, 545, 300);
+    EXPECT_GT(doorway.r, doorway.b + 15) << "the door shut behind the hero"; // open: the blue tiles
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "houses";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"ground_floor.bmp", "stairs.bmp", "outside.bmp", "shut_door.bmp"})
+    for (const char* shot :
+         {"ground_floor.bmp", "stairs.bmp", "upstairs.bmp", "outside.bmp", "shut_door.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 }
 

@@ -82,8 +82,10 @@ TEST_F(SampleContent, TheWorldDumpListsHousesFloorsStairsDoorsWindowsLightsAndTh
         {"group \"Haus_E\"", 1},
         {"group \"Stockwerk_1\"", 5},
         {"group \"Stockwerk_2\"", 5},
+        // Each roof a floor of its own, over the upper floor, with an outside only.
+        {"group \"Stockwerk_3\"", 5},
         {"group \"innen\"", 10},
-        {"group \"aussen\"", 10},
+        {"group \"aussen\"", 15},
         {"\"Treppe_Holz_L\" at", 2},
         {"\"Treppe_Holz_R\" at", 3},
         {"\"Door_Left\" at", 1},

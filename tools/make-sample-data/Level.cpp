@@ -1096,8 +1096,12 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
         CWorldObject* inside = Group(floor, "innen");
         const std::string part = std::string("Wand") + char('1' + storey);
         Place(outside, "Wand", models[HouseModelName(part.c_str(), brick, turns)], o);
-        if (storey == 1)
-            Place(outside, "Dach", models[HouseModelName("Dach", brick, turns)], o);
+        if (storey == 1) {
+            // The roof is a floor of its own above the upper one: cut away, as every floor above
+            // his, while the hero is upstairs, so that he is seen in his room.
+            CWorldObject* top = Group(Group(house, "Stockwerk_3"), "aussen");
+            Place(top, "Dach", models[HouseModelName("Dach", brick, turns)], o);
+        }
         const std::vector<float> windows =
             storey ? std::vector<float>{0.4f, 1.0f, 1.6f} : std::vector<float>{0.4f, 1.6f};
         for (float x : windows) {

@@ -116,6 +116,11 @@ uint32_t ReverseDigits(uint32_t code)
 
 constexpr int32_t kMaxPathDigits = 8;
 
+// Sub-task lists nest through their dependencies; the reader recurses, so a file that nests them
+// without end must be refused before the stack runs out. No list a designer makes nests this deep.
+constexpr int kMaxTaskListNesting = 128;
+thread_local int TaskListReadDepth = 0;
+
 bool FindPath(const CTaskList& list, uint32_t& code, const CTaskList* target, int32_t depth)
 {
     if (depth < kMaxPathDigits) {
@@ -448,6 +453,16 @@ bool CTaskList::Write(CChunkWriter& w) const
 
 bool CTaskList::Read(CChunkReader& body)
 {
+    struct SDepth
+    {
+        SDepth() { ++TaskListReadDepth; }
+        ~SDepth() { --TaskListReadDepth; }
+    } depth;
+    if (TaskListReadDepth > kMaxTaskListNesting) {
+        LogPrintf("Task list at offset %zu: sub-task lists nested deeper than %d", body.FileOffset(),
+                  kMaxTaskListNesting);
+        return false;
+    }
     body.ReadU32(); // version
     if (!body.Ok()) {
         LogPrintf("Task list ends early at offset %zu", body.FileOffset());

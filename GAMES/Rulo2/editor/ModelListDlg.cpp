@@ -259,6 +259,17 @@ void RetargetModelUsers(const CModelEntry* entry, int32_t kind, void* target)
         });
 }
 
+// The definition selected in the list is the one the Object Properties window edits (unless a
+// parameter dialog holds it), its logic made first where it has none.
+void ShowInObjectProperties(CObjectNode* definition)
+{
+    if (!definition || !ObjectPropertiesDialog || ObjectPropertiesLock)
+        return;
+    if (!definition->objectLogic)
+        definition->objectLogic = new CObjectLogic;
+    ObjectPropertiesDialog->SetObject(definition->objectLogic, nullptr, definition);
+}
+
 } // namespace
 
 const char* const kModelFileFilter =
@@ -331,12 +342,7 @@ void ModelListDlg::OnTreeNotify(const TreeNotify& n)
             break;
         EditorSelectById(n.item, true);
         CObjectState* state = nullptr;
-        CObjectNode* definition = ObjectList ? ObjectList->FindByIdOrStateId(n.item, &state) : nullptr;
-        if (definition && ObjectPropertiesDialog && !ObjectPropertiesLock) {
-            if (!definition->objectLogic)
-                definition->objectLogic = new CObjectLogic;
-            ObjectPropertiesDialog->SetObject(definition->objectLogic, nullptr, definition);
-        }
+        ShowInObjectProperties(ObjectList ? ObjectList->FindByIdOrStateId(n.item, &state) : nullptr);
         break;
     }
     case TreeCode::RClick: {
@@ -572,7 +578,10 @@ CObjectNode* ModelListDlg::MakeObjectFromModel()
     }
     action->animSpeed = 100;
     Refill();
-    EditorSelectObject(definition, nullptr, false);
+    // Selected as a click selects it, ready to place and shown for editing: a click on it now
+    // changes no selection, so the selection handler would do neither.
+    EditorSelectObject(definition, nullptr, true);
+    ShowInObjectProperties(definition);
     return definition;
 }
 

@@ -10,9 +10,11 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/render/Markers.h"
+#include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 
 namespace {
 
@@ -236,12 +238,12 @@ void CMenuFigure::DrawOverlay(int32_t time, const float colour[3])
                          figureFlag != 0, CVector4(colour[0], colour[1], colour[2], 1.0f));
 }
 
-bool InterfaceModelScreenBox(const CRootNode* model, const CMatrix& world, float box[4])
+namespace {
+
+// A model's matrix through the interface camera: the look-at view from (0, 0, -2) and the
+// device's projection.
+CMatrix InterfaceCamera(const CMatrix& world)
 {
-    if (!model)
-        return false;
-    // The model's corners through its world matrix, the look-at view from (0, 0, -2) and
-    // the device's projection.
     CMatrix projection;
     projection.identity();
     if (DX.device) {
@@ -253,17 +255,47 @@ bool InterfaceModelScreenBox(const CRootNode* model, const CMatrix& world, float
     view.lookAt(CVector(0, 0, -2), CVector(0, 0, 0), CVector(0, 1, 0));
     m.multiply(world, view);
     m.multiply(m, projection);
+    return m;
+}
+
+// Where a point lands on the interface's screen (y pointing down); false behind the camera.
+bool ProjectForInterface(const CMatrix& m, const CVector& c, float& sx, float& sy)
+{
+    const float x = c.x * m[0] + c.y * m[4] + c.z * m[8] + m[12];
+    const float y = c.x * m[1] + c.y * m[5] + c.z * m[9] + m[13];
+    const float w = c.x * m[3] + c.y * m[7] + c.z * m[11] + m[15];
+    if (w <= 0.0f)
+        return false;
+    sx = x / w;
+    sy = -(y / w);
+    return true;
+}
+
+// Whether (x, y) lies in the screen triangle, whichever way it winds.
+bool InScreenTriangle(const float (&t)[3][2], float x, float y)
+{
+    const auto side = [&](int a, int b) {
+        return (t[b][0] - t[a][0]) * (y - t[a][1]) - (t[b][1] - t[a][1]) * (x - t[a][0]);
+    };
+    const float d0 = side(0, 1), d1 = side(1, 2), d2 = side(2, 0);
+    return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+}
+
+} // namespace
+
+bool InterfaceModelScreenBox(const CRootNode* model, const CMatrix& world, float box[4])
+{
+    if (!model)
+        return false;
+    const CMatrix m = InterfaceCamera(world);
     float minX = 3e38f, maxX = -3e38f, minY = 3e38f, maxY = -3e38f;
     for (int i = 0; i < 8; ++i) {
         const CVector c((i & 1) ? model->boundsMax.x : model->boundsMin.x,
                         (i & 2) ? model->boundsMax.y : model->boundsMin.y,
                         (i & 4) ? model->boundsMax.z : model->boundsMin.z);
-        const float x = c.x * m[0] + c.y * m[4] + c.z * m[8] + m[12];
-        const float y = c.x * m[1] + c.y * m[5] + c.z * m[9] + m[13];
-        const float w = c.x * m[3] + c.y * m[7] + c.z * m[11] + m[15];
-        if (w <= 0.0f)
+        float sx, sy;
+        if (!ProjectForInterface(m, c, sx, sy))
             return false;
-        const float sx = x / w, sy = -(y / w); // screen y points down
         minX = std::min(minX, sx);
         maxX = std::max(maxX, sx);
         minY = std::min(minY, sy);
@@ -276,6 +308,40 @@ bool InterfaceModelScreenBox(const CRootNode* model, const CMatrix& world, float
     return true;
 }
 
+bool InterfaceModelCovers(CRootNode* model, const CMatrix& world, float x, float y)
+{
+    if (!model)
+        return false;
+    const CMatrix camera = InterfaceCamera(world);
+    bool covered = false;
+    // The line through the screen point meets a triangle exactly where the triangle, seen through
+    // the camera, covers the point.
+    ForEachMesh(model, [&](CMeshNode* mesh) {
+        if (covered || !mesh->vertices || !mesh->indices)
+            return;
+        CMatrix full;
+        CMatrix::multiply(full, mesh->worldMatrix, camera);
+        for (int k = 0; k < mesh->materialCount && !covered; ++k) {
+            const CMeshMaterial& mat = mesh->materials[k];
+            for (int i = 0; i + 2 < mat.indexCount && !covered; i += 3) {
+                float t[3][2];
+                bool valid = true;
+                for (int c = 0; c < 3 && valid; ++c) {
+                    const int idx = mat.firstIndex + i + c;
+                    const int v =
+                        idx >= 0 && idx < mesh->indexCount ? mat.firstVertex + mesh->indices[idx] : -1;
+                    valid = v >= 0 && v < mesh->vertexCount &&
+                            ProjectForInterface(
+                                full, CVector(mesh->vertices[v].x, mesh->vertices[v].y, mesh->vertices[v].z),
+                                t[c][0], t[c][1]);
+                }
+                covered = valid && InScreenTriangle(t, x, y);
+            }
+        }
+    });
+    return covered;
+}
+
 bool CMenuFigure::HitTest(const Point* point)
 {
     if (!point || !shown || !selectable || active || !model)
@@ -286,6 +352,9 @@ bool CMenuFigure::HitTest(const Point* point)
     if (!InterfaceModelScreenBox(model, Transform(), box))
         return false;
     const MenuPoint at = ScreenPoint();
-    return box[0] + at.x <= point->x && point->x <= box[2] + at.x && box[1] - at.y <= point->y &&
-           point->y <= box[3] - at.y;
+    if (!(box[0] + at.x <= point->x && point->x <= box[2] + at.x && box[1] - at.y <= point->y &&
+          point->y <= box[3] - at.y))
+        return false;
+    // Within the box only the model's own surface takes the click, not the space beside it.
+    return InterfaceModelCovers(DrawnModel(), Transform(), point->x - at.x, point->y + at.y);
 }

@@ -44,6 +44,8 @@ public:
 // in screen-relative units (y down): left, top, right, bottom. False when a corner lies
 // behind the eye.
 bool InterfaceModelScreenBox(const CRootNode* model, const CMatrix& world, float box[4]);
+// Whether one of the model's triangles covers the screen point (x, y), in the box's units.
+bool InterfaceModelCovers(CRootNode* model, const CMatrix& world, float x, float y);
 
 // A key that sets only the alpha.
 FigureKey AlphaKey(float alpha);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/d3d/D3D.h"
 
@@ -529,12 +530,32 @@ bool NamedAs(const CWorldObject* o, const std::string& name)
     return definition && definition->GetName() && name == definition->GetName();
 }
 
-CWorldObject* FindBelow(CWorldObject* first, const std::string& name)
+std::vector<std::string> PathComponents(const char* path)
+{
+    std::vector<std::string> components;
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const size_t cut = rest.find('\\');
+        if (cut != 0)
+            components.push_back(rest.substr(0, cut));
+        rest = cut == std::string::npos ? std::string() : rest.substr(cut + 1);
+    }
+    return components;
+}
+
+// The first node in tree order below `first` that the components from `at` on name. A node of
+// the right name whose own nodes do not go on as the path does is passed over: another group of
+// the same name (a placed macro's, say) must not hide the one the path leads through.
+CWorldObject* FindBelow(CWorldObject* first, const std::vector<std::string>& components, size_t at)
 {
     for (CWorldObject* o = first; o; o = o->NextObject()) {
-        if (NamedAs(o, name))
-            return o;
-        if (CWorldObject* found = FindBelow(o->FirstObject(), name))
+        if (NamedAs(o, components[at])) {
+            if (at + 1 == components.size())
+                return o;
+            if (CWorldObject* found = FindBelow(o->FirstObject(), components, at + 1))
+                return found;
+        }
+        if (CWorldObject* found = FindBelow(o->FirstObject(), components, at))
             return found;
     }
     return nullptr;
@@ -544,14 +565,6 @@ CWorldObject* FindBelow(CWorldObject* first, const std::string& name)
 
 CWorldObject* FindWorldObject(CWorldObject* root, const char* path)
 {
-    CWorldObject* at = root;
-    std::string rest = path ? path : "";
-    while (at && !rest.empty()) {
-        const size_t cut = rest.find('\\');
-        const std::string component = rest.substr(0, cut);
-        rest = cut == std::string::npos ? std::string() : rest.substr(cut + 1);
-        if (!component.empty())
-            at = FindBelow(at->FirstObject(), component);
-    }
-    return at == root ? nullptr : at;
+    const std::vector<std::string> components = PathComponents(path);
+    return root && !components.empty() ? FindBelow(root->FirstObject(), components, 0) : nullptr;
 }

@@ -1,0 +1,206 @@
+// A designer's own item, from a model of another program to a thing the hero takes: an OBJ vase
+// imported and given a point to be taken from, made an object, typed as loot with its weight and
+// value, given the "Inventory Object" task with its parameters typed, placed where the picklock lay
+// and saved; then the game, where the hero lays a hand on it and carries it off.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+// A small vase of eight sides as an exporter writes it: a material library, the positions (z up)
+// and texture coordinates, and quads of position/texture corners.
+void WriteVase(const fs::path& dir)
+{
+    const float rings[][2] = {{0.02f, 0.0f}, {0.035f, 0.03f}, {0.03f, 0.07f}, {0.015f, 0.1f}, {0.02f, 0.12f}};
+    const int ringCount = 5, sides = 8;
+    std::ofstream obj(dir / "vase.obj");
+    obj << "# a vase\nmtllib vase.mtl\no vase\n";
+    char line[96];
+    for (const auto& ring : rings)
+        for (int i = 0; i < sides; ++i) {
+            const double a = 2.0 * 3.14159265358979 * i / sides;
+            std::snprintf(line, sizeof line, "v %.4f %.4f %.4f\n", ring[0] * std::cos(a),
+                          ring[0] * std::sin(a), double(ring[1]));
+            obj << line;
+        }
+    for (int j = 0; j < ringCount; ++j)
+        for (int i = 0; i <= sides; ++i) {
+            std::snprintf(line, sizeof line, "vt %.3f %.3f\n", double(i) / sides,
+                          double(j) / (ringCount - 1));
+            obj << line;
+        }
+    obj << "usemtl orange\n";
+    for (int j = 0; j + 1 < ringCount; ++j)
+        for (int i = 0; i < sides; ++i) {
+            const int a = j * sides + i + 1, b = j * sides + (i + 1) % sides + 1;
+            const int c = (j + 1) * sides + (i + 1) % sides + 1, d = (j + 1) * sides + i + 1;
+            const int ta = j * (sides + 1) + i + 1, td = (j + 1) * (sides + 1) + i + 1;
+            obj << "f " << a << "/" << ta << " " << b << "/" << ta + 1 << " " << c << "/" << td + 1 << " "
+                << d << "/" << td << "\n";
+        }
+    std::ofstream(dir / "vase.mtl") << "newmtl orange\nKa 0 0 0\nKd 1.0 0.5 0.0\nKs 0 0 0\n";
+}
+
+// Script lines that open the number dialog of the task's parameter `label` (now `shown`) in the
+// Task List at `frame` and type `value` into it, Return ending it.
+std::string TypedParameter(int frame, const std::string& label, const std::string& value)
+{
+    const std::string path = "Inventory Object\\" + label + " = 0";
+    auto at = [&](int offset) { return std::to_string(frame + offset) + " "; };
+    return at(0) + "tree 339 select " + path + "\n" + at(1) + "dialog 361 wait\n" + at(1) +
+           "tree 339 dblclick " + path + "\n" + at(2) + "clickcontrol 361 1164            # Number:\n" +
+           at(3) + "key BACK press\n" + at(4) + "char " + value + "\n" + at(5) + "key RETURN press\n";
+}
+
+// The ID field of the Object Properties window in the editor's picture holds light letters.
+int LightPixelsOfTheIdField(const std::vector<uint8_t>& picture)
+{
+    int light = 0;
+    for (int y = 74; y < 92; ++y)
+        for (int x = 352; x < 444; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (BmpPixel(picture, x, y, &w, &h, &rgb) && (rgb >> 16) > 170 && ((rgb >> 8) & 0xFF) > 170 &&
+                (rgb & 0xFF) > 170)
+                ++light;
+        }
+    return light;
+}
+
+TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
+{
+    const fs::path dir = TempFolder("designer_item");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    WriteVase(dir);
+    std::ofstream(dir / "script.txt")
+        << TypedFileName(3, 1536, "command 32777   # Import Model...", "vase.obj") +
+               // The hero takes an object from a point of its model: one at its foot.
+               "9 command 32784                      # View Model-List\n"
+               "10 command 32809                     # Model View\n"
+               "10 tree 190 select Models\\vase\n"
+               "11 command 32996                     # Edit AttackPoints...\n"
+               "12 control 400 1271                  # Add\n"
+               "13 close 400\n"
+               "14 command 32807                     # back to the world's view\n"
+               "16 tree 190 rclick Models\\vase\n"
+               "17 command 33009                     # Make Object From Model\n"
+               "18 command 32977                     # View Object-Properties\n"
+               "20 windows\n"
+               "20 snapshot made.bmp\n" +
+               ChosenFromList(21, 340, 1107, "Item - Beute") +
+               "27 clickcontrol 340 1193             # Weight: 0\n"
+               "28 key BACK press\n"
+               "29 char 0.3\n"
+               "30 key RETURN press\n"
+               "32 clickcontrol 340 1195             # Value: 0\n"
+               "33 key BACK press\n"
+               "34 char 800\n"
+               "35 key RETURN press\n"
+               "36 clickcontrol 340 1367             # Process When Visible\n"
+               "38 clickcontrol 340 1110             # Show Main-Task-List\n"
+               "41 tree 339 rclick\n"
+               "41 dialog 344 wait\n"
+               "41 command 32958                     # Add Task...\n" +
+               ChosenFromList(42, 344, 1119, "Inventory Object", 1) +
+               "49 clickcontrol 344 1                 # OK\n" +
+               // Taken outside a burglary too, bending low for it.
+               TypedParameter(52, "nehmen? (0..einbruch, 1..immer)", "1") +
+               TypedParameter(60, "action (0..mid, 1..low, 2..high)", "1") +
+               "68 close 340\n"
+               "69 command 32784                     # the Model List hidden: the vase follows the pointer\n"
+               "70 point \\Dietrich\n"
+               "71 click left                        # the vase placed\n"
+               "73 command 32837                     # View World-Tree\n"
+               "74 tree 198 select unnamed\\Dietrich\n"
+               "75 command 32818                     # Delete: the picklock\n"
+               // A macro of Haus_A's first floor inside, placed again: a group "Haus_A" of its own.
+               "76 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Tisch\n"
+               "77 click right 450 300               # the view's menu\n"
+               "78 command 32909                     # Select Group\n"
+               "79 dialog 373 wait\n"
+               "79 command 32821                     # Add Macro...\n"
+               "80 clickcontrol 373 1178\n"
+               "81 char Innen\n"
+               "82 key RETURN press\n"
+               "84 command 32784                     # View Model-List\n"
+               "85 tree 190 select Macros\\Innen\n"
+               "86 move 380 240\n"
+               "87 move 400 250\n"
+               "88 click left 400 250                # the macro placed, clear of the Task List\n"
+               "90 command 32825                     # Save World\n"
+               "92 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 95);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
+    // Made, the object is the one the Properties window edits at once.
+    EXPECT_NE(log.find("Window 340 \"Default Properties for 'vase'\""), std::string::npos) << log;
+    EXPECT_GT(LightPixelsOfTheIdField(ReadBytes(dir / "made.bmp")), 20) << "the ID field shows no name";
+
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_EQ(dump.find("object #12 \"Dietrich\" at"), std::string::npos) << dump;
+    const size_t placed = dump.find("\"vase\" at (");
+    ASSERT_NE(placed, std::string::npos) << dump;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(dump.c_str() + placed + 11, "%f, %f, %f", &x, &y, &z), 3);
+    // The picklock lay at (-0.855, 0.6); the place snaps to the grid.
+    EXPECT_LT(std::hypot(x + 0.855f, z - 0.6f), 0.25f) << x << " " << z;
+    const std::string logic = WorldLogic(dir);
+    const size_t definition = logic.find("\"vase\" recorder id");
+    ASSERT_NE(definition, std::string::npos) << logic;
+    const std::string vase = logic.substr(definition, logic.find("\n  #", definition) - definition);
+    EXPECT_NE(vase.find("kind 1 \"vase\" level 0 Clickable 1 \"Process When Visible\" 1"), std::string::npos)
+        << vase;
+    EXPECT_NE(vase.find("Weight: 0.3 "), std::string::npos) << vase;
+    EXPECT_NE(vase.find("Value: 800 "), std::string::npos) << vase;
+    EXPECT_NE(vase.find("task 30 \"Inventory Object\""), std::string::npos) << vase;
+    EXPECT_NE(vase.find("nehmen? (0..einbruch, 1..immer) = 1"), std::string::npos) << vase;
+    EXPECT_NE(vase.find("action (0..mid, 1..low, 2..high) = 1"), std::string::npos) << vase;
+
+    // The game: a held press on the vase, the bubble's hand, and the hero walks there and takes
+    // it. A path names the house's door, not the placed macro's group of the house's name.
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    fs::rename(dir / "log.txt", dir / "editor.txt", ec);
+    fs::rename(dir / "script.txt", dir / "editor-script.txt", ec);
+    std::ofstream(dir / "script.txt") << "16 point vase\n"
+                                         "18 down left\n"
+                                         "34 bubble middle\n"
+                                         "36 up left\n"
+                                         "42 where \\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                         "42 point \\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n";
+    ASSERT_EQ(RunGameScript(dir, 160), 0) << ReadText(dir / "output.txt");
+    const std::string game = ReadText(dir / "log.txt");
+    EXPECT_EQ(game.find("no object by that name"), std::string::npos) << game;
+    EXPECT_NE(game.find("Bubble middle at "), std::string::npos) << game;
+    const size_t door = game.find("Where \\Haus_A\\Stockwerk_1\\aussen\\Door_Left at ");
+    ASSERT_NE(door, std::string::npos) << game;
+    int ms = 0;
+    ASSERT_EQ(std::sscanf(game.c_str() + game.find(" at ", door) + 4, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+    EXPECT_NEAR(x, -1.17f, 0.01f);
+    EXPECT_NEAR(z, -1.4f, 0.01f);
+
+    // The autosave at the exit: the vase is carried, an instance of its definition.
+    const int saved = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                                 "' game dump Savegame/game000.gam --world Varek.wld > save.txt 2>&1");
+    const std::string save = ReadText(dir / "save.txt");
+    ASSERT_EQ(saved, 0) << save;
+    EXPECT_NE(save.find("instances 1,"), std::string::npos) << save;
+    const size_t instance = save.find("instance owner ");
+    ASSERT_NE(instance, std::string::npos) << save;
+    EXPECT_NE(save.substr(instance, save.find('\n', instance) - instance).find(" \"vase\""),
+              std::string::npos)
+        << save;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
