@@ -193,6 +193,10 @@ struct Control
     // it last (-1: its middle): a check box on its box, an edit field right of its text, so
     // that the cursor stands behind the text.
     int useX = -1, useY = -1;
+    // What the drawing last showed cut: the caption, or a list's lines, wider than the control
+    // leaves room for; the caption (or the id) when the control reaches past its window's
+    // client area.
+    std::vector<std::string> cutTexts;
 };
 
 // The size of a text in the UI's font (lines split at '\n'; an empty text is one

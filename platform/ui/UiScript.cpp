@@ -41,6 +41,19 @@ bool ButtonWord(std::string word, int& id)
     return true;
 }
 
+// The texts of a shown window's controls that its drawing last showed cut.
+void LogCutControls(const Dialog& d)
+{
+    if (!d.IsWindowVisible())
+        return;
+    for (const Control& c : d.Controls())
+        if (c.visible)
+            for (const std::string& text : c.cutTexts)
+                LogLine(("Window " + std::to_string(d.ResourceId()) + " cuts control " +
+                         std::to_string(c.id) + " \"" + text + "\"")
+                            .c_str());
+}
+
 HWND MainWindow()
 {
     Application* app = GetApp();
@@ -385,8 +398,12 @@ void RegisterScriptVerbs()
                                 .c_str());
             }
             for (Dialog* d : Dialogs()) {
-                if (d->Modal() || d->Popup() || !d->IsWindow())
+                if (d->Popup() || !d->IsWindow())
                     continue;
+                if (d->Modal()) {
+                    LogCutControls(*d);
+                    continue;
+                }
                 const RECT r = d->GetWindowRect();
                 const bool shown = d->IsWindowVisible();
                 LogLine(("Window " + std::to_string(d->ResourceId()) + " \"" + d->Caption() + "\" at " +
@@ -402,6 +419,7 @@ void RegisterScriptVerbs()
                             LogLine(("Window " + std::to_string(d->ResourceId()) + " cuts \"" +
                                      c.tree->GetItemText(item) + "\"")
                                         .c_str());
+                LogCutControls(*d);
             }
         };
         return {};

@@ -511,6 +511,19 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
         << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
+    // The dump is the dump alone, whether the terminal shows standard error between its lines or
+    // not: the image loader's notes of the heightmap and the textures it reads are not shown.
+    {
+        const int toolRc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                                      "' world dump Varek.wld > dump.out 2> dump.err");
+        const std::string out = ReadText(dir / "dump.out"), err = ReadText(dir / "dump.err");
+        EXPECT_EQ(toolRc, 0) << out << err;
+        EXPECT_NE(out.find("terrain \"Hill\""), std::string::npos) << out;
+        for (const std::string& text : {out, err}) {
+            EXPECT_EQ(text.find("[N] @"), std::string::npos) << text;
+            EXPECT_EQ(text.find("image loaded("), std::string::npos) << text;
+        }
+    }
     // Where the families meet, transition textures were made.
     int transitions = 0;
     std::error_code ec;

@@ -3,6 +3,7 @@
 // parameter window, a pick in the World-Tree) and the saved world shows what was given.
 #include "tests/sample/SampleTestUtil.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -408,6 +409,185 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
         shown += rgb != first ? 1 : 0;
     }
     EXPECT_EQ(shown, 0) << "of " << back.size() << " pixels of the window's back";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// At the editor's first-start size every tool window and dialog a designer opens on the way to
+// a watchman's round and the shadow maps shows its labels whole and its buttons within its
+// frame: Object Properties with the Object Type list and a safe's Material and CrackType lists,
+// Edit Dependency, Edit Task, the Parameter window of a position, the shadow-map properties and
+// the Texture Manager.
+TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstStartSize)
+{
+    const fs::path dir = TempFolder("editor_whole_labels");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::remove_all(dir / "config");
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "6 control 340 1110                   # Show Main-Task-List\n"
+           "8 windows\n"
+           "9 tree 343 rclick\n"
+           "9 dialog 347 wait\n"
+           "10 command 32962                     # Add Dependency...\n"
+           "12 windows\n"
+           "13 clickcontrol 347 2                # Cancel\n"
+           "16 tree 339 select 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "16 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "18 windows\n"
+           "19 clickcontrol 368 2                # Cancel\n"
+           "20 tree 198 select unnamed\\Haus_C\n"
+           "21 dialog 331 wait\n"
+           "21 control 198 32921                 # Calc ShadowMaps...\n"
+           "23 windows\n"
+           "24 clickcontrol 331 2                # Cancel\n"
+           // The safe's panel with its Material and CrackType lists, and Edit Task's list of
+           // tactics.
+           "26 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "27 windows\n"
+           "28 tree 339 rclick\n"
+           "28 dialog 344 wait\n"
+           "28 command 32958                     # Add Task...\n"
+           "30 windows\n"
+           "31 clickcontrol 344 2                # Cancel\n"
+           "33 command 32809                     # Model View\n"
+           "33 command 32838                     # View Texture-Manager\n"
+           "35 windows\n"
+           "36 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 39);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
+    // Each dialog was open when its windows were looked at: its Cancel took the click.
+    for (const char* window : {"347", "368", "331", "344"})
+        EXPECT_NE(log.find(std::string("Click on control 2 of window ") + window + " at "), std::string::npos)
+            << window << "\n"
+            << log;
+    EXPECT_NE(log.find("Window 368 \"Parameter\" at "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    // The Texture Manager, its status line at its foot, lies whole within the editor's window.
+    const std::string manager = "Window 202 \"Texture Manager\" at ";
+    const size_t at = log.find(manager);
+    ASSERT_NE(at, std::string::npos) << log;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + manager.size(), "%d %d size %d x %d", &x, &y, &w, &h), 4) << log;
+    EXPECT_TRUE(x >= 0 && y >= 20 && x + w <= 1024 && y + h <= 768) << log.substr(at, 80);
+    EXPECT_NE(log.find("Texture Manager\" at " + std::to_string(x) + " " + std::to_string(y) + " size " +
+                       std::to_string(w) + " x " + std::to_string(h) + " shown"),
+              std::string::npos);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A watchman's round typed into the Task List of the watchman in Haus_E, who keeps his own place
+// (Guard): WaitGuard from 3 s for 4000 ms, then, from 9 s, a check of the house's door, the
+// door picked in the World Tree. In the game he waits at his place, moves on to the door at 9 s
+// and comes back on the round's next start; that round keeps the typed times: he waits at his
+// place again until 9 s after its start, and then moves on to the door once more.
+TEST(EditorToolRoadsRun, AWatchmansTypedRoundWaitsMovesOnAndKeepsItsTimesWhenItStartsAgain)
+{
+    const fs::path dir = TempFolder("editor_watchman_round");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::error_code ec;
+    JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string guard = "00:00.00,0  Guard", wait = "00:00.03,0  WaitGuard",
+                      check = "00:00.09,0  Check doors and windows";
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "6 control 340 1110                   # Show Main-Task-List\n"
+           "7 tree 339 rclick "
+        << guard << "\n"
+        << "7 dialog 344 wait\n"
+           "7 command 32958                      # Add Task...\n"
+        << ChosenFromList(8, 344, 1119, "WaitGuard", 8)
+        << "16 clickcontrol 344 1128             # Start Time\n"
+           "18 clickcontrol 344 1120             # Sec: 0\n"
+           "19 key BACK press\n"
+           "20 char 3\n"
+           "21 clickcontrol 344 1                # OK\n"
+           "24 tree 339 select "
+        << wait << "\\Delay = 0\n"
+        << "24 dialog 361 wait\n"
+           "24 tree 339 dblclick "
+        << wait << "\\Delay = 0\n"
+        << "25 clickcontrol 361 1164\n"
+           "26 key BACK press\n"
+           "27 char 4000\n"
+           "28 clickcontrol 361 1                # OK\n"
+           "31 tree 339 select "
+        << wait << "\n"
+        << "31 tree 339 rclick " << wait << "\n"
+        << "31 dialog 344 wait\n"
+           "31 command 32958                     # Add Task...\n"
+        << ChosenFromList(32, 344, 1119, "Check doors and windows", 4)
+        << "40 clickcontrol 344 1128             # Start Time\n"
+           "42 clickcontrol 344 1120             # Sec: 0\n"
+           "43 key BACK press\n"
+           "44 char 9\n"
+           "45 clickcontrol 344 1                # OK\n"
+           "48 tree 339 select "
+        << check << "\\object = undefined\n"
+        << "48 tree 339 dblclick " << check << "\\object = undefined\n"
+        << "50 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n"
+           "51 clickcontrol 360 1163             # Pick Object\n"
+           "53 clickcontrol 360 1                # OK\n"
+           "56 command 32825                     # Save World\n"
+           "58 command 32771                     # Exit\n";
+    int rc = RunEditorFor(dir, 60);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The second watchman's block: the one in Haus_E, whose Guard keeps his own place.
+    const std::string logic = WorldLogic(dir);
+    const size_t second = logic.find("of \"Wachmann\"", logic.find("of \"Wachmann\"") + 1);
+    ASSERT_NE(second, std::string::npos) << logic;
+    const std::string watchman = LogicBlockOf(logic.substr(second), "Wachmann");
+    ASSERT_NE(watchman.find("position = 2.05/0.02/-4.15"), std::string::npos) << watchman;
+    EXPECT_NE(TaskLines(watchman, "WaitGuard").find("start 3000\n"), std::string::npos) << watchman;
+    EXPECT_NE(TaskLines(watchman, "WaitGuard").find("Delay = 4000\n"), std::string::npos) << watchman;
+    EXPECT_NE(
+        TaskLines(watchman, "Check doors and windows").find("start 9000\n        object = Door_Right\n"),
+        std::string::npos)
+        << watchman;
+
+    // The game clock reads 40 ms per frame from 40 ms at frame 0.
+    const struct
+    {
+        int frame;
+        bool atHisPlace;
+        const char* when;
+    } looks[] = {
+        {200, true, "8 s: waiting at his place"},
+        {310, false, "12.4 s: at the door"},
+        {535, true, "21.4 s: waiting at his place on the round's next start"},
+        {585, false, "23.4 s: on his way to the door again"},
+    };
+    std::ofstream script(dir / "script.txt");
+    for (const auto& look : looks)
+        script << look.frame << " where \\Haus_E\\Stockwerk_1\\innen\\Wachmann\n";
+    script.close();
+    fs::remove(dir / "log.txt");
+    rc = RunGameScript(dir, 590);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    size_t from = 0;
+    for (const auto& look : looks) {
+        const std::string mark = "Where \\Haus_E\\Stockwerk_1\\innen\\Wachmann at ";
+        from = log.find(mark, from);
+        ASSERT_NE(from, std::string::npos) << look.when << "\n" << log;
+        int ms = 0;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + from + mark.size(), "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
+        ++from;
+        const bool atHisPlace = std::fabs(x - 2.05f) < 0.05f && std::fabs(z + 4.15f) < 0.05f;
+        EXPECT_EQ(atHisPlace, look.atHisPlace) << look.when << " (" << ms << " ms): " << x << " " << z;
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

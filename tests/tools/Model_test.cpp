@@ -237,6 +237,11 @@ TEST_F(ModelTool, ImportTakesObjXAndMayaFiles)
         ToolRun r = tool(std::string("model import ") + c.in + " out.tmf");
         ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(r.err.find("imported with losses") != std::string::npos, c.exitCode == 2) << r.err;
+        // The importers tried before the one that took the file are no news.
+        EXPECT_EQ(r.err.find("not a model file"), std::string::npos) << r.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.out, std::string("varek-tool model: ") + c.in + ": imported, saved as out.tmf\n");
+        }
         r = tool("model dump out.tmf");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, c.dump);

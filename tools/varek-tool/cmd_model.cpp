@@ -94,16 +94,18 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
     LogPrintfSetTarget(&loggingOn, log.c_str());
     std::unique_ptr<CRootNode> root(ImportModelFile(in.c_str()));
     LogPrintfSetTarget(nullptr, nullptr);
+    // An importer that does not take the file says so before the next one is tried: that
+    // matters only when none took it.
+    const std::string refused = ": not a model file";
     int losses = 0;
     {
         std::ifstream lines(log);
         for (std::string line; std::getline(lines, line);) {
-            std::fprintf(stderr, "%s\n", line.c_str());
-            // An importer that does not take the file says so before the next one is tried.
-            const std::string refused = ": not a model file";
-            if (line.size() < refused.size() ||
-                line.compare(line.size() - refused.size(), refused.size(), refused))
-                ++losses;
+            const bool refusal = line.size() >= refused.size() &&
+                                 !line.compare(line.size() - refused.size(), refused.size(), refused);
+            if (!refusal || !root)
+                std::fprintf(stderr, "%s\n", line.c_str());
+            losses += !refusal;
         }
     }
     std::filesystem::remove(log);
@@ -124,6 +126,7 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
                      losses);
         return 2;
     }
+    std::printf("varek-tool model: %s: imported, saved as %s\n", inArg, outArg);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "GAMES/Rulo2/navigation/InstallNavigation.h"
 #include "GAMES/Rulo2/world/InstallWorld.h"
+#include "LIBS/System/sLog.h"
 
 int cmd_pack(int argc, char** argv);
 int cmd_unpack(int argc, char** argv);
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
         std::fflush(nullptr);
         std::_Exit(rc);
     }
+    // The libraries' notes (each picture a file names, as it loads) are no part of what the
+    // tool shows; their warnings still go to standard error.
+    sLog.level = 2;
     // Without a device the world file's texture pages are kept as their bytes; a load builds the
     // street network.
     InstallWorld();

@@ -535,15 +535,22 @@ void CObjectLogic::SetCurrentTask(CTaskItem* item)
 bool CObjectLogic::NextTask()
 {
     task.reset();
+    bool startedAgain = false;
     while (!currentItem) {
-        if (!PopTaskList() && (!taskList || taskList->tasks.empty()))
+        const bool resumed = PopTaskList();
+        if (!resumed && (!taskList || taskList->tasks.empty()))
             return false;
         if (currentItem)
             break;
         currentItem = taskList ? taskList->FirstTask() : nullptr;
+        startedAgain = !resumed && currentItem;
         if (!currentItem && listStack.empty())
             return false;
     }
+    // A round that starts again keeps its start times: they count from this new start, not from
+    // the first round's, which would run every later round's tasks back to back.
+    if (startedAgain)
+        listStart = LogicClock();
     if (Records())
         chainIds[CHAIN_TASK_ITEM] = RecordTaskItem(this, currentItem, taskList, chainIds[CHAIN_TASK_ITEM]);
     const STaskTypeRow* row = TaskTypeRow(currentItem->taskType);

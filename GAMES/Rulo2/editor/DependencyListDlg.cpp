@@ -236,7 +236,7 @@ int EditDependencyDlg::StateCount(int32_t kind)
 }
 
 EditDependencyDlg::EditDependencyDlg(CDependency* dependency, bool add, int32_t kind)
-    : Dialog(IDD, "Edit Dependency", 420, 330), dependency_(dependency), add_(add), kind_(kind)
+    : Dialog(IDD, "Edit Dependency", 460, 330), dependency_(dependency), add_(add), kind_(kind)
 {
     AddControl(ControlKind::CheckBox, IDC_ACTION_ON, "", 8, 8, 16, 20);
     AddControl(ControlKind::Static, IDC_ACTION_GROUP, "      Action Code", 8, 8, 200, 140);
@@ -244,14 +244,14 @@ EditDependencyDlg::EditDependencyDlg(CDependency* dependency, bool add, int32_t 
     Control& codes = AddControl(ControlKind::ComboBox, IDC_CODE, "", 66, 32, 136, 20);
     for (const char* name : kActionCodeNames)
         codes.list.emplace_back(name);
-    AddControl(ControlKind::Static, IDC_ITEM_LABEL, "Inventory Item:", 16, 56, 100, 20);
+    AddControl(ControlKind::Static, IDC_ITEM_LABEL, "Inventory Item:", 16, 56, 186, 20);
     AddControl(ControlKind::ComboBox, IDC_ITEM, "", 16, 78, 186, 20);
-    AddControl(ControlKind::Button, IDC_PICK_ME, "Pick Me", 16, 102, 90, 22);
-    AddControl(ControlKind::Button, IDC_PICK_RECEIVER, "Pick Receiver", 112, 102, 90, 22);
+    AddControl(ControlKind::Button, IDC_PICK_ME, "Pick Me", 16, 102, 70, 22);
+    AddControl(ControlKind::Button, IDC_PICK_RECEIVER, "Pick Receiver", 92, 102, 110, 22);
     AddControl(ControlKind::Static, IDC_DESCRIPTION, "Tool -> Door", 16, 126, 186, 20);
 
     AddControl(ControlKind::CheckBox, IDC_TIMER_ON, "", 214, 8, 16, 20);
-    AddControl(ControlKind::Static, IDC_TIMER_GROUP, "      Timer", 214, 8, 198, 110);
+    AddControl(ControlKind::Static, IDC_TIMER_GROUP, "      Timer", 214, 8, 238, 110);
     AddControl(ControlKind::Static, kTimerLabels[0], "Hour:", 222, 32, 40, 20);
     AddControl(ControlKind::Edit, IDC_HOURS, "0", 262, 32, 28, 20);
     AddControl(ControlKind::Static, kTimerLabels[1], "Min:", 296, 32, 32, 20);
@@ -260,10 +260,10 @@ EditDependencyDlg::EditDependencyDlg(CDependency* dependency, bool add, int32_t 
     AddControl(ControlKind::Edit, IDC_SECONDS, "0", 262, 56, 50, 20);
     AddControl(ControlKind::Static, kTimerLabels[3], "+/- (Sec)", 222, 80, 70, 20);
     AddControl(ControlKind::Edit, IDC_DEVIATION, "0", 296, 80, 40, 20);
-    AddControl(ControlKind::CheckBox, IDC_REOCCURRING, "Reoccurring", 340, 80, 70, 20);
+    AddControl(ControlKind::CheckBox, IDC_REOCCURRING, "Reoccurring", 340, 80, 110, 20);
 
     AddControl(ControlKind::CheckBox, IDC_STATES_ON, "", 214, 124, 16, 20);
-    AddControl(ControlKind::Static, IDC_STATES_GROUP, "      States", 214, 124, 198, 96);
+    AddControl(ControlKind::Static, IDC_STATES_GROUP, "      States", 214, 124, 238, 96);
     for (int i = 0; i < kStateBoxes; ++i)
         AddControl(ControlKind::CheckBox, IDC_STATE_FIRST + i, "State " + std::to_string(i + 1),
                    222 + (i % 2) * 94, 148 + (i / 2) * 22, 90, 20)

@@ -135,10 +135,10 @@ void SelectInList(Control& c, int index)
 // ---------------------------------------------------------------- Edit Task
 
 EditTaskDlg::EditTaskDlg(CTaskItem* task, CTaskItem* predecessor, const CTaskList* list, int32_t kind)
-    : Dialog(IDD, "Edit Task", 260, 200), task_(task), predecessor_(predecessor), list_(list), kind_(kind)
+    : Dialog(IDD, "Edit Task", 280, 200), task_(task), predecessor_(predecessor), list_(list), kind_(kind)
 {
     AddControl(ControlKind::Static, 20001, "Tactic:", 8, 8, 60, 20);
-    AddControl(ControlKind::ComboBox, IDC_TACTIC, "", 70, 8, 180, 20);
+    AddControl(ControlKind::ComboBox, IDC_TACTIC, "", 70, 8, 200, 20);
     AddControl(ControlKind::CheckBox, IDC_START_TIME, "", 8, 40, 16, 20);
     AddControl(ControlKind::Static, IDC_START_GROUP, "      Start Time", 8, 40, 244, 60);
     AddControl(ControlKind::Static, IDC_LABEL_HOURS, "Hour:", 16, 66, 40, 20);
@@ -477,7 +477,7 @@ class CPickParamDlg : public CParameterDlg
 {
 public:
     CPickParamDlg(CTaskParam* p, std::string label)
-        : CParameterDlg(p->typeId == PARAM_OBJECT ? 360 : 367, p, std::move(label), true, 200, 80)
+        : CParameterDlg(p->typeId == PARAM_OBJECT ? 360 : 367, p, std::move(label), true, 200, 100)
     {
         const bool object = p->typeId == PARAM_OBJECT;
         AddControl(ControlKind::Button, object ? 1163 : 1167, object ? "Pick Object" : "Pick Laufflaeche", 8,
@@ -527,7 +527,7 @@ class CPositionParamDlg : public CParameterDlg
 {
 public:
     CPositionParamDlg(CTaskParam* p, std::string label)
-        : CParameterDlg(368, p, std::move(label), true, 200, 80)
+        : CParameterDlg(368, p, std::move(label), true, 200, 100)
     {
         AddControl(ControlKind::Static, 20001, "Position the Locator", 8, 8, 180, 20);
         AddControl(ControlKind::Button, platform::ui::IDOK, "OK", 8, 40, 86, 24);

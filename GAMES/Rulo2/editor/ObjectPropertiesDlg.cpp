@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -261,20 +262,21 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
     : CToolWindow(IDD, "ObjectPropertiesDlg", "Properties", false, "ShowObjectProperties",
                   &ShowObjectPropertiesFlag, kWidth, kHeight)
 {
-    AddControl(ControlKind::Static, kLabelBase + 1, "Object Type:", 8, 8, 80, 20);
-    platform::ui::Control& kind = AddControl(ControlKind::ComboBox, IDC_KIND, "", 90, 8, 95, 20);
+    // The type's list under its label: its longest names need the column's whole width.
+    AddControl(ControlKind::Static, kLabelBase + 1, "Object Type:", 8, 8, 177, 20);
+    platform::ui::Control& kind = AddControl(ControlKind::ComboBox, IDC_KIND, "", 8, 30, 177, 20);
     for (const char* k : kPropKindNames)
         kind.list.emplace_back(k);
-    AddControl(ControlKind::Static, kLabelBase + 2, "ID:", 8, 34, 80, 20);
-    AddControl(ControlKind::Edit, IDC_NAME, "", 90, 34, 95, 20);
-    AddControl(ControlKind::Static, kLabelBase + 3, "Story:", 8, 60, 80, 20);
-    AddControl(ControlKind::Edit, IDC_STORY, "", 90, 60, 95, 20);
-    AddControl(ControlKind::CheckBox, IDC_CLICKABLE, "Clickable", 8, 88, 175, 20);
-    AddControl(ControlKind::CheckBox, IDC_PROCESS_VISIBLE, "Process When Visible", 8, 110, 175, 20);
-    AddControl(ControlKind::CheckBox, IDC_PROCESS_ALWAYS, "Process Always", 8, 132, 175, 20);
-    AddControl(ControlKind::Button, IDC_DIALOGS, "Dialogs", 8, 160, 175, 22);
-    AddControl(ControlKind::Button, IDC_RESET, "Reset To Default", 8, 188, 175, 22);
-    AddControl(ControlKind::Button, IDC_SHOW_TASK_LIST, "Show Main-Task-List", 8, 216, 175, 22);
+    AddControl(ControlKind::Static, kLabelBase + 2, "ID:", 8, 58, 80, 20);
+    AddControl(ControlKind::Edit, IDC_NAME, "", 90, 58, 95, 20);
+    AddControl(ControlKind::Static, kLabelBase + 3, "Story:", 8, 84, 80, 20);
+    AddControl(ControlKind::Edit, IDC_STORY, "", 90, 84, 95, 20);
+    AddControl(ControlKind::CheckBox, IDC_CLICKABLE, "Clickable", 8, 112, 175, 20);
+    AddControl(ControlKind::CheckBox, IDC_PROCESS_VISIBLE, "Process When Visible", 8, 134, 175, 20);
+    AddControl(ControlKind::CheckBox, IDC_PROCESS_ALWAYS, "Process Always", 8, 156, 175, 20);
+    AddControl(ControlKind::Button, IDC_DIALOGS, "Dialogs", 8, 184, 175, 22);
+    AddControl(ControlKind::Button, IDC_RESET, "Reset To Default", 8, 212, 175, 22);
+    AddControl(ControlKind::Button, IDC_SHOW_TASK_LIST, "Show Main-Task-List", 8, 240, 175, 22);
     // Each kind's panel lies kPanelStep pixels right of the one before.
     int row[kObjectKinds] = {};
     for (const SField& f : kFields) {
@@ -284,15 +286,22 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
             AddControl(ControlKind::CheckBox, f.id, f.label, x, y, 190, 20);
             continue;
         }
-        AddControl(ControlKind::Static, kLabelBase + f.id, f.label, x, y, 110, 20);
+        // A row is 190 wide: the label takes 110 unless its text or the field's longest list
+        // line needs more room; the field takes the rest.
+        std::vector<std::string> lines;
+        if (f.type == FieldType::Material)
+            lines.assign(std::begin(kMaterials), std::end(kMaterials));
+        else if (f.type == FieldType::Crack)
+            lines.assign(std::begin(kCrackTypes), std::end(kCrackTypes));
+        int fieldWidth = 78;
+        for (const std::string& line : lines)
+            fieldWidth = std::max(fieldWidth, platform::ui::TextExtent(line).cx + 30);
+        const int labelWidth =
+            std::max(std::min(110, 188 - fieldWidth), platform::ui::TextExtent(f.label).cx + 4);
+        AddControl(ControlKind::Static, kLabelBase + f.id, f.label, x, y, labelWidth, 20);
         platform::ui::Control& c = AddControl(IsList(f.type) ? ControlKind::ComboBox : ControlKind::Edit,
-                                              f.id, "", x + 112, y, 78, 20);
-        if (IsList(f.type)) {
-            if (f.type == FieldType::Material)
-                c.list.assign(std::begin(kMaterials), std::end(kMaterials));
-            else
-                c.list.assign(std::begin(kCrackTypes), std::end(kCrackTypes));
-        }
+                                              f.id, "", x + labelWidth + 2, y, 188 - labelWidth, 20);
+        c.list = lines;
     }
 }
 

@@ -606,11 +606,48 @@ void NoteListArea(Control& c)
     c.listBottom = int(area.Max.y);
 }
 
+// The texts of the control that its room does not hold, as the drawing lays them out: a
+// caption beside a box or inside a button, a drop-down's lines beside its arrow, and the
+// control itself when it reaches past the window's client area.
+void NoteCutTexts(const Dialog& d, Control& c)
+{
+    c.cutTexts.clear();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float frame = ImGui::GetFrameHeight();
+    auto fits = [](const std::string& text, float room) {
+        return text.empty() || ImGui::CalcTextSize(Utf8(text).c_str()).x <= room + 0.5f;
+    };
+    switch (c.kind) {
+    case ControlKind::Static:
+        if (!fits(c.text, float(c.width)))
+            c.cutTexts.push_back(c.text);
+        break;
+    case ControlKind::Button:
+        if (!fits(c.text, float(c.width) - 2 * style.FramePadding.x))
+            c.cutTexts.push_back(c.text);
+        break;
+    case ControlKind::CheckBox:
+        if (!fits(c.text, float(c.width) - frame - style.ItemInnerSpacing.x))
+            c.cutTexts.push_back(c.text);
+        break;
+    case ControlKind::ComboBox:
+        for (const std::string& line : c.list)
+            if (!fits(line, float(c.width) - frame - 2 * style.FramePadding.x))
+                c.cutTexts.push_back(line);
+        break;
+    default:
+        break;
+    }
+    if (c.x + c.width > d.ClientWidth() || c.y + c.height > d.ClientHeight())
+        c.cutTexts.push_back(c.text.empty() ? "control " + std::to_string(c.id) : c.text);
+}
+
 // `hovered` becomes the control's id when the pointer is over it.
 void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 {
     if (!c.visible)
         return;
+    NoteCutTexts(d, c);
     ImGui::SetCursorPos(ImVec2(float(c.x), float(c.y) + top));
     // The widget's identity must not follow its text: an edit whose identity changed with
     // the first typed character would stop taking the keys and never report the edit.

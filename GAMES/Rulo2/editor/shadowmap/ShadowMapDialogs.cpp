@@ -26,21 +26,21 @@ void LabelledEdit(platform::ui::Dialog& d, const char* label, int id, int x, int
 } // namespace
 
 ShadowMapRendererPropertiesDlg::ShadowMapRendererPropertiesDlg()
-    : platform::ui::Dialog(IDD, "ShadowMap Renderer Properties", 420, 300)
+    : platform::ui::Dialog(IDD, "ShadowMap Renderer Properties", 460, 300)
 {
-    LabelledEdit(*this, "Texture Size:", IDC_TEXTURE_SIZE, 10, 10);
+    LabelledEdit(*this, "Texture Size:", IDC_TEXTURE_SIZE, 10, 10, 100);
     AddControl(ControlKind::Static, 0, "Ambient Color", 10, 44, 170, 20);
     LabelledEdit(*this, "Red:", IDC_RED, 20, 66, 50);
     LabelledEdit(*this, "Green:", IDC_GREEN, 20, 92, 50);
     LabelledEdit(*this, "Blue:", IDC_BLUE, 20, 118, 50);
     AddControl(ControlKind::Button, IDC_SELECT, "Select", 20, 146, 110, 24);
-    LabelledEdit(*this, "Total Tolerance:", IDC_TOTAL_TOLERANCE, 10, 186, 110);
-    LabelledEdit(*this, "Quad Tolerance:", IDC_QUAD_TOLERANCE, 10, 212, 110);
-    AddControl(ControlKind::CheckBox, IDC_SMOOTH, "Smooth Texture", 200, 10, 210, 20);
-    AddControl(ControlKind::CheckBox, IDC_MULTIPLE_RAYS, "Multiple Rays (5 instead of 1)", 200, 34, 210, 20);
-    AddControl(ControlKind::CheckBox, IDC_TRANSPARENT, "Transparent Textures", 200, 58, 210, 20);
-    AddControl(ControlKind::CheckBox, IDC_SUN, "Include Sun", 200, 82, 210, 20);
-    AddControl(ControlKind::CheckBox, IDC_COMBINE, "Combine Inside Groups", 200, 106, 210, 20);
+    LabelledEdit(*this, "Total Tolerance:", IDC_TOTAL_TOLERANCE, 10, 186, 120);
+    LabelledEdit(*this, "Quad Tolerance:", IDC_QUAD_TOLERANCE, 10, 212, 120);
+    AddControl(ControlKind::CheckBox, IDC_SMOOTH, "Smooth Texture", 200, 10, 250, 20);
+    AddControl(ControlKind::CheckBox, IDC_MULTIPLE_RAYS, "Multiple Rays (5 instead of 1)", 200, 34, 250, 20);
+    AddControl(ControlKind::CheckBox, IDC_TRANSPARENT, "Transparent Textures", 200, 58, 250, 20);
+    AddControl(ControlKind::CheckBox, IDC_SUN, "Include Sun", 200, 82, 250, 20);
+    AddControl(ControlKind::CheckBox, IDC_COMBINE, "Combine Inside Groups", 200, 106, 250, 20);
     AddControl(ControlKind::Static, 0, "Light Phase:", 200, 140, 90, 20);
     platform::ui::Control& phase = AddControl(ControlKind::ComboBox, IDC_LIGHT_PHASE, "", 200, 160, 150, 22);
     phase.list.assign(std::begin(kPhaseNames), std::end(kPhaseNames));
