@@ -108,7 +108,7 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     // Refused, Weight, Value and Story show what they showed before the typing.
     const std::vector<uint8_t> kept = ReadBytes(dir / "kept.bmp"), refused = ReadBytes(dir / "refused.bmp");
     EXPECT_EQ(DifferingPixels(kept, refused, 450, 45, 640, 92), 0) << "Weight and Value";
-    EXPECT_EQ(DifferingPixels(kept, refused, 345, 98, 450, 120), 0) << "Story";
+    EXPECT_EQ(DifferingPixels(kept, refused, 345, 121, 450, 142), 0) << "Story";
 
     const std::string logic = WorldLogic(dir);
     const std::string door = LogicBlockOf(logic, "Door_Left");
