@@ -172,6 +172,58 @@ TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
         << "hero at " << hx << " " << hz << ", click at " << px << " " << pz;
 }
 
+// Back from the bar by the small map, beside the phone box: the view zoomed in halfway and turned
+// low (dragged up with the right button held), so that the eye backs against Haus_C's wall beside
+// its window. A held press on the phone box as drawn opens the box's bubble over it, and its hand
+// calls: the plan selection opens. The window, drawn nowhere (it lies behind the eye), won the
+// pick before: its sphere holds the eye, so the pointer's line passed it wherever it pointed and it
+// was the nearest. Its bubble stood pinned at the picture's corner, and the release over its hand
+// there clicked the backpack's button instead.
+TEST_F(HeldPressRun, AHeldPressPicksWhatIsDrawnUnderThePointerNotWhatLiesBehindTheEye)
+{
+    std::ofstream(dir / "script.txt") << kToTheBar << kBackFromTheBarByTheSmallMap
+                                      << "700 where Hero\n"
+                                         "700 wheel 8\n"
+                                         "705 down right 320 240   # the view turned low\n"
+                                         "706 move 320 227\n"
+                                         "707 move 320 214\n"
+                                         "708 move 320 200\n"
+                                         "709 move 320 187\n"
+                                         "710 move 320 174\n"
+                                         "711 move 320 160\n"
+                                         "712 up right 320 160\n"
+                                         "720 snapshot low.bmp\n"
+                                         "722 move 240 250         # the phone box's glass\n"
+                                         "724 down left\n"
+                                         "741 bubble middle\n"
+                                         "743 up left\n";
+    ASSERT_EQ(RunScriptedGame(dir, 800), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bubble";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "low.bmp", kept / "phone_box_seen_low.bmp", fs::copy_options::overwrite_existing, ec);
+    // Beside the box, whose red frame (pink while the pointer is on it) stands round the pressed
+    // pixel.
+    float hx = 0, hy = 0, hz = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &hx, &hy, &hz)) << log;
+    EXPECT_LT(std::hypot(hx + 0.55f, hz - 2.95f), 0.2f) << "hero at " << hx << " " << hz;
+    const int red = CountPixels(ReadBytes(dir / "low.bmp"), 195, 170, 290, 390, [](uint32_t rgb) {
+        const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        return r > 200 && g < r - 60 && b < r - 60;
+    });
+    ASSERT_GT(red, 3000) << "the phone box in the view";
+
+    const size_t at = log.find("Bubble middle at ");
+    ASSERT_NE(at, std::string::npos) << "the bubble stood open\n" << log;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + 17, "%d %d", &x, &y), 2);
+    EXPECT_LT(std::abs(x - 240), 60) << "the bubble stands over the phone box: " << x << " " << y;
+    EXPECT_LT(y, 250) << "the bubble stands over the phone box: " << x << " " << y;
+    EXPECT_NE(log.find("Screen opened: plan selection\n", at), std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen opened: selection list"), std::string::npos) << log;
+}
+
 TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswered)
 {
     const fs::path d = TempFolder("ConversationRun");
