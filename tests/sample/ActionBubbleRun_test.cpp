@@ -121,11 +121,14 @@ class HeldPressRun : public GameInstallation
 // Esc while the press on the phone box holds its bubble open: the options take the input, and the
 // press ends with them. The options show without the bubble (it stood drawn over them); once they
 // are closed, letting go calls nobody (the bubble's hand gave its order all the same: the hero
-// walked into the box and the plan selection came up), and the next click walks the hero.
+// walked into the box and the plan selection came up), the hero stays where the press found him,
+// and the next click walks him. The walk the press had given as it began outlived it before: once
+// the options closed the hero walked into the box, and no plan selection came.
 TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
 {
     std::ofstream(dir / "script.txt") << "5 wheel -6\n"
                                          "31 click left 300 95    # up the pavement\n"
+                                         "178 where Hero\n"
                                          "180 move 318 45         # the phone box\n"
                                          "181 down left\n"
                                          "200 bubble middle\n"
@@ -133,8 +136,10 @@ TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
                                          "208 snapshot options.bmp\n"
                                          "230 key ESCAPE press    # closed again\n"
                                          "240 up left\n"
-                                         "445 probe 420 330\n"
-                                         "450 click left 420 330  # along the pavement\n"
+                                         "440 where Hero\n"
+                                         "445 probe 290 390\n"
+                                         "448 move 290 390         # back along the pavement\n"
+                                         "450 click left 290 390\n"
                                          "520 where Hero\n";
     ASSERT_EQ(RunScriptedGame(dir, 522), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
@@ -159,13 +164,19 @@ TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
     fs::copy_file(dir / "options.bmp", kept / "options_after_held_press.bmp",
                   fs::copy_options::overwrite_existing, ec);
 
-    // The click after it walked the hero to the pavement where it pointed.
+    // Until that click the hero stood by Haus_C's door, where the press found him (the phone box
+    // stands at z 2.7); the click after it walked him to the pavement where it pointed.
     float px = 0, py = 0, pz = 0, hx = 0, hy = 0, hz = 0;
+    const size_t pressed = log.find("Where Hero at ");
+    ASSERT_TRUE(HeroPlaceAfter(log, pressed, &px, &py, &pz)) << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, pressed + 1, &hx, &hy, &hz)) << log;
+    EXPECT_LT(std::hypot(hx - px, hz - pz), 0.05f)
+        << "hero at " << hx << " " << hz << " after the options, at " << px << " " << pz << " at the press";
     int ms = 0;
-    const size_t probe = log.find("Probe 420 330: ground ");
+    const size_t probe = log.find("Probe 290 390: ground ");
     ASSERT_NE(probe, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &px, &py, &pz), 3);
-    const size_t where = log.find("Where Hero at ");
+    const size_t where = log.find("Where Hero at ", log.find("Where Hero at ", pressed + 1) + 1);
     ASSERT_NE(where, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &hx, &hy, &hz), 4);
     EXPECT_LT(std::hypot(hx - px, hz - pz), 0.15f)
