@@ -121,11 +121,14 @@ class HeldPressRun : public GameInstallation
 // Esc while the press on the phone box holds its bubble open: the options take the input, and the
 // press ends with them. The options show without the bubble (it stood drawn over them); once they
 // are closed, letting go calls nobody (the bubble's hand gave its order all the same: the hero
-// walked into the box and the plan selection came up), and the next click walks the hero.
+// walked into the box and the plan selection came up), the hero stays where the press found him,
+// and the next click walks him. The walk the press had given as it began outlived it before: once
+// the options closed the hero walked into the box, and no plan selection came.
 TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
 {
     std::ofstream(dir / "script.txt") << "5 wheel -6\n"
                                          "31 click left 300 95    # up the pavement\n"
+                                         "178 where Hero\n"
                                          "180 move 318 45         # the phone box\n"
                                          "181 down left\n"
                                          "200 bubble middle\n"
@@ -133,8 +136,10 @@ TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
                                          "208 snapshot options.bmp\n"
                                          "230 key ESCAPE press    # closed again\n"
                                          "240 up left\n"
-                                         "445 probe 420 330\n"
-                                         "450 click left 420 330  # along the pavement\n"
+                                         "440 where Hero\n"
+                                         "445 probe 290 390\n"
+                                         "448 move 290 390         # back along the pavement\n"
+                                         "450 click left 290 390\n"
                                          "520 where Hero\n";
     ASSERT_EQ(RunScriptedGame(dir, 522), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
@@ -159,17 +164,75 @@ TEST_F(HeldPressRun, EscWhileTheBubbleIsHeldOpenEndsThePressWithTheOptions)
     fs::copy_file(dir / "options.bmp", kept / "options_after_held_press.bmp",
                   fs::copy_options::overwrite_existing, ec);
 
-    // The click after it walked the hero to the pavement where it pointed.
+    // Until that click the hero stood by Haus_C's door, where the press found him (the phone box
+    // stands at z 2.7); the click after it walked him to the pavement where it pointed.
     float px = 0, py = 0, pz = 0, hx = 0, hy = 0, hz = 0;
+    const size_t pressed = log.find("Where Hero at ");
+    ASSERT_TRUE(HeroPlaceAfter(log, pressed, &px, &py, &pz)) << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, pressed + 1, &hx, &hy, &hz)) << log;
+    EXPECT_LT(std::hypot(hx - px, hz - pz), 0.05f)
+        << "hero at " << hx << " " << hz << " after the options, at " << px << " " << pz << " at the press";
     int ms = 0;
-    const size_t probe = log.find("Probe 420 330: ground ");
+    const size_t probe = log.find("Probe 290 390: ground ");
     ASSERT_NE(probe, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &px, &py, &pz), 3);
-    const size_t where = log.find("Where Hero at ");
+    const size_t where = log.find("Where Hero at ", log.find("Where Hero at ", pressed + 1) + 1);
     ASSERT_NE(where, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + where + 14, "%d ms: %f %f %f", &ms, &hx, &hy, &hz), 4);
     EXPECT_LT(std::hypot(hx - px, hz - pz), 0.15f)
         << "hero at " << hx << " " << hz << ", click at " << px << " " << pz;
+}
+
+// Back from the bar by the small map, beside the phone box: the view zoomed in halfway and turned
+// low (dragged up with the right button held), so that the eye backs against Haus_C's wall beside
+// its window. A held press on the phone box as drawn opens the box's bubble over it, and its hand
+// calls: the plan selection opens. The window, drawn nowhere (it lies behind the eye), won the
+// pick before: its sphere holds the eye, so the pointer's line passed it wherever it pointed and it
+// was the nearest. Its bubble stood pinned at the picture's corner, and the release over its hand
+// there clicked the backpack's button instead.
+TEST_F(HeldPressRun, AHeldPressPicksWhatIsDrawnUnderThePointerNotWhatLiesBehindTheEye)
+{
+    std::ofstream(dir / "script.txt") << kToTheBar << kBackFromTheBarByTheSmallMap
+                                      << "700 where Hero\n"
+                                         "700 wheel 8\n"
+                                         "705 down right 320 240   # the view turned low\n"
+                                         "706 move 320 227\n"
+                                         "707 move 320 214\n"
+                                         "708 move 320 200\n"
+                                         "709 move 320 187\n"
+                                         "710 move 320 174\n"
+                                         "711 move 320 160\n"
+                                         "712 up right 320 160\n"
+                                         "720 snapshot low.bmp\n"
+                                         "722 move 240 250         # the phone box's glass\n"
+                                         "724 down left\n"
+                                         "741 bubble middle\n"
+                                         "743 up left\n";
+    ASSERT_EQ(RunScriptedGame(dir, 800), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bubble";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "low.bmp", kept / "phone_box_seen_low.bmp", fs::copy_options::overwrite_existing, ec);
+    // Beside the box, whose red frame (pink while the pointer is on it) stands round the pressed
+    // pixel.
+    float hx = 0, hy = 0, hz = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &hx, &hy, &hz)) << log;
+    EXPECT_LT(std::hypot(hx + 0.55f, hz - 2.95f), 0.2f) << "hero at " << hx << " " << hz;
+    const int red = CountPixels(ReadBytes(dir / "low.bmp"), 195, 170, 290, 390, [](uint32_t rgb) {
+        const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        return r > 200 && g < r - 60 && b < r - 60;
+    });
+    ASSERT_GT(red, 3000) << "the phone box in the view";
+
+    const size_t at = log.find("Bubble middle at ");
+    ASSERT_NE(at, std::string::npos) << "the bubble stood open\n" << log;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + 17, "%d %d", &x, &y), 2);
+    EXPECT_LT(std::abs(x - 240), 60) << "the bubble stands over the phone box: " << x << " " << y;
+    EXPECT_LT(y, 250) << "the bubble stands over the phone box: " << x << " " << y;
+    EXPECT_NE(log.find("Screen opened: plan selection\n", at), std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen opened: selection list"), std::string::npos) << log;
 }
 
 TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswered)

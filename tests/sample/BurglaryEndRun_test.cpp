@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -403,11 +404,10 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
 
 // From the fence on, still in the same game: the view turned so that the dealer beside the
 // counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
-// the terrace (it ends the dealer's answer too) and one onto the west pavement north of the
-// watchman (between him and the waiting taxi there is no way through), the view zoomed out and
-// turned up the street, three walks up the pavement, past the cars parked by the kerb, and, once
-// the hero is near, a hand on the phone box. The pointer rests on each walk's place before the
-// click, so that a car or door under the pointer's last place takes no click.
+// the terrace (it ends the dealer's answer too), then the way back by the small map: the bar's
+// map button and a double click on the plan's west pavement just north of the red phone box
+// (`kBackFromTheBarByTheSmallMap`, moved on to this run's frames). Once the hero stands beside it,
+// a hand on the phone box.
 // The plan selection's new plan, then in the overview the burglary box (still empty), the
 // jeweller's, the gang's car and OK.
 const std::string kFromTheFenceToTheJewellers =
@@ -424,28 +424,9 @@ const std::string kFromTheFenceToTheJewellers =
     "3802 down left\n"
     "3804 up left\n"
     "3812 says Haendler\n"
-    "3830 click left 60 240   # out onto the terrace\n"
-    "3913 move 160 350\n"
-    "3915 click left 160 350  # the west pavement, north of the watchman\n"
-    "3990 wheel -16\n"
-    "4007 down right 240 240  # the view turned up the street\n"
-    "4008 move 260 240\n"
-    "4009 move 280 240\n"
-    "4010 move 300 240\n"
-    "4011 move 320 240\n"
-    "4012 up right 320 240\n"
-    "4022 down right 240 240\n"
-    "4023 move 260 240\n"
-    "4024 move 280 240\n"
-    "4025 move 300 240\n"
-    "4026 move 320 240\n"
-    "4027 up right 320 240\n"
-    "4100 move 410 190\n"
-    "4102 click left 410 190  # up the pavement, past Haus_A's door\n"
-    "4203 move 410 190\n"
-    "4205 click left 410 190\n"
-    "4306 move 410 190\n"
-    "4308 click left 410 190\n"
+    "3830 click left 60 240   # out onto the terrace\n" +
+    Shifted(kBackFromTheBarByTheSmallMap, 3913 - 221) +
+    "4340 where Hero\n"
     "4370 point Telefon\n"
     "4371 down left\n"
     "4388 bubble middle\n"
@@ -494,18 +475,19 @@ const std::string kTheJewellersCarriedOut =
             kShopAim.afterDrilling);
 
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
-// emptied, back out into the car. Carried out from the saved plan, the hero picks the door with
-// the picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and
-// the burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar,
-// sells the jewellery to the fence and buys the drill from the dealer, then goes back to the phone
-// box and plans the jeweller's in the same game: the new plan's overview opens with its burglary
-// box empty, its chooser takes the jeweller's and OK starts the gang before the jeweller's. The
-// carried-out plan's burglary and car stayed chosen before: the overview came up preset to the
-// first burglary, its chooser never opened, and OK planned the first burglary again. The hero
-// takes the drill along, records the jeweller's, saves it beside the first plan and carries it out
-// to "Success!" with the gold. The autosave at the exit has both targets burgled, the jewellery's
-// price less the fence's share added to the cash once and the drill's 10 taken off, the jewellery
-// gone from the gang's things, the picklock kept, the drill bought and the gold taken.
+// emptied, back out into the car. Carried out from the saved plan, the hero picks the door with the
+// picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and the
+// burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar, sells
+// the jewellery to the fence and buys the drill from the dealer, then goes back to the phone box by
+// a double click on the small map and plans the jeweller's in the same game: the new plan's
+// overview opens with its burglary box empty, its chooser takes the jeweller's and OK starts the
+// gang before the jeweller's. The carried-out plan's burglary and car stayed chosen before: the
+// overview came up preset to the first burglary, its chooser never opened, and OK planned the first
+// burglary again. The hero takes the drill along, records the jeweller's, saves it beside the first
+// plan and carries it out to "Success!" with the gold. The autosave at the exit has both targets
+// burgled, the jewellery's price less the fence's share added to the cash once and the drill's 10
+// taken off, the jewellery gone from the gang's things, the picklock kept, the drill bought and the
+// gold taken.
 TEST_F(BurglaryEnd,
        ThroughThePickedFrontDoorTheFirstBurglarySucceedsTheLootIsSoldAndTheJewellersIsCarriedOutNext)
 {
@@ -549,6 +531,12 @@ TEST_F(BurglaryEnd,
     ASSERT_NE(drill, std::string::npos) << log;
     const size_t selection = log.find("Screen opened: plan selection\n", drill);
     ASSERT_NE(selection, std::string::npos) << "the phone box after the bar\n" << log;
+    // The way back from the bar by the small map, whose double click left the hero by the box.
+    const size_t map = log.find("Screen opened: map\n", drill);
+    EXPECT_LT(map, selection) << "the small map after the drill\n" << log;
+    float bx = 0, by = 0, bz = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, map, &bx, &by, &bz)) << log;
+    EXPECT_LT(std::hypot(bx + 0.86f, bz - 2.7f), 0.6f) << "by the phone box: " << bx << " " << bz;
     const size_t recording = log.find("Screen opened: recording overlay\n", selection);
     ASSERT_NE(recording, std::string::npos) << log;
 

@@ -44,6 +44,16 @@ inline const char* const kToTheBar = "10 wheel -16\n"
                                      "30 click left 10 245    # down the west pavement\n"
                                      "100 click left 10 140   # the terrace, by the fence\n";
 
+// Back from the bar's terrace (as `kToTheBar` leaves the hero, about frame 220) by the small map:
+// the bar's map button, then a double click on the plan's west pavement just north of the red
+// phone box. The hero walks up the pavement and stands beside the box by frame 700 (about -0.55,
+// 2.95), the view looking west from the road.
+inline const char* const kBackFromTheBarByTheSmallMap = "221 move 32 434          # the bar's map button\n"
+                                                        "223 down left\n"
+                                                        "225 up left\n"
+                                                        "250 move 124 72          # north of the phone box\n"
+                                                        "252 dblclick left 124 72\n";
+
 // In the bar: a hand laid on the matchbooks on the counter, then a talk with Ede, whose second
 // question is the gang's offer.
 inline const char* const kMatchesAndEdesOffer = "225 point Streichhoelzer\n"

@@ -82,6 +82,44 @@ const std::string kOutOfTheHouse = ClickAt(1702, 216, 437, "record again") +
                                    "2048 up right 300 240\n"
                                    "2060 snapshot shut_door.bmp\n";
 
+// The target's front door opened while the plan is recorded, the view zoomed out so that the
+// room's table shows beyond the door, and a click on the floor under the table's middle (between
+// its legs, at about -1.95, 1.59; the table stands on -2.1 to -1.8 and 1.5 to 1.7): no walk reaches
+// that floor, and the hero walks in to the table's edge on his side, the nearest he can get. The
+// way's end was looked for only close round the clicked place, all under the table: the walk
+// never started, and he stood at the door with nothing to show for the click.
+TEST_F(HouseFloorsRun, AClickUnderTheTableWalksTheHeroAsNearAsTheWayGoes)
+{
+    const std::string inAtTheDoor = kInAndUpTheStairs.substr(0, kInAndUpTheStairs.find("1140 wheel"));
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor << inAtTheDoor
+                                      << "1140 wheel -6\n"
+                                         "1149 snapshot table.bmp\n"
+                                         "1160 where Hero\n"
+                                         "1172 probe 40 260\n"
+                                         "1173 move 40 260          # under the table, between its legs\n"
+                                         "1175 click left 40 260\n"
+                                         "1300 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 1302), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    // The table's brown top above the pixel, the floor under it at the pixel.
+    const std::vector<uint8_t> table = ReadBytes(dir / "table.bmp");
+    const SRegion top = Mean(table, 30, 205, 50, 225);
+    EXPECT_GT(top.r, top.b + 50) << "the table's top: " << top.r << " " << top.g << " " << top.b;
+    const size_t probe = log.find("Probe 40 260: ground ");
+    ASSERT_NE(probe, std::string::npos) << log;
+    float px = 0, py = 0, pz = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + probe + 21, "%f %f %f", &px, &py, &pz), 3) << log;
+    EXPECT_TRUE(px > -2.05f && px < -1.85f && pz > 1.52f && pz < 1.68f)
+        << "under the table: " << px << " " << pz;
+
+    float x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
+    ASSERT_TRUE(HeroAt(log, 0, &x0, &y0, &z0)) << log;
+    ASSERT_TRUE(HeroAt(log, 1, &x, &y, &z)) << log;
+    EXPECT_GT(x0, -1.2f) << "at the door, outside";
+    EXPECT_LT(x, -1.3f) << "in the room\n" << log;
+    EXPECT_LT(std::hypot(x - px, z - pz), 0.35f) << "by the table: " << x << " " << z;
+}
+
 TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAway)
 {
     std::ofstream(dir / "script.txt")

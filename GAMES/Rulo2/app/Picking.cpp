@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
+#include "GAMES/Rulo2/behaviour/tasks/HeroTasks.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
@@ -79,6 +80,19 @@ void UpdateHold()
 
 void EndHeldPress()
 {
+    // The press gave its walk to the held object as it began; taken back, it goes too: waiting in
+    // the queue it is dropped, under way the hero stands. (While a plan is recorded the walk
+    // stands in the plan already, and goes on.)
+    if (HeldObject && CurrentCharacter) {
+        for (CActionEntry& request : RequestQueue)
+            if (!request.handled && request.action == 9 && request.source == CurrentCharacter &&
+                request.target == HeldObject && !request.followUp)
+                request.handled = 1;
+        CObjectLogic* logic = CurrentCharacter->objectLogic;
+        auto* hero = logic ? dynamic_cast<CHeroTask*>(logic->task.get()) : nullptr;
+        if (hero && !dynamic_cast<CHeroRecordTask*>(hero))
+            hero->DropWalkTo(*logic, HeldObject);
+    }
     HoldState = 0;
     HeldObject = nullptr;
     PickedObject = nullptr;

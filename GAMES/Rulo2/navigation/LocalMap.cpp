@@ -530,6 +530,27 @@ bool PATHFINDER::FindClosestG()
     return true;
 }
 
+// The first free cell on the straight line from the cell toward another, the cell itself left
+// out; false when the line meets none before it gets there.
+static bool FirstFreeCellToward(const PATHFINDER& p, int32_t* x, int32_t* z, int32_t towardX, int32_t towardZ)
+{
+    const int32_t n = std::max(std::abs(towardX - *x), std::abs(towardZ - *z));
+    float px = float(*x) + 0.5f, pz = float(*z) + 0.5f;
+    const float sx = n ? float(towardX - *x) / float(n) : 0.0f,
+                sz = n ? float(towardZ - *z) / float(n) : 0.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        px += sx;
+        pz += sz;
+        const int32_t cx = int32_t(std::floor(px)), cz = int32_t(std::floor(pz));
+        if (IsFree(p, cx, cz)) {
+            *x = cx;
+            *z = cz;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool PATHFINDER::SetEnd(const CVector& position)
 {
     endCellX = firstEndX = ToCellX(position.x);
@@ -537,7 +558,11 @@ bool PATHFINDER::SetEnd(const CVector& position)
     if (!(!final && FindClosestG())) {
         const uint8_t* c = LocalCell(endCellX, endCellZ);
         if (c && *c != 'G') {
-            if (!FindFreeCellNear(&endCellX, &endCellZ, startCellX, startCellZ)) {
+            // A place deep under something (the middle of a table) has no free cell near it: the
+            // walk ends where the way toward it is stopped, at the first free cell on the line
+            // from there back to the start, rather than not at all.
+            if (!FindFreeCellNear(&endCellX, &endCellZ, startCellX, startCellZ) &&
+                !FirstFreeCellToward(*this, &endCellX, &endCellZ, startCellX, startCellZ)) {
                 NavLog("PATHFINDER::SetEnd(): could not find valid end-position (no Spaces found)");
                 DumpLocalMap();
                 return false;

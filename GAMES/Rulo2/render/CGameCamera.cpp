@@ -545,6 +545,11 @@ void UpdateCursorRay(int32_t x, int32_t y)
     d.normalize();
     CursorRay.origin = EyePosition;
     CursorRay.direction = d;
+    // The near plane stands at depth -m32/m22; the pixel's ray, of depth 1 per (vx, vy, 1),
+    // crosses it that many lengths of that vector out.
+    CursorRay.nearest = proj.m[2][2] != 0.0f ? std::max(0.0f, -proj.m[3][2] / proj.m[2][2]) *
+                                                   std::sqrt(vx * vx + vy * vy + 1.0f)
+                                             : 0.0f;
     CursorRay.valid = true;
 }
 

@@ -49,11 +49,11 @@ CNamedMaterial::CNamedMaterial(const char* text)
 
 namespace {
 
-// Whether the pick ray (as a whole line) passes through the model's bounding box, placed by the
-// object's angle and position. A car is long and low: the sphere around it reaches over the
-// pavement and the open road beside it, where a click means the ground, not the car.
+// Whether the pick ray passes through the model's bounding box, placed by the object's angle and
+// position, at `nearest` or beyond along the ray. A car is long and low: the sphere around it reaches
+// over the pavement and the open road beside it, where a click means the ground, not the car.
 bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWorldObject* object,
-                      const CRootNode* model)
+                      const CRootNode* model, float nearest)
 {
     const float c = std::cos(object->angle), s = std::sin(object->angle);
     const CVector o = origin - object->position;
@@ -77,14 +77,15 @@ bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWo
         if (enter > leave)
             return false;
     }
-    return true;
+    return leave >= nearest;
 }
 
-// Whether the pick ray meets a surface of the door's model that stands up from its foot. The
-// sphere around a door fills its doorway: through an open door a click means the floor inside,
-// which the open leaves stand aside from, and a mat lying on the floor is walked over.
-bool RayMeetsStandingPart(const CVector& origin, const CVector& direction, const CWorldObject* object,
-                          CRootNode* model)
+// Whether the pick ray meets a surface of the object's model at `from` or beyond along the ray;
+// with `standingOnly` a surface that stands up from the model's foot. The sphere around a door
+// fills its doorway: through an open door a click means the floor inside, which the open leaves
+// stand aside from, and a mat lying on the floor is walked over.
+bool RayMeetsDrawnPart(const CVector& origin, const CVector& direction, const CWorldObject* object,
+                       CRootNode* model, bool standingOnly, float from)
 {
     constexpr float kLyingHeight = 0.01f;
     if (!model->worldMatricesValid)
@@ -116,7 +117,9 @@ bool RayMeetsStandingPart(const CVector& origin, const CVector& direction, const
                     corner[c].transform(full);
                 }
                 CVector hit;
-                met = valid && standing && IntersectRayWithConvexPolygon(origin, direction, corner, 3, &hit);
+                met = valid && (standing || !standingOnly) &&
+                      IntersectRayWithConvexPolygon(origin, direction, corner, 3, &hit) &&
+                      CVector::dot(hit - origin, direction) >= from;
             }
         }
     });
@@ -358,13 +361,25 @@ void UpdateVisibleObjects(CWorldObject* hero)
         const bool pointable = ClickableInWorld(object) || (object == hero && PassOptions.heroPointable);
         if (!pointable)
             continue;
-        if (!RayHitsSphere(CursorRay.origin, CursorRay.direction, object->position, e.model->boundsRadius))
+        const CVector& origin = CursorRay.origin;
+        const CVector& direction = CursorRay.direction;
+        const float radius = e.model->boundsRadius;
+        if (!RayHitsSphere(origin, direction, object->position, radius))
             continue;
         if (LogicKind(object) == KIND_CAR &&
-            !RayMeetsModelBox(CursorRay.origin, CursorRay.direction, object, e.model))
+            !RayMeetsModelBox(origin, direction, object, e.model, CursorRay.nearest))
             continue;
         if (LogicKind(object) == KIND_DOOR &&
-            !RayMeetsStandingPart(CursorRay.origin, CursorRay.direction, object, e.model))
+            !RayMeetsDrawnPart(origin, direction, object, e.model, true, CursorRay.nearest))
+            continue;
+        // The sphere test takes the ray as a whole line: an object behind the eye, or one whose
+        // sphere holds the eye (a window of the wall the camera backs against), would pass it
+        // wherever the pointer is and, as the nearest, win every pick. Such an object is picked
+        // only where the pointer's ray meets what is drawn of it.
+        const CVector toCentre = object->position - origin;
+        const bool besideTheEye = CVector::dot(toCentre, direction) < CursorRay.nearest ||
+                                  float(toCentre.lengthSquared()) < radius * radius;
+        if (besideTheEye && !RayMeetsDrawnPart(origin, direction, object, e.model, false, CursorRay.nearest))
             continue;
         // Parts of an object are reached through it; only an open locker offers its contents, which
         // could never be taken out otherwise.

@@ -29,6 +29,8 @@ struct SCursorRay
 {
     CVector origin{0, 0, 0};
     CVector direction{0, 0, 1};
+    // How far along the ray the view's near plane lies: nothing nearer is drawn.
+    float nearest = 0;
     bool valid = false;
 };
 extern SCursorRay CursorRay;

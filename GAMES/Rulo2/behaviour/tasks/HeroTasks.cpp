@@ -140,6 +140,16 @@ void CHeroTask::Start(CObjectLogic& logic, TaskParamList&)
     Clear();
 }
 
+bool CHeroTask::DropWalkTo(CObjectLogic& logic, const CWorldObject* object)
+{
+    PATHFINDER* path = logic.GetPathfinder();
+    if (!object || target != object || request.action != -1 || !path || !path->walking)
+        return false;
+    path->Stop();
+    Clear();
+    return true;
+}
+
 bool CHeroTask::LeashPulled(CObjectLogic& logic, PATHFINDER& path, const CVector& before) const
 {
     if (Distance(logic.GetPosition(), BurglaryStartPoint) <= BurglaryLeashRadius)

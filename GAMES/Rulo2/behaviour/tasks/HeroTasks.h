@@ -17,6 +17,9 @@ class CHeroTask : public CTask
 public:
     void Start(CObjectLogic& logic, TaskParamList& parameters) override;
     bool Update(CObjectLogic& logic) override;
+    // Gives up a walk to `object` that carries no action (the order of a press that was taken
+    // back): the hero stands where he is. False when he is not on such a walk.
+    bool DropWalkTo(CObjectLogic& logic, const CWorldObject* object);
 
 protected:
     void Clear();
