@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -262,6 +263,53 @@ TEST_F(BadInputRun, AFolderNamedLikeAPlanDoesNotStopTheAutosave)
     EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000_plans" / "plan003.pln"), plan);
     EXPECT_FALSE(fs::exists(dir / "Savegame" / "game000_plans" / "plan010.pln"));
     EXPECT_TRUE(fs::is_directory(plans / "plan010.pln")) << "what is not the game's stays";
+}
+
+// The exit autosave copies the plans into a fresh folder and swaps it in for the one beside the
+// game: each copy and the fresh folder reach the disk before the swap, and the swap right after,
+// so that a power cut leaves the plans before or after, never short copies under the plans' name.
+// (The system calls the exit makes are followed with strace.)
+TEST_F(BadInputRun, TheAutosavesPlanCopiesReachTheDiskBeforeTheSwap)
+{
+    if (RunCommand("strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no strace to follow the system calls";
+    const fs::path plans = dir / "Savegame" / "CurrentPlans";
+    fs::create_directories(plans);
+    for (const char* name : {"plan001.pln", "plan004.pln"})
+        WriteBytes(plans / name, std::vector<uint8_t>(5000, 7));
+    // Twice: the first swap puts a folder in place, the second exchanges it for the one there.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                             " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                             " VAREK_EXIT_AFTER_FRAMES=3 strace -f -y -qq -o trace.txt"
+                             " -e trace=fsync,fdatasync,rename,renameat,renameat2 ./Varek -window -logging"
+                             " > output.txt 2>&1"),
+                  0)
+            << ReadText(dir / "output.txt");
+        std::vector<std::string> lines;
+        std::istringstream trace(ReadText(dir / "trace.txt"));
+        for (std::string line; std::getline(trace, line);)
+            lines.push_back(line);
+        const std::string fresh = (dir / "Savegame" / "game000_plans.new").string();
+        const auto swap = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("rename") != std::string::npos && l.find(fresh + "\"") != std::string::npos;
+        });
+        ASSERT_NE(swap, lines.end()) << ReadText(dir / "trace.txt");
+        const auto synced = [&](auto from, auto to, const std::string& path) {
+            return std::any_of(from, to, [&](const std::string& l) {
+                return l.find("fsync(") != std::string::npos &&
+                       l.find("<" + path + ">) = 0") != std::string::npos;
+            });
+        };
+        for (const char* name : {"plan001.pln", "plan004.pln"})
+            EXPECT_TRUE(synced(lines.begin(), swap, fresh + "/" + name)) << name << "\n"
+                                                                         << ReadText(dir / "trace.txt");
+        EXPECT_TRUE(synced(lines.begin(), swap, fresh)) << ReadText(dir / "trace.txt");
+        EXPECT_TRUE(synced(swap, lines.end(), (dir / "Savegame").string())) << ReadText(dir / "trace.txt");
+        EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000_plans" / "plan004.pln"),
+                  std::vector<uint8_t>(5000, 7));
+    }
 }
 
 // A settings file that is no file (a folder in its place, a file in place of its folder, a FIFO
