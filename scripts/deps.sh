@@ -11,6 +11,8 @@ PACKAGES=(
   zlib1g-dev clang clang-format lld libfuzzer-14-dev imagemagick
   # the monkey keeps a hung program's stack
   gdb
+  # a save run shows what its files reached the disk with
+  strace
   # models made by other programs, read by the importer tests
   assimp-testmodels libirrlicht-doc assimp-utils
 )

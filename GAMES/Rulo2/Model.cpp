@@ -623,7 +623,7 @@ CRootNode* LoadTmf(const char* path, std::string* error)
         return fail("no file name");
     // Model paths come from game data in the Windows form.
     const std::filesystem::path native = platform::ResolvePath(path);
-    FILE* f = std::fopen(native.c_str(), "rb");
+    FILE* f = platform::OpenFile(native.string(), "rb");
     if (!f)
         return fail("cannot open");
     std::vector<uint8_t> data;

@@ -1,9 +1,11 @@
 #include "LIBS/System/sStream.h"
 
 #include "LIBS/System/sLog.h"
+#include "platform/files/Files.h"
 
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 
 sStream::sStream(const char* n, int32_t f, bool directMode)
 {
@@ -56,8 +58,12 @@ bool sStream::open(const char* n, int32_t f)
 
     bool named = n && *n;
     if ((f & Read) && named) {
-        std::FILE* fp = std::fopen(n, "rb");
+        // Regular files only: a FIFO would hold the program, a device feed it without end.
+        const int fd = platform::OpenRegularFile(n);
+        std::FILE* fp = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
         if (!fp) {
+            if (fd >= 0)
+                ::close(fd);
             releaseBuffer();
             return false;
         }

@@ -2,13 +2,12 @@
 
 #include "platform/browser/PageParts.h"
 #include "platform/files/Cp1252.h"
+#include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <strings.h>
 
 namespace platform {
@@ -23,21 +22,13 @@ struct Browser::Page
 namespace {
 
 // Pages larger than this are not tutorial pages; they are refused like unreadable ones.
-constexpr std::streamoff kMaxPageBytes = 16 << 20;
+constexpr size_t kMaxPageBytes = 16 << 20;
 
-bool ReadFile(const std::filesystem::path& file, std::string& bytes)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxPageBytes)
-        return false;
-    in.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+// What of a page is laid out at most, so that no page holds the game for more than a moment: a
+// tutorial page has a few kilobytes and a few hundred elements; 16 MB of text in one line took
+// half a minute, a table of 700 x 700 cells 18 seconds.
+constexpr size_t kMaxPageText = 128 << 10;
+constexpr int kMaxPageElements = 10000;
 
 // The layout measures a table's cells more than once for each table around it: its work
 // doubles with every level (20 levels took over a minute). Tutorial pages need few.
@@ -91,12 +82,16 @@ bool Browser::Navigate(std::string_view path)
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
     location = (ec ? file : absolute).string();
-    std::string bytes;
-    std::error_code dirError;
-    if (std::filesystem::is_directory(file, dirError) || !ReadFile(file, bytes)) {
+    std::vector<uint8_t> read;
+    if (!ReadFile(file.string(), read, nullptr, kMaxPageBytes)) {
         log_(std::string(path) + ": page cannot be read");
         Load(std::string(), std::string());
         return false;
+    }
+    std::string bytes(read.begin(), read.end());
+    if (bytes.size() > kMaxPageText) {
+        bytes.resize(kMaxPageText);
+        log_(location + ": larger than " + std::to_string(kMaxPageText) + " bytes; the page is cut there");
     }
     Load(Cp1252ToUtf8(bytes), (ec ? file : absolute).parent_path().string());
     return true;
@@ -113,6 +108,12 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
             log_(location + ": a style sheet nested deeper than " +
                  std::to_string(browser::kMaxStyleNesting) + " levels or with a selector of more than " +
                  std::to_string(browser::kMaxStyleParts) + " parts; the sheet is cut there");
+        const size_t many = browser::TooManyElements(html, kMaxPageElements);
+        if (many != std::string::npos) {
+            html.resize(many);
+            log_(location + ": more than " + std::to_string(kMaxPageElements) +
+                 " elements; the page is cut there");
+        }
         const size_t cut = TooDeepTable(html);
         if (cut != std::string::npos) {
             // The page is shown up to the table too deep to lay out.

@@ -133,6 +133,24 @@ size_t TooDeepElement(std::string_view html, int maxDepth)
     return cut;
 }
 
+size_t TooManyElements(std::string_view html, int maxElements)
+{
+    int count = 0;
+    for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        if (html.compare(at, 4, "<!--") == 0) {
+            const size_t close = html.find("-->", at + 4);
+            if (close == std::string_view::npos)
+                break;
+            at = close + 2;
+            continue;
+        }
+        if (at + 1 < html.size() && std::isalpha(static_cast<unsigned char>(html[at + 1])) &&
+            ++count > maxElements)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 size_t TooComplexStyle(std::string_view css)
 {
     int blocks = 0, brackets = 0, parts = 0;

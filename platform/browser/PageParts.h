@@ -31,6 +31,10 @@ std::string ConvertLegacyMarkup(std::string_view html, int* cutSheets = nullptr)
 // walks its tree by recursion, and its work grows with the depth), or npos.
 size_t TooDeepElement(std::string_view html, int maxDepth);
 
+// Where a page must be cut so that it holds no more than `maxElements` start tags (the
+// renderer makes, styles and lays out each in turn: half a million took ten seconds), or npos.
+size_t TooManyElements(std::string_view html, int maxElements);
+
 // Nesting of blocks and brackets, and the compound parts of one selector, that a style sheet
 // may have: the renderer reads both by recursion, in time growing with their square, and
 // matches a selector against the page in time that grows steeply with its parts.

@@ -184,16 +184,59 @@ int RemoveStrayTemporaryFiles(const std::filesystem::path& path)
 
 namespace platform {
 
+namespace {
+
+// Flushes a file or a folder (its names) to disk.
+std::error_code Sync(const std::filesystem::path& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return LastError();
+    std::error_code why;
+    if (::fsync(fd) != 0)
+        why = LastError();
+    ::close(fd);
+    return why;
+}
+
+// Every file in the folder and below, then the folders themselves: what a swap is about to make
+// current is on the disk before it, as a saved file is before its rename.
+std::error_code SyncTree(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            break;
+        if (fs::is_regular_file(status) || fs::is_directory(status))
+            if (std::error_code why = Sync(it->path(), fs::is_directory(status)))
+                return why;
+    }
+    if (ec)
+        return ec;
+    return Sync(root, true);
+}
+
+} // namespace
+
 bool ReplaceFolder(const std::filesystem::path& fresh, const std::filesystem::path& target,
                    std::error_code& error)
 {
     namespace fs = std::filesystem;
     error.clear();
     std::error_code ignored;
+    // A power cut after the swap would otherwise leave copies cut short, or none, under the
+    // target's name.
+    if ((error = SyncTree(fresh)))
+        return false;
+    // The swap itself is made lasting by flushing the folder that holds both names.
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const bool hadOld = fs::exists(target, ignored);
     // One step where the file system can swap two names: the target names the old folder or
     // the new one at every moment, and the old one is left under the fresh one's name.
     if (hadOld && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        Sync(parent, true);
         fs::remove_all(fresh, ignored);
         return true;
     }
@@ -211,6 +254,7 @@ bool ReplaceFolder(const std::filesystem::path& fresh, const std::filesystem::pa
             fs::rename(old, target, ignored);
         return false;
     }
+    Sync(parent, true);
     fs::remove_all(old, ignored);
     return true;
 }

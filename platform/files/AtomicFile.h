@@ -86,7 +86,8 @@ namespace platform {
 // Puts the folder `fresh` in the place of `target` (which may not exist): the old
 // folder is moved aside, the fresh one renamed into place, and only then is the old
 // one removed; should the rename fail the old folder is moved back. `fresh` must lie
-// on the same file system as `target`.
+// on the same file system as `target`. The files and folders of `fresh` reach the disk
+// before the swap (false with the reason when they cannot), the swap itself right after.
 bool ReplaceFolder(const std::filesystem::path& fresh, const std::filesystem::path& target,
                    std::error_code& error);
 

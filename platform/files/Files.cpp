@@ -204,36 +204,121 @@ void SplitPath(std::string_view path, std::string* drive, std::string* dir, std:
         *ext = extension;
 }
 
+namespace {
+
+class RefusalCategory : public std::error_category
+{
+public:
+    const char* name() const noexcept override { return "files"; }
+    std::string message(int code) const override
+    {
+        switch (FileRefusal(code)) {
+        case FileRefusal::NotRegular:
+            return "Not a regular file";
+        case FileRefusal::TooLarge:
+            return "File too large";
+        }
+        return "Refused";
+    }
+};
+
+std::error_code FileTypeError(mode_t mode)
+{
+    return S_ISDIR(mode) ? std::error_code(EISDIR, std::generic_category())
+                         : make_error_code(FileRefusal::NotRegular);
+}
+
+} // namespace
+
+std::error_code make_error_code(FileRefusal refusal)
+{
+    static const RefusalCategory category;
+    return {int(refusal), category};
+}
+
+int OpenRegularFile(const std::string& nativePath, std::error_code* error)
+{
+    auto fail = [&](std::error_code code) {
+        if (error)
+            *error = code;
+        return -1;
+    };
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail({errno, std::generic_category()});
+    struct stat st
+    {
+    };
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const std::error_code code =
+            statted ? FileTypeError(st.st_mode) : std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return fail(code);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool IsRegularFile(std::string_view path, std::error_code* error)
+{
+    struct stat st
+    {
+    };
+    std::error_code code;
+    if (::stat(ResolvePath(path).c_str(), &st) != 0)
+        code = {errno, std::generic_category()};
+    else if (!S_ISREG(st.st_mode))
+        code = FileTypeError(st.st_mode);
+    if (code && error)
+        *error = code;
+    return !code;
+}
+
 std::FILE* OpenFile(std::string_view path, const char* mode)
 {
     std::string m;
     for (const char* c = mode; c && *c; ++c)
         if (*c != 't')
             m += *c;
-    return std::fopen(ResolvePath(path).c_str(), m.c_str());
+    const fs::path native = ResolvePath(path);
+    if (m.find_first_of("wa+") != std::string::npos)
+        return std::fopen(native.c_str(), m.c_str());
+    const int fd = OpenRegularFile(native.string());
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, m.c_str());
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 namespace {
 
-// One read of the size the file has; a file that grows meanwhile is read on.
+// One read of the size the file has; a file that grows meanwhile is read on, up to the limit.
 template <class Buffer>
-bool ReadAll(std::string_view path, Buffer& bytes, std::error_code* error)
+bool ReadAll(std::string_view path, Buffer& bytes, std::error_code* error, size_t limit)
 {
-    auto fail = [&](int code) {
+    auto fail = [&](std::error_code code) {
         if (error)
-            *error = std::error_code(code, std::generic_category());
+            *error = code;
         return false;
     };
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(ResolvePath(path).string(), error);
     if (fd < 0)
-        return fail(errno);
+        return false;
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
         ::close(fd);
-        return fail(code);
+        return fail({code, std::generic_category()});
+    }
+    if (st.st_size > 0 && uint64_t(st.st_size) > limit) {
+        ::close(fd);
+        return fail(FileRefusal::TooLarge);
     }
     Buffer out;
     out.resize(st.st_size > 0 ? size_t(st.st_size) : 0);
@@ -252,13 +337,17 @@ bool ReadAll(std::string_view path, Buffer& bytes, std::error_code* error)
             readError = errno;
         if (n <= 0)
             break;
+        if (past && used + size_t(n) > limit) {
+            ::close(fd);
+            return fail(FileRefusal::TooLarge);
+        }
         if (past)
             out.insert(out.end(), more, more + n);
         used += size_t(n);
     }
     ::close(fd);
     if (readError)
-        return fail(readError);
+        return fail({readError, std::generic_category()});
     out.resize(used);
     bytes = std::move(out);
     return true;
@@ -268,12 +357,12 @@ bool ReadAll(std::string_view path, Buffer& bytes, std::error_code* error)
 
 bool ReadFile(std::string_view path, std::string& bytes)
 {
-    return ReadAll(path, bytes, nullptr);
+    return ReadAll(path, bytes, nullptr, kReadFileLimit);
 }
 
-bool ReadFile(std::string_view path, std::vector<uint8_t>& bytes, std::error_code* error)
+bool ReadFile(std::string_view path, std::vector<uint8_t>& bytes, std::error_code* error, size_t limit)
 {
-    return ReadAll(path, bytes, error);
+    return ReadAll(path, bytes, error, limit);
 }
 
 std::string TextModeFilter(std::string_view raw)

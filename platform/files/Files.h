@@ -57,13 +57,32 @@ int Access(std::string_view path, int mode);
 void SplitPath(std::string_view path, std::string* drive, std::string* dir, std::string* fname,
                std::string* ext);
 
+// Why a file that exists is not read: the reasons the system has no error number for.
+enum class FileRefusal
+{
+    NotRegular = 1, // a FIFO, a device, a socket: a read could wait for ever or never end
+    TooLarge,
+};
+std::error_code make_error_code(FileRefusal refusal);
+
+// Opens an existing regular file (after links) at a native path for reading, without
+// waiting on a FIFO; -1 with the reason in `error` for anything else (EISDIR for a folder).
+int OpenRegularFile(const std::string& nativePath, std::error_code* error = nullptr);
+// True when the path names a regular file (after links); else the reason in `error`.
+bool IsRegularFile(std::string_view path, std::error_code* error = nullptr);
+
 // fopen on the resolved path; 't' in the mode is dropped (read text with ReadTextFile).
+// A read-only mode opens regular files only.
 std::FILE* OpenFile(std::string_view path, const char* mode);
 
-// Reads a whole file in binary.
+// What ReadFile reads whole at most: no file the programs read comes near it.
+constexpr size_t kReadFileLimit = size_t(256) << 20;
+
+// Reads a whole regular file in binary, of `limit` bytes at most.
 bool ReadFile(std::string_view path, std::string& bytes);
 // The same into a byte vector; `error` (when given) says why it failed.
-bool ReadFile(std::string_view path, std::vector<uint8_t>& bytes, std::error_code* error = nullptr);
+bool ReadFile(std::string_view path, std::vector<uint8_t>& bytes, std::error_code* error = nullptr,
+              size_t limit = kReadFileLimit);
 
 // Reads a whole file as the original run-time's text mode does: a CR directly before
 // an LF is dropped and the text ends at the first Ctrl-Z.
@@ -71,3 +90,8 @@ bool ReadTextFile(std::string_view path, std::string& text);
 std::string TextModeFilter(std::string_view raw);
 
 } // namespace platform
+
+template <>
+struct std::is_error_code_enum<platform::FileRefusal> : std::true_type
+{
+};

@@ -5,12 +5,15 @@
 
 #include "platform/win/SdlApi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -38,6 +41,21 @@ int DefaultAnswer(uint32_t buttons)
         return IDNO;
     default:
         return IDOK;
+    }
+}
+
+// The buttons a box of that kind shows, in its order.
+std::vector<int> Buttons(uint32_t buttons)
+{
+    switch (buttons) {
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    default:
+        return {IDOK};
     }
 }
 
@@ -87,11 +105,34 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, uint
     uint32_t buttons = type & 0x0F;
     if (NonInteractive()) {
         int answer = DefaultAnswer(buttons);
+        std::optional<int> queued;
         {
             std::lock_guard<std::mutex> lock(answerMutex);
             if (!QueuedAnswers().empty()) {
-                answer = QueuedAnswers().front();
+                queued = QueuedAnswers().front();
                 QueuedAnswers().pop_front();
+            }
+        }
+        if (queued) {
+            // A button the box does not have would come back as no answer of it: the caller
+            // would take it for its own idea of the default, unseen by the script's writer.
+            const std::vector<int> offered = Buttons(buttons);
+            if (std::find(offered.begin(), offered.end(), *queued) != offered.end()) {
+                answer = *queued;
+            } else {
+                std::string refused =
+                    "Script: answer " +
+                    (std::strcmp(AnswerName(*queued), "?") ? std::string(AnswerName(*queued))
+                                                           : std::to_string(*queued)) +
+                    " refused: the box [" + std::string(caption) + "] has ";
+                for (size_t i = 0; i < offered.size(); ++i)
+                    refused += std::string(i == 0                    ? ""
+                                           : i + 1 == offered.size() ? " and "
+                                                                     : ", ") +
+                               AnswerName(offered[i]);
+                std::fprintf(stderr, "%s\n", Cp1252ToUtf8(refused).c_str());
+                if (logHook)
+                    logHook(refused.c_str());
             }
         }
         std::string line =

@@ -2,7 +2,8 @@
 // Modal message boxes. With VAREK_NONINTERACTIVE=1 nothing is shown: the box is
 // written to standard error and to the log hook, and it returns the answer a test
 // queued for it, else the safe default (OK for OK boxes, Cancel for OK/Cancel, No for
-// Yes/No and Yes/No/Cancel).
+// Yes/No and Yes/No/Cancel). A queued answer the box has no button for is refused with a
+// line naming it and the box's buttons; the box then takes its safe default.
 
 #include "platform/win/Window.h"
 

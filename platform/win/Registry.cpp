@@ -377,15 +377,18 @@ void ReportOnce(const std::string& what, const char* format, Args... args)
         std::fprintf(stderr, format, args...);
 }
 
-// The file's bytes, or the system's error number (a folder gives EISDIR).
-int ReadWhole(const fs::path& p, std::string& text)
+// Settings are a few kilobytes: a file far beyond that is no settings file of ours.
+constexpr size_t kSettingsLimit = size_t(16) << 20;
+
+// The file's bytes, or why not (a folder, a FIFO or a device in its place, a file too large).
+std::error_code ReadWhole(const fs::path& p, std::string& text)
 {
     std::vector<uint8_t> bytes;
     std::error_code error;
-    if (!platform::ReadFile(p.string(), bytes, &error))
-        return error.value() ? error.value() : EIO;
+    if (!platform::ReadFile(p.string(), bytes, &error, kSettingsLimit))
+        return error ? error : std::error_code(EIO, std::generic_category());
     text.assign(bytes.begin(), bytes.end());
-    return 0;
+    return {};
 }
 
 // The root's file as it now is on disk, with the changes still waiting made in it; parsed
@@ -408,10 +411,10 @@ Cached* Load(HKEY root)
         // A folder or a file the user may not read in its place: the defaults are used, and
         // nothing is written over what could not be read.
         std::string text;
-        if (const int error = ReadWhole(p, text)) {
+        if (const std::error_code error = ReadWhole(p, text)) {
             c = Cached{};
             ReportOnce(p.string() + "\n read", "%s: cannot be read: %s; the settings' defaults are used\n",
-                       p.c_str(), std::generic_category().message(error).c_str());
+                       p.c_str(), error.message().c_str());
             return nullptr;
         }
         ParseRegistryText(root, text, c.file);

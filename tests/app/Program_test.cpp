@@ -482,7 +482,9 @@ TEST_F(ProgramRun, WithoutAWorldFileTheFailedLoadIsLoggedAndTheGameGoesOn)
 {
     ASSERT_EQ(Run("VAREK_EXIT_AFTER_FRAMES=3", "-window -logging"), 0) << Output();
     std::vector<std::string> log = LogLines();
-    EXPECT_GE(FindInOrder(log, {"Initialized successfully", "Varek.wld: cannot open the file"})[1], 0);
+    EXPECT_GE(FindInOrder(log, {"Initialized successfully",
+                                "Varek.wld: cannot open the file: No such file or directory"})[1],
+              0);
 }
 
 TEST_F(ProgramRun, ADamagedWorldFileIsRefusedAndTheGameGoesOn)

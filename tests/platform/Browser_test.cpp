@@ -467,7 +467,8 @@ TEST_F(BrowserTest, PagesAndStyleSheetsNestedTooDeepAreCutAndShowWhatComesBefore
         // 100 levels of formatting opened again after their block, with 100 more inside.
         {"reopened", before + "<div>" + numbered("<b id=", 100) + "</div>x<div>" + repeat("<u>", 100) + "z",
          "elements nested deeper than 128 levels"},
-        {"selector", sheetBefore + "<style>" + repeat("div ", 50000) + "{color:red}</style><p>x",
+        // Within the page's size bound, so that the sheet is read up to its rule.
+        {"selector", sheetBefore + "<style>" + repeat("div ", 30000) + "{color:red}</style><p>x",
          "a style sheet nested deeper than 8 levels or with a selector of more than 8 parts"},
         {"media", sheetBefore + "<style>" + repeat("@media screen{", 50000) + "p{color:red}</style><p>x",
          "a style sheet nested deeper than 8 levels"},
@@ -483,8 +484,14 @@ TEST_F(BrowserTest, PagesAndStyleSheetsNestedTooDeepAreCutAndShowWhatComesBefore
         EXPECT_LT(seconds, 10.0) << c.name;
         ASSERT_EQ(s.w, 400) << c.name;
         EXPECT_EQ(s.at(200, 200), 0x102030u) << c.name << ": the page before the cut";
-        ASSERT_EQ(log.size(), 1u) << c.name << ::testing::PrintToString(log);
-        EXPECT_NE(log[0].find(std::string(c.name) + ".htm: " + c.said), std::string::npos) << log[0];
+        // Pages this large are cut at their size or breadth as well, first.
+        ASSERT_FALSE(log.empty()) << c.name;
+        EXPECT_NE(log.back().find(std::string(c.name) + ".htm: " + c.said), std::string::npos) << log.back();
+        for (size_t i = 0; i + 1 < log.size(); ++i)
+            EXPECT_TRUE(
+                log[i].find(".htm: larger than 131072 bytes; the page is cut there") != std::string::npos ||
+                log[i].find(".htm: more than 10000 elements; the page is cut there") != std::string::npos)
+                << c.name << ::testing::PrintToString(log);
     }
 
     // A linked sheet is cut the same way, and named.
@@ -504,4 +511,54 @@ TEST_F(BrowserTest, PagesAndStyleSheetsNestedTooDeepAreCutAndShowWhatComesBefore
                                                repeat("<div>", 120) + "<p>" + repeat("deep ", 400));
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
     EXPECT_GT(whole.count(0xE0E0E0u), 100) << "the text inside 120 levels";
+}
+
+// A page too large or too broad to lay out in a moment held the game's start: 16 MB of text in one
+// line took half a minute, a table of 700 x 700 cells 18 seconds, half a million spans ten. Each is
+// cut, quickly, where it passes its bound, the log says so, and what comes before shows.
+TEST_F(BrowserTest, PagesTooLargeOrTooBroadAreCutAndShowWhatComesBefore)
+{
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        out.reserve(s.size() * size_t(n));
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string before = "<body style='margin:0' bgcolor=#102030>";
+    const char* const large = "larger than 131072 bytes; the page is cut there";
+    const char* const broad = "more than 10000 elements; the page is cut there";
+    const struct
+    {
+        const char* name;
+        std::string page;
+        std::vector<const char*> said;
+    } cases[] = {
+        {"line", before + "<p>" + std::string((16 << 20) - 100, 'a'), {large}},
+        {"table",
+         before + "<table>" + repeat("<tr>" + repeat("<td>x</td>", 700) + "</tr>", 700),
+         {large, broad}},
+        {"spans", before + "<p>" + repeat("<span>x</span>", 500000), {large}},
+        {"breaks", before + repeat("<br>", 30000), {broad}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const auto start = std::chrono::steady_clock::now();
+        const Shot s = Render(std::string(c.name) + ".htm", c.page);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0);
+        ASSERT_EQ(s.w, 400);
+        EXPECT_EQ(s.at(399, 299), 0x102030u) << "the page before the cut";
+        ASSERT_EQ(log.size(), c.said.size()) << ::testing::PrintToString(log);
+        for (size_t i = 0; i < log.size(); ++i)
+            EXPECT_NE(log[i].find(std::string(c.name) + ".htm: " + c.said[i]), std::string::npos) << log[i];
+    }
+
+    // A large page of what tutorial pages hold is read whole.
+    log.clear();
+    const Shot whole = Render("whole.htm", before + repeat("<p>Lorem <b>ipsum</b> dolor sit amet</p>", 3000));
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    EXPECT_EQ(whole.at(399, 299), 0x102030u);
 }

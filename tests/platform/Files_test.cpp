@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using namespace platform;
 
@@ -159,6 +161,50 @@ TEST_F(FilesTest, CopyDeleteAndFolders)
     EXPECT_FALSE(DeleteFile("backup\\b.bin"));
     EXPECT_FALSE(DeleteFile("backup")) << "a folder is not a file";
     EXPECT_TRUE(RemoveDirectory("BACKUP"));
+}
+
+// Only regular files are read, and not beyond a bound: a FIFO would hold the reader until some
+// writer came, a device or a file beyond the bound would be read until the memory ran out. Each
+// is refused at once with its reason, by the whole-file reads and the stream opens alike.
+TEST_F(FilesTest, OnlyRegularFilesAreReadAndNotBeyondTheBound)
+{
+    dir.Write("small.bin", "12345678");
+    ASSERT_EQ(::mkfifo("pipe.reg", 0600), 0);
+    fs::create_symlink("/dev/zero", "zero.reg");
+    fs::create_directory("folder.reg");
+    const struct
+    {
+        const char* name;
+        size_t limit;
+        std::error_code why;
+    } refused[] = {
+        {"pipe.reg", kReadFileLimit, FileRefusal::NotRegular},
+        {"zero.reg", kReadFileLimit, FileRefusal::NotRegular},
+        {"folder.reg", kReadFileLimit, std::make_error_code(std::errc::is_a_directory)},
+        {"small.bin", 7, FileRefusal::TooLarge},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        std::error_code why;
+        EXPECT_FALSE(ReadFile(c.name, bytes, &why, c.limit));
+        EXPECT_EQ(why, c.why) << why.message();
+        if (c.limit == kReadFileLimit) {
+            EXPECT_EQ(OpenFile(c.name, "rb"), nullptr);
+            EXPECT_FALSE(IsRegularFile(c.name, &why));
+            EXPECT_EQ(why, c.why) << why.message();
+        }
+    }
+    EXPECT_EQ(std::error_code(FileRefusal::NotRegular).message(), "Not a regular file");
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(ReadFile("small.bin", bytes, nullptr, 8));
+    EXPECT_EQ(bytes.size(), 8u);
+    std::FILE* f = OpenFile("SMALL.BIN", "rb");
+    ASSERT_NE(f, nullptr);
+    char head[4] = {};
+    EXPECT_EQ(std::fread(head, 1, 4, f), 4u);
+    std::fclose(f);
+    EXPECT_TRUE(IsRegularFile("small.bin"));
 }
 
 TEST_F(FilesTest, CurrentFolder)

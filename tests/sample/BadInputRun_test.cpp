@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,7 +22,8 @@ protected:
         return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                           " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                           " VAREK_EXIT_AFTER_FRAMES=" +
-                          std::to_string(frames) + " ./Varek -window -logging > output.txt 2>&1");
+                          std::to_string(frames) +
+                          " timeout -k 10 300 ./Varek -window -logging > output.txt 2>&1");
     }
     bool Logged(const std::string& text) { return ReadText(dir / "log.txt").find(text) != std::string::npos; }
 };
@@ -51,27 +55,36 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
     gbj[flipped] ^= 0x08;
     ASSERT_EQ(gbj[flipped], 'G');
 
+    enum Put
+    {
+        Written,
+        Removed,
+        Fifo, // a read of it would wait for a writer for ever
+    };
     struct Case
     {
         const char* what;
         std::vector<uint8_t> bytes;
-        bool remove;
+        Put put;
         std::string named;
     } cases[] = {
         {"cut to half", std::vector<uint8_t>(world.begin(), world.begin() + ptrdiff_t(world.size() / 2)),
-         false, "Varek.wld: section \""},
-        {"a flipped bit", gbj, false,
+         Written, "Varek.wld: section \""},
+        {"a flipped bit", gbj, Written,
          "Varek.wld: section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped) +
              " (the file is damaged)"},
-        {"emptied", {}, false, "Varek.wld: not a world file"},
-        {"missing", {}, true, "Varek.wld: cannot open the file"},
+        {"emptied", {}, Written, "Varek.wld: not a world file"},
+        {"missing", {}, Removed, "Varek.wld: cannot open the file"},
+        {"a FIFO", {}, Fifo, "Varek.wld: cannot open the file: Not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.remove)
-            fs::remove(dir / "Varek.wld");
-        else
+        fs::remove(dir / "Varek.wld");
+        if (c.put == Written) {
             WriteBytes(dir / "Varek.wld", c.bytes);
+        } else if (c.put == Fifo) {
+            ASSERT_EQ(::mkfifo((dir / "Varek.wld").c_str(), 0600), 0);
+        }
         ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
         EXPECT_TRUE(Logged("The world could not be loaded: " + c.named)) << ReadText(dir / "log.txt");
         EXPECT_TRUE(Logged("No autosave: the game did not start on its world"));
@@ -81,6 +94,7 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
     }
 
     // The tool refuses the renumbered definitions too.
+    fs::remove(dir / "Varek.wld");
     WriteBytes(dir / "Varek.wld", gbj);
     const std::string dumped = (dir / "dump.txt").string();
     EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" VAREK_TOOL_PATH "' world dump Varek.wld > '" + dumped +
@@ -251,18 +265,82 @@ TEST_F(BadInputRun, AFolderNamedLikeAPlanDoesNotStopTheAutosave)
     EXPECT_TRUE(fs::is_directory(plans / "plan010.pln")) << "what is not the game's stays";
 }
 
-// A settings file that is no file (a folder in its place, or a file in place of its folder): the
-// game names it and the reason once, plays with the defaults and leaves what is there as it was.
+// The exit autosave copies the plans into a fresh folder and swaps it in for the one beside the
+// game: each copy and the fresh folder reach the disk before the swap, and the swap right after,
+// so that a power cut leaves the plans before or after, never short copies under the plans' name.
+// (The system calls the exit makes are followed with strace.)
+TEST_F(BadInputRun, TheAutosavesPlanCopiesReachTheDiskBeforeTheSwap)
+{
+    if (RunCommand("strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no strace to follow the system calls";
+    const fs::path plans = dir / "Savegame" / "CurrentPlans";
+    fs::create_directories(plans);
+    for (const char* name : {"plan001.pln", "plan004.pln"})
+        WriteBytes(plans / name, std::vector<uint8_t>(5000, 7));
+    // Twice: the first swap puts a folder in place, the second exchanges it for the one there.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                             " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                             " VAREK_EXIT_AFTER_FRAMES=3 strace -f -y -qq -o trace.txt"
+                             " -e trace=fsync,fdatasync,rename,renameat,renameat2 ./Varek -window -logging"
+                             " > output.txt 2>&1"),
+                  0)
+            << ReadText(dir / "output.txt");
+        std::vector<std::string> lines;
+        std::istringstream trace(ReadText(dir / "trace.txt"));
+        for (std::string line; std::getline(trace, line);)
+            lines.push_back(line);
+        const std::string fresh = (dir / "Savegame" / "game000_plans.new").string();
+        const auto swap = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("rename") != std::string::npos && l.find(fresh + "\"") != std::string::npos;
+        });
+        ASSERT_NE(swap, lines.end()) << ReadText(dir / "trace.txt");
+        const auto synced = [&](auto from, auto to, const std::string& path) {
+            return std::any_of(from, to, [&](const std::string& l) {
+                return l.find("fsync(") != std::string::npos &&
+                       l.find("<" + path + ">) = 0") != std::string::npos;
+            });
+        };
+        for (const char* name : {"plan001.pln", "plan004.pln"})
+            EXPECT_TRUE(synced(lines.begin(), swap, fresh + "/" + name)) << name << "\n"
+                                                                         << ReadText(dir / "trace.txt");
+        EXPECT_TRUE(synced(lines.begin(), swap, fresh)) << ReadText(dir / "trace.txt");
+        EXPECT_TRUE(synced(swap, lines.end(), (dir / "Savegame").string())) << ReadText(dir / "trace.txt");
+        EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000_plans" / "plan004.pln"),
+                  std::vector<uint8_t>(5000, 7));
+    }
+}
+
+// A settings file that is no file (a folder in its place, a file in place of its folder, a FIFO
+// that would hold the start for ever, a link to a device without end): the game names it and the
+// reason once, plays with the defaults and leaves what is there as it was.
 TEST_F(BadInputRun, ASettingsFileThatIsNoFileIsNamedOnceAndLeftAsItIs)
 {
     const fs::path settings = dir / "config" / "varek";
+    const std::string unread = (settings / "user.reg").string() +
+                               ": cannot be read: Not a regular file; the settings' defaults are used";
     struct Case
     {
         const char* what;
         std::function<void()> make;
-        fs::path kept;
+        fs::path kept; // holds "mine" afterwards; else user.reg stays of the type it was made
         std::string named;
     } cases[] = {
+        {"a FIFO in place of the file",
+         [&] {
+             fs::create_directories(settings);
+             ASSERT_EQ(::mkfifo((settings / "user.reg").c_str(), 0600), 0);
+         },
+         {},
+         unread},
+        {"a link to an endless device in place of the file",
+         [&] {
+             fs::create_directories(settings);
+             fs::create_symlink("/dev/zero", settings / "user.reg");
+         },
+         {},
+         unread},
         {"a folder in place of the file",
          [&] {
              fs::create_directories(settings / "user.reg");
@@ -279,6 +357,7 @@ TEST_F(BadInputRun, ASettingsFileThatIsNoFileIsNamedOnceAndLeftAsItIs)
         fs::remove_all(dir / "config");
         fs::create_directories(dir / "config");
         c.make();
+        const fs::file_type made = fs::symlink_status(settings / "user.reg").type();
         fs::remove(dir / "Savegame" / "game000.gam");
         ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
         const std::string output = ReadText(dir / "output.txt");
@@ -286,7 +365,10 @@ TEST_F(BadInputRun, ASettingsFileThatIsNoFileIsNamedOnceAndLeftAsItIs)
         for (size_t at = output.find(c.named); at != std::string::npos; at = output.find(c.named, at + 1))
             ++told;
         EXPECT_EQ(told, 1u) << output;
-        EXPECT_EQ(ReadText(c.kept), "mine");
+        if (c.kept.empty())
+            EXPECT_EQ(fs::symlink_status(settings / "user.reg").type(), made);
+        else
+            EXPECT_EQ(ReadText(c.kept), "mine");
         const std::vector<uint8_t> game = ReadBytes(dir / "Savegame" / "game000.gam");
         ASSERT_GT(game.size(), 1000u) << "the game played on and saved";
     }

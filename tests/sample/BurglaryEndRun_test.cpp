@@ -341,6 +341,11 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     const std::string planned = ReadText(dir / "log.txt");
     ASSERT_NE(planned.find("Saving Plan...\nfinished."), std::string::npos) << planned;
     ASSERT_TRUE(fs::exists(dir / "Savegame" / "CurrentPlans" / "plan000.pln")) << planned;
+    // Kept for a start that leaves while the plan is carried out.
+    const fs::path saved = TempFolder("burglary_planned");
+    fs::remove_all(saved, ec);
+    fs::copy(dir, saved, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
 
     // The second start: up the pavement to the phone box, its bubble's hand, then "Carry out a
     // plan" where the first start chose the new plan.
@@ -366,8 +371,29 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
-    if (!HasFailure())
+
+    // The same start, from the same installation, left while the plan is carried out: the exit's
+    // autosave holds what the fresh world holds and reads back, by the tool and by the game.
+    const fs::path left = TempFolder("burglary_left");
+    fs::remove_all(left, ec);
+    fs::rename(saved, left, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::ofstream(left / "script.txt") << script.substr(0, script.find("512 snapshot"));
+    ASSERT_EQ(RunScriptedGame(left, 560), 0) << ReadText(left / "output.txt");
+    const std::string midway = ReadText(left / "log.txt");
+    ASSERT_NE(midway.find("\"Hero\" 00:00.00,00: DoNothing", midway.find("Loading Plan...\nfinished.")),
+              std::string::npos)
+        << "the plan is carried out as the program ends\n"
+        << midway;
+    EXPECT_EQ(RunCommand("cd " + Quote(left) +
+                         " && '" VAREK_TOOL_PATH
+                         "' game roundtrip Savegame/game000.gam trip.gam --world Varek.wld > trip.txt 2>&1"),
+              0)
+        << ReadText(left / "trip.txt");
+    if (!HasFailure()) {
         fs::remove_all(dir, ec);
+        fs::remove_all(left, ec);
+    }
 }
 
 // Back in the street by the phone box after the results: the view zoomed out and turned down the

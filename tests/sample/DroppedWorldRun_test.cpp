@@ -77,6 +77,31 @@ TEST_F(DroppedWorldRun, AWorldDroppedOnTheEditorsTestPlayIsDrawnWithoutTheLights
     EXPECT_GT(whole.distinct, 40) << "the dropped world in view";
 }
 
+// The script's answer to the box that asks before the world in view goes must be one of its buttons:
+// a yes or no to its OK and Cancel is refused, named with the buttons the box has, and the box
+// takes its safe default as without an answer (it was logged as the answer given and acted as
+// Cancel).
+TEST_F(DroppedWorldRun, AnAnswerTheBoxDoesNotHaveIsRefusedByName)
+{
+    for (const std::string word : {"yes", "No"}) {
+        SCOPED_TRACE(word);
+        std::ofstream(dir / "script.txt") << "14 answer " + word + "\n14 drop Varek.wld\n";
+        ASSERT_EQ(Run("Varek", 17), 0) << ReadText(dir / "output.txt");
+        const std::string output = ReadText(dir / "output.txt");
+        const std::string name = word == "yes" ? "Yes" : "No";
+        const size_t refused = output.find("Script: answer " + name + " refused: the box [");
+        ASSERT_NE(refused, std::string::npos) << output;
+        EXPECT_NE(output.find("] has OK and Cancel\n", refused), std::string::npos) << output;
+        EXPECT_NE(output.find(" -> Cancel\n", refused), std::string::npos) << output;
+        EXPECT_EQ(output.find(" -> " + name + "\n"), std::string::npos) << output;
+        const std::string log = ReadText(dir / "log.txt");
+        EXPECT_NE(log.find("Script: answer " + name + " refused"), std::string::npos) << log;
+        EXPECT_EQ(log.find("World loaded successfuly", log.find("Dropped file '")), std::string::npos)
+            << "the world in view stays\n"
+            << log;
+    }
+}
+
 uint32_t ChunkLength(const std::vector<uint8_t>& b, size_t at)
 {
     return uint32_t(b[at + 4]) << 24 | uint32_t(b[at + 5]) << 16 | uint32_t(b[at + 6]) << 8 | b[at + 7];

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace sampletest;
@@ -28,8 +30,8 @@ int RunEditorWith(const fs::path& dir, const std::string& script, int frames,
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                       " VAREK_EXIT_AFTER_FRAMES=" +
                       std::to_string(frames) +
-                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + arguments + " " +
-                      world + " > output.txt 2>&1");
+                      " VAREK_INPUT_SCRIPT=script.txt timeout -k 10 300 ./VarekEdit -window -logging " +
+                      arguments + " " + world + " > output.txt 2>&1");
 }
 
 // `varek-tool` with `arguments` in `dir`, its output in `out`; its exit code.
@@ -183,6 +185,39 @@ TEST(EditorFilesRun, AWorldNamedByItsFullPathOpensAndWhatIsNotUnderstoodIsNamed)
         EXPECT_EQ(Occurs(log, named), 1u) << log;
         EXPECT_EQ(Occurs(output, named), 1u) << output;
     }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// Files that are no files, named as the world or let go over the editor: a FIFO, whose read would
+// wait for a writer for ever, and a link to a device without end, which was read as a model until
+// the memory ran out. Each is refused as a world and as a model with the reason, and the editor
+// goes on: the world let go after them opens.
+TEST(EditorFilesRun, AFifoOrADeviceInPlaceOfAWorldIsRefusedByNameAndTheEditorGoesOn)
+{
+    const fs::path dir = TempFolder("editor_no_files");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_EQ(::mkfifo((dir / "fifo.wld").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.wld");
+    const int rc = RunEditorWith(dir,
+                                 "3 drop zero.wld\n"
+                                 "5 drop fifo.wld\n"
+                                 "7 drop Varek.wld\n",
+                                 10, "", "fifo.wld");
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    for (const std::string& name :
+         {std::string("fifo.wld"), (dir / "zero.wld").string(), (dir / "fifo.wld").string()}) {
+        SCOPED_TRACE(name);
+        const size_t refused = log.find(name + ": cannot open the file: Not a regular file");
+        ASSERT_NE(refused, std::string::npos) << log;
+        EXPECT_NE(log.find("'" + name + "' cannot be read as a model: Not a regular file", refused),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_NE(log.find("World loaded successfuly", log.find("Dropped file '" + (dir / "Varek.wld").string())),
+              std::string::npos)
+        << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -158,6 +160,49 @@ TEST(LauncherRun, ASecondLauncherEndsAtOnceAndTheGameItStartsHoldsNoLock)
     EXPECT_TRUE(fs::exists(dir / "fourth.bmp")) << ReadText(dir / "fourth.out");
     EXPECT_FALSE(fs::exists(save)) << "the game ended before the fourth launcher";
     EXPECT_TRUE(WaitForTheGamesEnd(dir)) << ReadText(dir / "third.out");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The launcher's settings file made no file: a FIFO, whose read would wait for a writer for ever,
+// and a link to a device without end. The launcher names it and the reason once, opens its window
+// with the defaults and leaves what is there as it was.
+TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
+{
+    const fs::path dir = TempFolder("launcher_no_file");
+    const std::string env = "cd " + Quote(dir) + " && " + Install(dir);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const fs::path settings = dir / "config" / "varek" / "system.reg";
+    const std::string named =
+        settings.string() + ": cannot be read: Not a regular file; the settings' defaults are used";
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type stays;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", settings); },
+         fs::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(settings);
+        c.make();
+        fs::remove(dir / "look.bmp");
+        std::ofstream(dir / "look.txt") << "1 snapshot look.bmp\n2 quit\n";
+        ASSERT_EQ(RunCommand(env +
+                             "VAREK_SNAPSHOTS=1 VAREK_INPUT_SCRIPT=look.txt timeout -k 10 300 ./launcher > "
+                             "look.out 2>&1"),
+                  0)
+            << ReadText(dir / "look.out");
+        const std::string output = ReadText(dir / "look.out");
+        const size_t told = output.find(named);
+        EXPECT_NE(told, std::string::npos) << output;
+        EXPECT_EQ(output.find(named, told + 1), std::string::npos) << "told once\n" << output;
+        EXPECT_TRUE(fs::exists(dir / "look.bmp")) << "the window opened\n" << output;
+        EXPECT_EQ(fs::symlink_status(settings).type(), c.stays);
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

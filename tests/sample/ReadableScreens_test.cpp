@@ -3,6 +3,7 @@
 #include "tests/sample/BurglaryLevel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -84,6 +85,51 @@ std::string HeroPlace(const std::string& log, size_t& from)
 class TutorialPage : public GameInstallation
 {
 };
+
+// Page 1, opened as the game starts, made too large or too broad to lay out in a moment (16 MB of
+// text in one line, a table of 700 x 700 cells, half a million spans held the start for 10 to 30
+// seconds before its first frame): the page is cut, the log names it, and the start takes about as
+// long as with the shipped page, measured in the same test.
+TEST_F(TutorialPage, APageTooLargeToLayOutInAMomentIsCutAndHoldsNoStart)
+{
+    const fs::path page = dir / "Tutorial" / "Tutorial1_1.htm";
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        out.reserve(s.size() * size_t(n));
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    std::ofstream(dir / "script.txt") << "2 snapshot start.bmp\n";
+    const auto timedStart = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunScriptedGame(dir, 3), 0) << ReadText(dir / "output.txt");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double shipped = timedStart();
+    const struct
+    {
+        const char* what;
+        std::string html;
+    } pages[] = {
+        {"16 MB in one line", "<BODY><P>" + std::string(16 << 20, 'a').substr(100)},
+        {"a table of 700 x 700 cells",
+         "<BODY><TABLE>" + repeat("<TR>" + repeat("<TD>x</TD>", 700) + "</TR>", 700)},
+        {"half a million spans", "<BODY><P>" + repeat("<SPAN>x</SPAN>", 500000)},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.what);
+        std::ofstream(page, std::ios::binary) << p.html;
+        const double seconds = timedStart();
+        EXPECT_LT(seconds, shipped * 1.5 + 3.0) << "the shipped page's start took " << shipped << " s";
+        const std::string log = ReadText(dir / "log.txt");
+        EXPECT_NE(log.find("Tutorial1_1.htm: larger than 131072 bytes; the page is cut there"),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(fs::exists(dir / "start.bmp")) << "the first frames are drawn";
+        fs::remove(dir / "start.bmp");
+    }
+}
 
 // The tutorial's emblem opens page 1 in the small frame, the frame's resize button maximises it:
 // in both the page lies whole in the frame, laid out at its width. A press held on the page over

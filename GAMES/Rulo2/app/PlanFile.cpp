@@ -227,6 +227,10 @@ bool ReadPlanHead(CChunkReader& body)
         if (ExtraInstance)
             DeleteRuntimeWorldObject(ExtraInstance);
         ExtraInstance = SpecialObject = SpawnInstanceNode(PlanCar, true);
+        // Named by the reserved id, as the planning's car is, never by a place in the object
+        // table: a fresh world has no such place, and a game saved with it could not be read.
+        if (SpecialObject->objectLogic)
+            SpecialObject->objectLogic->recorderId = int32_t(kSpecialObjectId);
     }
 
     PlanMemberArray.clear();

@@ -24,6 +24,13 @@ CRootNode* ImportModelFile(const char* path)
 {
     if (!path || !*path)
         return nullptr;
+    // Each importer reads the file its own way: a FIFO would hold the program, a device
+    // feed it without end.
+    std::error_code why;
+    if (!platform::IsRegularFile(path, &why)) {
+        LogPrintf("'%s' cannot be read as a model: %s", path, why.message().c_str());
+        return nullptr;
+    }
     for (auto importer : {ModelImporters.loadX, ModelImporters.importMayaAscii})
         if (importer)
             if (CRootNode* root = importer(path))

@@ -637,14 +637,17 @@ bool LoadWorld(const char* path, int mode, std::string* error)
         return false;
     }
     const std::filesystem::path native = platform::ResolvePath(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    std::error_code why;
+    const int fd = platform::OpenRegularFile(native.string(), &why);
     struct stat st
     {
     };
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0 && ::fstat(fd, &st) != 0)
+        why.assign(errno, std::generic_category());
+    if (fd < 0 || why) {
         if (fd >= 0)
             ::close(fd);
-        const std::string text = std::string(path) + ": cannot open the file";
+        const std::string text = std::string(path) + ": cannot open the file: " + why.message();
         LogPrintf("%s", text.c_str());
         if (error)
             *error = text;
