@@ -25,7 +25,8 @@ inline size_t TopLevelChunk(const std::vector<uint8_t>& world, const std::string
 
 // The world file with one bit flipped in the id of the `nth` chunk of its `section` (counted from 0):
 // every chunk still runs up to "EOF ", but the section cannot be read past that chunk.
-inline std::vector<uint8_t> WithDamagedChunk(std::vector<uint8_t> world, const std::string& section, size_t nth)
+inline std::vector<uint8_t> WithDamagedChunk(std::vector<uint8_t> world, const std::string& section,
+                                             size_t nth)
 {
     for (size_t at = 8, inSection = 0, count = 0; at + 8 <= world.size(); at += 8 + ChunkLength(world, at)) {
         const std::string id(world.begin() + ptrdiff_t(at), world.begin() + ptrdiff_t(at) + 4);
