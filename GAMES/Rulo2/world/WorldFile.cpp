@@ -526,7 +526,8 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
                 why = "the section has no END";
             }
             if (ok)
-                NoteLoadLoss("unknown section at offset %zu skipped", header.offset);
+                NoteLoadLoss("unknown %s at offset %zu skipped", header.length ? "chunk" : "section",
+                             header.offset);
             break;
         }
         if (!ok)
