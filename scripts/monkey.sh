@@ -3,8 +3,9 @@
 # input scripts (varek-tool monkey) on fresh copies of the sample installation, headless (each
 # run on a virtual X server of its own) and in fixed steps, and each run judged. A sanitizer report, a crash, a hang (no frame for
 # --hang-seconds of wall time: the program's stack is kept and it is ended), an exit code other
-# than 0 or a log line that names an internal error is a finding: its seed, script, output, log
-# and stack are kept, and its script is shrunk to the fewest lines that still fail alike.
+# than 0, a log line that names an internal error or a file left behind (the autosave, a world
+# file the run wrote) that varek-tool does not read back whole is a finding: its seed, script,
+# output, log and stack are kept, and its script is shrunk to the fewest lines that still fail alike.
 #
 #   scripts/monkey.sh --minutes N          random seeds, the three programs in turn, for N minutes
 #   scripts/monkey.sh --seeds 1,2,3        these seeds for each program (the test command's budget)
@@ -26,7 +27,7 @@ build=build-asan out="" minutes="" seeds="" programs="game,editor,launcher" leng
 hang=30 first_seed="" replay_program="" replay_script="" shrink=1 shrink_runs=80 program_path=""
 replay_shrink=0 sample="" min_frames=0
 usage() {
-  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -180,10 +181,31 @@ last_frame() {
   awk '$1 ~ /^[0-9]+$/ { if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
 }
 
-# judge DIR RC: the finding's signature on stdout (empty: a clean run). Kinds: sanitizer,
-# crash, hang, exit, internal.
+# left_behind PROGRAM DIR: the first file the run left that does not read back whole with the
+# tool: the autosave (the game's against the installation's world; the editor's plays the world
+# it edits, read as it stands) and every world file the run wrote.
+left_behind() {
+  local program=$1 dir=$2 file
+  local -a world=(--world Varek.wld)
+  [ "$program" = editor ] && world=()
+  if [ -f "$dir/Savegame/game000.gam" ] &&
+    ! (cd "$dir" && "$tool" game roundtrip Savegame/game000.gam .check-out "${world[@]}") >"$dir/check.txt" 2>&1; then
+    echo "left: Savegame/game000.gam does not read back whole"
+    return
+  fi
+  while IFS= read -r file; do
+    if ! (cd "$dir" && "$tool" world roundtrip "$file" .check-out) >"$dir/check.txt" 2>&1; then
+      echo "left: ${file#./} does not read back whole"
+      return
+    fi
+  done < <(cd "$dir" && find . -name '*.wld' -type f -newer .started | sort)
+  rm -f "$dir/.check-out" "$dir/.check-out.bak" "$dir/check.txt"
+}
+
+# judge PROGRAM DIR RC: the finding's signature on stdout (empty: a clean run). Kinds: sanitizer,
+# crash, hang, exit, internal, left (a file left behind that does not read back whole).
 judge() {
-  local dir=$1 rc=$2 line
+  local program=$1 dir=$2 rc=$3 line
   if [ -f "$dir/hung" ]; then
     echo "hang"
     return
@@ -214,7 +236,9 @@ judge() {
   line=$(cat "$dir/log.txt" "$dir/output.txt" 2>/dev/null | grep -a -m1 -E "$internal_error")
   if [ -n "$line" ]; then
     echo "internal: $(echo "$line" | cut -c1-120)"
+    return
   fi
+  left_behind "$program" "$dir"
 }
 
 # run PROGRAM SCRIPT DIR: one run in a fresh installation in DIR; its signature on stdout,
@@ -223,7 +247,9 @@ run() {
   local program=$1 script=$2 dir=$3 exe pid session rc start beat now stamp args="" display
   # Where the search for a free X display number starts: apart for runs side by side.
   display=$((600 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 200 * 4))
-  if ! { prepare "$program" "$dir" && cp "$script" "$dir/script.txt" && make_drops "$script" "$dir"; }; then
+  # What the run writes is newer than .started.
+  if ! { prepare "$program" "$dir" && cp "$script" "$dir/script.txt" && make_drops "$script" "$dir" &&
+    touch "$dir/.started"; }; then
     mkdir -p "$dir" && echo 0 >"$dir/frames"
     echo "exit: the installation could not be prepared"
     return
@@ -304,7 +330,7 @@ run() {
   kill -KILL -- "-$session" 2>/dev/null
   games_of "$dir" | xargs -r kill -KILL 2>/dev/null
   [ -f "$dir/heartbeat" ] && echo $(($(tr -d ' \n' <"$dir/heartbeat") + 1)) >"$dir/frames" || echo 0 >"$dir/frames"
-  judge "$dir" "$rc"
+  judge "$program" "$dir" "$rc"
 }
 
 # shrink PROGRAM SCRIPT SIGNATURE DIR: the script cut to the fewest event lines that still fail

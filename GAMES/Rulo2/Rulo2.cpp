@@ -295,8 +295,15 @@ bool CGameApp::StartUp()
         if (!recovered.empty())
             LogPrintf("%s", recovered.c_str());
         std::string loadError;
-        if (LoadWorld(WorldFileName, LOADWORLD_OPEN, &loadError)) {
+        if (LoadWorldWhole(WorldFileName, LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();
+        } else if (LastLoadHadLosses) {
+            // Read up to its end past damaged parts: the editor shows what was read, marked.
+            if (GameModeFlag)
+                WorldNotLoaded(loadError);
+            else
+                AfterWorldLoaded();
+            NoteWorldLoad(WorldFileName, LOADWORLD_OPEN, false, loadError);
         } else {
             if (GameModeFlag)
                 WorldNotLoaded(loadError);

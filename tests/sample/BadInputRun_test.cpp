@@ -1,6 +1,7 @@
 // The game program on the sample installation with files that a crash, a kill or a damaged disk
 // left behind: it says what it could not use, keeps the player's saves and completes or removes
 // what a save cut off on its way left.
+#include "tests/sample/DamagedWorld.h"
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
@@ -34,8 +35,9 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// A world that cannot be loaded starts no game of the player's: the player is told which file
-// and where, and the exit writes no autosave over the one there is.
+// A world that cannot be loaded, or is read to its end only past a damaged part, starts no game
+// of the player's: the player is told which file and where, and the exit writes no autosave over
+// the one there is.
 TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
 {
     ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
@@ -73,6 +75,11 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
         {"a flipped bit", gbj, Written,
          "Varek.wld: section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped) +
              " (the file is damaged)"},
+        {"a model's mesh damaged", WithModelMeshDamaged(world, "Wand2_Ziegel_L"), Written,
+         "Varek.wld: the world file is damaged: section \"LIST\": model 'Wand2_Ziegel_L': damaged MESH chunk "
+         "at offset 204 skipped"},
+        {"its texture pages' id damaged", WithSectionIdDamaged(world, "TEXP"), Written,
+         "Varek.wld: the world file is damaged: section \"????\": unknown section at offset 8 skipped"},
         {"emptied", {}, Written, "Varek.wld: not a world file"},
         {"missing", {}, Removed, "Varek.wld: cannot open the file"},
         {"a FIFO", {}, Fifo, "Varek.wld: cannot open the file: Not a regular file"},
@@ -104,6 +111,17 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
         ReadText(dumped).find("section \"OBJS\": unknown chunk 'GBJ ' at offset " + std::to_string(flipped)),
         std::string::npos)
         << ReadText(dumped);
+    // A copy of a world whose texture pages' section lost its name lacks the pages: the tool says
+    // so and does not exit as for a whole copy.
+    WriteBytes(dir / "Varek.wld", WithSectionIdDamaged(world, "TEXP"));
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) +
+                         " && '" VAREK_TOOL_PATH "' world roundtrip Varek.wld copy.wld > '" + dumped +
+                         "' 2>&1"),
+              2);
+    EXPECT_NE(ReadText(dumped).find("Varek.wld: section \"????\": unknown section at offset 8 skipped\n"),
+              std::string::npos)
+        << ReadText(dumped);
+    EXPECT_NE(ReadText(dumped).find("Varek.wld: loaded with losses (1 skipped)"), std::string::npos);
 }
 
 // Each file the game reads at its start, damaged in turn (cut short, a bit flipped where it

@@ -5,6 +5,7 @@
 // sanitizer build ends a run that reads freed memory with a report and a failed exit code).
 // A damaged world let go there leaves nothing of itself or of the world before for a later frame
 // or save to reach, and the player's autosave stays.
+#include "tests/sample/DamagedWorld.h"
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
@@ -102,27 +103,6 @@ TEST_F(DroppedWorldRun, AnAnswerTheBoxDoesNotHaveIsRefusedByName)
     }
 }
 
-uint32_t ChunkLength(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at + 4]) << 24 | uint32_t(b[at + 5]) << 16 | uint32_t(b[at + 6]) << 8 | b[at + 7];
-}
-
-// The world file with one bit flipped in the id of the `nth` chunk of its `section` (counted from 0):
-// every chunk still runs up to "EOF ", but the section cannot be read past that chunk.
-std::vector<uint8_t> WithDamagedChunk(std::vector<uint8_t> world, const std::string& section, size_t nth)
-{
-    for (size_t at = 8, inSection = 0, count = 0; at + 8 <= world.size(); at += 8 + ChunkLength(world, at)) {
-        const std::string id(world.begin() + ptrdiff_t(at), world.begin() + ptrdiff_t(at) + 4);
-        if (id == section) {
-            inSection = 1;
-        } else if (inSection && count++ == nth) {
-            world[at] ^= 0x08;
-            return world;
-        }
-    }
-    return {};
-}
-
 void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(file, std::ios::binary)
@@ -142,8 +122,9 @@ void ExpectSaveReadsBack(const fs::path& dir)
 
 // The game on the street: a file cut short (as a copy that broke off) is refused before anything
 // goes, and the game goes on; a file whose chunks all run up to its end but whose objects or
-// world tree break off part-way ends the game, and what was read of it goes: the exit writes no
-// autosave, so the player's last one stays as it was.
+// world tree break off part-way, or that is read to its end past a damaged model, ends the game,
+// and what was read of it goes: the exit writes no autosave, so the player's last one stays as it
+// was.
 TEST_F(DroppedWorldRun, ADamagedWorldDroppedOnTheGameLeavesNothingBehindAndTheSaveStays)
 {
     const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
@@ -161,6 +142,10 @@ TEST_F(DroppedWorldRun, ADamagedWorldDroppedOnTheGameLeavesNothingBehindAndTheSa
          "damaged.wld: section \"OBJS\": unknown chunk 'GBJ '", false},
         {"its world tree damaged", WithDamagedChunk(world, "TREE", 120),
          "damaged.wld: section \"TREE\": unknown chunk 'FODE'", false},
+        {"a model's mesh damaged", WithModelMeshDamaged(world, "Wand2_Ziegel_L"),
+         "damaged.wld: the world file is damaged: section \"LIST\": model 'Wand2_Ziegel_L': damaged MESH "
+         "chunk at offset 204 skipped",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,6 +200,70 @@ TEST_F(DroppedWorldRun, ADamagedWorldDroppedOnTheEditorsPlayEndsThePlayWithoutAS
     // The houses and the street read before the break are drawn for the designer.
     const std::vector<uint8_t> shot = ReadBytes(dir / "after.bmp");
     EXPECT_GT(Mean(shot, 0, 0, 640, 480).distinct, 40) << "what was read is drawn";
+}
+
+// A world read to its end past a damaged part (a model's mesh, a section whose id no reader
+// knows, options that name another kind than their object's) is told to the designer and marked
+// as one read in part, whether the editor starts on it or it is dropped there: Save World leaves
+// the file as it is, Save World As... writes a file that reads back whole, and a game played on
+// it with F11 leaves no autosave behind.
+TEST_F(DroppedWorldRun, AWorldReadPastDamageIsMarkedAndNeitherSaveNorAutosaveWritesItsLosses)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string loss;
+    } cases[] = {
+        {"a model's mesh damaged", WithModelMeshDamaged(world, "Wand2_Ziegel_L"),
+         "section \"LIST\": model 'Wand2_Ziegel_L': damaged MESH chunk at offset 204 skipped"},
+        {"the texture pages' id damaged", WithSectionIdDamaged(world, "TEXP"),
+         "section \"????\": unknown section at offset 8 skipped"},
+        {"options naming another kind", WithOptionsKindDamaged(world),
+         "section \"OBJS\": INFO: damaged OPTS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        WriteFile(dir / "Varek.wld", c.bytes);
+        fs::remove_all(dir / "Savegame");
+        fs::remove(dir / "kept.wld");
+        std::ofstream(dir / "script.txt")
+            << "3 command 32825                     # Save World: refused\n"
+               "4 command 32825                     # and again\n" +
+                   TypedFileName(5, 1537, "command 32793   # Save World As...", "kept.wld") +
+                   "10 answer ok                        # the saved world goes\n"
+                   "10 drop Varek.wld\n"
+                   "12 snapshot read.bmp\n"
+                   "13 key F11 press                    # played\n";
+        ASSERT_EQ(Run("VarekEdit", 18, "Varek.wld"), 0) << ReadText(dir / "output.txt");
+        const std::string output = ReadText(dir / "output.txt");
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        const std::string log = ReadText(dir / "log.txt");
+        // Told at the start and at the drop.
+        for (const std::string& named : {std::string("Varek.wld"), (dir / "Varek.wld").string()})
+            EXPECT_NE(output.find("The world could not be loaded whole.\n\n" + named +
+                                  ": the world file is damaged: " + c.loss),
+                      std::string::npos)
+                << output;
+        EXPECT_EQ(Occurrences(log, "was loaded only in part: Save World will not write over the world file"),
+                  2u)
+            << log;
+        EXPECT_EQ(Occurrences(log, "Save World refused: 'Varek.wld' was not loaded whole"), 2u) << log;
+        EXPECT_EQ(ReadBytes(dir / "Varek.wld"), c.bytes) << "the file stays as it was";
+        EXPECT_FALSE(fs::exists(dir / "Varek.bak"));
+        // What was read, kept under another name, reads back whole: nothing in it is refused.
+        ASSERT_TRUE(fs::exists(dir / "kept.wld")) << log;
+        WorldLogic(dir, "kept.wld");
+        // Shown, played, and left without a save.
+        EXPECT_GT(Mean(ReadBytes(dir / "read.bmp"), 0, 0, 640, 480).distinct, 40) << "what was read is drawn";
+        EXPECT_NE(log.find("Initializing game...", log.find("Dropped file '")), std::string::npos) << log;
+        EXPECT_NE(log.find("No autosave: the world was not loaded whole"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(dir / "Savegame" / "game000.gam"));
+    }
 }
 
 } // namespace

@@ -881,14 +881,6 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
         fs::remove_all(dir);
 }
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // The front door, which the guard checks, and the safe, which ticks and which the
 // burglary target, the guard's lockers check and a window's alarm contact name,
 // deleted, the safe and the world saved in the same frame; then another world

@@ -2,7 +2,7 @@
 // scripts the program's parser takes, made of the ids the programs have; scripts/monkey.sh
 // finds faults planted in a stand-in program (tests/sample/monkey/plant.sh, never shipped):
 // a crash that takes two lines of the script, shrunk to just those two, a hang, whose stack
-// it keeps, and a log line naming an internal error.
+// it keeps, a log line naming an internal error and files left behind that do not read back whole.
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/app/ScriptedRun.h"
@@ -67,6 +67,7 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
           "drop "}},
         {"launcher", {"control 111 210", "click left ", "drop "}},
     };
+    std::map<std::string, std::string> scripts;
     for (const auto& [program, words] : expected) {
         const std::string first = Generate(program, 7, 400);
         ASSERT_FALSE(first.empty()) << program;
@@ -113,8 +114,49 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
             EXPECT_EQ(pairs > 0, how != "copy") << line;
         }
         EXPECT_GT(made, 0u) << program;
+        scripts[program] = first + second;
     }
     ScriptedRun = SScriptedRun();
+
+    // Worlds damaged where their chunks still run up to "EOF ": bytes inside a section, or a
+    // section's tag made FF FF FF FF (the tag is followed by its zero length); and in the
+    // editor, a world played with F11 a few frames after its drop.
+    const std::vector<uint8_t> world = ReadBytes(*dir / "Varek.wld");
+    size_t inside = 0, tags = 0, played = 0;
+    for (const std::string program : {"game", "editor"}) {
+        std::vector<int> drops;
+        std::istringstream in(scripts[program]);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+                continue;
+            const int frame = std::stoi(line);
+            if (line.find(" drop ") != std::string::npos && line.find(".wld") != std::string::npos)
+                drops.push_back(frame);
+            if (line.find(" key F11 press") != std::string::npos &&
+                std::any_of(drops.begin(), drops.end(),
+                            [&](int at) { return frame - at >= 2 && frame - at <= 8; }))
+                ++played;
+            const size_t at = line.find("-inside.wld # make flip Varek.wld ");
+            if (at == std::string::npos)
+                continue;
+            const std::string pairs = line.substr(line.find("Varek.wld ", at) + 10);
+            const size_t tag = std::stoull(pairs);
+            if (pairs == std::to_string(tag) + "=ff " + std::to_string(tag + 1) + "=ff " +
+                             std::to_string(tag + 2) + "=ff " + std::to_string(tag + 3) + "=ff") {
+                ++tags;
+                ASSERT_LT(tag + 8, world.size()) << line;
+                EXPECT_EQ(std::vector<uint8_t>(world.begin() + ptrdiff_t(tag) + 4,
+                                               world.begin() + ptrdiff_t(tag) + 8),
+                          std::vector<uint8_t>(4, 0))
+                    << line;
+            } else {
+                ++inside;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0u);
+    EXPECT_GT(tags, 0u);
+    EXPECT_GT(played, 0u);
 
     // A long run goes on to the frame asked for.
     const std::string script = Generate("game", 3, 20, 1500);
@@ -170,6 +212,11 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
     } kinds[] = {
         {"3 key F3 press\n", "--hang-seconds 2", "finding: hang"},
         {"2 char Oops\n", "", "finding: internal: Internal error: the plant's planted fault"},
+        // Files left behind are read back by the tool: a world or an autosave it does not read
+        // whole is a finding; a whole world the run wrote is none.
+        {"2 char Left\n", "", "finding: left: left.wld does not read back whole"},
+        {"2 char Game\n", "", "finding: left: Savegame/game000.gam does not read back whole"},
+        {"2 char Kept\n", "", "no finding"},
         {"2 key F7 press\n", "", "no finding"},
         // The runner makes a dropped file from the recipe the line carries: overwritten bytes
         // where it says; a recipe it cannot follow, or one outside the installation, is a

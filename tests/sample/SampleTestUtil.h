@@ -111,6 +111,15 @@ inline std::vector<uint8_t> ReadBytes(const fs::path& p)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+// How often `part` stands in `text` (overlapping ones counted).
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 // Runs the tool afresh: the sample installation (or another variant of the tool's) in `dir`;
 // the tool's output goes to `dir`/../<name>.out.
 inline bool MakeSampleAfresh(const fs::path& dir, std::string* output = nullptr,

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -135,6 +136,53 @@ TEST_F(WorldToolTest, RoundtripOfADamagedNodeExitsWithLosses)
     EXPECT_EQ(std::string::npos, run.err.find("[!]")) << run.err;
     EXPECT_EQ(std::string::npos, run.err.find("loss")) << run.err;
     EXPECT_EQ(std::string::npos, run.err.find("skip")) << run.err;
+}
+
+// A section no reader can name, and options that name another kind than their object's, are
+// losses: the copy says so, and the copy reads back whole (the options keep their object's kind,
+// which the next load takes).
+TEST_F(WorldToolTest, RoundtripOfAnUnnamedSectionOrOptionsOfAnotherKindExitsWithLossesAndTheCopyIsWhole)
+{
+    BuildSampleWorld();
+    CChunkWriter w;
+    ASSERT_TRUE(WriteWorld(w));
+    const std::vector<uint8_t> world = w.Data();
+    const std::string text(world.begin(), world.end());
+    const size_t folders = text.find("GROU");
+    const size_t opts = text.find("OPTS", text.find("OBJS"));
+    ASSERT_NE(std::string::npos, folders);
+    ASSERT_NE(std::string::npos, opts);
+    std::vector<uint8_t> unnamed = world;
+    std::fill_n(unnamed.begin() + ptrdiff_t(folders), 4, uint8_t(0xFF));
+    // Behind the options' header and version: the name, padded to four, then the kind.
+    std::vector<uint8_t> otherKind = world;
+    const size_t kind = opts + 12 + (text.find('\0', opts + 12) - (opts + 12)) / 4 * 4 + 4;
+    const uint8_t damaged[4] = {0x08, 0x00, 0x00, 0x94};
+    std::copy(damaged, damaged + 4, otherKind.begin() + ptrdiff_t(kind));
+    imgImage hills;
+    ASSERT_EQ(1, hills.allocate(4, 4, FMT_I_8));
+    ASSERT_EQ(1, hills.save(Path("hills.bmp").c_str()));
+    const struct
+    {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        std::string loss;
+    } cases[] = {
+        {"a section's id", unnamed,
+         "section \"????\": unknown section at offset " + std::to_string(folders) + " skipped"},
+        {"the options' kind", otherKind,
+         "section \"OBJS\": INFO: damaged OPTS at offset " + std::to_string(opts)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir / "damaged.wld", c.bytes);
+        ToolRun run = Run("world roundtrip " + Path("damaged.wld") + " " + Path("out.wld"));
+        EXPECT_EQ(2, run.exitCode) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("damaged.wld: " + c.loss + "\n")) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("loaded with losses (1 skipped)")) << run.err;
+        run = Run("world roundtrip " + Path("out.wld") + " " + Path("again.wld"));
+        EXPECT_EQ(0, run.exitCode) << run.err;
+    }
 }
 
 TEST_F(WorldToolTest, ErrorsNameTheFileTheSectionAndTheReason)

@@ -11,8 +11,10 @@
 // its installation are dropped on the window, as they are or damaged: a dropped file that
 // must be made first carries its making as the line's comment ("drop monkey-drops/3-cut.wld
 // # make cut Varek.wld 1200"), which scripts/monkey.sh follows in the run's copy of the
-// installation, so that a shrunk script keeps what it drops. With --frames N the script goes
-// on to frame N at least.
+// installation, so that a shrunk script keeps what it drops. A world is also damaged where its
+// chunks still run up to "EOF " (bytes inside one section's chunks, a section's id), and in the
+// editor a dropped world is often played with F11. With --frames N the script goes on to
+// frame N at least.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -104,6 +106,14 @@ struct SMonkeyIds
     {
         std::string name;
         uintmax_t size = 0;
+        // A world file's sections: where each one's tag lies, and the bodies of its chunks
+        // (first byte, length), inside which damage keeps every chunk running up to "EOF ".
+        struct SSection
+        {
+            uintmax_t tag = 0;
+            std::vector<std::pair<uintmax_t, uintmax_t>> bodies;
+        };
+        std::vector<SSection> sections;
     };
     enum EDropKind
     {
@@ -218,6 +228,38 @@ void CollectObjects(SMonkeyIds& ids)
     });
 }
 
+// The sections of the world file at `path` as its top level lays them out; none when it
+// cannot be read.
+std::vector<SMonkeyIds::SSource::SSection> WorldSections(const std::filesystem::path& path)
+{
+    std::vector<SMonkeyIds::SSource::SSection> sections;
+    std::vector<uint8_t> data;
+    std::string error;
+    if (!ReadWholeFile(path.string(), data, error) || data.size() < 8)
+        return sections;
+    auto word = [&](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+               data[at + 3];
+    };
+    bool inSection = false;
+    for (size_t at = 8; at + 8 <= data.size();) {
+        const std::string id(data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at) + 4);
+        const uint32_t length = word(at + 4);
+        if (length > data.size() - at - 8)
+            break;
+        if (id == "END " || id == "EOF ") {
+            inSection = false;
+        } else if (length == 0) {
+            sections.push_back({at, {}});
+            inSection = true;
+        } else if (inSection) {
+            sections.back().bodies.push_back({at + 8, length});
+        }
+        at += 8 + length;
+    }
+    return sections;
+}
+
 // The installation's files by kind, and its folders; names with blanks or '#' are left
 // out (the script's parser cuts a comment at " #", the runner's recipes split at blanks).
 void CollectDropSources(SMonkeyIds& ids, const std::filesystem::path& folder)
@@ -249,7 +291,9 @@ void CollectDropSources(SMonkeyIds& ids, const std::filesystem::path& folder)
             kind = SMonkeyIds::DropPage;
         else if (ext != ".wav" && ext != ".ini" && ext != ".mpg" && ext != ".txt")
             continue;
-        ids.dropSources[kind].push_back({name, it->file_size(ec)});
+        ids.dropSources[kind].push_back({name, it->file_size(ec), {}});
+        if (kind == SMonkeyIds::DropWorld)
+            ids.dropSources[kind].back().sections = WorldSections(it->path());
     }
     for (auto& sources : ids.dropSources)
         std::sort(sources.begin(), sources.end(),
@@ -575,6 +619,31 @@ std::string DropLine(CMonkeyRandom& r, const SMonkeyIds& ids, int serial)
                                  : r.Next() % source.size;
         return "drop " + made + "-cut" + ext + " # make cut " + source.name + " " + std::to_string(at);
     }
+    // A world damaged where its chunks still run up to "EOF ": bytes overwritten inside the
+    // chunks of one section, which its load skips with losses, or a section's id made one no
+    // reader knows.
+    std::vector<const SMonkeyIds::SSource::SSection*> withBodies;
+    for (const auto& section : source.sections)
+        if (!section.bodies.empty())
+            withBodies.push_back(&section);
+    if (damage < 75 && !withBodies.empty()) {
+        std::string line = "drop " + made + "-inside" + ext + " # make flip " + source.name;
+        if (damage < 70) {
+            const auto& bodies = r.Pick(withBodies)->bodies;
+            const int flips = r.Range(1, 30);
+            for (int i = 0; i < flips; ++i) {
+                const auto& body = r.Pick(bodies);
+                char byte[8];
+                std::snprintf(byte, sizeof byte, "%02x", unsigned(r.Range(0, 255)));
+                line += " " + std::to_string(body.first + r.Next() % body.second) + "=" + byte;
+            }
+        } else {
+            const uintmax_t tag = r.Pick(source.sections).tag;
+            for (uintmax_t i = 0; i < 4; ++i)
+                line += " " + std::to_string(tag + i) + "=ff";
+        }
+        return line;
+    }
     if (damage < 92) {
         std::string line = "drop " + made + "-flip" + ext + " # make flip " + source.name;
         const int flips = r.Range(1, 8);
@@ -618,7 +687,15 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
         const int roll = r.Range(0, editor ? 139 : 99);
         ++events;
         if (drops && r.Chance(program == EProgram::Launcher ? 2 : 3)) {
-            script.Add(frame, DropLine(r, ids, events));
+            const std::string drop = DropLine(r, ids, events);
+            // In the editor a world let go over the open one first asks; what it read is then
+            // played (F11) now and then, as a designer tries a world.
+            const bool world = drop.find(".wld") != std::string::npos;
+            if (editor && world && r.Chance(60))
+                script.Add(frame, "answer ok");
+            script.Add(frame, drop);
+            if (editor && world && r.Chance(50))
+                script.Add(frame + r.Range(2, 8), "key F11 press");
         } else if (roll < 16) {
             script.Add(frame, std::string(r.Chance(85) ? "click " : "dblclick ") +
                                   (r.Chance(80) ? "left " : "right ") + Point(r, ids, program));

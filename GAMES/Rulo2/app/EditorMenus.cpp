@@ -541,7 +541,7 @@ bool LoadWorldInEditor(const std::string& path, int mode)
     if (mode != LOADWORLD_OPEN)
         EmptyPasteBuffer();
     std::string error;
-    const bool loaded = LoadWorld(path.c_str(), mode, &error);
+    const bool loaded = LoadWorldWhole(path.c_str(), mode, &error);
     if (loaded && mode == LOADWORLD_OPEN) {
         CurrentWorldFile = path;
         std::error_code ec;

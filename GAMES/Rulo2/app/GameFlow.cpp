@@ -487,6 +487,9 @@ void AutoSave()
         return;
     if (WorldMissing)
         LogPrintf("No autosave: the game did not start on its world");
+    else if (WorldIncomplete)
+        // A game on what was read of a damaged world would leave a save the whole world refuses.
+        LogPrintf("No autosave: the world was not loaded whole");
     else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false)) {
         // The player would otherwise find the last game gone at the next start; the message
         // says which file could not be written and why.

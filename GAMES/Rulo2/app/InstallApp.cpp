@@ -53,7 +53,7 @@ namespace {
 bool LoadStartWorld(const char* path)
 {
     std::string error;
-    const bool loaded = LoadWorld(path, LOADWORLD_OPEN, &error);
+    const bool loaded = LoadWorldWhole(path, LOADWORLD_OPEN, &error);
     // The game keeps nothing of a world read in part (the editor shows it to its designer).
     if (!loaded && GameModeFlag && LastLoadChangedWorld)
         WorldNotLoaded(error);

@@ -82,21 +82,23 @@ bool CKindData::Write(CChunkWriter& w) const
 bool CKindData::ReadCommon(CChunkReader& r, uint32_t v)
 {
     name = r.ReadPaddedString();
-    kind = r.ReadI32();
+    // The record was made for this kind: one naming another is damaged, and the kind stays (a
+    // kind taken from it would be written where the next load refuses it).
+    const int32_t named = r.ReadI32();
     minBurglaryLevel = r.ReadI32();
     clickable = r.ReadBool();
     if (v > 7)
         processWhenVisible = r.ReadBool();
     if (v > 8)
         processAlways = r.ReadBool();
-    return r.Ok();
+    return r.Ok() && named == kind;
 }
 
 bool CKindData::Read(CObjectLogic*, CChunkReader& r, uint32_t v)
 {
     // The class decides the layout, whatever kind the record names.
     const int32_t layout = kind;
-    ReadCommon(r, v);
+    const bool common = ReadCommon(r, v);
     uint32_t* values = Values();
     switch (layout) {
     case KIND_ITEM:
@@ -130,7 +132,7 @@ bool CKindData::Read(CObjectLogic*, CChunkReader& r, uint32_t v)
     default:
         break;
     }
-    return r.Ok();
+    return common && r.Ok();
 }
 
 float CKindData::Weight() const
@@ -167,11 +169,11 @@ bool CCharacterAKindData::Write(CChunkWriter& w) const
 
 bool CCharacterAKindData::Read(CObjectLogic* owner, CChunkReader& r, uint32_t v)
 {
-    ReadCommon(r, v);
+    const bool common = ReadCommon(r, v);
     if (v > 3)
         speed = r.ReadU32();
     if (v < 1)
-        return r.Ok();
+        return common && r.Ok();
     occupation = r.ReadPaddedString();
     if (v < 7) {
         // The character values that now belong to the conditions.
@@ -187,7 +189,7 @@ bool CCharacterAKindData::Read(CObjectLogic* owner, CChunkReader& r, uint32_t v)
         }
         static_cast<CCharacterAState*>(target)->ReadAttributes(r, v < 4 ? &speed : nullptr);
     }
-    return r.Ok();
+    return common && r.Ok();
 }
 
 bool WriteOptsChunk(const CKindData& data, CChunkWriter& writer)

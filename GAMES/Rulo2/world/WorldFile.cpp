@@ -42,6 +42,7 @@ bool WorldTextureLoadFailed = false;
 bool LastLoadChangedWorld = false;
 bool LastLoadWasWorldFile = false;
 bool LastLoadKeptWorld = false;
+bool LastLoadHadLosses = false;
 std::vector<uint8_t> KeptTexturePages;
 
 // ---------------------------------------------------------------- kept texture pages
@@ -371,7 +372,10 @@ static void Finish()
     }
     if (WorldLoadHooks.buildStreets)
         WorldLoadHooks.buildStreets(WorldRoot);
-    LogPrintf("World loaded successfuly");
+    if (LoadLosses().empty())
+        LogPrintf("World loaded successfuly");
+    else
+        LogPrintf("World loaded with losses: %zu damaged part(s) skipped", LoadLosses().size());
     if (!GameModeFlag && WorldTextureLoadFailed)
         MessageBoxWarning("Some textures could not be loaded!");
 }
@@ -386,6 +390,7 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
     LastLoadChangedWorld = false;
     LastLoadWasWorldFile = false;
     LastLoadKeptWorld = false;
+    LastLoadHadLosses = false;
     if (file.Remaining() < 8 || file.PeekId() != ChunkId("WRLD"))
         return load.Fail(nullptr, "not a world file (it does not begin with \"WRLD\")");
     LastLoadWasWorldFile = true;
@@ -508,8 +513,21 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
                 update.DestroyFresh();
             }
             Finish();
+            LastLoadHadLosses = !LoadLosses().empty();
             return true;
+        case ChunkId("END "):
+            // A section's end where none began: nothing is lost.
+            break;
         default:
+            // A section the reader cannot name (a damaged id) is lost with all it holds: its
+            // chunks are passed over up to its "END ", and the loss is told.
+            if (header.length == 0) {
+                ok = SkipSection(file);
+                why = "the section has no END";
+            }
+            if (ok)
+                NoteLoadLoss("unknown %s at offset %zu skipped", header.length ? "chunk" : "section",
+                             header.offset);
             break;
         }
         if (!ok)
@@ -631,6 +649,7 @@ bool LoadWorld(const char* path, int mode, std::string* error)
     LastLoadChangedWorld = false;
     LastLoadWasWorldFile = false;
     LastLoadKeptWorld = false;
+    LastLoadHadLosses = false;
     if (!path || !*path) {
         if (error)
             *error = "Load world: no file name";
@@ -681,4 +700,19 @@ bool LoadWorld(const char* path, int mode, std::string* error)
     if (!loaded && readError && error)
         *error += std::string(" (") + std::strerror(readError) + ")";
     return loaded;
+}
+
+bool LoadWorldWhole(const char* path, int mode, std::string* error)
+{
+    if (!LoadWorld(path, mode, error))
+        return false;
+    if (!LastLoadHadLosses)
+        return true;
+    const std::vector<std::string>& losses = LoadLosses();
+    std::string text = std::string(path) + ": the world file is damaged: " + losses.front();
+    if (losses.size() > 1)
+        text += " (" + std::to_string(losses.size()) + " damaged parts skipped in all, named in the log)";
+    if (error)
+        *error = text;
+    return false;
 }

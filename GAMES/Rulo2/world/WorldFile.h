@@ -25,6 +25,10 @@ bool SaveWorld(const char* path, std::string* error = nullptr, bool makeObjectLo
 // The world file's bytes (numbers every tree first).
 bool WriteWorld(CChunkWriter& writer, bool makeObjectLogic = true);
 bool LoadWorld(const char* path, int mode, std::string* error = nullptr);
+// LoadWorld for the game and the editor: a load that skipped damaged parts of the file counts as
+// one that stopped part-way. It returns false with `error` naming the first part skipped; the
+// world holds what was read (LastLoadHadLosses tells it from a load that stopped).
+bool LoadWorldWhole(const char* path, int mode, std::string* error = nullptr);
 // As LoadWorld on a file image in memory; `name` serves the messages.
 bool LoadWorldFromMemory(const uint8_t* data, size_t size, int mode, const char* name,
                          std::string* error = nullptr);

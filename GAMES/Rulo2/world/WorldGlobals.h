@@ -115,6 +115,9 @@ extern bool LastLoadChangedWorld;
 extern bool LastLoadWasWorldFile;
 // Whether the last load refused a damaged world file to keep the world that was open.
 extern bool LastLoadKeptWorld;
+// Whether the last load read its file up to "EOF " but skipped damaged parts on its way
+// (LoadLosses names them).
+extern bool LastLoadHadLosses;
 // The kept texture-page section bytes of the default hooks (tag to "END ").
 extern std::vector<uint8_t> KeptTexturePages;
 // Computes it again from the world tree (group centres and sizes on the way).

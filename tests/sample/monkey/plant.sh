@@ -5,6 +5,8 @@
 #   a "key F7 press" line together with a "wheel" line: a crash (SIGSEGV)
 #   a "key F3 press" line: a hang (no frame any more)
 #   a "char Oops" line: a log line naming an internal error
+#   a "char Left" line: a world file left behind cut short (left.wld), and an autosave cut to
+#   its tag with "char Game"; a whole copy of the world with "char Kept" (kept.wld)
 #   a "drop FILE" line whose FILE (made by the runner) has 1 to 63 bytes or begins with a 0
 #   byte (a cut or overwritten world): a crash
 # Anything else: as many frames as VAREK_EXIT_AFTER_FRAMES asks for, exit code 0.
@@ -30,6 +32,15 @@ while IFS= read -r file; do
 done < <(sed -nE 's/^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]]+([^#]*[^#[:space:]])([[:space:]]+#.*)?$/\1/p' "$script")
 if grep -q ' char Oops' "$script"; then
   echo "Internal error: the plant's planted fault" >log.txt
+fi
+if grep -q ' char Left' "$script"; then
+  head -c 100000 Varek.wld >left.wld
+fi
+if grep -q ' char Game' "$script"; then
+  mkdir -p Savegame && printf 'GAME' >Savegame/game000.gam
+fi
+if grep -q ' char Kept' "$script"; then
+  cp Varek.wld kept.wld
 fi
 beat "${VAREK_EXIT_AFTER_FRAMES:-1}"
 exit 0
