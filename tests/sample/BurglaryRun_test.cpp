@@ -445,8 +445,9 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
               500)
         << "white";
 
-    // The hero's bag on his back shows his load: none before he took anything, the largest of his
-    // figure's three bags once the picklock weighs 20 of the 25 pounds he can carry.
+    // The hero's bag on his back shows his load: none before he took anything (seen from behind),
+    // the largest of his figure's three bags once the picklock weighs 20 of the 25 pounds he can
+    // carry (seen from the side, the flat bag's edge along his back).
     const auto leather = [](uint32_t c) {
         const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
         return r > 150 && g > 70 && g < r - 50 && b < g - 40;
@@ -455,7 +456,7 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     EXPECT_LT(CountPixels(ReadBytes(dir / "unladen.bmp"), hero[0], hero[1], hero[2], hero[3], leather), 20)
         << "a bag on the hero who carries nothing";
     for (const char* shot : {"planning.bmp", "crack.bmp"})
-        EXPECT_GT(CountPixels(ReadBytes(dir / shot), hero[0], hero[1], hero[2], hero[3], leather), 800)
+        EXPECT_GT(CountPixels(ReadBytes(dir / shot), hero[0], hero[1], hero[2], hero[3], leather), 60)
             << "the large bag on the hero's back in " << shot;
     EXPECT_NE(ReadBytes(dir / "planning.bmp"), ReadBytes(dir / "bag.bmp")) << "the backpack's list shown";
     // A click beside the picklock, inside the box its model spans, takes nothing: the list stays

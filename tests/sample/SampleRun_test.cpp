@@ -696,10 +696,9 @@ TEST_F(SampleRun, TheViewToolsInputScriptSteersItsCamera)
     const int heroPlain = HeroPixels(plain), heroZoom = HeroPixels(zoom);
     EXPECT_GT(heroPlain, 2000);
     EXPECT_GT(double(heroZoom), 1.4 * double(heroPlain)) << heroPlain << " -> " << heroZoom;
-    // Turned round the hero: the road no longer runs up the picture on its right but crosses it
-    // (above the hero's label, which hides the road below it).
-    const auto [left, right] = LongestAsphalt(plain, 190);
-    const auto [turnLeft, turnRight] = LongestAsphalt(turn, 190);
+    // Turned round the hero: the road no longer runs up the picture on its right but crosses it.
+    const auto [left, right] = LongestAsphalt(plain, 250);
+    const auto [turnLeft, turnRight] = LongestAsphalt(turn, 250);
     EXPECT_GT(left, 320);
     EXPECT_LT(turnLeft, left - 200) << left << "-" << right << " / " << turnLeft << "-" << turnRight;
 

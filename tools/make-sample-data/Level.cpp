@@ -646,11 +646,12 @@ SModel CLevel::MakeFigure(const char* name, const SLook& jacket, const SLook& tr
     CJointNode* spine = joint(hips, "Spine", CVector(0, 0.03f, 0));
     part(spine, "Torso", jacket, CVector(-0.06f, 0, -0.035f), CVector(0.06f, 0.14f, 0.035f));
     if (carriesBag) {
-        // Hung from the shoulders on the back (+z; the toes point to -z), larger with each size.
+        // Flat on the back (the figure faces +z), within the depth the shoes give the figure:
+        // its bounds, which pointing at it takes, stay as they are.
         const SLook leather = Plain(0.55f, 0.33f, 0.12f);
-        part(spine, "Bag1", leather, CVector(-0.035f, 0.06f, 0.035f), CVector(0.035f, 0.12f, 0.06f));
-        part(spine, "Bag2", leather, CVector(-0.045f, 0.035f, 0.035f), CVector(0.045f, 0.125f, 0.075f));
-        part(spine, "Bag3", leather, CVector(-0.055f, 0.0f, 0.035f), CVector(0.055f, 0.13f, 0.095f));
+        part(spine, "Bag1", leather, CVector(-0.03f, 0.07f, -0.04f), CVector(0.03f, 0.12f, -0.035f));
+        part(spine, "Bag2", leather, CVector(-0.04f, 0.04f, -0.04f), CVector(0.04f, 0.125f, -0.035f));
+        part(spine, "Bag3", leather, CVector(-0.05f, 0.01f, -0.04f), CVector(0.05f, 0.13f, -0.035f));
     }
     for (int side = -1; side <= 1; side += 2) {
         CJointNode* arm = joint(spine, side < 0 ? "LeftArm" : "RightArm", CVector(side * 0.075f, 0.13f, 0));
