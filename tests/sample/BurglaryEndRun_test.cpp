@@ -213,7 +213,7 @@ protected:
 
 // A plan that cannot be written (a folder stands where its file is written first): the game's
 // message box says which file and the system's reason, as the log does, not only that the plan
-// was not saved.
+// was not saved. On the way, the save list's empty slot is looked at.
 TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
 {
     const fs::path dir = CopyOfTheSample("plan_not_written");
@@ -221,7 +221,8 @@ TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
     fs::create_directories(blocked);
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::ofstream(dir / "script.txt") << kPlanAtThePhone << SaveThePlan(832) << "980 snapshot message.bmp\n";
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << SaveThePlan(832) << "896 snapshot slots.bmp\n"
+                                      << "980 snapshot message.bmp\n";
     ASSERT_EQ(RunScriptedGame(dir, 982), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     const std::string why =
@@ -236,8 +237,16 @@ TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
         return (rgb >> 16 & 0xFF) > 180 && (rgb >> 8 & 0xFF) > 180 && (rgb & 0xFF) < 120;
     });
     EXPECT_GT(letters, 1000) << "yellow pixels under the message's first lines";
+    // The save list's empty slot, at the top left, shows the default picture on its card (dark
+    // at its middle), not a plain card.
+    const int shaded = CountPixels(ReadBytes(dir / "slots.bmp"), 30, 46, 98, 97, [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) < 150 && (rgb >> 8 & 0xFF) < 150;
+    });
+    EXPECT_GT(shaded, 400) << "the default picture on the empty slot";
     fs::create_directories(fs::path(VAREK_ARTEFACT_DIR) / "burglary", ec);
     fs::copy_file(dir / "message.bmp", fs::path(VAREK_ARTEFACT_DIR) / "burglary" / "plan_not_written.bmp",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(dir / "slots.bmp", fs::path(VAREK_ARTEFACT_DIR) / "burglary" / "plan_slots.bmp",
                   fs::copy_options::overwrite_existing, ec);
     EXPECT_TRUE(fs::is_directory(blocked)) << "what is not the game's stays";
     if (!HasFailure())

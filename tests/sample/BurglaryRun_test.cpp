@@ -365,6 +365,7 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                       << "400 snapshot planselect.bmp\n"
                                          "460 snapshot overview.bmp\n"
                                          "600 snapshot chosen.bmp\n"
+                                         "668 snapshot unladen.bmp\n"
                                          "800 where Hero          # the recording waits\n"
                                          "815 where Hero\n"
                                          "820 move 216 437        # record again\n"
@@ -421,8 +422,8 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"planselect.bmp", "overview.bmp", "chosen.bmp", "planning.bmp", "bag.bmp",
-                             "beside.bmp", "crack.bmp", "safe.bmp", "loot.bmp", "car.bmp"}) {
+    for (const char* shot : {"planselect.bmp", "overview.bmp", "chosen.bmp", "unladen.bmp", "planning.bmp",
+                             "bag.bmp", "beside.bmp", "crack.bmp", "safe.bmp", "loot.bmp", "car.bmp"}) {
         int w = 0, h = 0;
         uint32_t rgb = 0;
         EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
@@ -444,6 +445,19 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
               500)
         << "white";
 
+    // The hero's bag on his back shows his load: none before he took anything (seen from behind),
+    // the largest of his figure's three bags once the picklock weighs 20 of the 25 pounds he can
+    // carry (seen from the side, the flat bag's edge along his back).
+    const auto leather = [](uint32_t c) {
+        const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        return r > 150 && g > 70 && g < r - 50 && b < g - 40;
+    };
+    const int hero[4] = {250, 110, 400, 340};
+    EXPECT_LT(CountPixels(ReadBytes(dir / "unladen.bmp"), hero[0], hero[1], hero[2], hero[3], leather), 20)
+        << "a bag on the hero who carries nothing";
+    for (const char* shot : {"planning.bmp", "crack.bmp"})
+        EXPECT_GT(CountPixels(ReadBytes(dir / shot), hero[0], hero[1], hero[2], hero[3], leather), 60)
+            << "the large bag on the hero's back in " << shot;
     EXPECT_NE(ReadBytes(dir / "planning.bmp"), ReadBytes(dir / "bag.bmp")) << "the backpack's list shown";
     // A click beside the picklock, inside the box its model spans, takes nothing: the list stays
     // open with the picklock's red grip in it, and the next click on the picklock itself takes it.

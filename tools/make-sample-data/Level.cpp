@@ -612,7 +612,8 @@ void CLevel::MakeDoorsAndWindows()
 
 // A character: a jointed figure about 0.45 high (1.8 m), its feet on the
 // model's origin where the "snapperShape" locator stands.
-SModel CLevel::MakeFigure(const char* name, const SLook& jacket, const SLook& trousers, CNode* folder)
+SModel CLevel::MakeFigure(const char* name, const SLook& jacket, const SLook& trousers, CNode* folder,
+                          bool carriesBag)
 {
     auto* root = new CRootNode();
     root->SetName(name);
@@ -644,6 +645,14 @@ SModel CLevel::MakeFigure(const char* name, const SLook& jacket, const SLook& tr
     }
     CJointNode* spine = joint(hips, "Spine", CVector(0, 0.03f, 0));
     part(spine, "Torso", jacket, CVector(-0.06f, 0, -0.035f), CVector(0.06f, 0.14f, 0.035f));
+    if (carriesBag) {
+        // Flat on the back (the figure faces +z), within the depth the shoes give the figure:
+        // its bounds, which pointing at it takes, stay as they are.
+        const SLook leather = Plain(0.55f, 0.33f, 0.12f);
+        part(spine, "Bag1", leather, CVector(-0.03f, 0.07f, -0.04f), CVector(0.03f, 0.12f, -0.035f));
+        part(spine, "Bag2", leather, CVector(-0.04f, 0.04f, -0.04f), CVector(0.04f, 0.125f, -0.035f));
+        part(spine, "Bag3", leather, CVector(-0.05f, 0.01f, -0.04f), CVector(0.05f, 0.13f, -0.035f));
+    }
     for (int side = -1; side <= 1; side += 2) {
         CJointNode* arm = joint(spine, side < 0 ? "LeftArm" : "RightArm", CVector(side * 0.075f, 0.13f, 0));
         part(arm, side < 0 ? "LeftSleeve" : "RightSleeve", jacket, CVector(-0.015f, -0.13f, -0.015f),
@@ -670,7 +679,8 @@ void CLevel::MakeHero()
 {
     CNode* folder = ModelFolder("Characters");
     CNode* objects = ObjectsTree->AddChild(new CNode("Characters"));
-    const SModel hero = MakeFigure("Hero", Plain(0.18f, 0.2f, 0.26f), Plain(0.22f, 0.24f, 0.4f), folder);
+    const SModel hero =
+        MakeFigure("Hero", Plain(0.18f, 0.2f, 0.26f), Plain(0.22f, 0.24f, 0.4f), folder, true);
     Define("Hero", objects, {{"STAND", hero}});
     CObjectLogic* logic = GiveLogic(defs["Hero"], KIND_CHARACTER_A, "Hero");
     auto conditions = std::make_unique<CCharacterAState>();
@@ -933,7 +943,8 @@ void CLevel::MakeBurglaryObjects()
         MakeFigure("Fussgaenger", Plain(0.6f, 0.45f, 0.3f), Plain(0.3f, 0.3f, 0.32f), folder);
     Define("Fussgaenger", objects, {{"STAND", walker}});
     GiveLogic(defs["Fussgaenger"], KIND_CHARACTER_C, "CharacterC walk");
-    const SModel mate = MakeFigure("Komplize", Plain(0.3f, 0.22f, 0.18f), Plain(0.32f, 0.26f, 0.2f), folder);
+    const SModel mate =
+        MakeFigure("Komplize", Plain(0.3f, 0.22f, 0.18f), Plain(0.32f, 0.26f, 0.2f), folder, true);
     Define("Komplize", objects, {{"STAND", mate}});
     CObjectLogic* logic = GiveLogic(defs["Komplize"], KIND_CHARACTER_A, "DoNothing");
     auto attributes = std::make_unique<CCharacterAState>();

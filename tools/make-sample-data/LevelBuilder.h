@@ -256,7 +256,10 @@ private:
     void MakeFurniture();
     void MakeDoorsAndWindows();
     // A jointed figure about 0.45 high (1.8 m) in the given clothes.
-    SModel MakeFigure(const char* name, const SLook& jacket, const SLook& trousers, CNode* folder);
+    // A gang member's figure carries a bag on its back in three sizes ("Bag1" to "Bag3"), of
+    // which the game shows the one that fits the member's load.
+    SModel MakeFigure(const char* name, const SLook& jacket, const SLook& trousers, CNode* folder,
+                      bool carriesBag = false);
     void MakeHero();
     // The neighbour who talks with the hero when the hero speaks to him (the "talk" variant).
     void MakeNeighbour();

@@ -39,6 +39,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
@@ -79,6 +80,19 @@ CWorldObject* FirstCharacter(CWorldObject* first, bool hero)
             return c;
     }
     return nullptr;
+}
+
+// Characters carry nothing when a game starts: each shows none of its figure's bags.
+void ShowNoBags(CWorldObject* first)
+{
+    for (CWorldObject* n = first; n; n = n->NextObject()) {
+        const CObjectNode* definition =
+            n->objectKind == CWorldObject::KIND_OBJECT ? n->Definition() : nullptr;
+        const CObjectLogic* kind = definition ? definition->objectLogic : n->objectLogic;
+        if (kind && kind->IsCharacter())
+            SelectBagVariant(n, 0);
+        ShowNoBags(n->FirstObject());
+    }
 }
 
 // Boxes of the model instances where the game's initialisation has not made them yet.
@@ -241,6 +255,7 @@ int cmd_view(int argc, char** argv)
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
     WorldWalk::ComputeBounds(WorldRoot, min, max);
     FillObjectBoxes(WorldRoot->FirstObject());
+    ShowNoBags(WorldRoot->FirstObject());
 
     // The tool runs no tasks: the character the "Hero" task would choose, else the first one.
     Hero = FirstCharacter(WorldRoot->FirstObject(), true);

@@ -386,8 +386,14 @@ void CSelectMenu::ActOnEntry(int32_t element)
 void CSelectMenu::LoadThumbnail(MenuSlot& slot)
 {
     slot.shown = 1;
-    if (slot.thumbnail || !slot.fileExists)
+    if (slot.thumbnail)
         return;
+    if (!slot.fileExists) {
+        // The empty slot, or a save without a picture: the shared texture, never owned.
+        slot.thumbnail = DefaultTexture();
+        slot.ownsThumbnail = 0;
+        return;
+    }
     std::string scratch;
     CTexture* picture = nullptr;
     if (ReadSaveInfo(slot.fileName, scratch, &picture) && picture) {
@@ -398,6 +404,8 @@ void CSelectMenu::LoadThumbnail(MenuSlot& slot)
     delete picture;
     // Read once: a save without a picture is not read again every frame.
     slot.fileExists = 0;
+    slot.thumbnail = DefaultTexture();
+    slot.ownsThumbnail = 0;
 }
 
 void CSelectMenu::HandleInput()

@@ -202,6 +202,7 @@ void ListSlots(const std::string& folder, const char* pattern, int32_t firstSlot
         MenuSlot slot = SlotEntry();
         slot.text = GetDisplayText("EMPTY_SLOT");
         slot.fileName = freePath;
+        slot.thumbnail = DefaultTexture();
         SelectMenu.entries.push_back(slot);
     }
 }
@@ -220,6 +221,7 @@ void ShowGameSlots(bool saving)
         GameLoadListOpen = 1;
     SelectMenu.Build(MenuClock(), 1, 0);
     SelectMenu.thumbnails = 1;
+    MapMenuMode = 0;
 }
 
 void ShowPlanSlots(bool saving)
@@ -232,4 +234,5 @@ void ShowPlanSlots(bool saving)
         PlanLoadListOpen = 1;
     SelectMenu.Build(MenuClock(), 1, 0);
     SelectMenu.thumbnails = 1;
+    MapMenuMode = 0;
 }

@@ -233,19 +233,17 @@ void DrawOpaqueObject(CWorldObject* object, CRootNode* model)
     } else {
         ApplyStateBlockCached(DX.stateBlockSingle);
     }
-    ForEachMesh(model, [&](CMeshNode* mesh) {
-        for (int32_t m = 0; m < mesh->materialCount; ++m) {
-            if (mesh->materials[m].transparency != 0) {
-                TransparentBatches.push_back({mesh, m, object, objectMatrix});
-                continue;
-            }
-            if (mesh->lightFlare) {
-                CVector origin = mesh->worldMatrix.translation();
-                origin.transform(objectMatrix);
-                FlareList.push_back({origin, 0xFFFFFFFFu});
-            }
-            DrawMeshBatch(mesh, m, objectMatrix);
+    ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t m) {
+        if (mesh->materials[m].transparency != 0) {
+            TransparentBatches.push_back({mesh, m, object, objectMatrix});
+            return;
         }
+        if (mesh->lightFlare) {
+            CVector origin = mesh->worldMatrix.translation();
+            origin.transform(objectMatrix);
+            FlareList.push_back({origin, 0xFFFFFFFFu});
+        }
+        DrawMeshBatch(mesh, m, objectMatrix);
     });
 }
 
@@ -470,9 +468,8 @@ void DrawVisibleObjects(bool)
             if (!model)
                 continue;
             const CMatrix m = ObjectWorldMatrix(object);
-            ForEachMesh(model, [&](CMeshNode* mesh) {
-                for (int32_t k = 0; k < mesh->materialCount; ++k)
-                    DrawBatchAs(mesh, k, m, overlay.material, nullptr);
+            ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t k) {
+                DrawBatchAs(mesh, k, m, overlay.material, nullptr);
             });
         }
         DX.device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0);
@@ -500,12 +497,10 @@ void DrawShadowMaps()
         // Batches that the opaque pass drew with the shadow on their second stage carry it
         // already: a second multiply would square the lighting.
         const bool carried = object->factor == 1.0f && ShadowOnSecondStage(object);
-        ForEachMesh(e.model, [&](CMeshNode* mesh) {
-            for (int32_t k = 0; k < mesh->materialCount; ++k) {
-                const int32_t kind = mesh->materials[k].transparency;
-                if (kind != 4 && !(carried && kind == 0))
-                    DrawBatchAs(mesh, k, m, grey.material, shadow);
-            }
+        ForEachDrawnBatch(e.model, [&](CMeshNode* mesh, int32_t k) {
+            const int32_t kind = mesh->materials[k].transparency;
+            if (kind != 4 && !(carried && kind == 0))
+                DrawBatchAs(mesh, k, m, grey.material, shadow);
         });
     }
     SetBlendMode(0);
@@ -579,16 +574,14 @@ void DrawHighlight(CWorldObject* object)
     glow.material.diffuse = {0, 0, 0, 1};
     glow.material.emissive = {0.3f, 0.3f, 0.3f, 0};
     const CMatrix m = ObjectWorldMatrix(object);
-    ForEachMesh(model, [&](CMeshNode* mesh) {
-        for (int32_t k = 0; k < mesh->materialCount; ++k) {
-            if (mesh->materials[k].transparency != 0)
-                continue;
-            CMatrix world;
-            CMatrix::multiply(world, mesh->worldMatrix, m);
-            SetWorldMatrix(world);
-            SetMaterialCached(&glow.material);
-            DrawBatch(*mesh, mesh->materials[k]);
-        }
+    ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t k) {
+        if (mesh->materials[k].transparency != 0)
+            return;
+        CMatrix world;
+        CMatrix::multiply(world, mesh->worldMatrix, m);
+        SetWorldMatrix(world);
+        SetMaterialCached(&glow.material);
+        DrawBatch(*mesh, mesh->materials[k]);
     });
     DX.device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0);
     SetBlendMode(0);
@@ -628,25 +621,23 @@ void DrawFadingObject(CWorldObject* object, float fade)
     SetClipping(GetVisibility(object) == VIS_CLIPPED);
     SetBlendMode(1);
     const CMatrix m = ObjectWorldMatrix(object);
-    ForEachMesh(model, [&](CMeshNode* mesh) {
-        for (int32_t k = 0; k < mesh->materialCount; ++k) {
-            CMeshMaterial& mm = mesh->materials[k];
-            if (!BatchInRange(*mesh, mm))
-                continue;
-            // Without lighting the material's alpha does not reach the picture.
-            D3DMATERIAL7 d = MaterialOf(mm.surface);
-            if (PassOptions.lighting) {
-                d.diffuse.a *= fade;
-                d.ambient.a *= fade;
-            }
-            CMatrix world;
-            CMatrix::multiply(world, mesh->worldMatrix, m);
-            SetWorldMatrix(world);
-            SetCulling(mesh->backfaceCulling && PassOptions.culling);
-            SetMaterialCached(&d);
-            SetTextureCached(PassOptions.textures ? TextureSurfaceOf(mm) : nullptr, 0);
-            DrawBatch(*mesh, mm);
+    ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t k) {
+        CMeshMaterial& mm = mesh->materials[k];
+        if (!BatchInRange(*mesh, mm))
+            return;
+        // Without lighting the material's alpha does not reach the picture.
+        D3DMATERIAL7 d = MaterialOf(mm.surface);
+        if (PassOptions.lighting) {
+            d.diffuse.a *= fade;
+            d.ambient.a *= fade;
         }
+        CMatrix world;
+        CMatrix::multiply(world, mesh->worldMatrix, m);
+        SetWorldMatrix(world);
+        SetCulling(mesh->backfaceCulling && PassOptions.culling);
+        SetMaterialCached(&d);
+        SetTextureCached(PassOptions.textures ? TextureSurfaceOf(mm) : nullptr, 0);
+        DrawBatch(*mesh, mm);
     });
     SetClipping(true);
 }

@@ -243,6 +243,11 @@ CTexture* GameResourceTexture(uint16_t id, int copy)
     return nullptr;
 }
 
+CTexture* DefaultTexture()
+{
+    return GameResourceTexture(336, 1);
+}
+
 CRootNode* GameResourceModel(uint16_t id, int copy)
 {
     for (const SModelHolder& h : Models)

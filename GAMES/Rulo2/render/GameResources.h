@@ -28,6 +28,9 @@ void FreeGameResources();
 // (model 460 is held three times, texture 336 twice); null when not loaded.
 CTexture* GameResourceTexture(uint16_t id, int copy = 0);
 CRootNode* GameResourceModel(uint16_t id, int copy = 0);
+// The program's default texture, for a picture that is missing: the second holder of the
+// start-up picture 336.
+CTexture* DefaultTexture();
 // Image 569, converted for the interface.
 imgImage* GameResourceImage();
 // The interface light "Sun"; null while the sun-light switch is off.

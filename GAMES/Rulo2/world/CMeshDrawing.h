@@ -41,3 +41,32 @@ bool DrawBatchEdges(const CMeshNode& mesh, const CMeshMaterial& material);
 bool BuildDrawList(CRootNode& root);
 // The root's draw list; null and 0 when it has none.
 SDrawListEntry* DrawListOf(const CRootNode& root, int32_t* count);
+
+// Calls `visit(mesh, material index)` for each entry of the root's draw list, which a gang
+// member's load trims to the bag it shows; a root without a list has every material of every
+// mesh visited.
+template <typename F>
+void ForEachDrawnBatch(CRootNode* root, F&& visit);
+
+#include "GAMES/Rulo2/world/CRootNode.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
+
+template <typename F>
+void ForEachDrawnBatch(CRootNode* root, F&& visit)
+{
+    if (!root)
+        return;
+    int32_t count = 0;
+    if (SDrawListEntry* entries = DrawListOf(*root, &count)) {
+        for (int32_t i = 0; i < count; ++i) {
+            CMeshNode* mesh = entries[i].mesh;
+            if (mesh && entries[i].material)
+                visit(mesh, int32_t(entries[i].material - mesh->materials));
+        }
+        return;
+    }
+    WalkMeshTree(root->FirstModelChild(), [&](CMeshNode* mesh) {
+        for (int32_t m = 0; m < mesh->materialCount; ++m)
+            visit(mesh, m);
+    });
+}
