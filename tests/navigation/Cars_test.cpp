@@ -415,8 +415,9 @@ TEST_P(CarsAndAParkedCar, TheDrivingCarStopsShortOfIt)
     ASSERT_TRUE(car->isDriving);
     CWorldObject* parked = PlaceCar(*world, {2.5f, 0, -0.25f}, 1.5707964f, CarModel());
     CarList.push_back(parked);
-    if (GetParam())
+    if (GetParam()) {
         ASSERT_NE(CarOf(parked)->BindModel(parked->objectLogic, {}, false), 0);
+    }
     SetVisibility(carObject, VIS_INSIDE);
     SetVisibility(parked, VIS_INSIDE);
     for (int frame = 0; frame < 400; ++frame) {
