@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # reach.sh: which functions of the game library (GAMES/Rulo2) the whole-program runs never execute.
 #
-# Builds the coverage flavour (gcc --coverage, in build-cov), runs the whole-program tests of
-# tests/sample with it, and prints per folder of GAMES/Rulo2 the share of functions executed, then
-# each function that was not executed and is not named in tests/sample/unreached.txt. Only the
+# Builds the coverage flavour (gcc --coverage, in build-cov; nothing of the game inlined and no
+# unused static function dropped), runs the whole-program tests of tests/sample with it, and prints per
+# folder of GAMES/Rulo2 the share of functions executed, counted as written in the source and
+# counted as compiled (each lambda, constructor variant and template instance apart), then each
+# function that was not executed and is not named in tests/sample/unreached.txt. Only the
 # programs the runs start count (the game, the editor, the tool, the launcher): the test programs
 # and the sample maker zero their own counters before they exit.
 #
@@ -88,7 +90,7 @@ with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
                 continue
             rel = path[len(source_root):]
             for fn in entry.get("functions", []):
-                raw.append((rel, fn.get("demangled_name") or fn["name"], fn["execution_count"] > 0))
+                raw.append((rel, fn.get("demangled_name") or fn["name"], fn["execution_count"] > 0, fn["name"]))
 
 def strip_groups(text, open_ch, close_ch, keep):
     out, depth = [], 0
@@ -119,8 +121,13 @@ def source_name(name):
     return head + paren + rest
 
 
+# As compiled: each mangled name apart (an inline function compiled into several objects is one).
+compiled = {}
+for rel, name, executed, mangled in raw:
+    compiled[(rel, mangled)] = compiled.get((rel, mangled), False) or executed
+
 # A lambda counts as part of the function around it.
-for rel, name, executed in raw:
+for rel, name, executed, mangled in raw:
     name = source_name(name)
     if "::{lambda}" in name:
         outer = name.split("::{lambda}", 1)[0]
@@ -146,21 +153,26 @@ if os.path.exists(list_file):
 def folder(rel):
     return rel.split(os.sep, 1)[0] + "/" if os.sep in rel else "(top)"
 
-by_folder = {}
-for (rel, name), executed in functions.items():
-    total, done = by_folder.get(folder(rel), (0, 0))
-    by_folder[folder(rel)] = (total + 1, done + (1 if executed else 0))
-print("Functions of the game library that the whole-program runs executed, by folder:")
-all_total = all_done = 0
-for name in sorted(by_folder):
-    total, done = by_folder[name]
-    all_total += total
-    all_done += done
-    print(f"  {name:14} {done:5} of {total:5}  {100.0 * done / total:5.1f} %")
-if all_total == 0:
-    print("reach.sh: no coverage notes found; build first")
-    sys.exit(2)
-print(f"  {'all':14} {all_done:5} of {all_total:5}  {100.0 * all_done / all_total:5.1f} %")
+def table(title, counts):
+    by_folder = {}
+    for (rel, name), executed in counts.items():
+        total, done = by_folder.get(folder(rel), (0, 0))
+        by_folder[folder(rel)] = (total + 1, done + (1 if executed else 0))
+    print(title)
+    all_total = all_done = 0
+    for name in sorted(by_folder):
+        total, done = by_folder[name]
+        all_total += total
+        all_done += done
+        print(f"  {name:14} {done:5} of {total:5}  {100.0 * done / total:5.1f} %")
+    if all_total == 0:
+        print("reach.sh: no coverage notes found; build first")
+        sys.exit(2)
+    print(f"  {'all':14} {all_done:5} of {all_total:5}  {100.0 * all_done / all_total:5.1f} %")
+
+table("Functions of the game library that the whole-program runs executed, by folder:", functions)
+table("The same counted as compiled (each lambda, constructor variant and template instance apart):",
+      compiled)
 
 unexecuted = sorted(k for k, v in functions.items() if not v)
 missing = [k for k in unexecuted if k not in listed]
