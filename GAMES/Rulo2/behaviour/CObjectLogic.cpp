@@ -1075,10 +1075,6 @@ void CObjectLogic::SetBrokenState(bool value)
 {
     SetState(STATE_BROKEN, value);
 }
-void CObjectLogic::SetActiveState(bool value)
-{
-    SetState(STATE_ACTIVE, value);
-}
 void CObjectLogic::SetAlarmState(bool value)
 {
     SetState(STATE_ALARM, value);
@@ -1176,18 +1172,6 @@ void CObjectLogic::SetKindValue(float value)
 void CObjectLogic::RecordTaskEvent()
 {
     chainIds[CHAIN_CHOICES] = RecordChoices(this, recordedValues, chainIds[CHAIN_CHOICES]);
-}
-
-void CObjectLogic::RecordObjectChoice(CWorldObject* node)
-{
-    recordedValues.push_back(RecorderIdOf(node));
-}
-
-CWorldObject* CObjectLogic::ReplayObjectChoice()
-{
-    if (readPosition < 0 || size_t(readPosition) >= recordedValues.size())
-        return nullptr;
-    return FindRecordedObject(recordedValues[size_t(readPosition++)]);
 }
 
 void CObjectLogic::SetRecordedChoices(const std::vector<int32_t>& list)
