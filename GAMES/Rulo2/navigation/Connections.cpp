@@ -266,19 +266,6 @@ void CWorldObject::CheckConnections(CWorldObject* root)
     RepairConnections(root);
 }
 
-bool IsInside(const CNode* node)
-{
-    // The node's own name counts: a light group named "innen..." is inside itself.
-    for (const CNode* n = node; n; n = n->parent) {
-        const char* name = n->GetName();
-        if (NameStartsWith(name, "innen"))
-            return true;
-        if (NameStartsWith(name, "aussen"))
-            return false;
-    }
-    return false;
-}
-
 float GetNodeScale(const CNode* node)
 {
     // World objects keep their placement factor; other nodes take their parent's.

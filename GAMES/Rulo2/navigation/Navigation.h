@@ -10,8 +10,6 @@
 class CNode;
 class CWorldObject;
 
-// True when the first ancestor named "innen..." comes before one named "aussen...".
-bool IsInside(const CNode* node);
 // The scale factor of a node, or of its parent's model.
 float GetNodeScale(const CNode* node);
 
