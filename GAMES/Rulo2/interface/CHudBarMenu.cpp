@@ -138,20 +138,7 @@ void SetRect(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bo
 const SHudBarArea HudBarArea = {
     kLeft, kTop, kRight, kBottom, kInnerLeft, kInnerRight, (kInnerRight - kInnerLeft) / 6};
 
-namespace {
-constexpr SHudRecorder kGameRecorder{ReplayBackToStart,  ReplayBackToMark, ReplayForwardToMark,
-                                     ReplayForwardToEnd, PauseGame,        SetRecordState,
-                                     StopRecording,      IsRecordingActive};
-} // namespace
-
-SHudRecorder GameRecorder()
-{
-    return kGameRecorder;
-}
-
-VAREK_CONSTINIT CHudBarMenu HudBarMenu(kGameRecorder);
-
-CHudBarMenu::CHudBarMenu() : CHudBarMenu(kGameRecorder) {}
+VAREK_CONSTINIT CHudBarMenu HudBarMenu;
 
 SPlanMember* FindGangRecord(const CWorldObject* character)
 {
