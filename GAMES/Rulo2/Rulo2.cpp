@@ -379,7 +379,6 @@ int CGameApp::ExitInstance()
         GameModeFlag = 1;
         AutoSave();
         ReleaseUiSurfaces();
-        ViewFreeze = 0;
     }
     if (GameModeFlag) {
         platform::RegDeferWrites(false);

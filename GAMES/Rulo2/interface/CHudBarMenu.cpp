@@ -368,7 +368,7 @@ void CHudBarMenu::OpenInventory()
     HudBarMode = 0;
     ItemChoiceOpen = 2;
     OpenScreenWord = 2;
-    ViewFreeze = 0;
+    ClearViewRequest();
 }
 
 void CHudBarMenu::HandleInput()
@@ -436,7 +436,7 @@ void CHudBarMenu::HandleInput()
     if (leftPressed && barHovered != -1 && !doubleClick) {
         PlayMenuClick();
         if (barHovered == speedKnob && !draggingKnob) {
-            ViewFreeze = 0;
+            ClearViewRequest();
             if (GamePhase == PHASE_PLANNING) {
                 if (!recorder.isRecordingActive())
                     recorder.clearRecording();
