@@ -251,14 +251,6 @@ bool AllObjectLogicValid(const std::vector<CWorldObject*>& nodes)
     });
 }
 
-void DeletePlannedTaskLists(CWorldObject* first)
-{
-    WalkWorldTree(first, [](CWorldObject* n) {
-        if (IsObjectNode(n) && n->objectLogic)
-            n->objectLogic->RemovePlannedTaskLists();
-    });
-}
-
 void FlagAllObjectLogic(CWorldObject* first)
 {
     WalkWorldTree(first, [](CWorldObject* n) {
