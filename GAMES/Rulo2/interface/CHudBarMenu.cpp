@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/interface/CHudBarMenu.h"
+#include "GAMES/Rulo2/navigation/Perception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,11 +304,11 @@ void CHudBarMenu::PlaceHand(int32_t index, float angle, const float colour[4])
         return;
     const float offsets[4][2] = {{-0.006f, -0.07f}, {0.006f, -0.07f}, {0.006f, 0.01f}, {-0.006f, 0.01f}};
     const float uv[4][2] = {{0, 0}, {1.01f, 0}, {1.01f, 1}, {0, 1}};
-    const float s = std::sin(angle), c = std::cos(angle);
     for (int32_t i = 0; i < 4; ++i) {
-        const float x = offsets[i][0], y = offsets[i][1];
-        quad->SetVertex(i, MenuVertex{s * y + c * x - 0.876f, c * y - s * x + 0.8f, uv[i][0], uv[i][1],
-                                      colour[0], colour[1], colour[2], colour[3]});
+        float turned[2];
+        Rotate2D(turned, offsets[i], angle);
+        quad->SetVertex(i, MenuVertex{turned[0] - 0.876f, turned[1] + 0.8f, uv[i][0], uv[i][1], colour[0],
+                                      colour[1], colour[2], colour[3]});
     }
 }
 

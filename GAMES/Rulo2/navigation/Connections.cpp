@@ -265,12 +265,3 @@ void CWorldObject::CheckConnections(CWorldObject* root)
     LogPrintf("Checking for invalid connections...");
     RepairConnections(root);
 }
-
-float GetNodeScale(const CNode* node)
-{
-    // World objects keep their placement factor; other nodes take their parent's.
-    for (const CNode* n = node; n; n = n->parent)
-        if (const auto* object = dynamic_cast<const CWorldObject*>(n))
-            return object->scale;
-    return 1.0f;
-}
