@@ -944,10 +944,15 @@ void CObjectLogic::ClearPlannedTasksFromNow()
     CTaskList* planned = GetPlannedTaskList();
     if (!planned)
         return;
+    // An item given at this very time stays: the recording keeps the events up to the clock,
+    // and they name it.
     for (size_t i = planned->tasks.size(); i-- > 0;) {
         CTaskItem* item = planned->tasks[i].get();
-        if (item->taskType != TASK_DO_NOTHING && item->startTime >= LogicClock())
-            planned->RemoveTask(item);
+        if (item->taskType == TASK_DO_NOTHING || item->startTime <= LogicClock())
+            continue;
+        if (currentItem == item)
+            currentItem = nullptr;
+        planned->RemoveTask(item);
     }
 }
 
