@@ -38,9 +38,8 @@ void SkipStartTasks(CWorldObject* first);
 void UpdateIdLists(CWorldObject* first);
 // Restarts every object's tasks under CONTINUE, which the first start turns into RECORD.
 void SyncObjectLogicForRecording(CWorldObject* first);
-// False as soon as one object's task list names a task type the table lacks.
-bool AllObjectLogicValid(CWorldObject* first);
-// The same over a list of nodes.
+// False as soon as one object's task list names a task type the table lacks; over the nodes with
+// logic that a load gathers in its one walk.
 bool AllObjectLogicValid(const std::vector<CWorldObject*>& nodes);
 void FlagAllObjectLogic(CWorldObject* first);
 void HideByBurglaryLevel(CWorldObject* first);
