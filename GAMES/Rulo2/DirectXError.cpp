@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/DirectXError.h"
 
 #include "LIBS/System/LogPrintf.h"
+#include "platform/win/Com.h"
 
 const DXErrorEntry DXErrorTable[DXErrorTableSize] = {
     {0x887602BCu, "D3DERR_BADMAJORVERSION"},
@@ -228,5 +229,5 @@ void LogDXError(const char* source, int line, HRESULT code)
 
 uint32_t GetDXVersion()
 {
-    return 0x700;
+    return platform::DirectXVersionProbe();
 }

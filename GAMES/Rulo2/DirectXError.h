@@ -20,5 +20,5 @@ const char* DXErrorName(HRESULT code);
 void ReportDXError(const char* source, int line, HRESULT code);
 // The same line with the line number unchanged, as the device code writes it.
 void LogDXError(const char* source, int line, HRESULT code);
-// The installed DirectX version: the device layer is always version 7 (0x700).
+// The installed DirectX version as the platform layer reports it (0x700 for version 7).
 uint32_t GetDXVersion();

@@ -208,7 +208,7 @@ bool CGameApp::StartUp()
     LogPrintf("Loading Text...");
     LoadDialogTexts();
 
-    if (platform::DirectXVersionProbe() < 0x700) {
+    if (GetDXVersion() < 0x700) {
         MessageBoxWarning(GetDisplayText("ERROR_WRONGDXVERSION"));
         return false;
     }
@@ -386,7 +386,6 @@ int CGameApp::ExitInstance()
         GameModeFlag = 1;
         AutoSave();
         ReleaseUiSurfaces();
-        ViewFreeze = 0;
     }
     if (GameModeFlag) {
         platform::RegDeferWrites(false);

@@ -913,15 +913,6 @@ bool WriteSectionFile(const CChunkWriter& w, bool ok, const char* path, std::str
 
 } // namespace
 
-bool SaveTexturePageFile(const char* path, std::string* error)
-{
-    CChunkWriter w;
-    const bool ok = CTexturePage::First()
-                        ? CTexturePage::First()->SavePages(w)
-                        : (w.WriteMarker(ChunkId("TEXP")) && w.WriteMarker(ChunkId("END ")));
-    return WriteSectionFile(w, ok, path, error);
-}
-
 bool SaveUsedTexturePageFile(CTexturePage* first, const char* path, std::string* error)
 {
     CChunkWriter w;

@@ -104,12 +104,9 @@ private:
 
     static CTexturePage* s_first;
 };
-
-// The TEXP section in a file of its own (tools and tests): the "TEXP" tag,
-// the pages and "END ".
-bool SaveTexturePageFile(const char* path, std::string* error = nullptr);
 bool LoadTexturePageFile(const char* path, std::string* error = nullptr);
-// The same file of the pages of the list from `first` whose used flag is set.
+// The TEXP section in a file of its own (the "TEXP" tag, the pages and "END ") of the pages of the
+// list from `first` whose used flag is set.
 bool SaveUsedTexturePageFile(CTexturePage* first, const char* path, std::string* error = nullptr);
 
 // Every texture page and texture (editor shut-down).

@@ -117,7 +117,7 @@ struct Town
             Prepare(o);
         for (CWorldObject* o : systems) {
             Prepare(o);
-            o->objectLogic->SetActiveState(true);
+            o->objectLogic->SetState(STATE_ACTIVE, true);
             o->objectLogic->SetLockedState(true);
         }
         NoiseSources.push_back({3.0f, 0, 2.0f, 12, 1});

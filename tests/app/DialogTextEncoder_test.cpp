@@ -19,7 +19,7 @@ namespace {
 
 class DialogTextEncoding : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -51,6 +51,17 @@ const char* const plainNames[] = {"dialogs_ger.txt", "dialogs_eng.txt", "dialogs
 const char* const encodedNames[] = {"dialogs_ger_encoded.txt", "dialogs_eng_encoded.txt",
                                     "dialogs_ger_demo_encoded.txt", "dialogs_eng_demo_encoded.txt"};
 
+// The four dialog text files of the folder hold `text`; the editor's command encodes them.
+bool EncodeAs(DialogTextEncoding& test, const std::string& text, std::string* error = nullptr)
+{
+    for (const char* name : plainNames)
+        test.Write(std::string("data/") + name, text);
+    ::testing::internal::CaptureStdout();
+    const bool done = EncodeDialogTexts(test.folder.string(), error);
+    ::testing::internal::GetCapturedStdout();
+    return done;
+}
+
 TEST_F(DialogTextEncoding, EncodedFileHasTheLayoutAndLoadsTheSameTexts)
 {
     std::string plain = "// demo texts\r\nRULO2 = Varek\r\nMENU_BACK = Zur\xFC"
@@ -58,9 +69,7 @@ TEST_F(DialogTextEncoding, EncodedFileHasTheLayoutAndLoadsTheSameTexts)
                         "TWO = a\\nb\r\nLEVEL_2 = x\r\nLEVEL_4 = Villa\r\n";
     for (int i = 0; i < 40; ++i)
         plain += "REPEATED_KEY_" + std::to_string(i) + " = the same words again and again\r\n";
-    Write("data/dialogs_eng_demo.txt", plain);
-    ASSERT_TRUE(EncodeDialogTextFile((folder / "data/dialogs_eng_demo.txt").string(),
-                                     (folder / "data/dialogs_eng_demo_encoded.txt").string()));
+    ASSERT_TRUE(EncodeAs(*this, plain));
 
     std::string enc = Read("data/dialogs_eng_demo_encoded.txt");
     ASSERT_GE(enc.size(), 16u);
@@ -96,13 +105,12 @@ TEST_F(DialogTextEncoding, EncodedFileHasTheLayoutAndLoadsTheSameTexts)
 // and the encoded file kept. An encoded file of no text still loads as no entries.
 TEST_F(DialogTextEncoding, EmptyInputIsRefusedAndAnEncodedEmptyFileLoadsAsNoEntries)
 {
-    Write("data/empty.txt", "");
-    Write("data/empty_encoded.txt", "kept");
+    Write(std::string("data/") + encodedNames[0], "kept");
     std::string error;
-    EXPECT_FALSE(EncodeDialogTextFile((folder / "data/empty.txt").string(),
-                                      (folder / "data/empty_encoded.txt").string(), &error));
-    EXPECT_NE(error.find("empty.txt: the file is empty: nothing to encode"), std::string::npos) << error;
-    EXPECT_EQ(Read("data/empty_encoded.txt"), "kept");
+    EXPECT_FALSE(EncodeAs(*this, "", &error));
+    EXPECT_NE(error.find("dialogs_ger.txt: the file is empty: nothing to encode"), std::string::npos)
+        << error;
+    EXPECT_EQ(Read(std::string("data/") + encodedNames[0]), "kept");
     Write("data/empty_encoded.txt", std::string("\0\0\x07\0\0\0\0\0\x04\0\0\0\x01\0\0\0", 16));
     CTextTree tree;
     tree.Insert("OLD", "o");
@@ -115,9 +123,8 @@ TEST_F(DialogTextEncoding, DamagedEncodedFilesAreRefusedAndKeepTheDictionary)
     std::string plain;
     for (int i = 0; i < 30; ++i)
         plain += "KEY_" + std::to_string(i) + " = text number " + std::to_string(i) + "\n";
-    Write("data/in.txt", plain);
-    ASSERT_TRUE(EncodeDialogTextFile((folder / "data/in.txt").string(), (folder / "data/good.txt").string()));
-    std::string good = Read("data/good.txt");
+    ASSERT_TRUE(EncodeAs(*this, plain));
+    std::string good = Read(std::string("data/") + encodedNames[0]);
 
     struct Case
     {

@@ -59,7 +59,7 @@ TABLE_SLOTS(SFrameClockHooks, 9, 0);
 TABLE_SLOTS(SDroppedFileHooks, 4, 0);
 TABLE_SLOTS(STexturePageHooks, 8, 0);
 TABLE_SLOTS(SLoadingScreenHooks, 5, 0);
-TABLE_SLOTS(SWorldLoadHooks, 3, 0);
+TABLE_SLOTS(SWorldLoadHooks, 4, 0);
 TABLE_SLOTS(SForgetHooks, 3, 0);
 TABLE_SLOTS(SEditorViewHooks, 2, 0);
 TABLE_SLOTS(SObjectPassHooks, 3, sizeof(void*)); // and the game speed and burglary flag
@@ -135,6 +135,7 @@ std::vector<Slot> AllSlots()
         SLOT(WorldLoadHooks, buildStreets),
         SLOT(WorldLoadHooks, createVertexBuffers),
         SLOT(WorldLoadHooks, refillToolWindows),
+        SLOT(WorldLoadHooks, clearLights),
         SLOT(ForgetHooks, node),
         SLOT(ForgetHooks, currentEntry),
         SLOT(ForgetHooks, taskLists),

@@ -542,14 +542,14 @@ TEST_F(ObjectLogicTest, BubblesLastByTheirLengthAndCountTheirLines)
     ShowTextBubble(a, "one\ntwo\nthree", true);
     EXPECT_EQ(GetTextBubbleLines(a), 3);
     DropExpiredTextBubbles(1'000'000);
-    EXPECT_TRUE(HasTextBubble(a));
+    EXPECT_GE(GetTextBubbleLines(a), 0);
     RemoveTextBubble(a);
     EXPECT_EQ(GetTextBubbleLines(a), -1);
     ShowTextBubble(a, "short", false);
     DropExpiredTextBubbles(2999);
-    EXPECT_TRUE(HasTextBubble(a));
+    EXPECT_GE(GetTextBubbleLines(a), 0);
     DropExpiredTextBubbles(3000);
-    EXPECT_FALSE(HasTextBubble(a));
+    EXPECT_LT(GetTextBubbleLines(a), 0);
 }
 
 TEST_F(ObjectLogicTest, TheFirstAlarmStaysAndStopsTheNextFramesClock)

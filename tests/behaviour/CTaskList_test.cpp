@@ -79,13 +79,8 @@ TEST_F(TaskListTest, EqualStartTimesKeepInsertionOrder)
     EXPECT_EQ(list.tasks[0].get(), early);
     EXPECT_EQ(list.tasks[1].get(), first);
     EXPECT_EQ(list.tasks[2].get(), second);
-    EXPECT_EQ(list.PenultimateTask(), first);
     EXPECT_EQ(list.PreviousTask(early), nullptr);
     EXPECT_EQ(list.PreviousTask(second), first);
-
-    CTaskList single;
-    single.AddTask(Task(0));
-    EXPECT_EQ(single.PenultimateTask(), nullptr);
 }
 
 TEST_F(TaskListTest, RemovingATaskUnlinksItFromEveryDependency)

@@ -18,7 +18,7 @@ protected:
                              int32_t failsafe = 0, int32_t failsafeDelay = 0)
     {
         system = Object("Alarmanlage", KIND_FIXED, {0, 1, 0}, {"IDLE", "ACTIVE"});
-        system->objectLogic->SetActiveState(true);
+        system->objectLogic->SetState(STATE_ACTIVE, true);
         system->objectLogic->SetLockedState(true);
         TaskParamList list = List(Number(PARAM_FLAG, mode), Number(PARAM_TIME, delay),
                                   Number(PARAM_FLAG, failsafe), Number(PARAM_TIME, failsafeDelay));
@@ -141,7 +141,7 @@ TEST_F(Security, ASoundSensorTriggersAboveItsSensitivityAndEndsInSilence)
     for (const Case& c : cases) {
         Reset();
         CWorldObject* sensor = Object("Mikro", KIND_FIXED, {0, 0, 0}, {"IDLE"}, floor);
-        sensor->objectLogic->SetActiveState(true);
+        sensor->objectLogic->SetState(STATE_ACTIVE, true);
         if (c.loudness)
             NoiseSources.push_back({1, 0, 0, c.loudness, 0});
         auto* task = Start<CSoundSensorTask>(sensor, List(Number(PARAM_NUMBER, 20)));
@@ -160,7 +160,7 @@ TEST_F(Security, AVideoSensorDoesNotSeeAGangMemberStraightBelowIt)
     for (const Case& c : cases) {
         Reset();
         CWorldObject* camera = Object("Kamera", KIND_FIXED, {0, 0.5f, 0}, {"IDLE"});
-        camera->objectLogic->SetActiveState(true);
+        camera->objectLogic->SetState(STATE_ACTIVE, true);
         CWorldObject* member = Character("Held", c.member);
         member->position = c.member;
         Gang({member});

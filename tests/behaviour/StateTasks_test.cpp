@@ -129,7 +129,7 @@ TEST_F(SmallTasks, AnInactiveLightBarrierShowsOffAndIgnoresCrossings)
     EXPECT_EQ(RequestQueue.front().handled, 1);
     EXPECT_FALSE(barrier->objectLogic->IsAlarm());
 
-    barrier->objectLogic->SetActiveState(true);
+    barrier->objectLogic->SetState(STATE_ACTIVE, true);
     RequestQueue.clear();
     Request(12, walker, barrier);
     EXPECT_TRUE(task->Update(*barrier->objectLogic));

@@ -64,7 +64,7 @@ TEST_F(ObjectProperties, AModelsDefaultsShowWithoutResetButton)
     Window().SetObject(chair->objectLogic, nullptr, chair);
     EXPECT_EQ(Window().Caption(), "Default Properties for 'Chair'");
     EXPECT_FALSE(Item(ObjectPropertiesDlg::IDC_RESET).visible);
-    EXPECT_TRUE(Window().PanelShown(KIND_ITEM));
+    EXPECT_TRUE(Item(kItemWeight).visible); // the item panel
     EXPECT_EQ(Item(kItemWeight).text, "2");
     EXPECT_EQ(Item(ObjectPropertiesDlg::IDC_NAME).text, "Chair");
 }
@@ -119,8 +119,7 @@ TEST_F(ObjectProperties, TextFieldsRefuseAnEmptyText)
 TEST_F(ObjectProperties, ASwitchOfKindShowsThePanelAndTheDialogsButtonOfTheNewKind)
 {
     BindPlaced(placedDoor);
-    ASSERT_TRUE(Window().PanelShown(KIND_DOOR));
-    EXPECT_TRUE(Item(kDoorWorkingTime).visible);
+    ASSERT_TRUE(Item(kDoorWorkingTime).visible); // the door panel
     Item(ObjectPropertiesDlg::IDC_CLICKABLE).check = 0;
     Window().OnCommand(ObjectPropertiesDlg::IDC_CLICKABLE);
     struct Case

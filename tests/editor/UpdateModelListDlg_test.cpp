@@ -23,6 +23,16 @@ namespace {
 using platform::ui::DialogAnswer;
 using platform::ui::QueueDialogAnswer;
 
+// Clicks on rows of one of the dialog's lists, one after the other, as a person picks them: each
+// click adds its row to the list's selection.
+void ClickRows(UpdateModelListDlg& dialog, int list, const std::vector<int>& rows)
+{
+    for (int row : rows) {
+        dialog.GetDlgItem(list)->selection = row;
+        dialog.OnCommand(list);
+    }
+}
+
 std::vector<std::string> uiLog;
 
 std::string Bytes(const std::filesystem::path& file)
@@ -96,9 +106,9 @@ TEST_F(UpdateModelList, BothListsShowObjectsThenModelsAndClosingWithoutExportKee
         UpdateModelListDlg dialog(other.string());
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
-        EXPECT_EQ(dialog.Rows(UpdateModelListDlg::kRight),
+        EXPECT_EQ(dialog.GetDlgItem(UpdateModelListDlg::kRight)->list,
                   (std::vector<std::string>{"\\Objects\\Door", "\\Objects\\Safe", "\\Models\\Tile"}));
-        EXPECT_EQ(dialog.Rows(UpdateModelListDlg::kLeft),
+        EXPECT_EQ(dialog.GetDlgItem(UpdateModelListDlg::kLeft)->list,
                   (std::vector<std::string>{"\\Objects\\Lamp", "\\Models\\Tile"}));
         // The globals are the edited world's while the dialog is open.
         EXPECT_EQ(WorldRoot, world);
@@ -125,11 +135,11 @@ TEST_F(UpdateModelList, CancelInAnExportConflictKeepsTheEarlierExportsAndStillSa
         UpdateModelListDlg dialog(other.string());
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
-        dialog.SelectRows(UpdateModelListDlg::kLeft, {0, 1});
+        ClickRows(dialog, UpdateModelListDlg::kLeft, {0, 1});
         platform::QueueMessageBoxAnswer(platform::IDCANCEL);
         dialog.Export();
         EXPECT_TRUE(dialog.Modified());
-        EXPECT_EQ(dialog.Rows(UpdateModelListDlg::kRight),
+        EXPECT_EQ(dialog.GetDlgItem(UpdateModelListDlg::kRight)->list,
                   (std::vector<std::string>{"\\Objects\\Door", "\\Objects\\Lamp", "\\Models\\Tile"}));
         dialog.DestroyWindow();
     }
@@ -154,7 +164,7 @@ TEST_F(UpdateModelList, YesToAllAtTheFirstImportConflictAnswersTheOthers)
         UpdateModelListDlg dialog(other.string());
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
-        dialog.SelectRows(UpdateModelListDlg::kRight, {0, 1, 2});
+        ClickRows(dialog, UpdateModelListDlg::kRight, {0, 1, 2});
         QueueDialogAnswer(DialogAnswer{YesAllNoAllDlg::IDD, {}, 4});
         dialog.Import();
         EXPECT_FALSE(Unanswered());
@@ -185,9 +195,9 @@ TEST_F(UpdateModelList, AnUnreadableOtherWorldLeavesTheCurrentWorldAsItWas)
         UpdateModelListDlg dialog(other.string());
         dialog.Create(nullptr);
         EXPECT_FALSE(dialog.Loaded());
-        EXPECT_TRUE(dialog.Rows(UpdateModelListDlg::kLeft).empty());
-        EXPECT_TRUE(dialog.Rows(UpdateModelListDlg::kRight).empty());
-        dialog.SelectRows(UpdateModelListDlg::kLeft, {0});
+        EXPECT_TRUE(dialog.GetDlgItem(UpdateModelListDlg::kLeft)->list.empty());
+        EXPECT_TRUE(dialog.GetDlgItem(UpdateModelListDlg::kRight)->list.empty());
+        ClickRows(dialog, UpdateModelListDlg::kLeft, {0});
         dialog.Export();
         dialog.DestroyWindow();
     }
@@ -314,17 +324,17 @@ TEST_F(UpdateModelListPages, ModelsTakeTheirTexturePagesIntoTheOtherWorld)
         UpdateModelListDlg dialog(other.string());
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
-        const std::vector<std::string> left = dialog.Rows(UpdateModelListDlg::kLeft);
-        const std::vector<std::string> right = dialog.Rows(UpdateModelListDlg::kRight);
+        const std::vector<std::string> left = dialog.GetDlgItem(UpdateModelListDlg::kLeft)->list;
+        const std::vector<std::string> right = dialog.GetDlgItem(UpdateModelListDlg::kRight)->list;
         const auto row = [](const std::vector<std::string>& rows, const char* text) {
             return int(std::find(rows.begin(), rows.end(), text) - rows.begin());
         };
-        dialog.SelectRows(UpdateModelListDlg::kLeft, {row(left, "\\Models\\Roof")});
+        ClickRows(dialog, UpdateModelListDlg::kLeft, {row(left, "\\Models\\Roof")});
         dialog.Export();
         EXPECT_TRUE(dialog.Modified());
         // The model's trip through a temporary file left the current folder the world's.
         EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), dir.path));
-        dialog.SelectRows(UpdateModelListDlg::kRight, {row(right, "\\Models\\Lawn")});
+        ClickRows(dialog, UpdateModelListDlg::kRight, {row(right, "\\Models\\Lawn")});
         dialog.Import();
         // The current world: its two pages, then the copy of the other's green one.
         const std::vector<CTexturePage*> pages = Pages();

@@ -27,20 +27,19 @@ TEST_F(TextCells, TitleAndKeyLinesShareTheWidestLength)
 {
     CTextRow table;
     table.separator = "\n";
-    table.AddTextCell(CStringCell("ABCD"));
+    auto* title = new CPlainTextCell("ABCD");
+    table.Append(title);
+    title->Release();
     table.AddCell(CKeyTextCell("ATTR_SHORT", sString("1234"), sString(""), '.')); // 12
     table.AddCell(CKeyTextCell("ATTR_LONG", sString("123"), sString("lb"), '.')); // 9 + 5 + 2 = 16
-    EXPECT_EQ(std::string(table.Format().c_str()),
-              std::string(6, ' ') + "ABCD\n" + "Skill:......1234\n" + "Strength:..123lb\n");
+    EXPECT_EQ(std::string(table.Format().c_str()), "ABCD\nSkill:......1234\nStrength:..123lb\n");
 }
 
-TEST_F(TextCells, CutCentreNumbersAndBlanks)
+TEST_F(TextCells, CutNumbersAndBlanks)
 {
     CKeyTextCell cell("ATTR_LONG", sString("42"), sString("kg"), '-');
     EXPECT_EQ(std::string(cell.Format(5).c_str()), "Stren"); // cut to the width
     EXPECT_EQ(std::string(cell.Format(13).c_str()), "Strength:42kg");
-    EXPECT_EQ(std::string(CStringCell("LONGER").Format(4).c_str()), "LONGER"); // whole, unpadded
-    EXPECT_EQ(std::string(CStringCell("AB").Format(7).c_str()), "  AB");
     EXPECT_EQ(std::string(CPlainTextCell("AB").Format(7).c_str()), "AB");
 
     CNumberCell number("ATTR_SHORT", 42.6f, ' ');

@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/Perception.h"
+#include "GAMES/Rulo2/render/CDynamicLights.h"
 
 #include <algorithm>
 #include <cmath>

@@ -222,7 +222,7 @@ TEST_F(Walking, AGangMemberAtAnOpenButLockedDoorSaysSoAndStops)
             PlanMemberArray[size_t(PlanMemberArray.add(1))].member = character;
         walker->door = door;
         walker->PassOpenedDoor(false);
-        EXPECT_EQ(HasTextBubble(character), inGang);
+        EXPECT_EQ(GetTextBubbleLines(character) >= 0, inGang);
         RemoveAllTextBubbles();
     }
     PlanMemberArray.clear();

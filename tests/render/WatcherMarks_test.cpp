@@ -74,7 +74,7 @@ TEST_F(WatcherMarks, TheWedgeOpensNinetyDegreesAheadFromLiftedApex)
                   {{1, 0.135f, 0.06f}, {2.4142135f, 0.035f, 1.4142135f}, {-0.4142135f, 0.035f, 1.4142135f}});
     // A fixed object faces its own heading; its wedge lies on the ground and drops 0.3.
     CObjectLogic* camera = Watcher(KIND_FIXED, {0, 1, 0}, 0.0f, "Kamera");
-    camera->SetActiveState(true);
+    camera->SetState(STATE_ACTIVE, true);
     ExpectCorners({0.5f, camera, nullptr},
                   {{0, 1, 0.02f}, {0.35355338f, 0.7f, 0.35355338f}, {-0.35355338f, 0.7f, 0.35355338f}});
 }
@@ -95,7 +95,7 @@ TEST_F(WatcherMarks, AVideoSensorNeedsToBeActiveUnbrokenAndInAPlannedHouse)
         BurglaryHouses.clear();
         CObjectLogic* camera =
             Watcher(KIND_FIXED, {0, 1, 0}, 0.0f, "Kamera", c.inHouse ? world->inside1 : nullptr);
-        camera->SetActiveState(c.active);
+        camera->SetState(STATE_ACTIVE, c.active);
         camera->SetBrokenState(c.broken);
         if (c.planned)
             BurglaryHouses.push_back(world->house);

@@ -235,6 +235,41 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
 // The picklock taken and the front door picked while recording, the plan saved, opened with "Edit
 // a plan" and run forward from the HUD: the replay, which lets the plan run on as a recording, must
 // take the picklock again and pick the door with it, as the recording did.
+// Recording the plan again from its start cuts off what was recorded after it: the walk to the
+// picklock and its taking, ordered in the first recording, are not in the plan saved after a new
+// walk up the pavement was recorded in their place.
+TEST_F(BurglaryLevel, RecordingAgainFromTheStartCutsOffTheOrdersGivenAfterIt)
+{
+    const fs::path dir = TempFolder("record_again");
+    ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
+    // The picklock is taken by frame 784 and the recording waits; pause, back to the start, play
+    // and record, then a click up the pavement, which the hero has walked by frame 1008.
+    constexpr int kSave = 1010, kEnd = kSave + 130;
+    const std::string script = std::string(kPlanAtThePhone) + ClickAt(800, 193, 437, "pause") +
+                               ClickAt(830, 143, 437, "back to the start") + ClickAt(860, 193, 437, "play") +
+                               ClickAt(890, 216, 437, "record") +
+                               "920 click left 300 95  # up the pavement\n" +
+                               "850 where Hero\n1000 where Hero\n" + SaveThePlan(kSave);
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunScriptedGame(dir, kEnd);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    // Back at the start, then walking again in the new recording.
+    EXPECT_NE(log.find("Where Hero at 0 ms"), std::string::npos) << log;
+    ASSERT_NE(log.find("Saving Plan...\nfinished."), std::string::npos) << log;
+
+    const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " > " +
+                         Quote(dir / "plan.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "plan.txt");
+    const std::string dump = ReadText(dir / "plan.txt");
+    EXPECT_NE(dump.find("task list: 3 tasks"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"WalkTo\" start 1100"), std::string::npos) << "the new walk\n" << dump;
+    EXPECT_EQ(dump.find("\"WalkAndDo\""), std::string::npos) << "the picklock's order, cut off\n" << dump;
+    EXPECT_EQ(dump.find("\"WalkTo\" start 2350"), std::string::npos) << "the walk to it, cut off\n" << dump;
+}
+
 TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorAsRecorded)
 {
     const fs::path dir = TempFolder("replay_door");

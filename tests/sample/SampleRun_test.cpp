@@ -214,10 +214,27 @@ std::pair<int, int> LongestAsphalt(const std::vector<uint8_t>& bmp, int y)
     return best;
 }
 
-TEST_F(SampleRun, TheWheelOfAScriptZoomsTheGameCameraByItsSteps)
+// Near-white pixels of the picture within x0..x1, y0..y1: the statistics' smoothed white text.
+int WhitePixels(const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1)
+{
+    int w = 0, h = 0, count = 0;
+    uint32_t rgb = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            count += BmpPixel(shot, x, y, &w, &h, &rgb) && (rgb >> 16) >= 200 && ((rgb >> 8) & 0xFF) >= 200 &&
+                     (rgb & 0xFF) >= 200;
+    return count;
+}
+
+TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStatistics)
 {
     std::ofstream(dir / "zoom.txt")
         << "# three notches towards the street, after the intro's white fade\n15 wheel 3\n";
+    // Whoever wants the statistics over the view asks for them in the settings file.
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"Statistics\"=dword:00000001\n";
     ASSERT_EQ(Start(23, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::vector<uint8_t> before = ReadBytes(dir / "snapshot00014.bmp");
@@ -238,6 +255,18 @@ TEST_F(SampleRun, TheWheelOfAScriptZoomsTheGameCameraByItsSteps)
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
     EXPECT_NE(log.find("Scripted run ended after 23 frames; fake recording was on in 0"), std::string::npos)
         << log;
+
+    // The statistics in white over the street: the display and frame rate at the top left, the
+    // game clock, speed, phase and record state at the top right.
+    for (const std::vector<uint8_t>* shot : {&before, &after}) {
+        EXPECT_GT(WhitePixels(*shot, 2, 2, 100, 26), 200) << "display and frame rate";
+        EXPECT_GT(WhitePixels(*shot, 560, 2, 637, 13), 50) << "game clock";
+        EXPECT_GT(WhitePixels(*shot, 560, 15, 637, 26), 40) << "game speed";
+        EXPECT_GT(WhitePixels(*shot, 540, 28, 637, 52), 150) << "phase and record state";
+    }
+    // The choice stays in the settings the program writes back.
+    const std::string stored = ReadText(dir / "config" / "varek" / "user.reg");
+    EXPECT_NE(stored.find("\"Statistics\"=dword:00000001"), std::string::npos) << stored;
 }
 
 // While the right button turns the view (the pointer hidden), Space and the middle button leave

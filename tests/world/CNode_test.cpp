@@ -252,7 +252,7 @@ TEST(CNode, MovingAndRelations)
     EXPECT_FALSE(a1->IsDescendantOf(b));
     b->InsertFirst(new CNode("first"));
     EXPECT_EQ(Children(b), "firsta11");
-    a->AppendSibling(new CNode("c"));
+    root.AddChild(new CNode("c"));
     EXPECT_EQ(Children(&root), "abc");
     b->DeleteChildren();
     EXPECT_TRUE(b->IsLeaf());

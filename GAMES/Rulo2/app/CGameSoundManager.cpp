@@ -58,10 +58,10 @@ CVector Cross(const CVector& a, const CVector& b)
     return CVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-CVector Unit(const CVector& v)
+CVector Unit(CVector v)
 {
-    const float l = Vec3Length(v);
-    return l > 0.0f ? v * (1.0f / l) : v;
+    Vec3SetLength(v, 1.0f);
+    return v;
 }
 
 } // namespace

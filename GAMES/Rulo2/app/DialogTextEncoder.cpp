@@ -72,11 +72,6 @@ EncodeResult Encode(const std::string& inPath, const std::string& outPath, std::
 
 } // namespace
 
-bool EncodeDialogTextFile(const std::string& inPath, const std::string& outPath, std::string* error)
-{
-    return Encode(inPath, outPath, error) == EncodeResult::Done;
-}
-
 bool EncodeDialogTexts(const std::string& programFolder, std::string* errorOut)
 {
     static const char* const pairs[4][2] = {

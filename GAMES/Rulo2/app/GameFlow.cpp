@@ -441,7 +441,6 @@ void EndGameRun()
 {
     ReleaseUiSurfaces();
     ReleaseInsetView();
-    ViewFreeze = 0;
     GameClock.gameSpeed = 100;
     if (!IsMouseCursorShown())
         ShowMouseCursor(true);

@@ -95,7 +95,6 @@ void PlayCdTrack(int32_t track)
 void ReleaseViewSurface()
 {
     ReleaseUiSurfaces();
-    ViewFreeze = 0;
 }
 
 void LoadTempGame()
@@ -630,7 +629,7 @@ void DrawScreens()
     Render(SCREEN_HUD_BAR);
     UpdateScreenWords();
     if (!ListMenuOpen && !SlotListOpen() && EffectiveMode() == 2) {
-        ViewFreeze = 0;
+        ClearViewRequest();
         const int32_t r = Render(SCREEN_PP);
         if (r != -1)
             HandleInGameScreen(r);

@@ -376,6 +376,8 @@ void ReadSettings()
     NoShadowsFlag = s.shadowmaps ? 0 : 1;
     Language = 1;
     ShowKeysFlag = 0;
+    // Off unless the settings ask for it, so that no key pressed by chance covers the view.
+    StatisticsFlag = ReadFlag("Statistics", 0);
 
     // Switches that override the stored values for this run only: what is written
     // back at exit is the stored choice.
@@ -447,6 +449,7 @@ void WriteSettings()
     WriteInt("DynamicCharacters", int32_t(s.dynamicCharacters));
     WriteInt("DynamicLights", int32_t(s.dynamicLights));
     WriteInt("InvertMouse", s.invertMouse ? 1 : 0);
+    WriteInt("Statistics", StatisticsFlag ? 1 : 0);
     uint8_t listener = ListenerSwitch == ListenerFromSettings ? s.heroIsListener : storedHeroIsListener;
     WriteInt("HeroIsListener", listener ? 1 : 0);
 }

@@ -951,10 +951,15 @@ void CObjectLogic::ClearPlannedTasksFromNow()
     CTaskList* planned = GetPlannedTaskList();
     if (!planned)
         return;
+    // An item given at this very time stays: the recording keeps the events up to the clock,
+    // and they name it.
     for (size_t i = planned->tasks.size(); i-- > 0;) {
         CTaskItem* item = planned->tasks[i].get();
-        if (item->taskType != TASK_DO_NOTHING && item->startTime >= LogicClock())
-            planned->RemoveTask(item);
+        if (item->taskType == TASK_DO_NOTHING || item->startTime <= LogicClock())
+            continue;
+        if (currentItem == item)
+            currentItem = nullptr;
+        planned->RemoveTask(item);
     }
 }
 
@@ -1082,10 +1087,6 @@ void CObjectLogic::SetBrokenState(bool value)
 {
     SetState(STATE_BROKEN, value);
 }
-void CObjectLogic::SetActiveState(bool value)
-{
-    SetState(STATE_ACTIVE, value);
-}
 void CObjectLogic::SetAlarmState(bool value)
 {
     SetState(STATE_ALARM, value);
@@ -1183,18 +1184,6 @@ void CObjectLogic::SetKindValue(float value)
 void CObjectLogic::RecordTaskEvent()
 {
     chainIds[CHAIN_CHOICES] = RecordChoices(this, recordedValues, chainIds[CHAIN_CHOICES]);
-}
-
-void CObjectLogic::RecordObjectChoice(CWorldObject* node)
-{
-    recordedValues.push_back(RecorderIdOf(node));
-}
-
-CWorldObject* CObjectLogic::ReplayObjectChoice()
-{
-    if (readPosition < 0 || size_t(readPosition) >= recordedValues.size())
-        return nullptr;
-    return FindRecordedObject(recordedValues[size_t(readPosition++)]);
 }
 
 void CObjectLogic::SetRecordedChoices(const std::vector<int32_t>& list)

@@ -109,7 +109,6 @@ public:
     void SetOpenState(bool value);
     void SetLockedState(bool value);
     void SetBrokenState(bool value);
-    void SetActiveState(bool value);
     void SetAlarmState(bool value);
     void SetCharacterFlag(uint8_t value);
     void SetFlagBit(int32_t bit);
@@ -129,8 +128,6 @@ public:
     // --- recording helpers ---
     bool Records() const;
     void RecordTaskEvent();
-    void RecordObjectChoice(CWorldObject* node);
-    CWorldObject* ReplayObjectChoice();
     void SetRecordedChoices(const std::vector<int32_t>& list);
 
     // --- animation and feedback ---

@@ -313,11 +313,6 @@ CTaskItem* CTaskList::FirstTask() const
     return tasks.empty() ? nullptr : tasks.front().get();
 }
 
-CTaskItem* CTaskList::PenultimateTask() const
-{
-    return tasks.size() < 2 ? nullptr : tasks[tasks.size() - 2].get();
-}
-
 CTaskItem* CTaskList::PreviousTask(const CTaskItem* item) const
 {
     const int32_t i = IndexOf(item);

@@ -68,7 +68,6 @@ public:
     void AddDependency(std::unique_ptr<CDependency> dependency);
 
     CTaskItem* FirstTask() const;
-    CTaskItem* PenultimateTask() const;
     CTaskItem* PreviousTask(const CTaskItem* item) const;
     CTaskItem* FindTaskByTreeItem(uint32_t treeItem) const;
     CDependency* FindDependencyByTreeItem(uint32_t treeItem) const;

@@ -101,11 +101,6 @@ void RemoveTextBubble(CNode* owner)
     RemoveTextBubbleAt(FindBubble(owner));
 }
 
-bool HasTextBubble(CNode* owner)
-{
-    return FindBubble(owner) >= 0;
-}
-
 int32_t GetTextBubbleLines(CNode* owner)
 {
     const int32_t i = FindBubble(owner);

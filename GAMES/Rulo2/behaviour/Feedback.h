@@ -29,7 +29,6 @@ int32_t ShowTextBubble(CNode* owner, const char* text, bool permanent);
 void SetTextBubbleQuestions(CNode* owner, std::vector<uint32_t> starts);
 void RemoveTextBubble(CNode* owner);
 void RemoveTextBubbleAt(int32_t index);
-bool HasTextBubble(CNode* owner);
 // Line count of a permanent bubble, 0 for a timed one, -1 without a bubble.
 int32_t GetTextBubbleLines(CNode* owner);
 void RemoveAllTextBubbles();

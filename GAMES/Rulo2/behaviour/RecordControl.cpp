@@ -199,6 +199,10 @@ void SetRecordState(uint8_t flag)
         Speed() = 100;
     } else if (RecordState == RECORD_REPLAY) {
         ResumeFromReplay();
+        // The orders the gang was given after this point are cut off with the recording.
+        for (int32_t m = 0; m < PlanMemberArray.count(); ++m)
+            if (CWorldObject* member = PlanMemberArray.at(m)->member; member && member->objectLogic)
+                member->objectLogic->ClearPlannedTasksFromNow();
         if (selected && selected != CurrentCharacter && IsPlanMember(selected))
             CurrentCharacter = selected;
         ResetCharacters(CurrentCharacter);

@@ -22,16 +22,6 @@ uint8_t BurglaryTargetReset = 0;
 std::vector<SLightBarrier> LightBarrierList;
 std::vector<SCrackedObject> CrackingList;
 
-int32_t FindIdIndex(const SIdArray& array, const int32_t* value)
-{
-    if (!value || !array.values)
-        return -1;
-    for (int32_t i = 0; i < array.count; ++i)
-        if (array.values[i] == *value)
-            return i;
-    return -1;
-}
-
 void AddIdEntry(CIdEntryList& list, CObjectLogic* object, float key)
 {
     if (!object)

@@ -11,15 +11,6 @@
 class CObjectLogic;
 class CWorldObject;
 
-// {pointer to 32-bit values, count}.
-struct SIdArray
-{
-    const int32_t* values = nullptr;
-    int32_t count = 0;
-};
-// The index of the first element equal to *value; -1 when absent or empty.
-int32_t FindIdIndex(const SIdArray& array, const int32_t* value);
-
 // One watcher: the cone length (guards 2.0, video sensors 0.5), its object
 // logic and, for a fixed object, the house it stands in (else null).
 struct SIdEntry

@@ -230,11 +230,6 @@ void DependencyListDlg::ShowSubTaskList()
 
 // ---------------------------------------------------------------- Edit Dependency
 
-int EditDependencyDlg::StateCount(int32_t kind)
-{
-    return int(KindStates(kind).size());
-}
-
 EditDependencyDlg::EditDependencyDlg(CDependency* dependency, bool add, int32_t kind)
     : Dialog(IDD, "Edit Dependency", 460, 330), dependency_(dependency), add_(add), kind_(kind)
 {

@@ -99,9 +99,6 @@ public:
     // A receiver or item that goes is dropped; the item list is filled again.
     void ForgetNode(const CNode* node) override;
 
-    // The number of state boxes an object kind offers.
-    static int StateCount(int32_t kind);
-
     CDependency* Dependency() const { return dependency_; }
 
     int actionOn = 0, timerOn = 0, statesOn = 0, flagsOn = 0;

@@ -318,16 +318,6 @@ bool ObjectPropertiesDlg::OnInitDialog()
     return true;
 }
 
-bool ObjectPropertiesDlg::PanelShown(int kind) const
-{
-    for (const SField& f : kFields)
-        if (f.kind == kind) {
-            const platform::ui::Control* c = GetDlgItem(f.id);
-            return c && c->visible;
-        }
-    return false;
-}
-
 bool ObjectPropertiesDlg::Modified() const
 {
     return logic_ && logic_->ownDefinition;

@@ -53,8 +53,6 @@ public:
     CObjectNode* Model() const { return model_; }
     // The kind shown, -1 while unbound.
     int Kind() const { return kind_; }
-    // The panel of a kind is shown (its controls visible).
-    bool PanelShown(int kind) const;
     // Whether the object's data are its own (the logic's modified flag).
     bool Modified() const;
 

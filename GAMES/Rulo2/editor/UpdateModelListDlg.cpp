@@ -274,17 +274,6 @@ void UpdateModelListDlg::Fill()
     rightSelected.clear();
 }
 
-std::vector<std::string> UpdateModelListDlg::Rows(int list) const
-{
-    const platform::ui::Control* control = GetDlgItem(list);
-    return control ? control->list : std::vector<std::string>();
-}
-
-void UpdateModelListDlg::SelectRows(int list, const std::vector<int>& rows)
-{
-    (list == kLeft ? leftSelected : rightSelected) = rows;
-}
-
 bool UpdateModelListDlg::OnCommand(int id)
 {
     switch (id) {

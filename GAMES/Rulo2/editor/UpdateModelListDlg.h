@@ -47,10 +47,6 @@ public:
 
     bool Loaded() const { return loaded; }
     bool Modified() const { return modified; }
-    // The rows of a list ("%s\\%s": folder path and name; objects, then models) and
-    // the selected ones (several may be).
-    std::vector<std::string> Rows(int list) const;
-    void SelectRows(int list, const std::vector<int>& rows);
 
     // Export and Import on the rows selected.
     void Export();

@@ -282,10 +282,7 @@ bool WorldTreeDlg::CanDrop(HTREEITEM dragged, HTREEITEM target) const
         return false;
     if (!IsGroup(d))
         return true;
-    for (const CNode* p = t; p; p = p->parent)
-        if (p == d)
-            return false;
-    return true;
+    return !t->IsDescendantOf(d);
 }
 
 void WorldTreeDlg::Drop(HTREEITEM dragged, HTREEITEM target)

@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/interface/CHudBarMenu.h"
+#include "GAMES/Rulo2/navigation/Perception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,20 +139,7 @@ void SetRect(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bo
 const SHudBarArea HudBarArea = {
     kLeft, kTop, kRight, kBottom, kInnerLeft, kInnerRight, (kInnerRight - kInnerLeft) / 6};
 
-namespace {
-constexpr SHudRecorder kGameRecorder{ReplayBackToStart,  ReplayBackToMark, ReplayForwardToMark,
-                                     ReplayForwardToEnd, PauseGame,        SetRecordState,
-                                     StopRecording,      IsRecordingActive};
-} // namespace
-
-SHudRecorder GameRecorder()
-{
-    return kGameRecorder;
-}
-
-VAREK_CONSTINIT CHudBarMenu HudBarMenu(kGameRecorder);
-
-CHudBarMenu::CHudBarMenu() : CHudBarMenu(kGameRecorder) {}
+VAREK_CONSTINIT CHudBarMenu HudBarMenu;
 
 SPlanMember* FindGangRecord(const CWorldObject* character)
 {
@@ -316,11 +304,11 @@ void CHudBarMenu::PlaceHand(int32_t index, float angle, const float colour[4])
         return;
     const float offsets[4][2] = {{-0.006f, -0.07f}, {0.006f, -0.07f}, {0.006f, 0.01f}, {-0.006f, 0.01f}};
     const float uv[4][2] = {{0, 0}, {1.01f, 0}, {1.01f, 1}, {0, 1}};
-    const float s = std::sin(angle), c = std::cos(angle);
     for (int32_t i = 0; i < 4; ++i) {
-        const float x = offsets[i][0], y = offsets[i][1];
-        quad->SetVertex(i, MenuVertex{s * y + c * x - 0.876f, c * y - s * x + 0.8f, uv[i][0], uv[i][1],
-                                      colour[0], colour[1], colour[2], colour[3]});
+        float turned[2];
+        Rotate2D(turned, offsets[i], angle);
+        quad->SetVertex(i, MenuVertex{turned[0] - 0.876f, turned[1] + 0.8f, uv[i][0], uv[i][1], colour[0],
+                                      colour[1], colour[2], colour[3]});
     }
 }
 
@@ -381,7 +369,7 @@ void CHudBarMenu::OpenInventory()
     HudBarMode = 0;
     ItemChoiceOpen = 2;
     OpenScreenWord = 2;
-    ViewFreeze = 0;
+    ClearViewRequest();
 }
 
 void CHudBarMenu::HandleInput()
@@ -449,7 +437,7 @@ void CHudBarMenu::HandleInput()
     if (leftPressed && barHovered != -1 && !doubleClick) {
         PlayMenuClick();
         if (barHovered == speedKnob && !draggingKnob) {
-            ViewFreeze = 0;
+            ClearViewRequest();
             if (GamePhase == PHASE_PLANNING) {
                 if (!recorder.isRecordingActive())
                     recorder.clearRecording();

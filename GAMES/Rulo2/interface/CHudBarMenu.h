@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/interface/CMenu.h"
 
 class CWorldObject;
@@ -36,15 +37,10 @@ struct SHudRecorder
     void (*clearRecording)();
     bool (*isRecordingActive)();
 };
-// The real recorder of the behaviour code.
-SHudRecorder GameRecorder();
 
 class CHudBarMenu : public CMenu
 {
 public:
-    CHudBarMenu();
-    constexpr explicit CHudBarMenu(const SHudRecorder& driven) : recorder(driven) {}
-
     // Lays out the 44 quads and the 2 figures; the caller has emptied the element list.
     void Build(int32_t now);
     // The frame's update and drawing; always -1.
@@ -77,7 +73,8 @@ public:
     std::string valueText;
     std::string loadText;
 
-    SHudRecorder recorder;
+    SHudRecorder recorder = {ReplayBackToStart, ReplayBackToMark, ReplayForwardToMark, ReplayForwardToEnd,
+                             PauseGame,         SetRecordState,   StopRecording,       IsRecordingActive};
 
 private:
     int32_t AddQuad(CTexture* texture, float x0, float x1, float y0, float y1, float uLeft, float uRight,

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/ScreenTracks.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
+#include "GAMES/Rulo2/navigation/Perception.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/GameResources.h"
@@ -410,15 +411,16 @@ void CMapMenu::DrawHeroMarker(int32_t now)
                                         {0.02f, -0.03f}, {0.01f, 0},  {0.03f, 0}};
     const float scale = zoomed ? 2.0f : 1.0f;
     const float turn = -hero->angle - kPi / 2;
-    const float c = std::cos(turn), s = std::sin(turn);
     const float pulse = std::sin(kPi / 2 * float(now & 999) / 1000.0f);
     for (int32_t copy = 0; copy < 2; ++copy) {
         const float grow = copy == 0 ? 1.0f : 1.0f + pulse;
         const float factor = copy == 0 ? 1.0f : 1.0f - pulse;
         MenuPoint points[7];
         for (int32_t i = 0; i < 7; ++i) {
-            const float x = kSmall[i].x * scale * grow, y = kSmall[i].y * scale * grow;
-            points[i] = MenuPoint{centre.x + x * c - y * s, centre.y + x * s + y * c};
+            const float corner[2] = {kSmall[i].x * scale * grow, kSmall[i].y * scale * grow};
+            float turned[2];
+            Rotate2D(turned, corner, -turn);
+            points[i] = MenuPoint{centre.x + turned[0], centre.y + turned[1]};
         }
         const float passes[3][2] = {{0.01f, 0.2f}, {0.015f, 0.19f}, {0.005f, 0.18f}};
         const float colours[3][4] = {{1, 0.8f, 0, factor}, {0.3f, 0.2f, 0, factor * 0.6f}, {1, 1, 1, factor}};

@@ -395,12 +395,6 @@ int32_t CMenu::AddFigure(CRootNode* model, MenuPoint position, const float angle
     return index;
 }
 
-int32_t CMenu::AddText(const char* text, const void*, MenuPoint position, int32_t layout,
-                       const float metrics[4])
-{
-    return AddText(text, position, layout, metrics);
-}
-
 int32_t CMenu::AddText(const char* text, MenuPoint position, int32_t layout, const float metrics[4])
 {
     auto* element = new CMenuText(this);
@@ -465,10 +459,4 @@ std::string FormatWeight(float weight, bool withUnit)
     if (w < 0.5)
         return crt::Format("%d%s", int(32 * w), withUnit ? "oz" : "");
     return crt::Format("%.1f%s", 2 * w, withUnit ? "lbs" : "");
-}
-
-void ReleaseElement(CMenuElement* element)
-{
-    if (element)
-        element->Release();
 }

@@ -85,9 +85,7 @@ public:
                       bool withPlates);
     int32_t AddFigure(CRootNode* model, MenuPoint position, const float angles[3], float size,
                       bool startTrack);
-    // The font argument is accepted and not used: every text uses the interface font.
-    int32_t AddText(const char* text, const void* font, MenuPoint position, int32_t layout,
-                    const float metrics[4]);
+    // Every text uses the interface font.
     int32_t AddText(const char* text, MenuPoint position, int32_t layout, const float metrics[4]);
     int32_t AddContainer(MenuPoint topLeft, MenuPoint bottomRight, float minimum, float maximum,
                          int32_t steps, uint8_t arrows, int32_t orientation);
@@ -141,9 +139,6 @@ void DrawText2D(const char* text, MenuPoint position, int32_t layout, const floa
 
 // A weight in units of two pounds as "3lbs", "8oz" or "1.6lbs" (without the unit: "3").
 std::string FormatWeight(float weight, bool withUnit);
-
-// Drops one reference of an element held outside a list.
-void ReleaseElement(CMenuElement* element);
 
 // The cursor in screen-relative units.
 MenuPoint MenuCursor();

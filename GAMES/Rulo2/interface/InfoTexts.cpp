@@ -8,6 +8,8 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "platform/crt/Crt.h"
 
+#include <string_view>
+
 namespace {
 
 // Tool values in file order: weight, value, alarm systems, pick locks, pick safes, strength,
@@ -49,7 +51,10 @@ public:
     }
     void Number(const char* key, float value, const char* unit)
     {
-        row.AddCell(CKeyTextCell(key, value, sString(unit), '.'));
+        if (std::string_view(unit) == "%")
+            row.AddNumberCell(CNumberCell(key, value, '.'));
+        else
+            row.AddCell(CKeyTextCell(key, value, sString(unit), '.'));
     }
     void Text(const char* key, const std::string& value, const char* unit)
     {

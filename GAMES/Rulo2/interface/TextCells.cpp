@@ -28,15 +28,6 @@ sString CPlainTextCell::Format(int32_t) const
     return text;
 }
 
-sString CStringCell::Format(int32_t width) const
-{
-    if (width < text.length)
-        return text;
-    std::string out(size_t((width - text.length) / 2), fill);
-    out += text.c_str();
-    return sString(out.c_str());
-}
-
 CKeyTextCell::CKeyTextCell(const char* key, const sString& valueText, const sString& unitText,
                            char fillCharacter)
     : label(LabelOf(key)), value(valueText), unit(unitText)
@@ -104,11 +95,6 @@ void CTextRow::AddCell(const CKeyTextCell& cell)
 void CTextRow::AddNumberCell(const CNumberCell& cell)
 {
     AppendNew(*this, new CNumberCell(cell));
-}
-
-void CTextRow::AddTextCell(const CStringCell& cell)
-{
-    AppendNew(*this, new CStringCell(cell));
 }
 
 void CTextRow::AddBlank()

@@ -32,14 +32,6 @@ public:
     sString text;
 };
 
-// Centred in the width; whole when longer than the width.
-class CStringCell : public CPlainTextCell
-{
-public:
-    explicit CStringCell(const sString& value) : CPlainTextCell(value) {}
-    sString Format(int32_t width) const override;
-};
-
 // "label:", fill characters, value and unit, exactly `width` characters.
 class CKeyTextCell : public CTextCell
 {
@@ -74,7 +66,6 @@ public:
 
     void AddCell(const CKeyTextCell& cell);
     void AddNumberCell(const CNumberCell& cell);
-    void AddTextCell(const CStringCell& cell);
     void AddBlank();
     // Takes a reference to the cell.
     void Append(CTextCell* cell);

@@ -265,25 +265,3 @@ void CWorldObject::CheckConnections(CWorldObject* root)
     LogPrintf("Checking for invalid connections...");
     RepairConnections(root);
 }
-
-bool IsInside(const CNode* node)
-{
-    // The node's own name counts: a light group named "innen..." is inside itself.
-    for (const CNode* n = node; n; n = n->parent) {
-        const char* name = n->GetName();
-        if (NameStartsWith(name, "innen"))
-            return true;
-        if (NameStartsWith(name, "aussen"))
-            return false;
-    }
-    return false;
-}
-
-float GetNodeScale(const CNode* node)
-{
-    // World objects keep their placement factor; other nodes take their parent's.
-    for (const CNode* n = node; n; n = n->parent)
-        if (const auto* object = dynamic_cast<const CWorldObject*>(n))
-            return object->scale;
-    return 1.0f;
-}

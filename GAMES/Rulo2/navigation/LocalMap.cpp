@@ -37,14 +37,6 @@ bool PATHFINDER::IsFreeCell(const CVector& position) const
     return c && *c == ' ';
 }
 
-bool PATHFINDER::IsMapNode(const CWorldObject* node) const
-{
-    for (int32_t i = 0; i < mapNodeCount; ++i)
-        if (mapNodes[i] == node)
-            return true;
-    return false;
-}
-
 static bool IsStairsNode(const CWorldObject* node)
 {
     return node && NameStartsWith(node->GetRefName(), "Treppe");

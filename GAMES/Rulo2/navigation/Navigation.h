@@ -10,11 +10,6 @@
 class CNode;
 class CWorldObject;
 
-// True when the first ancestor named "innen..." comes before one named "aussen...".
-bool IsInside(const CNode* node);
-// The scale factor of a node, or of its parent's model.
-float GetNodeScale(const CNode* node);
-
 // What ClassifyInsideOutside finds below a node: world objects inside houses and out in
 // the open, and the inside groups the lightmap renderer forms from them, once with the
 // insides of a house combined into one group and once with every inside node its own.

@@ -119,8 +119,6 @@ public:
     void BeginWayPoints();
     // The local map, start and end of the current stretch made again.
     bool RebuildStretch();
-    // Whether an object lies on one of the joined nodes of the local map.
-    bool IsMapNode(const CWorldObject* node) const;
     // The ground under a point (a probe from 0.15 above, straight down) with
     // the height the ground object's own test gives.
     static bool ProbeGround(const CVector& point, CVector* hit, CWorldObject** node);

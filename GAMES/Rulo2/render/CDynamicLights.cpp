@@ -11,19 +11,20 @@
 
 constinit CDynamicLights DynamicLights;
 
-namespace {
-
-// The first "innen" or "aussen" ancestor decides; none means outside.
-bool IsInsideNode(const CWorldObject* node)
+bool IsInside(const CNode* node)
 {
-    for (const CNode* p = node; p; p = p->parent) {
-        if (NameStartsWith(p->GetName(), "innen"))
+    // The node's own name counts: a light group named "innen..." is inside itself.
+    for (const CNode* n = node; n; n = n->parent) {
+        const char* name = n->GetName();
+        if (NameStartsWith(name, "innen"))
             return true;
-        if (NameStartsWith(p->GetName(), "aussen"))
+        if (NameStartsWith(name, "aussen"))
             return false;
     }
     return false;
 }
+
+namespace {
 
 int32_t CellIndex(float value, float origin, int32_t size)
 {
@@ -81,7 +82,7 @@ void CDynamicLights::Init()
             continue;
         Cell& cell = grid[size_t(CellIndex(l->position.y, originY, rows))]
                          [size_t(CellIndex(l->position.x, originX, columns))];
-        (IsInsideNode(l) ? cell.inside : cell.outside).push_back(l);
+        (IsInside(l) ? cell.inside : cell.outside).push_back(l);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "LIBS/System/CVector.h"
 
 class CD3DLight;
+class CNode;
 class CWorldObject;
 struct SWorldLight;
 
@@ -19,6 +20,10 @@ struct SNearestLight
     float distance = 3.4028235e38f;
     const SWorldLight* light() const;
 };
+
+// True when the first ancestor named "innen..." (the node itself included) comes before one
+// named "aussen..."; none means outside. A light inside lights only the inside.
+bool IsInside(const CNode* node);
 
 class CDynamicLights
 {

@@ -2,6 +2,7 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/TexturePage.h"
+#include "GAMES/Rulo2/render/CDynamicLights.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/LoadingPictures.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -26,4 +27,5 @@ void InstallRender()
     LoadingScreenHooks.load = LoadLoadingPictures;
     LoadingScreenHooks.release = ReleaseLoadingPictures;
     WorldLoadHooks.createVertexBuffers = CreateVertexBuffers;
+    WorldLoadHooks.clearLights = [] { DynamicLights.Clear(); };
 }

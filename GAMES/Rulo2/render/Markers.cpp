@@ -17,10 +17,6 @@
 
 namespace {
 
-// Set while a greyed interface model is drawn: its batches glow grey.
-bool Grey = false;
-const D3DCOLORVALUE kMarkerGrey = {0.3f, 0.3f, 0.3f, 0.0f};
-
 D3DMATRIX ToD3D(const CMatrix& m)
 {
     D3DMATRIX d;
@@ -179,11 +175,11 @@ void DrawInterfaceModel(CRootNode* model, const CMatrix& world, bool highlight, 
                 const float diffuse = mm.surface->colour[3], ambient = mm.surface->colour[7];
                 mm.surface->colour[3] *= opacity;
                 mm.surface->colour[7] *= opacity;
-                DrawMeshBatch(mesh, k, world, Grey ? &kMarkerGrey : nullptr);
+                DrawMeshBatch(mesh, k, world, nullptr);
                 mm.surface->colour[3] = diffuse;
                 mm.surface->colour[7] = ambient;
             } else {
-                DrawMeshBatch(mesh, k, world, Grey ? &kMarkerGrey : nullptr);
+                DrawMeshBatch(mesh, k, world, nullptr);
             }
         }
     });
@@ -205,7 +201,7 @@ void DrawTargetMarker(CRootNode* marker, const CVector& position)
     m[13] = position.y;
     m[14] = position.z;
     static CNamedMaterial glow("marker");
-    glow.material.emissive = {0.5f, 1.0f, 0.6f, 0};
+    SetMarkerColor(glow, 0.5f, 1.0f, 0.6f);
     SetBlendMode(0);
     SetLighting(true);
     SetClipping(true);
@@ -323,10 +319,6 @@ void DrawCircle3D(const CVector& position, uint32_t colour)
     DX.device->DrawPrimitive(D3DPT_LINESTRIP, kLineVertexFormat, v, kSegments + 1, 0);
 }
 
-namespace {
-CVector4 GreyEmissive(0.3f, 0.3f, 0.3f, 0.0f);
-} // namespace
-
 void DrawInterfaceModelAt(float x, float y, CRootNode* model, const CMatrix& world, bool highlight,
                           float opacity, float time, bool lit, const CVector4& colour)
 {
@@ -344,22 +336,6 @@ void DrawInterfaceModelAt(float x, float y, CRootNode* model, const CMatrix& wor
     DX.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &m);
     DrawInterfaceModel(model, world, highlight, opacity, time, lit, colour);
     DX.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &saved);
-}
-
-void DrawInterfaceModelGrey(CRootNode* model, const CMatrix& world, bool highlight, float opacity, float time,
-                            bool lit)
-{
-    Grey = true;
-    DrawInterfaceModel(model, world, highlight, opacity, time, lit, GreyEmissive);
-    Grey = false;
-}
-
-void DrawInterfaceModelAtGrey(float x, float y, CRootNode* model, const CMatrix& world, bool highlight,
-                              float opacity, float time, bool lit)
-{
-    Grey = true;
-    DrawInterfaceModelAt(x, y, model, world, highlight, opacity, time, lit, GreyEmissive);
-    Grey = false;
 }
 
 void SetMarkerColor(CNamedMaterial& material, float r, float g, float b)

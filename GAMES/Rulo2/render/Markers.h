@@ -48,10 +48,6 @@ constexpr uint32_t kMarkerSelectedColour = 0xFF80FF99; // RGB (128, 255, 153)
 // The same model moved on screen by (x, y) through the projection.
 void DrawInterfaceModelAt(float x, float y, CRootNode* model, const CMatrix& world, bool highlight,
                           float opacity, float time, bool lit, const CVector4& colour);
-void DrawInterfaceModelGrey(CRootNode* model, const CMatrix& world, bool highlight, float opacity, float time,
-                            bool lit);
-void DrawInterfaceModelAtGrey(float x, float y, CRootNode* model, const CMatrix& world, bool highlight,
-                              float opacity, float time, bool lit);
 struct CNamedMaterial;
 void SetMarkerColor(CNamedMaterial& material, float r, float g, float b);
 // An axis cross and a 0.1 line along the record's heading.

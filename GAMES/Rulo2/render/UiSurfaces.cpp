@@ -116,7 +116,7 @@ void ReleaseUiSurfaces()
     if (PreviewSurface)
         PreviewSurface->Release();
     PreviewSurface = nullptr;
-    ViewFreeze = 0;
+    ClearViewRequest();
 }
 
 void ReleasePreview()

@@ -18,12 +18,6 @@ void ClearViewRects()
         r = SViewRect{};
 }
 
-void SetRects(SRectPair& record, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    record.current = SViewRect{left, top, right, bottom};
-    record.second = record.current;
-}
-
 SViewRect WorldViewRect;
 
 void SetViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom)

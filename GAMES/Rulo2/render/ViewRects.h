@@ -26,14 +26,6 @@ extern SViewRect TutorialFrameRect;
 // Both tutorial rectangles emptied: no page shows.
 void ClearTutorialRects();
 
-// A record that keeps a rectangle twice: the one in use and a second one.
-struct SRectPair
-{
-    SViewRect current, second;
-};
-// Both rectangles of the record become the same one.
-void SetRects(SRectPair& record, int32_t left, int32_t top, int32_t right, int32_t bottom);
-
 // The part of the screen the 3-D world is drawn into, in pixels: the framed window of the picture
 // screen. Empty: the whole screen.
 extern SViewRect WorldViewRect;

@@ -99,22 +99,6 @@ void CNode::InsertFirst(CNode* child)
     firstChild = child;
 }
 
-void CNode::AppendSibling(CNode* node)
-{
-    ++NodeTreeChanges;
-    if (!node)
-        return;
-    CNode* last = this;
-    while (last->next)
-        last = last->next;
-    node->parent = parent;
-    node->previous = last;
-    node->next = nullptr;
-    last->next = node;
-    if (parent)
-        parent->lastChild = node;
-}
-
 void CNode::Remove()
 {
     ++NodeTreeChanges;

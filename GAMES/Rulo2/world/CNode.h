@@ -49,7 +49,6 @@ public:
     // Linking; a null argument does nothing.
     CNode* AddChild(CNode* child);
     void InsertFirst(CNode* child);
-    void AppendSibling(CNode* node);
     void Remove();
     void Delete();
     void DeleteWithChildren();

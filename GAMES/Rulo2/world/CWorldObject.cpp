@@ -311,16 +311,6 @@ bool CWorldObject::ForEach(int (*callback)(CWorldObject*, void*), void* argument
     return true;
 }
 
-bool CWorldObject::IsInSubtree(const CNode* node) const
-{
-    for (const CNode* n = node; n; n = n->parent) {
-        for (const CNode* s = this; s; s = s->next)
-            if (s == n)
-                return true;
-    }
-    return false;
-}
-
 CRootNode* CWorldObject::GetShapeRoot() const
 {
     if (CModelEntry* entry = ModelEntry())

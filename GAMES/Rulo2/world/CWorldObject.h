@@ -160,7 +160,6 @@ public:
     CWorldObject* FindByPath(const char* path) override;
     using CNode::ForEach;
     bool ForEach(int (*callback)(CWorldObject*, void*), void* argument);
-    bool IsInSubtree(const CNode* node) const;
 
     CRootNode* GetShapeRoot() const;
     const char* GetRefName() const;

@@ -30,11 +30,6 @@ std::string ChunkIdText(uint32_t id)
     return text;
 }
 
-uint32_t ByteSwap32(uint32_t v)
-{
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
 static void StoreBE(uint8_t* p, uint32_t v)
 {
     p[0] = uint8_t(v >> 24);
@@ -276,11 +271,6 @@ bool CChunkWriter::WriteBytes(const void* data, size_t count)
     if (!data || count == 0)
         return true;
     return Put(data, count);
-}
-
-bool CChunkWriter::WriteVec4(float a, float b, float c, float d)
-{
-    return WriteF32(a) && WriteF32(b) && WriteF32(c) && WriteF32(d);
 }
 
 bool CChunkWriter::WriteU16s(const uint16_t* values, size_t count)

@@ -37,8 +37,6 @@ inline uint32_t LittleU32(const uint8_t* p)
 // The id as printable text for log lines (non-printable bytes become '?').
 std::string ChunkIdText(uint32_t id);
 
-uint32_t ByteSwap32(uint32_t value);
-
 // Bodies longer than this make a section reader give up.
 constexpr size_t kMaxChunkBody = 1000000;
 
@@ -86,7 +84,6 @@ public:
     // Text with its NUL, padded to 4 from the body start; null is four zero bytes.
     bool WriteString(const char* text);
     bool WriteBytes(const void* data, size_t count);
-    bool WriteVec4(float a, float b, float c, float d);
     bool WriteFloats(const float* values, size_t count);
     bool WriteU16s(const uint16_t* values, size_t count);
     bool WriteVector(const CVector& v) { return WriteF32(v.x) && WriteF32(v.y) && WriteF32(v.z); }

@@ -235,27 +235,11 @@ void SyncObjectLogicForRecording(CWorldObject* first)
     });
 }
 
-bool AllObjectLogicValid(CWorldObject* first)
-{
-    return WalkWorldTree(first, [](CWorldObject* n) {
-        const CObjectLogic* logic = n->objectLogic;
-        return !logic || TaskListValid(logic->ownTaskList.get());
-    });
-}
-
 bool AllObjectLogicValid(const std::vector<CWorldObject*>& nodes)
 {
     return std::all_of(nodes.begin(), nodes.end(), [](const CWorldObject* n) {
         const CObjectLogic* logic = n->objectLogic;
         return !logic || TaskListValid(logic->ownTaskList.get());
-    });
-}
-
-void DeletePlannedTaskLists(CWorldObject* first)
-{
-    WalkWorldTree(first, [](CWorldObject* n) {
-        if (IsObjectNode(n) && n->objectLogic)
-            n->objectLogic->RemovePlannedTaskLists();
     });
 }
 

@@ -38,12 +38,9 @@ void SkipStartTasks(CWorldObject* first);
 void UpdateIdLists(CWorldObject* first);
 // Restarts every object's tasks under CONTINUE, which the first start turns into RECORD.
 void SyncObjectLogicForRecording(CWorldObject* first);
-// False as soon as one object's task list names a task type the table lacks.
-bool AllObjectLogicValid(CWorldObject* first);
-// The same over a list of nodes.
+// False as soon as one object's task list names a task type the table lacks; over the nodes with
+// logic that a load gathers in its one walk.
 bool AllObjectLogicValid(const std::vector<CWorldObject*>& nodes);
-// Before a world save: the gang's planned task lists are not part of the world.
-void DeletePlannedTaskLists(CWorldObject* first);
 void FlagAllObjectLogic(CWorldObject* first);
 void HideByBurglaryLevel(CWorldObject* first);
 // Stores the level and hides what it rules out.
@@ -65,10 +62,9 @@ void RegisterObjectLogicNumbers(CWorldObject* first);
 void NumberObjectLogicForSaving(CWorldObject* first);
 // The same over the nodes that may take an id, gathered by PrepareWorldForSaving.
 void NumberObjectLogicForSaving(const std::vector<CWorldObject*>& nodes);
-// The one walk over the world that a save makes before writing it, for what DeletePlannedTaskLists,
-// CountWorldObjects and CNode::NumberNodes did in turn: planned task lists go, every node is
-// numbered in tree order, the next recorder id follows the highest stored one. Returns the nodes
-// that may take a recorder id, in tree order.
+// The one walk over the world that a save makes before writing it: the planned task lists go,
+// every node is numbered in tree order, the next recorder id follows the highest stored one. Returns the
+// nodes that may take a recorder id, in tree order.
 std::vector<CWorldObject*> PrepareWorldForSaving(CWorldObject* first);
 // While it lives, a save writes the world without the logic that the editor's save gives each
 // placed object whose definition has logic: RecorderIdWithoutLogic then gives such an object,

@@ -68,8 +68,9 @@ int LoadingPictureFor(int64_t e)
     return 0;
 }
 
-static void DrawLoadingScreenAt(int picture, int placement, int64_t elapsed)
+void DrawLoadingScreen(int picture, int placement)
 {
+    const int64_t elapsed = LoadingClock() - s_start;
     if (picture != s_shownPicture) {
         if (LoadingScreenHooks.release)
             LoadingScreenHooks.release();
@@ -86,17 +87,10 @@ static void DrawLoadingScreenAt(int picture, int placement, int64_t elapsed)
         LoadingScreenHooks.draw(picture, placement, fraction);
 }
 
-void DrawLoadingScreen(int picture, int placement)
-{
-    DrawLoadingScreenAt(picture, placement, LoadingClock() - s_start);
-}
-
 void UpdateLoadingScreen()
 {
-    if (GameModeFlag) {
-        const int64_t elapsed = LoadingClock() - s_start;
-        DrawLoadingScreenAt(LoadingPictureFor(elapsed), 20, elapsed);
-    }
+    if (GameModeFlag)
+        DrawLoadingScreen(LoadingPictureFor(LoadingClock() - s_start), 20);
     if (LoadingScreenHooks.pumpMessage)
         LoadingScreenHooks.pumpMessage();
 }

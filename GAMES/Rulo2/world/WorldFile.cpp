@@ -413,6 +413,8 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
     if (mode == LOADWORLD_OPEN) {
         if (DiscardWorldHook && !DiscardWorldHook())
             return load.Fail(nullptr, "the current world was kept");
+        if (WorldLoadHooks.clearLights)
+            WorldLoadHooks.clearLights();
         CurrentWorldFile = name ? name : "";
         std::error_code ec;
         CurrentWorldPath = native && name ? std::filesystem::absolute(*native, ec).string() : "";

@@ -68,6 +68,9 @@ struct SWorldLoadHooks
     // editor, the tool windows' lists (editor).
     void (*createVertexBuffers)() = nullptr;
     void (*refillToolWindows)() = nullptr;
+    // Before a world is read into a cleared one: the light list and the dynamic lights' grid
+    // (render), which the reader fills again.
+    void (*clearLights)() = nullptr;
 };
 extern SWorldLoadHooks WorldLoadHooks;
 

@@ -270,11 +270,6 @@ void ReplaceGroup(CWorldObject* group, CWorldObject* old, CWorldObject* worldRoo
 
 } // namespace
 
-CModelEntry* FindByNameAndPathBelow(CModelEntry* parent, const char* name, const char* path)
-{
-    return parent ? FindInList(parent->FirstEntry(), name, path) : nullptr;
-}
-
 void ImportUpdatedWorld(CWorldObject* first, CModelEntry* modelListRoot, CObjectNode* objectList)
 {
     for (CWorldObject* n = first; n;) {

@@ -16,9 +16,6 @@ void CollectFlaggedGroups(CWorldObject* first, std::vector<CWorldObject*>& group
 // Re-binds the chain and its descendants to the current model list and object
 // list; nodes that cannot be re-bound are removed after asking or telling the user.
 void ImportUpdatedWorld(CWorldObject* first, CModelEntry* modelListRoot, CObjectNode* objectList);
-// The entry named `name` whose own path is `path`, searched among the children
-// of `parent` (each followed by its own children).
-CModelEntry* FindByNameAndPathBelow(CModelEntry* parent, const char* name, const char* path);
 // Moves each collected group into the current world in place of the group of
 // the same path (made when missing), re-binding its nodes first.
 void MergeUpdatedGroups(const std::vector<CWorldObject*>& groups, CWorldObject* worldRoot,
