@@ -193,4 +193,45 @@ TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnsw
                                                   << log;
 }
 
+// In the bar, the drill bought from the dealer: the view, zoomed out from the street, stands
+// pulled in front of the house next door, whose box lies between the eye and the hero. The wheel
+// still zooms: turned towards the player it brings the view down close to the hero, turned back
+// it takes it out again, as far as that house lets it (about the picture it started from). The
+// eye stood at the obstacle whatever the wheel asked, so the zoom was lost for as long as the
+// house stood in the way.
+TEST_F(BarRun, AfterTheDrillIsBoughtTheWheelZoomsInAndOutAsFarAsTheHouseNextDoorLets)
+{
+    std::ofstream(dir / "script.txt") << kToTheBar
+                                      << "210 down right 320 240  # the view turned to the dealer\n"
+                                         "212 move 360 240\n"
+                                         "214 move 400 240\n"
+                                         "216 move 440 240\n"
+                                         "218 up right 440 240\n"
+                                         "230 point Haendler\n"
+                                         "231 down left\n"
+                                         "248 bubble middle\n"
+                                         "250 up left\n"
+                                         "310 move 190 215        # the drill\n"
+                                         "312 down left\n"
+                                         "314 up left\n"
+                                         "320 says Haendler\n"
+                                         "330 snapshot out.bmp\n"
+                                         "332 wheel 20\n"
+                                         "345 snapshot in.bmp\n"
+                                         "347 wheel -20\n"
+                                         "360 snapshot back.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 362), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    ASSERT_NE(log.find("Says Haendler: It opens steel. Mind the noise it makes.\n"), std::string::npos)
+        << log;
+    const std::vector<uint8_t> out = ReadBytes(dir / "out.bmp"), in = ReadBytes(dir / "in.bmp"),
+                               back = ReadBytes(dir / "back.bmp");
+    // The world above the HUD bar: zoomed in, most of it changes; zoomed out again, little.
+    const int whole = 640 * 380;
+    EXPECT_GT(DifferingPixels(out, in, 0, 0, 640, 380), whole / 2) << "the wheel zooms in";
+    EXPECT_GT(DifferingPixels(in, back, 0, 0, 640, 380), whole / 2) << "and out again";
+    EXPECT_LT(DifferingPixels(out, back, 0, 0, 640, 380), whole / 10) << "up to the house next door";
+}
+
 } // namespace
