@@ -27,6 +27,7 @@ const char* const kAtTheBar = "405 snapshot asks.bmp\n"
                               "412 click left\n"
                               "413 bubbles\n"
                               "425 snapshot answers.bmp\n"
+                              "425 labels\n"
                               "430 bubbles\n"
                               "470 snapshot calm.bmp\n"
                               "490 says Ede\n"
@@ -36,6 +37,7 @@ const char* const kAtTheBar = "405 snapshot asks.bmp\n"
                               "529 bubble left\n"
                               "530 up left\n"
                               "590 snapshot fence.bmp\n"
+                              "590 labels\n"
                               "610 move 190 215        # the watch\n"
                               "612 down left\n"
                               "614 up left\n"
@@ -73,6 +75,42 @@ int BoxRims(const std::vector<uint8_t>& bmp)
     return edges;
 }
 
+// A box the `labels` line of the log names: whose, and where (pixels).
+struct SBox
+{
+    std::string owner;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The boxes of the `labels` lines of the log from `from` on, up to the first other line: the name
+// labels first, then the speech bubbles.
+std::vector<SBox> LabelBlock(const std::string& log, size_t from, std::vector<SBox>* bubbles)
+{
+    std::vector<SBox> labels;
+    for (size_t at = from; at < log.size();) {
+        const size_t eol = log.find('\n', at);
+        const std::string line = log.substr(at, eol - at);
+        at = eol == std::string::npos ? log.size() : eol + 1;
+        const bool label = line.rfind("Label ", 0) == 0, bubble = line.rfind("Bubble over ", 0) == 0;
+        const size_t mark = line.rfind(" at ");
+        SBox b;
+        if ((!label && !bubble) || mark == std::string::npos ||
+            std::sscanf(line.c_str() + mark + 4, "%d %d %d %d", &b.left, &b.top, &b.right, &b.bottom) != 4)
+            break;
+        b.owner = line.substr(label ? 6 : 12, mark - (label ? 6 : 12));
+        (label ? labels : *bubbles).push_back(b);
+    }
+    return labels;
+}
+
+// Two boxes side by side or one above the other, a few pixels apart at most.
+bool Touch(const SBox& a, const SBox& b)
+{
+    const bool acrossX = a.left < b.right && b.left < a.right, acrossY = a.top < b.bottom && b.top < a.bottom;
+    return (acrossX && (std::abs(a.top - b.bottom) <= 3 || std::abs(b.top - a.bottom) <= 3)) ||
+           (acrossY && (std::abs(a.left - b.right) <= 3 || std::abs(b.left - a.right) <= 3));
+}
+
 TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
 {
     // A guest needs about a second and a half to reach his first place.
@@ -102,6 +140,41 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
     EXPECT_GT(calm, 8) << "the names in the bar";
     EXPECT_EQ(BoxRims(ReadBytes(dir / "asks.bmp")), calm + 2) << "the questions cover a name";
     EXPECT_EQ(BoxRims(ReadBytes(dir / "answers.bmp")), calm + 2) << "Ede's answer covers a name";
+
+    // Each bubble stands by its speaker's name, Ede's answer as his gift when the names crowd the
+    // counter (which put it far down the bar, by other names), and covers no name. The caretaker
+    // in the house next door, behind its walls, gets no name over them.
+    for (const char* when : {"answers", "fence"}) {
+        std::vector<SBox> bubbles;
+        const bool answers = when == std::string("answers");
+        const size_t said = log.find(answers ? "Question 2 at " : "Says Ede: Here, my last take");
+        ASSERT_NE(said, std::string::npos) << log;
+        const size_t block = log.find("\nLabel ", said);
+        ASSERT_NE(block, std::string::npos) << log;
+        const std::vector<SBox> labels = LabelBlock(log, block + 1, &bubbles);
+        const auto ede = [](const SBox& b) { return b.owner == "Ede"; };
+        const auto bubble = std::find_if(bubbles.begin(), bubbles.end(), ede);
+        const auto name = std::find_if(labels.begin(), labels.end(), ede);
+        ASSERT_NE(bubble, bubbles.end()) << when << "\n" << log.substr(block, 900);
+        ASSERT_NE(name, labels.end()) << when << "\n" << log.substr(block, 900);
+        EXPECT_TRUE(Touch(*name, *bubble)) << when << ": Ede's name at " << name->left << " " << name->top
+                                           << ", his bubble at " << bubble->left << " " << bubble->top;
+        for (const SBox& l : labels) {
+            EXPECT_NE(l.owner, "Hausmeister") << when << ": a name over the walls";
+            EXPECT_FALSE(l.left < bubble->right && bubble->left < l.right && l.top < bubble->bottom &&
+                         bubble->top < l.bottom)
+                << when << ": the bubble covers " << l.owner;
+        }
+        // The picture shows the bubble where the log has it: its gold rim along its top.
+        const std::vector<uint8_t> shot = ReadBytes(dir / (std::string(when) + ".bmp"));
+        EXPECT_GT(CountPixels(shot, bubble->left + 2, bubble->top - 1, bubble->right - 2, bubble->top + 3,
+                              [](uint32_t c) {
+                                  const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+                                  return r > 130 && g > 100 && b < 60 && r > g;
+                              }),
+                  bubble->right - bubble->left)
+            << when;
+    }
 
     // The first guest stands on one of the places the barkeeper's task names.
     const std::string mark = "Where \\Kneipe\\Gast at ";

@@ -295,6 +295,30 @@ void AddGameVerbs()
         };
         return std::string();
     });
+    // Where the frame just drawn put the characters' name labels and the speech bubbles, in
+    // pixels: whose each box is, so that a run tells which bubble stands by which name.
+    platform::RegisterScriptVerb("labels", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (!a.words.empty())
+            return std::string("labels takes no arguments");
+        step.afterFrame = true;
+        step.run = [] {
+            auto nameOf = [](const CNode* node) {
+                const char* name = node && node->GetName() ? node->GetName() : "";
+                if (auto* o = dynamic_cast<const CWorldObject*>(node); o && !*name && o->Definition())
+                    name = o->Definition()->GetName();
+                return name;
+            };
+            const float halfW = float(DX.screenWidth / 2), halfH = float(DX.screenHeight / 2);
+            for (const SLabelBox& b : LastLabelBoxes())
+                LogPrintf("Label %s at %d %d %d %d", nameOf(b.owner), int((b.left + 1.0f) * halfW),
+                          int((b.top + 1.0f) * halfH), int((b.right + 1.0f) * halfW),
+                          int((b.bottom + 1.0f) * halfH));
+            for (const STextBubble& b : TextBubbleList)
+                LogPrintf("Bubble over %s at %d %d %d %d", nameOf(b.owner), int(b.rect[0]), int(b.rect[1]),
+                          int(b.rect[2]), int(b.rect[3]));
+        };
+        return std::string();
+    });
     // Where a world object named as `point` names it stands once the frame has been drawn, with
     // the game clock: runs are compared at the same game times, whatever frame reached them.
     platform::RegisterScriptVerb("where", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
