@@ -27,6 +27,7 @@ const char* const kAtTheBar = "405 snapshot asks.bmp\n"
                               "412 click left\n"
                               "413 bubbles\n"
                               "425 snapshot answers.bmp\n"
+                              "425 labels\n"
                               "430 bubbles\n"
                               "470 snapshot calm.bmp\n"
                               "490 says Ede\n"
@@ -36,6 +37,7 @@ const char* const kAtTheBar = "405 snapshot asks.bmp\n"
                               "529 bubble left\n"
                               "530 up left\n"
                               "590 snapshot fence.bmp\n"
+                              "590 labels\n"
                               "610 move 190 215        # the watch\n"
                               "612 down left\n"
                               "614 up left\n"
@@ -73,6 +75,42 @@ int BoxRims(const std::vector<uint8_t>& bmp)
     return edges;
 }
 
+// A box the `labels` line of the log names: whose, and where (pixels).
+struct SBox
+{
+    std::string owner;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The boxes of the `labels` lines of the log from `from` on, up to the first other line: the name
+// labels first, then the speech bubbles.
+std::vector<SBox> LabelBlock(const std::string& log, size_t from, std::vector<SBox>* bubbles)
+{
+    std::vector<SBox> labels;
+    for (size_t at = from; at < log.size();) {
+        const size_t eol = log.find('\n', at);
+        const std::string line = log.substr(at, eol - at);
+        at = eol == std::string::npos ? log.size() : eol + 1;
+        const bool label = line.rfind("Label ", 0) == 0, bubble = line.rfind("Bubble over ", 0) == 0;
+        const size_t mark = line.rfind(" at ");
+        SBox b;
+        if ((!label && !bubble) || mark == std::string::npos ||
+            std::sscanf(line.c_str() + mark + 4, "%d %d %d %d", &b.left, &b.top, &b.right, &b.bottom) != 4)
+            break;
+        b.owner = line.substr(label ? 6 : 12, mark - (label ? 6 : 12));
+        (label ? labels : *bubbles).push_back(b);
+    }
+    return labels;
+}
+
+// Two boxes side by side or one above the other, a few pixels apart at most.
+bool Touch(const SBox& a, const SBox& b)
+{
+    const bool acrossX = a.left < b.right && b.left < a.right, acrossY = a.top < b.bottom && b.top < a.bottom;
+    return (acrossX && (std::abs(a.top - b.bottom) <= 3 || std::abs(b.top - a.bottom) <= 3)) ||
+           (acrossY && (std::abs(a.left - b.right) <= 3 || std::abs(b.left - a.right) <= 3));
+}
+
 TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
 {
     // A guest needs about a second and a half to reach his first place.
@@ -102,6 +140,41 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
     EXPECT_GT(calm, 8) << "the names in the bar";
     EXPECT_EQ(BoxRims(ReadBytes(dir / "asks.bmp")), calm + 2) << "the questions cover a name";
     EXPECT_EQ(BoxRims(ReadBytes(dir / "answers.bmp")), calm + 2) << "Ede's answer covers a name";
+
+    // Each bubble stands by its speaker's name, Ede's answer as his gift when the names crowd the
+    // counter (which put it far down the bar, by other names), and covers no name. The caretaker
+    // in the house next door, behind its walls, gets no name over them.
+    for (const char* when : {"answers", "fence"}) {
+        std::vector<SBox> bubbles;
+        const bool answers = when == std::string("answers");
+        const size_t said = log.find(answers ? "Question 2 at " : "Says Ede: Here, my last take");
+        ASSERT_NE(said, std::string::npos) << log;
+        const size_t block = log.find("\nLabel ", said);
+        ASSERT_NE(block, std::string::npos) << log;
+        const std::vector<SBox> labels = LabelBlock(log, block + 1, &bubbles);
+        const auto ede = [](const SBox& b) { return b.owner == "Ede"; };
+        const auto bubble = std::find_if(bubbles.begin(), bubbles.end(), ede);
+        const auto name = std::find_if(labels.begin(), labels.end(), ede);
+        ASSERT_NE(bubble, bubbles.end()) << when << "\n" << log.substr(block, 900);
+        ASSERT_NE(name, labels.end()) << when << "\n" << log.substr(block, 900);
+        EXPECT_TRUE(Touch(*name, *bubble)) << when << ": Ede's name at " << name->left << " " << name->top
+                                           << ", his bubble at " << bubble->left << " " << bubble->top;
+        for (const SBox& l : labels) {
+            EXPECT_NE(l.owner, "Hausmeister") << when << ": a name over the walls";
+            EXPECT_FALSE(l.left < bubble->right && bubble->left < l.right && l.top < bubble->bottom &&
+                         bubble->top < l.bottom)
+                << when << ": the bubble covers " << l.owner;
+        }
+        // The picture shows the bubble where the log has it: its gold rim along its top.
+        const std::vector<uint8_t> shot = ReadBytes(dir / (std::string(when) + ".bmp"));
+        EXPECT_GT(CountPixels(shot, bubble->left + 2, bubble->top - 1, bubble->right - 2, bubble->top + 3,
+                              [](uint32_t c) {
+                                  const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+                                  return r > 130 && g > 100 && b < 60 && r > g;
+                              }),
+                  bubble->right - bubble->left)
+            << when;
+    }
 
     // The first guest stands on one of the places the barkeeper's task names.
     const std::string mark = "Where \\Kneipe\\Gast at ";
@@ -191,6 +264,47 @@ TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnsw
     ASSERT_TRUE(HeroPlaceAfter(log, stood + 1, &x1, &y1, &z1)) << log;
     EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 0.1f) << "the click that ended the answer walks the hero\n"
                                                   << log;
+}
+
+// In the bar, the drill bought from the dealer: the view, zoomed out from the street, stands
+// pulled in front of the house next door, whose box lies between the eye and the hero. The wheel
+// still zooms: turned towards the player it brings the view down close to the hero, turned back
+// it takes it out again, as far as that house lets it (about the picture it started from). The
+// eye stood at the obstacle whatever the wheel asked, so the zoom was lost for as long as the
+// house stood in the way.
+TEST_F(BarRun, AfterTheDrillIsBoughtTheWheelZoomsInAndOutAsFarAsTheHouseNextDoorLets)
+{
+    std::ofstream(dir / "script.txt") << kToTheBar
+                                      << "210 down right 320 240  # the view turned to the dealer\n"
+                                         "212 move 360 240\n"
+                                         "214 move 400 240\n"
+                                         "216 move 440 240\n"
+                                         "218 up right 440 240\n"
+                                         "230 point Haendler\n"
+                                         "231 down left\n"
+                                         "248 bubble middle\n"
+                                         "250 up left\n"
+                                         "310 move 190 215        # the drill\n"
+                                         "312 down left\n"
+                                         "314 up left\n"
+                                         "320 says Haendler\n"
+                                         "330 snapshot out.bmp\n"
+                                         "332 wheel 20\n"
+                                         "345 snapshot in.bmp\n"
+                                         "347 wheel -20\n"
+                                         "360 snapshot back.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 362), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    ASSERT_NE(log.find("Says Haendler: It opens steel. Mind the noise it makes.\n"), std::string::npos)
+        << log;
+    const std::vector<uint8_t> out = ReadBytes(dir / "out.bmp"), in = ReadBytes(dir / "in.bmp"),
+                               back = ReadBytes(dir / "back.bmp");
+    // The world above the HUD bar: zoomed in, most of it changes; zoomed out again, little.
+    const int whole = 640 * 380;
+    EXPECT_GT(DifferingPixels(out, in, 0, 0, 640, 380), whole / 2) << "the wheel zooms in";
+    EXPECT_GT(DifferingPixels(in, back, 0, 0, 640, 380), whole / 2) << "and out again";
+    EXPECT_LT(DifferingPixels(out, back, 0, 0, 640, 380), whole / 10) << "up to the house next door";
 }
 
 } // namespace

@@ -256,18 +256,42 @@ TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
 // Without loot: the hero takes the picklock and gets back into the car. Carried out, the same
 // happens, the results screen opens as he gets in, and the burglary fails for lack of loot: no
 // alarm was raised, success was enabled and the hero is not caught. Its button tries again: the
-// game the plan selection kept is loaded, and the hero is back in the street.
+// game the plan selection kept is loaded, and the hero is back in the street. The window is made
+// larger and small again while the burglary runs.
 TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
 {
     const fs::path dir = Made("sample");
     const std::string log = Run(dir,
                                 std::string(kPlanAtThePhone) + ClickAt(786, 216, 437, "record again") +
-                                    IntoTheCar(800) + SaveAndCarryOut(900, 1300),
+                                    IntoTheCar(800) + SaveAndCarryOut(900, 1300) +
+                                    "1160 resize 800 600\n"
+                                    "1200 snapshot resized.bmp\n"
+                                    "1210 resize 640 480\n"
+                                    "1250 snapshot restored.bmp\n",
                                 1420, "");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
 
     ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
+    // The window made larger while the burglary ran, and then small again: the picture takes the
+    // new size whole (the street out to its right edge and the bar along its bottom, not the old
+    // picture in a corner), and the burglary goes on to its results in the old size.
+    const std::vector<uint8_t> resized = ReadBytes(dir / "resized.bmp"),
+                               restored = ReadBytes(dir / "restored.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(resized, 0, 0, &w, &h, &rgb));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_LT(CommonestColourShare(resized, 640, 0, 800, 480), 0.5) << "the street beyond the old width";
+    EXPECT_LT(CommonestColourShare(resized, 0, 480, 800, 600), 0.5) << "the bar below the old height";
+    ASSERT_TRUE(BmpPixel(restored, 0, 0, &w, &h, &rgb));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "resized.bmp", kept / "resized.bmp", fs::copy_options::overwrite_existing, ec);
 
     // The plan: the walk to the picklock, then to the car and in; its recorded end lies after both.
     const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";

@@ -207,20 +207,32 @@ const std::string kToHausBsGardenPath = ClickAt(21, 32, 434, "the bar's map butt
 // double click stayed set after its frame, so the map sent him there afresh in every frame, each
 // time to where the plan, centred on him, had moved under the pointer: he crept about the road.
 // The pointer verbs tell a name no object goes by from an object out of view: the gang's red car
-// stands in the view, under its definition's name.
+// stands in the view, under its definition's name. Nor do they point at an object that the small
+// map covers: the pointer would be on the map, and a click there the map's (Haus_C's window
+// stands in the view behind it). The map's button closes it again: the log names the map's
+// opening once, not again when it closes.
 TEST(ScreensRun, ADoubleClickOnTheSmallMapWalksTheHeroThere)
 {
     const fs::path dir = GameInstallation("map_double_click");
     ASSERT_FALSE(::testing::Test::HasFailure());
     std::ofstream(dir / "script.txt") << "10 point Fluchtwagen\n"
                                          "14 point \\Strasse\\*hero_car\n"
-                                      << kToHausBsGardenPath << "200 where Hero\n";
-    const int rc = RunScriptedGame(dir, 202);
+                                      << kToHausBsGardenPath
+                                      << "30 point \\Haus_C\\Stockwerk_1\\aussen\\Window_Left\n"
+                                         "200 where Hero\n"
+                                      << ClickAt(202, 32, 434, "the bar's map button: the map closes");
+    const int rc = RunScriptedGame(dir, 210);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("Point Fluchtwagen: no object by that name\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
-    EXPECT_NE(log.find("Screen opened: map\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Point \\Haus_C\\Stockwerk_1\\aussen\\Window_Left: under a screen\n"),
+              std::string::npos)
+        << log;
+    const size_t opened = log.find("Screen opened: map\n");
+    EXPECT_NE(opened, std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen opened: map\n", opened + 1), std::string::npos) << "the map's closing\n"
+                                                                               << log;
     float x = 0, y = 0, z = 0;
     ASSERT_TRUE(HeroPlaceAfter(log, 0, &x, &y, &z)) << log;
     EXPECT_NEAR(x, 0.64f, 0.1f) << "the hero stands where the double click fell on the map\n" << log;

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/Screenshot.h"
+#include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -123,17 +124,28 @@ bool ObjectOnScreen(const std::string& path, bool middle, const char* verb, int3
         LogPrintf("%s %s: no object by that name", verb, path.c_str());
         return false;
     }
-    const CRootNode* model = middle ? object->GetShapeRoot() : nullptr;
-    const float up = model ? (model->boundsMin.y + model->boundsMax.y) * 0.5f * object->scale : 0.0f;
-    ProjectToScreen(object->position + CVector(0, up, 0), screen);
+    const CRootNode* shape = object->GetShapeRoot();
+    const float low = shape ? shape->boundsMin.y * object->scale : 0.0f;
+    const float high = shape ? shape->boundsMax.y * object->scale : 0.0f;
+    const float up = shape && middle ? (low + high) * 0.5f : 0.0f;
     // A point beside the picture is no place to point at: a press there never reaches the object.
-    const bool inside =
-        screen[0] >= 0 && screen[1] >= 0 && screen[0] < DX.screenWidth && screen[1] < DX.screenHeight;
-    if (!inside) {
-        LogPrintf("%s %s: not in the view", verb, path.c_str());
-        return false;
+    // Nor is one that a screen covers (the small map, the bar): the press would be the screen's.
+    // Then another height of the object that shows is taken, if one does.
+    bool inView = false;
+    for (float at : {up, low + (high - low) * 0.25f, low + (high - low) * 0.5f, low + (high - low) * 0.75f}) {
+        int32_t p[2];
+        ProjectToScreen(object->position + CVector(0, at, 0), p);
+        if (p[0] < 0 || p[1] < 0 || p[0] >= DX.screenWidth || p[1] >= DX.screenHeight)
+            continue;
+        inView = true;
+        if (InScreenRects(p[0], p[1]))
+            continue;
+        screen[0] = p[0];
+        screen[1] = p[1];
+        return true;
     }
-    return true;
+    LogPrintf(inView ? "%s %s: under a screen" : "%s %s: not in the view", verb, path.c_str());
+    return false;
 }
 
 // The game picks what the pointer's pixel shows two frames after the pointer came there (see
@@ -292,6 +304,30 @@ void AddGameVerbs()
                 LogPrintf("Bubble over %s%s: %s", owner, b.questionStarts.empty() ? "" : " (questions)",
                           text.c_str());
             }
+        };
+        return std::string();
+    });
+    // Where the frame just drawn put the characters' name labels and the speech bubbles, in
+    // pixels: whose each box is, so that a run tells which bubble stands by which name.
+    platform::RegisterScriptVerb("labels", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (!a.words.empty())
+            return std::string("labels takes no arguments");
+        step.afterFrame = true;
+        step.run = [] {
+            auto nameOf = [](const CNode* node) {
+                const char* name = node && node->GetName() ? node->GetName() : "";
+                if (auto* o = dynamic_cast<const CWorldObject*>(node); o && !*name && o->Definition())
+                    name = o->Definition()->GetName();
+                return name;
+            };
+            const float halfW = float(DX.screenWidth / 2), halfH = float(DX.screenHeight / 2);
+            for (const SLabelBox& b : LastLabelBoxes())
+                LogPrintf("Label %s at %d %d %d %d", nameOf(b.owner), int((b.left + 1.0f) * halfW),
+                          int((b.top + 1.0f) * halfH), int((b.right + 1.0f) * halfW),
+                          int((b.bottom + 1.0f) * halfH));
+            for (const STextBubble& b : TextBubbleList)
+                LogPrintf("Bubble over %s at %d %d %d %d", nameOf(b.owner), int(b.rect[0]), int(b.rect[1]),
+                          int(b.rect[2]), int(b.rect[3]));
         };
         return std::string();
     });

@@ -83,7 +83,9 @@ void OpenHudBarMenu(int32_t time)
 
 void OpenMapMenu(int32_t time)
 {
-    LogScreenOpened("map");
+    // The bar's button builds the map afresh both to open and to close it.
+    if (!MapMenuOpen)
+        LogScreenOpened("map");
     MapMenu.Clear();
     MapMenu.Build(time);
 }

@@ -334,7 +334,10 @@ void CGameCamera::Update(int32_t time)
             direction = WithLength(direction, distance);
             actualEye = SmoothMove(actualEye, lookAt - direction, 20.0f);
         } else {
-            actualEye = SmoothMove(actualEye, clippedEye, 20.0f);
+            // The obstacle only bounds the zoom: the eye comes no farther than it, but nearer
+            // when the wheel asks for less distance, so that zooming in works beside a wall too.
+            const float reach = std::min(distance, Length(clippedEye - lookAt));
+            actualEye = SmoothMove(actualEye, lookAt - WithLength(direction, reach), 20.0f);
         }
     } else {
         direction = WithLength(direction, 0.01f);

@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
+#include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -541,28 +542,87 @@ bool HeadPoint(const CWorldObject* object, float* x, float* y)
 
 } // namespace
 
-SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn, bool wrap,
-                      bool aboveFirst)
+SLabelBox PlaceBoxBy(const SLabelBox& by, float width, float height, const std::vector<SLabelBox>& drawn,
+                     const std::vector<SLabelBox>* firm)
+{
+    constexpr float kGap = 0.005f;
+    // Boxes under the HUD bar's panels would not be read.
+    constexpr float kLowest = 0.62f;
+    auto meetsAny = [](const SLabelBox& b, const std::vector<SLabelBox>& boxes) {
+        for (const SLabelBox& o : boxes)
+            if (b.left < o.right && o.left < b.right && b.top < o.bottom && o.top < b.bottom)
+                return true;
+        return false;
+    };
+    const float middleX = (by.left + by.right) / 2, middleY = (by.top + by.bottom) / 2;
+    std::vector<SLabelBox> places;
+    for (float top : {by.top - kGap - height, by.bottom + kGap})
+        for (float left : {middleX - width / 2, by.right - width, by.left})
+            places.push_back({left, top, left + width, top + height});
+    for (float left : {by.left - kGap - width, by.right + kGap})
+        for (float top : {middleY - height / 2, by.top, by.bottom - height})
+            places.push_back({left, top, left + width, top + height});
+    const auto onScreen = [](const SLabelBox& b) {
+        return b.left >= -1.0f && b.right <= 1.0f && b.top >= -1.0f && b.bottom <= kLowest;
+    };
+    for (const SLabelBox& b : places)
+        if (onScreen(b) && !meetsAny(b, drawn))
+            return b;
+    // Every place by it is taken: boxes that can give way make room.
+    if (firm)
+        for (const SLabelBox& b : places)
+            if (onScreen(b) && !meetsAny(b, *firm))
+                return b;
+    return KeepLabelApart(PlaceLabelBox(middleX, by.top, width, height), drawn, true);
+}
+
+namespace {
+
+// A box's text as drawn (wrapped) and the box's size.
+struct STextLayout
+{
+    std::string shown;
+    float width = 0, height = 0;
+};
+
+STextLayout MeasureTextBox(const char* text, bool wrap)
 {
     sString wrapped(text);
     if (wrap)
         wrapped.wordWrap(kLabelWrap);
-    const int32_t time = MenuClock();
-    const std::string shown(wrapped.c_str(), size_t(wrapped.length));
+    STextLayout layout;
+    layout.shown.assign(wrapped.c_str(), size_t(wrapped.length));
     float size[2];
-    LabelTextSize(shown, kLabelGlyph, kLabelSpacing, size);
-    SLabelBox box = PlaceLabelBox(headX, headY, size[0] + 2 * kLabelMargin, size[1] + 2 * kLabelMargin);
-    if (drawn) {
-        box = KeepLabelApart(box, *drawn, aboveFirst);
-        drawn->push_back(box);
-    }
+    LabelTextSize(layout.shown, kLabelGlyph, kLabelSpacing, size);
+    layout.width = size[0] + 2 * kLabelMargin;
+    layout.height = size[1] + 2 * kLabelMargin;
+    return layout;
+}
 
+void DrawBoxAt(const std::string& shown, const SLabelBox& box)
+{
+    const int32_t time = MenuClock();
     // Over the world whatever its depth; the box's own passes keep the text on top.
     SetZEnable(false);
     const float boxTop[4] = {0.0f, 0.0f, 0.0f, 0.6f}, boxBottom[4] = {0.2f, 0.2f, 0.3f, 0.6f};
     DrawShadedBox(box.left, box.top, boxTop, box.right, box.bottom, boxBottom, time);
     DrawLabelText(shown, kLabelGlyph, kLabelSpacing, box.left + kLabelMargin, box.top + kLabelMargin, time);
     SetZEnable(true);
+}
+
+} // namespace
+
+SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn, bool wrap,
+                      bool aboveFirst, const SLabelBox* by)
+{
+    const STextLayout layout = MeasureTextBox(text, wrap);
+    SLabelBox box = PlaceLabelBox(headX, headY, layout.width, layout.height);
+    if (drawn) {
+        box = by ? PlaceBoxBy(*by, layout.width, layout.height, *drawn)
+                 : KeepLabelApart(box, *drawn, aboveFirst);
+        drawn->push_back(box);
+    }
+    DrawBoxAt(layout.shown, box);
     return box;
 }
 
@@ -616,20 +676,98 @@ SLabelBox PlaceLabelBox(float headX, float headY, float width, float height)
     return b;
 }
 
-std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters)
+namespace {
+
+std::vector<SLabelBox> LabelsDrawn;
+
+// A character shows when its head or its middle does.
+bool CharacterHidden(const CWorldObject* c, const CRootNode* model)
+{
+    const float height = model->boundsMax.y * (c->scale != 1.0f ? c->scale : 1.0f);
+    return HiddenFromEye(c->position + CVector(0, height * 0.9f, 0)) &&
+           HiddenFromEye(c->position + CVector(0, height * 0.5f, 0));
+}
+
+} // namespace
+
+bool HiddenFromEye(const CVector& point)
+{
+    const CVector v = point - EyePosition;
+    const float length = v.length();
+    if (!(length > 0.05f))
+        return false;
+    for (const SVisibleEntry& e : VisibleObjects) {
+        CWorldObject* o = e.node;
+        if (!o || o->objectKind != CWorldObject::KIND_MODEL || !o->ModelEntry() || o->factor != 1.0f)
+            continue;
+        const CWorldObject::SExtras& extras = o->Extras();
+        if (!(extras.boundsAMin.x <= extras.boundsAMax.x))
+            continue;
+        const CBox box{extras.boundsAMin, extras.boundsAMax};
+        if (box.intersectRay(EyePosition, v, nullptr, nullptr) == 0)
+            continue;
+        CVector hit;
+        if (FindNearestHitOnShape(o, EyePosition, v, &hit) && (hit - EyePosition).length() < length - 0.02f)
+            return true;
+    }
+    return false;
+}
+
+const std::vector<SLabelBox>& LastLabelBoxes()
+{
+    return LabelsDrawn;
+}
+
+namespace {
+
+struct SPlacedLabel
+{
+    SLabelBox box;
+    std::string shown;
+};
+
+std::vector<SPlacedLabel> LayOutLabels(const std::vector<CWorldObject*>& characters,
+                                       const CWorldObject* followed)
 {
     // Two characters far up the street (or both pushed to the screen's edge) would put their
-    // labels over one another: each keeps clear of those drawn before it.
-    std::vector<SLabelBox> drawn;
+    // labels over one another: each keeps clear of those placed before it.
+    std::vector<SPlacedLabel> placed;
+    std::vector<SLabelBox> boxes;
     for (CWorldObject* c : characters) {
         CRootNode* model = c ? c->GetShapeRoot() : nullptr;
         float x = 0, y = 0;
         if (!model || !HeadPoint(c, &x, &y))
             continue;
+        // A name over a wall would name someone the player cannot see, or seem to name another.
+        if (c != followed && CharacterHidden(c, model))
+            continue;
         const std::string key = std::string("CHR_") + (model->GetName() ? model->GetName() : "");
-        DrawTextBox(GetDisplayText(key.c_str()), x, y, &drawn);
+        const STextLayout layout = MeasureTextBox(GetDisplayText(key.c_str()), true);
+        SLabelBox box = KeepLabelApart(PlaceLabelBox(x, y, layout.width, layout.height), boxes);
+        box.owner = c;
+        boxes.push_back(box);
+        placed.push_back({box, layout.shown});
     }
-    return drawn;
+    return placed;
+}
+
+std::vector<SLabelBox> DrawPlacedLabels(const std::vector<SPlacedLabel>& placed)
+{
+    std::vector<SLabelBox> boxes;
+    for (const SPlacedLabel& label : placed) {
+        DrawBoxAt(label.shown, label.box);
+        boxes.push_back(label.box);
+    }
+    LabelsDrawn = boxes;
+    return boxes;
+}
+
+} // namespace
+
+std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters,
+                                           const CWorldObject* followed)
+{
+    return DrawPlacedLabels(LayOutLabels(characters, followed));
 }
 
 namespace {
@@ -672,30 +810,68 @@ void DrawQuestionMark(const SLabelBox& box, float top, float bottom)
 
 } // namespace
 
-void DrawTextBubbles(const std::vector<SLabelBox>& labels)
+namespace {
+
+struct SPlacedBubble
 {
-    const int32_t halfW = DX.screenWidth / 2, halfH = DX.screenHeight / 2;
-    // A bubble drawn over a name would hide it and be hidden by its text: it goes above the
-    // names and the bubbles drawn before it.
-    std::vector<SLabelBox> drawn = labels;
-    auto screenY = [halfH](float y) { return int32_t((y + 1.0f) * float(halfH)); };
+    STextBubble* bubble;
+    SLabelBox box;
+    std::string shown;
+    std::vector<int32_t> lineEnds;
+};
+
+// Each bubble by its speaker's name (`labels`), clear of the bubbles placed before it; of the
+// names too where there is room, else with `namesGiveWay` over names that then move off it.
+std::vector<SPlacedBubble> LayOutBubbles(const std::vector<SLabelBox>& labels, bool namesGiveWay)
+{
+    std::vector<SPlacedBubble> placed;
+    std::vector<SLabelBox> drawn = labels, bubbles;
     for (STextBubble& bubble : TextBubbleList) {
         auto* owner = dynamic_cast<CWorldObject*>(bubble.owner);
         float x = 0, y = 0;
         if (!owner || !HeadPoint(owner, &x, &y))
             continue;
-        std::vector<int32_t> lineEnds;
+        SPlacedBubble p{&bubble, {}, {}, {}};
         const bool questions = !bubble.questionStarts.empty();
-        const std::string shown = questions ? WrapQuestions(bubble, lineEnds) : std::string();
-        const SLabelBox box = questions ? DrawTextBox(shown.c_str(), x, y, &drawn, false, true)
-                                        : DrawTextBox(bubble.text.c_str(), x, y, &drawn, true, true);
+        const STextLayout layout = questions
+                                       ? MeasureTextBox(WrapQuestions(bubble, p.lineEnds).c_str(), false)
+                                       : MeasureTextBox(bubble.text.c_str(), true);
+        p.shown = layout.shown;
+        const SLabelBox* name = nullptr;
+        for (const SLabelBox& label : labels)
+            if (label.owner == owner)
+                name = &label;
+        if (name) {
+            std::vector<SLabelBox> firm = bubbles;
+            firm.push_back(*name);
+            p.box = PlaceBoxBy(*name, layout.width, layout.height, drawn, namesGiveWay ? &firm : nullptr);
+        } else {
+            p.box = KeepLabelApart(PlaceLabelBox(x, y, layout.width, layout.height), drawn, true);
+        }
+        p.box.owner = owner;
+        drawn.push_back(p.box);
+        bubbles.push_back(p.box);
+        placed.push_back(std::move(p));
+    }
+    return placed;
+}
+
+void DrawPlacedBubbles(std::vector<SPlacedBubble>& placed)
+{
+    const int32_t halfW = DX.screenWidth / 2, halfH = DX.screenHeight / 2;
+    auto screenY = [halfH](float y) { return int32_t((y + 1.0f) * float(halfH)); };
+    for (SPlacedBubble& p : placed) {
+        STextBubble& bubble = *p.bubble;
+        const SLabelBox& box = p.box;
+        DrawBoxAt(p.shown, box);
         bubble.rect[0] = int32_t((box.left + 1.0f) * float(halfW));
         bubble.rect[1] = screenY(box.top);
         bubble.rect[2] = int32_t((box.right + 1.0f) * float(halfW));
         bubble.rect[3] = screenY(box.bottom);
         bubble.questionBottoms.clear();
-        if (!questions)
+        if (bubble.questionStarts.empty())
             continue;
+        const std::vector<int32_t>& lineEnds = p.lineEnds;
         // Each question reaches down to the next one's first line; the last one to the bubble's end.
         const float textTop = box.top + kLabelMargin;
         for (size_t i = 0; i < lineEnds.size(); ++i)
@@ -713,4 +889,44 @@ void DrawTextBubbles(const std::vector<SLabelBox>& labels)
                                  : box.bottom;
         DrawQuestionMark(box, top, bottom);
     }
+}
+
+} // namespace
+
+void DrawTextBubbles(const std::vector<SLabelBox>& labels)
+{
+    // The names are drawn already: a bubble keeps off them where it can.
+    std::vector<SPlacedBubble> placed = LayOutBubbles(labels, false);
+    DrawPlacedBubbles(placed);
+}
+
+void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject* followed)
+{
+    std::vector<SPlacedLabel> labels = LayOutLabels(characters, followed);
+    std::vector<SLabelBox> boxes;
+    for (const SPlacedLabel& l : labels)
+        boxes.push_back(l.box);
+    std::vector<SPlacedBubble> bubbles = LayOutBubbles(boxes, true);
+    // A name that a bubble had to take the place of moves off it, past the other boxes.
+    std::vector<SLabelBox> taken;
+    for (const SPlacedBubble& b : bubbles)
+        taken.push_back(b.box);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        SLabelBox& box = labels[i].box;
+        bool covered = false;
+        for (const SLabelBox& b : taken)
+            covered = covered ||
+                      (box.left < b.right && b.left < box.right && box.top < b.bottom && b.top < box.bottom);
+        if (!covered)
+            continue;
+        std::vector<SLabelBox> others = taken;
+        for (size_t j = 0; j < labels.size(); ++j)
+            if (j != i)
+                others.push_back(labels[j].box);
+        const CWorldObject* owner = box.owner;
+        box = KeepLabelApart(box, others);
+        box.owner = owner;
+    }
+    DrawPlacedLabels(labels);
+    DrawPlacedBubbles(bubbles);
 }

@@ -135,6 +135,8 @@ std::vector<CWorldObject*> VisibleCharacters();
 struct SLabelBox
 {
     float left, top, right, bottom;
+    // The character whose name or speech the box holds (none for a box placed by itself).
+    const CWorldObject* owner = nullptr;
 };
 SLabelBox PlaceLabelBox(float headX, float headY, float width, float height);
 // The box moved off the boxes already drawn this frame: below the one it meets (above it when
@@ -144,12 +146,33 @@ SLabelBox KeepLabelApart(SLabelBox box, const std::vector<SLabelBox>& drawn, boo
 // A framed box with the text inside, placed over the point as a label, drawn once; returns the box.
 // With `drawn` the box keeps clear of the boxes listed there (going above them with `aboveFirst`)
 // and is added to them; without `wrap` the text breaks at its own line feeds only.
+// With `by` (a box already drawn, such as the speaker's name) the box goes beside that one instead:
+// above it, below it, or to its left or right, where it meets no box drawn (PlaceBoxBy).
 SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SLabelBox>* drawn = nullptr,
-                      bool wrap = true, bool aboveFirst = false);
+                      bool wrap = true, bool aboveFirst = false, const SLabelBox* by = nullptr);
+// A box of that size touching `by`: above it (centred, or flush with its right or left end), below
+// it likewise, then to its left or right; the first such place on screen, above the HUD bar, that
+// meets none of `drawn`. Where every one does, the box goes above `by` and past what it meets.
+// With `firm` (the boxes that cannot give way), where every place meets a box drawn, the first place
+// that meets none of `firm` is taken: the others there are to make room.
+SLabelBox PlaceBoxBy(const SLabelBox& by, float width, float height, const std::vector<SLabelBox>& drawn,
+                     const std::vector<SLabelBox>* firm = nullptr);
 // The name label of each character: the text of "CHR_<model name>" in a framed
-// box above its head, kept inside the screen. Returns the boxes drawn.
-std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters);
-// Each live speech bubble's text in a framed box over its owner, placed as the labels are
-// but clear of the labels drawn this frame (`labels`) and of the other bubbles: above the
-// owner's name, so that both stay readable. The entry's screen rectangle (pixels) is filled.
+// box above its head, kept inside the screen. A character that walls, roofs or other standing
+// models hide from the eye gets none (the followed one, whom the view keeps in sight, always has
+// his). Returns the boxes drawn, which are also kept for the script's `labels`.
+std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters,
+                                           const CWorldObject* followed = nullptr);
+// The name labels drawn last.
+const std::vector<SLabelBox>& LastLabelBoxes();
+// Whether a model of the view's objects stands between the eye and the point.
+bool HiddenFromEye(const CVector& point);
+// Each live speech bubble's text in a framed box by its owner, clear of the labels drawn this
+// frame (`labels`) and of the other bubbles: above the owner's name, or else below it or beside
+// it, so that both stay readable and the bubble stays with its speaker. Only where every place
+// by the name is taken does it move further off. The entry's screen rectangle (pixels) is filled.
 void DrawTextBubbles(const std::vector<SLabelBox>& labels = {});
+// The frame's name labels (as DrawCharacterLabels) and speech bubbles (as DrawTextBubbles), laid
+// out together: where every place by a speaker's name is taken, the names there move off the
+// bubble rather than the bubble off its speaker.
+void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject* followed);

@@ -236,7 +236,7 @@ void DrawWorldFrame(const SWorldFrame& frame)
             DrawCircle3D(ViewLocator.position, kMarkerSelectedColour);
         return;
     }
-    DrawTextBubbles(DrawCharacterLabels(VisibleCharacters()));
+    DrawLabelsAndBubbles(VisibleCharacters(), frame.camera.hero);
 }
 
 void DrawFrameOverlays(const SStatisticsInput& statistics)
