@@ -257,12 +257,17 @@ void CLevel::MakeStreetModels()
         b.Box(g, CVector(0.95f, -0.02f, kStreetZ0), CVector(6, 0.004f, kStreetZ1), 16);
         AddModel("Wiese", b, folder);
     }
-    {
+    // The garden path from the pavement to a door; the long one runs on along the front past the
+    // ground floor's window up the street, whose outer work spot lies on it: that window is reached
+    // from outside (the grass around is no ground).
+    for (const bool along : {false, true}) {
+        const float length = along ? 0.9f : 0.3f;
         CMeshBuilder b;
-        b.Box(b.Material(Look("paving", 0.2f)), CVector(0, 0, 0), CVector(0.2f, 0.014f, 0.3f), 16);
-        // Open at the pavement and at the door.
-        b.Outline({{0, 0.014f, 0}, {0.2f, 0.014f, 0}, {0.2f, 0.014f, 0.3f}, {0, 0.014f, 0.3f}}, {0, 1, 2, 3});
-        AddModel("Gartenweg", b, folder);
+        b.Box(b.Material(Look("paving", 0.2f)), CVector(0, 0, 0), CVector(0.2f, 0.014f, length), 16);
+        // Open at the pavement and at the house.
+        b.Outline({{0, 0.014f, 0}, {0.2f, 0.014f, 0}, {0.2f, 0.014f, length}, {0, 0.014f, length}},
+                  {0, 1, 2, 3});
+        AddModel(along ? "Gartenweg_lang" : "Gartenweg", b, folder);
     }
     {
         CMeshBuilder b;
@@ -1071,7 +1076,7 @@ void CLevel::BuildStreet()
         Place(trees, "Baum", models["Baum"], at + offset + CVector(Jitter(0.15f), 0, Jitter(0.3f)));
 }
 
-void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool brick)
+void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool brick, bool frontWalk)
 {
     const std::string tag = turns == 1 ? "_L" : "_R";
     const std::string side = turns == 1 ? "Left" : "Right";
@@ -1080,7 +1085,7 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     // The garden path from the pavement to the door.
     CWorldObject* pavement = pavements[turns == 1 ? 0 : 1];
     const CVector door = at(1.0f, 0, 0);
-    CWorldObject* path = Place(street_, "Gartenweg", models["Gartenweg"],
+    CWorldObject* path = Place(street_, "Gartenweg", models[frontWalk ? "Gartenweg_lang" : "Gartenweg"],
                                CVector(offset.x + (turns == 1 ? -1.15f : 0.95f), 0, door.z - 0.15f));
     pavement->AddConnection(path, false);
     path->AddConnection(pavement, false);
@@ -1160,7 +1165,8 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     BuildHouse("Haus_A", CVector(-1.15f, 0, -2.4f), 1, true);
     watchedDoor = lastDoor;
     BuildHouse("Haus_B", CVector(1.15f, 0, -0.4f), 3, false);
-    BuildHouse("Haus_C", CVector(-1.15f, 0, 0.4f), 1, false);
+    // The burglary target's window up the street can be reached from its front walk.
+    BuildHouse("Haus_C", CVector(-1.15f, 0, 0.4f), 1, false, true);
     targetDoor = lastDoor;
     targetWindow = lastWindow;
     targetInside = lastInside;

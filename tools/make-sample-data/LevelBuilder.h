@@ -268,7 +268,7 @@ private:
     void MakeBurglaryObjects();
     void BuildStreet();
     // The ground floor's front door and inside group are kept for the burglary.
-    void BuildHouse(const char* name, const CVector& origin, int turns, bool brick);
+    void BuildHouse(const char* name, const CVector& origin, int turns, bool brick, bool frontWalk = false);
     // The burglary of Haus_C; `alert` puts the guard's patrol across the gang's way.
     void BuildBurglary(bool alert);
     // The target's alarm system (LevelPeople.cpp): the panel by the front door, the camera and
