@@ -209,6 +209,16 @@ void CLevel::WallZ(CMeshBuilder& b, int m, float z0, float z1, float x0, float x
         b.Box(m, CVector(x0, y0, z), CVector(x1, y1, z1));
 }
 
+// A garden path from the pavement to a door, `length` along the house front.
+void CLevel::MakeGardenPath(const char* name, float length, CNode* folder)
+{
+    CMeshBuilder b;
+    b.Box(b.Material(Look("paving", 0.2f)), CVector(0, 0, 0), CVector(0.2f, 0.014f, length), 16);
+    // Open at the pavement and at the house.
+    b.Outline({{0, 0.014f, 0}, {0.2f, 0.014f, 0}, {0.2f, 0.014f, length}, {0, 0.014f, length}}, {0, 1, 2, 3});
+    AddModel(name, b, folder);
+}
+
 void CLevel::MakeStreetModels()
 {
     CNode* folder = ModelFolder("Street");
@@ -257,18 +267,7 @@ void CLevel::MakeStreetModels()
         b.Box(g, CVector(0.95f, -0.02f, kStreetZ0), CVector(6, 0.004f, kStreetZ1), 16);
         AddModel("Wiese", b, folder);
     }
-    // The garden path from the pavement to a door; the long one runs on along the front past the
-    // ground floor's window up the street, whose outer work spot lies on it: that window is reached
-    // from outside (the grass around is no ground).
-    for (const bool along : {false, true}) {
-        const float length = along ? 0.9f : 0.3f;
-        CMeshBuilder b;
-        b.Box(b.Material(Look("paving", 0.2f)), CVector(0, 0, 0), CVector(0.2f, 0.014f, length), 16);
-        // Open at the pavement and at the house.
-        b.Outline({{0, 0.014f, 0}, {0.2f, 0.014f, 0}, {0.2f, 0.014f, length}, {0, 0.014f, length}},
-                  {0, 1, 2, 3});
-        AddModel(along ? "Gartenweg_lang" : "Gartenweg", b, folder);
-    }
+    MakeGardenPath("Gartenweg", 0.3f, folder);
     {
         CMeshBuilder b;
         const int metal = b.Material(Plain(0.25f, 0.27f, 0.3f));
@@ -1085,6 +1084,11 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     // The garden path from the pavement to the door.
     CWorldObject* pavement = pavements[turns == 1 ? 0 : 1];
     const CVector door = at(1.0f, 0, 0);
+    // The long walk runs on along the front past the ground floor's window up the street, whose
+    // outer work spot lies on it: that window is reached from outside (the grass is no ground).
+    // Made last, after the street's models, so that their numbers stay.
+    if (frontWalk && !models.count("Gartenweg_lang"))
+        MakeGardenPath("Gartenweg_lang", 0.9f, ModelFolder("Garden paths"));
     CWorldObject* path = Place(street_, "Gartenweg", models[frontWalk ? "Gartenweg_lang" : "Gartenweg"],
                                CVector(offset.x + (turns == 1 ? -1.15f : 0.95f), 0, door.z - 0.15f));
     pavement->AddConnection(path, false);
