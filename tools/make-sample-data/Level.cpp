@@ -603,6 +603,13 @@ void CLevel::MakeDoorsAndWindows()
         const SModel winOpen = window("Fenster_offen" + tag, true, turns);
         Define(("Window_" + side).c_str(), objects,
                {{"CLOSED", winClosed}, {"OPENING", winOpen}, {"OPEN", winOpen}, {"CLOSING", winClosed}});
+        // As a door's swing: the window task waits for the end of the opening before a climb.
+        for (CObjectState* state = defs["Window_" + side].definition->firstState; state; state = state->next)
+            if (std::strcmp(state->name, "OPENING") == 0 || std::strcmp(state->name, "CLOSING") == 0) {
+                state->flagA = 1;
+                state->animEnd = 0.5f;
+                state->animSpeed = 100;
+            }
         CObjectLogic* logic = GiveLogic(defs["Window_" + side], KIND_WINDOW, "Window");
         auto* data = static_cast<CPassageKindData*>(logic->ownKindData.get());
         data->values[0] = FloatAsWord(kWindowWorkingTime);
