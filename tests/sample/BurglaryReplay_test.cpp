@@ -380,4 +380,43 @@ TEST_F(BurglaryLevel, ForwardToTheEndOfAPlanWithNothingRecordedStops)
         fs::remove_all(dir, ec);
 }
 
+// The picklock taken while recording; the recording pauses as the hero stands. The bar's "back to
+// the last action" button, pressed twice, winds the plan back an action at a time: the clock goes
+// back and the hero stands where he was then, each time further back on his way. "Forward to the
+// next action", pressed twice, brings both back the same way, to the places and times seen on the
+// way back and then to where the recording paused.
+TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime)
+{
+    const fs::path dir = TempFolder("step_actions");
+    std::error_code ec;
+    ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
+    constexpr int kBack[2] = {168, 437}, kForward[2] = {241, 437};
+    std::string script = std::string(kPlanAtThePhone) + "800 where Hero\n";
+    int frame = 810;
+    for (const int* button : {kBack, kBack, kForward, kForward}) {
+        script +=
+            ClickAt(frame, button[0], button[1], button == kBack ? "back an action" : "forward an action") +
+            std::to_string(frame + 20) + " where Hero\n";
+        frame += 30;
+    }
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunScriptedGame(dir, frame);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), size_t(5)) << log;
+    // Back: each step an earlier time and another place.
+    EXPECT_LT(places[1].clock, places[0].clock) << log;
+    EXPECT_LT(places[2].clock, places[1].clock) << log;
+    EXPECT_NE(places[1].where, places[0].where) << log;
+    EXPECT_NE(places[2].where, places[1].where) << log;
+    // Forward: the same marks in turn.
+    for (const auto& [step, mark] : {std::pair<size_t, size_t>{3, 1}, {4, 0}}) {
+        EXPECT_EQ(places[step].clock, places[mark].clock) << step << "\n" << log;
+        EXPECT_EQ(places[step].where, places[mark].where) << step << "\n" << log;
+    }
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
 } // namespace

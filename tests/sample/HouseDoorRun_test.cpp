@@ -1,5 +1,6 @@
-// The street's house doors as the hero meets them: a walk order to a place inside a house leads
-// through its front door, and a locked one keeps him out.
+// The street's house doors and windows as the hero meets them: a walk order to a place inside a
+// house leads through its front door, and a locked one keeps him out; a window on the ground floor
+// is reached from outside and climbed in through.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -60,6 +61,52 @@ TEST_F(BurglaryLevel, AnOrderIntoTheLockedHouseLeavesTheHeroWaitingOutsideItsFro
         EXPECT_NEAR(p[2], 1.4f, 0.1f) << "before the door\n" << log;
     }
     EXPECT_EQ(places[1], places[2]) << "he stays\n" << log;
+}
+
+// The plan at the phone records the hero taking the picklock. He walks up the front walk of Haus_C,
+// takes the picklock out of the backpack and uses it on the ground floor's window up the street:
+// its outer work spot lies on the walk, so he goes there and picks it, and stands outside the front
+// wall before the window. (That spot lay on the grass, where no walk leads: the way went to the
+// window's inner spot, through the locked front door, which stopped him with "Locked.") Back on the
+// pavement, the window's bubble's hand sends him to it again: he opens it and climbs in, to stand in
+// the room behind it. (The window's opening never ended, and he stood outside at the open window.)
+TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndTheHeroClimbsIn)
+{
+    const fs::path dir = Made("sample");
+    std::error_code ec;
+    fs::remove(dir / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt")
+        << kPlanAtThePhone << "800 wheel -3\n"
+        << ClickAt(810, 216, 437, "record again") << "820 click left 330 120   # up the front walk\n"
+        << ClickAt(890, 597, 435, "the backpack") << ClickAt(920, 62, 72, "the picklock's entry")
+        << ClickAt(940, 183, 105, "the window up the street")
+        << "1045 where Hero\n"
+           "1045 says Hero\n"
+        << ClickAt(1048, 216, 437, "record again") << "1060 click left 420 330   # back onto the pavement\n"
+        << ClickAt(1113, 216, 437, "record again")
+        << "1125 move 168 165         # the window\n"
+           "1126 down left\n"
+           "1143 bubble middle\n"
+           "1145 up left\n"
+           "1205 where Hero\n";
+    const int rc = RunScriptedGame(dir, 1207);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const size_t order =
+        log.find("Recording paused at ", log.find("Bubble middle at ", log.find("Bubble middle at ") + 1));
+    ASSERT_NE(order, std::string::npos) << log;
+    EXPECT_EQ(log.find("Says Hero: Locked.", order), std::string::npos) << "sent to the front door\n" << log;
+    EXPECT_NE(log.find("CRACK-ENDTIME: ", order), std::string::npos) << "the window picked\n" << log;
+    const std::vector<std::vector<float>> places = HeroPlaces(log, order);
+    ASSERT_EQ(places.size(), 2u) << log;
+    EXPECT_GT(places[0][0], -1.14f) << "outside the front wall\n" << log;
+    EXPECT_LT(places[0][0], -0.95f) << "on the front walk\n" << log;
+    EXPECT_NEAR(places[0][2], 2.0f, 0.08f) << "before the window\n" << log;
+    // In: behind the front wall, on the floor, before the window.
+    EXPECT_LT(places[1][0], -1.2f) << "climbed in\n" << log;
+    EXPECT_NEAR(places[1][1], 0.02f, 0.01f) << "on the floor\n" << log;
+    EXPECT_NEAR(places[1][2], 2.0f, 0.08f) << log;
 }
 
 } // namespace

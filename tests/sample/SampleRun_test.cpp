@@ -360,7 +360,8 @@ TEST_F(SampleRun, ShowsTheLoadingScreenWhileTheWorldLoadsThenTheStreet)
 }
 
 // The intro movie plays before the first game frame: its end starts the fade from white that the
-// first game frames show. Without the movie the game fades in from black.
+// first game frames show. Esc while it plays skips it: the street shows at once, with no fade and
+// no options screen (Esc's meaning in the game). Without the movie the game fades in from black.
 TEST_F(SampleRun, TheIntroPlaysBeforeTheFirstGameFrameWhichFadesInFromWhite)
 {
     ASSERT_EQ(Start(14, "VAREK_SNAPSHOTS=0,5,13"), 0) << ReadText(dir / "output.txt");
@@ -373,6 +374,16 @@ TEST_F(SampleRun, TheIntroPlaysBeforeTheFirstGameFrameWhichFadesInFromWhite)
     EXPECT_LT(half.g, first.g);
     EXPECT_GT(half.g, street.g);
     EXPECT_LT(street.g, 160);
+
+    // The key comes before the first frame, while the movie plays.
+    std::ofstream(dir / "skip.txt") << "0 key ESCAPE press   # skips the intro\n";
+    ASSERT_EQ(Start(14, "VAREK_SNAPSHOTS=0,13 VAREK_INPUT_SCRIPT=skip.txt"), 0)
+        << ReadText(dir / "output.txt");
+    const SRegion skipped = Mean(ReadBytes(dir / "snapshot00000.bmp"), 0, 0, 640, 480);
+    const SRegion after = Mean(ReadBytes(dir / "snapshot00013.bmp"), 0, 0, 640, 480);
+    EXPECT_NEAR(skipped.g, street.g, 4) << "the street at once, without the white fade";
+    EXPECT_NEAR(after.g, street.g, 4);
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Screen opened: options"), std::string::npos);
 
     for (const auto& movie : fs::directory_iterator(dir / "movies"))
         if (movie.path().filename().string().rfind("movie0.", 0) == 0)

@@ -158,6 +158,52 @@ fs::path GameInstallation(const char* name)
     return dir;
 }
 
+// The options' game page: both boxes ticked, one after the other, show their ticks, and OK keeps
+// both in the settings the game writes at its end (Cancel neither). A click on one box ticked the
+// other off when the pointer had been over that other one, lower on the page, before.
+TEST(ScreensRun, TheGamePagesBoxesTickedOneAfterTheOtherAreBothKeptByOk)
+{
+    const fs::path dir = GameInstallation("game_page_boxes");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    constexpr int kCamera[2] = {329, 137}, kInvert[2] = {329, 185};
+    auto ticks = [](const std::vector<uint8_t>& shot, const int* box) {
+        return CountPixels(shot, box[0] - 9, box[1] - 9, box[0] + 9, box[1] + 9, [](uint32_t c) {
+            return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 100 && ((c >> 8) & 0xFF) < 200 && (c & 0xFF) < 100;
+        });
+    };
+    struct Case
+    {
+        const int* first;
+        const int* second;
+        bool ok;
+    };
+    for (const Case& c :
+         {Case{kInvert, kCamera, true}, Case{kCamera, kInvert, true}, Case{kInvert, kCamera, false}}) {
+        SCOPED_TRACE(std::string(c.first == kInvert ? "invert first" : "camera first") +
+                     (c.ok ? ", OK" : ", Cancel"));
+        std::error_code ec;
+        fs::remove_all(dir / "config", ec);
+        std::ofstream(dir / "script.txt")
+            << "5 key ESCAPE press      # the options\n"
+            << ClickAt(40, 320, 252, "game options") << ClickAt(80, c.first[0], c.first[1], "a box")
+            << ClickAt(90, c.second[0], c.second[1], "the other box") << "99 snapshot boxes.bmp\n"
+            << ClickAt(110, c.ok ? 256 : 384, 412, c.ok ? "OK" : "Cancel");
+        ASSERT_EQ(RunGameScript(dir, 150), 0) << ReadText(dir / "output.txt");
+        const std::vector<uint8_t> shot = ReadBytes(dir / "boxes.bmp");
+        EXPECT_GT(ticks(shot, kCamera), 5) << "camera box ticked";
+        EXPECT_GT(ticks(shot, kInvert), 5) << "invert box ticked";
+        const std::string settings = ReadText(dir / "config" / "varek" / "user.reg");
+        EXPECT_NE(settings.find(c.ok ? "\"InvertMouse\"=dword:00000001" : "\"InvertMouse\"=dword:00000000"),
+                  std::string::npos)
+            << settings;
+        EXPECT_NE(settings.find(c.ok ? "\"FixedCamera\"=dword:00000000" : "\"FixedCamera\"=dword:00000001"),
+                  std::string::npos)
+            << settings;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The hero calls from the phone box: the plan selection is up from about frame 280.
 const char* const kToThePlanSelection = "5 wheel -6\n"
                                         "31 click left 300 95    # up the pavement\n"

@@ -209,6 +209,16 @@ void CLevel::WallZ(CMeshBuilder& b, int m, float z0, float z1, float x0, float x
         b.Box(m, CVector(x0, y0, z), CVector(x1, y1, z1));
 }
 
+// A garden path from the pavement to a door, `length` along the house front.
+void CLevel::MakeGardenPath(const char* name, float length, CNode* folder)
+{
+    CMeshBuilder b;
+    b.Box(b.Material(Look("paving", 0.2f)), CVector(0, 0, 0), CVector(0.2f, 0.014f, length), 16);
+    // Open at the pavement and at the house.
+    b.Outline({{0, 0.014f, 0}, {0.2f, 0.014f, 0}, {0.2f, 0.014f, length}, {0, 0.014f, length}}, {0, 1, 2, 3});
+    AddModel(name, b, folder);
+}
+
 void CLevel::MakeStreetModels()
 {
     CNode* folder = ModelFolder("Street");
@@ -257,13 +267,7 @@ void CLevel::MakeStreetModels()
         b.Box(g, CVector(0.95f, -0.02f, kStreetZ0), CVector(6, 0.004f, kStreetZ1), 16);
         AddModel("Wiese", b, folder);
     }
-    {
-        CMeshBuilder b;
-        b.Box(b.Material(Look("paving", 0.2f)), CVector(0, 0, 0), CVector(0.2f, 0.014f, 0.3f), 16);
-        // Open at the pavement and at the door.
-        b.Outline({{0, 0.014f, 0}, {0.2f, 0.014f, 0}, {0.2f, 0.014f, 0.3f}, {0, 0.014f, 0.3f}}, {0, 1, 2, 3});
-        AddModel("Gartenweg", b, folder);
-    }
+    MakeGardenPath("Gartenweg", 0.3f, folder);
     {
         CMeshBuilder b;
         const int metal = b.Material(Plain(0.25f, 0.27f, 0.3f));
@@ -599,6 +603,13 @@ void CLevel::MakeDoorsAndWindows()
         const SModel winOpen = window("Fenster_offen" + tag, true, turns);
         Define(("Window_" + side).c_str(), objects,
                {{"CLOSED", winClosed}, {"OPENING", winOpen}, {"OPEN", winOpen}, {"CLOSING", winClosed}});
+        // As a door's swing: the window task waits for the end of the opening before a climb.
+        for (CObjectState* state = defs["Window_" + side].definition->firstState; state; state = state->next)
+            if (std::strcmp(state->name, "OPENING") == 0 || std::strcmp(state->name, "CLOSING") == 0) {
+                state->flagA = 1;
+                state->animEnd = 0.5f;
+                state->animSpeed = 100;
+            }
         CObjectLogic* logic = GiveLogic(defs["Window_" + side], KIND_WINDOW, "Window");
         auto* data = static_cast<CPassageKindData*>(logic->ownKindData.get());
         data->values[0] = FloatAsWord(kWindowWorkingTime);
@@ -1082,7 +1093,7 @@ void CLevel::BuildStreet()
         Place(trees, "Baum", models["Baum"], at + offset + CVector(Jitter(0.15f), 0, Jitter(0.3f)));
 }
 
-void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool brick)
+void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool brick, bool frontWalk)
 {
     const std::string tag = turns == 1 ? "_L" : "_R";
     const std::string side = turns == 1 ? "Left" : "Right";
@@ -1091,7 +1102,12 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     // The garden path from the pavement to the door.
     CWorldObject* pavement = pavements[turns == 1 ? 0 : 1];
     const CVector door = at(1.0f, 0, 0);
-    CWorldObject* path = Place(street_, "Gartenweg", models["Gartenweg"],
+    // The long walk runs on along the front past the ground floor's window up the street, whose
+    // outer work spot lies on it: that window is reached from outside (the grass is no ground).
+    // Made last, after the street's models, so that their numbers stay.
+    if (frontWalk && !models.count("Gartenweg_lang"))
+        MakeGardenPath("Gartenweg_lang", 0.9f, ModelFolder("Garden paths"));
+    CWorldObject* path = Place(street_, "Gartenweg", models[frontWalk ? "Gartenweg_lang" : "Gartenweg"],
                                CVector(offset.x + (turns == 1 ? -1.15f : 0.95f), 0, door.z - 0.15f));
     pavement->AddConnection(path, false);
     path->AddConnection(pavement, false);
@@ -1171,7 +1187,8 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     BuildHouse("Haus_A", CVector(-1.15f, 0, -2.4f), 1, true);
     watchedDoor = lastDoor;
     BuildHouse("Haus_B", CVector(1.15f, 0, -0.4f), 3, false);
-    BuildHouse("Haus_C", CVector(-1.15f, 0, 0.4f), 1, false);
+    // The burglary target's window up the street can be reached from its front walk.
+    BuildHouse("Haus_C", CVector(-1.15f, 0, 0.4f), 1, false, true);
     targetDoor = lastDoor;
     targetWindow = lastWindow;
     targetInside = lastInside;

@@ -270,8 +270,9 @@ private:
     // the phone that leads to the plans and the marker that holds the burglary target.
     void MakeBurglaryObjects();
     void BuildStreet();
+    void MakeGardenPath(const char* name, float length, CNode* folder);
     // The ground floor's front door and inside group are kept for the burglary.
-    void BuildHouse(const char* name, const CVector& origin, int turns, bool brick);
+    void BuildHouse(const char* name, const CVector& origin, int turns, bool brick, bool frontWalk = false);
     // The burglary of Haus_C; `alert` puts the guard's patrol across the gang's way.
     void BuildBurglary(bool alert);
     // The target's alarm system (LevelPeople.cpp): the panel by the front door, the camera and

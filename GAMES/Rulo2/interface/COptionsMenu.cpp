@@ -435,6 +435,11 @@ void COptionsMenu::UpdateHover(const MenuPoint* point)
     clicked = hovered = ElementUnder(point, [&](int32_t, CMenuElement* e) {
         return page == PAGE_MAIN || e->type != CMenuElement::TYPE_TEXT;
     });
+    // The walk stops at the first element hit: a box further down the list would keep the point
+    // it saw last and take the release of a click on another box for its own.
+    for (int32_t i = hovered + 1; hovered >= 0 && i < ElementCount(); ++i)
+        if (CMenuElement* e = elements[size_t(i)]; e && e->type == CMenuElement::TYPE_CHECKBOX)
+            e->HitTest(point);
     const char* tip = nullptr;
     if (hovered == okButton)
         tip = page == PAGE_VIDEO ? "TTIP_VIDEO_OK" : page == PAGE_AUDIO ? "TTIP_AUDIO_OK" : nullptr;
