@@ -26,12 +26,11 @@ bool IsVoidTag(std::string_view name)
     return false;
 }
 
-// A cheap first look: start tags counted up, end tags down, as if nothing closed by itself.
-// A page whose count passes `limit` is cut there before the parser proper sees it (its work
-// grows with the depth for every tag); a real page stays far below.
-size_t RoughlyTooDeep(std::string_view html, int limit)
+// The offset of the first '<' outside comments for which `stop` (given that offset, with a
+// character after it) says so, or npos: the one walk over a page's tags.
+template <typename F>
+size_t FindTagStart(std::string_view html, F&& stop)
 {
-    int open = 0;
     for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
         if (html.compare(at, 4, "<!--") == 0) {
             const size_t close = html.find("-->", at + 4);
@@ -42,21 +41,30 @@ size_t RoughlyTooDeep(std::string_view html, int limit)
         }
         if (at + 1 >= html.size())
             break;
-        if (html[at + 1] == '/') {
-            open = std::max(0, open - 1);
-            continue;
-        }
-        if (!std::isalpha(static_cast<unsigned char>(html[at + 1])))
-            continue;
-        size_t end = at + 1;
-        while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end])))
-            ++end;
-        if (IsVoidTag(html.substr(at + 1, end - at - 1)))
-            continue;
-        if (++open > limit)
+        if (stop(at))
             return at;
     }
     return std::string_view::npos;
+}
+
+// A cheap first look: start tags counted up, end tags down, as if nothing closed by itself.
+// A page whose count passes `limit` is cut there before the parser proper sees it (its work
+// grows with the depth for every tag); a real page stays far below.
+size_t RoughlyTooDeep(std::string_view html, int limit)
+{
+    int open = 0;
+    return FindTagStart(html, [&](size_t at) {
+        if (html[at + 1] == '/') {
+            open = std::max(0, open - 1);
+            return false;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(html[at + 1])))
+            return false;
+        size_t end = at + 1;
+        while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end])))
+            ++end;
+        return !IsVoidTag(html.substr(at + 1, end - at - 1)) && ++open > limit;
+    });
 }
 
 // The parser's memory, kept track of so that its tree is freed without the parser's own
@@ -136,19 +144,9 @@ size_t TooDeepElement(std::string_view html, int maxDepth)
 size_t TooManyElements(std::string_view html, int maxElements)
 {
     int count = 0;
-    for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
-        if (html.compare(at, 4, "<!--") == 0) {
-            const size_t close = html.find("-->", at + 4);
-            if (close == std::string_view::npos)
-                break;
-            at = close + 2;
-            continue;
-        }
-        if (at + 1 < html.size() && std::isalpha(static_cast<unsigned char>(html[at + 1])) &&
-            ++count > maxElements)
-            return at;
-    }
-    return std::string_view::npos;
+    return FindTagStart(html, [&](size_t at) {
+        return std::isalpha(static_cast<unsigned char>(html[at + 1])) && ++count > maxElements;
+    });
 }
 
 size_t TooComplexStyle(std::string_view css)
