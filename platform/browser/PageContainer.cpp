@@ -322,8 +322,17 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
     if (file.empty() || !std::filesystem::is_regular_file(file, ec))
         return;
     std::ifstream in(file, std::ios::binary);
-    if (in)
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in) {
+        text.resize(kMaxStyleText + 1);
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    if (text.size() > kMaxStyleText) {
+        text.resize(kMaxStyleText);
+        if (log)
+            log(file.string() + ": larger than " + std::to_string(kMaxStyleText) +
+                " bytes; the sheet is cut there");
+    }
     const size_t cut = TooComplexStyle(text);
     if (cut != std::string::npos) {
         text.resize(cut);

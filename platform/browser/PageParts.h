@@ -40,6 +40,9 @@ size_t TooManyElements(std::string_view html, int maxElements);
 // matches a selector against the page in time that grows steeply with its parts.
 constexpr int kMaxStyleNesting = 8;
 constexpr int kMaxStyleParts = 8;
+// A sheet is read up to this size: tens of thousands of rules would hold the layout for long and
+// take gigabytes; a real sheet stays far below.
+constexpr size_t kMaxStyleText = 128 << 10;
 // Where a style sheet must be cut (at the start of the rule that passes a limit above), or npos.
 size_t TooComplexStyle(std::string_view css);
 
