@@ -496,11 +496,19 @@ TEST_F(BrowserTest, PagesAndStyleSheetsNestedTooDeepAreCutAndShowWhatComesBefore
 
     // A linked sheet is cut the same way, and named.
     log.clear();
-    dir.Write("deep.css", "body{margin:0;background-color:#102030}" + repeat("div ", 50000) + "{color:red}");
+    dir.Write("deep.css", "body{margin:0;background-color:#102030}" + repeat("div ", 30000) + "{color:red}");
     const Shot linked = Render("linked.htm", "<link rel=stylesheet href='deep.css'><p>x");
     EXPECT_EQ(linked.at(200, 200), 0x102030u);
     ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
     EXPECT_NE(log[0].find("deep.css: a style sheet nested deeper than"), std::string::npos) << log[0];
+    // A sheet of tens of thousands of rules is cut at its size, and named.
+    log.clear();
+    dir.Write("many.css", "body{margin:0;background-color:#102030}" + repeat("div{color:red}", 40000));
+    const Shot many = Render("many.htm", "<link rel=stylesheet href='many.css'><p>x");
+    EXPECT_EQ(many.at(200, 200), 0x102030u);
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_NE(log[0].find("many.css: larger than 131072 bytes; the sheet is cut there"), std::string::npos)
+        << log[0];
 
     // What real pages have is read whole: 120 levels of elements, selectors of eight parts,
     // blocks and brackets a few deep, values of many.
