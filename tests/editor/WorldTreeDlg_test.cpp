@@ -67,14 +67,20 @@ protected:
 TEST_F(WorldTreeWindow, ShowsTheWorldWithItemTextsAndMapsItemsBackToNodes)
 {
     ExpectItemsMatchNodes();
+    EXPECT_EQ(WorldTree().GetItemText(WorldRoot->id), "World");
     EXPECT_EQ(ChildTexts(WorldRoot), (std::vector<std::string>{"Haus_01", "Strasse"}));
     EXPECT_EQ(ChildTexts(floor), (std::vector<std::string>{"Chair", "Tile"}));
-    // F5 rebuilds it the same way.
+    // F5 rebuilds it the same way; an object now in a state of its own shows the state.
+    chair->AddState("OPEN");
+    a->objectLogic = new CObjectLogic;
+    a->objectLogic->animation = chair->firstState;
     platform::ui::TreeNotify f5;
     f5.code = platform::ui::TreeCode::KeyDown;
     f5.key = 0x74;
     WorldTreeDialog->OnTreeNotify(f5);
     ExpectItemsMatchNodes();
+    EXPECT_EQ(WorldTree().GetItemText(WorldRoot->id), "World");
+    EXPECT_EQ(ChildTexts(floor), (std::vector<std::string>{"OPEN", "Tile"}));
 }
 
 TEST_F(WorldTreeWindow, SelectionSelectsObjectsMirrorsThemAndBindsObjectProperties)

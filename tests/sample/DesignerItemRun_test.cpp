@@ -118,10 +118,10 @@ TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
                "70 point \\Dietrich\n"
                "71 click left                        # the vase placed\n"
                "73 command 32837                     # View World-Tree\n"
-               "74 tree 198 select unnamed\\Dietrich\n"
+               "74 tree 198 select World\\Dietrich\n"
                "75 command 32818                     # Delete: the picklock\n"
                // A macro of Haus_A's first floor inside, placed again: a group "Haus_A" of its own.
-               "76 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Tisch\n"
+               "76 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Tisch\n"
                "77 click right 450 300               # the view's menu\n"
                "78 command 32909                     # Select Group\n"
                "79 dialog 373 wait\n"

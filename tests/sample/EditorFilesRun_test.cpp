@@ -414,19 +414,19 @@ TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFlo
                                "14 tree 183 rclick wa_side\\inner\n"
                                "15 command 32938                     # Inside\n"
                                "16 command 32807                     # Perspective View: back to the world\n"
-                               "17 tree 198 rclick unnamed\\Haus_A\n"
+                               "17 tree 198 rclick World\\Haus_A\n"
                                "18 dialog 370 wait\n"
                                "18 command 32894                     # New Group...\n"
                                "19 clickcontrol 370 1174             # its name typed\n"
                                "20 char Stockwerk_3\n"
                                "21 key RETURN press\n"
-                               "23 tree 198 rclick unnamed\\Haus_A\\Stockwerk_3\n"
+                               "23 tree 198 rclick World\\Haus_A\\Stockwerk_3\n"
                                "24 dialog 370 wait\n"
                                "24 command 32894                     # New Group...\n"
                                "25 clickcontrol 370 1174\n"
                                "26 char aussen\n"
                                "27 key RETURN press\n"
-                               "29 tree 198 drag unnamed\\wa_side -> unnamed\\Haus_A\\Stockwerk_3\\aussen\n"
+                               "29 tree 198 drag World\\wa_side -> World\\Haus_A\\Stockwerk_3\\aussen\n"
                                "31 tree 190 rclick Models\\wa_side\n"
                                "32 command 32920                     # Splitup In/Outside\n"
                                "33 tree 190 rclick Models\\wa_side\n"
@@ -559,7 +559,7 @@ TEST(EditorFilesRun, ALargeTerrainIsDrawnWhereOnlyItsCornerIsInView)
                                         "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
                                         "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
     const std::string make =
-        NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+        NewTerrainNamedHill() + "11 tree 198 dblclick World\\Hill\\Hill\n" +
         TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", "map.tif", 3) +
         TypedFileName(20, 1536, "clickcontrol 432 1325   # Browse... the rule file", "rules.txt", 3) +
         "27 clickcontrol 432 1035             # Width: 30\n"

@@ -81,7 +81,7 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
     std::ofstream(dir / "script.txt")
         << TypedFileName(3, 1537, "command 32793   # Save World As...", "town.txt") +
                "8 command 32837                   # View World-Tree\n"
-               "9 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+               "9 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
                "10 windows\n"
                "11 down left 100 30                # the World Tree's caption\n"
                "12 move 150 60\n"
@@ -230,19 +230,19 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     ASSERT_GT(models, 0) << original;
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_B     # the houses of the town are shown\n"
-           "4 tree 198 select unnamed\\Haus_C\n"
+           "4 tree 198 select World\\Haus_B     # the houses of the town are shown\n"
+           "4 tree 198 select World\\Haus_C\n"
            "4 key ESCAPE press                   # the house is not drawn as selected\n"
-           "4 tree 198 select unnamed\\Haus_D\n"
-           "4 tree 198 select unnamed\\Strasse\n"
-           "5 tree 198 rclick unnamed\\Haus_A\n"
+           "4 tree 198 select World\\Haus_D\n"
+           "4 tree 198 select World\\Strasse\n"
+           "5 tree 198 rclick World\\Haus_A\n"
            "6 dialog 370 wait                    # the new group's name is typed\n"
            "6 command 32894                      # New Group...\n"
            "7 clickcontrol 370 1174              # into the name field\n"
            "8 char Test\n"
            "9 clickcontrol 370 1                 # OK\n"
-           "12 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
-           "13 tree 198 drag unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> unnamed\\Haus_A\\Test\n"
+           "12 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
+           "13 tree 198 drag World\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> World\\Haus_A\\Test\n"
            "15 command 32784                     # View Model-List\n"
            "16 tree 190 rclick Models\\Furniture\\Stuhl\n"
            "17 command 32875                     # Copy Model\n"
@@ -472,7 +472,7 @@ void WriteTerrainInputs(const fs::path& dir, bool movable = false)
 // keys afterwards.
 std::string NewTerrainScript(const std::string& map, const std::string& rules)
 {
-    return NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+    return NewTerrainNamedHill() + "11 tree 198 dblclick World\\Hill\\Hill\n" +
            TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
            TypedFileName(20, 1536, "clickcontrol 432 1325   # Browse... the rule file", rules, 3);
 }
@@ -583,9 +583,9 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const int rc =
         RunEditor(dir,
                   NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
-                                                 "28 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "28 tree 198 select World\\Hill\\generated\\Baum\n"
                                                  "29 control 432 1327                  # Recalc again\n"
-                                                 "30 tree 198 select unnamed\\Hill\\generated\\Baum\n"
+                                                 "30 tree 198 select World\\Hill\\generated\\Baum\n"
                                                  "31 command 32825                     # Save World\n"
                                                  "32 command 32771                     # Exit\n",
                   37);
@@ -648,7 +648,7 @@ TEST(EditorRun, ThePreviewThePasteBufferAndTheRubberBandAreDrawnInTheView)
                   "4 tree 190 select Models\\Street\\Baum\n"
                   "5 move 420 300\n"
                   "6 click left 420 300                 # placed\n"
-                  "7 tree 198 select unnamed\\Baum\n"
+                  "7 tree 198 select World\\Baum\n"
                   "8 key CTRL down\n"
                   "8 key C press                        # Copy\n"
                   "8 key CTRL up\n"
@@ -695,7 +695,7 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
     std::ofstream(reg) << settings;
     const int rc = RunEditor(dir,
                              "3 command 32837                      # View World-Tree\n"
-                             "4 tree 198 select unnamed\\Haus_C\n"
+                             "4 tree 198 select World\\Haus_C\n"
                              "4 key ESCAPE press                   # the house is not drawn as selected\n"
                              "5 dialog 331 wait\n"
                              "5 control 198 32921                  # Calc ShadowMaps...\n"
@@ -766,7 +766,7 @@ TEST(EditorRun, TheShadowMapPropertiesRefuseAnythingButDigits)
     const fs::path dir = TempFolder("editor_shadow_digits");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
-                                         "4 tree 198 select unnamed\\Haus_C\n"
+                                         "4 tree 198 select World\\Haus_C\n"
                                          "5 dialog 331 ok 1080=16 1085=-3 1091=-1\n"
                                          "5 control 198 32921                  # Calc ShadowMaps...\n"
                                          "7 command 32825                      # Save World\n"
@@ -817,7 +817,7 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
     JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec);
     ASSERT_FALSE(ec) << ec.message();
     std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
-                                         "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                         "4 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
                                          "5 command 32977                      # View Object-Properties\n"
                                          "6 control 340 1110                   # Show Main-Task-List\n"
                                          "7 tree 339 rclick\n"
@@ -898,7 +898,7 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
     const std::string before = WorldLogic(dir, "Varek.wld");
     std::ofstream(dir / "script.txt")
         << "2 command 32837                      # View World-Tree\n"
-           "3 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "3 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
            "3 command 32977                      # View Object-Properties\n"
            "4 control 340 1110                   # Show Main-Task-List\n"
            "5 tree 343 rclick 'Mich' aufbrechen mit 'Dietrich'\n"
@@ -906,7 +906,7 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
            "7 control 347 1294                   # Timer: the dialog is open\n"
            "8 command 32818                      # Delete: the door\n"
            "9 control 347 1                      # OK\n"
-           "10 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "10 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
            "11 command 32818                     # Delete\n"
            "11 command 32825                     # Save World, in the same frame\n"
            "12 command 32809                     # Model View\n"
@@ -962,9 +962,9 @@ TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreed
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "4 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
            "5 command 32907                      # Cut\n"
-           "7 tree 198 rclick unnamed\\Fussgaenger\n"
+           "7 tree 198 rclick World\\Fussgaenger\n"
            "8 answer ok\n"
            "8 command 32898                      # Delete Group\n"
            "10 command 32825                     # Save World\n"
@@ -1050,7 +1050,7 @@ TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
                                          "4 move 300 350\n"
                                          "5 move 320 360\n"
                                          "6 click left 320 360                 # the tree placed\n"
-                                         "7 tree 198 select unnamed\\Strasse\\*hero_car\n"
+                                         "7 tree 198 select World\\Strasse\\*hero_car\n"
                                          "8 down left 320 300                  # the car dragged\n"
                                          "9 move 330 300\n"
                                          "10 move 340 300\n"
@@ -1124,14 +1124,14 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
                                "2 command 32837                      # View World-Tree\n"
                                "3 probe 320 240\n"
                                "3 key SHIFT down\n"
-                               "4 tree 198 select unnamed\\Wachmann\n"
-                               "4 tree 198 dblclick unnamed\\Wachmann\n"
+                               "4 tree 198 select World\\Wachmann\n"
+                               "4 tree 198 dblclick World\\Wachmann\n"
                                "5 key SHIFT up\n"
                                "5 probe 320 240\n"
                                "15 probe 320 240\n"
                                "40 probe 320 240\n"
-                               "41 tree 198 select unnamed\\Hero\n"
-                               "41 tree 198 dblclick unnamed\\Hero\n"
+                               "41 tree 198 select World\\Hero\n"
+                               "41 tree 198 dblclick World\\Hero\n"
                                "42 probe 320 240\n"
                                "43 command 32771                     # Exit\n";
     const int rc = RunEditor(dir, script, 44);
@@ -1501,12 +1501,12 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
     // characters, Return (which also ends a dialog as its OK button does).
     const std::string script =
         "3 command 32837                      # View World-Tree\n"
-        "4 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+        "4 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
         "5 command 32818                      # Delete\n"
-        "6 tree 198 select unnamed\\Wachmann\n"
+        "6 tree 198 select World\\Wachmann\n"
         "7 command 32907                      # Cut\n"
         "8 click left 320 300                 # Paste\n"
-        "9 tree 198 rclick unnamed\\Fussgaenger\n"
+        "9 tree 198 rclick World\\Fussgaenger\n"
         "10 answer ok\n"
         "10 command 32898                     # Delete Group\n"
         "11 command 32825                     # Save World\n"
@@ -1532,14 +1532,14 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "30 clickcontrol 1536 1152\n"
         "31 char wall.bmp\n"
         "32 key RETURN press\n"
-        "34 tree 198 select unnamed\n"
+        "34 tree 198 select World\n"
         "35 dialog 370 wait\n"
         "35 control 198 33015                 # New Terrain...\n"
         "36 clickcontrol 370 1174             # the terrain's name\n"
         "37 char Hill\n"
         "38 key RETURN press\n"
-        "40 tree 198 select unnamed\\Hill\\Hill\n"
-        "41 tree 198 dblclick unnamed\\Hill\\Hill\n"
+        "40 tree 198 select World\\Hill\\Hill\n"
+        "41 tree 198 dblclick World\\Hill\\Hill\n"
         "42 dialog 1536 wait\n"
         "42 control 432 1324                  # Browse... the heightmap\n"
         "43 clickcontrol 1536 1152\n"
@@ -1552,7 +1552,7 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "50 key RETURN press\n"
         "52 control 432 1327                  # Recalc\n"
         "53 control 432 1327                  # Recalc again: the generated objects go first\n"
-        "54 tree 198 select unnamed\\Haus_C\n"
+        "54 tree 198 select World\\Haus_C\n"
         "55 dialog 331 wait\n"
         "55 control 198 32921                 # Calc ShadowMaps...\n"
         "56 clickcontrol 331 1080             # the shadow maps' texture size: 64\n"
@@ -1560,7 +1560,7 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "58 key BACK press\n"
         "59 char 16\n"
         "60 key RETURN press\n"
-        "63 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+        "63 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
         "64 command 32977                     # View Object-Properties\n"
         "65 control 340 1110                  # Show Main-Task-List\n"
         "66 tree 339 rclick\n"
@@ -1589,7 +1589,7 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "91 control 347 1295                  # States\n"
         "91 control 347 1296                  # Open\n"
         "92 control 347 1                     # OK\n"
-        "93 tree 198 select unnamed\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+        "93 tree 198 select World\\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
         "94 command 32818                     # Delete\n"
         "95 command 32825                     # Save World\n"
         "97 command 32771                     # Exit\n";

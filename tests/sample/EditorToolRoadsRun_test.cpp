@@ -46,7 +46,7 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string at = "00:00.00,0  ";
     std::string script = "3 command 32837                      # View World-Tree\n"
-                         "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                         "4 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
                          "5 command 32977                      # View Object-Properties\n"
                          "6 control 340 1110                   # Show Main-Task-List\n";
     int f = 7;
@@ -238,6 +238,77 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
         fs::remove_all(dir);
 }
 
+// The World Tree as a designer sees it: its top item is the world ("World"), groups show the
+// group image, placed models and objects the image of things, a point light a bulb and a spot
+// light a lamp with its beam. Each item is clicked by its path and the picture of its row looked at.
+TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindByItsImage)
+{
+    const fs::path dir = TempFolder("editor_world_tree_images");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    struct SRow
+    {
+        const char* path;
+        uint32_t colour; // a colour of the image the row should show
+        int least, most; // how many of its pixels the row holds
+        const char* what;
+        int row = -1; // the row from the top; -1: the one highlighted as selected
+    };
+    constexpr uint32_t kGroupBlue = 0x286EC8, kThingGreen = 0x86BA80, kLampYellow = 0xFAE63C,
+                       kLampGrey = 0x5A5A5A;
+    const SRow rows[] = {
+        // A group's own row is not highlighted (its models are selected): it is found by place.
+        {"World", kGroupBlue, 100, 400, "the world, a group", 0},
+        {"World\\Haus_C\\Stockwerk_1", kGroupBlue, 100, 400, "a group", 5},
+        {"World\\Haus_C\\Stockwerk_1\\aussen\\Wand1_Putz_L", kThingGreen, 100, 400, "a placed model"},
+        {"World\\Haus_C\\Stockwerk_1\\aussen\\Door_Locked_Left", kThingGreen, 100, 400, "an object"},
+        {"World\\Strasse\\Laternen\\Light", kLampYellow, 50, 400, "a point light's bulb"},
+        {"World\\Strasse\\Laternen\\Light", kLampGrey, 10, 25, "a point light's foot"},
+        {"World\\Haus_C\\Stockwerk_1\\aussen\\Light", kLampYellow, 50, 400, "a spot light's beam"},
+        {"World\\Haus_C\\Stockwerk_1\\aussen\\Light", kLampGrey, 30, 60, "a spot light's head"},
+    };
+    std::string script = "3 command 32837                      # View World-Tree\n";
+    int frame = 5;
+    for (const SRow& row : rows) {
+        script += std::to_string(frame) + " tree 198 select " + row.path + "\n" + std::to_string(frame + 2) +
+                  " snapshot row" + std::to_string(frame) + ".bmp\n";
+        frame += 3;
+    }
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditorFor(dir, frame);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The selected row is the one its highlight marks; the image stands left of the label. The
+    // rows are 20 pixels high, the first from y 40 on.
+    const auto count = [](const std::vector<uint8_t>& bmp, int y0, int y1, uint32_t colour) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 200; ++x) {
+                int w = 0, h = 0;
+                uint32_t rgb = 0;
+                n += BmpPixel(bmp, x, y, &w, &h, &rgb) && rgb == colour;
+            }
+        return n;
+    };
+    frame = 5;
+    for (const SRow& row : rows) {
+        const std::vector<uint8_t> bmp = ReadBytes(dir / ("row" + std::to_string(frame) + ".bmp"));
+        frame += 3;
+        int top = row.row < 0 ? -1 : 40 + 20 * row.row, bottom = top + 20;
+        for (int y = 40; row.row < 0 && y < 250; ++y)
+            if (count(bmp, y, y + 1, 0xD4D0C8) >= 20) {
+                top = top < 0 ? y : top;
+                bottom = y + 1;
+            }
+        ASSERT_GE(top, 0) << row.path << ": no row is highlighted";
+        const int n = count(bmp, top, bottom, row.colour);
+        EXPECT_GE(n, row.least) << row.path << ": " << row.what;
+        EXPECT_LE(n, row.most) << row.path << ": " << row.what;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The chair's material given a blend mode in the Material Manager, chosen from the drop-down
 // list by clicks: "Additive" adds the chair onto what lies behind it, brighter than the opaque
 // chair; the saved world, loaded again, draws it so; "Alpha-Tested" draws it solid again.
@@ -312,7 +383,7 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
     const std::string at = "00:00.00,0  ";
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "4 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
            "5 command 32977                      # View Object-Properties\n"
            "6 control 340 1110                   # Show Main-Task-List\n"
            "7 tree 339 rclick\n"
@@ -425,7 +496,7 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
     fs::remove_all(dir / "config");
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "4 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
            "5 command 32977                      # View Object-Properties\n"
            "6 control 340 1110                   # Show Main-Task-List\n"
            "8 windows\n"
@@ -438,14 +509,14 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
            "16 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
            "18 windows\n"
            "19 clickcontrol 368 2                # Cancel\n"
-           "20 tree 198 select unnamed\\Haus_C\n"
+           "20 tree 198 select World\\Haus_C\n"
            "21 dialog 331 wait\n"
            "21 control 198 32921                 # Calc ShadowMaps...\n"
            "23 windows\n"
            "24 clickcontrol 331 2                # Cancel\n"
            // The safe's panel with its Material and CrackType lists, and Edit Task's list of
            // tactics.
-           "26 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "26 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
            "27 windows\n"
            "28 tree 339 rclick\n"
            "28 dialog 344 wait\n"
@@ -496,49 +567,48 @@ TEST(EditorToolRoadsRun, AWatchmansTypedRoundWaitsMovesOnAndKeepsItsTimesWhenItS
     ASSERT_FALSE(ec) << ec.message();
     const std::string guard = "00:00.00,0  Guard", wait = "00:00.03,0  WaitGuard",
                       check = "00:00.09,0  Check doors and windows";
-    std::ofstream(dir / "script.txt")
-        << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
-           "5 command 32977                      # View Object-Properties\n"
-           "6 control 340 1110                   # Show Main-Task-List\n"
-           "7 tree 339 rclick "
-        << guard << "\n"
-        << "7 dialog 344 wait\n"
-           "7 command 32958                      # Add Task...\n"
-        << ChosenFromList(8, 344, 1119, "WaitGuard", 8)
-        << "16 clickcontrol 344 1128             # Start Time\n"
-           "18 clickcontrol 344 1120             # Sec: 0\n"
-           "19 key BACK press\n"
-           "20 char 3\n"
-           "21 clickcontrol 344 1                # OK\n"
-           "24 tree 339 select "
-        << wait << "\\Delay = 0\n"
-        << "24 dialog 361 wait\n"
-           "24 tree 339 dblclick "
-        << wait << "\\Delay = 0\n"
-        << "25 clickcontrol 361 1164\n"
-           "26 key BACK press\n"
-           "27 char 4000\n"
-           "28 clickcontrol 361 1                # OK\n"
-           "31 tree 339 select "
-        << wait << "\n"
-        << "31 tree 339 rclick " << wait << "\n"
-        << "31 dialog 344 wait\n"
-           "31 command 32958                     # Add Task...\n"
-        << ChosenFromList(32, 344, 1119, "Check doors and windows", 4)
-        << "40 clickcontrol 344 1128             # Start Time\n"
-           "42 clickcontrol 344 1120             # Sec: 0\n"
-           "43 key BACK press\n"
-           "44 char 9\n"
-           "45 clickcontrol 344 1                # OK\n"
-           "48 tree 339 select "
-        << check << "\\object = undefined\n"
-        << "48 tree 339 dblclick " << check << "\\object = undefined\n"
-        << "50 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n"
-           "51 clickcontrol 360 1163             # Pick Object\n"
-           "53 clickcontrol 360 1                # OK\n"
-           "56 command 32825                     # Save World\n"
-           "58 command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "7 tree 339 rclick "
+                                      << guard << "\n"
+                                      << "7 dialog 344 wait\n"
+                                         "7 command 32958                      # Add Task...\n"
+                                      << ChosenFromList(8, 344, 1119, "WaitGuard", 8)
+                                      << "16 clickcontrol 344 1128             # Start Time\n"
+                                         "18 clickcontrol 344 1120             # Sec: 0\n"
+                                         "19 key BACK press\n"
+                                         "20 char 3\n"
+                                         "21 clickcontrol 344 1                # OK\n"
+                                         "24 tree 339 select "
+                                      << wait << "\\Delay = 0\n"
+                                      << "24 dialog 361 wait\n"
+                                         "24 tree 339 dblclick "
+                                      << wait << "\\Delay = 0\n"
+                                      << "25 clickcontrol 361 1164\n"
+                                         "26 key BACK press\n"
+                                         "27 char 4000\n"
+                                         "28 clickcontrol 361 1                # OK\n"
+                                         "31 tree 339 select "
+                                      << wait << "\n"
+                                      << "31 tree 339 rclick " << wait << "\n"
+                                      << "31 dialog 344 wait\n"
+                                         "31 command 32958                     # Add Task...\n"
+                                      << ChosenFromList(32, 344, 1119, "Check doors and windows", 4)
+                                      << "40 clickcontrol 344 1128             # Start Time\n"
+                                         "42 clickcontrol 344 1120             # Sec: 0\n"
+                                         "43 key BACK press\n"
+                                         "44 char 9\n"
+                                         "45 clickcontrol 344 1                # OK\n"
+                                         "48 tree 339 select "
+                                      << check << "\\object = undefined\n"
+                                      << "48 tree 339 dblclick " << check << "\\object = undefined\n"
+                                      << "50 tree 198 select World\\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n"
+                                         "51 clickcontrol 360 1163             # Pick Object\n"
+                                         "53 clickcontrol 360 1                # OK\n"
+                                         "56 command 32825                     # Save World\n"
+                                         "58 command 32771                     # Exit\n";
     int rc = RunEditorFor(dir, 60);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;

@@ -25,11 +25,11 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     const fs::path dir = TempFolder("editor_typing_run");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::string script = "3 command 32837                      # View World-Tree\n"
-                         "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                         "4 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
                          "5 command 32977                      # View Object-Properties\n"
                          // A group's rename given up with Escape: the old name stays, and the keys go
                          // where the designer clicks next.
-                         "6 tree 198 rclick unnamed\\Haus_C\n"
+                         "6 tree 198 rclick World\\Haus_C\n"
                          "7 command 32897                      # Rename Group\n"
                          "9 char Villa\n"
                          "10 key ESCAPE press\n"
@@ -44,7 +44,7 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
                          "20 key BACK press\n"
                          "21 char 0.1234567\n"
                          "22 key RETURN press\n"
-                         "24 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
+                         "24 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\\Schmuck\n"
                          "25 snapshot kept.bmp\n";
     // Typed after a click into the field and as many Backspaces, then Return.
     int frame = 26;
@@ -71,18 +71,17 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     // The alarm system given its definition's data again, then a Story of its own: it keeps
     // working out of view, as its definition does.
     script += std::to_string(frame + 1) +
-              " tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Alarmanlage\n" +
+              " tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Alarmanlage\n" +
               std::to_string(frame + 3) + " clickcontrol 340 1111             # Reset To Default\n";
     frame += 6;
     type(1133, 1, "3");
     // The door again: its WorkingTime's last digit typed anew leaves the number it shows.
-    script +=
-        std::to_string(frame + 1) + " tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n";
+    script += std::to_string(frame + 1) + " tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n";
     frame += 3;
     type(1247, 1, "7");
     ++frame;
     script +=
-        std::to_string(frame) + " tree 198 rclick unnamed\\Haus_D\n" + // another rename, given with Return
+        std::to_string(frame) + " tree 198 rclick World\\Haus_D\n" + // another rename, given with Return
         std::to_string(frame + 1) + " command 32897                     # Rename Group\n" +
         std::to_string(frame + 3) + " char Villa\n" + std::to_string(frame + 4) + " key RETURN press\n" +
         std::to_string(frame + 6) + " command 32825                     # Save World\n" +
@@ -142,7 +141,7 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "4 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
            "5 command 32977                      # View Object-Properties\n"
            "6 control 340 1110                   # Show Main-Task-List\n"
            "7 tree 339 rclick\n"
@@ -194,7 +193,7 @@ TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
     const fs::path dir = TempFolder("editor_typing_tree_keys");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
-                                         "4 tree 198 rclick unnamed\\Haus_A\n"
+                                         "4 tree 198 rclick World\\Haus_A\n"
                                          "5 command 32897                      # Rename Group\n"
                                          "7 char Villa\n"
                                          "8 snapshot typing.bmp\n"

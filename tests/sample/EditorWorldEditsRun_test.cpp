@@ -166,7 +166,7 @@ TEST(EditorWorldEdits, ATerrainCopiedAndKeptInAMacroOutlivesTheOriginalAndIsSave
                                                "14 key RETURN press\n"
                                                "16 command 32816                     # Copy\n"
                                                "17 click left 320 300                # the copy pasted\n"
-                                               "18 tree 198 select unnamed\\Hill\\Hill\n"
+                                               "18 tree 198 select World\\Hill\\Hill\n"
                                                "19 command 32818                     # Delete: the terrain\n"
                                                "20 command 32784                     # View Model-List\n"
                                                "21 tree 190 select Macros\\HillMacro\n"
@@ -215,12 +215,12 @@ TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinked
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld"), logicBefore = WorldLogic(dir);
     const int rc = RunEditsEditor(dir,
                                   "2 command 32837                      # View World-Tree\n"
-                                  "3 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                  "3 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
                                   "4 command 32816                      # Copy\n"
                                   "5 command 32821                      # Add Macro...: the copy waits\n"
                                   "6 click left 450 300                 # the copy pasted\n"
                                   "7 key ESCAPE press                   # the paste buffer emptied\n"
-                                  "8 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
+                                  "8 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Kueche\n"
                                   "9 click right 450 300                # the view's menu\n"
                                   "10 command 32909                     # Select Group\n"
                                   "11 dialog 373 wait\n"
@@ -228,7 +228,7 @@ TEST(EditorWorldEdits, MacrosKeepThePathsAmongTheirNodesAndPlacedCopiesAreLinked
                                   "12 clickcontrol 373 1178             # the macro's name\n"
                                   "13 char Innen\n"
                                   "14 key RETURN press\n"
-                                  "16 tree 198 select unnamed\\Strasse\\Gehweg_West\n"
+                                  "16 tree 198 select World\\Strasse\\Gehweg_West\n"
                                   "17 dialog 373 wait\n"
                                   "17 command 32821                     # Add Macro...\n"
                                   "18 clickcontrol 373 1178\n"
@@ -348,7 +348,7 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
     const int rc = RunEditsEditor(
         dir,
         "2 command 32837                      # View World-Tree\n"
-        "3 tree 198 rclick unnamed\\Haus_A\n"
+        "3 tree 198 rclick World\\Haus_A\n"
         "4 command 32986                      # Updated\n" +
             // The files' names typed into the file dialogs.
             TypedFileName(5, 1537, "command 32793   # Save World As...", "upd.wld") + "10 answer ok\n" +
@@ -390,7 +390,7 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
         .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size() / 2));
     const int rc = RunEditsEditor(dir,
                                   "2 command 32837                      # View World-Tree\n"
-                                  "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                                  "3 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
                                   "4 command 32818                      # Delete\n"
                                   "5 answer cancel\n"
                                   "5 drop other.wld\n"
@@ -433,7 +433,7 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
     // again, and Escape closes its menu alone.
     std::string script = "2 command 32837                      # View World-Tree\n"
                          "3 key F1 press                       # Top View\n"
-                         "4 tree 198 select unnamed\\Wachmann\n"
+                         "4 tree 198 select World\\Wachmann\n"
                          "5 click right 600 240\n"
                          "6 key ESCAPE press\n"
                          "7 key CONTROL down\n";

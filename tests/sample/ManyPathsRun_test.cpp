@@ -103,7 +103,7 @@ TEST(ManyPathsRun, TheEditorKeepsTheFileOfAHubTooLargeToReadBackAndDeletesTheHub
     const std::vector<uint8_t> stored = ReadBytes(dir / "Varek.wld");
     std::ofstream(dir / "script.txt") << "3 command 32825          # Save World: refused\n"
                                          "4 command 32837          # View World-Tree\n"
-                                         "5 tree 198 select unnamed\\Platz\\Light\n"
+                                         "5 tree 198 select World\\Platz\\Light\n"
                                          "6 command 32818          # Delete\n"
                                          "8 command 32825          # Save World\n"
                                          "9 command 32771          # Exit\n";

@@ -281,13 +281,13 @@ inline void MakeEditorInstallation(const fs::path& dir, const char* variant = ""
 inline std::string NewTerrainNamedHill()
 {
     return "3 command 32837                      # View World-Tree\n"
-           "4 tree 198 select unnamed\n"
+           "4 tree 198 select World\n"
            "5 dialog 370 wait\n"
            "5 control 198 33015                  # New Terrain...\n"
            "6 clickcontrol 370 1174              # the terrain's name\n"
            "7 char Hill\n"
            "8 key RETURN press\n"
-           "10 tree 198 select unnamed\\Hill\\Hill\n";
+           "10 tree 198 select World\\Hill\\Hill\n";
 }
 
 // Script lines that give a file's name in the file dialog `dialog` (1536 open, 1537 save) as a

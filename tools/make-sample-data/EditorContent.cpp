@@ -36,9 +36,13 @@ bool MakeEditorImages(SContext& c)
             strip.Disc(float(x) + 10, 10, 7, Rgb(40, 110, 200));
             break;
         case 19:
-        case 20: // lights
+        case 20: // lights; 20 a point light
             strip.Disc(float(x) + 10, 9, 5, Rgb(250, 230, 60));
             strip.Fill(x + 8, 14, x + 12, 18, Rgb(90, 90, 90));
+            break;
+        case 21: // a spot light: a lamp head and its beam
+            strip.Fill(x + 3, 3, x + 9, 9, Rgb(90, 90, 90));
+            strip.Fill(x + 9, 5, x + 18, 16, Rgb(250, 230, 60));
             break;
         default:
             // Models, meshes, objects and the rest: a box in a colour of its own.

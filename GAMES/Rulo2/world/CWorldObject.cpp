@@ -338,8 +338,11 @@ const char* CWorldObject::GetRefName() const
 
 const char* CWorldObject::GetStateName() const
 {
-    if (CObjectNode* def = Definition())
+    if (CObjectNode* def = Definition()) {
+        if (objectLogic && objectLogic->animation && objectLogic->animation->GetName())
+            return objectLogic->animation->GetName();
         return def->GetName();
+    }
     if (CModelEntry* entry = ModelEntry())
         return entry->GetName();
     return nullptr;
@@ -409,9 +412,11 @@ static int ResolveIds(CWorldObject* node, void*)
 
 namespace {
 
-// Groups show as closed folders (the tree opens them with their branch); the
-// others by their kind.
-constexpr int kGroupImage = 17;
+// Images of the editor trees' image list (bitmap 184).
+constexpr int kGroupImage = 0;
+constexpr int kThingImage = 2;
+constexpr int kPointLightImage = 20;
+constexpr int kSpotLightImage = 21;
 
 } // namespace
 
@@ -420,9 +425,23 @@ uint32_t CWorldObject::InsertOwnItem(uint32_t parentItem, bool asFirst)
     CTreeControl* tree = WorldTreeControl;
     if (!tree)
         return 0;
-    const char* text = WorldWalk::TreeText(this);
+    // The world itself heads the tree under a name of its own.
+    const char* text = !parentItem && !parent ? "World" : WorldWalk::TreeText(this);
     id = asFirst ? tree->InsertItemFirst(text, parentItem) : tree->InsertItem(text, parentItem);
-    const int image = objectKind == KIND_GROUP ? kGroupImage : int(objectKind);
+    int image = kThingImage;
+    if (objectKind == KIND_GROUP) {
+        image = kGroupImage;
+    } else if (objectKind == KIND_LIGHT) {
+        const SWorldLight* light = Light();
+        if (!light)
+            return id;
+        if (light->light.dltType == D3DLIGHT_POINT)
+            image = kPointLightImage;
+        else if (light->light.dltType == D3DLIGHT_SPOT)
+            image = kSpotLightImage;
+        else
+            return id; // other lights keep the tree's default image
+    }
     tree->SetItemImage(id, image, image);
     return id;
 }

@@ -157,7 +157,7 @@ using SPlace = std::vector<std::pair<std::string, int>>;
 
 std::string PlaceKey(const CWorldObject* n)
 {
-    return std::to_string(n->objectKind) + ':' + WorldWalk::TreeText(n);
+    return std::to_string(n->objectKind) + ':' + WorldWalk::PlaceText(n);
 }
 
 SPlace PlaceBelow(const CNode* ancestor, const CWorldObject* node)

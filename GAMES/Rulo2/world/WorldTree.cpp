@@ -413,7 +413,7 @@ std::string WorldObjectTreePath(const CWorldObject* node)
 {
     std::string path;
     for (const CWorldObject* n = node; n && n->parent; n = static_cast<const CWorldObject*>(n->parent))
-        path = "\\" + std::string(WorldWalk::TreeText(n)) + path;
+        path = "\\" + std::string(WorldWalk::PlaceText(n)) + path;
     return path.empty() ? "\\" : path;
 }
 

@@ -334,16 +334,21 @@ void CopyTree(CWorldObject* first, CWorldObject* destinationRoot, bool deselect,
 
 const char* TreeText(const CWorldObject* node)
 {
+    if (node->objectKind == CWorldObject::KIND_OBJECT && node->Definition()) {
+        const char* state = node->GetStateName();
+        return state ? state : "unnamed";
+    }
+    return PlaceText(node);
+}
+
+const char* PlaceText(const CWorldObject* node)
+{
     if (const CModelEntry* entry = node->ModelEntry())
         return entry->GetName() ? entry->GetName() : "unnamed";
-    if (node->objectKind == CWorldObject::KIND_OBJECT) {
-        const CKindData* own = node->objectLogic ? node->objectLogic->ownKindData.get() : nullptr;
-        if (own && !own->name.empty())
-            return own->name.c_str();
-        if (const CObjectNode* def = node->Definition())
-            return def->GetName() ? def->GetName() : "unnamed";
-    }
-    if (node->objectKind == CWorldObject::KIND_LIGHT)
+    if (const CObjectNode* def = node->Definition())
+        return def->GetName() ? def->GetName() : "unnamed";
+    // A light shows as one while it has its device light; without, by its own name.
+    if (const SWorldLight* light = node->Light(); light && light->deviceLight)
         return "Light";
     return node->GetName() ? node->GetName() : "unnamed";
 }

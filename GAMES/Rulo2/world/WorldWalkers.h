@@ -53,9 +53,13 @@ void CopyTree(CWorldObject* first, CWorldObject* destinationRoot, bool deselect,
 // text the editor's tree shows for the node.
 CWorldObject* GroupSelected(CWorldObject* worldRoot, CWorldObject* group,
                             void (*moved)(CWorldObject* node, const char* text) = nullptr);
-// The tree text of a node: its model's name, its object's label, "Light", or
-// its own name ("unnamed" without one).
+// The tree text of a node: its model's name, its object's current state (its
+// definition's name while it has none), "Light", or its own name ("unnamed"
+// without one).
 const char* TreeText(const CWorldObject* node);
+// The same with an object's definition name in place of its state: what a node
+// is known by whatever it is doing (the places of a world import, messages).
+const char* PlaceText(const CWorldObject* node);
 
 // Group spheres: a group keeps its centre in position, half its box diagonal in
 // angle and half its largest edge in angle2 (the collection's radius).

@@ -29,7 +29,7 @@ constexpr int32_t kHearingThreshold = 10;
 // The name a character goes by in alarm texts: its object type's.
 std::string CharacterName(const CWorldObject* character)
 {
-    const char* name = character->GetStateName();
+    const char* name = character->GetRefName();
     return name ? name : (character->GetName() ? character->GetName() : "");
 }
 
