@@ -663,3 +663,90 @@ TEST(EditorToolRoadsRun, AWatchmansTypedRoundWaitsMovesOnAndKeepsItsTimesWhenItS
 }
 
 } // namespace
+
+// A designer edits the neighbour's conversation in Edit Dialogs (the "Dialogs" button of Object
+// Properties): the pointer resting on a question list shows its text in a tip over the dialog;
+// two entries are added (the grid scrolls to show the new one last), the new fifth entry gets
+// its question, answer, a number list (a 7, beyond the five entries, typed and taken back), a
+// story, an event and "Always"; a click at the scroll bar's top brings the first entry back,
+// whose coolness is typed and Return ends the dialog as OK. The saved world holds the entries.
+TEST(EditorToolRoadsRun, TheEntriesTypedIntoEditDialogsGoIntoTheSavedCharacter)
+{
+    const fs::path dir = TempFolder("editor_edit_dialogs");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, "talk"));
+    // The dialog is wider than the editor's first window: the window is made wide enough first.
+    std::ofstream(dir / "script.txt") << "2 resize 960 560\n"
+                                         "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Nachbar\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "7 dialog 401 wait\n"
+                                         "7 clickcontrol 340 1273              # Dialogs\n"
+                                         "10 move 200 228                      # onto entry 1's question\n"
+                                         "11 move 202 229\n"
+                                         "30 snapshot tip.bmp\n"
+                                         "31 clickcontrol 401 1275             # Add Dialog\n"
+                                         "33 clickcontrol 401 1275             # Add Dialog: entries 2 to 5\n"
+                                         "35 clickcontrol 401 1206             # Q of the last row\n"
+                                         "36 char DLG_NACHBAR_FRAGE_2\n"
+                                         "37 clickcontrol 401 1207             # A\n"
+                                         "38 char DLG_NACHBAR_ANTWORT_2\n"
+                                         "39 clickcontrol 401 1208             # Dlg+\n"
+                                         "40 char 7\n"
+                                         "41 key BACK press\n"
+                                         "42 char 5\n"
+                                         "43 clickcontrol 401 1213             # Story\n"
+                                         "44 key BACK press\n"
+                                         "45 char 3\n"
+                                         "46 clickcontrol 401 1221             # DialogEvent\n"
+                                         "47 key BACK press\n"
+                                         "48 char 2\n"
+                                         "49 clickcontrol 401 1116             # Always\n"
+                                         "51 snapshot rows.bmp\n"
+                                         "52 click left 919 224                # the scroll bar's top\n"
+                                         "54 clickcontrol 401 1214             # Coolness of entry 1\n"
+                                         "55 key BACK press\n"
+                                         "56 char 4\n"
+                                         "57 key RETURN press                  # OK\n"
+                                         "59 command 32825                     # Save World\n"
+                                         "61 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 63);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    // The tip stands under the pointer, pale over the dark dialog, with its dark text.
+    const std::vector<uint8_t> tip = ReadBytes(dir / "tip.bmp");
+    int pale = 0, dark = 0;
+    for (int y = 250; y < 268; ++y)
+        for (int x = 204; x < 360; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (!BmpPixel(tip, x, y, &w, &h, &rgb))
+                continue;
+            const int r = int(rgb >> 16), g = int((rgb >> 8) & 255), b = int(rgb & 255);
+            pale += r > 220 && g > 220 && b > 150;
+            dark += r < 60 && g < 60 && b < 60;
+        }
+    EXPECT_GT(pale, 1500) << "the tip's back";
+    EXPECT_GT(dark, 100) << "the tip's text";
+
+    const fs::path listing = dir / "logic.txt";
+    const int toolRc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                                  "' world logic Varek.wld >" + Quote(listing) + " 2>&1");
+    const std::string text = ReadText(listing);
+    ASSERT_EQ(toolRc, 0) << text;
+    for (const char* entry : {"entry 1: question \"DLG_NACHBAR_FRAGE_1\" answer \"DLG_NACHBAR_ANTWORT_1\" "
+                              "active 1 story 0 coolness 4 "
+                              "event 0",
+                              "entry 2: question \"DLG_NACHBAR_FRAGE_2\" answer \"DLG_NACHBAR_ANTWORT_2\" "
+                              "active 1 story 0 coolness 0 "
+                              "event 1",
+                              "entry 4: question \"\" answer \"\" active 0 story 0 coolness 0 event 0",
+                              "entry 5: question \"DLG_NACHBAR_FRAGE_2\" answer \"DLG_NACHBAR_ANTWORT_2\" "
+                              "active 1 story 3 coolness 0 "
+                              "event 2"})
+        EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+    EXPECT_EQ(text.find("entry 6:"), std::string::npos) << text;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}

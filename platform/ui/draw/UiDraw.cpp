@@ -895,6 +895,8 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
     if (popup) {
         ImGui::PopStyleVar(2);
         ImGui::PopStyleColor(2);
+        // A tip stays over the windows, also over a modal dialog that takes the focus each frame.
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     }
     if (shown) {
         if (!fullWindow && !popup) {
