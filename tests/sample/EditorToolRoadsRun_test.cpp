@@ -750,3 +750,81 @@ TEST(EditorToolRoadsRun, TheEntriesTypedIntoEditDialogsGoIntoTheSavedCharacter)
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
+
+// The chair's attack points placed in Model View as a designer places them with Edit AttackPoints
+// open (its window dragged aside by its title first): a new point dragged with the left button
+// moves in the view, a drag with the middle button turns it by a hundredth of a radian a pixel;
+// a second point turned at random with Space takes a quarter turn; a copy made of it and removed
+// again leaves two points; Return in the window closes it. The saved model holds the two points.
+TEST(EditorToolRoadsRun, AttackPointsDraggedAndTurnedInTheModelViewAreSavedWithTheModel)
+{
+    const fs::path dir = TempFolder("editor_attack_points");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "4 tree 190 select Models\\Furniture\\Stuhl\n"
+                                         "5 command 32809                      # Model View\n"
+                                         "5 click right 560 100\n"
+                                         "6 command 32996                      # Edit AttackPoints...\n"
+                                         "7 control 400 1271                   # Add\n"
+                                         "8 down left 300 148                  # the window's title\n"
+                                         "9 move 400 100\n"
+                                         "10 move 500 60\n"
+                                         "11 up left 500 60\n"
+                                         "12 move 320 300\n"
+                                         "13 wheel 4\n"
+                                         "15 snapshot placed.bmp\n"
+                                         "16 down left 560 420                 # the point dragged\n"
+                                         "17 move 570 415\n"
+                                         "18 move 580 410\n"
+                                         "19 move 590 405\n"
+                                         "20 move 600 400\n"
+                                         "21 up left 600 400\n"
+                                         "22 snapshot moved.bmp\n"
+                                         "23 down middle 560 420               # and turned by 60 pixels\n"
+                                         "24 move 570 420\n"
+                                         "25 move 580 420\n"
+                                         "26 move 600 420\n"
+                                         "27 move 620 420\n"
+                                         "28 up middle 620 420\n"
+                                         "30 control 400 1271                  # Add\n"
+                                         "31 key SPACE press\n"
+                                         "32 click left 470 105                # the list's second line\n"
+                                         "35 control 400 1274                  # Copy\n"
+                                         "36 control 400 1272                  # Remove\n"
+                                         "38 snapshot open.bmp\n"
+                                         "39 clickcontrol 400 1270\n"
+                                         "40 key RETURN press\n"
+                                         "42 snapshot closed.bmp\n"
+                                         "43 command 32825                     # Save World\n"
+                                         "45 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 47);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The point's marker left the chair's foot for where it was dragged.
+    EXPECT_GT(
+        DifferingPixels(ReadBytes(dir / "placed.bmp"), ReadBytes(dir / "moved.bmp"), 300, 150, 420, 260), 30);
+    // Return closed the window: where it stood the view shows again.
+    EXPECT_GT(DifferingPixels(ReadBytes(dir / "open.bmp"), ReadBytes(dir / "closed.bmp"), 410, 55, 630, 240),
+              3000);
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const size_t chair = dump.find("\"Stuhl\" folder \"\\Models\\Furniture\"");
+    ASSERT_NE(chair, std::string::npos) << dump;
+    const std::string line = dump.substr(chair, dump.find('\n', chair) - chair);
+    std::vector<std::vector<float>> points;
+    for (size_t at = line.find(" attack ("); at != std::string::npos; at = line.find(" attack (", at + 1)) {
+        std::vector<float> p(4);
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " attack (%f, %f, %f, %f)", &p[0], &p[1], &p[2], &p[3]), 4)
+            << line;
+        points.push_back(p);
+    }
+    ASSERT_EQ(points.size(), 2u) << line;
+    EXPECT_GT(points[0][0], 0.05f) << line;
+    EXPECT_GT(points[0][1], 0.01f) << line;
+    EXPECT_NEAR(points[0][3], 0.6f, 0.001f) << line;
+    EXPECT_EQ(points[1][0], 0.0f) << line;
+    const float quarters = points[1][3] / 1.5707964f;
+    EXPECT_NEAR(quarters, std::round(quarters), 0.001f) << line;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
