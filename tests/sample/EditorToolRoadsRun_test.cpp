@@ -828,3 +828,67 @@ TEST(EditorToolRoadsRun, AttackPointsDraggedAndTurnedInTheModelViewAreSavedWithT
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
+
+// The chair's material changed in the Material Manager as a designer changes it: the horizontal
+// stretch slider clicked near its right end, a vertical stretch of 0.5 and a red of 0.2 typed.
+// Each change shows on the chair at once, and the world saved and loaded again shows the chair
+// as it was left.
+TEST(EditorToolRoadsRun, StretchAndColourGivenInTheMaterialManagerAreDrawnAndSavedWithTheModel)
+{
+    const fs::path dir = TempFolder("editor_material_stretch");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "3 command 32784                      # View Model-List\n"
+           "4 tree 190 select Models\\Furniture\\Stuhl\n"
+           "5 command 32809                      # Model View\n"
+           "6 command 32778                      # View Model-Tree\n"
+           "7 tree 183 select Stuhl\\Stuhl\n"
+           "8 command 32885                      # View Material-Manager\n"
+           "9 move 450 240\n"
+           "9 wheel 4\n"
+           "11 snapshot plain.bmp\n"
+           "12 click left 190 240                # the horizontal stretch slider\n"
+           "13 move 450 240\n"
+           "14 snapshot stretched.bmp\n"
+           "15 clickcontrol 205 1046             # the vertical stretch: 1\n"
+           "16 key BACK press\n"
+           "17 char 0.5\n"
+           "18 key RETURN press\n"
+           "20 clickcontrol 205 1056             # red: 0.8\n"
+           "21 key BACK press\n"
+           "22 key BACK press\n"
+           "23 key BACK press\n"
+           "24 char 0.2\n"
+           "25 key RETURN press\n"
+           "27 move 450 240\n"
+           "28 snapshot edited.bmp\n"
+           "29 command 32825                     # Save World\n"
+           "30 answer ok\n" +
+               TypedFileName(30, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "35 tree 190 select Models\\Furniture\\Stuhl\n"
+               "36 command 32809                     # Model View\n"
+               "37 tree 183 select Stuhl\\Stuhl\n"
+               "38 move 450 240\n"
+               "38 wheel 4\n"
+               "40 snapshot reloaded.bmp\n"
+               "41 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 43);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Saving '"), std::string::npos) << log;
+    // The chair stands in the middle of the view, right of the tool windows.
+    constexpr int x0 = 280, y0 = 170, x1 = 360, y1 = 310;
+    const std::vector<uint8_t> plain = ReadBytes(dir / "plain.bmp"),
+                               stretched = ReadBytes(dir / "stretched.bmp"),
+                               edited = ReadBytes(dir / "edited.bmp"),
+                               reloaded = ReadBytes(dir / "reloaded.bmp");
+    EXPECT_GT(DifferingPixels(plain, stretched, x0, y0, x1, y1), 300) << "the wood's grain stretched";
+    EXPECT_GT(DifferingPixels(stretched, edited, x0, y0, x1, y1), 300) << "stretched the other way, less red";
+    const SRegion before = Mean(plain, x0, y0, x1, y1), after = Mean(edited, x0, y0, x1, y1);
+    EXPECT_LT(after.r, before.r * 0.7) << "red taken down";
+    EXPECT_GT(after.b, after.r) << "blue and green left over red";
+    EXPECT_LT(DifferingPixels(edited, reloaded, x0, y0, x1, y1), 50) << "the saved world keeps the material";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
