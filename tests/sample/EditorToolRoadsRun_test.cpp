@@ -830,10 +830,11 @@ TEST(EditorToolRoadsRun, AttackPointsDraggedAndTurnedInTheModelViewAreSavedWithT
 }
 
 // The chair's material changed in the Material Manager as a designer changes it: the horizontal
-// stretch slider clicked near its right end, a vertical stretch of 0.5 and a red of 0.2 typed.
-// Each change shows on the chair at once, and the world saved and loaded again shows the chair
-// as it was left.
-TEST(EditorToolRoadsRun, StretchAndColourGivenInTheMaterialManagerAreDrawnAndSavedWithTheModel)
+// stretch slider clicked near its right end, a vertical stretch of 0.5 and a red of 0.2 typed;
+// then the brick texture double-clicked in the Texture List (the pointer resting on its line
+// shows its tip) and reloaded from its file with "Update Texture". Each change shows on the
+// chair at once, and the world saved and loaded again shows the chair as it was left.
+TEST(EditorToolRoadsRun, MaterialAndTextureGivenInTheMaterialManagerAndTextureListAreDrawnAndSaved)
 {
     const fs::path dir = TempFolder("editor_material_stretch");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
@@ -862,17 +863,27 @@ TEST(EditorToolRoadsRun, StretchAndColourGivenInTheMaterialManagerAreDrawnAndSav
            "25 key RETURN press\n"
            "27 move 450 240\n"
            "28 snapshot edited.bmp\n"
-           "29 command 32825                     # Save World\n"
-           "30 answer ok\n" +
-               TypedFileName(30, 1536, "command 32792   # Load World...", "Varek.wld") +
-               "35 tree 190 select Models\\Furniture\\Stuhl\n"
-               "36 command 32809                     # Model View\n"
-               "37 tree 183 select Stuhl\\Stuhl\n"
-               "38 move 450 240\n"
-               "38 wheel 4\n"
-               "40 snapshot reloaded.bmp\n"
-               "41 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 43);
+           "29 command 32796                     # View Texture-List\n"
+           "30 tree 193 select brick\n"
+           "32 tree 193 dblclick brick\n"
+           "33 move 505 443                      # resting on the line\n"
+           "34 move 506 443\n"
+           "51 snapshot tip.bmp\n"
+           "52 tree 193 rclick brick\n"
+           "53 command 33014                     # Update Texture\n"
+           "54 move 450 240\n"
+           "55 snapshot bricked.bmp\n"
+           "56 command 32825                     # Save World\n"
+           "57 answer ok\n" +
+               TypedFileName(57, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "62 tree 190 select Models\\Furniture\\Stuhl\n"
+               "63 command 32809                     # Model View\n"
+               "64 tree 183 select Stuhl\\Stuhl\n"
+               "65 move 450 240\n"
+               "65 wheel 4\n"
+               "67 snapshot reloaded.bmp\n"
+               "68 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 70);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -882,13 +893,26 @@ TEST(EditorToolRoadsRun, StretchAndColourGivenInTheMaterialManagerAreDrawnAndSav
     const std::vector<uint8_t> plain = ReadBytes(dir / "plain.bmp"),
                                stretched = ReadBytes(dir / "stretched.bmp"),
                                edited = ReadBytes(dir / "edited.bmp"),
-                               reloaded = ReadBytes(dir / "reloaded.bmp");
+                               bricked = ReadBytes(dir / "bricked.bmp"),
+                               reloaded = ReadBytes(dir / "reloaded.bmp"), tip = ReadBytes(dir / "tip.bmp");
     EXPECT_GT(DifferingPixels(plain, stretched, x0, y0, x1, y1), 300) << "the wood's grain stretched";
     EXPECT_GT(DifferingPixels(stretched, edited, x0, y0, x1, y1), 300) << "stretched the other way, less red";
     const SRegion before = Mean(plain, x0, y0, x1, y1), after = Mean(edited, x0, y0, x1, y1);
     EXPECT_LT(after.r, before.r * 0.7) << "red taken down";
     EXPECT_GT(after.b, after.r) << "blue and green left over red";
-    EXPECT_LT(DifferingPixels(edited, reloaded, x0, y0, x1, y1), 50) << "the saved world keeps the material";
+    EXPECT_GT(DifferingPixels(edited, bricked, x0, y0, x1, y1), 300) << "bricks in place of the wood";
+    EXPECT_LT(DifferingPixels(bricked, reloaded, x0, y0, x1, y1), 50) << "the saved world keeps the material";
+    // The tip under the brick line (its top rows above the picture's lower edge), and the texture
+    // loaded once more from its file by Update Texture.
+    int pale = 0;
+    for (int y = 466; y < 479; ++y)
+        for (int x = 506; x < 600; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            pale += BmpPixel(tip, x, y, &w, &h, &rgb) && (rgb >> 16) > 220 && ((rgb >> 8) & 255) > 220;
+        }
+    EXPECT_GT(pale, 200) << "the texture's tip";
+    EXPECT_EQ(Occurrences(log.substr(0, log.find("Saving '")), "for 'textures\\brick.bmp'"), 2u) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
