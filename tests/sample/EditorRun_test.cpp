@@ -1287,27 +1287,69 @@ float ProbedZ(float distance, float y)
 // What the level designer reads off the views: the Top View names itself below the menu bar,
 // counts the world it shows, draws the path connections of the street and, with "Light-Objects"
 // on, a marker at every light; the Model View counts the model of the chosen object, and the
-// Object Editor shows the chosen action's values.
+// Object Editor shows the chosen action's values, which its keys change (end, speed, event time,
+// a sound added, moved and a second one deleted) and the saved world keeps.
 TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAction)
 {
     const fs::path dir = TempFolder("editor_view_marks");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    std::ofstream(dir / "script.txt") << "2 command 32804                      # Top View\n"
-                                         "4 snapshot top.bmp\n"
-                                         "5 command 33017                      # Light-Objects\n"
-                                         "7 snapshot lights.bmp\n"
-                                         "8 command 32784                      # View Model-List\n"
-                                         "9 tree 190 dblclick Objects\\Burglary\\Tresor\n"
-                                         "10 command 32809                     # Model View\n"
-                                         "12 snapshot model.bmp\n"
-                                         "13 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
-                                         "14 command 32811                     # Object Editor\n"
-                                         "15 down left 100 259                 # the list's caption\n"
-                                         "16 move 480 100\n"
-                                         "17 up left 480 100\n"
-                                         "19 snapshot object.bmp\n"
-                                         "20 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir);
+    std::ofstream(dir / "script.txt")
+        << "2 command 32804                      # Top View\n"
+           "4 snapshot top.bmp\n"
+           "5 command 33017                      # Light-Objects\n"
+           "7 snapshot lights.bmp\n"
+           "8 command 32784                      # View Model-List\n"
+           "9 tree 190 dblclick Objects\\Burglary\\Tresor\n"
+           "10 command 32809                     # Model View\n"
+           "12 snapshot model.bmp\n"
+           "13 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
+           "14 command 32811                     # Object Editor\n"
+           "15 down left 100 259                 # the list's caption\n"
+           "16 move 480 100\n"
+           "17 up left 480 100\n"
+           "19 snapshot object.bmp\n"
+           // The action's values changed by the Object Editor's keys.
+           "20 click right 200 150               # the view takes the keys\n"
+           "21 key DOWN press\n"
+           "22 key DOWN press                    # the end\n"
+           "23 key HOME press                    # at the start\n"
+           "24 key DOWN press                    # the speed\n"
+           "25 key SHIFT down\n"
+           "25 key RIGHT press\n"
+           "25 key SHIFT up\n"
+           "26 key RIGHT press                   # 111 %\n"
+           "27 key DOWN press                    # the event's time\n"
+           "28 key NEXT press                    # set, at the start\n"
+           "29 key DOWN press                    # the sounds\n"
+           "30 dialog 435 wait\n"
+           "30 key RETURN press                  # Add Sound-FX\n"
+           "32 clickcontrol 435 1                # OK: the first sound\n"
+           "35 key CTRL down\n"
+           "35 key RIGHT press                   # that sound\n"
+           "35 key CTRL up\n"
+           "36 key RIGHT press                   # a hundredth later\n"
+           "37 dialog 435 wait\n"
+           "37 key RETURN press\n"
+           "39 clickcontrol 435 1\n"
+           "42 key DELETE press                  # the second sound goes\n"
+           "43 snapshot edited.bmp\n"
+           "44 key UP press\n"
+           "45 key UP press\n"
+           "46 key UP press\n"
+           "47 key UP press\n"
+           "48 key UP press                      # the action\n"
+           "49 key RIGHT press                   # the next one\n"
+           "50 snapshot next.bmp\n"
+           "51 key LEFT press                    # and back\n"
+           "52 snapshot back.bmp\n"
+           "53 command 32825                     # Save World\n"
+           "54 answer ok\n" +
+               TypedFileName(54, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "59 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
+               "60 command 32811                     # Object Editor\n"
+               "62 snapshot reloaded.bmp\n"
+               "63 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 65);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -1348,6 +1390,17 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
     EXPECT_GT(count("model.bmp", 0, 44, 200, 90, white), 60);
     EXPECT_GT(count("object.bmp", 540, 22, 640, 40, white), 40) << "OBJECT EDITOR";
     EXPECT_GT(count("object.bmp", 0, 400, 200, 480, white), 150);
+    // The keys changed the action's end, speed, event and sounds; the next action shows other
+    // values, the edited one its own again, also in the world saved and loaded again.
+    {
+        const std::vector<uint8_t> shown = ReadBytes(dir / "object.bmp"),
+                                   edited = ReadBytes(dir / "edited.bmp");
+        EXPECT_GT(DifferingPixels(shown, edited, 0, 380, 320, 480), 100);
+        EXPECT_GT(DifferingPixels(edited, ReadBytes(dir / "next.bmp"), 0, 380, 320, 480), 100);
+        EXPECT_EQ(DifferingPixels(edited, ReadBytes(dir / "back.bmp"), 0, 380, 320, 480), 0);
+        EXPECT_EQ(DifferingPixels(edited, ReadBytes(dir / "reloaded.bmp"), 0, 380, 320, 480), 0);
+        EXPECT_NE(log.find("Saving '"), std::string::npos) << log;
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
