@@ -241,6 +241,7 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
 // The World Tree as a designer sees it: its top item is the world ("World"), groups show the
 // group image, placed models and objects the image of things, a point light a bulb and a spot
 // light a lamp with its beam. Each item is clicked by its path and the picture of its row looked at.
+// A group's menu hides and shows its objects and counts the objects whose tasks name its own.
 TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindByItsImage)
 {
     const fs::path dir = TempFolder("editor_world_tree_images");
@@ -273,8 +274,18 @@ TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindBy
                   " snapshot row" + std::to_string(frame) + ".bmp\n";
         frame += 3;
     }
+    // The street hidden and shown again from its group's menu; the house's users counted.
+    script += "30 tree 198 rclick World\\Strasse\n"
+              "31 command 32895                     # Hide Group\n"
+              "33 snapshot hidden.bmp\n"
+              "34 tree 198 rclick World\\Strasse\n"
+              "35 command 32896                     # Show Group\n"
+              "37 snapshot shown.bmp\n"
+              "38 tree 198 rclick World\\Haus_C\n"
+              "39 answer ok\n"
+              "39 command 33033                     # Show Objects Using That Group\n";
     std::ofstream(dir / "script.txt") << script;
-    const int rc = RunEditorFor(dir, frame);
+    const int rc = RunEditorFor(dir, 41);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -305,6 +316,13 @@ TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindBy
         EXPECT_GE(n, row.least) << row.path << ": " << row.what;
         EXPECT_LE(n, row.most) << row.path << ": " << row.what;
     }
+    // The street's road and pavements leave the view's lower right while hidden and come back.
+    const std::vector<uint8_t> hidden = ReadBytes(dir / "hidden.bmp"), shown = ReadBytes(dir / "shown.bmp");
+    EXPECT_GT(DifferingPixels(hidden, shown, 300, 260, 640, 480), 30000);
+    const SRegion street = Mean(shown, 300, 260, 640, 480), none = Mean(hidden, 300, 260, 640, 480);
+    EXPECT_LT(none.r + none.g + none.b, (street.r + street.g + street.b) * 0.3);
+    // The burglary's and the street's people name the house's doors, windows and safe in their tasks.
+    EXPECT_NE(log.find("13 objects referring to objects in this group"), std::string::npos) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
