@@ -241,7 +241,8 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
 // The World Tree as a designer sees it: its top item is the world ("World"), groups show the
 // group image, placed models and objects the image of things, a point light a bulb and a spot
 // light a lamp with its beam. Each item is clicked by its path and the picture of its row looked at.
-// A group's menu hides and shows its objects and counts the objects whose tasks name its own.
+// A group's menu hides and shows its objects and counts the objects whose tasks name its own;
+// the view's "Textures" switch takes the textures off and puts them back.
 TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindByItsImage)
 {
     const fs::path dir = TempFolder("editor_world_tree_images");
@@ -283,9 +284,13 @@ TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindBy
               "37 snapshot shown.bmp\n"
               "38 tree 198 rclick World\\Haus_C\n"
               "39 answer ok\n"
-              "39 command 33033                     # Show Objects Using That Group\n";
+              "39 command 33033                     # Show Objects Using That Group\n"
+              "41 command 32892                     # Textures off\n"
+              "43 snapshot flat.bmp\n"
+              "44 command 32892                     # and on again\n"
+              "46 snapshot textured.bmp\n";
     std::ofstream(dir / "script.txt") << script;
-    const int rc = RunEditorFor(dir, 41);
+    const int rc = RunEditorFor(dir, 48);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -323,6 +328,10 @@ TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindBy
     EXPECT_LT(none.r + none.g + none.b, (street.r + street.g + street.b) * 0.3);
     // The burglary's and the street's people name the house's doors, windows and safe in their tasks.
     EXPECT_NE(log.find("13 objects referring to objects in this group"), std::string::npos) << log;
+    // Without textures the street is drawn in its plain colours, with them in their many shades.
+    const std::vector<uint8_t> flat = ReadBytes(dir / "flat.bmp"), textured = ReadBytes(dir / "textured.bmp");
+    EXPECT_GT(DifferingPixels(flat, textured, 300, 260, 640, 480), 10000);
+    EXPECT_LT(Mean(flat, 300, 260, 640, 480).distinct, Mean(textured, 300, 260, 640, 480).distinct);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
