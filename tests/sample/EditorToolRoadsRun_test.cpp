@@ -730,6 +730,7 @@ TEST(EditorToolRoadsRun, TheEntriesTypedIntoEditDialogsGoIntoTheSavedCharacter)
                                          "49 clickcontrol 401 1116             # Always\n"
                                          "51 snapshot rows.bmp\n"
                                          "52 click left 919 224                # the scroll bar's top\n"
+                                         "53 move 600 352                      # the dialog's background\n"
                                          "54 clickcontrol 401 1214             # Coolness of entry 1\n"
                                          "55 key BACK press\n"
                                          "56 char 4\n"
