@@ -546,7 +546,7 @@ void TerrainRulesDlg::OnGeneratedPathKillFocus()
     terrain->generatedPath = generatedPath;
 }
 
-int32_t TerrainRulesDlg::OnOK(std::string (*askPath)())
+int32_t TerrainRulesDlg::OnOK(const std::function<std::string()>& askPath)
 {
     if (!terrain)
         return IDOK;
@@ -807,10 +807,9 @@ bool TerrainRulesDlg::OnCommand(int id)
         folder.SetWindowText("Browse for Group");
         if (folder.DoModal(Owner()) != platform::ui::IDOK || !terrain)
             break;
-        std::string chosen = folder.GetPathName().string();
-        for (char& c : chosen)
-            if (c == '/')
-                c = '\\';
+        // Kept as the world keeps its other files, so that the rules still find their textures
+        // when the level's folder is copied or moved.
+        const std::string chosen = platform::InstallationPath(folder.GetPathName());
         (id == IDC_BROWSE_STANDARD ? standardPath : generatedPath) = WithBackslash(chosen);
         (id == IDC_BROWSE_STANDARD ? terrain->standardPath : terrain->generatedPath) = WithBackslash(chosen);
         break;
@@ -847,11 +846,12 @@ void TerrainRulesDlg::OnOK()
         return;
     OnStandardPathKillFocus();
     OnGeneratedPathKillFocus();
-    OnOK(+[]() -> std::string {
+    // The question opens over the dialog, as every other dialog of the editor does.
+    OnOK([this]() -> std::string {
         platform::ui::FileDialog file(false, "All Files|*.*|");
-        if (file.DoModal() != platform::ui::IDOK)
+        if (file.DoModal(Owner()) != platform::ui::IDOK)
             return std::string();
-        return file.GetPathName().string();
+        return platform::InstallationPath(file.GetPathName());
     });
     EndDialog(IDOK);
 }

@@ -4,6 +4,7 @@
 // (texts, lists as rows of column texts); the data exchange moves them to and
 // from the controls around each command of the dialog.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ public:
     void OnSelectModel();
     // `askPath` is the file-save question when the record has no rules path;
     // it returns an empty text for Cancel. Returns IDOK.
-    int32_t OnOK(std::string (*askPath)());
+    int32_t OnOK(const std::function<std::string()>& askPath);
     // The OK button: OnOK with the file-save dialog, then the dialog ends with IDOK.
     void OnOK() override;
 
