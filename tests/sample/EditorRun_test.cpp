@@ -812,6 +812,14 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
     fs::remove_all(moved, ec);
     fs::rename(dir, moved, ec);
     ASSERT_FALSE(ec) << ec.message();
+    // The tool reads the rules there as the editor does: every family and entry finds its texture.
+    const int toolRc =
+        RunCommand("cd " + Quote(moved) + " && '" + VAREK_TOOL_PATH + "' rules rules.txt > rules.out 2>&1");
+    const std::string read = ReadText(moved / "rules.out");
+    EXPECT_EQ(toolRc, 0) << read;
+    EXPECT_NE(read.find("family 1 HIGH\n"), std::string::npos) << read;
+    EXPECT_NE(read.find("texture V0 weight 0.5 family 0\n"), std::string::npos) << read;
+    EXPECT_EQ(read.find("missing"), std::string::npos) << read;
     ASSERT_EQ(RunGame(moved, "game.bmp"), 0) << ReadText(moved / "game.txt");
     const std::string gameLog = ReadText(moved / "log.txt");
     for (const char* fault : {"refused", "could not be opened"})
