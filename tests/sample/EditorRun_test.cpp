@@ -747,7 +747,11 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
         .Click(1339, "V0  |  1.0000")
         .Type(1345, "0.5", 1)
         .Click(1348)
-        .FileName(1, 1537, (dir / "rules.txt").string()); // OK asks for the rule file's name
+        // OK asks for the rule file's name: one in a folder that does not exist cannot be
+        // written, which a message says, and the dialog stays with what was made; then a good one.
+        .Then("answer ok")
+        .FileName(1, 1537, (dir / "no folder" / "rules.txt").string())
+        .FileName(1, 1537, (dir / "rules.txt").string());
     const int end = in.Frame() + 2;
     // The dialog is laid out for the editor's own window (1024 x 768); the test's installation
     // starts at 640 x 480, so the designer first makes the window larger.
@@ -766,8 +770,11 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
         end + 14);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    for (const char* fault : {"Script:", "was not answered", "could not be"})
+    for (const char* fault : {"Script:", "was not answered", "could not be opened"})
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    EXPECT_NE(log.find("MessageBox [Varek] Rule file 'no folder\\rules.txt' could not be written: "),
+              std::string::npos)
+        << log;
 
     // The rule file holds what was made, its folders as the level's own files name them.
     std::string written;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
@@ -546,16 +547,21 @@ void TerrainRulesDlg::OnGeneratedPathKillFocus()
     terrain->generatedPath = generatedPath;
 }
 
-int32_t TerrainRulesDlg::OnOK(const std::function<std::string()>& askPath)
+int32_t TerrainRulesDlg::OnOK(const std::function<std::string()>& askPath, std::string* why)
 {
     if (!terrain)
         return IDOK;
     terrain->standardPath = standardPath;
     terrain->generatedPath = generatedPath;
-    if (terrain->rulesPath.empty() && askPath)
+    const bool asked = terrain->rulesPath.empty() && askPath;
+    if (asked)
         terrain->rulesPath = askPath();
-    if (!terrain->rulesPath.empty())
-        terrain->Write(terrain->rulesPath.c_str());
+    if (!terrain->rulesPath.empty() && !terrain->Write(terrain->rulesPath.c_str(), why)) {
+        // The next OK asks again rather than trying the same place.
+        if (asked)
+            terrain->rulesPath.clear();
+        return IDCANCEL;
+    }
     return IDOK;
 }
 
@@ -847,11 +853,18 @@ void TerrainRulesDlg::OnOK()
     OnStandardPathKillFocus();
     OnGeneratedPathKillFocus();
     // The question opens over the dialog, as every other dialog of the editor does.
-    OnOK([this]() -> std::string {
-        platform::ui::FileDialog file(false, "All Files|*.*|");
-        if (file.DoModal(Owner()) != platform::ui::IDOK)
-            return std::string();
-        return platform::InstallationPath(file.GetPathName());
-    });
+    std::string why;
+    const int32_t result = OnOK(
+        [this]() -> std::string {
+            platform::ui::FileDialog file(false, "All Files|*.*|");
+            if (file.DoModal(Owner()) != platform::ui::IDOK)
+                return std::string();
+            return platform::InstallationPath(file.GetPathName());
+        },
+        &why);
+    if (result != IDOK) {
+        MessageBoxError(why.c_str());
+        return;
+    }
     EndDialog(IDOK);
 }
