@@ -763,14 +763,15 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
             TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
             "19 tree 190 select Models\\Street\\Baum\n"
             "21 dialog 484 wait\n"
-            "21 clickcontrol 432 1326             # Edit...\n" +
+            "21 clickcontrol 432 1326             # Edit...\n23 windows\n" +
             in.Script() + std::to_string(end) + " command 32825 # Save World\n" + std::to_string(end + 2) +
             " clickcontrol 432 1323 # Calc: a new arrangement\n" + std::to_string(end + 6) +
             " command 32825 # Save World\n" + std::to_string(end + 8) + " command 32771 # Exit\n",
         end + 14);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    for (const char* fault : {"Script:", "was not answered", "could not be opened"})
+    for (const char* fault :
+         {"Script:", "was not answered", "could not be opened", "Window 484 cuts", "Window 432 cuts"})
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
     EXPECT_NE(log.find("MessageBox [Varek] Rule file 'no folder\\rules.txt' could not be written: "),
               std::string::npos)
