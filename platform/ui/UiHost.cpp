@@ -43,9 +43,12 @@ bool IsLiveDialog(const Dialog* dialog)
 
 Dialog* ModalDialog()
 {
-    for (Dialog* d : Dialogs())
-        if (d->Modal() && d->IsWindowVisible() && !d->Ended())
-            return d;
+    // The one opened last: a modal dialog may open another (a file dialog), which has the input
+    // until it ends.
+    const auto& all = Dialogs();
+    for (auto d = all.rbegin(); d != all.rend(); ++d)
+        if ((*d)->Modal() && (*d)->IsWindowVisible() && !(*d)->Ended())
+            return *d;
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiInternal.h"
 
+#include "platform/files/Cp1252.h"
 #include "platform/ui/Tree.h"
 #include "platform/win/InputScript.h"
 #include "platform/win/MessageBox.h"
@@ -263,7 +264,8 @@ void RegisterScriptVerbs()
                 const size_t blank = line.find_first_of(" \t");
                 line = blank == std::string::npos ? std::string() : line.substr(blank);
             }
-            line = Trimmed(line);
+            // Written in UTF-8 as typed text is; the lists hold Windows-1252 (a degree sign).
+            line = Utf8ToCp1252(Trimmed(line));
             step.run = [window, control, line] { ClickListLine(window, control, line); };
             return {};
         }

@@ -434,9 +434,10 @@ int ToolView(const fs::path& dir, const std::string& shot)
 }
 
 // The two family colours of the test terrain, lit or not: yellow in the valley, cyan on the slopes.
+// Red and green stay even in the yellow, which sets it apart from the game's golden name labels.
 bool TerrainColour(int r, int g, int b)
 {
-    return (r > b + 80 && g > b + 80 && std::abs(r - g) < 40) ||
+    return (r > b + 80 && g > b + 80 && std::abs(r - g) < 12) ||
            (g > r + 80 && b > r + 80 && std::abs(g - b) < 40);
 }
 
@@ -577,7 +578,9 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const fs::path dir = TempFolder("editor_generated");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    // A rule's value written outside any rule (line 15) is named in the log and not taken.
     std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(1)\n"
+                                                       "density 0.5\n"
                                                        "objectrule trees\nobject 0 1\nruleend\n";
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
@@ -592,10 +595,246 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("rules.txt(15): '0.5' holds no keyword the rule file knows here; the line is ignored"),
+              std::string::npos)
+        << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("group \"generated\""), std::string::npos) << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
+}
+
+// Script lines as a person gives them to one modal dialog, one after the other from a frame on.
+// A click acts the frame after it, so each click is followed by a frame of its own.
+class DialogInput
+{
+public:
+    DialogInput(int dialog, int frame) : dialog_(dialog), frame_(frame) {}
+    // A click on a control (a button, a check box; a list box's line with `line`).
+    DialogInput& Click(int control, const std::string& line = "")
+    {
+        // A list's line is looked up as the script line runs: the click before has acted.
+        frame_ += line.empty() ? 0 : 1;
+        Add("clickcontrol " + std::to_string(dialog_) + " " + std::to_string(control) +
+            (line.empty() ? "" : " " + line));
+        ++frame_;
+        return *this;
+    }
+    // A line of a drop-down list: the click that opens it, the line's click three frames later.
+    DialogInput& Choose(int control, const std::string& line)
+    {
+        script_ += ChosenFromList(frame_, dialog_, control, line);
+        frame_ += 5;
+        return *this;
+    }
+    // The field clicked behind its text, `back` characters taken back, `text` typed. Return
+    // would end the dialog as its OK button: the next click leaves the field.
+    DialogInput& Type(int control, const std::string& text, int back = 0)
+    {
+        Add("clickcontrol " + std::to_string(dialog_) + " " + std::to_string(control));
+        for (int k = 0; k < back; ++k)
+            Add("key BACK press");
+        Add("char " + text);
+        return *this;
+    }
+    // The button `control` opens the file dialog `fileDialog`: the name typed into it and Return.
+    DialogInput& FileName(int control, int fileDialog, const std::string& name)
+    {
+        script_ +=
+            TypedFileName(frame_, fileDialog,
+                          "clickcontrol " + std::to_string(dialog_) + " " + std::to_string(control), name, 3);
+        frame_ += 7;
+        return *this;
+    }
+    // A line of its own (a prepared answer) in the current frame.
+    DialogInput& Then(const std::string& line)
+    {
+        script_ += std::to_string(frame_) + " " + line + "\n";
+        return *this;
+    }
+    int Frame() const { return frame_; }
+    const std::string& Script() const { return script_; }
+
+private:
+    void Add(const std::string& line) { script_ += std::to_string(frame_++) + " " + line + "\n"; }
+    int dialog_, frame_;
+    std::string script_;
+};
+
+// The placement rules of a new terrain made from nothing in the dialog that Terrain Properties'
+// "Edit..." opens: the texture folder browsed, families, objects (the model chosen in the Model
+// List), texture and object rules and their entries added, some removed again, the rule file
+// named when OK asks for one. The file holds what was made, the editor dresses the terrain from
+// it at once, and the game draws it from the saved world, also once the level's folder has moved.
+TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAMovedFolder)
+{
+    const fs::path dir = TempFolder("editor_rules");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir, true));
+    fs::remove(dir / "rules.txt");
+    const size_t treesBefore = Occurrences(DumpAfterFirstLine(dir, "Varek.wld"), "\"Baum\"");
+    const std::string map = (dir / "map.tif").string();
+    DialogInput in(484, 24);
+    in.FileName(1364, 1537, (dir / "tex").string()) // Browse... the standard texture folder
+        .Type(1363, "gen")                          // the generated one typed
+        // Families (Number, Texture Family, Add): LOW and HIGH stay, ROCK goes again by its line.
+        .Type(1189, "0")
+        .Type(1191, "LOW")
+        .Click(1340)
+        .Type(1189, "1", 1)
+        .Type(1191, "HIGH", 3)
+        .Click(1340)
+        .Type(1189, "2", 1)
+        .Type(1191, "ROCK", 4)
+        .Click(1340)
+        .Click(1336, "2  |  ROCK")
+        .Click(1342) // Remove
+        // Objects: Select Model... takes the tree chosen in the Model List; sized 0.5 to 1 of
+        // its height (the size's Use Percentage set and cleared again, Scale From, Scale To),
+        // turned by up to 100 percent (the turn's Use Percentage, Rot), two at a time (Amount);
+        // Add. A second definition goes again by its line (Remove).
+        .Then("answer ok")
+        .Click(1361)
+        .Type(1192, "0")
+        .Click(1109)
+        .Click(1109)
+        .Type(1195, "0.5")
+        .Type(1196, "1")
+        .Click(1110)
+        .Type(1197, "100")
+        .Type(1200, "2")
+        .Click(1341)
+        .Type(1192, "1", 1)
+        .Click(1341)
+        .Click(1337, "1  |  Baum  |  0.50 - 1.00  |  100%  |  2")
+        .Click(1343)
+        // Texture rules (Rulename, Family, Density, Add; an entry by Index, its Density, Add):
+        // the valley of LOW, the slopes of HIGH above 0.3 of the height with a second entry
+        // that goes again by its line, a third rule that goes by its line.
+        .Type(1356, "valley")
+        .Choose(1358, "LOW")
+        .Type(1366, "1", 1)
+        .Click(1350)
+        .Choose(1359, "V0")
+        .Type(1345, "1", 1)
+        .Click(1348)
+        .Type(1356, "slope", 6)
+        .Choose(1358, "HIGH")
+        .Type(1346, "0.3", 1) // Height Start
+        .Click(1350)
+        .Choose(1359, "V0")
+        .Click(1348)
+        .Choose(1359, "V1")
+        .Click(1348)
+        .Click(1339, "V1  |  1.0000")
+        .Click(1349)
+        .Type(1356, "spare", 5)
+        .Click(1350)
+        .Click(1338,
+               "2  |  SPARE  |  TEXRULE  |  NONE  |  1.0000  |  0.30 - 1.00  |  0.00° - 90.00°  |  0.00° - "
+               "360.00°")
+        .Click(1351)
+        // An object rule of the tree (Ruletype ObjectRule).
+        .Type(1356, "trees", 5)
+        .Choose(1357, "ObjectRule")
+        .Click(1350)
+        .Choose(1359, "Baum")
+        .Click(1348)
+        // The valley shown by its line, its entry by its own, and the entry's weight halved.
+        .Click(1338,
+               "0  |  VALLEY  |  TEXRULE  |  LOW  |  1.0000  |  0.00 - 1.00  |  0.00° - 90.00°  |  0.00° - "
+               "360.00°")
+        .Click(1339, "V0  |  1.0000")
+        .Type(1345, "0.5", 1)
+        .Click(1348)
+        // OK asks for the rule file's name: one in a folder that does not exist cannot be
+        // written, which a message says, and the dialog stays with what was made; then a good one.
+        .Then("answer ok")
+        .FileName(1, 1537, (dir / "no folder" / "rules.txt").string())
+        .FileName(1, 1537, (dir / "rules.txt").string());
+    const int end = in.Frame() + 2;
+    // The dialog is laid out for the editor's own window (1024 x 768); the test's installation
+    // starts at 640 x 480, so the designer first makes the window larger.
+    const int rc = RunEditor(
+        dir,
+        "3 resize 1024 768\n"
+        "2 command 32784                      # View Model-List\n" +
+            NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+            TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
+            "19 tree 190 select Models\\Street\\Baum\n"
+            "21 dialog 484 wait\n"
+            "21 clickcontrol 432 1326             # Edit...\n23 windows\n" +
+            in.Script() + std::to_string(end) + " command 32825 # Save World\n" + std::to_string(end + 2) +
+            " clickcontrol 432 1323 # Calc: a new arrangement\n" + std::to_string(end + 6) +
+            " command 32825 # Save World\n" + std::to_string(end + 8) + " command 32771 # Exit\n",
+        end + 14);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* fault :
+         {"Script:", "was not answered", "could not be opened", "Window 484 cuts", "Window 432 cuts"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    EXPECT_NE(log.find("MessageBox [Varek] Rule file 'no folder\\rules.txt' could not be written: "),
+              std::string::npos)
+        << log;
+
+    // The rule file holds what was made, its folders as the level's own files name them.
+    std::string written;
+    {
+        std::istringstream lines(ReadText(dir / "rules.txt"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line.compare(0, 2, "//") != 0)
+                written += line + "\n";
+    }
+    EXPECT_EQ(written,
+              "texturepath_standard tex\\\n"
+              "texturepath_generated gen\\\n"
+              "family 0 LOW\nfamily 1 HIGH\nfamily 2 NONE\nfamily 3 NONE\n"
+              "object 0 Baum scale (0.5, 1) rotate (100%) amount (2)\n"
+              "rule VALLEY\nfamily 0\ndensity 1\n  texture V0 0.5\nruleend\n"
+              "rule SLOPE\nfamily 1\nheightstart 0.3\nheightend 1\ndensity 1\n  texture V0 1\nruleend\n"
+              "objectrule TREES\nheightstart 0.3\nheightend 1\n  object 0 1\nruleend\n");
+    // The editor dressed the terrain from it at once: the trees stand under "generated".
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("group \"generated\""), std::string::npos) << dump;
+    EXPECT_GT(Occurrences(dump, "\"Baum\""), treesBefore) << dump;
+    // Calc put them elsewhere than the first dressing (the world saved before it is the backup).
+    auto trees = [](const std::string& text) {
+        std::string lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"Baum\"") != std::string::npos)
+                lines += line + "\n";
+        return lines;
+    };
+    const std::string first = DumpAfterFirstLine(dir, "Varek.bak");
+    EXPECT_GT(Occurrences(first, "\"Baum\""), treesBefore) << first;
+    EXPECT_NE(trees(first), trees(dump)) << log;
+    EXPECT_EQ(ReadText(dir / "Varek.wld").find(dir.filename().string()), std::string::npos)
+        << "the saved world names a file by the level's folder";
+    ASSERT_EQ(ToolView(dir, "view.bmp"), 0) << ReadText(dir / "view.txt");
+    EXPECT_GT(CountFilePixels(dir / "view.bmp", TerrainColour), 5000);
+
+    // The level's folder moved elsewhere: the game still reads the rules and draws the textures.
+    std::error_code ec;
+    const fs::path moved = TempFolder("editor_rules_moved");
+    fs::remove_all(moved, ec);
+    fs::rename(dir, moved, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    // The tool reads the rules there as the editor does: every family and entry finds its texture.
+    const int toolRc =
+        RunCommand("cd " + Quote(moved) + " && '" + VAREK_TOOL_PATH + "' rules rules.txt > rules.out 2>&1");
+    const std::string read = ReadText(moved / "rules.out");
+    EXPECT_EQ(toolRc, 0) << read;
+    EXPECT_NE(read.find("family 1 HIGH\n"), std::string::npos) << read;
+    EXPECT_NE(read.find("texture V0 weight 0.5 family 0\n"), std::string::npos) << read;
+    EXPECT_EQ(read.find("missing"), std::string::npos) << read;
+    ASSERT_EQ(RunGame(moved, "game.bmp"), 0) << ReadText(moved / "game.txt");
+    const std::string gameLog = ReadText(moved / "log.txt");
+    for (const char* fault : {"refused", "could not be opened"})
+        EXPECT_EQ(gameLog.find(fault), std::string::npos) << fault << "\n" << gameLog;
+    EXPECT_GT(CountFilePixels(moved / "game.bmp", TerrainColour), 5000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(moved);
 }
 
 // Pixels whose colour differs by more than `tolerance` in a channel between two pictures.

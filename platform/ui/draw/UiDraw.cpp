@@ -886,7 +886,11 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
     const std::string title = Utf8(d.Caption()) + "###dlg" + std::to_string(uintptr_t(&d));
     // A modal dialog stays in front and keeps the keys; not while a list of its own is open over
     // it (a drop-down's list), which its focus would hide and close before a click.
-    if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
+    // One that opened another modal dialog stays in sight beneath it and takes nothing.
+    const bool underModal = d.Modal() && &d != ModalDialog();
+    if (underModal)
+        flags |= ImGuiWindowFlags_NoInputs;
+    else if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
         ImGui::SetNextWindowFocus();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     bool open = true;
@@ -1260,8 +1264,9 @@ void DrawFrame(int width, int height)
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && !d->Modal() && !d->Popup())
                 DrawDialog(*d, false, 0, 0);
-        if (Dialog* m = ModalDialog())
-            DrawDialog(*m, false, 0, 0);
+        for (Dialog* d : std::vector<Dialog*>(Dialogs()))
+            if (d->Modal() && d->IsWindowVisible() && !d->Ended())
+                DrawDialog(*d, false, 0, 0);
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && d->Popup())
                 DrawDialog(*d, false, 0, 0);

@@ -131,7 +131,8 @@ public:
     void Parse(const char* path);
     // The reading of Parse over a text already read (`fileName` names it in messages).
     void ParseText(const std::string& text, const char* fileName);
-    bool Write(const char* path);
+    // False, with the reason in `why` (as the log line says it), when the file could not be made.
+    bool Write(const char* path, std::string* why = nullptr);
     // The rule file's text as Write makes it (paths lower-cased as Write does).
     std::string WriteText();
 

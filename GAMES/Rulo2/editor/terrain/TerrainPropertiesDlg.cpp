@@ -41,10 +41,10 @@ TerrainPropertiesDlg::TerrainPropertiesDlg() : platform::ui::Dialog(IDD, "Terrai
     int y = 10;
     for (const auto& e : edits) {
         AddControl(ControlKind::Static, 0, e.label, 10, y + 3, 90, 20);
-        AddControl(ControlKind::Edit, e.id, "", 100, y, 80, 22);
+        AddControl(ControlKind::Edit, e.id, "", 100, y, 64, 22);
         y += 26;
     }
-    AddControl(ControlKind::CheckBox, IDC_CALC_HEIGHTMAP, "Calc Heightmap", 190, 10, 100, 20);
+    AddControl(ControlKind::CheckBox, IDC_CALC_HEIGHTMAP, "Calc Heightmap", 170, 10, 128, 20);
     AddControl(ControlKind::Static, 0, "ImageName:", 10, y + 3, 90, 20);
     AddControl(ControlKind::Button, IDC_BROWSE_IMAGE, "Browse...", 200, y, 80, 22);
     AddControl(ControlKind::Edit, IDC_IMAGENAME, "", 10, y + 24, 270, 22);

@@ -559,13 +559,21 @@ std::string CTerrainRules::WriteText()
     return out;
 }
 
-bool CTerrainRules::Write(const char* path)
+bool CTerrainRules::Write(const char* path, std::string* why)
 {
-    if (!path || std::strlen(path) < 2)
+    if (!path || std::strlen(path) < 2) {
+        if (why)
+            *why = std::string("Rule file '") + (path ? path : "") + "' could not be written: no file name";
         return false;
+    }
     const std::string text = WriteText();
     const auto result = platform::WriteFileAtomically(platform::ResolvePath(path), text.data(), text.size());
-    if (!result)
-        LogPrintf("Rule file '%s' could not be written: %s", path, result.error.message().c_str());
+    if (!result) {
+        const std::string line =
+            std::string("Rule file '") + path + "' could not be written: " + result.error.message();
+        LogPrintf("%s", line.c_str());
+        if (why)
+            *why = line;
+    }
     return bool(result);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
@@ -546,16 +547,21 @@ void TerrainRulesDlg::OnGeneratedPathKillFocus()
     terrain->generatedPath = generatedPath;
 }
 
-int32_t TerrainRulesDlg::OnOK(std::string (*askPath)())
+int32_t TerrainRulesDlg::OnOK(const std::function<std::string()>& askPath, std::string* why)
 {
     if (!terrain)
         return IDOK;
     terrain->standardPath = standardPath;
     terrain->generatedPath = generatedPath;
-    if (terrain->rulesPath.empty() && askPath)
+    const bool asked = terrain->rulesPath.empty() && askPath;
+    if (asked)
         terrain->rulesPath = askPath();
-    if (!terrain->rulesPath.empty())
-        terrain->Write(terrain->rulesPath.c_str());
+    if (!terrain->rulesPath.empty() && !terrain->Write(terrain->rulesPath.c_str(), why)) {
+        // The next OK asks again rather than trying the same place.
+        if (asked)
+            terrain->rulesPath.clear();
+        return IDCANCEL;
+    }
     return IDOK;
 }
 
@@ -617,7 +623,7 @@ const char* const kRuleTypes[2] = {"TextureRule", "ObjectRule"};
 } // namespace
 
 TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
-    : platform::ui::Dialog(IDD, "Dialog", 760, 600), terrain(edited)
+    : platform::ui::Dialog(IDD, "Dialog", 760, 620), terrain(edited)
 {
     auto label = [this](const char* text, int x, int y, int width = 90) {
         AddControl(ControlKind::Static, 0, text, x, y + 3, width, 20);
@@ -629,15 +635,15 @@ TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
     auto button = [this](const char* text, int id, int x, int y, int width = 70) {
         AddControl(ControlKind::Button, id, text, x, y, width, 24);
     };
-    edit("Texturepath Standard:", IDC_STANDARD_PATH, 10, 10, 150, 460);
+    edit("Texturepath Standard:", IDC_STANDARD_PATH, 10, 10, 170, 440);
     button("Browse...", IDC_BROWSE_STANDARD, 630, 10, 80);
-    edit("Texturepath Generated:", IDC_GENERATED_PATH, 10, 36, 150, 460);
+    edit("Texturepath Generated:", IDC_GENERATED_PATH, 10, 36, 170, 440);
     button("Browse...", IDC_BROWSE_GENERATED, 630, 36, 80);
 
     label("Texture Families", 10, 66, 150);
     AddControl(ControlKind::ListBox, IDC_FAMILIES, "", 10, 88, 180, 90);
-    edit("Number:", IDC_FAMILY_NUMBER, 10, 184, 100, 80);
-    edit("Texture Family:", IDC_FAMILY_NAME, 10, 210, 100, 80);
+    edit("Number:", IDC_FAMILY_NUMBER, 10, 184, 115, 65);
+    edit("Texture Family:", IDC_FAMILY_NAME, 10, 210, 115, 65);
     button("Add", IDC_ADD_FAMILY, 10, 236);
     button("Remove", IDC_REMOVE_FAMILY, 90, 236);
 
@@ -645,17 +651,17 @@ TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
     AddControl(ControlKind::ListBox, IDC_OBJECTS, "", 210, 88, 540, 90);
     edit("Number:", IDC_OBJECT_NUMBER, 210, 184, 60, 50);
     edit("Object:", IDC_OBJECT_NAME, 330, 184, 60, 140);
-    button("Select Model...", IDC_SELECT_MODEL, 540, 184, 110);
+    button("Select Model...", IDC_SELECT_MODEL, 540, 184, 130);
     label("Scale:", 210, 212, 60);
     AddControl(ControlKind::CheckBox, IDC_SCALE_PERCENT_FLAG, "Use Percentage", 270, 212, 130, 20);
     edit("Scale:", IDC_SCALE_PERCENT, 400, 210, 45, 60);
     edit("Scale From:", IDC_SCALE_FROM, 510, 210, 80, 50);
-    edit("Scale To:", IDC_SCALE_TO, 640, 210, 60, 50);
+    edit("Scale To:", IDC_SCALE_TO, 640, 210, 70, 40);
     label("Rotate:", 210, 238, 60);
     AddControl(ControlKind::CheckBox, IDC_ROTATE_PERCENT_FLAG, "Use Percentage", 270, 238, 130, 20);
     edit("Rot:", IDC_ROTATE_PERCENT, 400, 236, 45, 60);
     edit("Rot From:", IDC_ROTATE_FROM, 510, 236, 80, 50);
-    edit("Rot To:", IDC_ROTATE_TO, 640, 236, 60, 50);
+    edit("Rot To:", IDC_ROTATE_TO, 640, 236, 70, 40);
     edit("Amount:", IDC_AMOUNT, 210, 262, 60, 50);
     button("Add", IDC_ADD_OBJECT, 330, 262);
     button("Remove", IDC_REMOVE_OBJECT, 410, 262);
@@ -669,15 +675,15 @@ TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
     label("Family:", 420, 412, 60);
     AddControl(ControlKind::ComboBox, IDC_FAMILY_BOX, "", 480, 412, 120, 22);
     edit("Density:", IDC_DENSITY, 610, 412, 60, 70);
-    label("Height", 10, 440, 60);
-    edit("Start:", IDC_HEIGHT_START, 70, 440, 45, 60);
-    edit("End:", IDC_HEIGHT_END, 180, 440, 40, 60);
-    label("Slope", 10, 466, 60);
-    edit("Start:", IDC_SLOPE_START, 70, 466, 45, 60);
-    edit("End:", IDC_SLOPE_END, 180, 466, 40, 60);
-    label("Direction", 10, 492, 60);
-    edit("Start:", IDC_DIRECTION_START, 70, 492, 45, 60);
-    edit("End:", IDC_DIRECTION_END, 180, 492, 40, 60);
+    label("Height", 10, 440, 70);
+    edit("Start:", IDC_HEIGHT_START, 80, 440, 45, 55);
+    edit("End:", IDC_HEIGHT_END, 185, 440, 40, 55);
+    label("Slope", 10, 466, 70);
+    edit("Start:", IDC_SLOPE_START, 80, 466, 45, 55);
+    edit("End:", IDC_SLOPE_END, 185, 466, 40, 55);
+    label("Direction", 10, 492, 70);
+    edit("Start:", IDC_DIRECTION_START, 80, 492, 45, 55);
+    edit("End:", IDC_DIRECTION_END, 185, 492, 40, 55);
     button("Add", IDC_ADD_RULE, 10, 522);
     button("Remove", IDC_REMOVE_RULE, 90, 522);
 
@@ -807,10 +813,9 @@ bool TerrainRulesDlg::OnCommand(int id)
         folder.SetWindowText("Browse for Group");
         if (folder.DoModal(Owner()) != platform::ui::IDOK || !terrain)
             break;
-        std::string chosen = folder.GetPathName().string();
-        for (char& c : chosen)
-            if (c == '/')
-                c = '\\';
+        // Kept as the world keeps its other files, so that the rules still find their textures
+        // when the level's folder is copied or moved.
+        const std::string chosen = platform::InstallationPath(folder.GetPathName());
         (id == IDC_BROWSE_STANDARD ? standardPath : generatedPath) = WithBackslash(chosen);
         (id == IDC_BROWSE_STANDARD ? terrain->standardPath : terrain->generatedPath) = WithBackslash(chosen);
         break;
@@ -847,11 +852,19 @@ void TerrainRulesDlg::OnOK()
         return;
     OnStandardPathKillFocus();
     OnGeneratedPathKillFocus();
-    OnOK(+[]() -> std::string {
-        platform::ui::FileDialog file(false, "All Files|*.*|");
-        if (file.DoModal() != platform::ui::IDOK)
-            return std::string();
-        return file.GetPathName().string();
-    });
+    // The question opens over the dialog, as every other dialog of the editor does.
+    std::string why;
+    const int32_t result = OnOK(
+        [this]() -> std::string {
+            platform::ui::FileDialog file(false, "All Files|*.*|");
+            if (file.DoModal(Owner()) != platform::ui::IDOK)
+                return std::string();
+            return platform::InstallationPath(file.GetPathName());
+        },
+        &why);
+    if (result != IDOK) {
+        MessageBoxError(why.c_str());
+        return;
+    }
     EndDialog(IDOK);
 }

@@ -4,6 +4,7 @@
 // (texts, lists as rows of column texts); the data exchange moves them to and
 // from the controls around each command of the dialog.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,12 @@ public:
     // becomes the object name.
     void OnSelectModel();
     // `askPath` is the file-save question when the record has no rules path;
-    // it returns an empty text for Cancel. Returns IDOK.
-    int32_t OnOK(std::string (*askPath)());
-    // The OK button: OnOK with the file-save dialog, then the dialog ends with IDOK.
+    // it returns an empty text for Cancel. Returns IDOK; IDCANCEL, with the reason in `why`,
+    // when the rule file could not be written (a path that was asked for is given up again).
+    int32_t OnOK(const std::function<std::string()>& askPath, std::string* why = nullptr);
+    // The OK button: OnOK with the file-save dialog, then the dialog ends with IDOK. A rule file
+    // that could not be written is named in a message and the dialog stays: the rebuild that
+    // follows OK reads the file, and what was made here would be lost.
     void OnOK() override;
 
     CTerrainRules* terrain = nullptr;
