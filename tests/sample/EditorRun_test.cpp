@@ -759,7 +759,7 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
         dir,
         "3 resize 1024 768\n"
         "2 command 32784                      # View Model-List\n" +
-            NewTerrainNamedHill() + "11 tree 198 dblclick unnamed\\Hill\\Hill\n" +
+            NewTerrainNamedHill() + "11 tree 198 dblclick World\\Hill\\Hill\n" +
             TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
             "19 tree 190 select Models\\Street\\Baum\n"
             "21 dialog 484 wait\n"
