@@ -6,6 +6,7 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -422,9 +423,13 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
         fs::remove_all(dir);
 }
 
-// The guard moved by the arrow keys (Ctrl held, ten steps of 0.02) in the Top View, then a
-// tree from the Model List placed with the pointer on the guard: the tree snaps to the
-// locator at the guard's feet where the guard stands now, not to where it stood.
+// The guard dragged with the mouse in the Top View: what snaps is the "snapperShape" locator
+// at its feet, which comes to lie on the grid. Then moved by the arrow keys (Ctrl held, ten
+// steps of 0.02), then a tree from the Model List placed with the pointer on the guard: the
+// tree snaps to the locator at the guard's feet where the guard stands now, not to where it
+// stood. Then the guard's model loses that locator in the Model View (its "Ground" node
+// deleted in the Model Tree): a second tree placed on the guard snaps to the grid, not to
+// the locator that is gone.
 TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
 {
     const fs::path dir = TempFolder("editor_moved_locator");
@@ -436,38 +441,86 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
                          "4 tree 198 select unnamed\\Wachmann\n"
                          "5 click right 600 240\n"
                          "6 key ESCAPE press\n"
-                         "7 key CONTROL down\n";
-    for (int frame = 7; frame < 17; ++frame)
+                         "7 down left 600 240                  # the guard dragged\n"
+                         "8 move 590 236\n"
+                         "9 move 580 232\n"
+                         "10 move 571 229\n"
+                         "11 up left 571 229\n"
+                         "12 where \\Wachmann\n"
+                         "13 key CONTROL down\n";
+    for (int frame = 13; frame < 23; ++frame)
         script += std::to_string(frame) + " key LEFT press\n";
-    script += "17 key CONTROL up\n"
-              "18 command 32784                     # View Model-List\n"
-              "19 tree 190 select Models\\Street\\Baum\n"
-              "20 command 32784                     # the Model List hidden again\n"
-              "21 point \\Wachmann\n"
-              "22 click left                        # the tree placed\n"
-              "24 command 32825                     # Save World\n"
-              "25 command 32771                     # Exit\n";
-    const int rc = RunEditsEditor(dir, script, 28);
+    script += "23 key CONTROL up\n"
+              "24 command 32784                     # View Model-List\n"
+              "25 tree 190 select Models\\Street\\Baum\n"
+              "26 command 32784                     # the Model List hidden again\n"
+              "27 point \\Wachmann\n"
+              "28 click left                        # the tree placed\n"
+              "30 command 32784                     # View Model-List\n"
+              "31 tree 190 select Models\\Burglary\\Wachmann\n"
+              "32 command 32809                     # Model View\n"
+              "33 command 32778                     # View Model-Tree\n"
+              "34 tree 183 rclick Wachmann\n"
+              "35 command 32783                     # Show All Nodes\n"
+              "36 tree 183 select Wachmann\\Ground\n"
+              "37 command 32818                     # Delete\n"
+              "38 command 32778                     # the Model Tree hidden again\n"
+              "39 key F1 press                      # Top View\n"
+              "40 tree 190 select Models\\Street\\Baum\n"
+              "41 command 32784                     # the Model List hidden again\n"
+              "42 point \\Wachmann\n"
+              "43 click left                        # the second tree placed\n"
+              "45 command 32825                     # Save World\n"
+              "46 command 32771                     # Exit\n";
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    const int rc = RunEditsEditor(dir, script, 49);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     const std::vector<SWorldDumpNode> world = WorldDumpTree(dump);
-    ASSERT_FALSE(world.empty()) << dump;
-    // The new tree comes first among the world's nodes.
+    ASSERT_GE(world.size(), 2u) << dump;
+    // The new trees come first among the world's nodes, the last placed first.
     ASSERT_EQ(world[0].what, "model #9 \"Baum\"") << dump;
-    const SWorldDumpNode* guard = nullptr;
-    for (const SWorldDumpNode& n : world)
-        if (n.what.find("\"Wachmann\"") != std::string::npos && n.depth == 0)
-            guard = &n;
+    ASSERT_EQ(world[1].what, "model #9 \"Baum\"") << dump;
+    const auto guardIn = [](const std::vector<SWorldDumpNode>& nodes) {
+        for (const SWorldDumpNode& n : nodes)
+            if (n.what.find("\"Wachmann\"") != std::string::npos && n.depth == 0)
+                return &n;
+        return static_cast<const SWorldDumpNode*>(nullptr);
+    };
+    const std::vector<SWorldDumpNode> first = WorldDumpTree(before);
+    const SWorldDumpNode* guard = guardIn(world);
+    const SWorldDumpNode* stood = guardIn(first);
     ASSERT_NE(guard, nullptr) << dump;
-    float tx = 0, ty = 0, tz = 0, gx = 0, gy = 0, gz = 0;
-    ASSERT_EQ(std::sscanf(world[0].at.c_str(), "(%f, %f, %f)", &tx, &ty, &tz), 3);
+    ASSERT_NE(stood, nullptr) << before;
+    float ox = 0, oy = 0, oz = 0;
+    ASSERT_EQ(std::sscanf(stood->at.c_str(), "(%f, %f, %f)", &ox, &oy, &oz), 3);
+    float sx = 0, sy = 0, sz = 0, tx = 0, ty = 0, tz = 0, gx = 0, gy = 0, gz = 0;
+    ASSERT_EQ(std::sscanf(world[0].at.c_str(), "(%f, %f, %f)", &sx, &sy, &sz), 3);
+    ASSERT_EQ(std::sscanf(world[1].at.c_str(), "(%f, %f, %f)", &tx, &ty, &tz), 3);
     ASSERT_EQ(std::sscanf(guard->at.c_str(), "(%f, %f, %f)", &gx, &gy, &gz), 3);
-    // Moved along z from -3.0025; the locator stands 0.0025 beside the guard's middle.
-    EXPECT_NEAR(gz, -3.0025f + 0.2f, 0.001f);
+    // Where the drag left the guard: its locator, 0.0025 beside its middle along z, on the
+    // grid of 0.25 (its middle is not), and away from where it stood.
+    const size_t where = log.find("Where \\Wachmann at ");
+    ASSERT_NE(where, std::string::npos) << log;
+    float dx = 0, dy = 0, dz = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find(": ", where) + 2, "%f %f %f", &dx, &dy, &dz), 3) << log;
+    const auto offGrid = [](float v) { return std::fabs(v * 4 - std::round(v * 4)) / 4; };
+    EXPECT_LT(offGrid(dx), 0.0005f) << dx;
+    EXPECT_LT(offGrid(dz + 0.0025f), 0.0005f) << dz;
+    EXPECT_GT(offGrid(dz), 0.002f) << dz;
+    EXPECT_GT(std::fabs(dx - ox) + std::fabs(dz - oz), 0.1f) << "not dragged";
+    // Moved along z from there by the arrow keys.
+    EXPECT_NEAR(gx, dx, 0.001f);
+    EXPECT_NEAR(gz, dz + 0.2f, 0.001f);
     EXPECT_NEAR(tx, gx, 0.001f) << dump;
     EXPECT_NEAR(tz, gz + 0.0025f, 0.001f) << dump;
+    // The second tree: on the grid next to the guard's feet, 0.05 from where the locator was.
+    EXPECT_LT(offGrid(sx), 0.0005f) << dump;
+    EXPECT_LT(offGrid(sz), 0.0005f) << dump;
+    EXPECT_GT(std::fabs(sz - (gz + 0.0025f)), 0.02f) << dump;
+    EXPECT_LT(std::fabs(sx - gx) + std::fabs(sz - gz), 0.3f) << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
