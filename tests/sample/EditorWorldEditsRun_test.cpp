@@ -428,8 +428,8 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
 // steps of 0.02), then a tree from the Model List placed with the pointer on the guard: the
 // tree snaps to the locator at the guard's feet where the guard stands now, not to where it
 // stood. Then the guard's model loses that locator in the Model View (its "Ground" node
-// deleted in the Model Tree): a second tree placed on the guard snaps to the grid, not to
-// the locator that is gone.
+// renamed by F2 in the Model Tree, then deleted under its new name): a second tree placed on
+// the guard snaps to the grid, not to the locator that is gone.
 TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
 {
     const fs::path dir = TempFolder("editor_moved_locator");
@@ -463,17 +463,21 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
               "34 tree 183 rclick Wachmann\n"
               "35 command 32783                     # Show All Nodes\n"
               "36 tree 183 select Wachmann\\Ground\n"
-              "37 command 32818                     # Delete\n"
-              "38 command 32778                     # the Model Tree hidden again\n"
-              "39 key F1 press                      # Top View\n"
-              "40 tree 190 select Models\\Street\\Baum\n"
-              "41 command 32784                     # the Model List hidden again\n"
-              "42 point \\Wachmann\n"
-              "43 click left                        # the second tree placed\n"
-              "45 command 32825                     # Save World\n"
-              "46 command 32771                     # Exit\n";
+              "37 key F2 press                      # renamed\n"
+              "39 char Boden\n"
+              "40 key RETURN press\n"
+              "42 tree 183 select Wachmann\\Boden\n"
+              "43 command 32818                     # Delete\n"
+              "44 command 32778                     # the Model Tree hidden again\n"
+              "45 key F1 press                      # Top View\n"
+              "46 tree 190 select Models\\Street\\Baum\n"
+              "47 command 32784                     # the Model List hidden again\n"
+              "48 point \\Wachmann\n"
+              "49 click left                        # the second tree placed\n"
+              "51 command 32825                     # Save World\n"
+              "52 command 32771                     # Exit\n";
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
-    const int rc = RunEditsEditor(dir, script, 49);
+    const int rc = RunEditsEditor(dir, script, 55);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
