@@ -427,9 +427,9 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
 // at its feet, which comes to lie on the grid. Then moved by the arrow keys (Ctrl held, ten
 // steps of 0.02), then a tree from the Model List placed with the pointer on the guard: the
 // tree snaps to the locator at the guard's feet where the guard stands now, not to where it
-// stood. Then the guard's model loses that locator in the Model View (its "Ground" node
-// renamed by F2 in the Model Tree, then deleted under its new name): a second tree placed on
-// the guard snaps to the grid, not to the locator that is gone.
+// stood. Then the guard's model loses that locator in the Model View (the Model Tree's "Show
+// Locators" marks it at the feet; its "Ground" node renamed by F2, then deleted under its new
+// name): a second tree placed on the guard snaps to the grid, not to the locator that is gone.
 TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
 {
     const fs::path dir = TempFolder("editor_moved_locator");
@@ -462,22 +462,27 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
               "33 command 32778                     # View Model-Tree\n"
               "34 tree 183 rclick Wachmann\n"
               "35 command 32783                     # Show All Nodes\n"
-              "36 tree 183 select Wachmann\\Ground\n"
-              "37 key F2 press                      # renamed\n"
-              "39 char Boden\n"
-              "40 key RETURN press\n"
-              "42 tree 183 select Wachmann\\Boden\n"
-              "43 command 32818                     # Delete\n"
-              "44 command 32778                     # the Model Tree hidden again\n"
-              "45 key F1 press                      # Top View\n"
-              "46 tree 190 select Models\\Street\\Baum\n"
-              "47 command 32784                     # the Model List hidden again\n"
-              "48 point \\Wachmann\n"
-              "49 click left                        # the second tree placed\n"
-              "51 command 32825                     # Save World\n"
-              "52 command 32771                     # Exit\n";
+              "35 snapshot plain.bmp\n"
+              "36 tree 183 rclick Wachmann\n"
+              "37 command 32812                     # Show Locators\n"
+              "38 snapshot marked.bmp\n"
+              "39 tree 183 select Wachmann\\Ground\n"
+              "40 key F2 press                      # renamed\n"
+              "42 char Boden\n"
+              "43 key RETURN press\n"
+              "45 tree 183 select Wachmann\\Boden\n"
+              "46 command 32818                     # Delete\n"
+              "46 snapshot gone.bmp\n"
+              "47 command 32778                     # the Model Tree hidden again\n"
+              "48 key F1 press                      # Top View\n"
+              "49 tree 190 select Models\\Street\\Baum\n"
+              "50 command 32784                     # the Model List hidden again\n"
+              "51 point \\Wachmann\n"
+              "52 click left                        # the second tree placed\n"
+              "54 command 32825                     # Save World\n"
+              "55 command 32771                     # Exit\n";
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
-    const int rc = RunEditsEditor(dir, script, 55);
+    const int rc = RunEditsEditor(dir, script, 58);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -525,6 +530,19 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
     EXPECT_LT(offGrid(sz), 0.0005f) << dump;
     EXPECT_GT(std::fabs(sz - (gz + 0.0025f)), 0.02f) << dump;
     EXPECT_LT(std::fabs(sx - gx) + std::fabs(sz - gz), 0.3f) << dump;
+    // The Model View beside the tool windows: the guard's snapper locator is marked in its own
+    // colour once "Show Locators" is on, and no longer once it is deleted.
+    const auto marker = [&dir](const char* shot) {
+        return CountFilePixels(
+            dir / shot,
+            [](int r, int g, int b) {
+                return std::abs(r - 208) < 16 && std::abs(g - 144) < 16 && std::abs(b - 144) < 16;
+            },
+            262);
+    };
+    EXPECT_EQ(marker("plain.bmp"), 0);
+    EXPECT_GE(marker("marked.bmp"), 4);
+    EXPECT_EQ(marker("gone.bmp"), 0);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
