@@ -1038,7 +1038,8 @@ float PlacedY(const std::string& dump, const std::string& name, size_t from = 0)
 }
 
 // A tree placed from the Model List and the car dragged over the street stand on the
-// ground as the sample's own trees and the car did, not sunk into it.
+// ground as the sample's own trees and the car did, not sunk into it; the Model List's light
+// item "Point" places a point light.
 TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
 {
     const fs::path dir = TempFolder("editor_on_ground");
@@ -1057,8 +1058,12 @@ TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
                                          "11 move 360 310\n"
                                          "12 move 380 320\n"
                                          "13 up left 380 320\n"
-                                         "14 command 32825                     # Save World\n"
-                                         "15 command 32771                     # Exit\n";
+                                         "14 tree 190 select Lights\\Point\n"
+                                         "15 move 420 300\n"
+                                         "16 move 430 330\n"
+                                         "17 click left 430 330                # a point light placed\n"
+                                         "18 command 32825                     # Save World\n"
+                                         "19 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
     const std::string after = DumpAfterFirstLine(dir, "Varek.wld");
@@ -1069,6 +1074,10 @@ TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
     EXPECT_NEAR(PlacedY(before, "Baum"), 0.45f, 0.01f);
     EXPECT_NE(after.find("\"*hero_car\" at ("), before.find("\"*hero_car\" at (")) << "the car moved";
     EXPECT_NEAR(PlacedY(after, "*hero_car"), PlacedY(before, "*hero_car"), 0.01f) << after;
+    // The light item "Point" of the Model List places a point light, the world's first node now.
+    EXPECT_EQ(Occurrences(after, " light point at ("), Occurrences(before, " light point at (") + 1) << after;
+    EXPECT_EQ(after.find("\n  light point at ("), after.find("\nWorld tree:\n") + 12) << after;
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
