@@ -87,6 +87,10 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
         {"a node naming no parent", orphan, Written,
          "Varek.wld: the world file is damaged: section \"TREE\": NODE chunk at offset " +
              std::to_string(orphaned) + " names no earlier parent (4294967295), skipped"},
+        {"a model's mesh overlong", WithModelMeshOverlong(world, "Wand2_Ziegel_L"), Written,
+         "Varek.wld: the world file is damaged: section \"LIST\": model 'Wand2_Ziegel_L': chunk body runs "
+         "past "
+         "the end of the data at offset 204, no END chunk"},
         {"its texture pages' id damaged", WithSectionIdDamaged(world, "TEXP"), Written,
          "Varek.wld: the world file is damaged: section \"????\": unknown section at offset 8 skipped"},
         {"emptied", {}, Written, "Varek.wld: not a world file"},

@@ -80,6 +80,19 @@ inline std::vector<uint8_t> WithModelMeshDamaged(std::vector<uint8_t> world, con
     return world;
 }
 
+// The world file whose `model` has a "MESH" chunk claiming to run far past the model's end: the
+// model's own chunks cannot be read up to their "END ".
+inline std::vector<uint8_t> WithModelMeshOverlong(std::vector<uint8_t> world, const std::string& model)
+{
+    const auto name = std::search(world.begin(), world.end(), model.begin(), model.end());
+    const std::string id = "MESH";
+    const auto mesh = std::search(name, world.end(), id.begin(), id.end());
+    if (mesh == world.end() || world.end() - mesh < 8)
+        return {};
+    std::fill_n(mesh + 4, 4, uint8_t(0x7F));
+    return world;
+}
+
 // The world file with the kind named inside the options ("OPTS") of its first object definition
 // changed to one no object has: the record still reads, but names another kind than its own.
 inline std::vector<uint8_t> WithOptionsKindDamaged(std::vector<uint8_t> world)
