@@ -380,7 +380,8 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
 // With an object deleted and not saved, a world dropped on the window and one chosen in
 // "Load World..." both ask first; answered Cancel, the edit stays. A damaged world file
 // dropped is refused with a message and the world stays as it was. Saved, the world lacks
-// the deleted object; a world dropped afterwards and agreed to is loaded.
+// the deleted object; a world dropped afterwards and agreed to is loaded, and "Import World..."
+// of the saved one merges its nodes into it.
 TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefused)
 {
     const fs::path dir = TempFolder("editor_load_over_edits");
@@ -389,21 +390,26 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
     const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
     std::ofstream(dir / "cut.wld", std::ios::binary)
         .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size() / 2));
-    const int rc = RunEditsEditor(dir,
-                                  "2 command 32837                      # View World-Tree\n"
-                                  "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-                                  "4 command 32818                      # Delete\n"
-                                  "5 answer cancel\n"
-                                  "5 drop other.wld\n"
-                                  "7 answer cancel\n" +
-                                      // The world's name typed into Load World's file dialog.
-                                      TypedFileName(7, 1536, "command 32792   # Load World...", "other.wld") +
-                                      "12 drop cut.wld\n"
-                                      "14 command 32825                     # Save World\n"
-                                      "16 answer ok\n"
-                                      "16 drop other.wld\n"
-                                      "18 command 32771                     # Exit\n",
-                                  21);
+    const size_t placed = PlacedNodes(DumpAfterFirstLine(dir, "other.wld"));
+    const int rc =
+        RunEditsEditor(dir,
+                       "2 command 32837                      # View World-Tree\n"
+                       "3 tree 198 select unnamed\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                       "4 command 32818                      # Delete\n"
+                       "5 answer cancel\n"
+                       "5 drop other.wld\n"
+                       "7 answer cancel\n" +
+                           // The world's name typed into Load World's file dialog.
+                           TypedFileName(7, 1536, "command 32792   # Load World...", "other.wld") +
+                           "12 drop cut.wld\n"
+                           "14 command 32825                     # Save World\n"
+                           "16 answer ok\n"
+                           "16 drop other.wld\n" +
+                           // The saved world merged into the one dropped, which is saved.
+                           TypedFileName(18, 1536, "command 32939   # Import World...", "Varek.wld") +
+                           "23 command 32825                     # Save World\n"
+                           "25 command 32771                     # Exit\n",
+                       28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -413,12 +419,13 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
     EXPECT_EQ(OccurrencesOf(log, "MessageBox [Varek] The world could not be loaded.\n"), 1u) << log;
     EXPECT_NE(log.find("cut.wld: the world file is damaged or cut short"), std::string::npos) << log;
     EXPECT_EQ(log.find("was loaded only in part"), std::string::npos) << log;
-    // Start-up and the last drop.
-    EXPECT_EQ(OccurrencesOf(log, "World loaded successfuly"), 2u) << log;
+    // Start-up, the last drop and the import.
+    EXPECT_EQ(OccurrencesOf(log, "World loaded successfuly"), 3u) << log;
     const std::string saved = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(saved.find("\"Tresor\" at"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Schmuck\" at"), std::string::npos) << "the jewels moved up into its place";
-    EXPECT_EQ(PlacedNodes(saved) + 1, PlacedNodes(DumpAfterFirstLine(dir, "other.wld")));
+    EXPECT_EQ(PlacedNodes(saved) + 1, placed);
+    EXPECT_EQ(PlacedNodes(DumpAfterFirstLine(dir, "other.wld")), placed + PlacedNodes(saved));
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
