@@ -459,25 +459,6 @@ void CModelNode::SetMeshFlagB(bool value)
     });
 }
 
-void CModelNode::DeleteMeshesByInside(bool deleteInside)
-{
-    for (CModelNode* n = this; n; n = n->NextModel()) {
-        CModelNode* c = n->FirstModelChild();
-        if (c && c->modelKind == KIND_MESH) {
-            CMeshNode* mesh = static_cast<CMeshNode*>(c);
-            if (mesh->inside) {
-                mesh->inside = 0;
-                if (deleteInside)
-                    mesh->DeleteWithChildren();
-            } else if (!deleteInside) {
-                mesh->DeleteWithChildren();
-            }
-        }
-        if (CModelNode* first = n->FirstModelChild())
-            first->DeleteMeshesByInside(deleteInside);
-    }
-}
-
 // ---------------------------------------------------------------- model tree
 
 void CModelNode::InsertIntoTree(uint32_t parentItem, const char* inheritedName)

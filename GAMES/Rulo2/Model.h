@@ -125,7 +125,6 @@ public:
     bool AnyMeshInside();
     void SetMeshFlagA(bool value);
     void SetMeshFlagB(bool value);
-    void DeleteMeshesByInside(bool deleteInside);
 
     // The editor's model tree (ModelTreeView). Without a parent item the
     // control is emptied and this node becomes the selected top item.

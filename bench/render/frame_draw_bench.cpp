@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/render/OffscreenView.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "tests/render/FollowingFrame.h"
 #include "tests/render/HouseWorld.h"
 
 namespace {
@@ -56,7 +57,7 @@ void BM_FrameFromGameCamera(benchmark::State& state)
     int32_t time = 0;
     size_t visible = 0;
     for (auto _ : state) {
-        RenderWorldFrame(nullptr, time += 40, &times);
+        RenderFollowingFrame(nullptr, time += 40, &times);
         visible = VisibleObjects.size();
     }
     const double frames = double(state.iterations());

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "tests/render/FollowingFrame.h"
 #include "tests/render/HouseWorld.h"
 #include "tests/render/ScreenPoint.h"
 
@@ -120,7 +121,7 @@ TEST_F(CentredModel, DrawnAroundItsPositionWhereVisibilityLooks)
 
         SphereVisibility = RecordSpheres;
         LookDownOn(drawnCentre);
-        RenderWorldFrame(nullptr, 1000);
+        RenderFollowingFrame(nullptr, 1000);
         EXPECT_TRUE(IsListed(object));
         EXPECT_EQ(PixelAt(drawnCentre), 0x00FF00u);
         EXPECT_EQ(PixelAt(drawnCentre + CVector(0.3f, 0, 0.3f)), 0x00FF00u);
@@ -139,7 +140,7 @@ TEST_F(CentredModel, DrawnAroundItsPositionWhereVisibilityLooks)
         // view, so the object is neither listed nor drawn there.
         const CVector uncentred = position + c.geometryCentre + c.rootShift;
         LookDownOn(uncentred, 0.8f);
-        RenderWorldFrame(nullptr, 1040);
+        RenderFollowingFrame(nullptr, 1040);
         int x, y;
         ASSERT_FALSE(ScreenOf(drawnCentre + CVector(model->boundsRadius, 0, 0), x, y));
         ASSERT_FALSE(ScreenOf(drawnCentre - CVector(model->boundsRadius, 0, 0), x, y));

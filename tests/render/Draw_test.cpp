@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
+#include "tests/render/FollowingFrame.h"
 #include "tests/render/HouseWorld.h"
 #include "tests/render/ScreenPoint.h"
 #include "tests/support/InstalledHooks.h"
@@ -69,20 +70,20 @@ TEST_F(HouseFromAbove, UpperFloorAndStairsAreCutAwayInThePicture)
     HouseWorld w;
     const CVector slabPoint(-1.0f, 0.1f, -1.0f), stairsTop(1.0f, 1.1f, 1.0f), upperSlab(-1.0f, 1.7f, -1.0f);
 
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     EXPECT_TRUE(IsListed(w.slab2));
     EXPECT_EQ(PixelAt(upperSlab), 0x0000FFu);
     EXPECT_EQ(PixelAt(CVector(1.0f, 1.7f, 1.0f)), 0x0000FFu);
 
     CurrentFloor = 1;
     FloorMask = 1u << 0;
-    RenderWorldFrame(nullptr, 1040);
+    RenderFollowingFrame(nullptr, 1040);
     EXPECT_FALSE(IsListed(w.slab2));
     EXPECT_EQ(PixelAt(slabPoint), 0xFF0000u);
     EXPECT_EQ(PixelAt(stairsTop), 0x00FF00u);
 
     HideStairs = 1;
-    RenderWorldFrame(nullptr, 1080);
+    RenderFollowingFrame(nullptr, 1080);
     EXPECT_FALSE(IsListed(w.stairs));
     EXPECT_TRUE(IsListed(w.slab1));
     EXPECT_EQ(PixelAt(CVector(1.0f, 0.1f, 1.0f)), 0xFF0000u);
@@ -113,7 +114,7 @@ TEST_F(HouseFromAbove, TheGameViewIsInTheFogOfTheMomentAnEditorViewOnlyWithItsTo
 
     const int16_t red[3] = {255, 0, 0}, green[3] = {0, 255, 0};
     std::copy(red, red + 3, CurrentFogColor);
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     auto c = channels(PixelAt(upperSlab));
     EXPECT_GT(c[0], 60);
     EXPECT_LT(c[0], 200);
@@ -122,7 +123,7 @@ TEST_F(HouseFromAbove, TheGameViewIsInTheFogOfTheMomentAnEditorViewOnlyWithItsTo
     EXPECT_NEAR(c[0] + c[2], 255, 12) << "blue and the fog's red mixed";
 
     std::copy(green, green + 3, CurrentFogColor);
-    RenderWorldFrame(nullptr, 1040);
+    RenderFollowingFrame(nullptr, 1040);
     c = channels(PixelAt(upperSlab));
     EXPECT_LT(c[0], 10) << "the old fog colour";
     EXPECT_NEAR(c[1] + c[2], 255, 12) << "blue and the fog's new green mixed";
@@ -169,17 +170,17 @@ TEST_F(HouseFromAbove, AnAdditiveSurfaceAddsNoFog)
     mesh->materials[0].transparency = 2;
     const CVector upperSlab(-1.0f, 1.7f, -1.0f);
 
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     const uint32_t added = PixelAt(upperSlab);
     w.slab2->flags |= 0x02;
-    RenderWorldFrame(nullptr, 1040);
+    RenderFollowingFrame(nullptr, 1040);
     const uint32_t under = PixelAt(upperSlab);
     EXPECT_GT(int(added & 0xFF), int(under & 0xFF) + 60) << "the blue slab's own light";
     EXPECT_NEAR(int((added >> 8) & 0xFF), int((under >> 8) & 0xFF), 4) << "no green of the fog added";
     // The fog keeps its colour for what follows.
     w.slab2->flags &= uint8_t(~0x02);
     mesh->materials[0].transparency = 0;
-    RenderWorldFrame(nullptr, 1080);
+    RenderFollowingFrame(nullptr, 1080);
     EXPECT_GT(int((PixelAt(upperSlab) >> 8) & 0xFF), 60) << "the opaque slab in the green fog";
 
     Settings = savedSettings;
@@ -192,14 +193,14 @@ TEST_F(HouseFromAbove, AnAdditiveSurfaceAddsNoFog)
 TEST_F(HouseFromAbove, TheViewRectangleFramesTheWorld)
 {
     HouseWorld w;
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     int cx = 0, cy = 0;
     ScreenOf(CVector(-1.0f, 1.7f, -1.0f), cx, cy);
     ASSERT_LT(cx, 160) << "the upper slab lies in the left half of the full view";
     EXPECT_EQ(PixelAt(CVector(-1.0f, 1.7f, -1.0f)), 0x0000FFu);
 
     SetViewRect(160, 0, 320, 240);
-    RenderWorldFrame(nullptr, 1040);
+    RenderFollowingFrame(nullptr, 1040);
     ClearViewRect();
     const uint32_t clear = FrameClearColour(true, false) & 0xFFFFFF;
     uint32_t c = 0;
@@ -220,7 +221,7 @@ TEST_F(HouseFromAbove, FadedObjectsLeaveTheOpaquePass)
 {
     HouseWorld w;
     w.slab2->factor = 0.999f;
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     ASSERT_EQ(FadedObjects.size(), 1u);
     EXPECT_EQ(FadedObjects[0], w.slab2);
     // Still drawn, after the opaque pass, with its 0.999 opacity.
@@ -240,11 +241,11 @@ TEST_F(HouseFromAbove, AFadingObjectRisesWithTheSecondsUpToOne)
         float opacity;
     } frames[] = {{5000, 0.25f}, {5500, 0.75f}, {5740, 0.99f}, {905000, 1.0f}};
     for (const auto& f : frames) {
-        RenderWorldFrame(nullptr, f.time);
+        RenderFollowingFrame(nullptr, f.time);
         EXPECT_NEAR(w.slab2->factor, f.opacity, 1e-4f) << f.time;
         EXPECT_EQ(FadedObjects.size(), 1u) << f.time;
     }
-    RenderWorldFrame(nullptr, 905040);
+    RenderFollowingFrame(nullptr, 905040);
     EXPECT_TRUE(FadedObjects.empty());
     EXPECT_EQ(PixelAt(CVector(-1.0f, 1.7f, -1.0f)), 0x0000FFu) << "the upper slab drawn opaque";
 }
@@ -254,20 +255,20 @@ TEST_F(HouseFromAbove, AFadingObjectRisesWithTheSecondsUpToOne)
 TEST_F(HouseFromAbove, AFloorTheCutAwayGivesBackFadesIn)
 {
     HouseWorld w;
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     EXPECT_TRUE(FadedObjects.empty());
     CurrentFloor = 1;
     FloorMask = 1u << 0;
-    RenderWorldFrame(nullptr, 1040);
+    RenderFollowingFrame(nullptr, 1040);
     EXPECT_FALSE(IsListed(w.slab2));
     CurrentFloor = 2;
     FloorMask = 1u << 1;
-    RenderWorldFrame(nullptr, 1080);
+    RenderFollowingFrame(nullptr, 1080);
     ASSERT_EQ(FadedObjects.size(), 1u);
     EXPECT_EQ(FadedObjects[0], w.slab2);
     EXPECT_EQ(w.slab2->factor, 0.0f);
     EXPECT_EQ(w.slab1->factor, 1.0f);
-    RenderWorldFrame(nullptr, 1580);
+    RenderFollowingFrame(nullptr, 1580);
     EXPECT_NEAR(w.slab2->factor, 0.5f, 1e-4f);
 }
 
@@ -284,14 +285,14 @@ TEST_F(HouseFromAbove, CharactersLeaveWithTheRoomTheyStandIn)
     CharacterLocation = [](CWorldObject*) { return room; };
     CurrentFloor = 1;
     FloorMask = 1;
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     EXPECT_TRUE(IsListed(person));
     // The room faded out: the character goes with it; the hero never does.
     w.slab1->factor = 0.5f;
-    RenderWorldFrame(nullptr, 1040);
+    RenderFollowingFrame(nullptr, 1040);
     EXPECT_FALSE(IsListed(person));
     EXPECT_EQ(GetVisibility(person), VIS_HIDDEN);
-    RenderWorldFrame(person, 1080);
+    RenderFollowingFrame(person, 1080);
     EXPECT_TRUE(IsListed(person));
     CharacterLocation = nullptr;
     person->objectLogic = nullptr;
@@ -320,14 +321,14 @@ TEST_F(HouseFromAbove, CharactersFarFromEveryLightGetThreeZeroLights)
     // from the settings, as the game's does.
     const uint32_t savedDynamicLights = Settings.dynamicLights;
     Settings.dynamicLights = 0;
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     D3DLIGHT7 sent;
     DX.device->GetLight(uint32_t(first->slot), &sent);
     EXPECT_FLOAT_EQ(sent.dcvDiffuse.r, 0.7f);
 
     // On: the nearest lights are 40 units away, outside the searched cells.
     Settings.dynamicLights = 1;
-    RenderWorldFrame(nullptr, 1040);
+    RenderFollowingFrame(nullptr, 1040);
     for (CD3DLight* d : DynamicLights.deviceLights) {
         DX.device->GetLight(uint32_t(d->slot), &sent);
         EXPECT_EQ(sent.dcvDiffuse.r, 0.0f);
@@ -356,7 +357,7 @@ TEST_F(HouseFromAbove, TheCursorPointsAtThePointableObjectUnderIt)
     CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
     WorldWalk::ComputeBounds(WorldRoot, min, max);
 
-    RenderWorldFrame(nullptr, 1000);
+    RenderFollowingFrame(nullptr, 1000);
     UpdateCursorRay(160, 120); // the middle of the view
     ASSERT_TRUE(CursorRay.valid);
     EXPECT_NEAR(CursorRay.direction.y, ViewDirection.y, 1e-4f);
@@ -408,7 +409,7 @@ TEST_F(HouseFromAbove, AnOpenLockerOffersItsContentsToThePointer)
 
     for (const bool open : {false, true}) {
         static_cast<CFixedState*>(lockerLogic.conditions.get())->open = open;
-        RenderWorldFrame(nullptr, 1000);
+        RenderFollowingFrame(nullptr, 1000);
         UpdateCursorRay(160, 120);
         ASSERT_TRUE(CursorRay.valid);
         PointedObject = nullptr;

@@ -1,6 +1,7 @@
 // The game frame's world drawing lays its light flares with the start-up
 // resources' flare picture.
 #include "tests/render/DeviceFixture.h"
+#include "tests/render/FollowingFrame.h"
 #include "tests/render/TextureTestRig.h"
 #include "tests/support/InstalledHooks.h"
 
@@ -70,7 +71,7 @@ TEST_F(FlareTexture, GameStepDrawsFlaresWithTheStartUpFlarePicture)
     // Nearer than the fog's start, so that the game view's fog leaves the flare's colour alone.
     GameViewRecord.eye = CVector(0, 0, -2);
     GameViewRecord.position = CVector(0, 0, 0);
-    RenderWorldFrame(nullptr, 1000); // places the camera
+    RenderFollowingFrame(nullptr, 1000); // places the camera
 
     DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     DX.device->BeginScene();

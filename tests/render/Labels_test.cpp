@@ -154,7 +154,7 @@ TEST_F(InterfacePicture, CharacterLabelsAboveTheHeadAndInsideTheScreen)
 
     int32_t head[2];
     ProjectToScreen(person.position + CVector(0, 1.0f, 0), head);
-    DrawCharacterLabels({&person});
+    DrawLabelsAndBubbles({&person}, nullptr);
     // A second character at the right edge: its label stays inside the screen.
     CWorldObject edge("edge");
     Place(edge, entry);
@@ -165,7 +165,7 @@ TEST_F(InterfacePicture, CharacterLabelsAboveTheHeadAndInsideTheScreen)
     }
     ASSERT_GE(far[0], W - 4);
     ASSERT_LT(far[0], W);
-    DrawCharacterLabels({&edge});
+    DrawLabelsAndBubbles({&edge}, nullptr);
     Finish();
 
     // The label's box ends just above the head, centred on it, with text inside.
@@ -215,7 +215,7 @@ TEST_F(InterfacePicture, LabelsOfCharactersStandingTogetherDoNotCoverEachOther)
     Place(two, entry);
     int32_t head[2];
     ProjectToScreen(one.position + CVector(0, 1.0f, 0), head);
-    DrawCharacterLabels({&one, &two});
+    DrawLabelsAndBubbles({&one, &two}, nullptr);
     Finish();
     // The first label above the head as ever, the second one's frame and text under it.
     EXPECT_GT(Count(head[0] - 40, head[1] - 40, head[0] + 40, head[1] - 1, Yellow), 10);
@@ -245,7 +245,7 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     CWorldObject person("talker");
     Place(person, entry);
     TextBubbleList.push_back(STextBubble{&person, "Who goes there?", -1, {0, 0, 0, 0}});
-    DrawTextBubbles();
+    DrawLabelsAndBubbles({}, nullptr);
     Finish();
     DX.device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
 
@@ -271,7 +271,7 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     TextBubbleList.back().questionStarts = {0, 5, 45};
     Input.cursorX = Input.cursorY = -1;
     QuestionMarker = 0;
-    DrawTextBubbles();
+    DrawLabelsAndBubbles({}, nullptr);
     const STextBubble& b = TextBubbleList.back();
     r = b.rect;
     ASSERT_EQ(b.questionBottoms.size(), 3u);
@@ -312,7 +312,7 @@ TEST_F(InterfacePicture, SpeechBubblesFillTheirRectangleAndQuadsAreNeverFogged)
     Input.cursorY = b.questionBottoms[1] - 2;
     DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     DX.device->BeginScene();
-    DrawTextBubbles();
+    DrawLabelsAndBubbles({}, nullptr);
     Finish();
     EXPECT_EQ(QuestionMarker, 2);
     EXPECT_GT(Count(r[0], b.questionBottoms[0], r[2], b.questionBottoms[1], Lit), lit);

@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "tests/render/FollowingFrame.h"
 #include "tests/render/HouseWorld.h"
 
 namespace {
@@ -116,12 +117,12 @@ TEST_F(ObjectStates, PoseTakesTheTimeOfTheShownState)
         // The logic's animation shows the frame its ticks reached, not one taken from the clock.
         w.door->objectLogic->animation = w.closed;
         w.door->objectLogic->animationFrame = 2.5f;
-        RenderWorldFrame(nullptr, 1500);
+        RenderFollowingFrame(nullptr, 1500);
         ASSERT_EQ(w.Listed(), w.closed->GetModelRoot());
         EXPECT_FLOAT_EQ(FrameData(w.door).animTime, 2.5f);
 
         w.door->objectLogic->animation = nullptr;
-        RenderWorldFrame(nullptr, 1500);
+        RenderFollowingFrame(nullptr, 1500);
         EXPECT_FLOAT_EQ(FrameData(w.door).animTime, 6.5f) << "without a current state the open one's time";
     }
     CloseOffscreenView();

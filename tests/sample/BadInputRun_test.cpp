@@ -57,6 +57,12 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
     gbj[flipped] ^= 0x08;
     ASSERT_EQ(gbj[flipped], 'G');
 
+    // A node of the world tree that names a parent no node before it has.
+    const std::vector<uint8_t> orphan = WithNodeParentDamaged(world, 120);
+    ASSERT_EQ(orphan.size(), world.size());
+    const size_t orphaned =
+        size_t(std::mismatch(world.begin(), world.end(), orphan.begin()).first - world.begin()) - 12;
+
     enum Put
     {
         Written,
@@ -78,6 +84,13 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
         {"a model's mesh damaged", WithModelMeshDamaged(world, "Wand2_Ziegel_L"), Written,
          "Varek.wld: the world file is damaged: section \"LIST\": model 'Wand2_Ziegel_L': damaged MESH chunk "
          "at offset 204 skipped"},
+        {"a node naming no parent", orphan, Written,
+         "Varek.wld: the world file is damaged: section \"TREE\": NODE chunk at offset " +
+             std::to_string(orphaned) + " names no earlier parent (4294967295), skipped"},
+        {"a model's mesh overlong", WithModelMeshOverlong(world, "Wand2_Ziegel_L"), Written,
+         "Varek.wld: the world file is damaged: section \"LIST\": model 'Wand2_Ziegel_L': chunk body runs "
+         "past "
+         "the end of the data at offset 204, no END chunk"},
         {"its texture pages' id damaged", WithSectionIdDamaged(world, "TEXP"), Written,
          "Varek.wld: the world file is damaged: section \"????\": unknown section at offset 8 skipped"},
         {"emptied", {}, Written, "Varek.wld: not a world file"},

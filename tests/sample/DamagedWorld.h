@@ -40,6 +40,23 @@ inline std::vector<uint8_t> WithDamagedChunk(std::vector<uint8_t> world, const s
     return {};
 }
 
+// The world file whose `nth` world tree node (counted from 0) names parent FF FF FF FF, a node
+// that never comes before it: the chunk still reads, but the node has nowhere to go.
+inline std::vector<uint8_t> WithNodeParentDamaged(std::vector<uint8_t> world, size_t nth)
+{
+    for (size_t at = 8, inTree = 0, count = 0; at + 8 <= world.size(); at += 8 + ChunkLength(world, at)) {
+        const std::string id(world.begin() + ptrdiff_t(at), world.begin() + ptrdiff_t(at) + 4);
+        if (id == "TREE") {
+            inTree = 1;
+        } else if (inTree && id == "NODE" && count++ == nth) {
+            // The body begins with the node's version, then the number of its parent.
+            std::fill(world.begin() + ptrdiff_t(at + 12), world.begin() + ptrdiff_t(at + 16), uint8_t(0xFF));
+            return world;
+        }
+    }
+    return {};
+}
+
 // The world file with the id of its section `section` made FF FF FF FF: a section no reader can name.
 inline std::vector<uint8_t> WithSectionIdDamaged(std::vector<uint8_t> world, const std::string& section)
 {
@@ -60,6 +77,19 @@ inline std::vector<uint8_t> WithModelMeshDamaged(std::vector<uint8_t> world, con
     if (mesh == world.end() || world.end() - mesh < 8 + 30)
         return {};
     std::fill_n(mesh + 8, 30, uint8_t(0xFF));
+    return world;
+}
+
+// The world file whose `model` has a "MESH" chunk claiming to run far past the model's end: the
+// model's own chunks cannot be read up to their "END ".
+inline std::vector<uint8_t> WithModelMeshOverlong(std::vector<uint8_t> world, const std::string& model)
+{
+    const auto name = std::search(world.begin(), world.end(), model.begin(), model.end());
+    const std::string id = "MESH";
+    const auto mesh = std::search(name, world.end(), id.begin(), id.end());
+    if (mesh == world.end() || world.end() - mesh < 8)
+        return {};
+    std::fill_n(mesh + 4, 4, uint8_t(0x7F));
     return world;
 }
 

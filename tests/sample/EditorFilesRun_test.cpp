@@ -386,6 +386,86 @@ std::vector<std::string> MeshLines(const fs::path& dir, const std::string& file)
     return meshes;
 }
 
+// The Hero's model made skeleton #1 through the Model List's menu ("Set As Default Skeleton"),
+// then the passer-by's model set to use it ("Use Skeleton") and made "Complex", not "Smooth" and
+// smooth again through the same menu, and the world saved: the file keeps
+// both, and a model with an animated node the skeleton lacks (an imported lamp whose joint "hip"
+// turns) is refused with "Skeleton not compatible" and uses none.
+TEST(EditorFilesRun, AModelUsesAnotherModelsSkeletonThroughTheModelListsMenu)
+{
+    const fs::path dir = TempFolder("editor_skeleton");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "lamp.ma", std::ios::binary)
+        << "//Maya ASCII 3.0 scene\n"
+           "requires maya \"3.0\";\n"
+           "createNode joint -name \"hip\";\n"
+           "createNode locator -name \"tip\" -parent \"hip\";\n"
+           "createNode animCurveTA -name \"hip_rotateY\";\n"
+           "\tsetAttr -size 2 \".keyTimeValue[0:1]\" 0 0 24 180;\n";
+    const std::string script = "2 dialog 1536 wait\n"
+                               "2 command 32777                      # Import Model...\n"
+                               "3 clickcontrol 1536 1152             # the file's name typed\n"
+                               "4 char lamp.ma\n"
+                               "5 key RETURN press\n"
+                               "7 command 32784                      # View Model-List\n"
+                               "8 tree 190 select Models\\Characters\\Hero\n"
+                               "8 tree 190 rclick Models\\Characters\\Hero\n"
+                               "9 command 33021                      # Set As Default Skeleton: Skeleton #1\n"
+                               "10 tree 190 select Models\\Characters\\Passant\n"
+                               "10 tree 190 rclick Models\\Characters\\Passant\n"
+                               "11 command 33027                     # Use Skeleton: Skeleton #1\n"
+                               "12 tree 190 rclick Models\\Characters\\Passant\n"
+                               "12 menu\n"
+                               "13 command 32924                     # Complex\n"
+                               "14 tree 190 rclick Models\\Characters\\Passant\n"
+                               "14 menu\n"
+                               "15 command 32953                     # Smooth\n"
+                               "16 tree 190 rclick Models\\Characters\\Passant\n"
+                               "16 menu\n"
+                               "17 command 32953                     # Smooth again\n"
+                               "18 tree 190 rclick Models\\Characters\\Passant\n"
+                               "18 menu\n"
+                               "19 key ESCAPE press\n"
+                               "20 tree 190 select Models\\lamp\n"
+                               "20 tree 190 rclick Models\\lamp\n"
+                               "21 answer ok\n"
+                               "21 command 33027                     # Use Skeleton: Skeleton #1\n"
+                               "23 command 32825                     # Save World\n"
+                               "25 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 27);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(ReadText(dir / "output.txt").find("Skeleton not compatible"), std::string::npos)
+        << ReadText(dir / "output.txt");
+    // "Complex" and "Smooth" switch the flags of all the model's meshes, as its menu shows the next
+    // time it opens (the figure's meshes are smooth to begin with).
+    std::vector<std::string> menus;
+    for (size_t at = log.find("Menu: "); at != std::string::npos; at = log.find("Menu: ", at + 1))
+        menus.push_back(log.substr(at, log.find('\n', at) - at));
+    ASSERT_EQ(menus.size(), 4u) << log;
+    const struct
+    {
+        bool complex, smooth;
+    } shown[] = {{false, true}, {true, true}, {true, false}, {true, true}};
+    for (size_t i = 0; i < menus.size(); ++i) {
+        SCOPED_TRACE(menus[i]);
+        EXPECT_EQ(menus[i].find("32924 \"Complex\" checked;") != std::string::npos, shown[i].complex);
+        EXPECT_EQ(menus[i].find("32953 \"Smooth\" checked;") != std::string::npos, shown[i].smooth);
+        EXPECT_NE(menus[i].find("\"Smooth\""), std::string::npos);
+    }
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const auto entry = [&dump](const std::string& name) {
+        const size_t at = dump.find("\"" + name + "\" folder ");
+        return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+    };
+    EXPECT_EQ(entry("Hero"), "\"Hero\" folder \"\\Models\\Characters\" skeleton #1") << dump;
+    EXPECT_EQ(entry("Passant"), "\"Passant\" folder \"\\Models\\Characters\" uses skeleton #1") << dump;
+    EXPECT_EQ(entry("lamp"), "\"lamp\" folder \"\\Models\"") << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A wall imported from an OBJ file (a comment first, position/texture corners), its inner mesh
 // flagged "Inside" in the Model Tree, placed and dragged into the outside group of a new floor
 // that has no inside group, then "Splitup In/Outside": the wall keeps its outer mesh, its inner

@@ -1277,7 +1277,8 @@ float PlacedY(const std::string& dump, const std::string& name, size_t from = 0)
 }
 
 // A tree placed from the Model List and the car dragged over the street stand on the
-// ground as the sample's own trees and the car did, not sunk into it.
+// ground as the sample's own trees and the car did, not sunk into it; the Model List's light
+// item "Point" places a point light.
 TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
 {
     const fs::path dir = TempFolder("editor_on_ground");
@@ -1296,8 +1297,12 @@ TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
                                          "11 move 360 310\n"
                                          "12 move 380 320\n"
                                          "13 up left 380 320\n"
-                                         "14 command 32825                     # Save World\n"
-                                         "15 command 32771                     # Exit\n";
+                                         "14 tree 190 select Lights\\Point\n"
+                                         "15 move 420 300\n"
+                                         "16 move 430 330\n"
+                                         "17 click left 430 330                # a point light placed\n"
+                                         "18 command 32825                     # Save World\n"
+                                         "19 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
     const std::string after = DumpAfterFirstLine(dir, "Varek.wld");
@@ -1308,6 +1313,10 @@ TEST(EditorRun, PlacedAndDraggedObjectsStandOnTheGround)
     EXPECT_NEAR(PlacedY(before, "Baum"), 0.45f, 0.01f);
     EXPECT_NE(after.find("\"*hero_car\" at ("), before.find("\"*hero_car\" at (")) << "the car moved";
     EXPECT_NEAR(PlacedY(after, "*hero_car"), PlacedY(before, "*hero_car"), 0.01f) << after;
+    // The light item "Point" of the Model List places a point light, the world's first node now.
+    EXPECT_EQ(Occurrences(after, " light point at ("), Occurrences(before, " light point at (") + 1) << after;
+    EXPECT_EQ(after.find("\n  light point at ("), after.find("\nWorld tree:\n") + 12) << after;
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -1393,7 +1402,8 @@ TEST(EditorRun, AShiftDoubleClickInTheWorldTreeGlidesTheCameraAPlainOneJumps)
 // shown afterwards, holds it. Model View shows the model chosen in the Model List alone, not
 // the street around the origin (the pictures show the tool windows beside it); a double click on it picks its
 // mesh (outlined, selected in the Model Tree) and Delete takes that node out of the model; the right
-// button on it opens its "Mesh" menu, whose commands switch its flags. The Model Tree's menu is
+// button on it opens its "Mesh" menu, whose commands switch its flags and turn its faces inside
+// out ("Inverse Culling"). The Model Tree's menu is
 // gone in the frame that Escape closes it. Then, after "New World", a world file
 // that cannot be read whole (cut to half) is loaded: it is shown as far as it was read, the designer is told,
 // Save World does not write that part over the file, and "Save World As..." keeps it under
@@ -1426,19 +1436,22 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
                                "12 command 32951                     # Smooth again\n"
                                "12 key ESCAPE press                  # the mesh no longer selected\n"
                                "13 snapshot model.bmp\n"
-                               "14 dblclick left 320 240             # the chair\n"
-                               "16 snapshot picked.bmp\n"
-                               "17 command 32818                     # Delete\n"
-                               "18 snapshot deleted.bmp\n"
-                               "19 tree 183 select Stuhl\\Stuhl\n"
-                               "19 answer ok\n"
-                               "19 command 32835                     # New World: nothing to lose\n"
+                               "14 click right 320 240\n"
+                               "15 command 32780                     # Inverse Culling\n"
+                               "16 snapshot inverted.bmp\n"
+                               "17 dblclick left 320 240             # the chair\n"
+                               "19 snapshot picked.bmp\n"
+                               "20 command 32818                     # Delete\n"
+                               "21 snapshot deleted.bmp\n"
+                               "22 tree 183 select Stuhl\\Stuhl\n"
+                               "22 answer ok\n"
+                               "22 command 32835                     # New World: nothing to lose\n"
                                // The files' names typed into the file dialogs.
-                               + TypedFileName(20, 1536, "command 32792   # Load World...", "cut.wld") +
-                               "25 command 32825                     # Save World: refused\n" +
-                               TypedFileName(26, 1537, "command 32793   # Save World As...", "kept.wld") +
-                               "31 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 33);
+                               + TypedFileName(23, 1536, "command 32792   # Load World...", "cut.wld") +
+                               "28 command 32825                     # Save World: refused\n" +
+                               TypedFileName(29, 1537, "command 32793   # Save World As...", "kept.wld") +
+                               "34 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 36);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // Pixels inside (or, with `outside`, outside) the chair's box in the middle that pass `test`;
@@ -1460,6 +1473,11 @@ TEST(EditorRun, ModelViewShowsTheChosenModelAndAWorldLoadedInPartIsNotSavedOverI
     const auto coloured = [](int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 24; };
     const auto outline = [](int r, int g, int b) { return g > 150 && g > r + 40 && g > b + 40; };
     EXPECT_GT(count("model.bmp", false, wood), 200);
+    // "Inverse Culling" turns the chair's faces inside out: what is seen of it now are its inner
+    // sides, facing away from the light, so the wood is still there but dark.
+    const auto darkWood = [](int r, int g, int b) { return r > 30 && r > g + 5 && g > b; };
+    EXPECT_LT(count("inverted.bmp", false, wood), count("model.bmp", false, wood) / 4);
+    EXPECT_GT(count("inverted.bmp", false, darkWood), 800);
     // The pictures show what the designer sees: beside the view, the Model Tree's white rows.
     EXPECT_GT(
         CountFilePixels(dir / "model.bmp", [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; }),

@@ -6,6 +6,7 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -379,7 +380,8 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
 // With an object deleted and not saved, a world dropped on the window and one chosen in
 // "Load World..." both ask first; answered Cancel, the edit stays. A damaged world file
 // dropped is refused with a message and the world stays as it was. Saved, the world lacks
-// the deleted object; a world dropped afterwards and agreed to is loaded.
+// the deleted object; a world dropped afterwards and agreed to is loaded, and "Import World..."
+// of the saved one merges its nodes into it.
 TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefused)
 {
     const fs::path dir = TempFolder("editor_load_over_edits");
@@ -388,6 +390,7 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
     const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
     std::ofstream(dir / "cut.wld", std::ios::binary)
         .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size() / 2));
+<<<<<<< HEAD
     const int rc = RunEditsEditor(dir,
                                   "2 command 32837                      # View World-Tree\n"
                                   "3 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
@@ -403,6 +406,28 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
                                       "16 drop other.wld\n"
                                       "18 command 32771                     # Exit\n",
                                   21);
+=======
+    const size_t placed = PlacedNodes(DumpAfterFirstLine(dir, "other.wld"));
+    const int rc =
+        RunEditsEditor(dir,
+                       "2 command 32837                      # View World-Tree\n"
+                       "3 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                       "4 command 32818                      # Delete\n"
+                       "5 answer cancel\n"
+                       "5 drop other.wld\n"
+                       "7 answer cancel\n" +
+                           // The world's name typed into Load World's file dialog.
+                           TypedFileName(7, 1536, "command 32792   # Load World...", "other.wld") +
+                           "12 drop cut.wld\n"
+                           "14 command 32825                     # Save World\n"
+                           "16 answer ok\n"
+                           "16 drop other.wld\n" +
+                           // The saved world merged into the one dropped, which is saved.
+                           TypedFileName(18, 1536, "command 32939   # Import World...", "Varek.wld") +
+                           "23 command 32825                     # Save World\n"
+                           "25 command 32771                     # Exit\n",
+                       28);
+>>>>>>> h-wworld
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -412,19 +437,24 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
     EXPECT_EQ(OccurrencesOf(log, "MessageBox [Varek] The world could not be loaded.\n"), 1u) << log;
     EXPECT_NE(log.find("cut.wld: the world file is damaged or cut short"), std::string::npos) << log;
     EXPECT_EQ(log.find("was loaded only in part"), std::string::npos) << log;
-    // Start-up and the last drop.
-    EXPECT_EQ(OccurrencesOf(log, "World loaded successfuly"), 2u) << log;
+    // Start-up, the last drop and the import.
+    EXPECT_EQ(OccurrencesOf(log, "World loaded successfuly"), 3u) << log;
     const std::string saved = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(saved.find("\"Tresor\" at"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Schmuck\" at"), std::string::npos) << "the jewels moved up into its place";
-    EXPECT_EQ(PlacedNodes(saved) + 1, PlacedNodes(DumpAfterFirstLine(dir, "other.wld")));
+    EXPECT_EQ(PlacedNodes(saved) + 1, placed);
+    EXPECT_EQ(PlacedNodes(DumpAfterFirstLine(dir, "other.wld")), placed + PlacedNodes(saved));
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
 
-// The guard moved by the arrow keys (Ctrl held, ten steps of 0.02) in the Top View, then a
-// tree from the Model List placed with the pointer on the guard: the tree snaps to the
-// locator at the guard's feet where the guard stands now, not to where it stood.
+// The guard dragged with the mouse in the Top View: what snaps is the "snapperShape" locator
+// at its feet, which comes to lie on the grid. Then moved by the arrow keys (Ctrl held, ten
+// steps of 0.02), then a tree from the Model List placed with the pointer on the guard: the
+// tree snaps to the locator at the guard's feet where the guard stands now, not to where it
+// stood. Then the guard's model loses that locator in the Model View (the Model Tree's "Show
+// Locators" marks it at the feet; its "Ground" node renamed by F2, then deleted under its new
+// name): a second tree placed on the guard snaps to the grid, not to the locator that is gone.
 TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
 {
     const fs::path dir = TempFolder("editor_moved_locator");
@@ -436,38 +466,108 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
                          "4 tree 198 select World\\Wachmann\n"
                          "5 click right 600 240\n"
                          "6 key ESCAPE press\n"
-                         "7 key CONTROL down\n";
-    for (int frame = 7; frame < 17; ++frame)
+                         "7 down left 600 240                  # the guard dragged\n"
+                         "8 move 590 236\n"
+                         "9 move 580 232\n"
+                         "10 move 571 229\n"
+                         "11 up left 571 229\n"
+                         "12 where \\Wachmann\n"
+                         "13 key CONTROL down\n";
+    for (int frame = 13; frame < 23; ++frame)
         script += std::to_string(frame) + " key LEFT press\n";
-    script += "17 key CONTROL up\n"
-              "18 command 32784                     # View Model-List\n"
-              "19 tree 190 select Models\\Street\\Baum\n"
-              "20 command 32784                     # the Model List hidden again\n"
-              "21 point \\Wachmann\n"
-              "22 click left                        # the tree placed\n"
-              "24 command 32825                     # Save World\n"
-              "25 command 32771                     # Exit\n";
-    const int rc = RunEditsEditor(dir, script, 28);
+    script += "23 key CONTROL up\n"
+              "24 command 32784                     # View Model-List\n"
+              "25 tree 190 select Models\\Street\\Baum\n"
+              "26 command 32784                     # the Model List hidden again\n"
+              "27 point \\Wachmann\n"
+              "28 click left                        # the tree placed\n"
+              "30 command 32784                     # View Model-List\n"
+              "31 tree 190 select Models\\Burglary\\Wachmann\n"
+              "32 command 32809                     # Model View\n"
+              "33 command 32778                     # View Model-Tree\n"
+              "34 tree 183 rclick Wachmann\n"
+              "35 command 32783                     # Show All Nodes\n"
+              "35 snapshot plain.bmp\n"
+              "36 tree 183 rclick Wachmann\n"
+              "37 command 32812                     # Show Locators\n"
+              "38 snapshot marked.bmp\n"
+              "39 tree 183 select Wachmann\\Ground\n"
+              "40 key F2 press                      # renamed\n"
+              "42 char Boden\n"
+              "43 key RETURN press\n"
+              "45 tree 183 select Wachmann\\Boden\n"
+              "46 command 32818                     # Delete\n"
+              "46 snapshot gone.bmp\n"
+              "47 command 32778                     # the Model Tree hidden again\n"
+              "48 key F1 press                      # Top View\n"
+              "49 tree 190 select Models\\Street\\Baum\n"
+              "50 command 32784                     # the Model List hidden again\n"
+              "51 point \\Wachmann\n"
+              "52 click left                        # the second tree placed\n"
+              "54 command 32825                     # Save World\n"
+              "55 command 32771                     # Exit\n";
+    const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
+    const int rc = RunEditsEditor(dir, script, 58);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     const std::vector<SWorldDumpNode> world = WorldDumpTree(dump);
-    ASSERT_FALSE(world.empty()) << dump;
-    // The new tree comes first among the world's nodes.
+    ASSERT_GE(world.size(), 2u) << dump;
+    // The new trees come first among the world's nodes, the last placed first.
     ASSERT_EQ(world[0].what, "model #9 \"Baum\"") << dump;
-    const SWorldDumpNode* guard = nullptr;
-    for (const SWorldDumpNode& n : world)
-        if (n.what.find("\"Wachmann\"") != std::string::npos && n.depth == 0)
-            guard = &n;
+    ASSERT_EQ(world[1].what, "model #9 \"Baum\"") << dump;
+    const auto guardIn = [](const std::vector<SWorldDumpNode>& nodes) {
+        for (const SWorldDumpNode& n : nodes)
+            if (n.what.find("\"Wachmann\"") != std::string::npos && n.depth == 0)
+                return &n;
+        return static_cast<const SWorldDumpNode*>(nullptr);
+    };
+    const std::vector<SWorldDumpNode> first = WorldDumpTree(before);
+    const SWorldDumpNode* guard = guardIn(world);
+    const SWorldDumpNode* stood = guardIn(first);
     ASSERT_NE(guard, nullptr) << dump;
-    float tx = 0, ty = 0, tz = 0, gx = 0, gy = 0, gz = 0;
-    ASSERT_EQ(std::sscanf(world[0].at.c_str(), "(%f, %f, %f)", &tx, &ty, &tz), 3);
+    ASSERT_NE(stood, nullptr) << before;
+    float ox = 0, oy = 0, oz = 0;
+    ASSERT_EQ(std::sscanf(stood->at.c_str(), "(%f, %f, %f)", &ox, &oy, &oz), 3);
+    float sx = 0, sy = 0, sz = 0, tx = 0, ty = 0, tz = 0, gx = 0, gy = 0, gz = 0;
+    ASSERT_EQ(std::sscanf(world[0].at.c_str(), "(%f, %f, %f)", &sx, &sy, &sz), 3);
+    ASSERT_EQ(std::sscanf(world[1].at.c_str(), "(%f, %f, %f)", &tx, &ty, &tz), 3);
     ASSERT_EQ(std::sscanf(guard->at.c_str(), "(%f, %f, %f)", &gx, &gy, &gz), 3);
-    // Moved along z from -3.0025; the locator stands 0.0025 beside the guard's middle.
-    EXPECT_NEAR(gz, -3.0025f + 0.2f, 0.001f);
+    // Where the drag left the guard: its locator, 0.0025 beside its middle along z, on the
+    // grid of 0.25 (its middle is not), and away from where it stood.
+    const size_t where = log.find("Where \\Wachmann at ");
+    ASSERT_NE(where, std::string::npos) << log;
+    float dx = 0, dy = 0, dz = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find(": ", where) + 2, "%f %f %f", &dx, &dy, &dz), 3) << log;
+    const auto offGrid = [](float v) { return std::fabs(v * 4 - std::round(v * 4)) / 4; };
+    EXPECT_LT(offGrid(dx), 0.0005f) << dx;
+    EXPECT_LT(offGrid(dz + 0.0025f), 0.0005f) << dz;
+    EXPECT_GT(offGrid(dz), 0.002f) << dz;
+    EXPECT_GT(std::fabs(dx - ox) + std::fabs(dz - oz), 0.1f) << "not dragged";
+    // Moved along z from there by the arrow keys.
+    EXPECT_NEAR(gx, dx, 0.001f);
+    EXPECT_NEAR(gz, dz + 0.2f, 0.001f);
     EXPECT_NEAR(tx, gx, 0.001f) << dump;
     EXPECT_NEAR(tz, gz + 0.0025f, 0.001f) << dump;
+    // The second tree: on the grid next to the guard's feet, 0.05 from where the locator was.
+    EXPECT_LT(offGrid(sx), 0.0005f) << dump;
+    EXPECT_LT(offGrid(sz), 0.0005f) << dump;
+    EXPECT_GT(std::fabs(sz - (gz + 0.0025f)), 0.02f) << dump;
+    EXPECT_LT(std::fabs(sx - gx) + std::fabs(sz - gz), 0.3f) << dump;
+    // The Model View beside the tool windows: the guard's snapper locator is marked in its own
+    // colour once "Show Locators" is on, and no longer once it is deleted.
+    const auto marker = [&dir](const char* shot) {
+        return CountFilePixels(
+            dir / shot,
+            [](int r, int g, int b) {
+                return std::abs(r - 208) < 16 && std::abs(g - 144) < 16 && std::abs(b - 144) < 16;
+            },
+            262);
+    };
+    EXPECT_EQ(marker("plain.bmp"), 0);
+    EXPECT_GE(marker("marked.bmp"), 4);
+    EXPECT_EQ(marker("gone.bmp"), 0);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

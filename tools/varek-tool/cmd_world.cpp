@@ -217,6 +217,12 @@ int Dump(const char* path)
     for (CModelEntry* e = ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
         std::printf("  #%u \"%s\" folder \"%s\"", e->index, Text(e->GetName()),
                     e->group ? GetPath(e->group).c_str() : "");
+        // The skeleton slot the entry fills and the one whose animation its model borrows, as the
+        // Model List's menu counts them ("Skeleton #1" ...).
+        if (e->animIndex >= 0)
+            std::printf(" skeleton #%d", e->animIndex + 1);
+        if (e->linkIndex >= 0)
+            std::printf(" uses skeleton #%d", e->linkIndex + 1);
         // Each attack point as x, y, z and angle.
         for (const SModelPoint& p : e->points) {
             float v[4];

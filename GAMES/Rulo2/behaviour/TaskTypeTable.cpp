@@ -54,14 +54,9 @@ CTask* Make()
     return new T;
 }
 
-// Task types whose own classes come later run as plain tasks until then.
-CTask* MakePlain()
-{
-    return new CTask;
-}
-
-constexpr STaskTypeRow Row(const char* name, uint32_t mask, std::initializer_list<P> params = {},
-                           CTask* (*factory)() = MakePlain)
+// Every task type names its own class; the empty rows make none.
+constexpr STaskTypeRow Row(const char* name, uint32_t mask, std::initializer_list<P> params,
+                           CTask* (*factory)())
 {
     STaskTypeRow row;
     row.factory = factory;
@@ -75,9 +70,7 @@ constexpr STaskTypeRow Row(const char* name, uint32_t mask, std::initializer_lis
 
 constexpr STaskTypeRow Empty(const char* name)
 {
-    STaskTypeRow row = Row(name, 0);
-    row.factory = nullptr;
-    return row;
+    return Row(name, 0, {}, nullptr);
 }
 
 constexpr const char* kCrackAction = "action (0..mid, 1..low, 2..high)";

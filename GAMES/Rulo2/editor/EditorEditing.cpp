@@ -362,7 +362,7 @@ void MoveSelectionBy(const CVector& offset)
     if (!WorldRoot)
         return;
     WorldWalk::MoveSelectionTo(WorldRoot, offset, true);
-    const CVector snap = SnapOf(PositionsOf(WorldRoot, true));
+    const CVector snap = SnapOf(OfferedSnapPoints(WorldRoot, false));
     if (snap.x != 0 || snap.y != 0 || snap.z != 0)
         WorldWalk::MoveSelectionTo(WorldRoot, offset + snap, true);
 }

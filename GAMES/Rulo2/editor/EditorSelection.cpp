@@ -69,6 +69,20 @@ CVector ComputeSnapOffset(const CVector* points, int32_t count)
     return ComputeSnapOffset(points, count, CurrentViewIndex());
 }
 
+std::vector<CVector> OfferedSnapPoints(CWorldObject* first, bool all)
+{
+    UpdateSnapPointsTree(first, !all);
+    int32_t count = 0;
+    CountSnapPoints(first, count, all);
+    if (count == 0)
+        return PositionsOf(first, !all);
+    std::vector<CVector> points(static_cast<size_t>(count));
+    int32_t index = 0;
+    CollectSnapPoints(first, points.data(), index, all);
+    points.resize(size_t(index));
+    return points;
+}
+
 void SnapSelection(const CVector& cursorPoint)
 {
     CWorldObject* first = PreviewRoot ? PreviewRoot->FirstObject() : nullptr;
@@ -80,16 +94,18 @@ void SnapSelection(const CVector& cursorPoint)
     // Snapped where the objects stand, not at their centres: in the views that look down
     // the lowest of them stands on the cursor's point of the level plane. The objects inside
     // a macro's groups count, not the groups' own points (a group has no foot of its own).
-    std::vector<CVector> points = PositionsOf(first, false);
+    const std::vector<CVector> feet = PositionsOf(first, false);
     CVector lift(0, 0, 0);
-    if (DepthAxis(CurrentViewIndex()) == 1 && !points.empty()) {
-        float lowest = points.front().y;
-        for (const CVector& p : points)
+    if (DepthAxis(CurrentViewIndex()) == 1 && !feet.empty()) {
+        float lowest = feet.front().y;
+        for (const CVector& p : feet)
             lowest = std::min(lowest, p.y);
         lift.y = cursorPoint.y - lowest;
-        for (CVector& p : points)
-            p.y += lift.y;
     }
+    // What snaps is what the preview offers: its snapper locators, else its feet.
+    std::vector<CVector> points = OfferedSnapPoints(first, true);
+    for (CVector& p : points)
+        p.y += lift.y;
     const CVector snap = lift + ComputeSnapOffset(points.data(), int32_t(points.size()));
     WorldWalk::Move(first, snap.x, snap.y, snap.z, false);
     PreviewRoot->position = cursorPoint + snap;

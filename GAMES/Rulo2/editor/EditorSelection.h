@@ -7,6 +7,9 @@
 #include "LIBS/System/CVector.h"
 
 #include <cstdint>
+#include <vector>
+
+class CWorldObject;
 
 constexpr float SnapDistance = 0.3f;
 // Plane coordinates snap to this grid in mode 1.
@@ -20,6 +23,12 @@ int DepthAxis(ViewIndex view);
 // selected; (0, 0, 0) when nothing lies within SnapDistance or snapping is off.
 CVector ComputeSnapOffset(const CVector* points, int32_t count, ViewIndex view);
 CVector ComputeSnapOffset(const CVector* points, int32_t count);
+
+// The points a set of moved objects offers to snapping, where they stand now: the
+// snapper locators of their models (all = false: of the selected nodes of the tree
+// below `first` only); objects that have none between them offer their feet, so that
+// they still snap to the grid.
+std::vector<CVector> OfferedSnapPoints(CWorldObject* first, bool all);
 
 // Follow the mouse: the placement preview (PreviewRoot's children) moves so that
 // its origin lies at `cursorPoint`, then snaps as a whole.

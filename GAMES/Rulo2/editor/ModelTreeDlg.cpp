@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/MeshShape.h"
+#include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
 #include <algorithm>
@@ -109,10 +110,15 @@ void ModelTreeDlg::ModelChanged()
 {
     // The draw list, counts and bounds are taken from the nodes: they must not keep a
     // removed mesh, and the world's bounds follow the model's.
-    if (CRootNode* model = Model())
+    CRootNode* model = Model();
+    if (model)
         model->Remeasure();
-    if (WorldRoot)
-        RecomputeWorldBounds();
+    if (!WorldRoot)
+        return;
+    // The world's users of the model snap to its locators as they are now.
+    if (model)
+        UpdateSnapPointsOfModel(WorldRoot, model);
+    RecomputeWorldBounds();
 }
 
 void ModelTreeDlg::DeleteSelected()

@@ -764,12 +764,6 @@ std::vector<SLabelBox> DrawPlacedLabels(const std::vector<SPlacedLabel>& placed)
 
 } // namespace
 
-std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters,
-                                           const CWorldObject* followed)
-{
-    return DrawPlacedLabels(LayOutLabels(characters, followed));
-}
-
 namespace {
 
 // A conversation's questions, each wrapped on its own, so that each begins on a line of its own:
@@ -892,13 +886,6 @@ void DrawPlacedBubbles(std::vector<SPlacedBubble>& placed)
 }
 
 } // namespace
-
-void DrawTextBubbles(const std::vector<SLabelBox>& labels)
-{
-    // The names are drawn already: a bubble keeps off them where it can.
-    std::vector<SPlacedBubble> placed = LayOutBubbles(labels, false);
-    DrawPlacedBubbles(placed);
-}
 
 void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject* followed)
 {

@@ -157,22 +157,17 @@ SLabelBox DrawTextBox(const char* text, float headX, float headY, std::vector<SL
 // that meets none of `firm` is taken: the others there are to make room.
 SLabelBox PlaceBoxBy(const SLabelBox& by, float width, float height, const std::vector<SLabelBox>& drawn,
                      const std::vector<SLabelBox>* firm = nullptr);
-// The name label of each character: the text of "CHR_<model name>" in a framed
-// box above its head, kept inside the screen. A character that walls, roofs or other standing
-// models hide from the eye gets none (the followed one, whom the view keeps in sight, always has
-// his). Returns the boxes drawn, which are also kept for the script's `labels`.
-std::vector<SLabelBox> DrawCharacterLabels(const std::vector<CWorldObject*>& characters,
-                                           const CWorldObject* followed = nullptr);
 // The name labels drawn last.
 const std::vector<SLabelBox>& LastLabelBoxes();
 // Whether a model of the view's objects stands between the eye and the point.
 bool HiddenFromEye(const CVector& point);
-// Each live speech bubble's text in a framed box by its owner, clear of the labels drawn this
-// frame (`labels`) and of the other bubbles: above the owner's name, or else below it or beside
-// it, so that both stay readable and the bubble stays with its speaker. Only where every place
-// by the name is taken does it move further off. The entry's screen rectangle (pixels) is filled.
-void DrawTextBubbles(const std::vector<SLabelBox>& labels = {});
-// The frame's name labels (as DrawCharacterLabels) and speech bubbles (as DrawTextBubbles), laid
-// out together: where every place by a speaker's name is taken, the names there move off the
-// bubble rather than the bubble off its speaker.
+// The frame's name labels and speech bubbles, laid out together. A character's name label: the
+// text of "CHR_<model name>" in a framed box above its head, kept inside the screen; a character
+// that walls, roofs or other standing models hide from the eye gets none (the followed one, whom
+// the view keeps in sight, always has his). The boxes are kept for the script's `labels`. Each
+// live speech bubble's text in a framed box by its owner, clear of the labels and of the other
+// bubbles: above the owner's name, or else below it or beside it, so that both stay readable and
+// the bubble stays with its speaker; where every place by a speaker's name is taken, the names
+// there move off the bubble rather than the bubble off its speaker. The entry's screen rectangle
+// (pixels) is filled.
 void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject* followed);

@@ -265,13 +265,3 @@ void RenderWorldFrame(SWorldFrame& frame, SFrameTimes* times)
         times->drawMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
 }
-
-void RenderWorldFrame(CWorldObject* hero, int32_t time, SFrameTimes* times)
-{
-    SWorldFrame frame;
-    frame.camera.hero = hero;
-    frame.camera.focus = hero;
-    frame.camera.frameTime = time;
-    frame.clock = time;
-    RenderWorldFrame(frame, times);
-}

@@ -86,6 +86,3 @@ struct SFrameTimes
     double drawMs = 0;
 };
 void RenderWorldFrame(SWorldFrame& frame, SFrameTimes* times = nullptr);
-// The same for the game view following `hero` (null: the view record as it is), with
-// `time` as frame time and clock.
-void RenderWorldFrame(CWorldObject* hero, int32_t time, SFrameTimes* times = nullptr);

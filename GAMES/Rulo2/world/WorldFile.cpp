@@ -157,8 +157,7 @@ bool WriteWorld(CChunkWriter& w, bool makeObjectLogic)
     if (ok && ObjectList)
         ok = WriteObjectSection(ObjectList, w);
     ok = ok && WriteMacroSection(MacroListRoot, w);
-    ok = ok && w.WriteMarker(ChunkId("TREE")) && (!WorldRoot || WriteWorldNodes(WorldRoot, w, true)) &&
-         w.WriteMarker(ChunkId("END "));
+    ok = ok && WriteTreeSection(WorldRoot, w);
     return ok && w.WriteMarker(ChunkId("EOF "));
 }
 

@@ -113,10 +113,7 @@ bool Rebind(CWorldObject* node, CModelEntry* modelListRoot, CObjectNode* objectL
                 ? objectList->FindByNameAndGroupPath(name, imported->groupPath.c_str(), ObjectsTree)
                 : nullptr;
         if (!match) {
-            CObjectNode* any = nullptr;
-            for (CObjectNode* d = objectList; d && !any; d = d->NextDefinition())
-                if (ImportSameText(d->GetName(), name))
-                    any = d;
+            CObjectNode* any = objectList ? objectList->FindByName(name, nullptr) : nullptr;
             if (any) {
                 if (!AskSubstitute("Object", name))
                     return false;
