@@ -390,23 +390,6 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
     const std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
     std::ofstream(dir / "cut.wld", std::ios::binary)
         .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size() / 2));
-<<<<<<< HEAD
-    const int rc = RunEditsEditor(dir,
-                                  "2 command 32837                      # View World-Tree\n"
-                                  "3 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-                                  "4 command 32818                      # Delete\n"
-                                  "5 answer cancel\n"
-                                  "5 drop other.wld\n"
-                                  "7 answer cancel\n" +
-                                      // The world's name typed into Load World's file dialog.
-                                      TypedFileName(7, 1536, "command 32792   # Load World...", "other.wld") +
-                                      "12 drop cut.wld\n"
-                                      "14 command 32825                     # Save World\n"
-                                      "16 answer ok\n"
-                                      "16 drop other.wld\n"
-                                      "18 command 32771                     # Exit\n",
-                                  21);
-=======
     const size_t placed = PlacedNodes(DumpAfterFirstLine(dir, "other.wld"));
     const int rc =
         RunEditsEditor(dir,
@@ -427,7 +410,6 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
                            "23 command 32825                     # Save World\n"
                            "25 command 32771                     # Exit\n",
                        28);
->>>>>>> h-wworld
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
