@@ -847,8 +847,8 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
                                              "32 control 347 1296                  # Open: cleared\n"
                                              "32 control 347 1296                  # Open: set\n"
                                              "33 control 347 1                     # OK\n"
-                                             "35 command 32825                     # Save World\n"
-                                             "37 command 32771                     # Exit\n";
+                                             "37 command 32825                     # Save World\n"
+                                             "39 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1287,7 +1287,8 @@ float ProbedZ(float distance, float y)
 // What the level designer reads off the views: the Top View names itself below the menu bar,
 // counts the world it shows, draws the path connections of the street and, with "Light-Objects"
 // on, a marker at every light; the Model View counts the model of the chosen object, and the
-// Object Editor shows the chosen action's values.
+// Object Editor shows the chosen action's values. Return on its list of sound events asks for a
+// sound in Add Sound-FX, whose list and buttons show whole; the one chosen is saved with the action.
 TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAction)
 {
     const fs::path dir = TempFolder("editor_view_marks");
@@ -1306,7 +1307,19 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
                                          "16 move 480 100\n"
                                          "17 up left 480 100\n"
                                          "19 snapshot object.bmp\n"
-                                         "20 command 32771                     # Exit\n";
+                                         "20 click left 200 150                # the view takes the keys\n"
+                                         "22 key DOWN press                    # down to the sound events\n"
+                                         "23 key DOWN press\n"
+                                         "24 key DOWN press\n"
+                                         "25 key DOWN press\n"
+                                         "26 key DOWN press\n"
+                                         "27 dialog 435 wait\n"
+                                         "27 key RETURN press\n" +
+                                             ChosenFromList(28, 435, 1149, "CASHREGISTER_CLING") +
+                                             "32 windows\n"
+                                             "33 clickcontrol 435 1                # OK\n"
+                                             "37 command 32825                     # Save World\n"
+                                             "39 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1348,6 +1361,14 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
     EXPECT_GT(count("model.bmp", 0, 44, 200, 90, white), 60);
     EXPECT_GT(count("object.bmp", 540, 22, 640, 40, white), 40) << "OBJECT EDITOR";
     EXPECT_GT(count("object.bmp", 0, 400, 200, 480, white), 150);
+    EXPECT_NE(log.find("Click on control 1 of window 435 at "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(
+        dump.find("\"Tresor\" states CLOSED(model #46) OPENING(model #47, sound \"CASHREGISTER_CLING\" at 0) "
+                  "OPEN(model #47) CLOSING(model #46)"),
+        std::string::npos)
+        << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

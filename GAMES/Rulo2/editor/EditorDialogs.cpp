@@ -164,11 +164,13 @@ bool AskStartPlanningMode(int32_t& number)
     return true;
 }
 
-AddSoundFxDlg::AddSoundFxDlg() : Dialog(IDD, "Add Sound-FX", 260, 90)
+// Room for the longest names of "data\sounds.txt" in the list and for the buttons below the
+// caption bar.
+AddSoundFxDlg::AddSoundFxDlg() : Dialog(IDD, "Add Sound-FX", 310, 100)
 {
     AddControl(ControlKind::Static, 0, "Sound-FX Name:", 10, 10, 100, 20);
-    AddControl(ControlKind::ComboBox, kName, "", 110, 8, 140, 22);
-    OkCancel(*this, 50, 50);
+    AddControl(ControlKind::ComboBox, kName, "", 110, 8, 190, 22);
+    OkCancel(*this, 75, 44);
 }
 
 bool AddSoundFxDlg::OnInitDialog()
