@@ -733,15 +733,29 @@ TEST(EditorToolRoadsRun, TheTaskAndDependencyListsKeepWhatTheDesignerDidInTheSav
            "160 windows\n"
            "161 tree 339 rclick Direct Camera\n"
            "162 command 32966                    # Show Previous Tasklist\n"
-           "164 close 339\n"
-           "165 windows\n"
-           "166 control 340 1110                 # Show Main-Task-List\n"
-           "167 windows\n"
-           "168 close 343\n"
-           "169 windows\n"
-           "170 command 32825                    # Save World\n"
-           "172 command 32771                    # Exit\n";
-    const int rc = RunEditorFor(dir, 174);
+           // The Delete key on the lines of other objects: a radius and a sound of the second
+           // burglary's marker, an item Ede hands over in a sub-task list.
+           "164 tree 198 select unnamed\\Einbruch_2\\Einbruch\n"
+           "166 tree 339 select 00:00.00,0  Environment Sound\\radius = 0.70\n"
+           "167 key DELETE press\n"
+           "168 tree 339 select 00:00.00,0  Environment Sound\\sound id = TRUCK\n"
+           "169 key DELETE press\n"
+           "170 tree 198 select unnamed\\Kneipe\\Ede\n"
+           "172 tree 343 select DialogEvent\n"
+           "173 tree 343 rclick DialogEvent\n"
+           "174 command 32968                    # Show Sub-Tasklist\n"
+           "176 tree 339 select 00:00.00,0  AddInventoryItem\\InvItem = Taschenuhr\n"
+           "177 key DELETE press\n"
+           "178 tree 198 select unnamed\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "180 close 339\n"
+           "181 windows\n"
+           "182 control 340 1110                 # Show Main-Task-List\n"
+           "183 windows\n"
+           "184 close 343\n"
+           "185 windows\n"
+           "186 command 32825                    # Save World\n"
+           "188 command 32771                    # Exit\n";
+    const int rc = RunEditorFor(dir, 190);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -765,6 +779,13 @@ TEST(EditorToolRoadsRun, TheTaskAndDependencyListsKeepWhatTheDesignerDidInTheSav
     }
 
     const std::string logic = WorldLogic(dir);
+    const size_t marker = logic.find("\"\" of \"Einbruch\"", logic.find("\"\" of \"Einbruch\"") + 1);
+    ASSERT_NE(marker, std::string::npos) << logic;
+    const std::string sound = TaskLines(LogicBlockOf(logic.substr(marker), "Einbruch"), "Environment Sound");
+    EXPECT_NE(sound.find("radius = 1.00\n        sound id = undefined\n"), std::string::npos) << sound;
+    const std::string ede = LogicBlockOf(logic, "Ede");
+    EXPECT_NE(ede.find("\"AddInventoryItem\" start 0\n          InvItem = undefined\n"), std::string::npos)
+        << ede;
     const size_t second = logic.find("of \"Wachmann\"", logic.find("of \"Wachmann\"") + 1);
     ASSERT_NE(second, std::string::npos) << logic;
     const std::string watchman = LogicBlockOf(logic.substr(second), "Wachmann");
