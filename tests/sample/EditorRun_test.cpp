@@ -1383,7 +1383,25 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
                                          "5 probe 320 400\n"
                                          "5 command 32983                      # Fog\n"
                                          "7 snapshot fog.bmp\n"
-                                         "8 command 32771                      # Exit\n";
+                                         // A fog colour typed into Fog Properties.
+                                         "8 dialog 433 wait\n"
+                                         "8 command 33016                      # Fog Properties...\n"
+                                         "9 windows\n"
+                                         "10 clickcontrol 433 1088             # Red:\n"
+                                         "11 key BACK press\n"
+                                         "12 key BACK press\n"
+                                         "13 char 200\n"
+                                         "14 clickcontrol 433 1089             # Green:\n"
+                                         "15 key BACK press\n"
+                                         "16 key BACK press\n"
+                                         "17 char 40\n"
+                                         "18 clickcontrol 433 1090             # Blue:\n"
+                                         "19 key BACK press\n"
+                                         "20 key BACK press\n"
+                                         "21 char 40\n"
+                                         "22 clickcontrol 433 1                # OK\n"
+                                         "25 snapshot typed.bmp\n"
+                                         "26 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1407,6 +1425,16 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
         EXPECT_NEAR(int(rgb >> 16), 88, 8) << x << "," << y;
         EXPECT_NEAR(int((rgb >> 8) & 0xFF), 88, 8) << x << "," << y;
         EXPECT_NEAR(int(rgb & 0xFF), 80, 8) << x << "," << y;
+    }
+    // Fog Properties showed its fields, button and OK whole; the typed colour clears the view.
+    EXPECT_NE(log.find("Click on control 1 of window 433 at "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    const std::vector<uint8_t> typed = ReadBytes(dir / "typed.bmp");
+    for (const auto& [x, y] : {std::pair{5, 30}, std::pair{320, 30}, std::pair{600, 60}}) {
+        ASSERT_TRUE(BmpPixel(typed, x, y, &w, &h, &rgb));
+        EXPECT_NEAR(int(rgb >> 16), 200, 8) << x << "," << y;
+        EXPECT_NEAR(int((rgb >> 8) & 0xFF), 40, 8) << x << "," << y;
+        EXPECT_NEAR(int(rgb & 0xFF), 40, 8) << x << "," << y;
     }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);

@@ -290,10 +290,11 @@ void CameraRangeDlg::DoDataExchange(DataExchange& dx)
 
 // ---------------------------------------------------------------- colour and range
 
-SelectColorDlg::SelectColorDlg() : Dialog(IDD, "Select...", 260, 200)
+// Room for the button's text beside the fields and for OK and Cancel below the caption bar.
+SelectColorDlg::SelectColorDlg() : Dialog(IDD, "Select...", 290, 225)
 {
-    AddControl(ControlKind::Static, kSwatch, "", 180, 8, 60, 60);
-    AddControl(ControlKind::Button, kSelect, "Select...", 180, 74, 60, 24);
+    AddControl(ControlKind::Static, kSwatch, "", 180, 8, 90, 60);
+    AddControl(ControlKind::Button, kSelect, "Select...", 180, 74, 90, 24);
     Field(*this, kRed, "Red:", 10, 8);
     Field(*this, kGreen, "Green:", 10, 36);
     Field(*this, kBlue, "Blue:", 10, 64);
