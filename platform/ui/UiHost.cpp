@@ -43,9 +43,12 @@ bool IsLiveDialog(const Dialog* dialog)
 
 Dialog* ModalDialog()
 {
-    for (Dialog* d : Dialogs())
-        if (d->Modal() && d->IsWindowVisible() && !d->Ended())
-            return d;
+    // The one opened last: a dialog a modal dialog opens (a colour chooser from a button of
+    // it) is in front and takes the input until it ends, as its caller waits for it.
+    const auto& all = Dialogs();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->Modal() && (*it)->IsWindowVisible() && !(*it)->Ended())
+            return *it;
     return nullptr;
 }
 

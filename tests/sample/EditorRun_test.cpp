@@ -1401,8 +1401,25 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
                                          "21 char 40\n"
                                          "22 clickcontrol 433 1                # OK\n"
                                          "25 snapshot typed.bmp\n"
-                                         "26 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir);
+                                         // Another chosen with Select..., in the colour chooser.
+                                         "26 dialog 433 wait\n"
+                                         "26 command 33016                     # Fog Properties...\n"
+                                         "27 dialog 1538 wait\n"
+                                         "28 clickcontrol 433 1333             # Select...\n"
+                                         "31 clickcontrol 1538 706             # Red:\n"
+                                         "32 key BACK press\n"
+                                         "33 key BACK press\n"
+                                         "34 key BACK press\n"
+                                         "35 char 40\n"
+                                         "36 clickcontrol 1538 708             # Blue:\n"
+                                         "37 key BACK press\n"
+                                         "38 key BACK press\n"
+                                         "39 char 200\n"
+                                         "40 clickcontrol 1538 1               # OK\n"
+                                         "43 clickcontrol 433 1                # OK\n"
+                                         "46 snapshot chosen.bmp\n"
+                                         "47 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 49);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     std::vector<float> z;
@@ -1429,12 +1446,21 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
     // Fog Properties showed its fields, button and OK whole; the typed colour clears the view.
     EXPECT_NE(log.find("Click on control 1 of window 433 at "), std::string::npos) << log;
     EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
-    const std::vector<uint8_t> typed = ReadBytes(dir / "typed.bmp");
-    for (const auto& [x, y] : {std::pair{5, 30}, std::pair{320, 30}, std::pair{600, 60}}) {
-        ASSERT_TRUE(BmpPixel(typed, x, y, &w, &h, &rgb));
-        EXPECT_NEAR(int(rgb >> 16), 200, 8) << x << "," << y;
-        EXPECT_NEAR(int((rgb >> 8) & 0xFF), 40, 8) << x << "," << y;
-        EXPECT_NEAR(int(rgb & 0xFF), 40, 8) << x << "," << y;
+    // The colour chooser took the clicks and keys over Fog Properties and gave its colour back.
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const struct
+    {
+        const char* picture;
+        int red, green, blue;
+    } colours[] = {{"typed.bmp", 200, 40, 40}, {"chosen.bmp", 40, 40, 200}};
+    for (const auto& colour : colours) {
+        const std::vector<uint8_t> shot = ReadBytes(dir / colour.picture);
+        for (const auto& [x, y] : {std::pair{5, 30}, std::pair{320, 30}, std::pair{600, 60}}) {
+            ASSERT_TRUE(BmpPixel(shot, x, y, &w, &h, &rgb)) << colour.picture;
+            EXPECT_NEAR(int(rgb >> 16), colour.red, 8) << colour.picture << " " << x << "," << y;
+            EXPECT_NEAR(int((rgb >> 8) & 0xFF), colour.green, 8) << colour.picture << " " << x << "," << y;
+            EXPECT_NEAR(int(rgb & 0xFF), colour.blue, 8) << colour.picture << " " << x << "," << y;
+        }
     }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
