@@ -1086,8 +1086,8 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
                                              "32 control 347 1296                  # Open: cleared\n"
                                              "32 control 347 1296                  # Open: set\n"
                                              "33 control 347 1                     # OK\n"
-                                             "35 command 32825                     # Save World\n"
-                                             "37 command 32771                     # Exit\n";
+                                             "37 command 32825                     # Save World\n"
+                                             "39 command 32771                     # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -1545,7 +1545,8 @@ float ProbedZ(float distance, float y)
 // counts the world it shows, draws the path connections of the street and, with "Light-Objects"
 // on, a marker at every light; the Model View counts the model of the chosen object, and the
 // Object Editor shows the chosen action's values, which its keys change (end, speed, event time,
-// a sound added, moved and a second one deleted) and the saved world keeps.
+// a sound chosen in Add Sound-FX, whose list and buttons show whole, moved and a second one
+// deleted) and the saved world keeps.
 TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAction)
 {
     const fs::path dir = TempFolder("editor_view_marks");
@@ -1579,34 +1580,36 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
            "28 key NEXT press                    # set, at the start\n"
            "29 key DOWN press                    # the sounds\n"
            "30 dialog 435 wait\n"
-           "30 key RETURN press                  # Add Sound-FX\n"
-           "32 clickcontrol 435 1                # OK: the first sound\n"
-           "35 key CTRL down\n"
-           "35 key RIGHT press                   # that sound\n"
-           "35 key CTRL up\n"
-           "36 key RIGHT press                   # a hundredth later\n"
-           "37 dialog 435 wait\n"
-           "37 key RETURN press\n"
-           "39 clickcontrol 435 1\n"
-           "42 key DELETE press                  # the second sound goes\n"
-           "43 snapshot edited.bmp\n"
-           "44 key UP press\n"
-           "45 key UP press\n"
-           "46 key UP press\n"
-           "47 key UP press\n"
-           "48 key UP press                      # the action\n"
-           "49 key RIGHT press                   # the next one\n"
-           "50 snapshot next.bmp\n"
-           "51 key LEFT press                    # and back\n"
-           "52 snapshot back.bmp\n"
-           "53 command 32825                     # Save World\n"
-           "54 answer ok\n" +
-               TypedFileName(54, 1536, "command 32792   # Load World...", "Varek.wld") +
-               "59 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
-               "60 command 32811                     # Object Editor\n"
-               "62 snapshot reloaded.bmp\n"
-               "63 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 65);
+           "30 key RETURN press                  # Add Sound-FX\n" +
+               ChosenFromList(31, 435, 1149, "CASHREGISTER_CLING") +
+               "35 windows\n"
+           "37 clickcontrol 435 1                # OK: the sound chosen\n"
+           "40 key CTRL down\n"
+           "40 key RIGHT press                   # that sound\n"
+           "40 key CTRL up\n"
+           "41 key RIGHT press                   # a hundredth later\n"
+           "42 dialog 435 wait\n"
+           "42 key RETURN press\n"
+           "44 clickcontrol 435 1\n"
+           "47 key DELETE press                  # the second sound goes\n"
+           "48 snapshot edited.bmp\n"
+           "49 key UP press\n"
+           "50 key UP press\n"
+           "51 key UP press\n"
+           "52 key UP press\n"
+           "53 key UP press                      # the action\n"
+           "54 key RIGHT press                   # the next one\n"
+           "55 snapshot next.bmp\n"
+           "56 key LEFT press                    # and back\n"
+           "57 snapshot back.bmp\n"
+           "58 command 32825                     # Save World\n"
+           "59 answer ok\n" +
+               TypedFileName(59, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "64 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
+               "65 command 32811                     # Object Editor\n"
+               "67 snapshot reloaded.bmp\n"
+               "68 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 70);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -1658,6 +1661,14 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
         EXPECT_EQ(DifferingPixels(edited, ReadBytes(dir / "reloaded.bmp"), 0, 380, 320, 480), 0);
         EXPECT_NE(log.find("Saving '"), std::string::npos) << log;
     }
+    EXPECT_NE(log.find("Click on control 1 of window 435 at "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(
+        dump.find("\"Tresor\" states CLOSED(model #46) OPENING(model #47, sound \"CASHREGISTER_CLING\" at 0) "
+                  "OPEN(model #47) CLOSING(model #46)"),
+        std::string::npos)
+        << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -1672,8 +1683,43 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
                                          "5 probe 320 400\n"
                                          "5 command 32983                      # Fog\n"
                                          "7 snapshot fog.bmp\n"
-                                         "8 command 32771                      # Exit\n";
-    const int rc = RunEditor(dir);
+                                         // A fog colour typed into Fog Properties.
+                                         "8 dialog 433 wait\n"
+                                         "8 command 33016                      # Fog Properties...\n"
+                                         "9 windows\n"
+                                         "10 clickcontrol 433 1088             # Red:\n"
+                                         "11 key BACK press\n"
+                                         "12 key BACK press\n"
+                                         "13 char 200\n"
+                                         "14 clickcontrol 433 1089             # Green:\n"
+                                         "15 key BACK press\n"
+                                         "16 key BACK press\n"
+                                         "17 char 40\n"
+                                         "18 clickcontrol 433 1090             # Blue:\n"
+                                         "19 key BACK press\n"
+                                         "20 key BACK press\n"
+                                         "21 char 40\n"
+                                         "22 clickcontrol 433 1                # OK\n"
+                                         "25 snapshot typed.bmp\n"
+                                         // Another chosen with Select..., in the colour chooser.
+                                         "26 dialog 433 wait\n"
+                                         "26 command 33016                     # Fog Properties...\n"
+                                         "27 dialog 1538 wait\n"
+                                         "28 clickcontrol 433 1333             # Select...\n"
+                                         "31 clickcontrol 1538 706             # Red:\n"
+                                         "32 key BACK press\n"
+                                         "33 key BACK press\n"
+                                         "34 key BACK press\n"
+                                         "35 char 40\n"
+                                         "36 clickcontrol 1538 708             # Blue:\n"
+                                         "37 key BACK press\n"
+                                         "38 key BACK press\n"
+                                         "39 char 200\n"
+                                         "40 clickcontrol 1538 1               # OK\n"
+                                         "43 clickcontrol 433 1                # OK\n"
+                                         "46 snapshot chosen.bmp\n"
+                                         "47 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 49);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     std::vector<float> z;
@@ -1696,6 +1742,25 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
         EXPECT_NEAR(int(rgb >> 16), 88, 8) << x << "," << y;
         EXPECT_NEAR(int((rgb >> 8) & 0xFF), 88, 8) << x << "," << y;
         EXPECT_NEAR(int(rgb & 0xFF), 80, 8) << x << "," << y;
+    }
+    // Fog Properties showed its fields, button and OK whole; the typed colour clears the view.
+    EXPECT_NE(log.find("Click on control 1 of window 433 at "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    // The colour chooser took the clicks and keys over Fog Properties and gave its colour back.
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const struct
+    {
+        const char* picture;
+        int red, green, blue;
+    } colours[] = {{"typed.bmp", 200, 40, 40}, {"chosen.bmp", 40, 40, 200}};
+    for (const auto& colour : colours) {
+        const std::vector<uint8_t> shot = ReadBytes(dir / colour.picture);
+        for (const auto& [x, y] : {std::pair{5, 30}, std::pair{320, 30}, std::pair{600, 60}}) {
+            ASSERT_TRUE(BmpPixel(shot, x, y, &w, &h, &rgb)) << colour.picture;
+            EXPECT_NEAR(int(rgb >> 16), colour.red, 8) << colour.picture << " " << x << "," << y;
+            EXPECT_NEAR(int((rgb >> 8) & 0xFF), colour.green, 8) << colour.picture << " " << x << "," << y;
+            EXPECT_NEAR(int(rgb & 0xFF), colour.blue, 8) << colour.picture << " " << x << "," << y;
+        }
     }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);

@@ -944,3 +944,238 @@ TEST(EditorToolRoadsRun, MaterialAndTextureGivenInTheMaterialManagerAndTextureLi
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
+
+
+namespace {
+
+// The Task List and the Dependency List as a designer uses them on the watchman in Haus_E: two
+// untimed tasks added behind his Guard, the last dragged onto Guard (a timed task dragged stays
+// where its time puts it); a generated action code chosen, its tool chosen and its receiver
+// picked in the World Tree; a number given through Enter on its line; an object's window closed
+// by its close box; parameters reset with the Delete key (an action code stays as it is); a task
+// of a dependency's sub-task list deleted; dependencies added (one given up by the close box,
+// one deleted), two linked with one task and one of them made always active again; a task added
+// into a new dependency's sub-task list and its camera set. The saved world holds exactly that,
+// in the order the designer gave, each link on its own task.
+TEST(EditorToolRoadsRun, TheTaskAndDependencyListsKeepWhatTheDesignerDidInTheSavedWorld)
+{
+    const fs::path dir = TempFolder("editor_task_lists");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string guard = "00:00.00,0  Guard", action = "GenerateActionCode\\ActionCode = ";
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "6 control 340 1110                   # Show Main-Task-List\n"
+           // Untimed tasks go behind the selected one.
+           "7 tree 339 rclick "
+        << guard
+        << "\n"
+           "7 dialog 344 wait\n"
+           "7 command 32958                      # Add Task...\n"
+        << ChosenFromList(8, 344, 1119, "GenerateActionCode", 3)
+        << "16 clickcontrol 344 1                # OK\n"
+           "19 tree 339 rclick GenerateActionCode\n"
+           "19 dialog 344 wait\n"
+           "19 command 32958                     # Add Task...\n"
+        << ChosenFromList(20, 344, 1119, "DoNothing", 4)
+        << "28 clickcontrol 344 1                # OK\n"
+           "31 tree 339 drag DoNothing -> "
+        << guard
+        << "\n"
+           "33 tree 339 drag "
+        << guard
+        << " -> GenerateActionCode\n"
+           "35 tree 339 select "
+        << action
+        << "\n"
+           "35 tree 339 dblclick "
+        << action << "\n"
+        << ChosenFromList(37, 365, 1146, "Knacken") << ChosenFromList(42, 365, 1147, "Dietrich")
+        << "47 tree 198 select World\\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n"
+           "48 clickcontrol 365 1148             # Pick Receiver\n"
+           "50 clickcontrol 365 1                # OK\n"
+           // Enter on a parameter's line opens its window.
+           "53 dialog 361 wait\n"
+           "53 tree 339 select "
+        << guard
+        << "\\soundflag (0..walk to sound, 1..call alarm) = 0\n"
+           "54 key RETURN press\n"
+           "55 clickcontrol 361 1164\n"
+           "56 key BACK press\n"
+           "57 char 1\n"
+           "58 clickcontrol 361 1                # OK\n"
+           "61 tree 339 select "
+        << guard
+        << "\\object = undefined\n"
+           "61 tree 339 dblclick "
+        << guard
+        << "\\object = undefined\n"
+           "63 close 360\n"
+           "65 tree 339 select "
+        << guard
+        << "\\position = 2.05/0.02/-4.15\n"
+           "66 key DELETE press\n"
+           "67 tree 339 select "
+        << action
+        << "'Door_Right' aufbrechen mit 'Dietrich'\n"
+           "68 key DELETE press\n"
+           // The watchman's own dependency has no text: its line is clicked where it shows.
+           "70 click left 485 339\n"
+           "72 down right 485 339\n"
+           "72 up right 485 339\n"
+           "75 command 32968                     # Show Sub-Tasklist\n"
+           "78 tree 339 select 00:00.00,0  Direct Camera\\Camera: pos(0.300, 0.550, -3.000), target(1.150, "
+           "0.300, -3.400)\n"
+           "79 key DELETE press\n"
+           "80 tree 339 select 00:00.00,0  Direct Camera\\InterpolationMode (0..start, 1..end, 2..linear, "
+           "3..sinus, 4..set) = 3\n"
+           "81 key DELETE press\n"
+           "82 tree 339 select 00:00.00,0  Check Lockers\\object = Geldschrank\n"
+           "83 key DELETE press\n"
+           "84 tree 339 rclick 00:00.00,0  SetFlag\n"
+           "85 answer ok\n"
+           "85 command 32959                     # Delete Task\n"
+           "87 tree 339 rclick\n"
+           "88 command 32966                     # Show Previous Tasklist\n"
+           "90 tree 343 rclick\n"
+           "91 command 32962                     # Add Dependency...\n"
+           "93 clickcontrol 347 1294             # Timer\n"
+           "95 clickcontrol 347 1137             # Sec:\n"
+           "96 key BACK press\n"
+           "97 char 5\n"
+           "98 clickcontrol 347 1                # OK\n"
+           "101 tree 343 rclick\n"
+           "102 command 32962                    # Add Dependency...\n"
+           "104 clickcontrol 347 1292            # Action Code: Hand\n"
+           "106 clickcontrol 347 1               # OK\n"
+           "109 tree 343 rclick\n"
+           "110 command 32962                    # Add Dependency...\n"
+           "112 close 347\n"
+           "114 tree 343 rclick\n"
+           "115 command 32962                    # Add Dependency...\n"
+           "117 clickcontrol 347 1294            # Timer\n"
+           "119 clickcontrol 347 1               # OK\n"
+           "122 tree 343 select Timer 00:00.05,0\n"
+           "123 key CONTROL down\n"
+           "124 tree 343 select Hand auf 'Mich'\n"
+           "125 key CONTROL up\n"
+           "126 tree 339 select GenerateActionCode\n"
+           "127 tree 339 rclick GenerateActionCode\n"
+           "128 command 32965                    # Link Dependencies With Tasks\n"
+           "130 tree 343 select Hand auf 'Mich'\n"
+           "131 tree 343 rclick Hand auf 'Mich'\n"
+           "132 command 32969                    # Make Always Active\n"
+           "134 tree 343 select Timer 00:00.00,0\n"
+           "135 tree 343 rclick Timer 00:00.00,0\n"
+           "136 answer ok\n"
+           "136 command 32963                    # Delete Dependency\n"
+           "138 tree 343 select Timer 00:00.05,0\n"
+           "139 tree 343 rclick Timer 00:00.05,0\n"
+           "140 command 32968                    # Show Sub-Tasklist\n"
+           "142 tree 339 rclick\n"
+           "142 dialog 344 wait\n"
+           "142 command 32958                    # Add Task...\n"
+        << ChosenFromList(143, 344, 1119, "Direct Camera", 9)
+        << "151 clickcontrol 344 1               # OK\n"
+           "154 tree 339 select Direct Camera\\Camera: undefinded\n"
+           "154 tree 339 dblclick Direct Camera\\Camera: undefinded\n"
+           "156 clickcontrol 552 1369            # Set Camera\n"
+           "158 clickcontrol 552 1               # OK\n"
+           "160 windows\n"
+           "161 tree 339 rclick Direct Camera\n"
+           "162 command 32966                    # Show Previous Tasklist\n"
+           // The Delete key on the lines of other objects: a radius and a sound of the second
+           // burglary's marker, an item Ede hands over in a sub-task list.
+           "164 tree 198 select World\\Einbruch_2\\Einbruch\n"
+           "166 tree 339 select 00:00.00,0  Environment Sound\\radius = 0.70\n"
+           "167 key DELETE press\n"
+           "168 tree 339 select 00:00.00,0  Environment Sound\\sound id = TRUCK\n"
+           "169 key DELETE press\n"
+           "170 tree 198 select World\\Kneipe\\Ede\n"
+           "172 tree 343 select DialogEvent\n"
+           "173 tree 343 rclick DialogEvent\n"
+           "174 command 32968                    # Show Sub-Tasklist\n"
+           "176 tree 339 select 00:00.00,0  AddInventoryItem\\InvItem = Taschenuhr\n"
+           "177 key DELETE press\n"
+           "178 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "180 close 339\n"
+           "181 windows\n"
+           "182 control 340 1110                 # Show Main-Task-List\n"
+           "183 windows\n"
+           "184 close 343\n"
+           "185 windows\n"
+           "186 command 32825                    # Save World\n"
+           "188 command 32771                    # Exit\n";
+    const int rc = RunEditorFor(dir, 190);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
+    // The new dependency's sub-task list was shown under its name; back on the main list, the
+    // close box of either list hid both, and Show Main-Task-List brought them back.
+    EXPECT_NE(log.find("Window 339 \"TaskList [Timer 00:00.05,0]\" at 260 310 size 195 x 85 shown"),
+              std::string::npos)
+        << log;
+    const struct
+    {
+        const char* window;
+        size_t shown;
+    } lists[] = {{"Window 339 \"TaskList [Main]\" at 260 310 size 195 x 85 ", 1},
+                 {"Window 343 \"Dependency List\" at 455 310 size 195 x 85 ", 2}};
+    for (const auto& list : lists) {
+        EXPECT_EQ(Occurrences(log, std::string(list.window) + "hidden"), 2u) << list.window << "\n" << log;
+        EXPECT_EQ(Occurrences(log, std::string(list.window) + "shown"), list.shown) << list.window << "\n"
+                                                                                    << log;
+    }
+
+    const std::string logic = WorldLogic(dir);
+    const size_t marker = logic.find("\"\" of \"Einbruch\"", logic.find("\"\" of \"Einbruch\"") + 1);
+    ASSERT_NE(marker, std::string::npos) << logic;
+    const std::string sound = TaskLines(LogicBlockOf(logic.substr(marker), "Einbruch"), "Environment Sound");
+    EXPECT_NE(sound.find("radius = 1.00\n        sound id = undefined\n"), std::string::npos) << sound;
+    const std::string ede = LogicBlockOf(logic, "Ede");
+    EXPECT_NE(ede.find("\"AddInventoryItem\" start 0\n          InvItem = undefined\n"), std::string::npos)
+        << ede;
+    const size_t second = logic.find("of \"Wachmann\"", logic.find("of \"Wachmann\"") + 1);
+    ASSERT_NE(second, std::string::npos) << logic;
+    const std::string watchman = LogicBlockOf(logic.substr(second), "Wachmann");
+    const size_t list = watchman.find("    task list:\n");
+    ASSERT_NE(list, std::string::npos) << watchman;
+    EXPECT_EQ(watchman.substr(list),
+              "    task list:\n"
+              "      task 44 \"Guard\" start 0\n"
+              "        soundflag (0..walk to sound, 1..call alarm) = 1\n"
+              "        position = 0.00/0.00/0.00\n"
+              "        object = undefined\n"
+              "      task 54 \"DoNothing\" start -1\n"
+              "      task 47 \"GenerateActionCode\" start -1\n"
+              "        ActionCode = 'Door_Right' aufbrechen mit 'Dietrich'\n"
+              "      dependency 1:  (0 linked tasks) path 0x1\n"
+              "        task 76 \"Direct Camera\" start 0\n"
+              "          Duration = 00:00\n"
+              "          Camera: undefinded\n"
+              "          InterpolationMode (0..start, 1..end, 2..linear, 3..sinus, 4..set) = 0\n"
+              "        task 56 \"Camera\" start 0\n"
+              "          Duration = 00:00\n"
+              "          Position = -0.40/1.40/-2.20\n"
+              "          Target = 1.40/0.20/-3.40\n"
+              "          InterpolationMode (0..start, 1..end, 2..linear, 3..sinus, 4..set) = 2\n"
+              "        task 52 \"Check Lockers\" start 0\n"
+              "          object = undefined\n"
+              "          soundflag (0..walk to sound, 1..call alarm) = 0\n"
+              "          checking locked 0/1 = 1\n"
+              "          checking opened 0/1 = 1\n"
+              "          checking damaged 0/1 = 1\n"
+              "      dependency 2: Timer 00:00.05,0 (1 linked tasks: 3 \"GenerateActionCode\") path 0x2\n"
+              "        task 76 \"Direct Camera\" start -1\n"
+              "          Duration = 00:00\n"
+              "          Camera: pos(-0.000, 2.020, -2.020), target(0.000, 0.000, 0.000)\n"
+              "          InterpolationMode (0..start, 1..end, 2..linear, 3..sinus, 4..set) = 0\n"
+              "      dependency 3: Hand auf 'Mich' (0 linked tasks) path 0x3");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace

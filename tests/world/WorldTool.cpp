@@ -56,7 +56,7 @@ TEST_F(WorldToolTest, RoundtripGivesTheSameBytesAndDumpShowsTheWorld)
          {"WRLD", "GROU  2 ENTR (version 0)", "LIST  3 MODL (version 9)", "OBJS  2 OBJ  (version 6)",
           "MAKL  2 MAKR (version 0)", "TREE  9 NODE (version 15)", "EOF ", "group \"Haus1\"",
           "model #2 \"Wall\"", "object #1 \"FrontDoor\"", "light spot", "terrain \"Hills\"",
-          "folder \"Furniture\"", "macro \"TwoWalls\"", "Buildings", "CLOSED(model #3)"})
+          "folder \"Furniture\"", "macro \"TwoWalls\"", "Buildings", "CLOSED(model #3, sound \"hinge\" at "})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
 }
 

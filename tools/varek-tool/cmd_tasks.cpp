@@ -75,8 +75,15 @@ void DumpTaskList(const CTaskList& list, int depth, const CTaskList* root)
     }
     for (size_t i = 0; i < list.dependencies.size(); ++i) {
         const CDependency& d = *list.dependencies[i];
-        std::printf("%sdependency %zu: %s (%zu linked tasks)", indent.c_str(), i + 1, d.Describe().c_str(),
+        std::printf("%sdependency %zu: %s (%zu linked tasks", indent.c_str(), i + 1, d.Describe().c_str(),
                     d.linkedTasks.size());
+        // Each linked task by its place in the list and its type.
+        for (size_t k = 0; k < d.linkedTasks.size(); ++k) {
+            const int32_t at = list.IndexOf(d.linkedTasks[k]);
+            const STaskTypeRow* row = at >= 0 ? TaskTypeRow(d.linkedTasks[k]->taskType) : nullptr;
+            std::printf("%s%d \"%s\"", k ? ", " : ": ", at + 1, row && row->name ? row->name : "?");
+        }
+        std::printf(")");
         uint32_t code = 0;
         if (root && d.childList && root->FindPathCode(code, d.childList.get()))
             std::printf(" path 0x%x", code);

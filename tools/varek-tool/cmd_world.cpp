@@ -243,8 +243,16 @@ int Dump(const char* path)
     std::printf("Object definitions:\n");
     for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         std::printf("  #%u \"%s\" states", d->index, Text(d->name));
-        for (CObjectState* s = d->firstState; s; s = s->next)
-            std::printf(" %s(model #%u)", Text(s->name), s->modelEntry ? s->modelEntry->index : 0);
+        for (CObjectState* s = d->firstState; s; s = s->next) {
+            std::printf(" %s(model #%u", Text(s->name), s->modelEntry ? s->modelEntry->index : 0);
+            // The sound events of the action, each at its frame.
+            for (const SStateAttachment& event : s->attachments) {
+                float frame = 0;
+                std::memcpy(&frame, &event.value, sizeof frame);
+                std::printf(", sound \"%s\" at %g", event.name, double(frame));
+            }
+            std::printf(")");
+        }
         // The root folder is the one a definition without a folder of its own is in.
         std::printf(" folder \"%s\"\n", GetPath(d->group ? d->group : ObjectsTree).c_str());
     }

@@ -37,10 +37,11 @@ CObjectNode** SlotWord(int32_t slotCode)
     return nullptr;
 }
 
-const char* ObjectName(const CWorldObject* object)
+// A placed object without a name of its own goes by its definition's, as the editor's lists
+// name it: an empty name would leave the designer guessing whom the code is about.
+std::string ObjectName(const CWorldObject* object)
 {
-    const char* name = object ? object->GetName() : nullptr;
-    return name ? name : "";
+    return ObjectDisplayName(object);
 }
 
 const char* ItemName(const CObjectNode* item)
@@ -105,16 +106,17 @@ std::string Describe(const CActionEntry& entry)
     const CWorldObject* target = entry.target;
     const CObjectNode* item = GetTarget(entry);
     const int32_t itemKind = item ? InstanceObjectKind(item) : -1;
-    const char* me = target ? ObjectName(target) : "Mich";
+    const std::string name = ObjectName(target);
+    const char* me = target ? name.c_str() : "Mich";
     switch (entry.action) {
     case 0:
         return Format("Hand auf '%s'", me);
     case 1:
-        return Format("Sprechen mit '%s'", target ? ObjectName(target) : "Mir");
+        return Format("Sprechen mit '%s'", target ? name.c_str() : "Mir");
     case 2:
         return Format("Schauen auf '%s'", me);
     case 3:
-        return Format("Telefonieren mit '%s'", target ? ObjectName(target) : "Mir");
+        return Format("Telefonieren mit '%s'", target ? name.c_str() : "Mir");
     case 4:
         if (itemKind == 2)
             return Format("'%s' aufbrechen mit '%s'", me, ItemName(item));

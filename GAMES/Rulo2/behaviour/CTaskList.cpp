@@ -358,7 +358,9 @@ void CTaskList::Copy(const CTaskList& from)
     for (const auto& t : from.tasks) {
         auto item = std::make_unique<CTaskItem>();
         item->Copy(*t);
-        AddTask(std::move(item));
+        // In the source's order, not by time: the designer's order of untimed tasks behind
+        // timed ones is kept, and the links copied below by index find their own tasks.
+        tasks.push_back(std::move(item));
     }
     while (!dependencies.empty())
         dependencies.pop_back();
@@ -482,7 +484,10 @@ bool CTaskList::Read(CChunkReader& body)
                 LogPrintf("Bad chunk 'TASK' at offset %zu", header.offset);
                 return false;
             }
-            AddTask(std::move(item));
+            // In the order written, which is the list's: sorting by time here would move an
+            // untimed task the designer put behind a timed one, and the dependencies' links,
+            // stored as indices into this order, would name other tasks.
+            tasks.push_back(std::move(item));
         } else if (header.id == ChunkId("DPND")) {
             auto dependency = std::make_unique<CDependency>();
             if (!dependency->Read(record, *this)) {

@@ -164,11 +164,13 @@ bool AskStartPlanningMode(int32_t& number)
     return true;
 }
 
-AddSoundFxDlg::AddSoundFxDlg() : Dialog(IDD, "Add Sound-FX", 260, 90)
+// Room for the longest names of "data\sounds.txt" in the list and for the buttons below the
+// caption bar.
+AddSoundFxDlg::AddSoundFxDlg() : Dialog(IDD, "Add Sound-FX", 310, 100)
 {
     AddControl(ControlKind::Static, 0, "Sound-FX Name:", 10, 10, 100, 20);
-    AddControl(ControlKind::ComboBox, kName, "", 110, 8, 140, 22);
-    OkCancel(*this, 50, 50);
+    AddControl(ControlKind::ComboBox, kName, "", 110, 8, 190, 22);
+    OkCancel(*this, 75, 44);
 }
 
 bool AddSoundFxDlg::OnInitDialog()
@@ -288,10 +290,11 @@ void CameraRangeDlg::DoDataExchange(DataExchange& dx)
 
 // ---------------------------------------------------------------- colour and range
 
-SelectColorDlg::SelectColorDlg() : Dialog(IDD, "Select...", 260, 200)
+// Room for the button's text beside the fields and for OK and Cancel below the caption bar.
+SelectColorDlg::SelectColorDlg() : Dialog(IDD, "Select...", 290, 225)
 {
-    AddControl(ControlKind::Static, kSwatch, "", 180, 8, 60, 60);
-    AddControl(ControlKind::Button, kSelect, "Select...", 180, 74, 60, 24);
+    AddControl(ControlKind::Static, kSwatch, "", 180, 8, 90, 60);
+    AddControl(ControlKind::Button, kSelect, "Select...", 180, 74, 90, 24);
     Field(*this, kRed, "Red:", 10, 8);
     Field(*this, kGreen, "Green:", 10, 36);
     Field(*this, kBlue, "Blue:", 10, 64);
