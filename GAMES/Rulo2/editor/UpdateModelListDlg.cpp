@@ -72,18 +72,6 @@ CObjectNode* FindObject(CObjectNode* list, const char* name, const std::string& 
     return nullptr;
 }
 
-CModelEntry* FindModel(CModelEntry* root, const char* name, const std::string& path, const CNode* tree)
-{
-    CModelEntry* found = nullptr;
-    if (root)
-        WalkModelList(root->FirstEntry(), [&](CModelEntry* e) {
-            if (SameText(e->name, name) && FolderPath(e->group, tree) == path)
-                found = e;
-            return !found;
-        });
-    return found;
-}
-
 // Everything the installed globals hold, with their roots; the globals are empty afterwards.
 void ReleaseInstalledWorld()
 {
@@ -383,7 +371,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
         if (stopped)
             break;
         const std::string path = FolderPath(source->group, from.modelsTree);
-        CModelEntry* entry = FindModel(ModelListRoot, source->name, path, ModelsTree);
+        CModelEntry* entry = FindByNameAndPath(ModelListRoot->FirstEntry(), source->name, path.c_str());
         if (entry) {
             const int answer = AskConflict("Model '" + std::string(source->name ? source->name : "") +
                                                "' already exists. Replace it?",
@@ -428,7 +416,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
         entry->points = source->points;
         delete entry->camera;
         entry->camera = source->camera ? new SModelCamera(*source->camera) : nullptr;
-        ValidateModel(entry);
+        ValidateModelEntry(entry);
         copies[source] = entry;
         if (exporting)
             modified = true;
@@ -437,8 +425,8 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
     for (const auto& [state, source] : stateModels) {
         const auto it = source ? copies.find(source) : copies.end();
         state->modelEntry = it != copies.end() ? it->second
-                            : source           ? FindModel(ModelListRoot, source->name,
-                                                           FolderPath(source->group, from.modelsTree), ModelsTree)
+                            : source           ? FindByNameAndPath(ModelListRoot->FirstEntry(), source->name,
+                                                                   FolderPath(source->group, from.modelsTree).c_str())
                                                : nullptr;
     }
     to = SWorldGlobals::Current();
