@@ -1,0 +1,209 @@
+// The Model List's commands as a designer gives them on the sample town, each checked in what
+// the list shows and in the saved world: macros made, merged models and objects followed by the
+// macros, models, macros and folders deleted, actions added and handed on, skeletons set and
+// used, a model renamed.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+// The lines of a dump from the line that starts with `head` (after its indent) to the next line
+// indented no deeper than it.
+std::string DumpBlock(const std::string& dump, const std::string& head)
+{
+    const size_t at = dump.find("\n" + head);
+    size_t from = at == std::string::npos ? at : at + 1;
+    if (from == std::string::npos) {
+        // Searched with its indent.
+        const size_t found = dump.find(head);
+        if (found == std::string::npos)
+            return "";
+        from = dump.rfind('\n', found) + 1;
+    }
+    const size_t indent = dump.find_first_not_of(' ', from) - from;
+    size_t end = dump.find('\n', from);
+    while (end != std::string::npos && end + 1 < dump.size()) {
+        const size_t next = end + 1;
+        const size_t nextIndent = dump.find_first_not_of(' ', next) - next;
+        if (nextIndent <= indent)
+            break;
+        end = dump.find('\n', next);
+    }
+    return dump.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// Script lines that make a macro named `name` of the group whose member `member` is (World Tree
+// path), with the New Macro dialog typed into at `frame`.
+std::string MacroOfGroup(int frame, const std::string& member, const std::string& name)
+{
+    const auto at = [frame](int later) { return std::to_string(frame + later) + " "; };
+    return at(0) + "tree 198 select " + member + "\n" + at(2) + "click right 450 300   # the view's menu\n" +
+           at(3) + "command 32909                   # Select Group\n" + at(4) + "dialog 373 wait\n" + at(4) +
+           "command 32821                   # Add Macro...\n" + at(5) + "clickcontrol 373 1178\n" + at(6) +
+           "char " + name + "\n" + at(7) + "key RETURN press\n";
+}
+
+TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWorld)
+{
+    const fs::path dir = TempFolder("model_list_commands");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "2 command 32784                      # View Model-List\n"
+           "2 command 32837                      # View World-Tree\n" +
+               MacroOfGroup(3, "unnamed\\Haus_A\\Stockwerk_1\\aussen\\Door_Left", "Aussen") +
+               MacroOfGroup(12, "unnamed\\Haus_A\\Stockwerk_1\\innen\\Tisch", "Innen") +
+               // Merged with Shift held: a model into an object, an object into another, a model
+               // into another model.
+               "21 tree 190 select Models\\Furniture\\Sofa\n"
+               "22 key SHIFT down\n"
+               "23 answer ok\n"
+               "23 tree 190 drag Models\\Furniture\\Sofa -> Objects\\Hinterhof\\Radio\n"
+               "24 key SHIFT up\n"
+               "25 tree 190 select Objects\\Doors and windows\\Window_Left\n"
+               "26 key SHIFT down\n"
+               "27 answer ok\n"
+               "27 tree 190 drag Objects\\Doors and windows\\Window_Left -> Objects\\Doors and "
+               "windows\\Window_Right\n"
+               "28 key SHIFT up\n"
+               "29 tree 190 select Models\\Furniture\\Stuhl\n"
+               "30 key SHIFT down\n"
+               "31 answer ok\n"
+               "31 tree 190 drag Models\\Furniture\\Stuhl -> Models\\Furniture\\Tisch\n"
+               "32 key SHIFT up\n" +
+               TypedFileName(34, 1537, "command 32793   # Save World As...", "merged.wld") +
+               // Deleted: a model the street uses, a macro, a model folder and an object folder.
+               "40 tree 190 rclick Models\\Street\\Laterne\n"
+               "41 answer ok\n"
+               "41 command 32794                     # Delete Model\n"
+               "43 tree 190 rclick Macros\\Innen\n"
+               "44 command 32877                     # Delete Makro\n"
+               "46 tree 190 rclick Models\\Garden paths\n"
+               "47 answer ok\n"
+               "47 command 32919                     # Delete Folder\n"
+               "49 tree 190 rclick Objects\\Handel\n"
+               "50 answer ok\n"
+               "50 command 32990                     # Delete Folder\n"
+               // An action added to the radio, made one-shot and the default, handed on to every
+               // object with a STAND action; a second one added and deleted again.
+               "52 tree 190 rclick Objects\\Hinterhof\\Radio\n"
+               "53 dialog 372 wait\n"
+               "53 command 32904                     # Add Action...\n"
+               "54 clickcontrol 372 1176\n"
+               "55 char SPIELT\n"
+               "56 key RETURN press\n"
+               "58 tree 190 rclick Objects\\Hinterhof\\Radio\\SPIELT\n"
+               "59 command 32974                     # One-Shot Anim\n"
+               "60 tree 190 rclick Objects\\Hinterhof\\Radio\\SPIELT\n"
+               "61 command 32975                     # Default Action\n"
+               "62 tree 190 rclick Objects\\Hinterhof\\Radio\n"
+               "63 dialog 390 wait\n"
+               "63 command 32982                     # Apply Actions...\n"
+               "64 clickcontrol 390 1176\n"
+               "65 char STAND\n"
+               "66 key RETURN press\n"
+               "68 tree 190 rclick Objects\\Hinterhof\\Zeitung\n"
+               "69 dialog 372 wait\n"
+               "69 command 32904                     # Add Action...\n"
+               "70 clickcontrol 372 1176\n"
+               "71 char LESEN\n"
+               "72 key RETURN press\n"
+               "74 tree 190 rclick Objects\\Hinterhof\\Zeitung\\LESEN\n"
+               "75 command 32905                     # Delete Action\n"
+               // The hero's model the first default skeleton, the passer-by's bound to it.
+               "77 tree 190 rclick Models\\Characters\\Hero\n"
+               "78 command 33021                     # Set As Default Skeleton: Skeleton #1\n"
+               "79 tree 190 rclick Models\\Characters\\Passant\n"
+               "80 command 33027                     # Use Skeleton: Skeleton #1\n"
+               "81 tree 190 rclick Models\\Street\\Baum\n"
+               "82 command 32945                     # Inverse Normals\n"
+               // The bed renamed in the list.
+               "84 tree 190 select Models\\Furniture\\Bett\n"
+               "85 key F2 press\n"
+               "87 char Bettgestell\n"
+               "88 key RETURN press\n" +
+               TypedFileName(90, 1537, "command 32793   # Save World As...", "deleted.wld") +
+               "95 tree 190 rclick Macros\n"
+               "96 command 32997                     # Delete All Makros\n" +
+               TypedFileName(97, 1537, "command 32793   # Save World As...", "nomacros.wld") +
+               "102 tree 190 select Models\\Street\\Laterne\n"
+               "102 tree 190 select Models\\Garden paths\n"
+               "102 tree 190 select Models\\Furniture\\Bettgestell\n"
+               "103 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 105);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("Are you sure you want replace 1 models/objects with object 'Radio'? -> OK"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Are you sure you want replace 1 models with model 'Tisch'? -> OK"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Merging 'Window_Left' with 'Window_Right'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Model is still in use. Delete it anyway? -> OK"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Skeleton not compatible"), std::string::npos) << log;
+    // What the list shows at the end: the deleted model and folder are gone, the bed renamed.
+    EXPECT_NE(log.find("Script: no tree item 'Models\\Street\\Laterne' in window 190"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Script: no tree item 'Models\\Garden paths' in window 190"), std::string::npos)
+        << log;
+    EXPECT_EQ(Occurrences(log, "Script:"), 2u) << log;
+
+    // The merges reach the macros as they reach the world.
+    const std::string merged = DumpAfterFirstLine(dir, "merged.wld");
+    const std::string aussen = DumpBlock(merged, "  macro \"Aussen\""),
+                      innen = DumpBlock(merged, "  macro \"Innen\"");
+    ASSERT_NE(aussen, "") << merged;
+    ASSERT_NE(innen, "") << merged;
+    EXPECT_EQ(Occurrences(aussen, "\"Window_Right\" at"), 2u) << aussen;
+    EXPECT_EQ(aussen.find("Window_Left"), std::string::npos) << aussen;
+    EXPECT_NE(innen.find("object"), std::string::npos) << innen;
+    EXPECT_NE(innen.find("\"Radio\" at"), std::string::npos) << innen;
+    EXPECT_EQ(innen.find("Sofa"), std::string::npos) << innen;
+    EXPECT_EQ(innen.find("Stuhl"), std::string::npos) << innen;
+    EXPECT_EQ(Occurrences(innen, "\"Tisch\" at"), 2u) << innen;
+    const std::string world = merged.substr(merged.find("\nWorld tree:\n"));
+    for (const char* gone : {"\"Sofa\" at", "\"Stuhl\" at", "\"Window_Left\" at"})
+        EXPECT_EQ(world.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(merged.find("  #31 \"Stuhl\""), std::string::npos) << "the merged model's entry is gone";
+
+    const std::string saved = DumpAfterFirstLine(dir, "deleted.wld");
+    const std::string savedWorld = saved.substr(saved.find("\nWorld tree:\n"));
+    EXPECT_EQ(savedWorld.find("\"Laterne\" at"), std::string::npos) << savedWorld;
+    EXPECT_EQ(Occurrences(savedWorld, "light point at"), Occurrences(world, "light point at"));
+    EXPECT_NE(saved.find("\"Gartenweg_lang\" folder \"\\Models\"\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("  Garden paths\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Haendler\" states STAND(model #"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("folder \"\\Objects\"\n"), std::string::npos) << saved;
+    const std::string objectFolders = saved.substr(
+        saved.find("Objects folders:"), saved.find("Model list:") - saved.find("Objects folders:"));
+    EXPECT_EQ(objectFolders.find("Handel"), std::string::npos) << objectFolders;
+    EXPECT_NE(saved.find("  macro \"Aussen\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("  macro \"Innen\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Bettgestell\" folder"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Hero\" folder \"\\Models\\Characters\" skeleton 1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Passant\" folder \"\\Models\\Characters\" uses skeleton 1"), std::string::npos)
+        << saved;
+    // The radio's actions, handed on to the paper (with its own model) and the others that stand.
+    EXPECT_NE(saved.find("\"Radio\" states STAND(model #"), std::string::npos) << saved;
+    const size_t paper = saved.find("\"Zeitung\" states STAND(model #");
+    ASSERT_NE(paper, std::string::npos) << saved;
+    const std::string paperLine = saved.substr(paper, saved.find('\n', paper) - paper);
+    EXPECT_NE(paperLine.find(" SPIELT(model #"), std::string::npos) << paperLine;
+    EXPECT_EQ(paperLine.find("LESEN"), std::string::npos) << paperLine;
+
+    const std::string final = DumpAfterFirstLine(dir, "nomacros.wld");
+    const size_t macros = final.find("\nMacros:\n");
+    ASSERT_NE(macros, std::string::npos) << final;
+    EXPECT_EQ(final.substr(macros, 21), "\nMacros:\nWorld tree:\n") << final.substr(macros, 200);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
