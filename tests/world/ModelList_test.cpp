@@ -339,7 +339,6 @@ TEST_F(ModelListTest, ReplacingFromAFileSwapsTheModelOnlyWhenItLoads)
 // Repairing one entry prepares that entry's model alone, and the drawn coordinates of a
 // material's vertices are made again from the stored ones (flipped here); a mesh whose
 // materials list the importer's vertices they were copied from keeps its coordinates.
-// Validating the list prepares every model once.
 TEST_F(ModelListTest, RepairingAnEntryMakesItsDrawnCoordinatesAgainAndTouchesNoOther)
 {
     auto model = [](CMeshNode* mesh) {
@@ -363,16 +362,17 @@ TEST_F(ModelListTest, RepairingAnEntryMakesItsDrawnCoordinatesAgainAndTouchesNoO
     CModelEntry* kept = AddEntry("kept", model(listed));
     CModelEntry* later = AddEntry("later", model(TriangleMesh("other")));
 
-    RepairModelEntry(repaired);
+    RepairModel(repaired);
     EXPECT_TRUE(repaired->model->prepared);
     EXPECT_FLOAT_EQ(plain->vertices[0].u, 1.0f);
     EXPECT_FLOAT_EQ(plain->vertices[1].u, 0.0f);
     EXPECT_FALSE(kept->model->prepared) << "only the entry asked for";
     EXPECT_FALSE(later->model->prepared);
 
-    RepairModelEntry(kept);
+    RepairModel(kept);
     EXPECT_FLOAT_EQ(listed->vertices[0].u, 0.25f);
-    ValidateModel(ModelListRoot->FirstEntry());
+    EXPECT_FALSE(later->model->prepared);
+    ValidateModel(later);
     EXPECT_TRUE(later->model->prepared);
-    RepairModelEntry(nullptr);
+    RepairModel(nullptr);
 }

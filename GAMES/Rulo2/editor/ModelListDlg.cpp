@@ -484,7 +484,7 @@ bool ModelListDlg::OnCommand(int id)
         DeleteUnusedObjects();
         return true;
     case ID_INVERSE_NORMALS:
-        RepairModelEntry(entry);
+        RepairModel(entry);
         return true;
     case ID_COMPLEX:
         if (entry && entry->model)

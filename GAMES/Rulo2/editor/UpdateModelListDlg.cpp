@@ -416,7 +416,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
         entry->points = source->points;
         delete entry->camera;
         entry->camera = source->camera ? new SModelCamera(*source->camera) : nullptr;
-        ValidateModelEntry(entry);
+        ValidateModel(entry);
         copies[source] = entry;
         if (exporting)
             modified = true;

@@ -304,17 +304,12 @@ void ResolveLinkedModels(CModelEntry* first)
     WalkModelList(first, [](CModelEntry* e) { LinkToSkeleton(e); });
 }
 
-void ValidateModelEntry(CModelEntry* e)
+void ValidateModel(CModelEntry* e)
 {
     if (!e || !e->model)
         return;
     e->model->Prepare();
     ClassifyModelEntry(e);
-}
-
-void ValidateModel(CModelEntry* first)
-{
-    WalkModelList(first, [](CModelEntry* e) { ValidateModelEntry(e); });
 }
 
 void ReleaseVertexBuffers(CModelEntry* first)
@@ -391,13 +386,13 @@ bool ReplaceModelFromFile(CModelEntry* entry, const char* path)
     return true;
 }
 
-void RepairModelEntry(CModelEntry* e)
+void RepairModel(CModelEntry* e)
 {
     if (!e || !e->model)
         return;
-    ValidateModelEntry(e);
+    ValidateModel(e);
     if (e->model->vertexCount == 0)
-        ValidateModelEntry(e);
+        ValidateModel(e);
     // The drawn coordinates of each material's vertices made again from the stored ones. A
     // mesh whose materials list the importer's vertices they were copied from keeps its own.
     WalkMeshTree(e->model, [](CMeshNode* mesh) {
@@ -415,12 +410,7 @@ void RepairModelEntry(CModelEntry* e)
                 mesh->FitTexCoordsToPage(m);
         }
     });
-    ValidateModelEntry(e);
-}
-
-void RepairModel(CModelEntry* first)
-{
-    WalkModelList(first, [](CModelEntry* e) { RepairModelEntry(e); });
+    ValidateModel(e);
 }
 
 void ApplyToModelsSlot14(CModelEntry* first, CTexture* texture)

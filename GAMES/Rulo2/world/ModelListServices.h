@@ -48,9 +48,8 @@ void ResetCopyNumbers(CModelEntry* first);
 // range is measured again. Nothing without a skeleton in that slot.
 void LinkToSkeleton(CModelEntry* entry);
 void ResolveLinkedModels(CModelEntry* first);
-// Prepares and classifies each entry's model; one entry's alone.
-void ValidateModel(CModelEntry* first);
-void ValidateModelEntry(CModelEntry* entry);
+// Prepares and classifies the entry's model (that entry's alone, not the ones after it).
+void ValidateModel(CModelEntry* entry);
 void ReleaseVertexBuffers(CModelEntry* first);
 void RefitAllTexturesInModels(CModelEntry* first);
 void RemoveTextureFromModels(CModelEntry* first, CTexturePage* page, int32_t entry);
@@ -62,11 +61,10 @@ void ClearLinkTo(CModelEntry* first, const CModelEntry* target);
 // puts the new model in place of the entry's model, taking its name; false
 // (nothing changed) when it cannot be loaded.
 bool ReplaceModelFromFile(CModelEntry* entry, const char* path);
-// Validates the models again (a model left with nothing to draw once more), makes the drawn
-// texture coordinates of their meshes' materials again and validates them once more; one
-// entry's alone ("Inverse Normals").
-void RepairModel(CModelEntry* first);
-void RepairModelEntry(CModelEntry* entry);
+// "Inverse Normals": validates the entry's model again (once more when it is left with nothing to
+// draw), makes the drawn texture coordinates of its meshes' materials again from the stored ones
+// and validates it once more.
+void RepairModel(CModelEntry* entry);
 // The texture-coordinate services on each model, each refreshed afterwards: coordinates of the
 // unpaged materials of `texture` restored (14), materials of one page moved to another (18).
 void ApplyToModelsSlot14(CModelEntry* first, CTexture* texture);
