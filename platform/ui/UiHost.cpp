@@ -43,9 +43,11 @@ bool IsLiveDialog(const Dialog* dialog)
 
 Dialog* ModalDialog()
 {
-    for (Dialog* d : Dialogs())
-        if (d->Modal() && d->IsWindowVisible() && !d->Ended())
-            return d;
+    // A modal dialog opened from another (a question over a list) is the one in front.
+    const std::vector<Dialog*>& dialogs = Dialogs();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if ((*it)->Modal() && (*it)->IsWindowVisible() && !(*it)->Ended())
+            return *it;
     return nullptr;
 }
 

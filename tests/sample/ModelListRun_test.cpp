@@ -206,4 +206,85 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
         fs::remove_all(dir);
 }
 
+// Update Model List against a copy of the town: a copied chair exported (the door, asked about,
+// kept as it is there), then three objects and the tree imported back, the question answered
+// with Yes to all once for every conflict. The other world is saved on closing and holds the
+// copy; the town's door lost the action given before the import; the view shows the town as it
+// was, its imported models with their texture pages.
+TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
+{
+    const fs::path dir = TempFolder("update_model_list");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    const std::string left = "clickcontrol 330 1077 ", right = "clickcontrol 330 1079 ";
+    std::ofstream(dir / "script.txt")
+        << "2 command 32784                      # View Model-List\n"
+           "3 tree 190 rclick Objects\\Doors and windows\\Door_Left\n"
+           "4 dialog 372 wait\n"
+           "4 command 32904                      # Add Action...\n"
+           "5 clickcontrol 372 1176\n"
+           "6 char KNARREN\n"
+           "7 key RETURN press\n"
+           "8 snapshot before.bmp\n"
+           "9 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "10 command 32875                     # Copy Model\n"
+           "11 dialog 330 wait\n" +
+               TypedFileName(11, 1536, "command 32916   # Update Modellist...", "other.wld") + "17 " + left +
+               "\\Objects\\Doors and windows\\Door_Left\n"
+               "19 " +
+               left +
+               "\\Models\\Furniture\\Stuhl [Copy 2]\n"
+               "20 wheel -40\n"
+               "21 " +
+               left +
+               "\\Models\\Furniture\\Stuhl [Copy 2]\n"
+               "23 answer no\n"
+               "23 clickcontrol 330 1076             # Export -->\n"
+               "26 " +
+               right +
+               "\\Objects\\Doors and windows\\Door_Left\n"
+               "28 " +
+               right +
+               "\\Objects\\Doors and windows\\Window_Left\n"
+               "30 " +
+               right +
+               "\\Objects\\Characters\\Hero\n"
+               "32 " +
+               right +
+               "\\Models\\Street\\Baum\n"
+               "33 wheel -10\n"
+               "34 " +
+               right +
+               "\\Models\\Street\\Baum\n"
+               "36 dialog 405 wait\n"
+               "36 clickcontrol 330 1078             # <-- Import\n"
+               "38 snapshot question.bmp\n"
+               "39 clickcontrol 405 4                # Yes All\n"
+               "42 key RETURN press                  # the dialog closed\n"
+               "45 snapshot after.bmp\n" +
+               TypedFileName(46, 1537, "command 32793   # Save World As...", "current.wld") +
+               "52 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 54);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "already exists. Replace it?"), 1u) << log;
+
+    const std::string other = DumpAfterFirstLine(dir, "other.wld");
+    EXPECT_NE(other.find("\"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << other;
+    EXPECT_EQ(other.find("KNARREN"), std::string::npos) << other;
+    const std::string current = DumpAfterFirstLine(dir, "current.wld");
+    const size_t door = current.find("\"Door_Left\" states ");
+    ASSERT_NE(door, std::string::npos) << current;
+    const std::string doorLine = current.substr(door, current.find('\n', door) - door);
+    EXPECT_EQ(doorLine.find("KNARREN"), std::string::npos) << doorLine;
+    EXPECT_EQ(Occurrences(current, "\"Baum\" folder"), 1u) << current;
+    const std::vector<uint8_t> before = ReadBytes(dir / "before.bmp"), after = ReadBytes(dir / "after.bmp");
+    EXPECT_LT(DifferingPixels(before, after, 262, 24, 640, 480), 50);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

@@ -886,7 +886,9 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
     const std::string title = Utf8(d.Caption()) + "###dlg" + std::to_string(uintptr_t(&d));
     // A modal dialog stays in front and keeps the keys; not while a list of its own is open over
     // it (a drop-down's list), which its focus would hide and close before a click.
-    if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
+    // A modal dialog under another one (the question it asks) waits for it: shown, untouchable.
+    const bool waiting = d.Modal() && ModalDialog() != &d;
+    if (!fullWindow && !popup && d.Modal() && !waiting && !OwnListOpen(title))
         ImGui::SetNextWindowFocus();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     bool open = true;
@@ -912,7 +914,7 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
             top += ImGui::GetFrameHeight();
         const ImVec2 at = ImGui::GetWindowPos();
         d.SetClientOrigin(int(at.x), int(at.y + top));
-        ImGui::BeginDisabled(!d.IsWindowEnabled());
+        ImGui::BeginDisabled(!d.IsWindowEnabled() || waiting);
         // A tip's lines are dark on its pale back, as the system draws tips (the style's
         // light text colour is for the dark tool windows).
         if (popup)
@@ -1258,8 +1260,10 @@ void DrawFrame(int width, int height)
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && !d->Modal() && !d->Popup())
                 DrawDialog(*d, false, 0, 0);
-        if (Dialog* m = ModalDialog())
-            DrawDialog(*m, false, 0, 0);
+        // Every open modal dialog, the one opened last in front.
+        for (Dialog* d : std::vector<Dialog*>(Dialogs()))
+            if (d->Modal() && d->IsWindowVisible() && !d->Ended() && !d->Popup())
+                DrawDialog(*d, false, 0, 0);
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && d->Popup())
                 DrawDialog(*d, false, 0, 0);
