@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -240,45 +241,69 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
                "\\Models\\Furniture\\Stuhl [Copy 2]\n"
                "23 answer no\n"
                "23 clickcontrol 330 1076             # Export -->\n"
+               // The tree first, far down the list; the three objects at its top then.
                "26 " +
                right +
-               "\\Objects\\Doors and windows\\Door_Left\n"
+               "\\Models\\Street\\Baum\n"
+               "27 wheel -10\n"
                "28 " +
                right +
-               "\\Objects\\Doors and windows\\Window_Left\n"
+               "\\Models\\Street\\Baum\n"
                "30 " +
                right +
-               "\\Objects\\Characters\\Hero\n"
+               "\\Objects\\Doors and windows\\Door_Left\n"
+               "31 wheel 10\n"
                "32 " +
                right +
-               "\\Models\\Street\\Baum\n"
-               "33 wheel -10\n"
+               "\\Objects\\Doors and windows\\Door_Left\n"
                "34 " +
                right +
-               "\\Models\\Street\\Baum\n"
-               "36 dialog 405 wait\n"
-               "36 clickcontrol 330 1078             # <-- Import\n"
-               "38 snapshot question.bmp\n"
-               "39 clickcontrol 405 4                # Yes All\n"
-               "42 key RETURN press                  # the dialog closed\n"
-               "45 snapshot after.bmp\n" +
-               TypedFileName(46, 1537, "command 32793   # Save World As...", "current.wld") +
-               "52 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 54);
+               "\\Objects\\Doors and windows\\Window_Left\n"
+               "36 " +
+               right +
+               "\\Objects\\Characters\\Hero\n"
+               "38 snapshot marked.bmp\n"
+               "38 dialog 405 wait\n"
+               "38 clickcontrol 330 1078             # <-- Import\n"
+               "40 snapshot question.bmp\n"
+               "41 clickcontrol 405 4                # Yes All\n"
+               "44 key RETURN press                  # the dialog closed\n"
+               "47 snapshot after.bmp\n" +
+               TypedFileName(48, 1537, "command 32793   # Save World As...", "current.wld") +
+               "54 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 56);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("failed"), std::string::npos) << log;
     EXPECT_EQ(Occurrences(log, "already exists. Replace it?"), 1u) << log;
+    // The rows chosen in the right list are all shown selected, the one between them is not.
+    const std::vector<uint8_t> marked = ReadBytes(dir / "marked.bmp");
+    const auto rowLight = [&](const std::string& row, int below = 0) {
+        const std::string click = "Click on line '" + row + "' of control 1079 of window 330 at ";
+        const size_t at = log.rfind(click);
+        int x = 0, y = 0;
+        if (at == std::string::npos || std::sscanf(log.c_str() + at + click.size(), "%d %d", &x, &y) != 2)
+            return -1.0;
+        const SRegion m = Mean(marked, x - 100, y + below - 5, x + 100, y + below + 5);
+        return m.r + m.g + m.b;
+    };
+    const double door = rowLight("\\Objects\\Doors and windows\\Door_Left"),
+                 window = rowLight("\\Objects\\Doors and windows\\Window_Left"),
+                 hero = rowLight("\\Objects\\Characters\\Hero"),
+                 between = rowLight("\\Objects\\Doors and windows\\Window_Left", -17);
+    EXPECT_GT(door, between + 60) << door << " " << between;
+    EXPECT_GT(window, between + 60) << window << " " << between;
+    EXPECT_GT(hero, between + 60) << hero << " " << between;
 
     const std::string other = DumpAfterFirstLine(dir, "other.wld");
     EXPECT_NE(other.find("\"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << other;
     EXPECT_EQ(other.find("KNARREN"), std::string::npos) << other;
     const std::string current = DumpAfterFirstLine(dir, "current.wld");
-    const size_t door = current.find("\"Door_Left\" states ");
-    ASSERT_NE(door, std::string::npos) << current;
-    const std::string doorLine = current.substr(door, current.find('\n', door) - door);
+    const size_t doorAt = current.find("\"Door_Left\" states ");
+    ASSERT_NE(doorAt, std::string::npos) << current;
+    const std::string doorLine = current.substr(doorAt, current.find('\n', doorAt) - doorAt);
     EXPECT_EQ(doorLine.find("KNARREN"), std::string::npos) << doorLine;
     EXPECT_EQ(Occurrences(current, "\"Baum\" folder"), 1u) << current;
     const std::vector<uint8_t> before = ReadBytes(dir / "before.bmp"), after = ReadBytes(dir / "after.bmp");

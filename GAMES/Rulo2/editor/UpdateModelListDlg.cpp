@@ -187,6 +187,9 @@ UpdateModelListDlg::UpdateModelListDlg(std::string otherWorld)
     AddControl(ControlKind::Button, kExport, "Export -->", 244, 120, 72, 24);
     AddControl(ControlKind::Button, kImport, "<-- Import", 244, 160, 72, 24);
     AddControl(ControlKind::ListBox, kRight, "", 322, 8, 230, 300);
+    // Several rows of each list are copied at once: each shows the rows it holds selected.
+    for (int list : {kLeft, kRight})
+        GetDlgItem(list)->multiSelect = true;
 }
 
 bool UpdateModelListDlg::OnInitDialog()
@@ -241,6 +244,7 @@ void UpdateModelListDlg::FillList(int list, const SWorldGlobals& set, std::vecto
     platform::ui::Control* control = GetDlgItem(list);
     control->list.clear();
     control->selection = -1;
+    control->marked.clear();
     for (CObjectNode* d = set.objects; d; d = d->NextDefinition()) {
         rows.push_back({d, nullptr});
         control->list.push_back(FolderPath(d->group, set.objectsTree) + "\\" +
@@ -275,6 +279,7 @@ bool UpdateModelListDlg::OnCommand(int id)
             selected.erase(it);
         else if (row >= 0)
             selected.push_back(row);
+        GetDlgItem(id)->marked = selected;
         return true;
     }
     case kExport:

@@ -818,7 +818,10 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         ForgetShownLines(c);
         if (ImGui::BeginListBox(fieldLabel.c_str(), size)) {
             for (size_t i = 0; i < c.list.size(); ++i) {
-                if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection)) {
+                const bool selected =
+                    c.multiSelect ? std::find(c.marked.begin(), c.marked.end(), int(i)) != c.marked.end()
+                                  : int(i) == c.selection;
+                if (ImGui::Selectable(Utf8(c.list[i]).c_str(), selected)) {
                     // A click on a row tells the dialog (its command), as a list's selection change.
                     c.selection = int(i);
                     Defer(click);
