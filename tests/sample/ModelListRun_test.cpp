@@ -84,61 +84,72 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
                "40 tree 190 rclick Models\\Street\\Laterne\n"
                "41 answer ok\n"
                "41 command 32794                     # Delete Model\n"
-               "43 tree 190 rclick Macros\\Innen\n"
-               "44 command 32877                     # Delete Makro\n"
-               "46 tree 190 rclick Models\\Garden paths\n"
+               // The wardrobe, which the macro Innen holds too; the door object, which the macro
+               // Aussen holds; the open door's model, which only the door's states show (kept).
+               "43 tree 190 rclick Models\\Furniture\\Schrank\n"
+               "44 answer ok\n"
+               "44 command 32794                     # Delete Model\n"
+               "46 tree 190 rclick Objects\\Doors and windows\\Door_Left\n"
                "47 answer ok\n"
-               "47 command 32919                     # Delete Folder\n"
-               "49 tree 190 rclick Objects\\Handel\n"
-               "50 answer ok\n"
-               "50 command 32990                     # Delete Folder\n"
+               "47 command 32902                     # Delete Object\n"
+               "49 tree 190 rclick Models\\Doors and windows\\Tuer_offen_L\n"
+               "50 answer cancel\n"
+               "50 command 32794                     # Delete Model\n"
+               "52 tree 190 rclick Macros\\Innen\n"
+               "53 command 32877                     # Delete Makro\n"
+               "55 tree 190 rclick Models\\Garden paths\n"
+               "56 answer ok\n"
+               "56 command 32919                     # Delete Folder\n"
+               "58 tree 190 rclick Objects\\Handel\n"
+               "59 answer ok\n"
+               "59 command 32990                     # Delete Folder\n"
                // An action added to the radio, made one-shot and the default, handed on to every
                // object with a STAND action; a second one added and deleted again.
-               "52 tree 190 rclick Objects\\Hinterhof\\Radio\n"
-               "53 dialog 372 wait\n"
-               "53 command 32904                     # Add Action...\n"
-               "54 clickcontrol 372 1176\n"
-               "55 char SPIELT\n"
-               "56 key RETURN press\n"
-               "58 tree 190 rclick Objects\\Hinterhof\\Radio\\SPIELT\n"
-               "59 command 32974                     # One-Shot Anim\n"
-               "60 tree 190 rclick Objects\\Hinterhof\\Radio\\SPIELT\n"
-               "61 command 32975                     # Default Action\n"
-               "62 tree 190 rclick Objects\\Hinterhof\\Radio\n"
-               "63 dialog 390 wait\n"
-               "63 command 32982                     # Apply Actions...\n"
-               "64 clickcontrol 390 1176\n"
-               "65 char STAND\n"
-               "66 key RETURN press\n"
-               "68 tree 190 rclick Objects\\Hinterhof\\Zeitung\n"
-               "69 dialog 372 wait\n"
-               "69 command 32904                     # Add Action...\n"
-               "70 clickcontrol 372 1176\n"
-               "71 char LESEN\n"
-               "72 key RETURN press\n"
-               "74 tree 190 rclick Objects\\Hinterhof\\Zeitung\\LESEN\n"
-               "75 command 32905                     # Delete Action\n"
+               "61 tree 190 rclick Objects\\Hinterhof\\Radio\n"
+               "62 dialog 372 wait\n"
+               "62 command 32904                     # Add Action...\n"
+               "63 clickcontrol 372 1176\n"
+               "64 char SPIELT\n"
+               "65 key RETURN press\n"
+               "67 tree 190 rclick Objects\\Hinterhof\\Radio\\SPIELT\n"
+               "68 command 32974                     # One-Shot Anim\n"
+               "69 tree 190 rclick Objects\\Hinterhof\\Radio\\SPIELT\n"
+               "70 command 32975                     # Default Action\n"
+               "71 tree 190 rclick Objects\\Hinterhof\\Radio\n"
+               "72 dialog 390 wait\n"
+               "72 command 32982                     # Apply Actions...\n"
+               "73 clickcontrol 390 1176\n"
+               "74 char STAND\n"
+               "75 key RETURN press\n"
+               "77 tree 190 rclick Objects\\Hinterhof\\Zeitung\n"
+               "78 dialog 372 wait\n"
+               "78 command 32904                     # Add Action...\n"
+               "79 clickcontrol 372 1176\n"
+               "80 char LESEN\n"
+               "81 key RETURN press\n"
+               "83 tree 190 rclick Objects\\Hinterhof\\Zeitung\\LESEN\n"
+               "84 command 32905                     # Delete Action\n"
                // The hero's model the first default skeleton, the passer-by's bound to it.
-               "77 tree 190 rclick Models\\Characters\\Hero\n"
-               "78 command 33021                     # Set As Default Skeleton: Skeleton #1\n"
-               "79 tree 190 rclick Models\\Characters\\Passant\n"
-               "80 command 33027                     # Use Skeleton: Skeleton #1\n"
-               "81 tree 190 rclick Models\\Street\\Baum\n"
-               "82 command 32945                     # Inverse Normals\n"
+               "86 tree 190 rclick Models\\Characters\\Hero\n"
+               "87 command 33021                     # Set As Default Skeleton: Skeleton #1\n"
+               "88 tree 190 rclick Models\\Characters\\Passant\n"
+               "89 command 33027                     # Use Skeleton: Skeleton #1\n"
+               "90 tree 190 rclick Models\\Street\\Baum\n"
+               "91 command 32945                     # Inverse Normals\n"
                // The bed renamed in the list.
-               "84 tree 190 select Models\\Furniture\\Bett\n"
-               "85 key F2 press\n"
-               "87 char Bettgestell\n"
-               "88 key RETURN press\n" +
-               TypedFileName(90, 1537, "command 32793   # Save World As...", "deleted.wld") +
-               "95 tree 190 rclick Macros\n"
-               "96 command 32997                     # Delete All Makros\n" +
-               TypedFileName(97, 1537, "command 32793   # Save World As...", "nomacros.wld") +
-               "102 tree 190 select Models\\Street\\Laterne\n"
-               "102 tree 190 select Models\\Garden paths\n"
-               "102 tree 190 select Models\\Furniture\\Bettgestell\n"
-               "103 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 105);
+               "93 tree 190 select Models\\Furniture\\Bett\n"
+               "94 key F2 press\n"
+               "96 char Bettgestell\n"
+               "97 key RETURN press\n" +
+               TypedFileName(99, 1537, "command 32793   # Save World As...", "deleted.wld") +
+               "104 tree 190 rclick Macros\n"
+               "105 command 32997                     # Delete All Makros\n" +
+               TypedFileName(106, 1537, "command 32793   # Save World As...", "nomacros.wld") +
+               "111 tree 190 select Models\\Street\\Laterne\n"
+               "111 tree 190 select Models\\Garden paths\n"
+               "111 tree 190 select Models\\Furniture\\Bettgestell\n"
+               "112 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 114);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("Are you sure you want replace 1 models/objects with object 'Radio'? -> OK"),
@@ -147,7 +158,9 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     EXPECT_NE(log.find("Are you sure you want replace 1 models with model 'Tisch'? -> OK"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Merging 'Window_Left' with 'Window_Right'"), std::string::npos) << log;
-    EXPECT_NE(log.find("Model is still in use. Delete it anyway? -> OK"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Model is still in use. Delete it anyway? -> OK"), 2u) << log;
+    EXPECT_NE(log.find("Model is still in use. Delete it anyway? -> Cancel"), std::string::npos) << log;
+    EXPECT_NE(log.find("Object is still in use. Delete it anyway? -> OK"), std::string::npos) << log;
     EXPECT_EQ(log.find("Skeleton not compatible"), std::string::npos) << log;
     // What the list shows at the end: the deleted model and folder are gone, the bed renamed.
     EXPECT_NE(log.find("Script: no tree item 'Models\\Street\\Laterne' in window 190"), std::string::npos)
@@ -185,7 +198,12 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     const std::string objectFolders = saved.substr(
         saved.find("Objects folders:"), saved.find("Model list:") - saved.find("Objects folders:"));
     EXPECT_EQ(objectFolders.find("Handel"), std::string::npos) << objectFolders;
-    EXPECT_NE(saved.find("  macro \"Aussen\""), std::string::npos) << saved;
+    const std::string savedAussen = DumpBlock(saved, "  macro \"Aussen\"");
+    EXPECT_NE(savedAussen.find("\"Wand1_Ziegel_L\" at"), std::string::npos) << saved;
+    EXPECT_EQ(savedAussen.find("Door_Left"), std::string::npos) << savedAussen;
+    for (const char* gone : {"\"Schrank\" at", "\"Door_Left\" at", "\"Door_Left\" states"})
+        EXPECT_EQ(saved.find(gone), std::string::npos) << gone;
+    EXPECT_NE(saved.find("\"Tuer_offen_L\" folder"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("  macro \"Innen\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Bettgestell\" folder"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Hero\" folder \"\\Models\\Characters\" skeleton 1"), std::string::npos) << saved;
