@@ -56,6 +56,9 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
 {
     const fs::path dir = TempFolder("model_list_commands");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Cut off inside its first template.
+    std::ofstream(dir / "bad.x")
+        << "xof 0302txt 0032\ntemplate Vector {\n <3d82ab5e-62da-11cf-ab39-0020af71e433>\n";
     std::ofstream(dir / "script.txt")
         << "2 command 32784                      # View Model-List\n"
            "2 command 32837                      # View World-Tree\n" +
@@ -145,11 +148,15 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
                "104 tree 190 rclick Macros\n"
                "105 command 32997                     # Delete All Makros\n" +
                TypedFileName(106, 1537, "command 32793   # Save World As...", "nomacros.wld") +
-               "111 tree 190 select Models\\Street\\Laterne\n"
-               "111 tree 190 select Models\\Garden paths\n"
-               "111 tree 190 select Models\\Furniture\\Bettgestell\n"
-               "112 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 114);
+               // A damaged .x file chosen for the tree: the tree stays as it was.
+               "111 tree 190 rclick Models\\Street\\Baum\n" +
+               TypedFileName(112, 1536, "command 32803   # Replace Model...", "bad.x") +
+               "117 tree 190 select Models\\Street\\Laterne\n"
+               "117 tree 190 select Models\\Garden paths\n"
+               "117 tree 190 select Models\\Furniture\\Bettgestell\n"
+               "117 tree 190 select Models\\Street\\Baum\n"
+               "118 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 120);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("Are you sure you want replace 1 models/objects with object 'Radio'? -> OK"),
@@ -168,6 +175,8 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     EXPECT_NE(log.find("Script: no tree item 'Models\\Garden paths' in window 190"), std::string::npos)
         << log;
     EXPECT_EQ(Occurrences(log, "Script:"), 2u) << log;
+    EXPECT_NE(log.find("bad.x:4:1: template without its closing '}'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Replacing model 'Baum' with 'bad.x' failed"), std::string::npos) << log;
 
     // The merges reach the macros as they reach the world.
     const std::string merged = DumpAfterFirstLine(dir, "merged.wld");
