@@ -59,6 +59,19 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     // Cut off inside its first template.
     std::ofstream(dir / "bad.x")
         << "xof 0302txt 0032\ntemplate Vector {\n <3d82ab5e-62da-11cf-ab39-0020af71e433>\n";
+    // A triangle, shown, and a texture file node with a setting the importer does not know.
+    std::ofstream(dir / "crown.ma") << "//Maya ASCII 3.0 scene\n"
+                                       "requires maya \"3.0\";\n"
+                                       "currentUnit -linear centimeter -angle degree -time film;\n"
+                                       "createNode transform -name \"crown\";\n"
+                                       "\tsetAttr \".visibility\" yes;\n"
+                                       "createNode mesh -name \"crownShape\" -parent \"crown\";\n"
+                                       "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 50 0 0 0 50 0;\n"
+                                       "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+                                       "\tsetAttr -size 1 \".face[0:0]\" -type \"polyFaces\" f 3 0 1 2;\n"
+                                       "createNode file -name \"bark\";\n"
+                                       "\tsetAttr \".fileTextureName\" -type \"string\" \"bark.bmp\";\n"
+                                       "\tsetAttr \".filterType\" 0;\n";
     std::ofstream(dir / "script.txt")
         << "2 command 32784                      # View Model-List\n"
            "2 command 32837                      # View World-Tree\n" +
@@ -151,12 +164,15 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
                // A damaged .x file chosen for the tree: the tree stays as it was.
                "111 tree 190 rclick Models\\Street\\Baum\n" +
                TypedFileName(112, 1536, "command 32803   # Replace Model...", "bad.x") +
-               "117 tree 190 select Models\\Street\\Laterne\n"
-               "117 tree 190 select Models\\Garden paths\n"
-               "117 tree 190 select Models\\Furniture\\Bettgestell\n"
-               "117 tree 190 select Models\\Street\\Baum\n"
-               "118 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 120);
+               // A Maya scene chosen then: the tree's entry takes it and its name.
+               "116 tree 190 rclick Models\\Street\\Baum\n" +
+               TypedFileName(117, 1536, "command 32803   # Replace Model...", "crown.ma") +
+               "122 tree 190 select Models\\Street\\Laterne\n"
+               "122 tree 190 select Models\\Garden paths\n"
+               "122 tree 190 select Models\\Furniture\\Bettgestell\n"
+               "122 tree 190 select Models\\Street\\crown\n"
+               "123 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 125);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("Are you sure you want replace 1 models/objects with object 'Radio'? -> OK"),
@@ -177,6 +193,7 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     EXPECT_EQ(Occurrences(log, "Script:"), 2u) << log;
     EXPECT_NE(log.find("bad.x:4:1: template without its closing '}'"), std::string::npos) << log;
     EXPECT_NE(log.find("Replacing model 'Baum' with 'bad.x' failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unknown parameter '.filterType' in FileNode 'bark'"), std::string::npos) << log;
 
     // The merges reach the macros as they reach the world.
     const std::string merged = DumpAfterFirstLine(dir, "merged.wld");
