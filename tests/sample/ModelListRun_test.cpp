@@ -255,7 +255,8 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
 // kept as it is there), then three objects and the tree imported back, the question answered
 // with Yes to all once for every conflict. The other world is saved on closing and holds the
 // copy; the town's door lost the action given before the import; the view shows the town as it
-// was, its imported models with their texture pages.
+// was, its imported models with their texture pages. The other world read in whole at the end
+// brings its own copy along.
 TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
 {
     const fs::path dir = TempFolder("update_model_list");
@@ -314,8 +315,11 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
                "44 key RETURN press                  # the dialog closed\n"
                "47 snapshot after.bmp\n" +
                TypedFileName(48, 1537, "command 32793   # Save World As...", "current.wld") +
-               "54 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 56);
+               // The other world read into this one whole.
+               TypedFileName(54, 1536, "command 32939   # Import World...", "other.wld") +
+               TypedFileName(59, 1537, "command 32793   # Save World As...", "both.wld") +
+               "64 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 66);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -350,6 +354,8 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
     const std::string doorLine = current.substr(doorAt, current.find('\n', doorAt) - doorAt);
     EXPECT_EQ(doorLine.find("KNARREN"), std::string::npos) << doorLine;
     EXPECT_EQ(Occurrences(current, "\"Baum\" folder"), 1u) << current;
+    const std::string both = DumpAfterFirstLine(dir, "both.wld");
+    EXPECT_EQ(Occurrences(both, "\"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), 2u) << both;
     const std::vector<uint8_t> before = ReadBytes(dir / "before.bmp"), after = ReadBytes(dir / "after.bmp");
     EXPECT_LT(DifferingPixels(before, after, 262, 24, 640, 480), 50);
     if (!::testing::Test::HasFailure())
