@@ -171,8 +171,15 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
                "122 tree 190 select Models\\Garden paths\n"
                "122 tree 190 select Models\\Furniture\\Bettgestell\n"
                "122 tree 190 select Models\\Street\\crown\n"
-               "123 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 125);
+               // The models that share the shed's texture page highlighted from the Texture Manager.
+               "123 tree 190 select Models\\Hinterhof\\Schuppen\n"
+               "125 command 32809                     # Model View\n"
+               "126 command 32838                     # View Texture-Manager\n"
+               "128 snapshot shed.bmp\n"
+               "129 control 202 32980                 # Highlight Models That Use This Texture-Page\n"
+               "131 snapshot users.bmp\n"
+               "132 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 134);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("Are you sure you want replace 1 models/objects with object 'Radio'? -> OK"),
@@ -194,6 +201,12 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     EXPECT_NE(log.find("bad.x:4:1: template without its closing '}'"), std::string::npos) << log;
     EXPECT_NE(log.find("Replacing model 'Baum' with 'bad.x' failed"), std::string::npos) << log;
     EXPECT_NE(log.find("Unknown parameter '.filterType' in FileNode 'bark'"), std::string::npos) << log;
+    // The Model List marks the page's other users as it marks a selected line.
+    const auto selectedLine = [](int r, int g, int b) { return r == 10 && g == 36 && b == 106; };
+    const int shed = CountFilePixels(dir / "shed.bmp", selectedLine),
+              users = CountFilePixels(dir / "users.bmp", selectedLine);
+    EXPECT_GT(shed, 100) << "the shed's line";
+    EXPECT_GT(users, shed * 2) << shed << " " << users;
 
     // The merges reach the macros as they reach the world.
     const std::string merged = DumpAfterFirstLine(dir, "merged.wld");
@@ -255,8 +268,8 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
 // kept as it is there), then three objects and the tree imported back, the question answered
 // with Yes to all once for every conflict. The other world is saved on closing and holds the
 // copy; the town's door lost the action given before the import; the view shows the town as it
-// was, its imported models with their texture pages. The other world read in whole at the end
-// brings its own copy along.
+// was, its imported models with their texture pages. The copy, a variant of the chair, takes a
+// placed chair's place; the other world read in whole at the end brings its own copy along.
 TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
 {
     const fs::path dir = TempFolder("update_model_list");
@@ -315,11 +328,17 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
                "44 key RETURN press                  # the dialog closed\n"
                "47 snapshot after.bmp\n" +
                TypedFileName(48, 1537, "command 32793   # Save World As...", "current.wld") +
+               // The copy is a variant of the chair: the placed chair switched to it.
+               "53 command 32837                     # View World-Tree\n"
+               "54 tree 198 select unnamed\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
+               "56 click right 450 300               # the view's menu\n"
+               "57 menu\n"
+               "58 command 35101                     # Switch To 'Copy 2'\n" +
                // The other world read into this one whole.
-               TypedFileName(54, 1536, "command 32939   # Import World...", "other.wld") +
-               TypedFileName(59, 1537, "command 32793   # Save World As...", "both.wld") +
-               "64 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 66);
+               TypedFileName(60, 1536, "command 32939   # Import World...", "other.wld") +
+               TypedFileName(65, 1537, "command 32793   # Save World As...", "both.wld") +
+               "70 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 72);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -356,6 +375,8 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
     EXPECT_EQ(Occurrences(current, "\"Baum\" folder"), 1u) << current;
     const std::string both = DumpAfterFirstLine(dir, "both.wld");
     EXPECT_EQ(Occurrences(both, "\"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), 2u) << both;
+    EXPECT_NE(log.find("35101 \"Switch To 'Copy 2'\""), std::string::npos) << log;
+    EXPECT_NE(both.find("\"Stuhl [Copy 2]\" at (-2.31, 0.13, -1.1)"), std::string::npos) << both;
     const std::vector<uint8_t> before = ReadBytes(dir / "before.bmp"), after = ReadBytes(dir / "after.bmp");
     EXPECT_LT(DifferingPixels(before, after, 262, 24, 640, 480), 50);
     if (!::testing::Test::HasFailure())
