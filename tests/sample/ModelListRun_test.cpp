@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -364,6 +365,37 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
     EXPECT_GT(window, between + 60) << window << " " << between;
     EXPECT_GT(hero, between + 60) << hero << " " << between;
 
+    // The question's buttons read "Yes", "Yes All", "No": the shortcut marks are not drawn. Each
+    // caption's width in light pixels, the buttons 80 pixels apart around the one clicked.
+    const std::string yesAll = "Click on control 4 of window 405 at ";
+    const size_t yesAllAt = log.find(yesAll);
+    ASSERT_NE(yesAllAt, std::string::npos) << log;
+    int bx = 0, by = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + yesAllAt + yesAll.size(), "%d %d", &bx, &by), 2);
+    const std::vector<uint8_t> question = ReadBytes(dir / "question.bmp");
+    const auto captionWidth = [&](int centre) {
+        int left = 10000, right = -1, w = 0, h = 0;
+        uint32_t rgb = 0;
+        for (int y = by - 8; y <= by + 8; ++y)
+            for (int x = centre - 34; x <= centre + 34; ++x)
+                if (BmpPixel(question, x, y, &w, &h, &rgb) &&
+                    int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF) > 600) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    // The font's letters are 7 pixels apart: a caption of n letters is at most 7n wide.
+    const struct
+    {
+        int centre;
+        int letters;
+    } captions[] = {{bx - 80, 3}, {bx, 7}, {bx + 80, 2}};
+    for (const auto& c : captions) {
+        const int width = captionWidth(c.centre);
+        EXPECT_LE(width, 7 * c.letters) << c.letters;
+        EXPECT_GT(width, 7 * (c.letters - 1)) << c.letters;
+    }
     const std::string other = DumpAfterFirstLine(dir, "other.wld");
     EXPECT_NE(other.find("\"Stuhl [Copy 2]\" folder \"\\Models\\Furniture\""), std::string::npos) << other;
     EXPECT_EQ(other.find("KNARREN"), std::string::npos) << other;

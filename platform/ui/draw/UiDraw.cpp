@@ -642,6 +642,21 @@ void NoteCutTexts(const Dialog& d, Control& c)
         c.cutTexts.push_back(c.text.empty() ? "control " + std::to_string(c.id) : c.text);
 }
 
+// A caption as drawn: "&" marks the letter of the keyboard shortcut and is not shown ("&&" is one
+// "&"), as the menus draw theirs.
+std::string CaptionShown(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&')
+            continue;
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // `hovered` becomes the control's id when the pointer is over it.
 void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 {
@@ -654,7 +669,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
     // Controls without an id of their own are told apart by their place in the dialog.
     const std::string identity =
         c.id > 0 ? std::to_string(c.id) : "at" + std::to_string(&c - d.Controls().data());
-    const std::string label = Utf8(c.text) + "###" + identity;
+    const std::string label = Utf8(CaptionShown(c.text)) + "###" + identity;
     // Edits and lists show their value inside the field: no label beside it.
     const std::string fieldLabel = "##" + identity;
     const ImVec2 size(float(c.width), float(c.height));
