@@ -168,6 +168,10 @@ struct Control
     int check = BST_UNCHECKED;
     std::vector<std::string> list; // combo and list boxes
     int selection = -1;            // combo and list boxes
+    // A list box of several selected rows: the rows drawn selected (`selection` is the row
+    // clicked last); its dialog keeps them.
+    bool multiSelect = false;
+    std::vector<int> marked;
     std::shared_ptr<Bitmap> picture;
     TreeCtrl* tree = nullptr;                        // ControlKind::Tree
     int rangeLow = 0, rangeHigh = 100, position = 0; // Progress, Slider, ScrollBar

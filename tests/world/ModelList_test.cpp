@@ -115,7 +115,6 @@ TEST_F(ModelListTest, VariantSearchesAndInstanceReplacement)
     EXPECT_EQ(FindByBaseName(list, "Chair", "red", "low"), red);
     EXPECT_EQ(FindByBaseName(list, "Chair", "red", "high"), high);
     EXPECT_EQ(FindByBaseName(list, "Chair", nullptr, nullptr), plain);
-    EXPECT_EQ(CountVariants(list, "Chair"), 3);
     VariantNames.clear();
     CollectVariantNames(list, "Chair", "low");
     EXPECT_EQ(VariantNames, (std::vector<std::string>{"red", "blue"}));
@@ -130,25 +129,6 @@ TEST_F(ModelListTest, VariantSearchesAndInstanceReplacement)
     VariantNames.clear();
     CollectInstanceVariantNames(WorldRoot, list, false);
     EXPECT_EQ(VariantNames, (std::vector<std::string>{"red", "blue"}));
-
-    StripSuffix(red);
-    EXPECT_STREQ(red->name, "Chair [red]");
-}
-
-TEST_F(ModelListTest, FamiliesShareBaseNameAndSuffixWhateverTheirVariant)
-{
-    CModelEntry* plain = AddEntry("Chair - low", new CRootNode());
-    CModelEntry* red = AddEntry("Chair [red] - low", new CRootNode());
-    AddEntry("Chair [red] - high", new CRootNode());
-    AddEntry("chair - low", new CRootNode());
-    CModelEntry* single = AddEntry("Table", new CRootNode());
-    CModelEntry* list = ModelListRoot->FirstEntry();
-    EXPECT_EQ(CompareBaseNames(list, red), plain);
-    EXPECT_EQ(CompareBaseNames(list, plain), red);
-    EXPECT_EQ(CompareBaseNames(list, single), nullptr) << "no other member";
-    std::vector<CModelEntry*> family;
-    EXPECT_EQ(MatchBaseNames(list, red, family), 2);
-    EXPECT_EQ(family, (std::vector<CModelEntry*>{plain, red})) << "case and suffix count";
 }
 
 namespace {
@@ -199,10 +179,6 @@ TEST_F(ModelListTest, TextureUsersAreSelectedAndMaterialServicesReachEveryModel)
     };
     selects([&] { return SelectUsersInTree(list, page.get()); }, {paged, both});
     selects([&] { return SelectInTreeByTexture(list, brick.get()); }, {wall}); // the unpaged use only
-    selects([&] { return SelectInTreeByMaterial(list, MaterialOf(both, 0)); }, {both});
-    selects([&] { return SelectInTreeByMaterial(list, MaterialOf(both, 1)); }, {paged, both});
-    selects([&] { return SelectInTreeByModel(list, wall); }, {wall});
-    selects([&] { return SelectInTreeByModel(list, both); }, {paged, both});
     ModelListView.control = nullptr;
     EXPECT_EQ(SelectUsersInTree(list, page.get()), 2) << "counted without a tree window";
 
@@ -358,4 +334,45 @@ TEST_F(ModelListTest, ReplacingFromAFileSwapsTheModelOnlyWhenItLoads)
     EXPECT_STREQ(entry->name, "crate");
     ASSERT_NE(entry->model->FirstModelChild(), nullptr);
     std::filesystem::remove_all(dir);
+}
+
+// Repairing one entry prepares that entry's model alone, and the drawn coordinates of a
+// material's vertices are made again from the stored ones (flipped here); a mesh whose
+// materials list the importer's vertices they were copied from keeps its coordinates.
+TEST_F(ModelListTest, RepairingAnEntryMakesItsDrawnCoordinatesAgainAndTouchesNoOther)
+{
+    auto model = [](CMeshNode* mesh) {
+        auto* root = new CRootNode();
+        root->AddChild(mesh);
+        return root;
+    };
+    CMeshNode* plain = TriangleMesh("plain");
+    plain->KeepBaseTexCoords();
+    plain->baseTexCoords[2] = 1.0f; // the second vertex's stored u
+    plain->materials[0].flipU = 1;
+    // Coordinates gone astray since they were last fitted.
+    for (int i = 0; i < 3; ++i)
+        plain->vertices[i].u = 0.25f;
+    CMeshNode* listed = TriangleMesh("listed");
+    listed->KeepBaseTexCoords();
+    listed->materials[0].flipU = 1;
+    listed->materials[0].vertexList = new uint16_t[3]{0, 1, 2};
+    listed->vertices[0].u = 0.25f;
+    CModelEntry* repaired = AddEntry("repaired", model(plain));
+    CModelEntry* kept = AddEntry("kept", model(listed));
+    CModelEntry* later = AddEntry("later", model(TriangleMesh("other")));
+
+    RepairModel(repaired);
+    EXPECT_TRUE(repaired->model->prepared);
+    EXPECT_FLOAT_EQ(plain->vertices[0].u, 1.0f);
+    EXPECT_FLOAT_EQ(plain->vertices[1].u, 0.0f);
+    EXPECT_FALSE(kept->model->prepared) << "only the entry asked for";
+    EXPECT_FALSE(later->model->prepared);
+
+    RepairModel(kept);
+    EXPECT_FLOAT_EQ(listed->vertices[0].u, 0.25f);
+    EXPECT_FALSE(later->model->prepared);
+    ValidateModel(later);
+    EXPECT_TRUE(later->model->prepared);
+    RepairModel(nullptr);
 }

@@ -484,8 +484,7 @@ bool ModelListDlg::OnCommand(int id)
         DeleteUnusedObjects();
         return true;
     case ID_INVERSE_NORMALS:
-        if (entry)
-            RepairModel(entry);
+        RepairModel(entry);
         return true;
     case ID_COMPLEX:
         if (entry && entry->model)
@@ -1084,11 +1083,16 @@ void ModelListDlg::Drop(HTREEITEM dragged, HTREEITEM target)
             model->Delete();
         } else if (model) {
             RetargetModelUsers(model, CWorldObject::KIND_OBJECT, targetObject);
+            // A macro placed later places the object too.
+            if (MacroListRoot)
+                ReplaceMacroModelByObject(MacroListRoot->FirstMacro(), model, targetObject);
         } else {
             WalkWorldTree(WorldRoot, [&](CWorldObject* n) {
                 if (n->Definition() == object)
                     n->reference = targetObject;
             });
+            if (MacroListRoot)
+                ReplaceMacroObject(MacroListRoot->FirstMacro(), object, targetObject);
         }
     }
     if (WorldRoot)

@@ -72,18 +72,6 @@ CObjectNode* FindObject(CObjectNode* list, const char* name, const std::string& 
     return nullptr;
 }
 
-CModelEntry* FindModel(CModelEntry* root, const char* name, const std::string& path, const CNode* tree)
-{
-    CModelEntry* found = nullptr;
-    if (root)
-        WalkModelList(root->FirstEntry(), [&](CModelEntry* e) {
-            if (SameText(e->name, name) && FolderPath(e->group, tree) == path)
-                found = e;
-            return !found;
-        });
-    return found;
-}
-
 // Everything the installed globals hold, with their roots; the globals are empty afterwards.
 void ReleaseInstalledWorld()
 {
@@ -199,6 +187,9 @@ UpdateModelListDlg::UpdateModelListDlg(std::string otherWorld)
     AddControl(ControlKind::Button, kExport, "Export -->", 244, 120, 72, 24);
     AddControl(ControlKind::Button, kImport, "<-- Import", 244, 160, 72, 24);
     AddControl(ControlKind::ListBox, kRight, "", 322, 8, 230, 300);
+    // Several rows of each list are copied at once: each shows the rows it holds selected.
+    for (int list : {kLeft, kRight})
+        GetDlgItem(list)->multiSelect = true;
 }
 
 bool UpdateModelListDlg::OnInitDialog()
@@ -253,6 +244,7 @@ void UpdateModelListDlg::FillList(int list, const SWorldGlobals& set, std::vecto
     platform::ui::Control* control = GetDlgItem(list);
     control->list.clear();
     control->selection = -1;
+    control->marked.clear();
     for (CObjectNode* d = set.objects; d; d = d->NextDefinition()) {
         rows.push_back({d, nullptr});
         control->list.push_back(FolderPath(d->group, set.objectsTree) + "\\" +
@@ -287,6 +279,7 @@ bool UpdateModelListDlg::OnCommand(int id)
             selected.erase(it);
         else if (row >= 0)
             selected.push_back(row);
+        GetDlgItem(id)->marked = selected;
         return true;
     }
     case kExport:
@@ -383,7 +376,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
         if (stopped)
             break;
         const std::string path = FolderPath(source->group, from.modelsTree);
-        CModelEntry* entry = FindModel(ModelListRoot, source->name, path, ModelsTree);
+        CModelEntry* entry = FindByNameAndPath(ModelListRoot->FirstEntry(), source->name, path.c_str());
         if (entry) {
             const int answer = AskConflict("Model '" + std::string(source->name ? source->name : "") +
                                                "' already exists. Replace it?",
@@ -437,8 +430,8 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
     for (const auto& [state, source] : stateModels) {
         const auto it = source ? copies.find(source) : copies.end();
         state->modelEntry = it != copies.end() ? it->second
-                            : source           ? FindModel(ModelListRoot, source->name,
-                                                           FolderPath(source->group, from.modelsTree), ModelsTree)
+                            : source           ? FindByNameAndPath(ModelListRoot->FirstEntry(), source->name,
+                                                                   FolderPath(source->group, from.modelsTree).c_str())
                                                : nullptr;
     }
     to = SWorldGlobals::Current();

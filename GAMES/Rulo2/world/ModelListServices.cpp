@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/Model.h"
+#include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CMeshMaterials.h"
@@ -125,17 +126,6 @@ const char* GetNameAfterDash(const CNode* node)
     return dash ? dash + 3 : nullptr;
 }
 
-void StripSuffix(CModelEntry* entry)
-{
-    if (!entry || !entry->name)
-        return;
-    const char* dash = std::strstr(entry->name, " - ");
-    if (!dash)
-        return;
-    const std::string cut(entry->name, std::min<size_t>(size_t(dash - entry->name), 255));
-    entry->SetName(cut.c_str());
-}
-
 // ---------------------------------------------------------------- variants
 
 CModelEntry* FindByBaseName(CModelEntry* first, const char* base, const char* variant, const char* suffix)
@@ -230,51 +220,6 @@ void ReplaceModelsByBaseName(CWorldObject* first, CModelEntry* modelList, const 
     }
 }
 
-int32_t CountVariants(CModelEntry* first, const char* base)
-{
-    int32_t count = 0;
-    WalkModelList(first, [&](CModelEntry* e) {
-        const SNameParts p = PartsOf(e);
-        if (p.hasVariant && base && p.base == base)
-            ++count;
-    });
-    return count;
-}
-
-CModelEntry* CompareBaseNames(CModelEntry* first, const CNode* node)
-{
-    if (!node || !node->name)
-        return nullptr;
-    const SNameParts like = PartsOf(node);
-    CModelEntry* found = nullptr;
-    FindEntry(
-        first,
-        [&](CModelEntry* e) {
-            if (e == node)
-                return false;
-            const SNameParts p = PartsOf(e);
-            return e->name && p.base == like.base && p.hasSuffix == like.hasSuffix && p.suffix == like.suffix;
-        },
-        &found);
-    return found;
-}
-
-int32_t MatchBaseNames(CModelEntry* first, const CNode* node, std::vector<CModelEntry*>& out)
-{
-    if (!node || !node->name)
-        return 0;
-    const SNameParts like = PartsOf(node);
-    int32_t count = 0;
-    WalkModelList(first, [&](CModelEntry* e) {
-        const SNameParts p = PartsOf(e);
-        if (e->name && p.base == like.base && p.hasSuffix == like.hasSuffix && p.suffix == like.suffix) {
-            out.push_back(e);
-            ++count;
-        }
-    });
-    return count;
-}
-
 // ---------------------------------------------------------------- model-list walkers
 
 CModelEntry* FindEntryById(CModelEntry* first, uint32_t id)
@@ -359,14 +304,12 @@ void ResolveLinkedModels(CModelEntry* first)
     WalkModelList(first, [](CModelEntry* e) { LinkToSkeleton(e); });
 }
 
-void ValidateModel(CModelEntry* first)
+void ValidateModel(CModelEntry* e)
 {
-    WalkModelList(first, [](CModelEntry* e) {
-        if (!e->model)
-            return;
-        e->model->Prepare();
-        ClassifyModelEntry(e);
-    });
+    if (!e || !e->model)
+        return;
+    e->model->Prepare();
+    ClassifyModelEntry(e);
 }
 
 void ReleaseVertexBuffers(CModelEntry* first)
@@ -443,15 +386,31 @@ bool ReplaceModelFromFile(CModelEntry* entry, const char* path)
     return true;
 }
 
-void RepairModel(CModelEntry* first)
+void RepairModel(CModelEntry* e)
 {
-    WalkModelList(first, [](CModelEntry* e) {
-        if (!e->model)
-            return;
+    if (!e || !e->model)
+        return;
+    ValidateModel(e);
+    if (e->model->vertexCount == 0)
         ValidateModel(e);
-        if (e->model->vertexCount == 0)
-            ValidateModel(e);
+    // The drawn coordinates of each material's vertices made again from the stored ones. A
+    // mesh whose materials list the importer's vertices they were copied from keeps its own.
+    WalkMeshTree(e->model, [](CMeshNode* mesh) {
+        if (mesh->triangleCount == 0)
+            return;
+        for (int32_t i = 0; i < mesh->materialCount; ++i)
+            if (mesh->materials[i].vertexList)
+                return;
+        for (int32_t i = 0; i < mesh->materialCount; ++i) {
+            const CMeshMaterial& m = mesh->materials[i];
+            mesh->RestoreTexCoords(m);
+            mesh->ApplyTexTransform(m);
+            if (m.page && m.pageEntry >= 0 && m.pageEntry < m.page->count() &&
+                m.page->entries[size_t(m.pageEntry)].texture)
+                mesh->FitTexCoordsToPage(m);
+        }
     });
+    ValidateModel(e);
 }
 
 void ApplyToModelsSlot14(CModelEntry* first, CTexture* texture)
@@ -517,27 +476,6 @@ int32_t SelectInTreeByTexture(CModelEntry* first, const CTexture* texture)
 {
     return SelectWhere(
         first, [texture](const STextureUse& u) { return texture && !u.page && u.texture == texture; });
-}
-
-int32_t SelectInTreeByMaterial(CModelEntry* first, const CMeshMaterial& material)
-{
-    if (material.page)
-        return SelectUsersInTree(first, material.page);
-    return SelectInTreeByTexture(first, material.texture);
-}
-
-int32_t SelectInTreeByModel(CModelEntry* first, const CModelEntry* model)
-{
-    if (!model || !model->model)
-        return 0;
-    std::vector<STextureUse> wanted;
-    int32_t paged = 0, unpaged = 0;
-    model->model->CollectTextures(wanted, paged, unpaged);
-    return SelectWhere(first, [&](const STextureUse& u) {
-        return std::any_of(wanted.begin(), wanted.end(), [&](const STextureUse& w) {
-            return u.page ? u.page == w.page : (!w.page && u.texture == w.texture);
-        });
-    });
 }
 
 void MarkUnused(CModelEntry* first)

@@ -7,7 +7,6 @@
 #include <vector>
 
 class CMacro;
-struct CMeshMaterial;
 class CTexture;
 class CModelEntry;
 class CNode;
@@ -23,8 +22,6 @@ bool GetBracketedPart(const CNode* node, std::string& out);
 bool GetBaseName(const CNode* node, std::string& out);
 // The suffix inside the name, or null.
 const char* GetNameAfterDash(const CNode* node);
-// Cuts the entry's name at the first " - ".
-void StripSuffix(CModelEntry* entry);
 
 // Variant searches over a model-list tree (the entry, its children, then the
 // next sibling). A null variant or suffix matches any.
@@ -34,12 +31,6 @@ void CollectVariantNames(CModelEntry* first, const char* base, const char* suffi
 void CollectInstanceVariantNames(CWorldObject* first, CModelEntry* modelList, bool onlySelected);
 void ReplaceModelsByBaseName(CWorldObject* first, CModelEntry* modelList, const char* variant,
                              bool onlySelected);
-int32_t CountVariants(CModelEntry* first, const char* base);
-// Families: entries whose base name and suffix equal those of `node` (exactly, case included),
-// whatever their variant. The first such entry other than `node`, or null.
-CModelEntry* CompareBaseNames(CModelEntry* first, const CNode* node);
-// Every entry of `node`'s family, `node` included when it is listed; returns their number.
-int32_t MatchBaseNames(CModelEntry* first, const CNode* node, std::vector<CModelEntry*>& out);
 
 // Model-list walkers.
 CModelEntry* FindEntryById(CModelEntry* first, uint32_t id);
@@ -49,13 +40,16 @@ void RegisterByIndex(CModelEntry* first);
 // The animation-info table (AnimInfoTable) refuses slots from kMaxAnimSlot on.
 constexpr int32_t kMaxAnimSlot = 65536;
 void RegisterInTable(CModelEntry* first);
+// Before a world is read into the one held (Import World...): the entries held are no copies
+// that the read makes.
 void ResetCopyNumbers(CModelEntry* first);
 // Binds the entry's model to the skeleton of the animation-info slot `linkIndex` names: its own
 // animations go, the skeleton's model lends its animations to their namesakes and the animation
 // range is measured again. Nothing without a skeleton in that slot.
 void LinkToSkeleton(CModelEntry* entry);
 void ResolveLinkedModels(CModelEntry* first);
-void ValidateModel(CModelEntry* first);
+// Prepares and classifies the entry's model (that entry's alone, not the ones after it).
+void ValidateModel(CModelEntry* entry);
 void ReleaseVertexBuffers(CModelEntry* first);
 void RefitAllTexturesInModels(CModelEntry* first);
 void RemoveTextureFromModels(CModelEntry* first, CTexturePage* page, int32_t entry);
@@ -67,8 +61,10 @@ void ClearLinkTo(CModelEntry* first, const CModelEntry* target);
 // puts the new model in place of the entry's model, taking its name; false
 // (nothing changed) when it cannot be loaded.
 bool ReplaceModelFromFile(CModelEntry* entry, const char* path);
-// Validates the models again; a model left with nothing to draw is validated once more.
-void RepairModel(CModelEntry* first);
+// "Inverse Normals": validates the entry's model again (once more when it is left with nothing to
+// draw), makes the drawn texture coordinates of its meshes' materials again from the stored ones
+// and validates it once more.
+void RepairModel(CModelEntry* entry);
 // The texture-coordinate services on each model, each refreshed afterwards: coordinates of the
 // unpaged materials of `texture` restored (14), materials of one page moved to another (18).
 void ApplyToModelsSlot14(CModelEntry* first, CTexture* texture);
@@ -77,12 +73,9 @@ void ApplyToModelsSlot18(CModelEntry* first, CTexturePage* oldPage, CTexturePage
 void ApplyToModelsSlot41(CModelEntry* first);
 // Add every entry whose model's texture uses hold a matching record to the editor's tree
 // selection and make its item visible; each returns the number of entries selected. Users of a
-// page (one record per page), of a texture without a page, of what a material shows (its page, or
-// its texture without one), and of any texture use of another entry's model.
+// page (one record per page) and of a texture without a page.
 int32_t SelectUsersInTree(CModelEntry* first, const CTexturePage* page);
 int32_t SelectInTreeByTexture(CModelEntry* first, const CTexture* texture);
-int32_t SelectInTreeByMaterial(CModelEntry* first, const CMeshMaterial& material);
-int32_t SelectInTreeByModel(CModelEntry* first, const CModelEntry* model);
 // Sets noUsers on every entry that no world node, no macro and no object
 // state refers to (clears it on the others).
 void MarkUnused(CModelEntry* first);

@@ -402,6 +402,8 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
         ModelsTree->ResetIndexes();
         ObjectsTree->ResetIndexes();
         ModelListRoot->ResetIndexes();
+        // Copy numbers name the copies an old file's read makes: the entries held already are none.
+        ResetCopyNumbers(ModelListRoot->FirstEntry());
         MacroListRoot->ResetIndexes();
         WorldRoot->ResetIndexes();
         if (ObjectList)

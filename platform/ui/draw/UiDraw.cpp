@@ -642,6 +642,21 @@ void NoteCutTexts(const Dialog& d, Control& c)
         c.cutTexts.push_back(c.text.empty() ? "control " + std::to_string(c.id) : c.text);
 }
 
+// A caption as drawn: "&" marks the letter of the keyboard shortcut and is not shown ("&&" is one
+// "&"), as the menus draw theirs.
+std::string CaptionShown(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&')
+            continue;
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // `hovered` becomes the control's id when the pointer is over it.
 void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 {
@@ -654,7 +669,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
     // Controls without an id of their own are told apart by their place in the dialog.
     const std::string identity =
         c.id > 0 ? std::to_string(c.id) : "at" + std::to_string(&c - d.Controls().data());
-    const std::string label = Utf8(c.text) + "###" + identity;
+    const std::string label = Utf8(CaptionShown(c.text)) + "###" + identity;
     // Edits and lists show their value inside the field: no label beside it.
     const std::string fieldLabel = "##" + identity;
     const ImVec2 size(float(c.width), float(c.height));
@@ -818,7 +833,10 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         ForgetShownLines(c);
         if (ImGui::BeginListBox(fieldLabel.c_str(), size)) {
             for (size_t i = 0; i < c.list.size(); ++i) {
-                if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection)) {
+                const bool selected =
+                    c.multiSelect ? std::find(c.marked.begin(), c.marked.end(), int(i)) != c.marked.end()
+                                  : int(i) == c.selection;
+                if (ImGui::Selectable(Utf8(c.list[i]).c_str(), selected)) {
                     // A click on a row tells the dialog (its command), as a list's selection change.
                     c.selection = int(i);
                     Defer(click);
@@ -918,7 +936,7 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
             top += ImGui::GetFrameHeight();
         const ImVec2 at = ImGui::GetWindowPos();
         d.SetClientOrigin(int(at.x), int(at.y + top));
-        ImGui::BeginDisabled(!d.IsWindowEnabled());
+        ImGui::BeginDisabled(!d.IsWindowEnabled() || underModal);
         // A tip's lines are dark on its pale back, as the system draws tips (the style's
         // light text colour is for the dark tool windows).
         if (popup)
@@ -1264,8 +1282,9 @@ void DrawFrame(int width, int height)
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && !d->Modal() && !d->Popup())
                 DrawDialog(*d, false, 0, 0);
+        // Every open modal dialog, the one opened last in front.
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
-            if (d->Modal() && d->IsWindowVisible() && !d->Ended())
+            if (d->Modal() && d->IsWindowVisible() && !d->Ended() && !d->Popup())
                 DrawDialog(*d, false, 0, 0);
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && d->Popup())
