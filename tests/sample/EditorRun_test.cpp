@@ -1023,6 +1023,103 @@ TEST(EditorRun, TheShadowMapPropertiesRefuseAnythingButDigits)
         fs::remove_all(dir);
 }
 
+// "Calc ShadowMaps..." as a designer uses its two dialogs: a run given up with Esc as soon as
+// its progress shows, one given up with the progress dialog's Cancel button, one set up by
+// clicks (check boxes, the light phase's list) and one with its texture size typed. The
+// given-up runs hand nothing to the world; the saved world keeps the maps of the others: at
+// noon every lamp is out, at night the lamps light the rooms at the size typed.
+TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
+{
+    const fs::path dir = TempFolder("editor_shadow_dialogs");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Shadow maps are drawn while the setting is on (it starts off).
+    const fs::path reg = dir / "config" / "varek" / "user.reg";
+    std::string settings = ReadText(reg);
+    ASSERT_NE(settings.find("\\Settings]\n"), std::string::npos) << settings;
+    settings.insert(settings.find("\\Settings]\n") + 11, "\"Shadowmaps\"=dword:00000001\n");
+    std::ofstream(reg) << settings;
+    // The properties of one run, the texture size typed over its 16 once the dialog is drawn.
+    auto start = [](int frame, const std::string& size, const std::string& house = "Haus_C") {
+        const auto at = [frame](int later) { return std::to_string(frame + later) + " "; };
+        return at(0) + "command 32837                      # View World-Tree\n" + at(1) +
+               "tree 198 select unnamed\\" + house + "\n" + at(1) + "key ESCAPE press\n" + at(2) +
+               "dialog 331 wait\n" + at(2) + "control 198 32921                  # Calc ShadowMaps...\n" +
+               at(4) + "clickcontrol 331 1080              # Texture Size\n" + at(5) + "key BACK press\n" +
+               at(6) + "key BACK press\n" + at(7) + "char " + size + "\n";
+    };
+    const std::string script =
+        // Given up with Esc as soon as the progress shows.
+        start(3, "64") +
+        "11 dialog 329 wait\n"
+        "11 clickcontrol 331 1                # OK\n"
+        "14 key ESCAPE press\n"
+        "16 close 198\n" +
+        // Given up with the Cancel button.
+        start(18, "64") +
+        "26 dialog 329 wait\n"
+        "26 clickcontrol 331 1                # OK\n"
+        "29 clickcontrol 329 2                # Cancel\n"
+        "31 close 198\n" +
+        // Set up by clicks: the light phase at noon, when the house's lamps are out.
+        start(33, "16") +
+        "42 clickcontrol 331 1086             # Multiple Rays\n"
+        "44 clickcontrol 331 1087             # Smooth Texture off\n" +
+        ChosenFromList(46, 331, 1108, "Day 3 (12:00)") +
+        "51 clickcontrol 331 1                # OK: the run, its dialog closing itself at the end\n"
+        "53 close 198\n" +
+        // The next house at night, its size typed with a stray letter that the field does not take.
+        start(55, "x4", "Haus_D") +
+        "64 clickcontrol 331 1                # OK\n"
+        "66 close 198\n"
+        "68 command 32825                     # Save World\n"
+        "70 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 78);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    // Only the two runs that went to their end handed lightmaps to the world.
+    EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    // Each house's lightmaps: how many, how many lit above the ambient colour, the widest.
+    struct Maps
+    {
+        int count = 0, lit = 0;
+        unsigned widest = 0;
+    };
+    auto maps = [&dump](const std::string& house) {
+        Maps m;
+        const size_t at = dump.find("group \"" + house + "\"");
+        if (at == std::string::npos)
+            return m;
+        std::istringstream lines(dump.substr(at, dump.find("\n  group ", at + 1) - at));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t shadow = line.find(" shadow ");
+            unsigned w = 0, h = 0;
+            int r = 0, g = 0, b = 0;
+            if (shadow == std::string::npos ||
+                std::sscanf(line.c_str() + shadow, " shadow %ux%u brightest (%d, %d, %d)", &w, &h, &r, &g,
+                            &b) != 5)
+                continue;
+            ++m.count;
+            m.lit += r + g + b > 64 + 64 + 70 + 30;
+            m.widest = std::max({m.widest, w, h});
+        }
+        return m;
+    };
+    // At noon the house's lamps are out: every map reduced to the ambient colour.
+    const Maps noon = maps("Haus_C"), night = maps("Haus_D");
+    EXPECT_GT(noon.count, 5) << dump;
+    EXPECT_EQ(noon.lit, 0) << dump;
+    EXPECT_EQ(noon.widest, 1u) << dump;
+    // At night its neighbour's lamps light its rooms, at the 4 texels a unit typed (16 makes
+    // the floors' maps about 30 texels wide).
+    EXPECT_GT(night.lit, 2) << dump;
+    EXPECT_GT(night.widest, 1u) << dump;
+    EXPECT_LE(night.widest, 12u) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // F9 without a chosen burglary (target, car and gang) says why no burglary can start and
 // stays in the editor, instead of starting one with nobody in it.
 TEST(EditorRun, F9WithoutAChosenBurglarySaysWhyItCannotStart)
