@@ -412,6 +412,93 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
         fs::remove_all(dir);
 }
 
+// The Texture Manager's page commands as a designer gives them, on the last page (the kerb
+// alone at its top left): the entry's size typed into "Size...", then "Double" and "Halve
+// Vertical" from its menu; the page made 128 x 128 in "Resize Texture-Page"; a texture of
+// "Show Textures" added to the page; the first page moved to the end. The view shows the added texture where
+// the page took it, and the saved world keeps every change.
+TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKeepsThem)
+{
+    const fs::path dir = TempFolder("editor_texture_pages");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Page pixel (x, y) is at (260 + x, 188 + y), as in the drag run.
+    const std::string script = "2 command 32809                 # Model View\n"
+                               "3 command 32838                 # View Texture-Manager\n"
+                               "5 click left 556 452            # the scroll bar's end: the last page\n"
+                               "7 click right 300 230           # on the kerb: its menu\n"
+                               "9 dialog 204 wait\n"
+                               "9 command 32853                 # Size...\n"
+                               "11 clickcontrol 204 1035        # Width: 128\n"
+                               "12 key BACK press\n"
+                               "13 key BACK press\n"
+                               "14 key BACK press\n"
+                               "15 char 64\n"
+                               "16 clickcontrol 204 1036        # Height: 128\n"
+                               "17 key BACK press\n"
+                               "18 key BACK press\n"
+                               "19 key BACK press\n"
+                               "20 char 32\n"
+                               "21 clickcontrol 204 1           # OK\n"
+                               "23 snapshot sized.bmp\n"
+                               "24 click right 280 200          # on the entry, 64 x 32 now\n"
+                               "26 command 32854                # Double\n"
+                               "28 click right 280 200\n"
+                               "30 command 32851                # Halve Vertical\n"
+                               "32 dialog 207 wait\n"
+                               "32 control 202 32891            # Resize Texture-Page\n"
+                               "34 clickcontrol 207 1073        # 128 x 128\n"
+                               "36 clickcontrol 207 1           # OK\n"
+                               "38 control 202 32839            # Show Textures: the first, the brick\n"
+                               "40 control 202 32845            # Add Texture To Page\n"
+                               "42 snapshot added.bmp\n"
+                               "43 click left 264 452           # the scroll bar's start: the first page\n"
+                               "45 control 202 32978            # Move Texture-Page To End\n"
+                               "47 command 32825                # Save World\n";
+    const int rc = RunEditor(dir, script, 49);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("MessageBox"), std::string::npos) << log;
+    // The kerb's page: 128 x 128, the kerb 64 x 32 typed, doubled, halved in height; the brick
+    // added at a quarter of its size where the page had room. It went one place up, as the
+    // first page went to the end.
+    struct Entry
+    {
+        int page, entry;
+        const char* rect;
+    };
+    for (const Entry& e : {Entry{3, 0, "0 0 128 32"}, Entry{3, 1, "0 32 32 64"}, Entry{4, 0, "0 0 128 128"},
+                           Entry{4, 3, "128 128 256 256"}, Entry{1, 0, "0 0 128 128"}}) {
+        SCOPED_TRACE("page " + std::to_string(e.page) + " entry " + std::to_string(e.entry));
+        EXPECT_EQ(PageEntryRect(dir, "Varek.wld", e.page, e.entry), e.rect);
+    }
+    const std::string pages = ReadText(dir / "Varek.wld.entries");
+    EXPECT_NE(pages.find("PAGE 3: 128x128, kept word 0, 2 entries"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("  1: 'textures\\brick.bmp' page (0, 32, 32, 64)"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("PAGE 4: 256x256, kept word 0, 4 entries"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("  0: 'textures\\brick.bmp' page (0, 0, 128, 128)"), std::string::npos) << pages;
+    EXPECT_NE(
+        pages.find("PAGE 1: 256x256, kept word 0, 4 entries, stored pixels 5-5-5\n  0: 'textures\\rooftiles"),
+        std::string::npos)
+        << pages;
+    // What the view shows: the typed size, the kerb's grey in 64 x 32 and nothing below it;
+    // after the add, the kerb 128 x 32 and the brick's red in its small square.
+    const auto region = [](const fs::path& bmp, int x0, int y0, int x1, int y1) {
+        return Mean(ReadBytes(bmp), 260 + x0, 188 + y0, 260 + x1, 188 + y1);
+    };
+    const SRegion kerb = region(dir / "sized.bmp", 8, 8, 56, 26);
+    EXPECT_GT(kerb.r, 80);
+    EXPECT_NEAR(kerb.r, kerb.b, 30);
+    EXPECT_LT(region(dir / "sized.bmp", 72, 8, 120, 26).r, 5) << "right of the 64 x 32 entry";
+    EXPECT_LT(region(dir / "sized.bmp", 8, 40, 120, 120).r, 5) << "below the entry";
+    EXPECT_GT(region(dir / "added.bmp", 72, 8, 120, 26).r, 80) << "the kerb doubled";
+    const SRegion brick = region(dir / "added.bmp", 8, 40, 24, 56);
+    EXPECT_GT(brick.r, brick.g + 30);
+    EXPECT_LT(region(dir / "added.bmp", 40, 40, 120, 120).r, 5);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The game on the world of `dir`; its picture of frame 13 becomes `shot`.
 int RunGame(const fs::path& dir, const std::string& shot)
 {
