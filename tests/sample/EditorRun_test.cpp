@@ -1112,9 +1112,11 @@ TEST(EditorRun, TheShadowMapPropertiesRefuseAnythingButDigits)
 
 // "Calc ShadowMaps..." as a designer uses its two dialogs: a run given up with Esc as soon as
 // its progress shows, one given up with the progress dialog's Cancel button, one set up by
-// clicks (check boxes, the light phase's list) and one with its texture size typed. The
-// given-up runs hand nothing to the world; the saved world keeps the maps of the others: at
-// noon every lamp is out, at night the lamps light the rooms at the size typed.
+// clicks (check boxes, the light phase's list, the ambient colour typed into the colour dialog
+// that Select opens over the properties) and one with its texture size typed. The given-up
+// runs hand nothing to the world; the saved world keeps the maps of the others: at noon every
+// lamp is out and the maps take the colour chosen, at night the lamps light the rooms at the
+// size typed.
 TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
 {
     const fs::path dir = TempFolder("editor_shadow_dialogs");
@@ -1134,6 +1136,12 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
                at(4) + "clickcontrol 331 1080              # Texture Size\n" + at(5) + "key BACK press\n" +
                at(6) + "key BACK press\n" + at(7) + "char " + size + "\n";
     };
+    // One field of the colour dialog typed over its two digits.
+    auto colour = [](int frame, int field, int value) {
+        const auto at = [frame](int later) { return std::to_string(frame + later) + " "; };
+        return at(0) + "clickcontrol 1538 " + std::to_string(field) + "\n" + at(1) + "key BACK press\n" +
+               at(2) + "key BACK press\n" + at(3) + "char " + std::to_string(value) + "\n";
+    };
     const std::string script =
         // Given up with Esc as soon as the progress shows.
         start(3, "64") +
@@ -1152,25 +1160,31 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         "42 clickcontrol 331 1086             # Multiple Rays\n"
         "44 clickcontrol 331 1087             # Smooth Texture off\n" +
         ChosenFromList(46, 331, 1108, "Day 3 (12:00)") +
-        "51 clickcontrol 331 1                # OK: the run, its dialog closing itself at the end\n"
-        "53 close 198\n" +
+        // The ambient colour chosen with Select: its colour dialog's fields typed over.
+        "51 dialog 1538 wait\n"
+        "51 clickcontrol 331 1084             # Select\n" +
+        colour(55, 706, 20) + colour(60, 707, 90) + colour(65, 708, 20) +
+        "70 clickcontrol 1538 1               # the colour's OK\n"
+        "72 clickcontrol 331 1                # OK: the run, its dialog closing itself at the end\n"
+        "74 close 198\n" +
         // The next house at night, its size typed with a stray letter that the field does not take.
-        start(55, "x4", "Haus_D") +
-        "64 clickcontrol 331 1                # OK\n"
-        "66 close 198\n"
-        "68 command 32825                     # Save World\n"
-        "70 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 78);
+        start(76, "x4", "Haus_D") +
+        "85 clickcontrol 331 1                # OK\n"
+        "87 close 198\n"
+        "89 command 32825                     # Save World\n"
+        "91 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 99);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     // Only the two runs that went to their end handed lightmaps to the world.
     EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
-    // Each house's lightmaps: how many, how many lit above the ambient colour, the widest.
+    // Each house's lightmaps: how many, how many lit above the ambient colour, how many of the
+    // colour chosen (20, 90, 20 as the maps' 16-bit texels keep it), the widest.
     struct Maps
     {
-        int count = 0, lit = 0;
+        int count = 0, lit = 0, chosen = 0;
         unsigned widest = 0;
     };
     auto maps = [&dump](const std::string& house) {
@@ -1189,13 +1203,15 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
                 continue;
             ++m.count;
             m.lit += r + g + b > 64 + 64 + 70 + 30;
+            m.chosen += std::abs(r - 20) <= 6 && std::abs(g - 90) <= 6 && std::abs(b - 20) <= 6;
             m.widest = std::max({m.widest, w, h});
         }
         return m;
     };
-    // At noon the house's lamps are out: every map reduced to the ambient colour.
+    // At noon the house's lamps are out: every map reduced to the ambient colour chosen.
     const Maps noon = maps("Haus_C"), night = maps("Haus_D");
     EXPECT_GT(noon.count, 5) << dump;
+    EXPECT_EQ(noon.chosen, noon.count) << dump;
     EXPECT_EQ(noon.lit, 0) << dump;
     EXPECT_EQ(noon.widest, 1u) << dump;
     // At night its neighbour's lamps light its rooms, at the 4 texels a unit typed (16 makes
