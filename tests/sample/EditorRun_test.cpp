@@ -415,7 +415,8 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
 // The Texture Manager's page commands as a designer gives them, on the last page (the kerb
 // alone at its top left): the entry's size typed into "Size...", then "Double" and "Halve
 // Vertical" from its menu; the page made 128 x 128 in "Resize Texture-Page"; a texture of
-// "Show Textures" added to the page; the first page moved to the end. The view shows the added texture where
+// "Show Textures" added to the page after asking which pages use it; the first page moved to
+// the end; no page deleted as unused. The view shows the added texture where
 // the page took it, and the saved world keeps every change.
 TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKeepsThem)
 {
@@ -449,16 +450,23 @@ TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKe
                                "34 clickcontrol 207 1073        # 128 x 128\n"
                                "36 clickcontrol 207 1           # OK\n"
                                "38 control 202 32839            # Show Textures: the first, the brick\n"
+                               "39 control 202 32981            # Which Texture-Pages Uses This Texture\n"
                                "40 control 202 32845            # Add Texture To Page\n"
                                "42 snapshot added.bmp\n"
                                "43 click left 264 452           # the scroll bar's start: the first page\n"
                                "45 control 202 32978            # Move Texture-Page To End\n"
+                               "46 control 202 32976            # Delete Unused Texture-Pages: none\n"
                                "47 command 32825                # Save World\n";
     const int rc = RunEditor(dir, script, 49);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
-    EXPECT_EQ(log.find("MessageBox"), std::string::npos) << log;
+    // The only messages: where the brick is used (the first page), and that every page is in use.
+    EXPECT_EQ(Occurrences(log, "MessageBox"), 2u) << log;
+    EXPECT_NE(log.find("This texture has been used in the following texture-pages:\n1 -> OK"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("0 unused texture-pages have been deleted -> OK"), std::string::npos) << log;
     // The kerb's page: 128 x 128, the kerb 64 x 32 typed, doubled, halved in height; the brick
     // added at a quarter of its size where the page had room. It went one place up, as the
     // first page went to the end.
