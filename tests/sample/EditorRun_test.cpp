@@ -445,19 +445,22 @@ TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKe
                                "26 command 32854                # Double\n"
                                "28 click right 280 200\n"
                                "30 command 32851                # Halve Vertical\n"
-                               "32 dialog 207 wait\n"
-                               "32 control 202 32891            # Resize Texture-Page\n"
-                               "34 clickcontrol 207 1073        # 128 x 128\n"
-                               "36 clickcontrol 207 1           # OK\n"
-                               "38 control 202 32839            # Show Textures: the first, the brick\n"
-                               "39 control 202 32981            # Which Texture-Pages Uses This Texture\n"
-                               "40 control 202 32845            # Add Texture To Page\n"
-                               "42 snapshot added.bmp\n"
-                               "43 click left 264 452           # the scroll bar's start: the first page\n"
-                               "45 control 202 32978            # Move Texture-Page To End\n"
-                               "46 control 202 32976            # Delete Unused Texture-Pages: none\n"
-                               "47 command 32825                # Save World\n";
-    const int rc = RunEditor(dir, script, 49);
+                               "31 click right 280 200\n"
+                               "33 command 32857                # Full Size: the whole texture in it\n"
+                               "35 dialog 207 wait\n"
+                               "35 control 202 32891            # Resize Texture-Page\n"
+                               "37 clickcontrol 207 1073        # 128 x 128\n"
+                               "39 clickcontrol 207 1           # OK\n"
+                               "41 control 202 32839            # Show Textures: the first, the brick\n"
+                               "42 control 202 32981            # Which Texture-Pages Uses This Texture\n"
+                               "43 control 202 32845            # Add Texture To Page\n"
+                               "45 snapshot added.bmp\n"
+                               "47 control 202 32840            # Show Texture-Pages\n"
+                               "48 click left 264 452           # the scroll bar's start: the first page\n"
+                               "50 control 202 32978            # Move Texture-Page To End\n"
+                               "51 control 202 32976            # Delete Unused Texture-Pages: none\n"
+                               "52 command 32825                # Save World\n";
+    const int rc = RunEditor(dir, script, 54);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
