@@ -416,8 +416,8 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
 // alone at its top left): the entry's size typed into "Size...", then "Double" and "Halve
 // Vertical" from its menu; the page made 128 x 128 in "Resize Texture-Page"; a texture of
 // "Show Textures" added to the page after asking which pages use it; the first page moved to
-// the end; no page deleted as unused. The view shows the added texture where
-// the page took it, and the saved world keeps every change.
+// the end and no page deleted as unused, from the window's Edit menu (adding greyed there). The view shows
+// the added texture where the page took it, and the saved world keeps every change.
 TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKeepsThem)
 {
     const fs::path dir = TempFolder("editor_texture_pages");
@@ -457,10 +457,13 @@ TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKe
                                "45 snapshot added.bmp\n"
                                "47 control 202 32840            # Show Texture-Pages\n"
                                "48 click left 264 452           # the scroll bar's start: the first page\n"
-                               "50 control 202 32978            # Move Texture-Page To End\n"
-                               "51 control 202 32976            # Delete Unused Texture-Pages: none\n"
-                               "52 command 32825                # Save World\n";
-    const int rc = RunEditor(dir, script, 54);
+                               "50 click left 286 179           # the window's Edit menu\n"
+                               "52 snapshot menu.bmp\n"
+                               "52 click left 356 254           # Move Texture-Page To End\n"
+                               "54 click left 286 179\n"
+                               "56 click left 365 385           # Delete Unused Texture-Pages: none\n"
+                               "58 command 32825                # Save World\n";
+    const int rc = RunEditor(dir, script, 60);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -506,6 +509,10 @@ TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKe
     const SRegion brick = region(dir / "added.bmp", 8, 40, 24, 56);
     EXPECT_GT(brick.r, brick.g + 30);
     EXPECT_LT(region(dir / "added.bmp", 40, 40, 120, 120).r, 5);
+    // The window's Edit menu on a page: "Add Texture To Page" greyed, its page commands not.
+    const std::vector<uint8_t> menu = ReadBytes(dir / "menu.bmp");
+    const SRegion move = Mean(menu, 270, 248, 440, 260), add = Mean(menu, 270, 269, 405, 281);
+    EXPECT_GT(move.r + move.g + move.b, add.r + add.g + add.b + 30);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
