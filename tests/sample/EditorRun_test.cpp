@@ -1241,6 +1241,53 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         fs::remove_all(dir);
 }
 
+// A lattice roof's clear texels let its lamp's light through onto the patch below, whether the
+// editor holds its textures whole or halved (-shrinktextures, where the roof's page keeps half
+// its texels): "Calc ShadowMaps..." on the pergola lights the patch under the roof both times.
+TEST(EditorRun, AShadowMapSeesThroughALatticeRoofWithHalvedTexturesToo)
+{
+    for (const char* switches : {"", " -shrinktextures"}) {
+        SCOPED_TRACE(switches);
+        const fs::path dir = TempFolder(std::string("editor_lattice") + (switches[0] ? "_halved" : ""));
+        ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, "pergola"));
+        std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                             "4 tree 198 select unnamed\\Pergola\n"
+                                             "5 dialog 331 wait\n"
+                                             "5 control 198 32921                  # Calc ShadowMaps...\n"
+                                             "7 clickcontrol 331 1080              # Texture Size: 64\n"
+                                             "8 key BACK press\n"
+                                             "9 key BACK press\n"
+                                             "10 char 64\n"
+                                             "11 clickcontrol 331 1                # OK\n"
+                                             "18 command 32825                     # Save World\n"
+                                             "20 command 32771                     # Exit\n";
+        const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                                  " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                                  " VAREK_EXIT_AFTER_FRAMES=24 VAREK_INPUT_SCRIPT=script.txt"
+                                  " ./VarekEdit -window -logging" +
+                                  std::string(switches) + " Varek.wld > output.txt 2>&1");
+        const std::string log = ReadText(dir / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+        EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+        const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+        const size_t patch = dump.find("\"Pergolaboden\" at");
+        ASSERT_NE(patch, std::string::npos) << dump;
+        const std::string line = dump.substr(patch, dump.find('\n', patch) - patch);
+        ASSERT_NE(line.find(" shadow "), std::string::npos) << line;
+        unsigned w = 0, h = 0;
+        int r = 0, g = 0, b = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find(" shadow "), " shadow %ux%u brightest (%d, %d, %d)",
+                              &w, &h, &r, &g, &b),
+                  5)
+            << line;
+        // Lit through the clear texels: brighter than the ambient colour an unlit map keeps.
+        EXPECT_GT(r + g + b, 64 + 64 + 70 + 100) << line;
+        EXPECT_GT(w * h, 1u) << line;
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(dir);
+    }
+}
+
 // F9 without a chosen burglary (target, car and gang) says why no burglary can start and
 // stays in the editor, instead of starting one with nobody in it.
 TEST(EditorRun, F9WithoutAChosenBurglarySaysWhyItCannotStart)
