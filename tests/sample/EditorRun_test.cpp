@@ -1161,14 +1161,14 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
                at(2) + "key BACK press\n" + at(3) + "char " + std::to_string(value) + "\n";
     };
     const std::string script =
-        // Given up with Esc as soon as the progress shows.
-        start(3, "64") +
+        // Given up with Esc as soon as the progress shows (a size that takes a while to render).
+        start(3, "256") +
         "11 dialog 329 wait\n"
         "11 clickcontrol 331 1                # OK\n"
         "14 key ESCAPE press\n"
         "16 close 198\n" +
         // Given up with the Cancel button.
-        start(18, "64") +
+        start(18, "256") +
         "26 dialog 329 wait\n"
         "26 clickcontrol 331 1                # OK\n"
         "29 clickcontrol 329 2                # Cancel\n"
