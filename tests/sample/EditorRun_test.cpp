@@ -415,7 +415,8 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
 // The Texture Manager's page commands as a designer gives them, on the last page (the kerb
 // alone at its top left): the entry's size typed into "Size...", then "Double" and "Halve
 // Vertical" from its menu; the page made 128 x 128 in "Resize Texture-Page"; a texture of
-// "Show Textures" added to the page after asking which pages use it; the first page moved to
+// "Show Textures" added to the page after asking which pages use it, removed from its menu and
+// added again; the first page moved to
 // the end and no page deleted as unused, from the window's Edit menu (adding greyed there). The view shows
 // the added texture where the page took it, and the saved world keeps every change.
 TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKeepsThem)
@@ -455,15 +456,20 @@ TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKe
                                "42 control 202 32981            # Which Texture-Pages Uses This Texture\n"
                                "43 control 202 32845            # Add Texture To Page\n"
                                "45 snapshot added.bmp\n"
-                               "47 control 202 32840            # Show Texture-Pages\n"
-                               "48 click left 264 452           # the scroll bar's start: the first page\n"
-                               "50 click left 286 179           # the window's Edit menu\n"
-                               "52 snapshot menu.bmp\n"
-                               "52 click left 356 254           # Move Texture-Page To End\n"
-                               "54 click left 286 179\n"
-                               "56 click left 365 385           # Delete Unused Texture-Pages: none\n"
-                               "58 command 32825                # Save World\n";
-    const int rc = RunEditor(dir, script, 60);
+                               "46 click right 276 236          # on the brick: its menu\n"
+                               "48 command 32846                # Remove Texture From Page\n"
+                               "50 snapshot removed.bmp\n"
+                               "51 control 202 32839            # Show Textures\n"
+                               "52 control 202 32845            # Add Texture To Page: the brick again\n"
+                               "53 control 202 32840            # Show Texture-Pages\n"
+                               "54 click left 264 452           # the scroll bar's start: the first page\n"
+                               "56 click left 286 179           # the window's Edit menu\n"
+                               "58 snapshot menu.bmp\n"
+                               "58 click left 356 254           # Move Texture-Page To End\n"
+                               "60 click left 286 179\n"
+                               "62 click left 365 385           # Delete Unused Texture-Pages: none\n"
+                               "64 command 32825                # Save World\n";
+    const int rc = RunEditor(dir, script, 66);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -508,6 +514,8 @@ TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKe
     EXPECT_GT(region(dir / "added.bmp", 72, 8, 120, 26).r, 80) << "the kerb doubled";
     const SRegion brick = region(dir / "added.bmp", 8, 40, 24, 56);
     EXPECT_GT(brick.r, brick.g + 30);
+    EXPECT_LT(region(dir / "removed.bmp", 8, 40, 24, 56).r, 5) << "the brick removed";
+    EXPECT_GT(region(dir / "removed.bmp", 72, 8, 120, 26).r, 80) << "the kerb kept";
     EXPECT_LT(region(dir / "added.bmp", 40, 40, 120, 120).r, 5);
     // The window's Edit menu on a page: "Add Texture To Page" greyed, its page commands not.
     const std::vector<uint8_t> menu = ReadBytes(dir / "menu.bmp");
