@@ -1157,7 +1157,7 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
     auto start = [](int frame, const std::string& size, const std::string& house = "Haus_C") {
         const auto at = [frame](int later) { return std::to_string(frame + later) + " "; };
         return at(0) + "command 32837                      # View World-Tree\n" + at(1) +
-               "tree 198 select unnamed\\" + house + "\n" + at(1) + "key ESCAPE press\n" + at(2) +
+               "tree 198 select World\\" + house + "\n" + at(1) + "key ESCAPE press\n" + at(2) +
                "dialog 331 wait\n" + at(2) + "control 198 32921                  # Calc ShadowMaps...\n" +
                at(4) + "clickcontrol 331 1080              # Texture Size\n" + at(5) + "key BACK press\n" +
                at(6) + "key BACK press\n" + at(7) + "char " + size + "\n";
@@ -1191,7 +1191,7 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         "51 clickcontrol 331 1084             # Select\n" +
         colour(55, 706, 20) + colour(60, 707, 90) + colour(65, 708, 20) +
         "70 clickcontrol 1538 1               # the colour's OK\n"
-        "72 clickcontrol 331 1                # OK: the run, its dialog closing itself at the end\n"
+        "73 clickcontrol 331 1                # OK: the run, its dialog closing itself at the end\n"
         "74 close 198\n" +
         // The next house at night, its size typed with a stray letter that the field does not take.
         start(76, "x4", "Haus_D") +
@@ -1259,7 +1259,7 @@ TEST(EditorRun, AShadowMapSeesThroughALatticeRoofWithHalvedTexturesToo)
         const fs::path dir = TempFolder(std::string("editor_lattice") + (switches[0] ? "_halved" : ""));
         ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, "pergola"));
         std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
-                                             "4 tree 198 select unnamed\\Pergola\n"
+                                             "4 tree 198 select World\\Pergola\n"
                                              "5 dialog 331 wait\n"
                                              "5 control 198 32921                  # Calc ShadowMaps...\n"
                                              "7 clickcontrol 331 1080              # Texture Size: 64\n"
