@@ -177,7 +177,10 @@ bool CTextureSurface::GetPixel(int32_t x, int32_t y, int32_t* red, int32_t* gree
     DDSURFACEDESC2 desc;
     if (FAILED(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
         return false;
-    // A halved surface is smaller than the logical size: never read past it.
+    // A halved surface is smaller than the logical size: the logical point is read where the
+    // surface keeps it, so a see-through texel stays see-through whatever the texture settings.
+    x = int32_t(int64_t(x) * int64_t(desc.dwWidth) / width);
+    y = int32_t(int64_t(y) * int64_t(desc.dwHeight) / height);
     if (uint32_t(x) >= desc.dwWidth || uint32_t(y) >= desc.dwHeight || !desc.lpSurface) {
         surface->Unlock(nullptr);
         return false;

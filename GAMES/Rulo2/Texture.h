@@ -24,8 +24,9 @@ public:
     // Releases the surface and clears the surface fields.
     virtual void Release();
 
-    // One pixel of the surface, each channel 0..255; false outside the logical
-    // size or for pixel sizes other than 2 and 4 bytes.
+    // One pixel at a point of the logical size, each channel 0..255, read from a halved
+    // surface at the point's place in it; false outside the logical size or for pixel sizes
+    // other than 2 and 4 bytes.
     bool GetPixel(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue, int32_t* alpha);
 
     // The surface of stored 16-bit pixels (texture pages, shadow textures): `pixels` holds

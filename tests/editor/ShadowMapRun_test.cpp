@@ -8,10 +8,43 @@
 
 #include "tests/editor/ShadowMapTestWorld.h"
 #include <cstring>
+#include <functional>
 
 using namespace shadowtest;
 
 namespace {
+
+// Someone at the screen while a run's progress dialog is open: the dialog takes input (so
+// the finished run waits for its "OK"), and a window of its own looks at the dialog on each
+// timer tick and presses its button with a click, as a person does. `look` returns true once
+// it has done what it came for.
+class ProgressWatcher : public platform::ui::Dialog
+{
+public:
+    using Look = std::function<bool(ShadowMapRendererDlg&)>;
+    explicit ProgressWatcher(Look look)
+        : platform::ui::Dialog(9001, "Watcher", 10, 10), look_(std::move(look))
+    {
+        platform::ui::DialogAnswer byInput;
+        byInput.resourceId = ShadowMapRendererDlg::IDD;
+        byInput.byInput = true;
+        platform::ui::QueueDialogAnswer(byInput);
+        platform::ui::SetModalFrameHooks({[] { return true; }, nullptr});
+        Create(nullptr);
+        SetTimer(1, 1);
+    }
+    ~ProgressWatcher() override { platform::ui::SetModalFrameHooks({}); }
+    void OnTimer(uint32_t) override
+    {
+        auto* d = static_cast<ShadowMapRendererDlg*>(platform::ui::FindDialog(ShadowMapRendererDlg::IDD));
+        if (d && !done && !d->Ended())
+            done = look_(*d);
+    }
+    bool done = false;
+
+private:
+    Look look_;
+};
 
 class ShadowMapRun : public ::testing::Test
 {
@@ -23,12 +56,10 @@ protected:
         CreateWorldRoots();
         ClearWorld();
         platform::ui::ClearDialogAnswers();
-        ShadowMapRendererDlg::ClearAnswers();
     }
     void TearDown() override
     {
         platform::ui::ClearDialogAnswers();
-        ShadowMapRendererDlg::ClearAnswers();
         DestroyWorldRoots();
         GameModeFlag = savedMode;
     }
@@ -70,7 +101,7 @@ TEST_F(ShadowMapRun, CancelInThePropertiesDialogStartsNoThread)
     BuildStreet(1);
     AnswerProperties(16, false);
     bool progressShown = false;
-    ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg&) { return progressShown = true; });
+    ProgressWatcher watcher([&](ShadowMapRendererDlg&) { return progressShown = true; });
     r.Run(WorldRoot, nullptr);
     EXPECT_FALSE(progressShown);
     EXPECT_FALSE(r.finished);
@@ -90,16 +121,16 @@ TEST_F(ShadowMapRun, PropertiesRefuseATextureSizeOutsideOneTo1024)
         bool accepted;
     };
     for (const Case c : {Case{"0", false}, Case{"1025", false}, Case{"", false}, Case{"1", true},
-                         Case{"1024", true}, Case{"6x4", true}}) {
+                         Case{"1024", true}, Case{"-4", false}, Case{"64", true}}) {
         SCOPED_TRACE(c.typed);
-        d.TypeText(ShadowMapRendererPropertiesDlg::IDC_TEXTURE_SIZE, c.typed);
+        d.SetDlgItemText(ShadowMapRendererPropertiesDlg::IDC_TEXTURE_SIZE, c.typed);
         EXPECT_EQ(d.UpdateData(true), c.accepted);
     }
-    EXPECT_EQ(d.textureSize, 64u) << "digits only";
+    EXPECT_EQ(d.textureSize, 64u);
     // The colour dialog starts from the transferred values, not from what was typed, and
     // what it returns replaces the typing.
     d.red = 10, d.green = 20, d.blue = 30;
-    d.TypeText(ShadowMapRendererPropertiesDlg::IDC_RED, "99");
+    d.SetDlgItemText(ShadowMapRendererPropertiesDlg::IDC_RED, "99");
     EXPECT_EQ(d.SelectStartColour(), 10u | 20u << 8 | 30u << 16);
     d.OnColourChosen(1u | 2u << 8 | 3u << 16);
     EXPECT_EQ(d.GetDlgItemText(ShadowMapRendererPropertiesDlg::IDC_RED), "1");
@@ -112,7 +143,7 @@ TEST_F(ShadowMapRun, ARunRendersOnTheWorkerKeepsTheBarsInTheirHalvesAndReportsAt
     AnswerProperties(96, true, true);
     int32_t insideSeen = 0, outsideSeen = 0, outOfRange = 0, unlikeSnapshot = 0;
     std::string result, step, button;
-    ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg& d) {
+    ProgressWatcher watcher([&](ShadowMapRendererDlg& d) {
         const ShadowProgress& p = d.shown;
         // The controls show the snapshot of this frame.
         unlikeSnapshot +=
@@ -126,13 +157,13 @@ TEST_F(ShadowMapRun, ARunRendersOnTheWorkerKeepsTheBarsInTheirHalvesAndReportsAt
             ++outsideSeen;
             outOfRange += p.overallPosition < 500 || p.overallPosition > 1000;
         }
-        if (!d.renderer->finished)
-            return false;
-        d.Poll();
+        // What the dialog shows last, the end's report once the worker has finished.
         result = d.GetDlgItemText(ShadowMapRendererDlg::IDC_RESULT);
         step = d.GetDlgItemText(ShadowMapRendererDlg::IDC_STEP);
         button = d.GetDlgItemText(ShadowMapRendererDlg::IDC_BUTTON);
-        d.OnButton();
+        if (!d.renderer->finished || button != "OK")
+            return false;
+        d.Click(ShadowMapRendererDlg::IDC_BUTTON);
         return true;
     });
     r.Run(WorldRoot, nullptr);
@@ -156,12 +187,12 @@ TEST_F(ShadowMapRun, CancelStopsTheWorkerWithinOneTriangleAndClosesTheDialogAtOn
     AnswerProperties(128, true, true);
     int32_t raysAtCancel = -1;
     bool endedAtOnce = false, finishedAtCancel = true;
-    ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg& d) {
+    ProgressWatcher watcher([&](ShadowMapRendererDlg& d) {
         if (d.shown.triangleLine.empty())
             return false;
         raysAtCancel = d.renderer->tracedRays.load();
         finishedAtCancel = d.renderer->finished;
-        d.OnButton();
+        d.Click(ShadowMapRendererDlg::IDC_BUTTON);
         endedAtOnce = d.Ended() && d.Result() == platform::IDCANCEL;
         return true;
     });
@@ -186,7 +217,7 @@ TEST_F(ShadowMapRun, ASecondRunWhileOneRunsIsIgnored)
     AnswerProperties(16, true);
     CShadowMapRenderer second;
     bool asked = false;
-    ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg&) {
+    ProgressWatcher watcher([&](ShadowMapRendererDlg&) {
         asked = true;
         second.Run(WorldRoot, nullptr);
         return true;
@@ -202,17 +233,8 @@ TEST_F(ShadowMapRun, ARootWithoutInstancesReportsNothingReducedAndZeroPercent)
 {
     Group(WorldRoot, "Empty");
     AnswerProperties(16, true);
-    std::string result;
-    ShadowMapRendererDlg::QueueAnswer([&](ShadowMapRendererDlg& d) {
-        if (!d.renderer->finished)
-            return false;
-        d.Poll();
-        result = d.shown.resultLine;
-        d.OnButton();
-        return true;
-    });
     r.Run(WorldRoot, nullptr);
-    EXPECT_EQ(result, "0 textures reduces ( 0% or 0 bytes saved");
+    EXPECT_EQ(r.Progress().resultLine, "0 textures reduces ( 0% or 0 bytes saved");
 }
 
 TEST_F(ShadowMapRun, CalcGroupShadowMapsBakesOneGroupAndTheFinishedRunClosesWithoutAPerson)

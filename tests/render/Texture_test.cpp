@@ -290,18 +290,37 @@ TEST(CTextureSurface, GetPixelExpandsSixteenBitChannelsAndChecksBounds)
     EXPECT_FALSE(t.GetPixel(0, 1, &r, &r, &r, &r));
 }
 
-TEST(CTextureSurface, GetPixelNeverReadsPastAHalvedSurface)
+// A halved surface holds half the texels along each side: a point of the logical size is read
+// where the surface keeps it (so a dark corner stays dark), and nothing outside that size.
+TEST(CTextureSurface, GetPixelReadsAHalvedSurfaceWhereItKeepsTheLogicalPoint)
 {
     TextureDeviceRig rig;
     DX.halveTextureWidths = DX.halveTextureHeights = true;
     imgImage img;
-    FillImage(img, 16, 16, std::vector<uint32_t>(256, kOpaqueWhite));
+    std::vector<uint32_t> pixels(256, kOpaqueWhite);
+    for (int y = 8; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            pixels[size_t(y * 16 + x)] = 0xFF000000u;
+    FillImage(img, 16, 16, pixels);
     CTexture t;
     ASSERT_TRUE(t.CreateFromImage(img, false));
     EXPECT_EQ(t.width, 16);
-    int32_t v = 0;
-    EXPECT_TRUE(t.GetPixel(7, 7, &v, &v, &v, &v));
-    EXPECT_FALSE(t.GetPixel(15, 15, &v, &v, &v, &v));
+    struct Case
+    {
+        int32_t x, y;
+        bool read;
+        int32_t red;
+    };
+    for (const Case c :
+         {Case{0, 0, true, 255}, Case{7, 7, true, 255}, Case{15, 15, true, 0}, Case{9, 12, true, 0},
+          Case{15, 0, true, 255}, Case{16, 0, false, 0}, Case{0, 16, false, 0}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        int32_t r = -1, g = -1, b = -1, a = -1;
+        EXPECT_EQ(t.GetPixel(c.x, c.y, &r, &g, &b, &a), c.read);
+        if (c.read) {
+            EXPECT_EQ(r, c.red);
+        }
+    }
 }
 
 TEST(CTexture, GlobalListLinksInCreationOrderAndUnlinksAnywhere)

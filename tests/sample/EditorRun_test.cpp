@@ -412,6 +412,119 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
         fs::remove_all(dir);
 }
 
+// The Texture Manager's page commands as a designer gives them, on the last page (the kerb
+// alone at its top left): the entry's size typed into "Size...", then "Double" and "Halve
+// Vertical" from its menu; the page made 128 x 128 in "Resize Texture-Page"; a texture of
+// "Show Textures" added to the page after asking which pages use it, removed from its menu and
+// added again; the first page moved to
+// the end and no page deleted as unused, from the window's Edit menu (adding greyed there). The view shows
+// the added texture where the page took it, and the saved world keeps every change.
+TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKeepsThem)
+{
+    const fs::path dir = TempFolder("editor_texture_pages");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Page pixel (x, y) is at (260 + x, 188 + y), as in the drag run.
+    const std::string script = "2 command 32809                 # Model View\n"
+                               "3 command 32838                 # View Texture-Manager\n"
+                               "5 click left 556 452            # the scroll bar's end: the last page\n"
+                               "7 click right 300 230           # on the kerb: its menu\n"
+                               "9 dialog 204 wait\n"
+                               "9 command 32853                 # Size...\n"
+                               "11 clickcontrol 204 1035        # Width: 128\n"
+                               "12 key BACK press\n"
+                               "13 key BACK press\n"
+                               "14 key BACK press\n"
+                               "15 char 64\n"
+                               "16 clickcontrol 204 1036        # Height: 128\n"
+                               "17 key BACK press\n"
+                               "18 key BACK press\n"
+                               "19 key BACK press\n"
+                               "20 char 32\n"
+                               "21 clickcontrol 204 1           # OK\n"
+                               "23 snapshot sized.bmp\n"
+                               "24 click right 280 200          # on the entry, 64 x 32 now\n"
+                               "26 command 32854                # Double\n"
+                               "28 click right 280 200\n"
+                               "30 command 32851                # Halve Vertical\n"
+                               "31 click right 280 200\n"
+                               "33 command 32857                # Full Size: the whole texture in it\n"
+                               "35 dialog 207 wait\n"
+                               "35 control 202 32891            # Resize Texture-Page\n"
+                               "37 clickcontrol 207 1073        # 128 x 128\n"
+                               "39 clickcontrol 207 1           # OK\n"
+                               "41 control 202 32839            # Show Textures: the first, the brick\n"
+                               "42 control 202 32981            # Which Texture-Pages Uses This Texture\n"
+                               "43 control 202 32845            # Add Texture To Page\n"
+                               "45 snapshot added.bmp\n"
+                               "46 click right 276 236          # on the brick: its menu\n"
+                               "48 command 32846                # Remove Texture From Page\n"
+                               "50 snapshot removed.bmp\n"
+                               "51 control 202 32839            # Show Textures\n"
+                               "52 control 202 32845            # Add Texture To Page: the brick again\n"
+                               "53 control 202 32840            # Show Texture-Pages\n"
+                               "54 click left 264 452           # the scroll bar's start: the first page\n"
+                               "56 click left 286 179           # the window's Edit menu\n"
+                               "58 snapshot menu.bmp\n"
+                               "58 click left 356 254           # Move Texture-Page To End\n"
+                               "60 click left 286 179\n"
+                               "62 click left 365 385           # Delete Unused Texture-Pages: none\n"
+                               "64 command 32825                # Save World\n";
+    const int rc = RunEditor(dir, script, 66);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    // The only messages: where the brick is used (the first page), and that every page is in use.
+    EXPECT_EQ(Occurrences(log, "MessageBox"), 2u) << log;
+    EXPECT_NE(log.find("This texture has been used in the following texture-pages:\n1 -> OK"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("0 unused texture-pages have been deleted -> OK"), std::string::npos) << log;
+    // The kerb's page: 128 x 128, the kerb 64 x 32 typed, doubled, halved in height; the brick
+    // added at a quarter of its size where the page had room. It went one place up, as the
+    // first page went to the end.
+    struct Entry
+    {
+        int page, entry;
+        const char* rect;
+    };
+    for (const Entry& e : {Entry{3, 0, "0 0 128 32"}, Entry{3, 1, "0 32 32 64"}, Entry{4, 0, "0 0 128 128"},
+                           Entry{4, 3, "128 128 256 256"}, Entry{1, 0, "0 0 128 128"}}) {
+        SCOPED_TRACE("page " + std::to_string(e.page) + " entry " + std::to_string(e.entry));
+        EXPECT_EQ(PageEntryRect(dir, "Varek.wld", e.page, e.entry), e.rect);
+    }
+    const std::string pages = ReadText(dir / "Varek.wld.entries");
+    EXPECT_NE(pages.find("PAGE 3: 128x128, kept word 0, 2 entries"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("  1: 'textures\\brick.bmp' page (0, 32, 32, 64)"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("PAGE 4: 256x256, kept word 0, 4 entries"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("  0: 'textures\\brick.bmp' page (0, 0, 128, 128)"), std::string::npos) << pages;
+    EXPECT_NE(
+        pages.find("PAGE 1: 256x256, kept word 0, 4 entries, stored pixels 5-5-5\n  0: 'textures\\rooftiles"),
+        std::string::npos)
+        << pages;
+    // What the view shows: the typed size, the kerb's grey in 64 x 32 and nothing below it;
+    // after the add, the kerb 128 x 32 and the brick's red in its small square.
+    const auto region = [](const fs::path& bmp, int x0, int y0, int x1, int y1) {
+        return Mean(ReadBytes(bmp), 260 + x0, 188 + y0, 260 + x1, 188 + y1);
+    };
+    const SRegion kerb = region(dir / "sized.bmp", 8, 8, 56, 26);
+    EXPECT_GT(kerb.r, 80);
+    EXPECT_NEAR(kerb.r, kerb.b, 30);
+    EXPECT_LT(region(dir / "sized.bmp", 72, 8, 120, 26).r, 5) << "right of the 64 x 32 entry";
+    EXPECT_LT(region(dir / "sized.bmp", 8, 40, 120, 120).r, 5) << "below the entry";
+    EXPECT_GT(region(dir / "added.bmp", 72, 8, 120, 26).r, 80) << "the kerb doubled";
+    const SRegion brick = region(dir / "added.bmp", 8, 40, 24, 56);
+    EXPECT_GT(brick.r, brick.g + 30);
+    EXPECT_LT(region(dir / "removed.bmp", 8, 40, 24, 56).r, 5) << "the brick removed";
+    EXPECT_GT(region(dir / "removed.bmp", 72, 8, 120, 26).r, 80) << "the kerb kept";
+    EXPECT_LT(region(dir / "added.bmp", 40, 40, 120, 120).r, 5);
+    // The window's Edit menu on a page: "Add Texture To Page" greyed, its page commands not.
+    const std::vector<uint8_t> menu = ReadBytes(dir / "menu.bmp");
+    const SRegion move = Mean(menu, 270, 248, 440, 260), add = Mean(menu, 270, 269, 405, 281);
+    EXPECT_GT(move.r + move.g + move.b, add.r + add.g + add.b + 30);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The game on the world of `dir`; its picture of frame 13 becomes `shot`.
 int RunGame(const fs::path& dir, const std::string& shot)
 {
@@ -1021,6 +1134,166 @@ TEST(EditorRun, TheShadowMapPropertiesRefuseAnythingButDigits)
     EXPECT_EQ(dump.find(" shadow "), std::string::npos) << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
+}
+
+// "Calc ShadowMaps..." as a designer uses its two dialogs: a run given up with Esc as soon as
+// its progress shows, one given up with the progress dialog's Cancel button, one set up by
+// clicks (check boxes, the light phase's list, the ambient colour typed into the colour dialog
+// that Select opens over the properties) and one with its texture size typed. The given-up
+// runs hand nothing to the world; the saved world keeps the maps of the others: at noon every
+// lamp is out and the maps take the colour chosen, at night the lamps light the rooms at the
+// size typed.
+TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
+{
+    const fs::path dir = TempFolder("editor_shadow_dialogs");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Shadow maps are drawn while the setting is on (it starts off).
+    const fs::path reg = dir / "config" / "varek" / "user.reg";
+    std::string settings = ReadText(reg);
+    ASSERT_NE(settings.find("\\Settings]\n"), std::string::npos) << settings;
+    settings.insert(settings.find("\\Settings]\n") + 11, "\"Shadowmaps\"=dword:00000001\n");
+    std::ofstream(reg) << settings;
+    // The properties of one run, the texture size typed over its 16 once the dialog is drawn.
+    auto start = [](int frame, const std::string& size, const std::string& house = "Haus_C") {
+        const auto at = [frame](int later) { return std::to_string(frame + later) + " "; };
+        return at(0) + "command 32837                      # View World-Tree\n" + at(1) +
+               "tree 198 select World\\" + house + "\n" + at(1) + "key ESCAPE press\n" + at(2) +
+               "dialog 331 wait\n" + at(2) + "control 198 32921                  # Calc ShadowMaps...\n" +
+               at(4) + "clickcontrol 331 1080              # Texture Size\n" + at(5) + "key BACK press\n" +
+               at(6) + "key BACK press\n" + at(7) + "char " + size + "\n";
+    };
+    // One field of the colour dialog typed over its two digits.
+    auto colour = [](int frame, int field, int value) {
+        const auto at = [frame](int later) { return std::to_string(frame + later) + " "; };
+        return at(0) + "clickcontrol 1538 " + std::to_string(field) + "\n" + at(1) + "key BACK press\n" +
+               at(2) + "key BACK press\n" + at(3) + "char " + std::to_string(value) + "\n";
+    };
+    const std::string script =
+        // Given up with Esc as soon as the progress shows (a size that takes a while to render).
+        start(3, "256") +
+        "11 dialog 329 wait\n"
+        "11 clickcontrol 331 1                # OK\n"
+        "14 key ESCAPE press\n"
+        "16 close 198\n" +
+        // Given up with the Cancel button.
+        start(18, "256") +
+        "26 dialog 329 wait\n"
+        "26 clickcontrol 331 1                # OK\n"
+        "29 clickcontrol 329 2                # Cancel\n"
+        "31 close 198\n" +
+        // Set up by clicks: the light phase at noon, when the house's lamps are out.
+        start(33, "16") +
+        "42 clickcontrol 331 1086             # Multiple Rays\n"
+        "44 clickcontrol 331 1087             # Smooth Texture off\n" +
+        ChosenFromList(46, 331, 1108, "Day 3 (12:00)") +
+        // The ambient colour chosen with Select: its colour dialog's fields typed over.
+        "51 dialog 1538 wait\n"
+        "51 clickcontrol 331 1084             # Select\n" +
+        colour(55, 706, 20) + colour(60, 707, 90) + colour(65, 708, 20) +
+        "70 clickcontrol 1538 1               # the colour's OK\n"
+        "73 clickcontrol 331 1                # OK: the run, its dialog closing itself at the end\n"
+        "74 close 198\n" +
+        // The next house at night, its size typed with a stray letter that the field does not take.
+        start(76, "x4", "Haus_D") +
+        "85 clickcontrol 331 1                # OK\n"
+        "87 close 198\n"
+        "89 command 32825                     # Save World\n"
+        "91 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 99);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    // Only the two runs that went to their end handed lightmaps to the world.
+    EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    // Each house's lightmaps: how many, how many lit above the ambient colour, how many of the
+    // colour chosen (20, 90, 20 as the maps' 16-bit texels keep it), the widest.
+    struct Maps
+    {
+        int count = 0, lit = 0, chosen = 0;
+        unsigned widest = 0;
+    };
+    auto maps = [&dump](const std::string& house) {
+        Maps m;
+        const size_t at = dump.find("group \"" + house + "\"");
+        if (at == std::string::npos)
+            return m;
+        std::istringstream lines(dump.substr(at, dump.find("\n  group ", at + 1) - at));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t shadow = line.find(" shadow ");
+            unsigned w = 0, h = 0;
+            int r = 0, g = 0, b = 0;
+            if (shadow == std::string::npos ||
+                std::sscanf(line.c_str() + shadow, " shadow %ux%u brightest (%d, %d, %d)", &w, &h, &r, &g,
+                            &b) != 5)
+                continue;
+            ++m.count;
+            m.lit += r + g + b > 64 + 64 + 70 + 30;
+            m.chosen += std::abs(r - 20) <= 6 && std::abs(g - 90) <= 6 && std::abs(b - 20) <= 6;
+            m.widest = std::max({m.widest, w, h});
+        }
+        return m;
+    };
+    // At noon the house's lamps are out: every map reduced to the ambient colour chosen.
+    const Maps noon = maps("Haus_C"), night = maps("Haus_D");
+    EXPECT_GT(noon.count, 5) << dump;
+    EXPECT_EQ(noon.chosen, noon.count) << dump;
+    EXPECT_EQ(noon.lit, 0) << dump;
+    EXPECT_EQ(noon.widest, 1u) << dump;
+    // At night its neighbour's lamps light its rooms, at the 4 texels a unit typed (16 makes
+    // the floors' maps about 30 texels wide).
+    EXPECT_GT(night.lit, 2) << dump;
+    EXPECT_GT(night.widest, 1u) << dump;
+    EXPECT_LE(night.widest, 12u) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A lattice roof's clear texels let its lamp's light through onto the patch below, whether the
+// editor holds its textures whole or halved (-shrinktextures, where the roof's page keeps half
+// its texels): "Calc ShadowMaps..." on the pergola lights the patch under the roof both times.
+TEST(EditorRun, AShadowMapSeesThroughALatticeRoofWithHalvedTexturesToo)
+{
+    for (const char* switches : {"", " -shrinktextures"}) {
+        SCOPED_TRACE(switches);
+        const fs::path dir = TempFolder(std::string("editor_lattice") + (switches[0] ? "_halved" : ""));
+        ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, "pergola"));
+        std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                             "4 tree 198 select World\\Pergola\n"
+                                             "5 dialog 331 wait\n"
+                                             "5 control 198 32921                  # Calc ShadowMaps...\n"
+                                             "7 clickcontrol 331 1080              # Texture Size: 64\n"
+                                             "8 key BACK press\n"
+                                             "9 key BACK press\n"
+                                             "10 char 64\n"
+                                             "11 clickcontrol 331 1                # OK\n"
+                                             "18 command 32825                     # Save World\n"
+                                             "20 command 32771                     # Exit\n";
+        const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                                  " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                                  " VAREK_EXIT_AFTER_FRAMES=24 VAREK_INPUT_SCRIPT=script.txt"
+                                  " ./VarekEdit -window -logging" +
+                                  std::string(switches) + " Varek.wld > output.txt 2>&1");
+        const std::string log = ReadText(dir / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+        EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+        const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+        const size_t patch = dump.find("\"Pergolaboden\" at");
+        ASSERT_NE(patch, std::string::npos) << dump;
+        const std::string line = dump.substr(patch, dump.find('\n', patch) - patch);
+        ASSERT_NE(line.find(" shadow "), std::string::npos) << line;
+        unsigned w = 0, h = 0;
+        int r = 0, g = 0, b = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find(" shadow "), " shadow %ux%u brightest (%d, %d, %d)",
+                              &w, &h, &r, &g, &b),
+                  5)
+            << line;
+        // Lit through the clear texels: brighter than the ambient colour an unlit map keeps.
+        EXPECT_GT(r + g + b, 64 + 64 + 70 + 100) << line;
+        EXPECT_GT(w * h, 1u) << line;
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(dir);
+    }
 }
 
 // F9 without a chosen burglary (target, car and gang) says why no burglary can start and

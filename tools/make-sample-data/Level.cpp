@@ -1214,6 +1214,24 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
         dealer_ = PlaceObject(WorldRoot, "Haendler", defs["Haendler"], CVector(-0.55f, 0.02f, 0.45f));
         dealer_->angle = -1.5707964f;
     }
+    if (c_.pergola) {
+        // On the grass west of the street, away from its lamps: a paved patch under a lattice
+        // roof, its own lamp above the roof.
+        CNode* folder = ModelFolder("Pergola");
+        CMeshBuilder floor;
+        floor.Box(floor.Material(Look("paving", 0.3f)), CVector(-0.15f, 0, -0.15f),
+                  CVector(0.15f, 0.01f, 0.15f));
+        const SModel patch = AddModel("Pergolaboden", floor, folder);
+        CMeshBuilder roof;
+        roof.Box(roof.Material(Look("lattice", 0.4f)), CVector(-0.2f, 0.3f, -0.2f),
+                 CVector(0.2f, 0.31f, 0.2f));
+        const SModel lattice = AddModel("Pergoladach", roof, folder);
+        const CVector at(-4.5f, 0.0f, 0.0f);
+        CWorldObject* pergola = Group(WorldRoot, "Pergola");
+        Place(pergola, "Pergolaboden", patch, at);
+        Place(pergola, "Pergoladach", lattice, at);
+        PointLight(pergola, "Pergolalicht", at + CVector(0, 0.6f, 0), 1.0f, 1.0f, 1.0f, 1.0f);
+    }
     BuildScene();
     BuildTraffic();
     // Task parameters, plans and recordings name objects by their recorder ids: the objects the

@@ -103,6 +103,9 @@ struct SContext
     bool street = false;
     // The "police" variant: an alarm system by Haus_C's door that calls the police car.
     bool police = false;
+    // The "pergola" variant: a pergola on the grass west of the street, its lattice roof a
+    // see-through texture (alone on a page with alpha) over a paved patch, a lamp above it.
+    bool pergola = false;
 
     const SSampleTexture& Texture(const std::string& name) const;
 };

@@ -190,6 +190,17 @@ void Kerb(SPicture& p, CRandom& rnd)
     p.Noise(rnd, 0.1f);
 }
 
+// A garden lattice: broad wooden slats crossing every 32 pixels, clear between them (alpha 0).
+void Lattice(SPicture& p, CRandom& rnd)
+{
+    p.Fill(0, 0, kSize, kSize, 0x00000000u);
+    for (int i = 0; i < kSize; i += 32) {
+        const uint32_t slat = Rgb(rnd.Range(120, 140), 88, 52);
+        p.Fill(i, 0, i + 12, kSize, slat);
+        p.Fill(0, i, kSize, i + 12, slat);
+    }
+}
+
 struct SDrawing
 {
     const char* name;
@@ -295,6 +306,38 @@ bool MakeTextures(SContext& c)
         t.pageRect[1] = entry.pageRect.top;
         t.pageRect[2] = entry.pageRect.right;
         t.pageRect[3] = entry.pageRect.bottom;
+        t.pageWidth = page->width;
+        t.pageHeight = page->height;
+        c.textures.push_back(t);
+    }
+    if (c.pergola) {
+        // Alone on a page of its own, so that the page keeps its alpha; in the page's lower right
+        // quarter, which a page held at half its size keeps only at half the coordinates.
+        SPicture picture(kSize, kSize);
+        Lattice(picture, rnd);
+        if (!picture.Save(c.out / "textures" / "lattice.tga", c.error))
+            return false;
+        SSampleTexture t;
+        t.name = "lattice";
+        t.path = "textures\\lattice.tga";
+        auto* texture = new CTexture();
+        if (!texture->Load(t.path.c_str(), false)) {
+            c.error =
+                (c.out / "textures" / "lattice.tga").string() + ": the texture could not be made from it";
+            delete texture;
+            return false;
+        }
+        page = new CTexturePage();
+        page->number = ++pageNumber;
+        CTexturePageEntry entry;
+        entry.texture = texture;
+        entry.pageRect = RECT{kSize, kSize, 2 * kSize, 2 * kSize};
+        entry.textureRect = RECT{0, 0, 256, 256};
+        page->entries.push_back(entry);
+        t.pageNumber = page->number;
+        t.pageEntry = 0;
+        t.pageRect[0] = t.pageRect[1] = kSize;
+        t.pageRect[2] = t.pageRect[3] = 2 * kSize;
         t.pageWidth = page->width;
         t.pageHeight = page->height;
         c.textures.push_back(t);

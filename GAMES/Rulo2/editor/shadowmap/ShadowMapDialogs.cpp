@@ -1,7 +1,5 @@
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapDialogs.h"
 
-#include <cctype>
-
 #include "platform/ui/ColorDialog.h"
 #include "platform/win/MessageBox.h"
 
@@ -11,7 +9,6 @@ using platform::ui::ControlKind;
 
 const char* const ShadowMapRendererPropertiesDlg::kPhaseNames[4] = {"Day 1 (00:00)", "Day 2 (06:00)",
                                                                     "Day 3 (12:00)", "Custom 1"};
-constinit CMadeOnUse<std::deque<ShadowMapRendererDlg::Answer>> ShadowMapRendererDlg::s_answers;
 
 namespace {
 
@@ -105,30 +102,6 @@ bool ShadowMapRendererPropertiesDlg::OnCommand(int id)
     return true;
 }
 
-void ShadowMapRendererPropertiesDlg::TypeText(int32_t control, const std::string& typed)
-{
-    std::string digits;
-    for (char c : typed)
-        if (std::isdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    SetDlgItemText(control, digits);
-}
-
-void ShadowMapRendererPropertiesDlg::SetCheck(int32_t control, bool on)
-{
-    if (platform::ui::Control* c = GetDlgItem(control))
-        c->check = on ? BST_CHECKED : BST_UNCHECKED;
-}
-
-void ShadowMapRendererPropertiesDlg::SelectPhase(int32_t index)
-{
-    platform::ui::Control* c = GetDlgItem(IDC_LIGHT_PHASE);
-    if (c && index >= 0 && index < 4) {
-        c->selection = index;
-        c->text = kPhaseNames[index];
-    }
-}
-
 uint32_t ShadowMapRendererPropertiesDlg::SelectStartColour() const
 {
     return uint32_t(red & 0xFF) | uint32_t(green & 0xFF) << 8 | uint32_t(blue & 0xFF) << 16;
@@ -216,10 +189,7 @@ void ShadowMapRendererDlg::OnTimer(uint32_t id)
     Poll();
     polling = false;
     ++frames;
-    if (!s_answers->empty()) {
-        if (s_answers->front()(*this))
-            s_answers->pop_front();
-    } else if (renderer && renderer->finished && platform::NonInteractive()) {
+    if (renderer && renderer->finished && platform::NonInteractive() && !TakesScriptInput()) {
         // Nobody at the screen to press the finished run's "OK".
         Poll();
         OnButton();
@@ -243,14 +213,4 @@ void ShadowMapRendererDlg::OnButton()
         renderer->Cancel();
     KillTimer(kPollTimer);
     EndDialog(finished ? platform::ui::IDOK : platform::ui::IDCANCEL);
-}
-
-void ShadowMapRendererDlg::QueueAnswer(Answer answer)
-{
-    s_answers->push_back(std::move(answer));
-}
-
-void ShadowMapRendererDlg::ClearAnswers()
-{
-    s_answers->clear();
 }

@@ -3,12 +3,9 @@
 // (settings with their range checks) and the progress dialog, whose modal loop draws the
 // renderer's progress snapshot on a timer while the worker renders.
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <string>
 
 #include "GAMES/Rulo2/editor/shadowmap/ShadowMapRenderer.h"
-#include "LIBS/System/ConstInit.h"
 #include "platform/ui/Ui.h"
 
 class ShadowMapRendererPropertiesDlg : public platform::ui::Dialog
@@ -42,10 +39,6 @@ public:
     // stays open.
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnCommand(int id) override;
-    // Typing into an edit keeps only its digits.
-    void TypeText(int32_t control, const std::string& text);
-    void SetCheck(int32_t control, bool on);
-    void SelectPhase(int32_t index);
     // The Select button: the colour dialog starts from the values last transferred; the
     // chosen colour replaces the three fields and what was typed.
     uint32_t SelectStartColour() const;
@@ -81,8 +74,8 @@ public:
 
     bool OnInitDialog() override;
     // One frame of the modal loop (its timer): the renderer's messages shown in order, its
-    // progress copied into the controls. Without a person at the screen the finished run
-    // is closed with its "OK".
+    // progress copied into the controls. Without a person at the screen (and no script
+    // giving a person's input) the finished run is closed with its "OK".
     void OnTimer(uint32_t id) override;
     void Poll();
     // Button 2 (also Esc and the close box): while the worker runs it cancels (cancel and
@@ -92,18 +85,11 @@ public:
     void OnOK() override {}
     void OnButton();
 
-    // Test hook: an answer is asked each frame; it returns true when it pressed something.
-    using Answer = std::function<bool(ShadowMapRendererDlg&)>;
-    static void QueueAnswer(Answer answer);
-    static void ClearAnswers();
-
     CShadowMapRenderer* renderer = nullptr;
     ShadowProgress shown;
     int32_t frames = 0;
 
 private:
-    // Made with the first answer queued or asked for (a deque allocates as it is made).
-    static CMadeOnUse<std::deque<Answer>> s_answers;
     bool polling = false;
 };
 
