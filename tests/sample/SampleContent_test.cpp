@@ -674,7 +674,7 @@ TEST_F(SampleContent, ASecondRunWritesTheSameBytes)
 // installation does not depend on the variant).
 TEST(SampleVariants, EachVariantsWorldIsWrittenTheSameTwiceAndSurvivesALoadAndSave)
 {
-    for (const char* variant : {"large", "alert", "talk", "trade", "street", "police"}) {
+    for (const char* variant : {"large", "alert", "talk", "trade", "street", "police", "watch"}) {
         SCOPED_TRACE(variant);
         const fs::path first = TempFolder(std::string("variant_") + variant),
                        second = TempFolder(std::string("variant_again_") + variant);

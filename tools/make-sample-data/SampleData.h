@@ -103,6 +103,9 @@ struct SContext
     bool street = false;
     // The "police" variant: an alarm system by Haus_C's door that calls the police car.
     bool police = false;
+    // The "watch" variant: the west pavement is a place the watchman looks over ("CanSee"), a
+    // hoarding stands on it between his round and the hero, and he calls out when he sees him.
+    bool watch = false;
 
     const SSampleTexture& Texture(const std::string& name) const;
 };
