@@ -303,6 +303,49 @@ TEST(StreetRun, ClicksOnTheRoadBehindTheParkedCarAndOnThePavementBesideItWalkThe
         fs::remove_all(d);
 }
 
+// The gang's car standing by the kerb is in the way of a walk: from the road just behind it, a
+// click on the road beyond it walks the hero round it, not through it, to the clicked place.
+TEST(StreetRun, AWalkPastTheParkedCarGoesRoundIt)
+{
+    const fs::path d = TempFolder("round_parked");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output)) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::string script = "12 move 460 260\n"
+                         "14 click left 460 260   # the road behind the car\n"
+                         "68 move 360 30\n"
+                         "70 probe 360 30         # the road beyond it\n"
+                         "70 click left 360 30\n";
+    for (int frame = 74; frame <= 190; frame += 4)
+        script += std::to_string(frame) + " where Hero\n";
+    std::ofstream(d / "script.txt") << script << "190 where *hero_car\n";
+    const int rc = RunScriptedGame(d, 192);
+    const std::string log = ReadText(d / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    float cx = 0, cz = 0, px = 0, py = 0, pz = 0;
+    ASSERT_TRUE(StreetWhere(log, "*hero_car", true, &cx, &cz)) << log;
+    const size_t probe = log.find("Probe 360 30: ground ");
+    ASSERT_NE(probe, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + probe + 21, "%f %f %f", &px, &py, &pz), 3) << log;
+    EXPECT_GT(pz, cz + 0.6f) << "beyond the car's front";
+    // The car is about 0.3 wide and 0.9 long, along the road; the walk may brush its corners (the
+    // way keeps clear of four fifths of it), not cross its middle.
+    int steps = 0;
+    float hx = 0, hy = 0, hz = 0;
+    for (size_t at = log.find("Where Hero at ", probe); HeroPlaceAfter(log, at, &hx, &hy, &hz);
+         at = log.find("Where Hero at ", at + 1)) {
+        ++steps;
+        EXPECT_FALSE(std::fabs(hx - cx) < 0.1f && std::fabs(hz - cz) < 0.3f)
+            << "inside the car at " << hx << " " << hz << "\n"
+            << log;
+    }
+    EXPECT_EQ(steps, 30) << log;
+    EXPECT_LT(std::hypot(hx - px, hz - pz), 0.06f) << "at the clicked place: " << hx << " " << hz;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
 // Haus_A's front door opened from the west pavement (a press held on its leaf, the bubble's hand):
 // the hero stands at it, and the view shows its ground floor beyond the door. A click on that
 // floor just inside walks him in: the open door, whose leaves stand aside, takes no click there
