@@ -716,10 +716,11 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
         std::string message;
     };
     const Case cases[] = {
-        {"", "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police] OUTDIR"},
-        {"a b", "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police] OUTDIR"},
+        {"", "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|watch] OUTDIR"},
+        {"a b",
+         "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|watch] OUTDIR"},
         {"--variant huge x",
-         "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police] OUTDIR"},
+         "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|watch] OUTDIR"},
         {Quote(file), file.string() + ": cannot create the folder"},
     };
     for (const Case& c : cases) {
