@@ -674,7 +674,7 @@ TEST_F(SampleContent, ASecondRunWritesTheSameBytes)
 // installation does not depend on the variant).
 TEST(SampleVariants, EachVariantsWorldIsWrittenTheSameTwiceAndSurvivesALoadAndSave)
 {
-    for (const char* variant : {"large", "alert", "talk", "trade", "street", "police"}) {
+    for (const char* variant : {"large", "alert", "talk", "trade", "street", "police", "watch"}) {
         SCOPED_TRACE(variant);
         const fs::path first = TempFolder(std::string("variant_") + variant),
                        second = TempFolder(std::string("variant_again_") + variant);
@@ -716,12 +716,12 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
         std::string message;
     };
     const Case cases[] = {
-        {"",
-         "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|pergola] OUTDIR"},
-        {"a b",
-         "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|pergola] OUTDIR"},
-        {"--variant huge x",
-         "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|pergola] OUTDIR"},
+        {"", "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|pergola|watch] "
+             "OUTDIR"},
+        {"a b", "usage: make-sample-data [--variant "
+                "sample|large|alert|talk|trade|street|police|pergola|watch] OUTDIR"},
+        {"--variant huge x", "usage: make-sample-data [--variant "
+                             "sample|large|alert|talk|trade|street|police|pergola|watch] OUTDIR"},
         {Quote(file), file.string() + ": cannot create the folder"},
     };
     for (const Case& c : cases) {

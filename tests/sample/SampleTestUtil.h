@@ -194,16 +194,17 @@ inline bool JoinInstallation(const fs::path& dir, const char* program, const cha
     return !ec;
 }
 
-// A test with a sample installation of its own, the game program joined to it; the folder
-// stays when the test fails, for a look.
+// A test with a sample installation (or the tool's `variant` of it) of its own, the game program
+// joined to it; the folder stays when the test fails, for a look.
 class GameInstallation : public ::testing::Test
 {
 protected:
+    explicit GameInstallation(const char* variant = "") : variant_(variant) {}
     void SetUp() override
     {
         dir = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::string output;
-        ASSERT_TRUE(MakeSample(dir, &output)) << output;
+        ASSERT_TRUE(MakeSample(dir, &output, variant_)) << output;
         // The program reads its resources beside itself: it joins the installation.
         std::error_code ec;
         ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
@@ -214,6 +215,7 @@ protected:
             fs::remove_all(dir);
     }
     fs::path dir;
+    const char* variant_;
     // A test that loads the installation's world makes its folder current; the folder is put
     // back when the test ends, so that no test ends in the folder it removed.
     testsupport::KeepWorkingFolder keepFolder;

@@ -303,6 +303,86 @@ TEST(StreetRun, ClicksOnTheRoadBehindTheParkedCarAndOnThePavementBesideItWalkThe
         fs::remove_all(d);
 }
 
+// A car standing by the kerb is in the way of a walk: from the road just short of it, a click on
+// the road beyond it walks the hero round it, not through its middle, to the clicked place. The
+// gang's car has been bound to drive and stands at rest; the delivery van has never driven (it has
+// no driving state): walks led straight through it while only cars at rest were obstacles.
+TEST(StreetRun, AWalkPastAStandingCarGoesRoundIt)
+{
+    const struct
+    {
+        const char* car;
+        const char* folder;
+        std::string toIt;
+        int click, frames;
+        const char* probe;
+    } cases[] = {
+        {"*hero_car", "round_parked",
+         "12 move 460 260\n"
+         "14 click left 460 260   # the road behind the car\n"
+         "68 move 360 30\n"
+         "70 probe 360 30         # the road beyond it\n"
+         "70 click left 360 30\n",
+         70, 192, "Probe 360 30: ground "},
+        {"Lieferwagen", "round_van",
+         "5 wheel -6\n"
+         "8 move 400 300\n"
+         "10 click left 400 300   # onto the road\n"
+         "62 down right 320 240   # the view turned south, down the road\n"
+         "64 move 280 240\n"
+         "66 move 240 240\n"
+         "68 move 200 240\n"
+         "69 move 160 240\n"
+         "70 move 120 240\n"
+         "71 move 80 240\n"
+         "72 up right 80 240\n"
+         "74 wheel -12\n"
+         "76 down right 320 240   # and tipped to look down on it\n"
+         "78 move 320 300\n"
+         "80 move 320 360\n"
+         "82 up right 320 360\n"
+         "92 move 300 100\n"
+         "94 click left 300 100   # the road just short of the van\n"
+         "152 move 320 20\n"
+         "154 probe 320 20        # the road beyond it\n"
+         "154 click left 320 20\n",
+         154, 302, "Probe 320 20: ground "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.car);
+        const fs::path d = TempFolder(c.folder);
+        std::string output;
+        ASSERT_TRUE(MakeSample(d, &output)) << output;
+        std::error_code ec;
+        ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+        std::string script = c.toIt;
+        for (int frame = c.click + 4; frame <= c.frames - 2; frame += 4)
+            script += std::to_string(frame) + " where Hero\n";
+        std::ofstream(d / "script.txt") << script << c.frames - 2 << " where " << c.car << "\n";
+        const int rc = RunScriptedGame(d, c.frames);
+        const std::string log = ReadText(d / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+        float cx = 0, cz = 0, px = 0, py = 0, pz = 0;
+        ASSERT_TRUE(StreetWhere(log, c.car, true, &cx, &cz)) << log;
+        const size_t probe = log.find(c.probe);
+        ASSERT_NE(probe, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + probe + std::strlen(c.probe), "%f %f %f", &px, &py, &pz), 3)
+            << log;
+        EXPECT_GT(std::fabs(pz - cz), 0.6f) << "beyond the car's end";
+        // A car is about 0.3 wide and 0.9 long, along the road; the walk may brush its corners
+        // (the way keeps clear of four fifths of it), not cross its middle.
+        float hx = 0, hy = 0, hz = 0;
+        for (size_t at = log.find("Where Hero at ", probe); HeroPlaceAfter(log, at, &hx, &hy, &hz);
+             at = log.find("Where Hero at ", at + 1))
+            EXPECT_FALSE(std::fabs(hx - cx) < 0.1f && std::fabs(hz - cz) < 0.3f)
+                << "inside the car at " << hx << " " << hz << "\n"
+                << log;
+        EXPECT_LT(std::hypot(hx - px, hz - pz), 0.06f) << "at the clicked place: " << hx << " " << hz;
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(d);
+    }
+}
+
 // Haus_A's front door opened from the west pavement (a press held on its leaf, the bubble's hand):
 // the hero stands at it, and the view shows its ground floor beyond the door. A click on that
 // floor just inside walks him in: the open door, whose leaves stand aside, takes no click there

@@ -1066,7 +1066,9 @@ void CLevel::BuildStreet()
         road.back()->angle = 1.5707964f;
     }
     Place(street_, "Mittellinie", models["Mittellinie"], offset);
-    pavements[0] = Place(street_, "Gehweg_West", models["Gehweg_West"], offset);
+    // In the "watch" variant the watchman looks over the west pavement as a place of its own.
+    pavements[0] = Place(c_.watch ? Group(street_, "CanSee_Gehweg") : street_, "Gehweg_West",
+                         models["Gehweg_West"], offset);
     pavements[1] = Place(street_, "Gehweg_Ost", models["Gehweg_Ost"], offset);
     Place(street_, "Wiese", models["Wiese"], offset);
     auto join = [](CWorldObject* a, CWorldObject* b) {
@@ -1173,6 +1175,36 @@ void CLevel::BuildHouse(const char* name, const CVector& o, int turns, bool bric
     floors[1]->AddConnection(stairs, false);
 }
 
+void CLevel::WatchThePavement()
+{
+    // A hoarding across the west pavement between the watchman's round and the hero's place.
+    CMeshBuilder b;
+    b.Box(b.Material(Plain(0.55f, 0.5f, 0.2f)), CVector(-0.17f, 0, -0.02f), CVector(0.17f, 0.35f, 0.02f));
+    const SModel hoarding = AddModel("W_Plakatwand", b, ModelFolder("Watch"));
+    Place(pavements[0]->parent, "Plakatwand", hoarding, CVector(-0.72f, 0.02f, -0.6f));
+
+    // He walks up the pavement to the hoarding, back, and up again; the first time the hero
+    // stands behind it. Seeing him (his alarm state) he calls out, once.
+    CWorldObject* guard = FindWorldObject(WorldRoot, "Wachmann");
+    CTaskList& round = OwnTaskList(guard);
+    const CVector up(-0.72f, 0.02f, -1.4f), back(-0.72f, 0.02f, -2.9f);
+    SetPosition(AddItem(round, "Guard", 0), 1, up);
+    SetPosition(AddItem(round, "Guard", 6'000), 1, back);
+    SetPosition(AddItem(round, "Guard", 12'000), 1, up);
+    constexpr int32_t kFlagCalledOut = 1;
+    auto seen = std::make_unique<CDependency>();
+    seen->useStates = 1;
+    seen->AddStateCondition(STATE_ALARM, true);
+    seen->useFlags = 1;
+    seen->flagMask = 1u << kFlagCalledOut;
+    seen->flagValues = 0;
+    SetNumber(AddItem(*seen->childList, "SetFlag"), 0, kFlagCalledOut);
+    CTaskItem* say = AddItem(*seen->childList, "Say");
+    SetObject(say, 0, guard);
+    static_cast<CTextParam*>(say->parameters[1].get())->text = "WATCHMAN_SEES_YOU";
+    round.AddDependency(std::move(seen));
+}
+
 bool CLevel::Build(bool alert, bool talk, bool trade)
 {
     MakeStreetModels();
@@ -1195,6 +1227,8 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     BuildHouse("Haus_D", CVector(1.15f, 0, 2.4f), 3, true);
     UnlockLater(lastDoor);
     BuildBurglary(alert);
+    if (c_.watch)
+        WatchThePavement();
     // The hero waits on the pavement, where the game camera looks.
     PlaceObject(WorldRoot, "Held", defs["Hero"], CVector(-0.72f, 0.02f, 0.1f));
     PlaceObject(WorldRoot, "Passant", defs["Passant"], kWalkerStart);

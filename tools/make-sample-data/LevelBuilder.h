@@ -303,6 +303,9 @@ private:
     void CallThePolice(CNode* objects, CNode* folder, CWorldObject* patrol);
     // Makes the alarm system whose list this is phone the police car once, when its alarm goes.
     void PhoneThePolice(CTaskList& alarmSystem, CWorldObject* patrol);
+    // The "watch" variant's watchman: he paces the west pavement towards the hero, behind a
+    // hoarding at first, and says so when he sees him.
+    void WatchThePavement();
     // Recorder ids for the traffic, after every other object's.
     void NumberTraffic();
     // A car in the getaway car's shape, painted, with a sign on its roof when given.

@@ -106,6 +106,9 @@ struct SContext
     // The "pergola" variant: a pergola on the grass west of the street, its lattice roof a
     // see-through texture (alone on a page with alpha) over a paved patch, a lamp above it.
     bool pergola = false;
+    // The "watch" variant: the west pavement is a place the watchman looks over ("CanSee"), a
+    // hoarding stands on it between his round and the hero, and he calls out when he sees him.
+    bool watch = false;
 
     const SSampleTexture& Texture(const std::string& name) const;
 };

@@ -51,6 +51,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"DLG_EDE_ANTWORT_2", "I'm in."},
     {"DLG_EDE_FRAGE_3", "Where do I sell your watch?"},
     {"DLG_EDE_ANTWORT_3", "Fritz, by the steps. He pays cash."},
+    {"WATCHMAN_SEES_YOU", "Hey, you there! What are you up to?"},
     {"EDE_JOINED", "Here, my last take: a gold watch. And I keep your matches."},
     {"FENCE_NOTHING", "Come back when you have something."},
     {"FENCE_WORTHLESS", "That is worth nothing to me."},

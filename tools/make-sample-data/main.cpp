@@ -26,9 +26,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|pergola] OUTDIR\n");
+    std::fprintf(stderr, "usage: make-sample-data [--variant "
+                         "sample|large|alert|talk|trade|street|police|pergola|watch] OUTDIR\n");
     return 1;
 }
 
@@ -39,9 +38,10 @@ int main(int argc, char** argv)
     // "large": the town of ten street blocks in place of the sample street; "alert": the sample
     // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to;
     // "trade": the sample with a car dealer; "street": the sample with the street's traffic; "police": the
-    // sample whose alarm calls the police; "pergola": the sample with a see-through lattice roof.
+    // sample whose alarm calls the police; "pergola": the sample with a see-through lattice roof;
+    // "watch": the sample whose watchman looks over the pavement.
     bool large = false, alert = false, talk = false, trade = false, street = false, police = false,
-         pergola = false;
+         pergola = false, watch = false;
     if (argc == 4 && std::strcmp(argv[1], "--variant") == 0) {
         if (std::strcmp(argv[2], "large") == 0)
             large = true;
@@ -57,6 +57,8 @@ int main(int argc, char** argv)
             police = true;
         else if (std::strcmp(argv[2], "pergola") == 0)
             pergola = true;
+        else if (std::strcmp(argv[2], "watch") == 0)
+            watch = true;
         else if (std::strcmp(argv[2], "sample") != 0)
             return Usage();
         argv += 2;
@@ -73,6 +75,7 @@ int main(int argc, char** argv)
     c.street = street;
     c.police = police;
     c.pergola = pergola;
+    c.watch = watch;
     std::error_code ec;
     c.out = sample::fs::absolute(argv[1], ec);
     sample::fs::create_directories(c.out, ec);

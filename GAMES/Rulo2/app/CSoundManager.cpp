@@ -536,10 +536,8 @@ void CSound::refill()
             writeOffset = (writeOffset + free) % ringSize;
         }
     } else {
-        for (int32_t i = 0; i < channelCount; ++i)
-            if (channels[i].buffer)
-                channels[i].buffer->Stop();
-        killTimers();
+        // Played out: under the lock this refill holds already (it is taken again, recursively).
+        stopAll();
         if (repeatDelay > 0)
             repeatTimerId = manager->timer->add(repeatDelay, 10, this, RepeatCallback, false);
         else

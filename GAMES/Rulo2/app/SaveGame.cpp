@@ -587,13 +587,6 @@ bool HasSavedGames()
     return !platform::FindFiles(SaveManager.savegameFolder + "\\game*.gam").empty();
 }
 
-bool StorePlansWithSave(const std::string& file)
-{
-    const std::string plans = PlansFolderOf(file);
-    const std::filesystem::path fresh = CopyPlansBeside(SaveManager.plansFolder, plans);
-    return !fresh.empty() && SwapInFolder(fresh, plans);
-}
-
 bool RestorePlansFromSave(const std::string& path)
 {
     const std::string kept = PlansFolderOf(path);

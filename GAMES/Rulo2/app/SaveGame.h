@@ -64,7 +64,6 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly);
 bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** preview);
 bool HasSavedGames();
 
-bool StorePlansWithSave(const std::string& file);
 bool RestorePlansFromSave(const std::string& path);
 bool CopyPlanFiles(const std::string& from, const std::string& to);
 bool DeletePlanFiles(const std::string& folder);

@@ -301,6 +301,12 @@ void CollectStandingCars(std::vector<CWorldObject*>& list)
     for (CCar* car : CarRegistry)
         if (car->speed < 1e-20f && car->carNode)
             list.push_back(car->carNode);
+    // A placed car that no task has driven yet has no driving state, and it stands too: left out,
+    // a walk would lead through a parked car.
+    for (CWorldObject* node : CarList)
+        if (node && std::none_of(CarRegistry.begin(), CarRegistry.end(),
+                                 [node](const CCar* car) { return car->carNode == node; }))
+            list.push_back(node);
 }
 
 // ---------------------------------------------------------------- planning
@@ -410,7 +416,7 @@ bool CCar::PlanPath(const CVector& target, int32_t, bool)
         };
         const size_t count = last ? size_t(nearestIndex) : points.size();
         for (size_t k = 0; k < count && k < points.size(); ++k)
-            add(RotateLanePoint(points[k], piece->angle) + piece->position);
+            add(PlaceLanePoint(points[k], piece));
         if (last)
             add(nearest);
     }

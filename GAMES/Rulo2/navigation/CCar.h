@@ -143,7 +143,8 @@ private:
     bool BlockedByCars();
 };
 
-// The world objects of the cars that stand still.
+// The world objects of the cars that stand still: those at rest and the placed cars that have not
+// been driven.
 void CollectStandingCars(std::vector<CWorldObject*>& list);
 
 // Yaw of a horizontal direction (0 along +z) and the signed angle between two yaws.

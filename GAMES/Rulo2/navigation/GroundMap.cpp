@@ -97,7 +97,7 @@ void GroundMap::RasterizePolygon(const CMatrix& transform, const CVector* points
 
     for (int32_t z = 0; z < h; ++z) {
         const uint8_t* row = bitmap.PixelAt(0, z);
-        uint8_t* cell = cells + size_t(z) * size_t(Width());
+        uint8_t* cell = CellAt(0, z);
         for (int32_t x = 0; x < w; ++x)
             if (row[x] && cell[x] != 'I' && cell[x] != 'G')
                 cell[x] = code;

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/navigation/CCar.h"
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/navigation/PathFinderLog.h"
@@ -394,14 +395,18 @@ bool PATHFINDER::SetLocalMap(CWorldObject* node)
         DrawDoor(*this, d, false);
     for (CWorldObject* d : closedDoors)
         DrawDoor(*this, d, true);
-    if (owner)
-        for (CWorldObject* car : CarList) {
-            if (!car || car == owner)
+    if (owner) {
+        // A car that drives on is no obstacle where it stands now: it stops for a walker in its way.
+        std::vector<CWorldObject*> standing;
+        CollectStandingCars(standing);
+        for (CWorldObject* car : standing) {
+            if (car == owner)
                 continue;
             const CVector d = car->position - owner->position;
             if (d.x * d.x + d.y * d.y + d.z * d.z <= 4.0f)
                 DrawStandingObstacle(*this, car);
         }
+    }
     CloseMapBorder();
     return true;
 }

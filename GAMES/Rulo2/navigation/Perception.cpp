@@ -1,4 +1,4 @@
-// Noise levels, line of sight and scene statistics.
+// Noise levels and line of sight.
 #include "GAMES/Rulo2/navigation/Perception.h"
 
 #include <cmath>
@@ -11,7 +11,6 @@
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
-#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -304,72 +303,6 @@ bool TestLineOfSight(CWorldObject* observer, CWorldObject* target, float heading
             i = (CollectOccluder(steps[i].node, &walk) & NODE_WALK_SKIP_CHILDREN) ? steps[i].end : i + 1;
     }
     return OccludersLetSightPass();
-}
-
-namespace {
-
-struct SStatisticsWalk
-{
-    SSceneStatistics* s;
-    bool buildingOpen = false;
-};
-
-void CountModel(SSceneStatistics& s, const CRootNode* model)
-{
-    ++s.models;
-    if (!model)
-        return;
-    s.nodesWithModelNodes += uint32_t(model->CountNodes());
-    s.modelVertices += model->vertexCount;
-    s.modelTriangles += model->triangleCount;
-    s.modelLocators += uint32_t(model->locatorCount);
-}
-
-int CountSceneNode(CWorldObject* n, void* argument)
-{
-    auto& w = *static_cast<SStatisticsWalk*>(argument);
-    SSceneStatistics& s = *w.s;
-    ++s.nodes;
-    ++s.nodesWithModelNodes;
-    const char* name = n->GetName();
-    if (n->objectKind == CWorldObject::KIND_GROUP && name) {
-        if (NameStartsWith(name, "innen") || NameStartsWith(name, "inside")) {
-            ++s.interiors;
-            if (w.buildingOpen) {
-                ++s.buildingInteriors;
-                w.buildingOpen = false;
-            }
-        } else if (NameStartsWith(name, "haus") || NameStartsWith(name, "bld_")) {
-            w.buildingOpen = true;
-        } else if (NameStartsWith(name, "aussen") || NameStartsWith(name, "outside")) {
-            ++s.exteriors;
-        }
-    } else if (n->objectKind == CWorldObject::KIND_MODEL && n->reference) {
-        CountModel(s, n->ModelEntry()->model);
-    } else if (n->objectKind == CWorldObject::KIND_OBJECT && n->reference) {
-        const CObjectNode* def = n->Definition();
-        const CModelEntry* entry = def->firstState ? def->firstState->modelEntry : nullptr;
-        CountModel(s, entry ? entry->model : nullptr);
-    } else if (n->objectKind == CWorldObject::KIND_LIGHT && n->reference) {
-        ++s.lights;
-        float& range = n->Light()->light.dvRange;
-        if (range > s.largestLightRange)
-            s.largestLightRange = range;
-        if (range > 5.0f)
-            range = 5.0f;
-    }
-    return NODE_WALK_CONTINUE;
-}
-
-} // namespace
-
-void CollectSceneStatistics(CWorldObject* root, SSceneStatistics* out)
-{
-    *out = SSceneStatistics{};
-    if (!root)
-        return;
-    SStatisticsWalk w{out};
-    root->ForEach(CountSceneNode, &w);
 }
 
 float GetTypeRatioPercent(const CObjectLogic* logic)

@@ -42,24 +42,6 @@ int32_t GetNoiseLevelAt(const CVector& position, int32_t area, int32_t threshold
 bool TestLineOfSight(CWorldObject* observer, CWorldObject* target, float heading, float halfViewAngle,
                      bool sameHouse);
 
-struct SSceneStatistics
-{
-    uint32_t modelVertices = 0;
-    uint32_t modelTriangles = 0;
-    uint32_t unused[2] = {};
-    uint32_t nodesWithModelNodes = 0;
-    uint32_t nodes = 0;
-    uint32_t models = 0;
-    uint32_t modelLocators = 0;
-    uint32_t lights = 0;
-    uint32_t interiors = 0;
-    uint32_t buildingInteriors = 0;
-    uint32_t exteriors = 0;
-    float largestLightRange = 0.0f;
-};
-// Counts the tree from `root` (its siblings too); light ranges above 5.0 are cut to 5.0.
-void CollectSceneStatistics(CWorldObject* root, SSceneStatistics* out);
-
 // 100 x the type's ratio (weight, capacity, speed) of an object's logic, read
 // from its definition's logic when it has one; 0 without a type.
 float GetTypeRatioPercent(const CObjectLogic* logic);

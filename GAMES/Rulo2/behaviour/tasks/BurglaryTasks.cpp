@@ -111,9 +111,16 @@ const char* KindNameOf(int32_t i)
     return i >= 0 && i < 9 ? names[i] : "illegal";
 }
 
+// A placed object without a name of its own goes by its definition's (or model's), as the World
+// Tree shows it: the report named no placed object at all.
 const char* NameOf(const CWorldObject* o)
 {
-    return o && o->name ? o->name : "";
+    if (!o)
+        return "";
+    if (o->name && *o->name)
+        return o->name;
+    const char* shown = o->GetStateName();
+    return shown ? shown : "";
 }
 
 const char* TypeNameOf(const CWorldObject* o)
