@@ -945,7 +945,6 @@ TEST(EditorToolRoadsRun, MaterialAndTextureGivenInTheMaterialManagerAndTextureLi
         fs::remove_all(dir);
 }
 
-
 namespace {
 
 // The Task List and the Dependency List as a designer uses them on the watchman in Haus_E: two
