@@ -246,8 +246,8 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     EXPECT_NE(saved.find("\"Tuer_offen_L\" folder"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("  macro \"Innen\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Bettgestell\" folder"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\"Hero\" folder \"\\Models\\Characters\" skeleton 1"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\"Passant\" folder \"\\Models\\Characters\" uses skeleton 1"), std::string::npos)
+    EXPECT_NE(saved.find("\"Hero\" folder \"\\Models\\Characters\" skeleton #1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Passant\" folder \"\\Models\\Characters\" uses skeleton #1"), std::string::npos)
         << saved;
     // The radio's actions, handed on to the paper (with its own model) and the others that stand.
     EXPECT_NE(saved.find("\"Radio\" states STAND(model #"), std::string::npos) << saved;

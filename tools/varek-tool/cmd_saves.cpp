@@ -147,10 +147,10 @@ struct SNames
         return d ? std::string(" \"") + Name(d) + "\"" : " (no such definition)";
     }
     static const char* Name(const CObjectNode* node) { return node->GetName() ? node->GetName() : ""; }
-    // A placed object's own name, else the name the editor's tree shows for it.
+    // A placed object's own name, else its definition's (not the state it is in at the save).
     static const char* Name(const CWorldObject* node)
     {
-        return node->GetName() && *node->GetName() ? node->GetName() : WorldWalk::TreeText(node);
+        return node->GetName() && *node->GetName() ? node->GetName() : WorldWalk::PlaceText(node);
     }
 };
 

@@ -229,11 +229,6 @@ int Dump(const char* path)
             std::memcpy(v, p.words, sizeof v);
             std::printf(" attack (%g, %g, %g, %g)", v[0], v[1], v[2], v[3]);
         }
-        // The default-skeleton slot the entry fills and the one whose animations it borrows.
-        if (e->animIndex >= 0)
-            std::printf(" skeleton %d", e->animIndex + 1);
-        if (e->linkIndex >= 0)
-            std::printf(" uses skeleton %d", e->linkIndex + 1);
         // The camera record the editor's Record Camera made: eye, view direction, turns and range.
         if (const SModelCamera* c = e->camera) {
             float turns[4];

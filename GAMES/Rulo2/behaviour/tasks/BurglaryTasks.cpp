@@ -119,7 +119,7 @@ const char* NameOf(const CWorldObject* o)
         return "";
     if (o->name && *o->name)
         return o->name;
-    const char* shown = o->GetStateName();
+    const char* shown = o->GetRefName();
     return shown ? shown : "";
 }
 
