@@ -72,7 +72,8 @@ TEST_F(BurglaryLevel, AnOrderIntoTheLockedHouseLeavesTheHeroWaitingOutsideItsFro
 // the room behind it. (The window's opening never ended, and he stood outside at the open window.)
 // Inside, the same window's bubble's hand sends him out again onto the front walk. (The window,
 // measured from the middle of its height, lay too far from him at its sill: it shut as he landed,
-// and the hand, given while it shut, got "Nothing to do with the window by hand.")
+// and the hand, given while it shut, got "Nothing to do with the window by hand.") Out again, a
+// look at the window finds it still open.
 TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndTheHeroClimbsIn)
 {
     const fs::path dir = Made("sample");
@@ -99,8 +100,13 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
            "1243 bubble middle\n"
            "1245 up left\n"
            "1330 where Hero\n"
-           "1330 says Hero\n";
-    const int rc = RunScriptedGame(dir, 1332);
+           "1330 says Hero\n"
+           "1355 move 215 200         # the open window, from the front walk\n"
+           "1356 down left\n"
+           "1373 bubble right\n"
+           "1375 up left\n"
+           "1400 says Hero\n";
+    const int rc = RunScriptedGame(dir, 1402);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     const size_t order =
@@ -122,6 +128,10 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
     EXPECT_GT(places[2][0], -1.14f) << "climbed out\n" << log;
     EXPECT_LT(places[2][0], -0.95f) << "on the front walk\n" << log;
     EXPECT_NEAR(places[2][2], 2.0f, 0.08f) << log;
+    // Out on the walk, the eye on the window, still open beside him, gets "It is open already."
+    const size_t out = log.find("Bubble middle at ", order);
+    ASSERT_NE(out, std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hero: It is open already.", out), std::string::npos) << log;
 }
 
 } // namespace
