@@ -70,6 +70,10 @@ TEST_F(BurglaryLevel, AnOrderIntoTheLockedHouseLeavesTheHeroWaitingOutsideItsFro
 // window's inner spot, through the locked front door, which stopped him with "Locked.") Back on the
 // pavement, the window's bubble's hand sends him to it again: he opens it and climbs in, to stand in
 // the room behind it. (The window's opening never ended, and he stood outside at the open window.)
+// Inside, the same window's bubble's hand sends him out again onto the front walk. (The window,
+// measured from the middle of its height, lay too far from him at its sill: it shut as he landed,
+// and the hand, given while it shut, got "Nothing to do with the window by hand.") Out again, a
+// look at the window finds it still open.
 TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndTheHeroClimbsIn)
 {
     const fs::path dir = Made("sample");
@@ -89,8 +93,20 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
            "1126 down left\n"
            "1143 bubble middle\n"
            "1145 up left\n"
-           "1205 where Hero\n";
-    const int rc = RunScriptedGame(dir, 1207);
+           "1205 where Hero\n"
+        << ClickAt(1213, 216, 437, "record again")
+        << "1225 move 345 250         # the open window, from inside\n"
+           "1226 down left\n"
+           "1243 bubble middle\n"
+           "1245 up left\n"
+           "1330 where Hero\n"
+           "1330 says Hero\n"
+           "1355 move 215 200         # the open window, from the front walk\n"
+           "1356 down left\n"
+           "1373 bubble right\n"
+           "1375 up left\n"
+           "1400 says Hero\n";
+    const int rc = RunScriptedGame(dir, 1402);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     const size_t order =
@@ -99,7 +115,7 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
     EXPECT_EQ(log.find("Says Hero: Locked.", order), std::string::npos) << "sent to the front door\n" << log;
     EXPECT_NE(log.find("CRACK-ENDTIME: ", order), std::string::npos) << "the window picked\n" << log;
     const std::vector<std::vector<float>> places = HeroPlaces(log, order);
-    ASSERT_EQ(places.size(), 2u) << log;
+    ASSERT_EQ(places.size(), 3u) << log;
     EXPECT_GT(places[0][0], -1.14f) << "outside the front wall\n" << log;
     EXPECT_LT(places[0][0], -0.95f) << "on the front walk\n" << log;
     EXPECT_NEAR(places[0][2], 2.0f, 0.08f) << "before the window\n" << log;
@@ -107,6 +123,15 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
     EXPECT_LT(places[1][0], -1.2f) << "climbed in\n" << log;
     EXPECT_NEAR(places[1][1], 0.02f, 0.01f) << "on the floor\n" << log;
     EXPECT_NEAR(places[1][2], 2.0f, 0.08f) << log;
+    // And out again by the same window, which stayed open while he stood at it.
+    EXPECT_EQ(log.find("Says Hero: Nothing to do with the window by hand.", order), std::string::npos) << log;
+    EXPECT_GT(places[2][0], -1.14f) << "climbed out\n" << log;
+    EXPECT_LT(places[2][0], -0.95f) << "on the front walk\n" << log;
+    EXPECT_NEAR(places[2][2], 2.0f, 0.08f) << log;
+    // Out on the walk, the eye on the window, still open beside him, gets "It is open already."
+    const size_t out = log.find("Bubble middle at ", order);
+    ASSERT_NE(out, std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hero: It is open already.", out), std::string::npos) << log;
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +176,29 @@ bool WhereInLog(const std::string& log, const std::string& who, float* x, float*
     return colon != std::string::npos && std::sscanf(log.c_str() + colon + 2, "%f %f %f", x, &y, z) == 3;
 }
 
+// A drag with the left button held, from `from` to `to` in five steps, from `frame` on.
+std::string Dragged(int frame, std::pair<int, int> from, std::pair<int, int> to, const char* what)
+{
+    std::string script = std::to_string(frame) + " move " + std::to_string(from.first) + " " +
+                         std::to_string(from.second) + "  # " + what + "\n" + std::to_string(frame + 2) +
+                         " down left\n";
+    for (int step = 1; step <= 5; ++step)
+        script += std::to_string(frame + 3 + step) + " move " +
+                  std::to_string(from.first + (to.first - from.first) * step / 5) + " " +
+                  std::to_string(from.second + (to.second - from.second) * step / 5) + "\n";
+    return script + std::to_string(frame + 10) + " up left\n";
+}
+
+// The script with its lines from `frame` on moved `by` frames later, and `detour` in the gap.
+std::string Delayed(const std::string& script, int frame, const std::string& detour, int by)
+{
+    std::istringstream in(script);
+    std::string line, before, after;
+    while (std::getline(in, line))
+        (std::atoi(line.c_str()) < frame ? before : after) += line + "\n";
+    return before + detour + Shifted(after, by);
+}
+
 class RoadRun : public GameInstallation
 {
 };
@@ -228,11 +253,27 @@ TEST_F(RoadRun, ANewGameAfterEdeJoinedStartsWithNobodyInTheGang)
 // jeweller's, Ede as the first accomplice and the drill for the hero; the plan saved from the
 // overlay names both and the drill in the hero's hand. The planning screen's accomplice chooser
 // offered nobody before: the people who joined the gang never reached it, so Ede could not come.
+// Before the tools are handed out for good, the drill goes from the pool to Ede, on to the hero,
+// back to the pool and to Ede again; Ede's remove button takes him off (the drill back to the
+// pool) and his box takes him again; the information page shows the hero's values and Ede's.
 TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
 {
+    const std::string detour =
+        ClickAt(1740, 64, 437, "the tools") +
+        Dragged(1800, {50, 350}, {220, 230}, "the drill from the pool to Ede") +
+        Dragged(1820, {220, 230}, {50, 230}, "on to the hero") +
+        Dragged(1840, {50, 230}, {60, 350}, "back to the pool") +
+        Dragged(1860, {50, 350}, {220, 230}, "to Ede again") + "1880 snapshot gang_tools.bmp\n" +
+        ClickAt(1882, 64, 437, "back to the gang") + ClickAt(1950, 268, 345, "Ede's remove button") +
+        "1990 snapshot gang_left.bmp\n" + ClickAt(2000, 270, 260, "the first accomplice") +
+        ClickAt(2050, 192, 180, "Ede") + ClickAt(2100, 128, 437, "the gang's information") +
+        "2160 snapshot gang_info.bmp\n" + ClickAt(2162, 268, 95, "Ede's information") +
+        "2200 snapshot gang_info_ede.bmp\n" + ClickAt(2202, 128, 437, "back to the gang");
+    constexpr int kDetour = 540;
     std::ofstream(dir / "script.txt")
-        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << SaveThePlan(1990);
-    ASSERT_EQ(RunScriptedGame(dir, 2160), 0) << ReadText(dir / "output.txt");
+        << kRoadNewGameToThePhone << Delayed(RoadPlanTheJewellers(), 1740, detour, kDetour)
+        << SaveThePlan(1990 + kDetour);
+    ASSERT_EQ(RunScriptedGame(dir, 2160 + kDetour), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure : {"text not found", "not in the view", "no object by that name",
                                 "Bubble: not open", "Question 2: not shown"})
@@ -287,6 +328,30 @@ TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
     EXPECT_NE(dump.substr(hero, ede - hero).find("tool 1: owner "), std::string::npos) << dump;
     EXPECT_NE(dump.substr(hero, ede - hero).find("\"Bohrer\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Ede\"", ede), std::string::npos) << dump;
+
+    // On the way: the drill handed from slot to slot and back to the pool stood in Ede's first
+    // slot, nowhere else; his remove button emptied his box and gave the drill back to the pool
+    // (from where the hero took it); the information page showed the hero's values, then Ede's.
+    const std::vector<uint8_t> gangTools = ReadBytes(dir / "gang_tools.bmp"),
+                               gangLeft = ReadBytes(dir / "gang_left.bmp");
+    const auto drillBlue = [](uint32_t c) {
+        const int r = int(c >> 16 & 0xFF), b = int(c & 0xFF);
+        return b > 120 && b > r + 60;
+    };
+    const auto edesShirt = [](uint32_t c) {
+        const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+        return r > 200 && b > 200 && g < r - 40;
+    };
+    EXPECT_GT(CountPixels(gangTools, 205, 192, 241, 263, drillBlue), 20) << "the drill in Ede's first slot";
+    EXPECT_EQ(CountPixels(gangTools, 33, 192, 161, 263, drillBlue), 0) << "the hero's slots empty";
+    EXPECT_EQ(CountPixels(gangTools, 20, 330, 160, 390, drillBlue), 0) << "the pool empty";
+    EXPECT_GT(CountPixels(gangTools, 240, 15, 300, 130, edesShirt), 50) << "Ede on the tools page";
+    EXPECT_EQ(CountPixels(gangLeft, 205, 190, 335, 335, edesShirt), 0) << "Ede left the gang's box";
+    const std::vector<uint8_t> heroInfo = ReadBytes(dir / "gang_info.bmp"),
+                               edeInfo = ReadBytes(dir / "gang_info_ede.bmp");
+    EXPECT_GT(DifferingPixels(heroInfo, gangLeft, 40, 185, 400, 400), 3000) << "the hero's values written";
+    EXPECT_GT(DifferingPixels(heroInfo, edeInfo, 40, 185, 400, 400), 300) << "Ede's values in their place";
+    KeepRoadShots(dir, {"gang_tools.bmp", "gang_left.bmp", "gang_info.bmp", "gang_info_ede.bmp"});
 }
 
 // The columns of a snapshot's rectangle that hold yellow pixels (the HUD's load text), grouped into

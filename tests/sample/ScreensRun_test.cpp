@@ -400,6 +400,54 @@ TEST(ScreensRun, EscWithTheStreetInventoryOpenClosesOnlyTheList)
         fs::remove_all(dir);
 }
 
+// Alt+F4 in the street asks "Do you really want to quit?" over the game; its stop disc (No, right)
+// goes back to the options, and the game runs on to the end of the script; its go disc (Yes, left)
+// fades out and ends the program at once, with the game saved.
+TEST(ScreensRun, AltF4AsksWhetherToQuitAndTheAnswerQuitsOrGoesBackToTheOptions)
+{
+    const struct
+    {
+        const char* name;
+        int x;
+        bool quits;
+    } answers[] = {{"quit_no", 384, false}, {"quit_yes", 256, true}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        const fs::path dir = GameInstallation(answer.name);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        std::ofstream(dir / "script.txt") << "30 key MENU down\n"
+                                             "31 key F4 press\n"
+                                             "32 key MENU up\n"
+                                             "58 snapshot question.bmp\n"
+                                          << ClickAt(60, answer.x, 193, "the answer");
+        const int rc = RunScriptedGame(dir, 110);
+        const std::string log = ReadText(dir / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+        const size_t asked = log.find("Screen opened: message box\n");
+        ASSERT_NE(asked, std::string::npos) << log;
+        const std::vector<uint8_t> question = ReadBytes(dir / "question.bmp");
+        const auto yellow = [](uint32_t c) {
+            return (c >> 16) > 160 && ((c >> 8) & 0xFF) > 130 && (c & 0xFF) < 90;
+        };
+        EXPECT_GT(CountPixels(question, 180, 120, 460, 165, yellow), 200) << "the question's text";
+        const size_t end = log.find("Scripted run ended after ");
+        ASSERT_NE(end, std::string::npos) << log;
+        int frames = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + end, "Scripted run ended after %d", &frames), 1) << log;
+        if (answer.quits) {
+            EXPECT_LT(frames, 100) << "the program ends with Yes\n" << log;
+            EXPECT_NE(log.find("Saving Game...", asked), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(frames, 110) << log;
+            EXPECT_NE(log.find("Screen opened: options\n", asked), std::string::npos)
+                << "No reopens the options\n"
+                << log;
+        }
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(dir);
+    }
+}
+
 // The pixels of two pictures' rectangle that differ, as `DifferingPixels` counts them, for a
 // rectangle given as {left, top, right, bottom}.
 int Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const int (&r)[4])

@@ -30,13 +30,14 @@ bool OutsidePlan(const CWorldObject* house, const CWorldObject* requester)
     return GamePhase == PHASE_PLANNING && house && !IsBurglaryHouse(house) && IsHero(requester);
 }
 
-// Where a door's opener is measured from: under the door's position, on the floor it stands on. A
-// door model stands at the middle of its height, so measured from there even the places to work it
-// from lie too far, and the door shut on a hero who had just opened it and meant to walk through.
-CVector DoorFloorPoint(const CWorldObject& door)
+// Where a door's or a window's opener is measured from: under its position, at its lowest point. A
+// door or window model stands at the middle of its height, so measured from there even the places
+// to work it from lie too far: the door shut on a hero who had just opened it and meant to walk
+// through, the window on a hero who had just climbed in and meant to climb out again.
+CVector PassageFloorPoint(const CWorldObject& passage)
 {
-    CVector point = door.position;
-    const CWorldObject::SExtras& box = door.Extras();
+    CVector point = passage.position;
+    const CWorldObject::SExtras& box = passage.Extras();
     if (box.boundsAMin.y <= box.boundsAMax.y)
         point.y = box.boundsAMin.y;
     return point;
@@ -106,7 +107,8 @@ bool CDoorTask::Update(CObjectLogic& logic)
             }
         } else if (logic.IsCurrentAnimation("OPEN") && IsCharacter(opener)) {
             logic.lastActivity = now;
-            if (Distance(door ? DoorFloorPoint(*door) : logic.GetPosition(), opener->position) > kDoorReach ||
+            if (Distance(door ? PassageFloorPoint(*door) : logic.GetPosition(), opener->position) >
+                    kDoorReach ||
                 IsHidden(opener)) {
                 PlayBusy(logic, "CLOSING");
                 logic.SetOpenState(false);
@@ -392,7 +394,8 @@ bool CWindowTask::Update(CObjectLogic& logic)
         lastCheck = now;
         if (opener && logic.IsCurrentAnimation("OPEN")) {
             logic.lastActivity = now;
-            if (Distance(logic.GetPosition(), opener->position) > kWindowReach || IsHidden(opener)) {
+            const CVector from = logic.worldNode ? PassageFloorPoint(*logic.worldNode) : logic.GetPosition();
+            if (Distance(from, opener->position) > kWindowReach || IsHidden(opener)) {
                 PlayBusy(logic, "CLOSING");
                 opener = nullptr;
             }
