@@ -113,43 +113,6 @@ TEST(ChunkWriter, OddBodyIsPaddedAndNestedChunksGetTheirOwnLengths)
     EXPECT_EQ(file.NextChunk(h, body), CHUNK_NO_MORE);
 }
 
-TEST(ChunkWriter, FileWriterPatchesLengthsAndReportsFailedWrites)
-{
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("varek_chunk_writer_test_" + std::to_string(::getpid()) + ".bin");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    {
-        CChunkWriter w(f);
-        ASSERT_TRUE(w.BeginChunk(ChunkId("TEST"), 1));
-        ASSERT_TRUE(w.WriteString("hello"));
-        ASSERT_TRUE(w.EndChunk());
-        ASSERT_TRUE(w.WriteMarker(ChunkId("END ")));
-    }
-    std::fclose(f);
-    CChunkWriter mem;
-    mem.BeginChunk(ChunkId("TEST"), 1);
-    mem.WriteString("hello");
-    mem.EndChunk();
-    mem.WriteMarker(ChunkId("END "));
-    std::vector<uint8_t> onDisk(std::filesystem::file_size(path));
-    f = std::fopen(path.c_str(), "rb");
-    ASSERT_EQ(std::fread(onDisk.data(), 1, onDisk.size(), f), onDisk.size());
-    std::fclose(f);
-    EXPECT_EQ(onDisk, mem.Data());
-    std::filesystem::remove(path);
-
-    // A stream that refuses writes: every operation reports failure.
-    FILE* ro = std::fopen("/dev/null", "rb");
-    ASSERT_NE(ro, nullptr);
-    CChunkWriter bad(ro);
-    EXPECT_FALSE(bad.WriteU32(1));
-    EXPECT_FALSE(bad.Ok());
-    std::fclose(ro);
-    CChunkWriter none(nullptr);
-    EXPECT_FALSE(none.Ok());
-}
-
 // The same calls on a memory writer and on a descriptor writer; what the latter
 // left in the file after `prefix` bytes that were there before it began.
 template <typename Calls>
@@ -480,74 +443,6 @@ TEST(ChunkReader, SectionWithoutEndFailsAndSkipSectionFindsEnd)
     CChunkReader r3(data.data(), data.size());
     EXPECT_TRUE(SkipSection(r3));
     EXPECT_EQ(r3.Remaining(), 8u);
-}
-
-TEST(ChunkReader, FileChunks)
-{
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("varek_chunk_reader_test_" + std::to_string(::getpid()) + ".bin");
-    std::vector<uint8_t> data;
-    AppendChunk(data, "KNOW", Bytes({1, 0, 0, 0}));
-    data.insert(data.end(), {'S', 'H', 'O', 'R', 0, 0, 0, 8, 1});
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
-    f = std::fopen(path.c_str(), "rb");
-    SChunkHeader h;
-    std::vector<uint8_t> body;
-    EXPECT_EQ(ReadChunkFromFile(f, h, body), CHUNK_OK);
-    EXPECT_EQ(h.id, ChunkId("KNOW"));
-    EXPECT_EQ(body.size(), 4u);
-    EXPECT_EQ(ReadChunkFromFile(f, h, body), CHUNK_SHORT_BODY);
-    EXPECT_EQ(h.offset, 12u);
-    std::fclose(f);
-    std::filesystem::remove(path);
-}
-
-} // namespace
-
-namespace {
-
-TEST(ChunkReader, FileSectionLoopAndSkip)
-{
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("varek_chunk_section_test_" + std::to_string(::getpid()) + ".bin");
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        CChunkWriter w(f);
-        w.WriteMarker(ChunkId("TREE"));
-        w.BeginChunk(ChunkId("NODE"), 1);
-        w.WriteVector(CVector(1, 2, 3));
-        w.EndChunk();
-        w.BeginChunk(ChunkId("ODD "), 1);
-        w.EndChunk();
-        w.WriteMarker(ChunkId("END "));
-        w.WriteMarker(ChunkId("GROU"));
-        w.WriteMarker(ChunkId("END "));
-        std::fclose(f);
-    }
-    FILE* f = std::fopen(path.c_str(), "rb");
-    SChunkHeader h;
-    std::vector<uint8_t> body;
-    ASSERT_EQ(ReadChunkFromFile(f, h, body), CHUNK_OK);
-    EXPECT_EQ(h.id, ChunkId("TREE"));
-    std::vector<CVector> nodes;
-    EXPECT_TRUE(ReadSection(f, [&](const SChunkHeader& header, CChunkReader& b) {
-        if (header.id == ChunkId("NODE")) {
-            EXPECT_EQ(b.ReadU32(), 1u);
-            nodes.push_back(b.ReadVector());
-            EXPECT_EQ(b.FileOffset(), 8u + 8u + 16u);
-        }
-        return SECTION_CONTINUE;
-    }));
-    ASSERT_EQ(nodes.size(), 1u);
-    EXPECT_EQ(nodes[0], CVector(1, 2, 3));
-    ASSERT_EQ(ReadChunkFromFile(f, h, body), CHUNK_OK);
-    EXPECT_EQ(h.id, ChunkId("GROU"));
-    EXPECT_EQ(SkipSection(f), size_t(8 + 24 + 12 + 8 + 8 + 8));
-    EXPECT_EQ(SkipSection(f), 0u); // nothing left
-    std::fclose(f);
-    std::filesystem::remove(path);
 }
 
 } // namespace

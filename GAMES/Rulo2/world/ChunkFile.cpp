@@ -47,16 +47,6 @@ static uint32_t LoadBE(const uint8_t* p)
 
 CChunkWriter::CChunkWriter() = default;
 
-CChunkWriter::CChunkWriter(FILE* file) : file_(file)
-{
-    if (file_) {
-        const long pos = std::ftell(file_);
-        position_ = pos > 0 ? size_t(pos) : 0;
-    } else {
-        ok_ = false;
-    }
-}
-
 namespace {
 
 // Large enough that the writes cost little beside the copying, small enough to
@@ -126,12 +116,7 @@ bool CChunkWriter::PutSlowly(const void* data, size_t count)
 {
     if (count == 0)
         return true;
-    if (file_) {
-        if (std::fwrite(data, 1, count, file_) != count) {
-            ok_ = false;
-            return false;
-        }
-    } else if (block) {
+    if (block) {
         const uint8_t* p = static_cast<const uint8_t*>(data);
         bool ok = true;
         while (count > room) {
@@ -195,19 +180,10 @@ bool CChunkWriter::Patch(size_t position, uint32_t value)
             std::memcpy(block.get() + (position + out - flushed), bytes + out, 4 - out);
         return true;
     }
-    if (!file_) {
-        if (position + 4 > data_.size())
-            return ok_ = false;
-        std::memcpy(data_.data() + position, bytes, 4);
-        return true;
-    }
-    bool ok = std::fseek(file_, long(position), SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file_) == 4;
-    // Back to the end, where the next field goes, whatever the patch did.
-    if (std::fseek(file_, long(position_), SEEK_SET) != 0)
-        ok = false;
-    if (!ok)
-        ok_ = false;
-    return ok;
+    if (position + 4 > data_.size())
+        return ok_ = false;
+    std::memcpy(data_.data() + position, bytes, 4);
+    return true;
 }
 
 bool CChunkWriter::BeginChunk(uint32_t id, uint32_t version)
@@ -365,18 +341,6 @@ bool CChunkReader::Align4()
 {
     const size_t pad = (4 - pos % 4) % 4;
     return pad == 0 || Skip(pad);
-}
-
-bool CChunkReader::ReadBytes(void* out, size_t count)
-{
-    const uint8_t* p = Take(count);
-    if (!p) {
-        if (count)
-            std::memset(out, 0, count);
-        return count == 0;
-    }
-    std::memcpy(out, p, count);
-    return true;
 }
 
 // A run of little-endian values: copied as they stand on a little-endian
@@ -551,26 +515,6 @@ void CChunkStream::Fill(size_t need)
     }
 }
 
-EChunkResult ReadChunkFromFile(FILE* file, SChunkHeader& header, std::vector<uint8_t>& body, size_t maxBody)
-{
-    uint8_t head[8];
-    const long at = std::ftell(file);
-    header.offset = at > 0 ? size_t(at) : 0;
-    const size_t got = std::fread(head, 1, 8, file);
-    if (got == 0)
-        return CHUNK_NO_MORE;
-    if (got < 8)
-        return CHUNK_SHORT_HEADER;
-    header.id = LoadBE(head);
-    header.length = LoadBE(head + 4);
-    if (header.length > maxBody)
-        return CHUNK_TOO_LONG;
-    body.resize(header.length);
-    if (header.length && std::fread(body.data(), 1, header.length, file) != header.length)
-        return CHUNK_SHORT_BODY;
-    return CHUNK_OK;
-}
-
 bool SkipSection(CChunkReader& data)
 {
     for (;;) {
@@ -580,18 +524,6 @@ bool SkipSection(CChunkReader& data)
             return false;
         if (header.id == ChunkId("END "))
             return true;
-    }
-}
-
-size_t SkipSection(FILE* file)
-{
-    std::vector<uint8_t> body;
-    for (;;) {
-        SChunkHeader header;
-        if (ReadChunkFromFile(file, header, body) != CHUNK_OK)
-            return 0;
-        if (header.id == ChunkId("END "))
-            return header.offset + 8 + header.length;
     }
 }
 

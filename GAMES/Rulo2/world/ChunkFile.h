@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,8 +44,6 @@ class CChunkWriter
 public:
     // Writes into memory; Data() holds the bytes.
     CChunkWriter();
-    // Writes into a file opened in binary mode by the caller (not closed here).
-    explicit CChunkWriter(FILE* file);
     // Writes into an open file descriptor (not closed here) in large blocks, so
     // that a whole file never has to sit in memory; Flush() writes the last one.
     explicit CChunkWriter(int fd);
@@ -153,7 +150,6 @@ private:
     // Descriptor writers: the file's pages written so far start on their way to the disk.
     void StartWriteback();
 
-    FILE* file_ = nullptr;
     int fd_ = -1;
     // Descriptor writers: the block being filled, its bytes used and free (no room for the
     // other writers, whose every write takes the slow way), the file position of its first byte
@@ -244,7 +240,6 @@ public:
         }
         return ReadLongerString();
     }
-    bool ReadBytes(void* out, size_t count);
     // Runs of little-endian values in one step.
     bool ReadFloats(float* out, size_t count);
     bool ReadU16s(uint16_t* out, size_t count);
@@ -319,10 +314,6 @@ private:
     CChunkReader reader;
 };
 
-// Reads the next chunk of an open file: header and whole body into `body`.
-EChunkResult ReadChunkFromFile(FILE* file, SChunkHeader& header, std::vector<uint8_t>& body,
-                               size_t maxBody = kMaxChunkBody);
-
 // Called once per chunk by the section loops (the loading screen takes it).
 using ChunkProgressFn = void (*)();
 extern ChunkProgressFn ChunkProgress;
@@ -395,33 +386,3 @@ bool ReadSection(CChunkReader& data, Handler&& handler, std::string* error = nul
 
 // Skips chunks up to and including the next "END "; false when the data ends first.
 bool SkipSection(CChunkReader& data);
-// The same over an open file; returns the file position after "END ", or 0.
-size_t SkipSection(FILE* file);
-
-// The section loop over an open file: each body is read whole (at most
-// kMaxChunkBody bytes) and handed over as a bounded reader.
-template <class Handler>
-bool ReadSection(FILE* file, Handler&& handler, std::string* error = nullptr)
-{
-    std::vector<uint8_t> buffer;
-    for (;;) {
-        if (ChunkProgress)
-            ChunkProgress();
-        SChunkHeader header;
-        const EChunkResult r = ReadChunkFromFile(file, header, buffer);
-        if (r != CHUNK_OK) {
-            if (error)
-                *error = std::string(ChunkResultText(r)) + " at offset " + std::to_string(header.offset);
-            return false;
-        }
-        if (header.id == ChunkId("END "))
-            return true;
-        CChunkReader body(buffer.data(), buffer.size(), header.offset + 8);
-        if (handler(header, body) == SECTION_FAIL) {
-            if (error && error->empty())
-                *error =
-                    "bad chunk '" + ChunkIdText(header.id) + "' at offset " + std::to_string(header.offset);
-            return false;
-        }
-    }
-}
