@@ -144,10 +144,6 @@ TEST(CNodeTree, ItemsFollowTheTreeAndCarryTheKind)
     EXPECT_EQ(tree.Text(), "Models(17)\n Doors(3)\n  front(17)\n (17)\n");
     EXPECT_EQ(tree.items[folder->id].text, "Doors");
     EXPECT_TRUE(tree.items[folder->firstChild->id].visible);
-    for (auto& [handle, item] : tree.items)
-        item.visible = false;
-    root.EnsureVisibleInTree(&tree);
-    EXPECT_TRUE(tree.items[folder->firstChild->id].visible);
     root.ClearTreeItems();
     EXPECT_EQ(folder->id, 0u);
 }

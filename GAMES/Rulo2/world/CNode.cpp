@@ -413,15 +413,3 @@ void CNode::InsertIntoTree(CTreeControl* control, uint32_t parentItem)
         control->EnsureVisible(n->id);
     }
 }
-
-void CNode::EnsureVisibleInTree(CTreeControl* control)
-{
-    if (!control)
-        return;
-    for (CNode* n = this; n; n = n->next) {
-        if (n->id)
-            control->EnsureVisible(n->id);
-        if (n->firstChild)
-            n->firstChild->EnsureVisibleInTree(control);
-    }
-}

@@ -74,7 +74,6 @@ public:
     // (0: top level), its children under it, its following siblings under
     // the same parent; `id` keeps each node's item.
     void InsertIntoTree(CTreeControl* control, uint32_t parentItem);
-    void EnsureVisibleInTree(CTreeControl* control);
 
     CNode* next = nullptr;
     CNode* firstChild = nullptr;
