@@ -83,14 +83,6 @@ TEST_F(SnapTest, CacheHoldsSnapperPointsFirstInWorldSpaceAndAnswersTheNearest)
         }
     EXPECT_FLOAT_EQ(best, nearest);
     ExpectNear(delta, expected);
-
-    float level = 0.0f;
-    FindSnapLevel(WorldRoot, true, level, 0.0f, 1);
-    EXPECT_EQ(level, 0.0f) << "hidden nodes offer no levels";
-    SetVisibility(WorldRoot, VIS_INSIDE);
-    SetVisibility(a, VIS_INSIDE);
-    FindSnapLevel(WorldRoot, true, level, 0.0f, 1);
-    EXPECT_NEAR(level, a->Extras().snapPoints[1].y, 1e-6);
 }
 
 TEST_F(SnapTest, NothingSelectedOffersNothingAndOtherKindsHaveNoPoints)

@@ -555,33 +555,6 @@ void FindNearestSnapDelta(const CVector* points, int32_t n, float& best, CVector
     }
 }
 
-void FindSnapLevel(CWorldObject* first, bool upward, float& value, float reference, int32_t axis)
-{
-    bool found = value != reference;
-    for (CWorldObject* n = first; n; n = n->NextObject()) {
-        if (GetVisibility(n) == VIS_HIDDEN)
-            continue;
-        if (n->objectKind == CWorldObject::KIND_MODEL || n->objectKind == CWorldObject::KIND_OBJECT) {
-            const CWorldObject::SExtras& extras = n->Extras();
-            const int32_t count = std::min(extras.snapCapacity, int32_t(extras.snapPoints.size()));
-            for (int32_t k = 0; k < count; ++k) {
-                const float v = extras.snapPoints[size_t(k)][axis];
-                const bool counts = upward ? v > reference + 0.0001f : v < reference - 0.0001f;
-                if (!counts)
-                    continue;
-                if (!found || (upward ? v < value : v > value)) {
-                    value = v;
-                    found = true;
-                }
-            }
-        }
-        if (CWorldObject* c = n->FirstObject()) {
-            FindSnapLevel(c, upward, value, reference, axis);
-            found = value != reference;
-        }
-    }
-}
-
 namespace {
 
 CWorldObject* OutermostHouse(const CWorldObject* node)

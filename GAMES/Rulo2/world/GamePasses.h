@@ -92,9 +92,6 @@ void GatherDrawStatistics(CWorldObject* first, uint32_t& first32, uint32_t& seco
 // Over the frame's visible-object list: the nearest cached point of a node that
 // is not selected to any of the given points; best and delta are updated.
 void FindNearestSnapDelta(const CVector* points, int32_t n, float& best, CVector& delta);
-// The cached point coordinate on `axis` nearest above (upward) or below the
-// reference, over visible nodes; value stays the reference when none is found.
-void FindSnapLevel(CWorldObject* first, bool upward, float& value, float reference, int32_t axis);
 
 // Value and weight of the loot in the listed houses; in the editor also the
 // loot objects (first list) and the houses' other objects that are not in the
