@@ -144,10 +144,6 @@ TEST(GroundMapShapes, PlacementAndFrameMatricesMoveTheShape)
     h.map = GroundMap::Create(rect);
     RasterizeShapeT(model.get(), placement, *h.map);
     EXPECT_EQ(h.Row(-15, 19, 31), "O" + std::string(11, 'T') + "O");
-    CBox box = CBox::Empty;
-    ExtendShapeBox(model.get(), placement, box);
-    EXPECT_FLOAT_EQ(box.min.x, 1.0f);
-    EXPECT_FLOAT_EQ(box.max.z, -0.5f);
 }
 
 TEST(GroundMapShapes, PolygonsReachingPastTheScratchBitmapAreClipped)

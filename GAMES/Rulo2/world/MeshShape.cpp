@@ -121,17 +121,6 @@ void RasterizeShapeT(CModelNode* first, const CMatrix& world, GroundMap& map)
     });
 }
 
-void ExtendShapeBox(CModelNode* first, const CMatrix& world, CBox& box)
-{
-    WalkMeshes(first, world, [&box](CMeshNode* mesh, const CMatrix& m) {
-        for (int32_t i = 0; HasOutline(mesh) && i < mesh->shapePointCount; ++i) {
-            CVector p = mesh->shapePoints[i];
-            p.transform(m);
-            box.extend(p);
-        }
-    });
-}
-
 namespace {
 
 // The vertices the mesh's triangles use, each once, in first-use order.

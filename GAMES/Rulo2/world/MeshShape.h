@@ -1,12 +1,11 @@
 #pragma once
 // The shape polygon of meshes (the outline the path finder walks on): its cell
-// bounds, its rasterising into ground maps, its box, and its display and
+// bounds, its rasterising into ground maps, and its display and
 // editing in the model editor. Each walk covers the node it is called on, its
 // subtree and its following siblings; frames and joints extend the matrix with
 // their local matrix at the rest time on the way down.
 #include <cstdint>
 
-#include "LIBS/System/CBox.h"
 #include "LIBS/System/CMatrix.h"
 
 class CModelNode;
@@ -22,7 +21,6 @@ void RasterizeShapeOpen(CModelNode* first, const CMatrix& world, GroundMap& map)
 void RasterizeShapeObstacle(CModelNode* first, const CMatrix& world, GroundMap& map);
 // The polygon with 'T' (stairs).
 void RasterizeShapeT(CModelNode* first, const CMatrix& world, GroundMap& map);
-void ExtendShapeBox(CModelNode* first, const CMatrix& world, CBox& box);
 
 // Model editor, for the mesh selected in the model tree.
 void DrawShapeMarkers(CModelNode* first);
