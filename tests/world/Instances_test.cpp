@@ -239,7 +239,7 @@ TEST_F(InstanceTest, ClonesKeepTheirSourceNodeAndBurglaryLootTheGangFactors)
     EXPECT_EQ(FindBestInstanceOfType(9), int32_t(ObjectInstances.size()) - 1);
     EXPECT_EQ(FindBestInstanceOfType(10), -1);
 
-    RemoveObjectInstanceAt(placed, 9);
+    DeleteObjectInstance(FindInstanceByIdAndType(id, 9));
     EXPECT_EQ(FindInstanceByIdAndType(id, 9), -1);
     EXPECT_EQ(ObjectInstances.size(), 1u);
 }
@@ -257,7 +257,7 @@ TEST_F(InstanceTest, RemovingAPlacedInstanceTakesItsCopyOutOfEveryHandAndBag)
         CObjectNode* copy = ObjectInstances[size_t(at)].object;
         PlanMemberArray[0].hands[0].item = copy;
         PlanMemberArray[0].bag[1].item = copy;
-        RemoveObjectInstanceAt(placed, 9);
+        DeleteObjectInstance(at); // as a replay undoing the pick-up does
         EXPECT_EQ(FindInstanceByObject(copy), -1) << phase;
         EXPECT_EQ(PlanMemberArray[0].hands[0].item, nullptr) << phase;
         EXPECT_EQ(PlanMemberArray[0].bag[1].item, nullptr) << phase;

@@ -288,21 +288,6 @@ void DeleteObjectInstance(int32_t index)
     UpdateCarriedLoad();
 }
 
-void RemoveObjectInstanceAt(const CWorldObject* sourceNode, int32_t objectType)
-{
-    for (size_t i = 0; i < ObjectInstances.size(); ++i) {
-        if (ObjectInstances[i].sourceNode != sourceNode ||
-            InstanceObjectType(ObjectInstances[i].object) != objectType)
-            continue;
-        CObjectNode* copy = ObjectInstances[i].object;
-        // DeleteCopy takes the copy out of every hand and bag.
-        ObjectInstances.erase(ObjectInstances.begin() + ptrdiff_t(i));
-        DeleteCopy(copy);
-        UpdateCarriedLoad();
-        return;
-    }
-}
-
 void ClearObjectInstances()
 {
     std::vector<ObjectInstance> records;

@@ -27,7 +27,6 @@ int32_t FindInstanceByObject(const CObjectNode* copy);
 int32_t FindInstanceByIdAndType(int32_t id, int32_t objectType);
 int32_t FindBestInstanceOfType(int32_t objectType);
 void RemoveObjectInstance(const CObjectNode* object);
-void RemoveObjectInstanceAt(const CWorldObject* sourceNode, int32_t objectType);
 // The record at `index` and its copy go, out of every hand and bag; nothing is recorded (a
 // replay undoing a pick-up).
 void DeleteObjectInstance(int32_t index);
