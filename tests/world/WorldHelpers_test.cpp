@@ -71,46 +71,6 @@ TEST_F(WorldHelpersTest, CloneCopiesStatesAttachmentsAndLogicChunk)
     EXPECT_EQ(copy, s.safeDef->next);
 }
 
-TEST_F(WorldHelpersTest, TakeAtRemovesOrReturnsTheEmptyRecord)
-{
-    RecordList64 list;
-    for (int i = 0; i < 3; ++i) {
-        SRecord64 r;
-        r.id[0] = i;
-        r.flag = uint8_t(10 + i);
-        list.records.push_back(r);
-    }
-    const SRecord64 first = list.TakeAt(0);
-    EXPECT_EQ(0, first.id[0]);
-    EXPECT_EQ(10, first.flag);
-    ASSERT_EQ(2u, list.records.size());
-    EXPECT_EQ(1, list.records[0].id[0]);
-    EXPECT_EQ(2, list.records[1].id[0]);
-
-    const SRecord64 none = list.TakeAt(2);
-    for (int32_t id : none.id)
-        EXPECT_EQ(-1, id);
-    EXPECT_EQ(0, none.flag);
-    for (uint32_t w : none.words)
-        EXPECT_EQ(0u, w);
-    EXPECT_EQ(2u, list.records.size());
-}
-
-TEST_F(WorldHelpersTest, RecordArraysKeepTheirFirstRecordsWhenResized)
-{
-    RecordArray48 array;
-    array.SetSize(3);
-    array.records[1].a.push_back(CVector(1, 2, 3));
-    array.SetSize(2);
-    ASSERT_EQ(2u, array.records.size());
-    EXPECT_FLOAT_EQ(2.0f, array.records[1].a[0].y);
-    array.SetSize(5);
-    EXPECT_EQ(5u, array.records.size());
-    EXPECT_EQ(1u, array.records[1].a.size());
-    array.SetSize(0);
-    EXPECT_TRUE(array.records.empty());
-}
-
 TEST_F(WorldHelpersTest, TheCursorIsShownOrHiddenOneStepAtATime)
 {
     ASSERT_TRUE(IsMouseCursorShown());

@@ -18,38 +18,6 @@ void ArrayClear(Array& array)
     array.capacity = 0;
 }
 
-// A 64-byte record of the behaviour's recording lists: four ids, header words and a flag.
-struct SRecord64
-{
-    int32_t id[4] = {-1, -1, -1, -1};
-    uint32_t header[4] = {};
-    uint32_t words[7] = {};
-    uint8_t flag = 0;
-    uint8_t spare[3] = {};
-};
-static_assert(sizeof(SRecord64) == 64);
-
-struct RecordList64
-{
-    std::vector<SRecord64> records;
-    // Removes the record at `index` and returns it; an index at or past the
-    // end returns the empty record and leaves the list as it is.
-    SRecord64 TakeAt(size_t index);
-};
-
-// A record of navigation's record arrays: three growable arrays (grow step 10).
-struct SRecord48
-{
-    std::vector<CVector> a, b, c;
-};
-
-struct RecordArray48
-{
-    std::vector<SRecord48> records;
-    // 0 destroys every record; otherwise n records, the first min(old, n) kept.
-    void SetSize(size_t n);
-};
-
 // Shows or hides the system cursor at most one step away from shown; returns
 // the system's count, or the flag when nothing was done.
 int ShowMouseCursor(bool show);
