@@ -431,38 +431,6 @@ TEST_P(CarsAndAParkedCar, TheDrivingCarStopsShortOfIt)
 
 INSTANTIATE_TEST_SUITE_P(WithACarStateOrNone, CarsAndAParkedCar, ::testing::Bool());
 
-TEST_F(Cars, AStandingCarBesideAWideRoadJoinsItsSideLine)
-{
-    road = StraightRoad(*world, 1);
-    road[0]->AddConnection(world->Group("anchor"), false); // the ground probes find joined nodes only
-    carObject = PlaceCar(*world, {0, 0, 0.85f}, 1.5707964f, CarModel());
-    CCar* car = CarOf(carObject);
-    ASSERT_NE(car->BindModel(carObject->objectLogic, {}, false), 0);
-    car->JoinRoad();
-    EXPECT_EQ(car->state, 1);
-    ASSERT_EQ(car->wayPoints.size(), 20u);
-    // The side line at z = 0.65 runs toward -x.
-    const CVector last = car->wayPoints.back().position;
-    EXPECT_NEAR(last.z, 0.65f + 0.2f * (1.0f - 0.9987f), 1e-3f);
-    EXPECT_NEAR(last.x, -0.19f, 1e-3f); // 0.19 along the line
-    // Joined, the car arrives and goes idle.
-    car->isDriving = 1;
-    car->speed = 1.0f;
-    DriveToEnd(car, 500);
-    EXPECT_EQ(car->state, 3);
-    EXPECT_EQ(car->arrived, 1);
-    // On a piece without side lines it stays idle.
-    car->position = CVector(0, 0, -0.25f);
-    PlacePiece(*world,
-               "street_Stra\xDF"
-               "e_Gerade1",
-               {0, 0, 10}, 0.5f, 0.5f)
-        ->AddConnection(world->Group("anchor"), false);
-    car->position = CVector(0, 0, 10);
-    car->JoinRoad();
-    EXPECT_EQ(car->state, 3);
-}
-
 TEST_F(Cars, TurnRateAndPitchStayFiniteOnDegenerateWays)
 {
     CCar* car = BoundCar(2);

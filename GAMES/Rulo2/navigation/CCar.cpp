@@ -502,51 +502,6 @@ void CCar::MeasurePath()
     yaw = wayPoints[0].yaw;
 }
 
-void CCar::JoinRoad()
-{
-    wayPoints.clear();
-    state = 1;
-    CVector hit(0, 0, 0);
-    CWorldObject* piece = nullptr;
-    if (!GroundBelow(position, &hit, &piece)) {
-        state = 3;
-        return;
-    }
-    pieceKind = PieceKindOf(piece);
-    if (pieceKind < 0 || StreetPieceTable[pieceKind].sideLines.empty()) {
-        state = 3;
-        return;
-    }
-    float bestDistance = FLT_MAX;
-    CVector bestPoint(0, 0, 0), bestDirection(0, 0, 0);
-    for (const auto& line : StreetPieceTable[pieceKind].sideLines) {
-        const std::vector<CVector> placed = Placed(line, piece->position, piece->angle);
-        CVector closest(0, 0, 0);
-        const int32_t segment = BestSegment(placed, position, &closest);
-        if (segment < 0)
-            continue;
-        const float d = CarDistance(closest, position);
-        if (d < bestDistance) {
-            bestDistance = d;
-            bestPoint = closest;
-            bestDirection = placed[size_t(segment) + 1] - placed[size_t(segment)];
-        }
-    }
-    if (bestDistance == FLT_MAX) {
-        state = 3;
-        return;
-    }
-    bestDirection.normalize();
-    bestDirection = bestDirection * 0.2f;
-    for (int k = 0; k < 20; ++k) {
-        CarWayPoint w;
-        const float blend = (1.0f - std::cos(float(k) * 0.16981582f)) * 0.5f;
-        w.position = position + bestDirection * (float(k) * 0.05f) + (bestPoint - position) * blend;
-        wayPoints.push_back(w);
-    }
-    MeasurePath();
-}
-
 // ---------------------------------------------------------------- driving
 
 void CCar::ArriveAtEnd()

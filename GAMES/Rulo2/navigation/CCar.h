@@ -67,7 +67,6 @@ public:
     void SetBraking(bool on);
 
     bool PlanPath(const CVector& target, int32_t ignored, bool pickFlag);
-    void JoinRoad();
     bool Drive(CWorldObject* object);
     bool IsBlocked();
     // Tilts the car onto the ground under its wheels.
