@@ -1151,7 +1151,9 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
     const fs::path reg = dir / "config" / "varek" / "user.reg";
     std::string settings = ReadText(reg);
     ASSERT_NE(settings.find("\\Settings]\n"), std::string::npos) << settings;
-    settings.insert(settings.find("\\Settings]\n") + 11, "\"Shadowmaps\"=dword:00000001\n");
+    // The statistics over the view count the shadow textures the runs hand to the world.
+    settings.insert(settings.find("\\Settings]\n") + 11,
+                    "\"Shadowmaps\"=dword:00000001\n\"Statistics\"=dword:00000001\n");
     std::ofstream(reg) << settings;
     // The properties of one run, the texture size typed over its 16 once the dialog is drawn.
     auto start = [](int frame, const std::string& size, const std::string& house = "Haus_C") {
@@ -1170,7 +1172,7 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
     };
     const std::string script =
         // Given up with Esc as soon as the progress shows (a size that takes a while to render).
-        start(3, "256") +
+        "2 snapshot before.bmp\n" + start(3, "256") +
         "11 dialog 329 wait\n"
         "11 clickcontrol 331 1                # OK\n"
         "14 key ESCAPE press\n"
@@ -1197,6 +1199,7 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         start(76, "x4", "Haus_D") +
         "85 clickcontrol 331 1                # OK\n"
         "87 close 198\n"
+        "88 snapshot after.bmp\n"
         "89 command 32825                     # Save World\n"
         "91 command 32771                     # Exit\n";
     const int rc = RunEditor(dir, script, 99);
@@ -1245,6 +1248,23 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
     EXPECT_GT(night.lit, 2) << dump;
     EXPECT_GT(night.widest, 1u) << dump;
     EXPECT_LE(night.widest, 12u) << dump;
+    // The statistics' "Shadow-Tex-Memory" line read "0 bytes" before the runs and names more
+    // bytes after them: its white text reaches further right by a digit at least.
+    auto lineEnd = [](const std::vector<uint8_t>& shot) {
+        int end = -1;
+        for (int y = 153; y < 164; ++y)
+            for (int x = 0; x < 200; ++x) {
+                int w = 0, h = 0;
+                uint32_t rgb = 0;
+                if (BmpPixel(shot, x, y, &w, &h, &rgb) && (rgb >> 16) > 235 && ((rgb >> 8) & 255) > 235 &&
+                    (rgb & 255) > 235)
+                    end = std::max(end, x);
+            }
+        return end;
+    };
+    const int before = lineEnd(ReadBytes(dir / "before.bmp")), after = lineEnd(ReadBytes(dir / "after.bmp"));
+    EXPECT_GT(before, 120) << "the line is shown";
+    EXPECT_GE(after, before + 5) << before << " -> " << after;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -25,6 +25,7 @@
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
@@ -144,6 +145,12 @@ void RecountWorldStatistics(int32_t gameClock)
     }
     for (const CTextureSurface* t : used)
         s.textureMemory += SurfaceBytes(t);
+    // The shadow textures of what is shown: the world's walk counts them (the game shows none).
+    if (!GameModeFlag && WorldRoot) {
+        uint32_t triangles = 0, vertices = 0, passed = 0, shadowBytes = 0;
+        GatherDrawStatistics(WorldRoot->FirstObject(), triangles, vertices, passed, shadowBytes);
+        s.shadowTextureMemory = shadowBytes;
+    }
 }
 
 void CountModelStatistics(CModelNode* node, int32_t& triangles, int32_t& vertices)
