@@ -387,7 +387,8 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                                ClickAt(420, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
                                ClickAt(462, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
                                "512 snapshot burglary.bmp\n" + "900 snapshot results.bmp\n" +
-                               ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n";
+                               ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n" +
+                               "1010 labels\n";
     fs::remove(dir / "Varek", ec);
     const std::string log = Run(dir, script, 1030, "loot_");
     ASSERT_FALSE(HasFailure());
@@ -404,6 +405,22 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
+    // Back in the street the hero stands beside the phone box, not in it: the column under his
+    // label, down to his feet, shows none of the box's signal red.
+    const size_t label = log.find("\nLabel Hero at ", car);
+    ASSERT_NE(label, std::string::npos) << log;
+    int l = 0, t = 0, r = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + label + 15, "%d %d %d %d", &l, &t, &r, &bottom), 4) << log;
+    const std::vector<uint8_t> after = ReadBytes(dir / "after.bmp");
+    int red = 0;
+    for (int y = bottom + 1; y < bottom + 100; ++y)
+        for (int x = (l + r) / 2 - 3; x <= (l + r) / 2 + 3; ++x) {
+            int w = 0, h = 0;
+            uint32_t c = 0;
+            if (BmpPixel(after, x, y, &w, &h, &c))
+                red += int(c >> 16) > 150 && int((c >> 8) & 0xFF) < 80 && int(c & 0xFF) < 80;
+        }
+    EXPECT_EQ(red, 0) << "the hero in the phone box, under his label at " << l << " " << bottom;
 
     // The same start, from the same installation, left while the plan is carried out: the exit's
     // autosave holds what the fresh world holds and reads back, by the tool and by the game.
@@ -430,7 +447,9 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
 }
 
 // Back in the street by the phone box after the results: the view zoomed out and turned down the
-// street, one click far down the west pavement to the bar's terrace, the view turned a little so
+// street, one click far down the west pavement to the bar's terrace (the pointer moved there first,
+// as a hand does: the turn began on the phone box beside the hero, and a click at once would still
+// pick the box), the view turned a little so
 // that the fence stands clear of the HUD, a talk with him; his screen offers the jewellery, a
 // click marks it for sale and Esc sells it.
 const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
@@ -444,7 +463,8 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3122 move 40 240\n"
                                            "3123 move 0 240\n"
                                            "3124 up right 0 240\n"
-                                           "3142 click left 560 100  # far down the west pavement\n"
+                                           "3140 move 574 104\n"
+                                           "3142 click left 574 104  # far down the west pavement\n"
                                            "3500 down right 320 240\n"
                                            "3502 move 360 240\n"
                                            "3504 move 400 240\n"

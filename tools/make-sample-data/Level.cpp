@@ -930,7 +930,9 @@ void CLevel::MakeBurglaryObjects()
         b.ClosedOutline({{-0.1f, 0, -0.1f}, {0.1f, 0, -0.1f}, {0.1f, 0, 0.1f}, {-0.1f, 0, 0.1f}});
         SModel box = AddModel("Telefonzelle", b, folder);
         box.entry->antiGround = true;
-        AddAttackPoints(box, {CVector(0, 0, 0.22f)});
+        // The caller stands on its road side, beside the box: from the north the view after a
+        // burglary, looking north, showed him through the box's glass as if inside it.
+        AddAttackPoints(box, {CVector(0.22f, 0, 0)});
         Define("Telefon", objects, {{"STAND", box}});
         CObjectLogic* logic = GiveLogic(defs["Telefon"], KIND_FIXED, "DoNothing");
         AddItem(OnAction(*logic->ownTaskList, 0), "Plan Mode");
