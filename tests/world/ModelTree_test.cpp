@@ -132,20 +132,20 @@ TEST(ModelTree, SelectedNodesAreFoundAndMergedFramesComeWithTheirChild)
     EXPECT_EQ(root->FindSelectedInTree(&node, &child, 9999), nullptr);
 }
 
-TEST(CNodeTree, ItemsFollowTheTreeAndCarryTheKind)
+TEST(CNodeTree, ClearingTheTreeItemsForgetsEveryNodesItem)
 {
-    FakeTree tree;
     CNode root("Models");
     CNode* folder = root.AddChild(new CNode("Doors"));
-    folder->AddChild(new CNode("front"));
-    folder->kind = 3;
-    root.AddChild(new CNode(""));
-    root.InsertIntoTree(&tree, 0);
-    EXPECT_EQ(tree.Text(), "Models(17)\n Doors(3)\n  front(17)\n (17)\n");
-    EXPECT_EQ(tree.items[folder->id].text, "Doors");
-    EXPECT_TRUE(tree.items[folder->firstChild->id].visible);
+    CNode* front = folder->AddChild(new CNode("front"));
+    CNode* other = root.AddChild(new CNode(""));
+    root.id = 1;
+    folder->id = 2;
+    front->id = 3;
+    other->id = 4;
     root.ClearTreeItems();
-    EXPECT_EQ(folder->id, 0u);
+    for (const CNode* n : {static_cast<const CNode*>(&root), static_cast<const CNode*>(folder),
+                           static_cast<const CNode*>(front), static_cast<const CNode*>(other)})
+        EXPECT_EQ(n->id, 0u) << n->name;
 }
 
 } // namespace

@@ -399,17 +399,3 @@ void CNode::ClearTreeItems()
             n->firstChild->ClearTreeItems();
     }
 }
-
-void CNode::InsertIntoTree(CTreeControl* control, uint32_t parentItem)
-{
-    if (!control)
-        return;
-    for (CNode* n = this; n; n = n->next) {
-        n->id = control->InsertItem(n->name ? n->name : "", parentItem);
-        if (n->firstChild)
-            n->firstChild->InsertIntoTree(control, n->id);
-        control->SetItemImage(n->id, n->kind, n->kind);
-        control->Expand(n->id);
-        control->EnsureVisible(n->id);
-    }
-}

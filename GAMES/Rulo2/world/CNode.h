@@ -70,11 +70,6 @@ public:
     void ResetIndexes();
     void ClearTreeItems();
 
-    // Editor tree control: this node as the last item under `parentItem`
-    // (0: top level), its children under it, its following siblings under
-    // the same parent; `id` keeps each node's item.
-    void InsertIntoTree(CTreeControl* control, uint32_t parentItem);
-
     CNode* next = nullptr;
     CNode* firstChild = nullptr;
     CNode* parent = nullptr;

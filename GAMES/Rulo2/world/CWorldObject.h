@@ -234,7 +234,6 @@ public:
     // InsertChainIntoTree puts this node, its children and its following
     // siblings under `parentItem` (the first of them as the item's first child
     // when `asFirst`); RemoveFromTree deletes the items of that chain.
-    using CNode::InsertIntoTree;
     void InsertIntoTree(uint32_t parentItem);
     void InsertChainIntoTree(uint32_t parentItem, bool asFirst = false);
     void RemoveFromTree();
