@@ -15,6 +15,20 @@ namespace {
 using namespace sampletest;
 
 // The editor on the world of `dir`, driven by "script.txt" for `frames` fixed steps.
+// The sample chair's model shown in Model View with its material in the Material Manager, the
+// view wheeled nearer: frames 3 to 9 of a script.
+std::string ChairInTheMaterialManager()
+{
+    return "3 command 32784                      # View Model-List\n"
+           "4 tree 190 select Models\\Furniture\\Stuhl\n"
+           "5 command 32809                      # Model View\n"
+           "6 command 32778                      # View Model-Tree\n"
+           "7 tree 183 select Stuhl\\Stuhl\n"
+           "8 command 32885                      # View Material-Manager\n"
+           "9 move 450 240\n"
+           "9 wheel 4\n";
+}
+
 int RunEditorFor(const fs::path& dir, int frames)
 {
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
@@ -346,16 +360,8 @@ TEST(EditorToolRoadsRun, ABlendModeChosenInTheMaterialManagerIsDrawnAndSavedWith
     // The list opens under the field and its lines are clicked as a person does; the file name
     // of the world to load again is typed.
     std::ofstream(dir / "script.txt")
-        << "3 command 32784                      # View Model-List\n"
-           "4 tree 190 select Models\\Furniture\\Stuhl\n"
-           "5 command 32809                      # Model View\n"
-           "6 command 32778                      # View Model-Tree\n"
-           "7 tree 183 select Stuhl\\Stuhl\n"
-           "8 command 32885                      # View Material-Manager\n"
-           "9 move 450 240\n"
-           "9 wheel 4\n"
-           "11 snapshot opaque.bmp\n" +
-               ChosenFromList(12, 205, 1068, "Additive") +
+        << ChairInTheMaterialManager()
+        << "11 snapshot opaque.bmp\n" + ChosenFromList(12, 205, 1068, "Additive") +
                "17 move 450 240\n"
                "18 snapshot additive.bmp\n"
                "19 command 32825                     # Save World\n"
@@ -867,15 +873,8 @@ TEST(EditorToolRoadsRun, MaterialAndTextureGivenInTheMaterialManagerAndTextureLi
     const fs::path dir = TempFolder("editor_material_stretch");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::ofstream(dir / "script.txt")
-        << "3 command 32784                      # View Model-List\n"
-           "4 tree 190 select Models\\Furniture\\Stuhl\n"
-           "5 command 32809                      # Model View\n"
-           "6 command 32778                      # View Model-Tree\n"
-           "7 tree 183 select Stuhl\\Stuhl\n"
-           "8 command 32885                      # View Material-Manager\n"
-           "9 move 450 240\n"
-           "9 wheel 4\n"
-           "11 snapshot plain.bmp\n"
+        << ChairInTheMaterialManager()
+        << "11 snapshot plain.bmp\n"
            "12 click left 190 240                # the horizontal stretch slider\n"
            "13 move 450 240\n"
            "14 snapshot stretched.bmp\n"
