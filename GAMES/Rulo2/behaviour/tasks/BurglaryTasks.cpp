@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
@@ -111,18 +112,6 @@ const char* KindNameOf(int32_t i)
     return i >= 0 && i < 9 ? names[i] : "illegal";
 }
 
-// A placed object without a name of its own goes by its definition's (or model's), as the World
-// Tree shows it: the report named no placed object at all.
-const char* NameOf(const CWorldObject* o)
-{
-    if (!o)
-        return "";
-    if (o->name && *o->name)
-        return o->name;
-    const char* shown = o->GetRefName();
-    return shown ? shown : "";
-}
-
 const char* TypeNameOf(const CWorldObject* o)
 {
     const CKindData* data = o && o->objectLogic ? o->objectLogic->EffectiveKindData() : nullptr;
@@ -172,7 +161,7 @@ void Report(int32_t number, float value, float weight, const std::vector<CWorldO
     n = 0;
     for (CWorldObject* o : loot) {
         const CKindData* data = o->objectLogic->EffectiveKindData();
-        LogPrintf("loot #%d: %s (%s)", ++n, NameOf(o), TypeNameOf(o));
+        LogPrintf("loot #%d: %s (%s)", ++n, ObjectDisplayName(o).c_str(), TypeNameOf(o));
         LogPrintf("  default: %s, value: %.2f, weight: %.2f", Bool(IsDefault(o)),
                   double(data ? data->Price() : 0), double(data ? data->Weight() : 0));
     }
@@ -181,7 +170,7 @@ void Report(int32_t number, float value, float weight, const std::vector<CWorldO
         CObjectLogic* logic = o->objectLogic;
         const CKindData* data = logic ? logic->EffectiveKindData() : nullptr;
         const uint32_t* v = data && data->ValueCount() >= 3 ? data->Values() : nullptr;
-        LogPrintf("alarm-system #%d: %s (%s)", ++n, NameOf(o), TypeNameOf(o));
+        LogPrintf("alarm-system #%d: %s (%s)", ++n, ObjectDisplayName(o).c_str(), TypeNameOf(o));
         LogPrintf("  default: %s, working-time: %.2f, material: %s, crack-type: %s, open: %s, locked: %s, "
                   "active: %s, clickable: %s",
                   Bool(IsDefault(o)), double(v ? WordAsFloat(v[0]) : 0.0f),
@@ -193,14 +182,14 @@ void Report(int32_t number, float value, float weight, const std::vector<CWorldO
             CollectReferences(logic->MainTaskList(), references);
         int32_t r = 0;
         for (CWorldObject* ref : references)
-            LogPrintf("  reference #%d: %s", ++r, NameOf(ref));
+            LogPrintf("  reference #%d: %s", ++r, ObjectDisplayName(ref).c_str());
     }
     n = 0;
     for (CWorldObject* o : others) {
         const CKindData* data = o->objectLogic ? o->objectLogic->EffectiveKindData() : nullptr;
         if (!data || !data->clickable)
             continue;
-        LogPrintf("clickable #%d: %s (%s)", ++n, NameOf(o), KindNameOf(data->kind));
+        LogPrintf("clickable #%d: %s (%s)", ++n, ObjectDisplayName(o).c_str(), KindNameOf(data->kind));
         LogPrintf("  default: %s, type: %s", Bool(IsDefault(o)), TypeNameOf(o));
     }
 }
