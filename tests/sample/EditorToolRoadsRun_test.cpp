@@ -1195,13 +1195,14 @@ bool ModelListLineSelected(const std::vector<uint8_t>& bmp, int y)
 
 } // namespace
 
-// The Texture Manager beside the chair in Model View, its page of brick, plaster, wood and tiles
-// shown: "Show Where Used" of the brick clears the Model Tree's selection (the Material Manager
-// goes empty) and that of the wood selects the chair's mesh again; "Highlight Models That Use This
-// Texture" of the tiles marks the models that take the tiles from the page, the kitchen last. A
-// double click on the tiles gives the chair the whole tiles texture, which "Show Used Textures"
-// then shows; a rectangle dragged in Freehand Mode inside one brick gives the chair that brick
-// alone, mortar-free. The world saved and loaded again shows the chair so.
+// The Texture Manager beside the chair in Model View, stepped by its scroll bar to the last page
+// and back to the page of brick, plaster, wood and tiles: "Show Where Used" of the brick clears the Model
+// Tree's selection (the Material Manager goes empty) and that of the wood selects the chair's mesh again;
+// "Highlight Models That Use This Texture" of the tiles marks the models that take the tiles from the page,
+// the kitchen last. A double click on the tiles gives the chair the whole tiles texture, which "Show Used
+// Textures" then shows; a rectangle dragged in Freehand Mode inside one brick gives the chair that brick
+// alone, mortar-free. The world saved and loaded again shows the chair so; the editor is left
+// once the window has taken the keys back from its scroll bar, two seconds after the step.
 TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUsers)
 {
     const fs::path dir = TempFolder("editor_texture_users");
@@ -1211,40 +1212,42 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
     std::ofstream(dir / "script.txt")
         << ChairInTheMaterialManager()
         << "11 command 32838                     # View Texture-Manager\n"
-           "13 click right 300 230               # the brick\n"
-           "15 command 32922                     # Show Where Used\n"
-           "17 snapshot nowhere.bmp\n"
-           "18 click right 300 380               # the wood\n"
-           "20 command 32922                     # Show Where Used\n"
-           "22 snapshot where.bmp\n"
-           "23 click right 452 380               # the tiles\n"
-           "25 command 32979                     # Highlight Models That Use This Texture\n"
-           "27 snapshot highlighted.bmp\n"
-           "28 click left 452 380                # the tiles\n"
-           "30 dblclick left 452 380\n"
-           "32 control 202 32841                 # Show Used Textures\n"
-           "34 snapshot used.bmp\n"
-           "35 control 202 32840                 # Show Texture-Pages\n"
-           "36 control 202 35003                 # Freehand Mode\n"
-           "37 down left 264 192                 # page 4 4, inside the first brick\n"
-           "38 move 270 195\n"
-           "39 move 280 198\n"
-           "40 move 288 200\n"
-           "41 up left 288 200                   # page 28 12\n"
-           "43 close 202\n"
-           "45 move 450 240\n"
-           "46 snapshot freehand.bmp\n"
-           "47 command 32825                     # Save World\n"
-           "48 answer ok\n" +
-               TypedFileName(48, 1536, "command 32792   # Load World...", "Varek.wld") +
-               "53 tree 190 select Models\\Furniture\\Stuhl\n"
-               "54 command 32809                     # Model View\n"
-               "55 tree 183 select Stuhl\\Stuhl\n"
-               "56 move 450 240\n"
-               "56 wheel 4\n"
-               "58 snapshot reloaded.bmp\n"
-               "59 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 61);
+           "13 click left 556 452                # the scroll bar's end: the last page\n"
+           "15 click left 264 452                # its start: the first page again\n"
+           "17 click right 300 230               # the brick\n"
+           "19 command 32922                     # Show Where Used\n"
+           "21 snapshot nowhere.bmp\n"
+           "22 click right 300 380               # the wood\n"
+           "24 command 32922                     # Show Where Used\n"
+           "26 snapshot where.bmp\n"
+           "27 click right 452 380               # the tiles\n"
+           "29 command 32979                     # Highlight Models That Use This Texture\n"
+           "31 snapshot highlighted.bmp\n"
+           "32 click left 452 380                # the tiles\n"
+           "34 dblclick left 452 380\n"
+           "36 control 202 32841                 # Show Used Textures\n"
+           "38 snapshot used.bmp\n"
+           "39 control 202 32840                 # Show Texture-Pages\n"
+           "40 control 202 35003                 # Freehand Mode\n"
+           "41 down left 264 192                 # page 4 4, inside the first brick\n"
+           "42 move 270 195\n"
+           "43 move 280 198\n"
+           "44 move 288 200\n"
+           "45 up left 288 200                   # page 28 12\n"
+           "47 close 202\n"
+           "49 move 450 240\n"
+           "50 snapshot freehand.bmp\n"
+           "51 command 32825                     # Save World\n"
+           "52 answer ok\n" +
+               TypedFileName(52, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "57 tree 190 select Models\\Furniture\\Stuhl\n"
+               "58 command 32809                     # Model View\n"
+               "59 tree 183 select Stuhl\\Stuhl\n"
+               "60 move 450 240\n"
+               "60 wheel 4\n"
+               "62 snapshot reloaded.bmp\n"
+               "68 command 32771                     # Exit, once the window took the keys back\n";
+    const int rc = RunEditorFor(dir, 70);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
