@@ -1212,6 +1212,7 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
     std::ofstream(dir / "script.txt")
         << ChairInTheMaterialManager()
         << "11 command 32838                     # View Texture-Manager\n"
+           "12 windows\n"
            "13 click left 556 452                # the scroll bar's end: the last page\n"
            "15 click left 264 452                # its start: the first page again\n"
            "17 click right 300 230               # the brick\n"
@@ -1267,6 +1268,21 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
     };
     EXPECT_LT(lit("nowhere.bmp"), 5) << "the brick is used nowhere in the chair";
     EXPECT_GT(lit("where.bmp"), 20) << "the wood is the chair's";
+    // Its Remove Texture button names the wood whole, on a row of its own below Reset To Default.
+    EXPECT_EQ(log.find("Window 205 cuts control 1071 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Window 205 cuts control 1037 "), std::string::npos) << log;
+    int face = 0, letters = 0;
+    const std::vector<uint8_t> where = ReadBytes(dir / "where.bmp");
+    for (int y = 384; y < 400; ++y)
+        for (int x = 35; x < 255; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            BmpPixel(where, x, y, &w, &h, &rgb);
+            face += rgb == 0x373F61u;
+            letters += rgb == 0xE6E6E6u;
+        }
+    EXPECT_GT(face, 2000) << "the button's face";
+    EXPECT_GT(letters, 200) << "its label";
     // The list went down to the kitchen, the last model that takes the tiles from the page, and
     // marks it where the sofa's line was.
     EXPECT_FALSE(ModelListLineSelected(ReadBytes(dir / "where.bmp"), 452));
