@@ -1200,9 +1200,10 @@ bool ModelListLineSelected(const std::vector<uint8_t>& bmp, int y)
 // Tree's selection (the Material Manager goes empty) and that of the wood selects the chair's mesh again;
 // "Highlight Models That Use This Texture" of the tiles marks the models that take the tiles from the page,
 // the kitchen last. A double click on the tiles gives the chair the whole tiles texture, which "Show Used
-// Textures" then shows; a rectangle dragged in Freehand Mode inside one brick gives the chair that brick
-// alone, mortar-free. The world saved and loaded again shows the chair so; the editor is left
-// once the window has taken the keys back from its scroll bar, two seconds after the step.
+// Textures" then shows and the view shows on the chair once the window is closed; a rectangle dragged in
+// Freehand Mode inside one brick gives the chair that brick alone, mortar-free. The world saved and loaded
+// again shows the chair so; the editor is left once the window has taken the keys back from its scroll bar,
+// two seconds after the step.
 TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUsers)
 {
     const fs::path dir = TempFolder("editor_texture_users");
@@ -1228,27 +1229,31 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
            "34 dblclick left 452 380\n"
            "36 control 202 32841                 # Show Used Textures\n"
            "38 snapshot used.bmp\n"
-           "39 control 202 32840                 # Show Texture-Pages\n"
-           "40 control 202 35003                 # Freehand Mode\n"
-           "41 down left 264 192                 # page 4 4, inside the first brick\n"
-           "42 move 270 195\n"
-           "43 move 280 198\n"
-           "44 move 288 200\n"
-           "45 up left 288 200                   # page 28 12\n"
-           "47 close 202\n"
-           "49 move 450 240\n"
-           "50 snapshot freehand.bmp\n"
-           "51 command 32825                     # Save World\n"
-           "52 answer ok\n" +
-               TypedFileName(52, 1536, "command 32792   # Load World...", "Varek.wld") +
-               "57 tree 190 select Models\\Furniture\\Stuhl\n"
-               "58 command 32809                     # Model View\n"
-               "59 tree 183 select Stuhl\\Stuhl\n"
-               "60 move 450 240\n"
-               "60 wheel 4\n"
-               "62 snapshot reloaded.bmp\n"
-               "68 command 32771                     # Exit, once the window took the keys back\n";
-    const int rc = RunEditorFor(dir, 70);
+           "39 close 202\n"
+           "40 move 450 240\n"
+           "41 snapshot tiled.bmp\n"
+           "42 command 32838                     # View Texture-Manager\n"
+           "44 control 202 32840                 # Show Texture-Pages\n"
+           "45 control 202 35003                 # Freehand Mode\n"
+           "46 down left 264 192                 # page 4 4, inside the first brick\n"
+           "47 move 270 195\n"
+           "48 move 280 198\n"
+           "49 move 288 200\n"
+           "50 up left 288 200                   # page 28 12\n"
+           "52 close 202\n"
+           "54 move 450 240\n"
+           "55 snapshot freehand.bmp\n"
+           "56 command 32825                     # Save World\n"
+           "57 answer ok\n" +
+               TypedFileName(57, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "62 tree 190 select Models\\Furniture\\Stuhl\n"
+               "63 command 32809                     # Model View\n"
+               "64 tree 183 select Stuhl\\Stuhl\n"
+               "65 move 450 240\n"
+               "65 wheel 4\n"
+               "67 snapshot reloaded.bmp\n"
+               "69 command 32771                     # Exit, once the window took the keys back\n";
+    const int rc = RunEditorFor(dir, 71);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -1298,8 +1303,19 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
         }
     EXPECT_GT(blue, 124 * 124 / 3) << "the tiles' blue";
     EXPECT_LT(Mean(used, 392, 190, 550, 314).r, 5) << "nothing right of them";
-    // The chair in one brick's red: no mortar (the yellow and plain grey lines are the view's).
+    // The chair in the tiles' blue and white, the Texture Manager closed over it.
     constexpr int x0 = 280, y0 = 170, x1 = 360, y1 = 310;
+    const std::vector<uint8_t> tiled = ReadBytes(dir / "tiled.bmp");
+    int tileBlue = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            tileBlue += BmpPixel(tiled, x, y, &w, &h, &rgb) && int(rgb & 0xFF) > int(rgb >> 16) + 30 &&
+                        int(rgb & 0xFF) > int((rgb >> 8) & 0xFF) + 15;
+        }
+    EXPECT_GT(tileBlue, 800);
+    // The chair in one brick's red: no mortar (the yellow and plain grey lines are the view's).
     const std::vector<uint8_t> freehand = ReadBytes(dir / "freehand.bmp");
     int red = 0, mortar = 0;
     for (int y = y0; y < y1; ++y)
