@@ -83,7 +83,8 @@ int HighlightPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int
 // found unwalkable by "Remove Invalid Paths"; the models beside a lamp given its colour by "Update
 // Billboard-Colors"; the objects numbered afresh in tree order by "Reset Object IDs". The saved
 // world holds each, and the game started next still finds the world's lights (the colours'
-// update once emptied the list the game's lights are sorted from: "found 0 lights").
+// update once emptied the list the game's lights are sorted from: "found 0 lights"). A lamp whose
+// red was typed above 255 in Light Properties gives a full red, where its colour once wrapped.
 TEST(EditorWorldTreeCommandsRun, TheGroupMenusUpkeepIsSavedAndTheGameKeepsTheLights)
 {
     const fs::path dir = TempFolder("editor_world_tree_commands");
@@ -121,14 +122,25 @@ TEST(EditorWorldTreeCommandsRun, TheGroupMenusUpkeepIsSavedAndTheGameKeepsTheLig
         "28 command 32837                     # View World-Tree\n"
         "29 tree 198 rclick World\n"
         "30 command 32991                     # Remove Invalid Paths\n"
-        "32 tree 198 rclick World\n"
-        "33 command 33020                     # Update Billboard-Colors\n"
-        "35 tree 198 rclick World\n"
-        "36 command 33019                     # Reset Object IDs\n"
-        "38 command 32825                     # Save World\n"
-        "39 command 32823                     # Start Game\n"
-        "44 command 32771                     # Exit\n";
-    const int rc = RunWorldEditor(dir, script, 48);
+        // The first lamp's red typed brighter than white, from the view's menu on it.
+        "31 tree 198 select World\\Strasse\\Laternen\\Light\n"
+        "32 click right 450 300\n"
+        "33 dialog 332 wait\n"
+        "33 command 32923                     # Light Properties...\n"
+        "34 clickcontrol 332 1088             # its red, 255\n"
+        "35 key BACK press\n"
+        "36 key BACK press\n"
+        "37 key BACK press\n"
+        "38 char 400\n"
+        "39 clickcontrol 332 1                # OK\n"
+        "41 tree 198 rclick World\n"
+        "42 command 33020                     # Update Billboard-Colors\n"
+        "44 tree 198 rclick World\n"
+        "45 command 33019                     # Reset Object IDs\n"
+        "47 command 32825                     # Save World\n"
+        "48 command 32823                     # Start Game\n"
+        "53 command 32771                     # Exit\n";
+    const int rc = RunWorldEditor(dir, script, 57);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -173,8 +185,9 @@ TEST(EditorWorldTreeCommandsRun, TheGroupMenusUpkeepIsSavedAndTheGameKeepsTheLig
     EXPECT_EQ(Occurrences(after.substr(upper, next - upper), " shadow "), 0u)
         << after.substr(house, next - house);
 
-    // Colours: the lamps' glow (1.0, 0.85, 0.55) on the lanterns below them, the entrance light
-    // (1.0, 1.0, 0.8) on the door beneath it; trees far from any light keep none.
+    // Colours: the lamps' glow (1.0, 0.85, 0.55) on the lanterns below them, the first lamp's red
+    // typed above white full as well (not wrapped round to 0x90), the entrance light (1.0, 1.0,
+    // 0.8) on the door beneath it; trees far from any light keep none.
     EXPECT_EQ(Occurrences(after, "\"Laterne\" at ("), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(DumpLine(after, "model #8 \"Laterne\"", i).find(" light colour FFD88C"), std::string::npos)
