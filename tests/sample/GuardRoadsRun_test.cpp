@@ -1,11 +1,13 @@
 // The game's characters on roads of the burglary: the hero hiding in the open safe while the plan is
-// recorded.
+// recorded; a hand laid on the watchman in a plan, which stops him on his round when the plan runs,
+// and the hero's walk cut short where the burglary's reach ends.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,107 @@ TEST_F(GuardRoadsRun, TheHeroHidesInTheOpenSafeAndTheNextOrderBringsHimOut)
     fs::create_directories(kept, ec);
     for (const char* shot : {"waits.bmp", "hidden.bmp", "out.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+}
+
+// The "Where NAME at N ms: x y z" lines of the log between two offsets.
+struct SPlaceAt
+{
+    int ms = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+std::vector<SPlaceAt> PlacesOf(const std::string& log, const std::string& name, size_t from, size_t to)
+{
+    std::vector<SPlaceAt> places;
+    const std::string tag = "Where " + name + " at ";
+    for (size_t at = log.find(tag, from); at < to; at = log.find(tag, at + 1)) {
+        SPlaceAt p;
+        if (std::sscanf(log.c_str() + at + tag.size(), "%d ms: %f %f %f", &p.ms, &p.x, &p.y, &p.z) == 4)
+            places.push_back(p);
+    }
+    return places;
+}
+
+// Planning, the view turned to look down the street at the watchman on his way to his post: a held
+// press on him and the bubble's middle slice (a hand on him). The hero walks to where he stood;
+// recorded again, a click far down the pavement walks him on until the burglary's reach ends, where
+// he stops and says so. The plan is saved, opened for editing and run forward: as the hand is laid
+// on him the watchman stops where he is for five seconds (while recorded he walked on to his post),
+// then goes on to his post; the hero stops where the recording stopped him, short of the place
+// clicked.
+TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWhereItWasCutShort)
+{
+    const std::string atThePhone(kPlanAtThePhone);
+    constexpr int kSave = 1000, kEdit = kSave + 158, kRunForward = kEdit + 120, kEnd = kRunForward + 292;
+    std::string script = atThePhone.substr(0, atThePhone.find("690 click left")) +
+                         "676 wheel -3\n"
+                         "678 down right 320 240   # the view turned to look down the street\n"
+                         "680 move 380 240\n"
+                         "682 move 440 240\n"
+                         "684 move 560 240\n"
+                         "686 up right 560 240\n"
+                         "687 down right 320 300   # and tipped\n"
+                         "688 move 320 260\n"
+                         "689 move 320 220\n"
+                         "690 move 320 180\n"
+                         "691 up right 320 180\n"
+                         "700 point Wachmann\n"
+                         "701 down left\n"
+                         "718 bubble middle\n"
+                         "720 up left\n"
+                         "740 where Wachmann\n"
+                         "840 where Wachmann\n" +
+                         ClickAt(945, 216, 437, "record again") +
+                         "953 probe 270 190\n"
+                         "955 click left 270 190   # far down the pavement\n"
+                         "975 says Hero\n"
+                         "990 where Hero\n" +
+                         SaveThePlan(kSave) + ClickAt(kEdit, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
+                         ClickAt(kEdit + 42, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                         ClickAt(kEdit + 82, 510, 435, "the overview's OK") +
+                         ClickAt(kRunForward, 216, 437, "run forward");
+    for (int frame = kRunForward + 20; frame < kEnd; frame += 20)
+        script += std::to_string(frame) + " where Wachmann\n";
+    script += std::to_string(kEnd - 2) + " where Hero\n";
+    std::ofstream(dir / "script.txt") << script;
+    ASSERT_EQ(RunScriptedGame(dir, kEnd), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"not in the view", "no object by that name", "Bubble: not open", "under a screen"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    EXPECT_NE(log.find("Says Hero: I am too far away from the job."), std::string::npos) << log;
+    const size_t replay = log.find("Loading Plan...\nfinished.");
+    ASSERT_NE(replay, std::string::npos) << log;
+
+    // Recorded, the watchman walked on to his post (at z -1.55) after the hand was laid on him.
+    const std::vector<SPlaceAt> recorded = PlacesOf(log, "Wachmann", 0, replay);
+    ASSERT_EQ(recorded.size(), 2u) << log;
+    EXPECT_LT(recorded[0].z, -2.2f) << "on his way when the hand was laid on him";
+    EXPECT_GT(recorded[1].z, -1.6f) << "at his post";
+    // Replayed, he stands from about then for five seconds, then goes on to his post.
+    const std::vector<SPlaceAt> replayed = PlacesOf(log, "Wachmann", replay, std::string::npos);
+    int stood = 0;
+    float frozenAt = 0;
+    for (const SPlaceAt& p : replayed)
+        if (p.ms >= 2000 && p.ms <= 6000) {
+            frozenAt = stood++ ? frozenAt : p.z;
+            EXPECT_LT(p.z, -2.4f) << "at " << p.ms << " ms: frozen where the hand was laid on him";
+            EXPECT_EQ(p.z, frozenAt) << "at " << p.ms << " ms";
+        }
+    EXPECT_GE(stood, 5) << log.substr(replay);
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_GT(replayed.back().z, -1.6f) << "back on his round, at his post";
+
+    // The hero stops where the recording stopped him, short of the pavement clicked.
+    float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0, px = 0, py = 0, pz = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &x0, &y0, &z0)) << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, replay, &x1, &y1, &z1)) << log;
+    const size_t probe = log.find("Probe 270 190: ground ");
+    ASSERT_NE(probe, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &px, &py, &pz), 3) << log;
+    EXPECT_LT(pz, z0 - 0.5f) << "the place clicked lies well beyond";
+    EXPECT_NEAR(x1, x0, 0.01f);
+    EXPECT_NEAR(z1, z0, 0.01f);
 }
 
 } // namespace
