@@ -1,6 +1,7 @@
 // The game's characters on roads of the burglary: the hero hiding in the open safe while the plan is
 // recorded; a hand laid on the watchman in a plan, which stops him on his round when the plan runs,
-// and the hero's walk cut short where the burglary's reach ends.
+// and the hero's walk cut short where the burglary's reach ends; a watchman upstairs who sees the hero
+// coming up the stairs only once he is above their middle.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -200,6 +201,88 @@ TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWh
     EXPECT_LT(pz, z0 - 0.5f) << "the place clicked lies well beyond";
     EXPECT_NEAR(x1, x0, 0.01f);
     EXPECT_NEAR(z1, z0, 0.01f);
+}
+
+class StairsGuardRun : public GameInstallation
+{
+protected:
+    StairsGuardRun() : GameInstallation("stairs") {}
+};
+
+// In the street, the "stairs" sample: the hero crosses the road to Haus_B, opens its door with the
+// bubble's hand and goes in, then up its stairs to their middle, where he stops. The watchman
+// upstairs faces the stairs, but one on the stairs at their middle sees nobody and is seen by
+// nobody: he says nothing, second after second. A click higher up the stairs takes the hero above
+// their middle, and the watchman above him sees him: he calls out, and the person sees the bubble.
+TEST_F(StairsGuardRun, TheWatchmanUpstairsSeesTheHeroOnlyAboveTheMiddleOfTheStairs)
+{
+    const std::string watchman = "\\Haus_B\\Stockwerk_2\\innen\\Wachmann";
+    std::string script = "5 wheel -6\n"
+                         "10 down right 320 240   # the view turned: the road at the top\n"
+                         "12 move 280 240\n"
+                         "14 move 240 240\n"
+                         "16 move 200 240\n"
+                         "18 move 160 240\n"
+                         "20 up right 160 240\n"
+                         "40 click left 550 50    # across the road\n"
+                         "122 click left 450 20   # Haus_B's garden path\n"
+                         "200 point \\Haus_B\\Door_Right\n"
+                         "201 down left\n"
+                         "218 bubble middle\n"
+                         "220 up left\n"
+                         "280 click left 300 140  # in, onto the floor\n"
+                         "380 click left 120 30   # halfway up the stairs\n"
+                         "540 click left 300 180  # higher up\n"
+                         "610 labels\n"
+                         "610 snapshot seen.bmp\n";
+    for (int frame = 470; frame < 620; frame += 10)
+        script +=
+            std::to_string(frame) + " where Hero\n" + std::to_string(frame) + " says " + watchman + "\n";
+    std::ofstream(dir / "script.txt") << script;
+    ASSERT_EQ(RunScriptedGame(dir, 622), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+
+    // Each "where" line with the "says" line after it.
+    const std::string said = "Says " + watchman + ": ";
+    int halfway = 0, above = 0;
+    for (size_t at = log.find("Where Hero at "); at != std::string::npos;
+         at = log.find("Where Hero at ", at + 1)) {
+        float x = 0, y = 0, z = 0;
+        ASSERT_TRUE(HeroPlaceAfter(log, at, &x, &y, &z)) << log;
+        const size_t says = log.find(said, at);
+        ASSERT_NE(says, std::string::npos) << log;
+        const std::string words = log.substr(says + said.size(), log.find('\n', says) - says - said.size());
+        EXPECT_TRUE(x > 1.85f && x < 2.65f) << "on the stairs: " << x;
+        if (y < 0.4f) {
+            EXPECT_NEAR(y, 0.37f, 0.01f) << "halfway up";
+            EXPECT_EQ(words, "nothing") << "at y " << y;
+            ++halfway;
+        } else if (y > 0.5f) {
+            EXPECT_LT(y, 0.7f) << "still on the stairs";
+            EXPECT_EQ(words, "Hey, you there! What are you up to?") << "at y " << y;
+            ++above;
+        }
+    }
+    EXPECT_GE(halfway, 5) << log;
+    EXPECT_GE(above, 3) << log;
+
+    // The bubble in the picture, its frame drawn.
+    const size_t bubble = log.find("Bubble over Wachmann at ");
+    ASSERT_NE(bubble, std::string::npos) << log;
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + bubble + 24, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
+    EXPECT_GT(CountPixels(ReadBytes(dir / "seen.bmp"), l, t, r, b,
+                          [](uint32_t c) {
+                              return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 120 && (c & 0xFF) < 90;
+                          }),
+              60)
+        << "the bubble's frame";
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "guard-roads";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "seen.bmp", kept / "stairs_seen.bmp", fs::copy_options::overwrite_existing, ec);
 }
 
 } // namespace
