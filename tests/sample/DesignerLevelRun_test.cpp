@@ -51,8 +51,9 @@ std::string TheVaseMadePlacedAndSaved()
            "58 click left 600 450                # the view takes the keys back from the World Tree\n";
 }
 
-// F10 and the burglary's number typed; play, record, the vase taken by its bubble's hand, the
-// plan saved, carried out and replayed: the hero takes the vase again in the burglary.
+// F10 and the burglary's number typed; play, record, the vase taken by its bubble's hand and, as
+// the recording runs on, the getaway car (the hero gets in); the plan saved and carried out: the
+// burglary replays it up to the results screen.
 std::string TheBurglaryPlannedAndCarriedOut()
 {
     return "60 dialog 434 wait\n"
@@ -66,35 +67,40 @@ std::string TheBurglaryPlannedAndCarriedOut()
            "111 down left\n"
            "128 bubble middle\n"
            "130 up left\n"
-           "200 snapshot taken.bmp\n" +
-           SaveThePlan(210) + ClickAt(380, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
-           ClickAt(420, kFirstSlot[0], kFirstSlot[1], "the plan") + "640 snapshot burglary.bmp\n";
+           "200 snapshot taken.bmp\n"
+           "310 point *hero_car                   # the recording runs on: the car at once\n"
+           "311 down left\n"
+           "328 bubble middle\n"
+           "330 up left\n" +
+           SaveThePlan(460) + ClickAt(630, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
+           ClickAt(670, kFirstSlot[0], kFirstSlot[1], "the plan") + "900 snapshot results.bmp\n";
 }
 
-// The pixels of the bar's loot field (under "$800") in red, and those in green.
-std::pair<int, int> RedAndGreenOfTheLoot(const fs::path& picture)
+// The pixels of a rectangle of a picture in red and in white.
+std::pair<int, int> RedAndWhite(const fs::path& picture, int x0, int y0, int x1, int y1)
 {
     const std::vector<uint8_t> bmp = ReadBytes(picture);
-    const int red = CountPixels(bmp, 285, 426, 350, 446, [](uint32_t c) {
+    const int red = CountPixels(bmp, x0, y0, x1, y1, [](uint32_t c) {
         return (c >> 16) > 180 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90;
     });
-    const int green = CountPixels(bmp, 285, 426, 350, 446, [](uint32_t c) {
-        return (c >> 16) < 90 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) < 90;
+    const int white = CountPixels(bmp, x0, y0, x1, y1, [](uint32_t c) {
+        return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200;
     });
-    return {red, green};
+    return {red, white};
 }
 
 // The burglary the designer types into F10's dialog is the one planned: the burglary target sets up
-// its loot, need and par time (its report names them), the bar's row records, the car of the gang
-// has room for the taken vase, the bar counts its $800 in red against the $2500 needed, and the
-// saved plan can be carried out, the burglary taking the vase again.
-TEST(DesignerLevelRun, TheF10PlanOfADesignersItemHasItsBurglaryAndIsCarriedOut)
+// its loot, need and par time (its report names them), the bar's row records, the gang's car has
+// room for the taken vase, the bar counts its $800 in red against the $2500 needed, and the saved
+// plan is carried out: the hero takes the vase again and gets into the car, and the results screen
+// shows the burglary's need, the $800 taken in red and the par time.
+TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResults)
 {
     const fs::path dir = TempFolder("designer_level");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     WriteVase(dir);
     std::ofstream(dir / "script.txt") << TheVaseMadePlacedAndSaved() + TheBurglaryPlannedAndCarriedOut();
-    const int rc = RunEditor(dir, 650);
+    const int rc = RunEditor(dir, 905);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -104,15 +110,16 @@ TEST(DesignerLevelRun, TheF10PlanOfADesignersItemHasItsBurglaryAndIsCarriedOut)
     for (const char* line :
          {"total loot value: 5000.00\n", "total loot needed: 0.50\n", "par time: 120000.00\n"})
         EXPECT_NE(log.find(line, report), std::string::npos) << line << log;
-    const auto [plannedRed, plannedGreen] = RedAndGreenOfTheLoot(dir / "taken.bmp");
-    EXPECT_GT(plannedRed, 40) << "the vase's $800 short of the need";
-    EXPECT_EQ(plannedGreen, 0);
+    // The bar's loot under "$800", short of the need.
+    const auto [plannedRed, plannedWhite] = RedAndWhite(dir / "taken.bmp", 285, 426, 350, 446);
+    EXPECT_GT(plannedRed, 40) << "the vase's $800 in red";
     const size_t carried = log.find("Loading Plan...\nfinished.\n");
     ASSERT_NE(carried, std::string::npos) << log;
-    EXPECT_NE(log.find("Screen opened: recording overlay", carried), std::string::npos) << log;
-    const auto [burglaryRed, burglaryGreen] = RedAndGreenOfTheLoot(dir / "burglary.bmp");
-    EXPECT_GT(burglaryRed, 40) << "the vase taken again in the burglary";
-    EXPECT_EQ(burglaryGreen, 0);
+    ASSERT_NE(log.find("Screen opened: results", carried), std::string::npos) << log;
+    // The results: "2500$" needed (white, wider than a "0$"), "800$" taken in red, par time "2:00".
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 330, 300, 348, 311).second, 10) << "the need";
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 336, 324, 366, 336).first, 40) << "the loot taken";
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 296, 360, 320, 371).second, 15) << "the par time";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
