@@ -573,13 +573,12 @@ void StartPlanningMode(int32_t burglaryNumber)
     // Started from the editor: the world's positions are stored before the game moves anything.
     StartupInitFlag = 1;
     InitGame();
-    // No planning overview chose a car: the plan takes the gang's first, which the initialisation
-    // just gave it. Without a car nothing could be taken (the car has no room) and the plan could
-    // not be carried out.
-    if (!PlanCar && !Possessions.empty()) {
-        PlanCar = Possessions.front();
-        PlanCarCapacity = GetTypeRatioPercent(PlanCar->objectLogic);
-    }
+    // No planning overview chooses a car: the plan takes the gang's first, which the
+    // initialisation just gave it (never one of an earlier start, which the designer may have
+    // deleted since). Without a car nothing could be taken (the car has no room) and the plan
+    // could not be carried out.
+    PlanCar = Possessions.empty() ? nullptr : Possessions.front();
+    PlanCarCapacity = PlanCar ? GetTypeRatioPercent(PlanCar->objectLogic) : 0.0f;
     // The start's initialisation skips the reset walk in which the burglary target sets the
     // burglary up; the reset that precedes every planning in the game does it.
     ResetGame();
