@@ -111,8 +111,7 @@ TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResul
          {"total loot value: 5000.00\n", "total loot needed: 0.50\n", "par time: 120000.00\n"})
         EXPECT_NE(log.find(line, report), std::string::npos) << line << log;
     // The bar's loot under "$800", short of the need.
-    const auto [plannedRed, plannedWhite] = RedAndWhite(dir / "taken.bmp", 285, 426, 350, 446);
-    EXPECT_GT(plannedRed, 40) << "the vase's $800 in red";
+    EXPECT_GT(RedAndWhite(dir / "taken.bmp", 285, 426, 350, 446).first, 40) << "the vase's $800 in red";
     const size_t carried = log.find("Loading Plan...\nfinished.\n");
     ASSERT_NE(carried, std::string::npos) << log;
     ASSERT_NE(log.find("Screen opened: results", carried), std::string::npos) << log;
