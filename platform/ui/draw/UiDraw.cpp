@@ -906,7 +906,8 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
     // it (a drop-down's list), which its focus would hide and close before a click.
     // One that opened another modal dialog stays in sight beneath it and takes nothing.
     const bool underModal = d.Modal() && &d != ModalDialog();
-    if (underModal)
+    // While a modal dialog is open the other windows take nothing, as its owner is disabled.
+    if (underModal || (!d.Modal() && !popup && !fullWindow && ModalDialog()))
         flags |= ImGuiWindowFlags_NoInputs;
     else if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
         ImGui::SetNextWindowFocus();
@@ -1278,7 +1279,11 @@ void DrawFrame(int width, int height)
     if (s.fullWindow) {
         DrawDialog(*s.fullWindow, true, float(width), float(height));
     } else {
+        // The main window's menu takes nothing while a modal dialog is open.
+        const bool menuKept = ModalDialog() != nullptr;
+        ImGui::BeginDisabled(menuKept);
         DrawMenuBar();
+        ImGui::EndDisabled();
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && !d->Modal() && !d->Popup())
                 DrawDialog(*d, false, 0, 0);
