@@ -607,8 +607,8 @@ void NoteListArea(Control& c)
 }
 
 // The texts of the control that its room does not hold, as the drawing lays them out: a
-// caption beside a box or inside a button, a drop-down's lines beside its arrow, and the
-// control itself when it reaches past the window's client area.
+// caption beside a box or inside a button, a drop-down's lines beside its arrow, a list box's
+// lines, and the control itself when it reaches past the window's client area.
 void NoteCutTexts(const Dialog& d, Control& c)
 {
     c.cutTexts.clear();
@@ -635,6 +635,16 @@ void NoteCutTexts(const Dialog& d, Control& c)
             if (!fits(line, float(c.width) - frame - 2 * style.FramePadding.x))
                 c.cutTexts.push_back(line);
         break;
+    case ControlKind::ListBox: {
+        // A list of more lines than it shows gives its scroll bar room too.
+        const bool scrolls = float(c.list.size()) * ImGui::GetTextLineHeightWithSpacing() >
+                             float(c.height) - 2 * style.FramePadding.y;
+        const float room = float(c.width) - 2 * style.FramePadding.x - (scrolls ? style.ScrollbarSize : 0.0f);
+        for (const std::string& line : c.list)
+            if (!fits(line, room))
+                c.cutTexts.push_back(line);
+        break;
+    }
     default:
         break;
     }
