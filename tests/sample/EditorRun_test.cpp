@@ -2090,40 +2090,43 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
         "7 control 400 1271                   # Add\n"
         "8 control 400 1273                   # Mirror\n"
         "9 control 400 1271                   # Add\n"
-        "10 key F4 press                      # the view stays\n"
-        "11 command 32996                     # a second dialog does not open\n"
-        "12 close 400\n"
+        // The first point chosen by its line, which holds a '#', and copied.
+        "10 clickcontrol 400 1270 \"AttackPoint #1\"\n"
+        "13 control 400 1274                  # Copy\n"
+        "14 key F4 press                      # the view stays\n"
+        "15 command 32996                     # a second dialog does not open\n"
+        "16 close 400\n"
         // The camera's target typed into Position Camera, the burglary's number into
         // Start Planning Mode.
-        "13 dialog 431 wait\n"
-        "14 key CTRL down\n"
-        "14 key D press                       # Position Camera\n"
-        "14 key CTRL up\n"
-        "16 clickcontrol 431 1189             # X: 0\n"
-        "17 key BACK press\n"
-        "18 char 10\n"
-        "19 clickcontrol 431 1190             # Y: 0\n"
-        "20 key BACK press\n"
-        "21 char 2\n"
-        "22 clickcontrol 431 1191             # Z: 0\n"
-        "23 key BACK press\n"
-        "24 char -5\n"
-        "25 key RETURN press\n"
-        "27 key F7 press                      # Model Ground View\n"
-        "28 command 32778                     # View Model-Tree\n"
-        "29 tree 183 select Stuhl\\Stuhl\n"
-        "29 snapshot shape_before.bmp\n"
-        "30 click left 307 207                # a vertex of the chair's back\n"
-        "30 snapshot shape_after.bmp\n"
-        "31 command 32825                     # Save World\n"
-        "32 dialog 434 wait\n"
-        "32 key F10 press                     # Start Planning Mode\n"
-        "34 clickcontrol 434 1164             # Burglary Number: 0\n"
-        "35 key BACK press\n"
-        "36 char 2\n"
-        "37 key RETURN press                  # the burglary to plan\n"
-        "40 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 45);
+        "17 dialog 431 wait\n"
+        "18 key CTRL down\n"
+        "18 key D press                       # Position Camera\n"
+        "18 key CTRL up\n"
+        "20 clickcontrol 431 1189             # X: 0\n"
+        "21 key BACK press\n"
+        "22 char 10\n"
+        "23 clickcontrol 431 1190             # Y: 0\n"
+        "24 key BACK press\n"
+        "25 char 2\n"
+        "26 clickcontrol 431 1191             # Z: 0\n"
+        "27 key BACK press\n"
+        "28 char -5\n"
+        "29 key RETURN press\n"
+        "31 key F7 press                      # Model Ground View\n"
+        "32 command 32778                     # View Model-Tree\n"
+        "33 tree 183 select Stuhl\\Stuhl\n"
+        "33 snapshot shape_before.bmp\n"
+        "34 click left 307 207                # a vertex of the chair's back\n"
+        "34 snapshot shape_after.bmp\n"
+        "35 command 32825                     # Save World\n"
+        "36 dialog 434 wait\n"
+        "36 key F10 press                     # Start Planning Mode\n"
+        "38 clickcontrol 434 1164             # Burglary Number: 0\n"
+        "39 key BACK press\n"
+        "40 char 2\n"
+        "41 key RETURN press                  # the burglary to plan\n"
+        "44 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 49);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -2141,7 +2144,9 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     const size_t chair = dump.find("\"Stuhl\" folder \"\\Models\\Furniture\"");
     ASSERT_NE(chair, std::string::npos) << dump;
     const std::string line = dump.substr(chair, dump.find('\n', chair) - chair);
-    EXPECT_NE(line.find(" attack (-0, 0, -0, 3.14159) attack (0, 0, 0, 0)"), std::string::npos) << line;
+    EXPECT_NE(line.find(" attack (-0, 0, -0, 3.14159) attack (0, 0, 0, 0) attack (-0, 0, -0, 3.14159)"),
+              std::string::npos)
+        << line;
     // Model Ground View draws the selected mesh's shape: its outline's points joined by edges
     // (blue) on the ground and the other vertices (green). The click makes the vertex a shape
     // point (pink) and the outline, no longer closed, loses its edges.
