@@ -1,7 +1,8 @@
 // The editor's model files and world exchange as a designer meets them when something goes
 // wrong or grows long: a scene that gives no model is refused by Import Model and Replace
 // Model with a message naming the file and the reason, Update Model-List shows the rows of a
-// deep folder apart, and while its dialog is open the main window's menu takes nothing.
+// deep folder apart, and while its dialog is open the main window's menu takes nothing. A value
+// in a field is selected as in any edit field, and what is typed then takes its place.
 #include "tests/sample/SampleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,53 @@ TEST(EditorFaultsRun, AModelFileWithoutANodeIsRefusedAndTheExchangeListsShowThei
     EXPECT_EQ(Occurrences(log, "Saving '"), 1u) << log;
     EXPECT_EQ(DifferingPixels(ReadBytes(dir / "pointed.bmp"), ReadBytes(dir / "clicked.bmp"), 0, 0, 200, 200),
               0);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The walk fog's colour typed into Fog Properties over the values it shows, each selected another
+// way: a double click on the field, Ctrl+A, and Shift with the arrow keys from its end.
+TEST(EditorFaultsRun, AFieldsValueSelectedAsInAnyEditFieldIsTypedOver)
+{
+    const fs::path dir = TempFolder("editor_selection");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "2 move 320 240\n"
+                                         "3 wheel -10                          # the fog above the town\n"
+                                         "5 command 32983                      # Fog\n"
+                                         "8 dialog 433 wait\n"
+                                         "8 command 33016                      # Fog Properties...\n"
+                                         "10 move 299 163                      # onto Red: 88\n"
+                                         "12 dblclick left\n"
+                                         "13 char 200\n"
+                                         "14 clickcontrol 433 1089             # Green: 88\n"
+                                         "15 key CTRL down\n"
+                                         "16 key A press\n"
+                                         "17 key CTRL up\n"
+                                         "18 char 40\n"
+                                         "19 clickcontrol 433 1090             # Blue: 80\n"
+                                         "20 key SHIFT down\n"
+                                         "21 key LEFT press\n"
+                                         "22 key LEFT press\n"
+                                         "23 key SHIFT up\n"
+                                         "24 char 40\n"
+                                         "25 clickcontrol 433 1                # OK\n"
+                                         "28 snapshot typed.bmp\n"
+                                         "29 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 31);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    // The view clears to the colour typed, (200, 40, 40): a value typed behind the old one
+    // (88200, 8840, 8040) would give another.
+    const std::vector<uint8_t> shot = ReadBytes(dir / "typed.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    for (const auto& [x, y] : {std::pair{5, 30}, std::pair{320, 30}, std::pair{600, 60}}) {
+        ASSERT_TRUE(BmpPixel(shot, x, y, &w, &h, &rgb));
+        EXPECT_NEAR(int(rgb >> 16), 200, 8) << "red, selected by a double click, at " << x << "," << y;
+        EXPECT_NEAR(int((rgb >> 8) & 0xFF), 40, 8) << "green, selected by Ctrl+A, at " << x << "," << y;
+        EXPECT_NEAR(int(rgb & 0xFF), 40, 8) << "blue, selected by Shift+Left, at " << x << "," << y;
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -255,6 +255,19 @@ bool Observe(const SDL_Event& e)
         const bool wasUp = scan >= 0 && scan < IM_ARRAYSIZE(io.KeysDown) && !io.KeysDown[scan];
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type != SDL_TEXTINPUT) {
+            // Shift, Ctrl and Alt as the program's keyboard holds them (the system's state misses
+            // keys that came through the queue), so that Shift+arrows and Ctrl+A select in a field
+            // as in any edit control. This event's own key is not in that state yet.
+            const SDL_Keycode key = e.key.keysym.sym;
+            const bool down = e.type == SDL_KEYDOWN;
+            const auto held = [&](int vk, SDL_Keycode left, SDL_Keycode right, bool system) {
+                return key == left || key == right ? down : system || (GetKeyState(vk) & 0x8000) != 0;
+            };
+            io.KeyShift = held(VK_SHIFT, SDLK_LSHIFT, SDLK_RSHIFT, io.KeyShift);
+            io.KeyCtrl = held(VK_CONTROL, SDLK_LCTRL, SDLK_RCTRL, io.KeyCtrl);
+            io.KeyAlt = held(VK_MENU, SDLK_LALT, SDLK_RALT, io.KeyAlt);
+        }
+        if (e.type != SDL_TEXTINPUT) {
             const int code = scan;
             auto& pressed = s.keysPressed;
             auto& release = s.keysToRelease;
@@ -1279,6 +1292,13 @@ void DrawFrame(int width, int height)
         s.mouse.latched[b] = false;
         s.mouse.doubleNow[b] = s.mouse.doubled[b];
         s.mouse.doubled[b] = false;
+        // The system's count tells a double click; the drawing's own clock would miss one whose
+        // two presses came in one frame or two slow ones. A field takes it to select its text.
+        if (s.mouse.doubleNow[b] && io.MouseDown[b]) {
+            io.MouseClickedTime[b] = ImGui::GetTime() + double(io.DeltaTime);
+            io.MouseClickedPos[b] = io.MousePos;
+            io.MouseClickedLastCount[b] = 1;
+        }
     }
     ImGui::NewFrame();
     // The frame has seen the presses; the keys let go meanwhile are up from now on.
