@@ -1,12 +1,15 @@
 // The editor's model files and world exchange as a designer meets them when something goes
 // wrong or grows long: a scene that gives no model is refused by Import Model and Replace
-// Model with a message naming the file and the reason, Update Model-List shows the rows of a
-// deep folder apart, and while its dialog is open the main window's menu takes nothing. A value
-// in a field is selected as in any edit field, and what is typed then takes its place.
+// Model with a message naming the file and the reason (a binary .x file is taken), Update
+// Model-List shows the rows of a deep folder apart, and while its dialog is open the main
+// window's menu takes nothing. A value in a field is selected as in any edit field, and what is
+// typed then takes its place.
 #include "tests/sample/SampleTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +25,40 @@ TEST(EditorFaultsRun, AModelFileWithoutANodeIsRefusedAndTheExchangeListsShowThei
     // A scene of one joint: nothing an entry could show.
     std::ofstream(dir / "joint.ma") << "//Maya ASCII 3.0 scene\ncreateNode joint -name \"hip\";\n"
                                        "\tsetAttr \".jointOrient\" -type \"double3\" 0 90 0 ;\n";
+    // A binary .x file of one triangle, as exporters write them: names, a brace, a list of
+    // integers (the vertex count), of floats (the positions) and of integers (the face).
+    {
+        std::string x = "xof 0303bin 0032";
+        const auto word = [&x](uint16_t v) { x.append({char(v & 0xFF), char(v >> 8)}); };
+        const auto dword = [&x](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                x.push_back(char(v >> (8 * i)));
+        };
+        const auto name = [&](const std::string& text) {
+            word(1);
+            dword(uint32_t(text.size()));
+            x += text;
+        };
+        name("Mesh");
+        name("Tri");
+        word(10);
+        word(6);
+        dword(1);
+        dword(3);
+        word(7);
+        dword(9);
+        for (float f : {0.f, 0.f, 0.f, 0.2f, 0.f, 0.f, 0.f, 0.2f, 0.f}) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &f, 4);
+            dword(bits);
+        }
+        word(6);
+        dword(5);
+        for (uint32_t v : {1u, 3u, 0u, 1u, 2u})
+            dword(v);
+        word(11);
+        std::ofstream(dir / "tri.x", std::ios::binary) << x;
+    }
     fs::copy_file(dir / "Varek.wld", dir / "other.wld");
     std::ofstream(dir / "script.txt")
         << "3 command 32784                      # View Model-List\n"
@@ -29,20 +66,21 @@ TEST(EditorFaultsRun, AModelFileWithoutANodeIsRefusedAndTheExchangeListsShowThei
                TypedFileName(5, 1536, "command 32777   # Import Model...", "joint.ma") +
                "11 tree 190 rclick Models\\Furniture\\Stuhl\n" +
                TypedFileName(12, 1536, "command 32803   # Replace Model...", "joint.ma") +
+               TypedFileName(17, 1536, "command 32777   # Import Model...", "tri.x") +
                // The other world's lists beside this one's.
-               "18 dialog 330 wait\n" +
-               TypedFileName(18, 1536, "command 32916   # Update Modellist...", "other.wld") +
-               "24 windows\n"
-               "24 snapshot lists.bmp\n"
-               "25 command 32825                     # Save World: the open dialog keeps the menu\n"
-               "25 move 20 8\n"
-               "26 snapshot pointed.bmp\n"
-               "27 click left 20 8                   # File\n"
-               "29 snapshot clicked.bmp\n"
-               "30 key ESCAPE press\n"
-               "32 command 32825                     # Save World\n"
-               "34 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 37);
+               "23 dialog 330 wait\n" +
+               TypedFileName(23, 1536, "command 32916   # Update Modellist...", "other.wld") +
+               "29 windows\n"
+               "29 snapshot lists.bmp\n"
+               "30 command 32825                     # Save World: the open dialog keeps the menu\n"
+               "30 move 20 8\n"
+               "31 snapshot pointed.bmp\n"
+               "32 click left 20 8                   # File\n"
+               "34 snapshot clicked.bmp\n"
+               "35 key ESCAPE press\n"
+               "37 command 32825                     # Save World\n"
+               "39 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 42);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -58,6 +96,8 @@ TEST(EditorFaultsRun, AModelFileWithoutANodeIsRefusedAndTheExchangeListsShowThei
     EXPECT_EQ(dump.find("\"hip\""), std::string::npos) << dump;
     EXPECT_EQ(dump.find("\"joint\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Stuhl\" folder \"\\Models\\Furniture\""), std::string::npos) << dump;
+    // The binary .x file came in as a model of its name.
+    EXPECT_NE(dump.find("\"tri\" folder"), std::string::npos) << dump;
     // The exchange's lists show each row whole or with its leading folders left out, never cut.
     EXPECT_NE(log.find("Click on control 1152 of window 1536"), std::string::npos) << log;
     EXPECT_EQ(log.find("Window 330 cuts"), std::string::npos) << log;
