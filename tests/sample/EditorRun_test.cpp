@@ -1181,8 +1181,9 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         start(18, "256") +
         "26 dialog 329 wait\n"
         "26 clickcontrol 331 1                # OK\n"
-        "28 snapshot progress.bmp\n"
+        "29 key RETURN press                  # nothing: the run goes on\n"
         "29 clickcontrol 329 2                # Cancel\n"
+        "30 snapshot progress.bmp\n"
         "31 snapshot cancelled.bmp            # once it is let go the dialog is gone\n"
         "32 close 198\n" +
         // Set up by clicks: the light phase at noon, when the house's lamps are out.
@@ -1213,8 +1214,8 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
     EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
     // No line reached past an open dialog.
     EXPECT_EQ(log.find(" refused: the dialog "), std::string::npos) << log;
-    // The progress dialog's dark face over the street while the run goes on; the street again
-    // once its Cancel button is let go.
+    // The progress dialog's dark face over the street while the run goes on, Return pressed in
+    // it; the street again once its Cancel button is let go.
     auto brightness = [&dir](const char* shot) {
         const SRegion r = Mean(ReadBytes(dir / shot), 150, 100, 350, 340);
         return r.r + r.g + r.b;
