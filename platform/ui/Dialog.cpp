@@ -463,12 +463,19 @@ int Dialog::DoModal(HWND owner)
     }
     visible = true;
     focus_ = true;
-    // A dialog nobody placed opens in the middle of its owner, below the menu bar, as a
-    // person expects it (at the corner it lay under the menu bar and moved away when drawn).
+    // A dialog nobody placed opens in the middle of its owner (without one, of the main
+    // window, as the system puts an unowned dialog over the active window), below the menu
+    // bar, as a person expects it: at the corner it lay under the menu bar and the drawing
+    // moved it away a frame later, so that a click aimed at it as it first showed missed.
     RECT area{0, 0, 0, 0};
-    if (x_ == 0 && y_ == 0 && owner && owner->GetClientRect(area)) {
+    const HWND placeOver = owner ? owner : (GetApp() ? GetApp()->mainWindow : nullptr);
+    if (x_ == 0 && y_ == 0 && placeOver && placeOver->IsWindow() && placeOver->GetClientRect(area)) {
         x_ = std::max(0, (int(area.right) - width_) / 2);
         y_ = std::max(MenuBarHeight(), (int(area.bottom) - height_) / 2);
+        placementChanged = true;
+    }
+    if (y_ < MenuBarHeight()) {
+        y_ = MenuBarHeight();
         placementChanged = true;
     }
     DialogAnswer answer;

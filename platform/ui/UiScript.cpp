@@ -61,6 +61,28 @@ HWND MainWindow()
     return app ? app->mainWindow : nullptr;
 }
 
+// While a modal dialog is open a person reaches nothing else: not the main window's menu, not
+// a tool window. True, logged, when the dialog shown now keeps `what` (on `target`, null for
+// the main window) from a script's line.
+bool KeptByModal(const Dialog* target, const std::string& what)
+{
+    const Dialog* modal = ModalDialog();
+    if (!modal || modal == target)
+        return false;
+    LogLine(("Script: " + what + " refused: the dialog " + std::to_string(modal->ResourceId()) + " \"" +
+             modal->Caption() + "\" is open")
+                .c_str());
+    return true;
+}
+
+// What the input drawn before asked for (a button let go, a line chosen) is handled before a
+// line that acts on a window at once, as it is before a person's next choice: a Cancel clicked
+// two frames ago has closed its dialog by then.
+void HandleEarlierInput()
+{
+    RunPending();
+}
+
 bool SameText(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -189,7 +211,12 @@ void RegisterScriptVerbs()
         if (a.words.size() != 1 || !Number(a.words[0], id))
             return "command needs one command id";
         step.run = [id] {
-            if (Menu* tracked = TrackedMenu(); tracked && tracked->FindItem(uint32_t(id))) {
+            HandleEarlierInput();
+            Menu* tracked = TrackedMenu();
+            const bool fromTracked = tracked && tracked->FindItem(uint32_t(id));
+            if (KeptByModal(fromTracked ? Host().trackedOwner : nullptr, "command " + std::to_string(id)))
+                return;
+            if (fromTracked) {
                 ChooseTrackedItem(uint32_t(id));
                 return;
             }
@@ -245,7 +272,12 @@ void RegisterScriptVerbs()
         if (a.words.size() != 2 || !Number(a.words[0], window) || !Number(a.words[1], control))
             return "control needs a window (dialog resource) id and a control id";
         step.run = [window, control] {
-            if (Dialog* d = FindDialog(window); d && d->IsWindowVisible())
+            HandleEarlierInput();
+            Dialog* d = FindDialog(window);
+            if (d && d->IsWindowVisible() &&
+                KeptByModal(d, "control " + std::to_string(window) + " " + std::to_string(control)))
+                return;
+            if (d && d->IsWindowVisible())
                 d->Click(control);
             else
                 LogLine(("Script: window " + std::to_string(window) + " is not shown").c_str());
@@ -265,7 +297,7 @@ void RegisterScriptVerbs()
                 line = blank == std::string::npos ? std::string() : line.substr(blank);
             }
             // Written in UTF-8 as typed text is; the lists hold Windows-1252 (a degree sign).
-            line = Utf8ToCp1252(Trimmed(line));
+            line = Utf8ToCp1252(ScriptText(Trimmed(line)));
             step.run = [window, control, line] { ClickListLine(window, control, line); };
             return {};
         }
@@ -314,6 +346,9 @@ void RegisterScriptVerbs()
             if (action != "rclick")
                 return kUsage;
             step.run = [window] {
+                HandleEarlierInput();
+                if (KeptByModal(FindDialog(window), "tree " + std::to_string(window)))
+                    return;
                 TreeCtrl* tree = WindowTree(window);
                 if (!tree) {
                     LogLine(("Script: window " + std::to_string(window) + " shows no tree").c_str());
@@ -342,14 +377,19 @@ void RegisterScriptVerbs()
             const size_t arrow = rest.find("->");
             if (arrow == std::string::npos)
                 return kUsage;
-            source = Trimmed(std::string_view(rest).substr(0, arrow));
-            target = Trimmed(std::string_view(rest).substr(arrow + 2));
+            source = ScriptText(Trimmed(std::string_view(rest).substr(0, arrow)));
+            target = ScriptText(Trimmed(std::string_view(rest).substr(arrow + 2)));
         } else if (action != "select" && action != "rclick" && action != "dblclick") {
             return kUsage;
         }
+        if (action != "drag")
+            source = ScriptText(rest);
         if (source.empty() || (action == "drag" && target.empty()))
             return kUsage;
         step.run = [window, action, source, target] {
+            HandleEarlierInput();
+            if (KeptByModal(FindDialog(window), "tree " + std::to_string(window)))
+                return;
             TreeCtrl* tree = WindowTree(window);
             const HTREEITEM item = tree ? FindTreeItem(*tree, source) : 0;
             if (!item) {
@@ -478,7 +518,11 @@ void RegisterScriptVerbs()
         if (a.words.size() != 1 || !Number(a.words[0], window))
             return "close needs a window (dialog resource) id";
         step.run = [window] {
-            if (Dialog* d = FindDialog(window); d && d->IsWindowVisible())
+            HandleEarlierInput();
+            Dialog* d = FindDialog(window);
+            if (d && d->IsWindowVisible() && KeptByModal(d, "close " + std::to_string(window)))
+                return;
+            if (d && d->IsWindowVisible())
                 d->CloseBox();
             else
                 LogLine(("Script: window " + std::to_string(window) + " is not shown").c_str());

@@ -161,12 +161,13 @@ std::string KeyVerb(const ScriptArgs& a, ScriptStep& step)
 
 std::string CharVerb(const ScriptArgs& a, ScriptStep& step)
 {
-    if (a.text.empty())
+    const std::string typed = ScriptText(a.text);
+    if (typed.empty())
         return "char needs a text";
     // The script is UTF-8; the program's characters are Windows-1252 bytes.
-    std::string text = Utf8ToCp1252(a.text, '\0');
+    std::string text = Utf8ToCp1252(typed, '\0');
     if (text.find('\0') != std::string::npos)
-        return "'" + a.text + "' has a character that Windows-1252 does not have";
+        return "'" + typed + "' has a character that Windows-1252 does not have";
     step.run = [text] { QueueTextInput(text); };
     return {};
 }
@@ -265,12 +266,17 @@ std::map<std::string, ScriptVerb>& Verbs()
     return verbs;
 }
 
-// Cuts the comment off: '#' at the start of a word.
+// Cuts the comment off: '#' at the start of a word, outside double quotes (a list's line
+// "AttackPoint #2" is no comment).
 std::string_view StripComment(std::string_view line)
 {
-    for (size_t i = 0; i < line.size(); ++i)
-        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
             return line.substr(0, i);
+    }
     return line;
 }
 
@@ -287,6 +293,13 @@ std::string_view NextWord(std::string_view& s)
 }
 
 } // namespace
+
+std::string ScriptText(std::string_view text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
 
 void RegisterScriptVerb(std::string_view name, ScriptVerb verb)
 {

@@ -2,7 +2,7 @@
 // Input scripts: a text file of events, one a line, "FRAME VERB ARGS", played into
 // the message queue before the frame of that number runs (frames count from 0), so
 // a run can be driven the way a person drives it and repeats exactly. A '#' at the
-// start of a word begins a comment; blank lines are skipped.
+// start of a word begins a comment, outside double quotes; blank lines are skipped.
 //
 // One parser owns the format. Its verbs come from a table that other parts of the
 // program add to from their install functions; the input verbs are always there:
@@ -38,6 +38,11 @@ struct ScriptArgs
 // Reads a verb's arguments into `step` (its action, and whether it runs after the
 // frame). Returns the reason when they are wrong, an empty string when right.
 using ScriptVerb = std::function<std::string(const ScriptArgs& args, ScriptStep& step)>;
+
+// A verb's text that is the rest of its line (a list's line, a tree path, typed characters):
+// one written whole in double quotes is taken without them, so that it may hold " #"
+// ("AttackPoint #2") or blanks at its ends.
+std::string ScriptText(std::string_view text);
 
 // Adds a verb or replaces the one of that name; names are compared without case.
 void RegisterScriptVerb(std::string_view name, ScriptVerb verb);

@@ -99,20 +99,26 @@ TEST(InputScript, StepsRunAtTheirFrameInFileOrderAndVerbsPlugIn)
     ASSERT_TRUE(script.Parse("# a comment line\n"
                              "7 note after seven   # the rest is a comment\n"
                              "  2 NOTE two  words#kept\n"
+                             "3 note \"AttackPoint #2\"   # a line's text in quotes keeps its #\n"
                              "7 note seven\n"
                              "\n"
                              "2 note after two\n",
                              "s.txt", error))
         << error;
-    EXPECT_EQ(script.Size(), 4u);
+    EXPECT_EQ(script.Size(), 5u);
     EXPECT_EQ(script.LastFrame(), 7);
     for (int frame = 0; frame < 9; ++frame) {
         const bool before = script.RunBeforeFrame(frame);
-        EXPECT_EQ(before, frame == 2 || frame == 7) << frame;
+        EXPECT_EQ(before, frame == 2 || frame == 3 || frame == 7) << frame;
         script.RunAfterFrame(frame);
     }
-    EXPECT_EQ(ran,
-              (std::vector<std::string>{"2 two  words#kept", "2 after two", "7 seven", "7 after seven"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"2 two  words#kept", "2 after two", "3 \"AttackPoint #2\"",
+                                             "7 seven", "7 after seven"}));
+    // The verbs that take the rest of the line as a text take it without its quotes.
+    EXPECT_EQ(ScriptText("\"AttackPoint #2\""), "AttackPoint #2");
+    EXPECT_EQ(ScriptText("\" padded \""), " padded ");
+    EXPECT_EQ(ScriptText("plain"), "plain");
+    EXPECT_EQ(ScriptText("\"half"), "\"half");
 
     // A verb's own reason is reported with the place.
     EXPECT_FALSE(script.Parse("1 note\n", "s.txt", error));

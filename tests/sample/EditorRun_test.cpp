@@ -1075,16 +1075,16 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
                              "4 key ESCAPE press                   # the house is not drawn as selected\n"
                              "5 dialog 331 wait\n"
                              "5 control 198 32921                  # Calc ShadowMaps...\n"
-                             "6 clickcontrol 331 1080              # the texture size: 64\n"
+                             "6 clickcontrol 331 1080              # the texture size: 16\n"
                              "7 key BACK press\n"
                              "8 key BACK press\n"
-                             "9 char 16\n"
-                             "10 clickcontrol 331 1                # OK: the run\n"
-                             "11 close 198                         # the view whole, as at the start\n"
-                             "13 command 32825                     # Save World\n"
+                             "9 char 4\n"
+                             "10 clickcontrol 331 1                # OK: the run, once it is let go\n"
+                             "13 close 198                         # the view whole, as at the start\n"
+                             "14 command 32825                     # Save World\n"
                              "15 command 32823                     # Start Game\n"
                              "36 command 32771                     # Exit\n",
-                             45, "VAREK_SNAPSHOTS=2,12,35");
+                             45, "VAREK_SNAPSHOTS=2,14,35");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -1109,13 +1109,13 @@ TEST(EditorRun, ShadowMapsOfAHouseAreDrawnAtOnceAndByTheGameOnTheSavedWorld)
         }
     }
     EXPECT_GT(litMaps, 0) << dump.substr(house, 3000);
-    // The texture size typed, 16 texels a unit in place of the 64 shown: the house's widest
-    // patch stays below 200 texels (64 would make it about 500).
-    EXPECT_GT(widest, 0u) << dump.substr(house, 3000);
-    EXPECT_LT(widest, 200u) << dump.substr(house, 3000);
+    // The texture size typed, 4 texels a unit in place of the 16 shown: the house's widest
+    // map, its walls' maps stacked, stays below 100 texels (16 makes it 127 wide).
+    EXPECT_GT(widest, 1u) << dump.substr(house, 3000);
+    EXPECT_LT(widest, 100u) << dump.substr(house, 3000);
     // The frame after the run shows the house with its lightmaps, where the frame before the
-    // World Tree opened showed it without (the windows hide what lies behind them).
-    EXPECT_GT(DifferentPixels(dir / "snapshot00002.bmp", dir / "snapshot00012.bmp"), 500);
+    // World Tree opened showed it without.
+    EXPECT_GT(DifferentPixels(dir / "snapshot00002.bmp", dir / "snapshot00014.bmp"), 500);
     ASSERT_EQ(RunGame(dir, "game_after.bmp"), 0) << ReadText(dir / "game.txt");
     EXPECT_GT(DifferentPixels(dir / "game_before.bmp", dir / "game_after.bmp"), 500);
     // The house's street wall at the left, below the statistics: darkened by its night
@@ -1205,8 +1205,11 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         start(18, "256") +
         "26 dialog 329 wait\n"
         "26 clickcontrol 331 1                # OK\n"
+        "29 key RETURN press                  # nothing: the run goes on\n"
         "29 clickcontrol 329 2                # Cancel\n"
-        "31 close 198\n" +
+        "30 snapshot progress.bmp\n"
+        "31 snapshot cancelled.bmp            # once it is let go the dialog is gone\n"
+        "32 close 198\n" +
         // Set up by clicks: the light phase at noon, when the house's lamps are out.
         start(33, "16") +
         "42 clickcontrol 331 1086             # Multiple Rays\n"
@@ -1218,20 +1221,31 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         colour(55, 706, 20) + colour(60, 707, 90) + colour(65, 708, 20) +
         "70 clickcontrol 1538 1               # the colour's OK\n"
         "73 clickcontrol 331 1                # OK: the run, its dialog closing itself at the end\n"
-        "74 close 198\n" +
+        "76 close 198                         # once the OK let go has run it\n" +
         // The next house at night, its size typed with a stray letter that the field does not take.
-        start(76, "x4", "Haus_D") +
-        "85 clickcontrol 331 1                # OK\n"
-        "87 close 198\n"
-        "88 snapshot after.bmp\n"
-        "89 command 32825                     # Save World\n"
-        "91 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 99);
+        start(77, "x4", "Haus_D") +
+        "86 clickcontrol 331 1                # OK\n"
+        "89 close 198\n"
+        // The statistics count again every half second of the view's clock (13 frames).
+        "102 snapshot after.bmp\n"
+        "103 command 32825                    # Save World\n"
+        "105 command 32771                    # Exit\n";
+    const int rc = RunEditor(dir, script, 113);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     // Only the two runs that went to their end handed lightmaps to the world.
     EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
+    // No line reached past an open dialog.
+    EXPECT_EQ(log.find(" refused: the dialog "), std::string::npos) << log;
+    // The progress dialog's dark face over the street while the run goes on, Return pressed in
+    // it; the street again once its Cancel button is let go.
+    auto brightness = [&dir](const char* shot) {
+        const SRegion r = Mean(ReadBytes(dir / shot), 150, 100, 350, 340);
+        return r.r + r.g + r.b;
+    };
+    EXPECT_LT(brightness("progress.bmp"), 100.0);
+    EXPECT_GT(brightness("cancelled.bmp"), 200.0);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     // Each house's lightmaps: how many, how many lit above the ambient colour, how many of the
     // colour chosen (20, 90, 20 as the maps' 16-bit texels keep it), the widest.
@@ -2101,40 +2115,43 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
         "7 control 400 1271                   # Add\n"
         "8 control 400 1273                   # Mirror\n"
         "9 control 400 1271                   # Add\n"
-        "10 key F4 press                      # the view stays\n"
-        "11 command 32996                     # a second dialog does not open\n"
-        "12 close 400\n"
+        // The first point chosen by its line, which holds a '#', and copied.
+        "10 clickcontrol 400 1270 \"AttackPoint #1\"\n"
+        "13 control 400 1274                  # Copy\n"
+        "14 key F4 press                      # the view stays\n"
+        "15 command 32996                     # a second dialog does not open\n"
+        "16 close 400\n"
         // The camera's target typed into Position Camera, the burglary's number into
         // Start Planning Mode.
-        "13 dialog 431 wait\n"
-        "14 key CTRL down\n"
-        "14 key D press                       # Position Camera\n"
-        "14 key CTRL up\n"
-        "16 clickcontrol 431 1189             # X: 0\n"
-        "17 key BACK press\n"
-        "18 char 10\n"
-        "19 clickcontrol 431 1190             # Y: 0\n"
-        "20 key BACK press\n"
-        "21 char 2\n"
-        "22 clickcontrol 431 1191             # Z: 0\n"
-        "23 key BACK press\n"
-        "24 char -5\n"
-        "25 key RETURN press\n"
-        "27 key F7 press                      # Model Ground View\n"
-        "28 command 32778                     # View Model-Tree\n"
-        "29 tree 183 select Stuhl\\Stuhl\n"
-        "29 snapshot shape_before.bmp\n"
-        "30 click left 307 207                # a vertex of the chair's back\n"
-        "30 snapshot shape_after.bmp\n"
-        "31 command 32825                     # Save World\n"
-        "32 dialog 434 wait\n"
-        "32 key F10 press                     # Start Planning Mode\n"
-        "34 clickcontrol 434 1164             # Burglary Number: 0\n"
-        "35 key BACK press\n"
-        "36 char 2\n"
-        "37 key RETURN press                  # the burglary to plan\n"
-        "40 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 45);
+        "17 dialog 431 wait\n"
+        "18 key CTRL down\n"
+        "18 key D press                       # Position Camera\n"
+        "18 key CTRL up\n"
+        "20 clickcontrol 431 1189             # X: 0\n"
+        "21 key BACK press\n"
+        "22 char 10\n"
+        "23 clickcontrol 431 1190             # Y: 0\n"
+        "24 key BACK press\n"
+        "25 char 2\n"
+        "26 clickcontrol 431 1191             # Z: 0\n"
+        "27 key BACK press\n"
+        "28 char -5\n"
+        "29 key RETURN press\n"
+        "31 key F7 press                      # Model Ground View\n"
+        "32 command 32778                     # View Model-Tree\n"
+        "33 tree 183 select Stuhl\\Stuhl\n"
+        "33 snapshot shape_before.bmp\n"
+        "34 click left 307 207                # a vertex of the chair's back\n"
+        "34 snapshot shape_after.bmp\n"
+        "35 command 32825                     # Save World\n"
+        "36 dialog 434 wait\n"
+        "36 key F10 press                     # Start Planning Mode\n"
+        "38 clickcontrol 434 1164             # Burglary Number: 0\n"
+        "39 key BACK press\n"
+        "40 char 2\n"
+        "41 key RETURN press                  # the burglary to plan\n"
+        "44 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 49);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -2152,7 +2169,9 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     const size_t chair = dump.find("\"Stuhl\" folder \"\\Models\\Furniture\"");
     ASSERT_NE(chair, std::string::npos) << dump;
     const std::string line = dump.substr(chair, dump.find('\n', chair) - chair);
-    EXPECT_NE(line.find(" attack (-0, 0, -0, 3.14159) attack (0, 0, 0, 0)"), std::string::npos) << line;
+    EXPECT_NE(line.find(" attack (-0, 0, -0, 3.14159) attack (0, 0, 0, 0) attack (-0, 0, -0, 3.14159)"),
+              std::string::npos)
+        << line;
     // Model Ground View draws the selected mesh's shape: its outline's points joined by edges
     // (blue) on the ground and the other vertices (green). The click makes the vertex a shape
     // point (pink) and the outline, no longer closed, loses its edges.
@@ -2247,10 +2266,10 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         "54 tree 198 select World\\Haus_C\n"
         "55 dialog 331 wait\n"
         "55 control 198 32921                 # Calc ShadowMaps...\n"
-        "56 clickcontrol 331 1080             # the shadow maps' texture size: 64\n"
+        "56 clickcontrol 331 1080             # the shadow maps' texture size: 16\n"
         "57 key BACK press\n"
         "58 key BACK press\n"
-        "59 char 16\n"
+        "59 char 4\n"
         "60 key RETURN press\n"
         "63 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
         "64 command 32977                     # View Object-Properties\n"
@@ -2296,8 +2315,8 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
     EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
     EXPECT_NE(dump.find(" shadow "), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"box\""), std::string::npos) << dump;
-    // The typed texture size, 16 texels a unit in place of 64: Haus_C's widest map stays below
-    // 200 texels (64 would make it about 500).
+    // The typed texture size, 4 texels a unit in place of 16: Haus_C's widest map, its walls'
+    // maps stacked, stays below 100 texels (16 makes it 127 wide).
     const size_t house = dump.find("group \"Haus_C\"");
     ASSERT_NE(house, std::string::npos) << dump;
     std::istringstream lines(dump.substr(house, dump.find("\n  group ", house) - house));
@@ -2308,8 +2327,8 @@ TEST(EditorRun, ALongEditingSessionSavesAWorldThatTheGameRunsAndTheToolRoundTrip
         if (at != std::string::npos && std::sscanf(line.c_str() + at, " shadow %ux%u", &w, &h) == 2)
             widest = std::max({widest, w, h});
     }
-    EXPECT_GT(widest, 0u) << dump.substr(house, 3000);
-    EXPECT_LT(widest, 200u) << dump.substr(house, 3000);
+    EXPECT_GT(widest, 1u) << dump.substr(house, 3000);
+    EXPECT_LT(widest, 100u) << dump.substr(house, 3000);
     // The door's task at the time typed.
     const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
     EXPECT_NE(door.find("task 4 \"Door\" start 3723400"), std::string::npos) << door;

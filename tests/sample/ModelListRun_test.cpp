@@ -277,6 +277,7 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::copy_file(dir / "Varek.wld", dir / "other.wld");
     const std::string left = "clickcontrol 330 1077 ", right = "clickcontrol 330 1079 ";
+    // The rows of the deep folder show without their leading folder, as the lists have room.
     std::ofstream(dir / "script.txt")
         << "2 command 32784                      # View Model-List\n"
            "3 tree 190 rclick Objects\\Doors and windows\\Door_Left\n"
@@ -290,7 +291,7 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
            "10 command 32875                     # Copy Model\n"
            "11 dialog 330 wait\n" +
                TypedFileName(11, 1536, "command 32916   # Update Modellist...", "other.wld") + "17 " + left +
-               "\\Objects\\Doors and windows\\Door_Left\n"
+               "...\\Doors and windows\\Door_Left\n"
                "19 " +
                left +
                "\\Models\\Furniture\\Stuhl [Copy 2]\n"
@@ -310,14 +311,14 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
                "\\Models\\Street\\Baum\n"
                "30 " +
                right +
-               "\\Objects\\Doors and windows\\Door_Left\n"
+               "...\\Doors and windows\\Door_Left\n"
                "31 wheel 10\n"
                "32 " +
                right +
-               "\\Objects\\Doors and windows\\Door_Left\n"
+               "...\\Doors and windows\\Door_Left\n"
                "34 " +
                right +
-               "\\Objects\\Doors and windows\\Window_Left\n"
+               "...\\Doors and windows\\Window_Left\n"
                "36 " +
                right +
                "\\Objects\\Characters\\Hero\n"
@@ -357,10 +358,10 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
         const SRegion m = Mean(marked, x - 100, y + below - 5, x + 100, y + below + 5);
         return m.r + m.g + m.b;
     };
-    const double door = rowLight("\\Objects\\Doors and windows\\Door_Left"),
-                 window = rowLight("\\Objects\\Doors and windows\\Window_Left"),
+    const double door = rowLight("...\\Doors and windows\\Door_Left"),
+                 window = rowLight("...\\Doors and windows\\Window_Left"),
                  hero = rowLight("\\Objects\\Characters\\Hero"),
-                 between = rowLight("\\Objects\\Doors and windows\\Window_Left", -17);
+                 between = rowLight("...\\Doors and windows\\Window_Left", -17);
     EXPECT_GT(door, between + 60) << door << " " << between;
     EXPECT_GT(window, between + 60) << window << " " << between;
     EXPECT_GT(hero, between + 60) << hero << " " << between;

@@ -249,6 +249,8 @@ TEST_F(ModelTool, ImportTakesObjXAndMayaFiles)
 
     write("packed.x", text("xof 0303bzip0032 packed"));
     write("notes.txt", text("# only a comment\n"));
+    // A scene of one joint gives a model without a node: as the editor's Import Model, refused.
+    write("joint.ma", text("//Maya ASCII 3.0 scene\ncreateNode joint -name \"hip\";\n"));
     const struct
     {
         const char* args;
@@ -260,6 +262,9 @@ TEST_F(ModelTool, ImportTakesObjXAndMayaFiles)
          "packed.x",
          {"compressed .x files are not supported", "no importer takes it"}},
         {"model import notes.txt out.tmf", "notes.txt", {"no importer takes it", "no importer takes it"}},
+        {"model import joint.ma out.tmf",
+         "joint.ma",
+         {"holds no node the importer could read", "holds no node the importer could read"}},
         {"model import crate.obj nofolder/out.tmf", "nofolder/out.tmf", {"cannot create", "cannot create"}},
     };
     for (const auto& e : errors) {

@@ -109,14 +109,9 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
         }
     }
     std::filesystem::remove(log);
-    if (!root)
-        return ToolFail("model", inArg,
-                        platform::Access(in, 4) != 0
-                            ? "cannot be read"
-                            : "no importer takes it (.x, Maya ASCII, model file, OBJ)");
-    // A model without a node (a file cut short before its first one) is nothing to save.
-    if (!root->FirstModelChild())
-        return ToolFail("model", inArg, "holds no node the importer could read");
+    // The editor's Import Model refuses the same files for the same reasons.
+    if (const std::string refusal = ImportRefusal(in.c_str(), root.get()); !refusal.empty())
+        return ToolFail("model", inArg, refusal);
     std::string error;
     if (!root->Save(out.c_str(), &error))
         return ToolFail("model", outArg, error);

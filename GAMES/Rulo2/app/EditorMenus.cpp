@@ -746,8 +746,12 @@ bool OnEditorCommand(uint32_t id)
     }
     case ID_FILE_IMPORT_MODEL: {
         const std::string path = ChooseFile(kModelFileFilter, Settings.modelPath);
-        if (!path.empty() && !ImportModelFromProject(path.c_str()))
+        std::string why;
+        if (!path.empty() && !ImportModelFromProject(path.c_str(), &why)) {
             LogPrintf("Importing '%s' failed", path.c_str());
+            // The designer learns which file gave no model, and why.
+            MessageBoxError(("Importing the model failed.\n\n" + path + ": " + why).c_str());
+        }
         return true;
     }
     case ID_FILE_START_GAME:

@@ -937,13 +937,16 @@ void ModelListDlg::ReplaceModel()
     if (MaterialManagerDialog)
         MaterialManagerDialog->Forget(nullptr);
     bool replaced = false;
+    std::string why;
     {
         SWaitCursor wait;
-        replaced = ReplaceModelFromFile(entry, chosen.string().c_str());
+        replaced = ReplaceModelFromFile(entry, chosen.string().c_str(), &why);
     }
     if (!replaced) {
         LogPrintf("Replacing model '%s' with '%s' failed", entry->GetName() ? entry->GetName() : "",
                   chosen.string().c_str());
+        // The entry keeps its model; the designer learns which file could not take its place.
+        MessageBoxError(("Replacing the model failed.\n\n" + chosen.string() + ": " + why).c_str());
         return;
     }
     Refill();

@@ -180,13 +180,47 @@ void SWorldGlobals::Install() const
     CTexturePage::SetFirst(pages);
 }
 
-UpdateModelListDlg::UpdateModelListDlg(std::string otherWorld)
-    : Dialog(IDD, "Update Model-List", 560, 330), path_(std::move(otherWorld))
+namespace {
+
+// The lists as wide as the game's smallest window (640) leaves room for, the buttons between
+// them wide enough for their captions.
+constexpr int kListWidth = 256, kButtonWidth = 88;
+// The room a list gives a row's text: its frame's padding and its scroll bar go off.
+constexpr int kRowRoom = kListWidth - 24;
+
+// A row as the list has room for it: the folder's path, a backslash and the name. A path too
+// long for the list loses its leading folders ("...\Doors and windows\Door_Left"), so that the
+// rows of one deep folder still show their names, and their nearest folder where it fits.
+std::string RowText(const std::string& folder, const std::string& name)
 {
-    AddControl(ControlKind::ListBox, kLeft, "", 8, 8, 230, 300);
-    AddControl(ControlKind::Button, kExport, "Export -->", 244, 120, 72, 24);
-    AddControl(ControlKind::Button, kImport, "<-- Import", 244, 160, 72, 24);
-    AddControl(ControlKind::ListBox, kRight, "", 322, 8, 230, 300);
+    const std::string full = folder + "\\" + name;
+    if (platform::ui::TextExtent(full).cx <= kRowRoom)
+        return full;
+    std::string kept = "\\" + name;
+    for (size_t end = folder.size(); end > 0;) {
+        const size_t start = folder.rfind('\\', end - 1);
+        if (start == std::string::npos || start == 0)
+            break;
+        const std::string longer = folder.substr(start, end - start) + kept;
+        if (platform::ui::TextExtent("..." + longer).cx > kRowRoom)
+            break;
+        kept = longer;
+        end = start;
+    }
+    return "..." + kept;
+}
+
+} // namespace
+
+UpdateModelListDlg::UpdateModelListDlg(std::string otherWorld)
+    : Dialog(IDD, "Update Model-List", 8 + kListWidth + 6 + kButtonWidth + 6 + kListWidth + 8, 330),
+      path_(std::move(otherWorld))
+{
+    const int buttons = 8 + kListWidth + 6, right = buttons + kButtonWidth + 6;
+    AddControl(ControlKind::ListBox, kLeft, "", 8, 8, kListWidth, 300);
+    AddControl(ControlKind::Button, kExport, "Export -->", buttons, 120, kButtonWidth, 24);
+    AddControl(ControlKind::Button, kImport, "<-- Import", buttons, 160, kButtonWidth, 24);
+    AddControl(ControlKind::ListBox, kRight, "", right, 8, kListWidth, 300);
     // Several rows of each list are copied at once: each shows the rows it holds selected.
     for (int list : {kLeft, kRight})
         GetDlgItem(list)->multiSelect = true;
@@ -247,13 +281,13 @@ void UpdateModelListDlg::FillList(int list, const SWorldGlobals& set, std::vecto
     control->marked.clear();
     for (CObjectNode* d = set.objects; d; d = d->NextDefinition()) {
         rows.push_back({d, nullptr});
-        control->list.push_back(FolderPath(d->group, set.objectsTree) + "\\" +
-                                (d->GetName() ? d->GetName() : ""));
+        control->list.push_back(
+            RowText(FolderPath(d->group, set.objectsTree), d->GetName() ? d->GetName() : ""));
     }
     if (set.models)
         WalkModelList(set.models->FirstEntry(), [&](CModelEntry* e) {
             rows.push_back({nullptr, e});
-            control->list.push_back(FolderPath(e->group, set.modelsTree) + "\\" + (e->name ? e->name : ""));
+            control->list.push_back(RowText(FolderPath(e->group, set.modelsTree), e->name ? e->name : ""));
             return true;
         });
 }

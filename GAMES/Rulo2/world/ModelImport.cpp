@@ -42,12 +42,32 @@ CRootNode* ImportModelFile(const char* path)
     return nullptr;
 }
 
+std::string ImportRefusal(const char* path, const CRootNode* model)
+{
+    if (!model)
+        return path && *path && platform::Access(path, 4) == 0
+                   ? "no importer takes it (.x, Maya ASCII, model file, OBJ)"
+                   : "cannot be read";
+    // A model without a node shows nothing and saves as nothing.
+    if (!model->FirstModelChild())
+        return "holds no node the importer could read";
+    return {};
+}
+
 bool ImportModelFromProject(const char* path)
+{
+    return ImportModelFromProject(path, nullptr);
+}
+
+bool ImportModelFromProject(const char* path, std::string* why)
 {
     RefreshModelProjectReachable();
     CRootNode* model = ImportModelFile(path);
-    if (!model) {
-        LogPrintf("Cannot import the model file '%s'", path ? path : "");
+    if (const std::string refusal = ImportRefusal(path, model); !refusal.empty()) {
+        LogPrintf("Cannot import the model file '%s': %s", path ? path : "", refusal.c_str());
+        delete model;
+        if (why)
+            *why = refusal;
         return false;
     }
     auto* entry = new CModelEntry;

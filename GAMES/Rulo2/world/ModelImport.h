@@ -1,6 +1,8 @@
 #pragma once
 // Loading model files of any supported kind into the model list.
 
+#include <string>
+
 class CRootNode;
 class CModelEntry;
 
@@ -21,6 +23,12 @@ void RefreshModelProjectReachable();
 // Tries the ".x" importer, the Maya ASCII importer, the model file (tmf) and
 // the OBJ importer in this order; null when none takes the file or the path is empty.
 CRootNode* ImportModelFile(const char* path);
+// Why what an import gave (`model`, null when no importer took the file) is no model to keep:
+// "cannot be read", "no importer takes it (.x, Maya ASCII, model file, OBJ)", or "holds no node
+// the importer could read" (a scene of a joint only, a file cut short before its first node).
+// Empty for a model to keep.
+std::string ImportRefusal(const char* path, const CRootNode* model);
 // A new model entry named after the file, appended to the model list; false
-// (and nothing added) when the file cannot be loaded.
+// (and nothing added) when the file gives no model to keep, its reason in `why`.
 bool ImportModelFromProject(const char* path);
+bool ImportModelFromProject(const char* path, std::string* why);

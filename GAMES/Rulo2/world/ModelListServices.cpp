@@ -368,18 +368,24 @@ void ClearLinkTo(CModelEntry* first, const CModelEntry* target)
     });
 }
 
-bool ReplaceModelFromFile(CModelEntry* entry, const char* path)
+bool ReplaceModelFromFile(CModelEntry* entry, const char* path, std::string* why)
 {
     if (!entry || !path)
         return false;
     const char* dot = std::strrchr(path, '.');
     CRootNode* loaded = nullptr;
+    std::string error;
     if (dot && strcasecmp(dot, ".tmf") == 0)
-        loaded = LoadTmf(path);
+        loaded = LoadTmf(path, &error);
     else
         loaded = ImportModelFile(path);
-    if (!loaded)
+    // A file that gives no node would leave the entry without its model.
+    if (std::string refusal = ImportRefusal(path, loaded); !refusal.empty()) {
+        delete loaded;
+        if (why)
+            *why = !loaded && !error.empty() ? error : refusal;
         return false;
+    }
     entry->SetName(loaded->name);
     delete entry->model;
     entry->model = loaded;

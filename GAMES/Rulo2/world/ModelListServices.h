@@ -59,8 +59,8 @@ bool IsTextureUsedByModels(CModelEntry* first, CTexturePage* page, int32_t entry
 void ClearLinkTo(CModelEntry* first, const CModelEntry* target);
 // Loads the file (a model file, or any other through ImportModelFile) and
 // puts the new model in place of the entry's model, taking its name; false
-// (nothing changed) when it cannot be loaded.
-bool ReplaceModelFromFile(CModelEntry* entry, const char* path);
+// (nothing changed) when it gives no model to keep, the reason in `why`.
+bool ReplaceModelFromFile(CModelEntry* entry, const char* path, std::string* why = nullptr);
 // "Inverse Normals": validates the entry's model again (once more when it is left with nothing to
 // draw), makes the drawn texture coordinates of its meshes' materials again from the stored ones
 // and validates it once more.

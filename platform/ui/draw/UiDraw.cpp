@@ -255,6 +255,19 @@ bool Observe(const SDL_Event& e)
         const bool wasUp = scan >= 0 && scan < IM_ARRAYSIZE(io.KeysDown) && !io.KeysDown[scan];
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type != SDL_TEXTINPUT) {
+            // Shift, Ctrl and Alt as the program's keyboard holds them (the system's state misses
+            // keys that came through the queue), so that Shift+arrows and Ctrl+A select in a field
+            // as in any edit control. This event's own key is not in that state yet.
+            const SDL_Keycode key = e.key.keysym.sym;
+            const bool down = e.type == SDL_KEYDOWN;
+            const auto held = [&](int vk, SDL_Keycode left, SDL_Keycode right, bool system) {
+                return key == left || key == right ? down : system || (GetKeyState(vk) & 0x8000) != 0;
+            };
+            io.KeyShift = held(VK_SHIFT, SDLK_LSHIFT, SDLK_RSHIFT, io.KeyShift);
+            io.KeyCtrl = held(VK_CONTROL, SDLK_LCTRL, SDLK_RCTRL, io.KeyCtrl);
+            io.KeyAlt = held(VK_MENU, SDLK_LALT, SDLK_RALT, io.KeyAlt);
+        }
+        if (e.type != SDL_TEXTINPUT) {
             const int code = scan;
             auto& pressed = s.keysPressed;
             auto& release = s.keysToRelease;
@@ -609,8 +622,8 @@ void NoteListArea(Control& c)
 }
 
 // The texts of the control that its room does not hold, as the drawing lays them out: a
-// caption beside a box or inside a button, a drop-down's lines beside its arrow, and the
-// control itself when it reaches past the window's client area.
+// caption beside a box or inside a button, a drop-down's lines beside its arrow, a list box's
+// lines, and the control itself when it reaches past the window's client area.
 void NoteCutTexts(const Dialog& d, Control& c)
 {
     c.cutTexts.clear();
@@ -637,6 +650,16 @@ void NoteCutTexts(const Dialog& d, Control& c)
             if (!fits(line, float(c.width) - frame - 2 * style.FramePadding.x))
                 c.cutTexts.push_back(line);
         break;
+    case ControlKind::ListBox: {
+        // A list of more lines than it shows gives its scroll bar room too.
+        const bool scrolls = float(c.list.size()) * ImGui::GetTextLineHeightWithSpacing() >
+                             float(c.height) - 2 * style.FramePadding.y;
+        const float room = float(c.width) - 2 * style.FramePadding.x - (scrolls ? style.ScrollbarSize : 0.0f);
+        for (const std::string& line : c.list)
+            if (!fits(line, room))
+                c.cutTexts.push_back(line);
+        break;
+    }
     default:
         break;
     }
@@ -908,7 +931,8 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
     // it (a drop-down's list), which its focus would hide and close before a click.
     // One that opened another modal dialog stays in sight beneath it and takes nothing.
     const bool underModal = d.Modal() && &d != ModalDialog();
-    if (underModal)
+    // While a modal dialog is open the other windows take nothing, as its owner is disabled.
+    if (underModal || (!d.Modal() && !popup && !fullWindow && ModalDialog()))
         flags |= ImGuiWindowFlags_NoInputs;
     else if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
         ImGui::SetNextWindowFocus();
@@ -1270,6 +1294,13 @@ void DrawFrame(int width, int height)
         s.mouse.latched[b] = false;
         s.mouse.doubleNow[b] = s.mouse.doubled[b];
         s.mouse.doubled[b] = false;
+        // The system's count tells a double click; the drawing's own clock would miss one whose
+        // two presses came in one frame or two slow ones. A field takes it to select its text.
+        if (s.mouse.doubleNow[b] && io.MouseDown[b]) {
+            io.MouseClickedTime[b] = ImGui::GetTime() + double(io.DeltaTime);
+            io.MouseClickedPos[b] = io.MousePos;
+            io.MouseClickedLastCount[b] = 1;
+        }
     }
     ImGui::NewFrame();
     // The frame has seen the presses; the keys let go meanwhile are up from now on.
@@ -1280,7 +1311,11 @@ void DrawFrame(int width, int height)
     if (s.fullWindow) {
         DrawDialog(*s.fullWindow, true, float(width), float(height));
     } else {
+        // The main window's menu takes nothing while a modal dialog is open.
+        const bool menuKept = ModalDialog() != nullptr;
+        ImGui::BeginDisabled(menuKept);
         DrawMenuBar();
+        ImGui::EndDisabled();
         for (Dialog* d : std::vector<Dialog*>(Dialogs()))
             if (d->IsWindowVisible() && !d->Modal() && !d->Popup())
                 DrawDialog(*d, false, 0, 0);
