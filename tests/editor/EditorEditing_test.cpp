@@ -4,9 +4,9 @@
 #include "GAMES/Rulo2/editor/EditorEditing.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
-#include "GAMES/Rulo2/navigation/GroundMap.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "tests/world/ServicesFixture.h"
@@ -41,12 +41,6 @@ protected:
         SnappingMode = 1;
         GridLevels[0] = GridLevels[1] = GridLevels[2] = 0;
         ConnectionIndex = -1;
-        // A borrowed ground map is not the entry's to free (a test that clears the world
-        // has freed the entries already).
-        if (chair)
-            chair->groundMap = nullptr;
-        if (table)
-            table->groundMap = nullptr;
         WorldServicesTest::TearDown();
     }
     CWorldObject* PlaceModel(CModelEntry* entry, const CVector& at)
@@ -174,10 +168,11 @@ TEST_F(EditorEditing, GroundViewDeleteRemovesThePathConnectionsBothWays)
 
 TEST_F(EditorEditing, EnterAndSpaceStepTheBlockFlagsOfTheCurrentConnection)
 {
-    // Only a model instance whose model has a ground map takes part.
-    GroundMap dummy;
-    chair->groundMap = &dummy;
-    table->groundMap = &dummy;
+    // Only a model instance whose model has a ground map (shape outlines) takes part.
+    chair->model = new CRootNode();
+    chair->model->hasShape = 1;
+    table->model = new CRootNode();
+    table->model->hasShape = 1;
     CWorldObject* a = PlaceModel(chair, {0, 0, 0});
     CWorldObject* b = PlaceModel(table, {1, 0, 0});
     CWorldObject* c = PlaceModel(table, {2, 0, 0});
@@ -205,7 +200,7 @@ TEST_F(EditorEditing, EnterAndSpaceStepTheBlockFlagsOfTheCurrentConnection)
     ConnectionIndex = 1;
     ASSERT_TRUE(StepConnectionBlock());
     EXPECT_EQ(a->connections[1].flag, 1);
-    chair->groundMap = table->groundMap = nullptr;
+    chair->model->hasShape = 0;
     EXPECT_FALSE(NextConnection()) << "a model without a ground map";
 }
 

@@ -100,8 +100,8 @@ TEST_F(Markers, DropShadowOnStairsStaysOnTheStairs)
     for (CWorldObject* n : {w.slab1, w.stairs})
         SetVisibility(n, VIS_INSIDE);
     // The stairs stand on the floor slab; a connection names it as a neighbour.
-    w.stairs->connections.push_back(SConnection{w.slab1, 0, 0});
-    w.slab1->connections.push_back(SConnection{w.stairs, 0, 0});
+    w.stairs->connections.push_back(SConnection{w.slab1, {0}, 0});
+    w.slab1->connections.push_back(SConnection{w.stairs, {0}, 0});
     DX.device->recordCalls = true;
 
     // The stairs model's name begins "Treppe": only the stairs receive the shadow.
@@ -130,8 +130,8 @@ TEST_F(Markers, ConnectionsAreLinesWithArrowHeadsWhereOnlyTheWayBackIsMarked)
         VisibleObjects.push_back({n, nullptr});
         SetVisibility(n, VIS_INSIDE);
     }
-    w.slab1->connections.push_back(SConnection{w.wall, 0, 0});
-    w.wall->connections.push_back(SConnection{w.slab1, 0, 1});
+    w.slab1->connections.push_back(SConnection{w.wall, {0}, 0});
+    w.wall->connections.push_back(SConnection{w.slab1, {0}, 1});
     DX.device->recordCalls = true;
     DX.device->calls.clear();
     DrawConnections(-1);

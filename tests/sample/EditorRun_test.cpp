@@ -341,7 +341,8 @@ std::string PageEntryRect(const fs::path& dir, const char* file, int page, int e
 // the scroll bar steps to the last page, whose one texture is dragged out past the
 // window's edge (the window keeps the mouse, the page stops the entry at its edge) and let
 // go there, then dragged back in from its middle; the current entry shows its eight
-// handles; the right button opens the edit mode's menu; the saved world keeps the place.
+// handles; the right button opens the edit mode's menu. In Resize Mode the drag of its right
+// edge's handle crops the texture; the saved world keeps place, size and the cropped area.
 TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnTheRightButton)
 {
     const fs::path dir = TempFolder("editor_texture_drag");
@@ -368,15 +369,26 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
                                "18 click right 300 420          # below the entry\n"
                                "19 menu\n"
                                "20 key ESCAPE press\n"
-                               "21 command 32825                # Save World\n";
-    const int rc = RunEditor(dir, script, 23);
+                               "21 control 202 35002            # Resize Mode\n"
+                               "22 down left 473 302            # page 213 114, the right edge's handle\n"
+                               "23 move 460 302\n"
+                               "24 move 440 302\n"
+                               "25 move 409 302                 # by -64\n"
+                               "26 up left 409 302\n"
+                               "28 snapshot cropped.bmp\n"
+                               "29 command 32825                # Save World\n";
+    const int rc = RunEditor(dir, script, 31);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     ASSERT_NE(log.find("Window 202 \"Texture Manager\" at 260 150 size 300 x 330 shown"), std::string::npos)
         << "the script's points assume this place\n"
         << log;
-    // Out to the right edge (128 .. 256) and down by 70, then back by 40 and up by 20.
-    EXPECT_EQ(PageEntryRect(dir, "Varek.wld", 4, 0), "88 50 216 178");
+    // Out to the right edge (128 .. 256) and down by 70, then back by 40 and up by 20; its
+    // right edge then drawn in by 64 in Resize Mode, which crops the texture to its left half.
+    EXPECT_EQ(PageEntryRect(dir, "Varek.wld", 4, 0), "88 50 152 178");
+    EXPECT_NE(ReadText(dir / "Varek.wld.entries").find("page (88, 50, 152, 178) texture (0, 0, 128, 256)"),
+              std::string::npos)
+        << ReadText(dir / "Varek.wld.entries");
     EXPECT_NE(log.find("Menu: 32854 \"Double\""), std::string::npos) << log;
     EXPECT_NE(log.find("Menu at 300 420\n"), std::string::npos) << "the menu opens at the click\n" << log;
 
@@ -408,6 +420,18 @@ TEST(EditorRun, TheTextureManagerMovesAPageEntryByDraggingItAndOpensItsMenuOnThe
                 white += pagePixel(dragged, x, y) == 0xFFFFFFu;
         EXPECT_EQ(white, 36) << "handle " << handle + 1;
     }
+    // Cropped, the kerb keeps its scale: its dark seam only at the entry's left edge, where a
+    // squeezed kerb would show its middle seam at half the width; nothing right of the new edge.
+    const std::vector<uint8_t> cropped = ReadBytes(dir / "cropped.bmp");
+    const auto grey = [&](int x) {
+        int sum = 0;
+        for (int y = 60; y < 110; ++y) // between the handles
+            sum += int(pagePixel(cropped, x, y) >> 16);
+        return sum / 50;
+    };
+    EXPECT_LT(grey(89), grey(100) - 25) << "the left seam, inside the dotted frame";
+    EXPECT_NEAR(grey(120), grey(100), 12) << "no seam in the middle";
+    EXPECT_EQ(pagePixel(cropped, 170, 120), 0u);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -1177,3 +1177,160 @@ TEST(EditorToolRoadsRun, TheTaskAndDependencyListsKeepWhatTheDesignerDidInTheSav
 }
 
 } // namespace
+
+namespace {
+
+// Whether the Model List's line at height `y` (below the Material Manager, above the letters of a
+// name) shows the selection's dark blue.
+bool ModelListLineSelected(const std::vector<uint8_t>& bmp, int y)
+{
+    int blue = 0;
+    for (int x = 80; x < 120; ++x) {
+        int w = 0, h = 0;
+        uint32_t rgb = 0;
+        blue += BmpPixel(bmp, x, y, &w, &h, &rgb) && (rgb & 0xFF) > 90 && (rgb >> 16) < 60;
+    }
+    return blue > 30;
+}
+
+} // namespace
+
+// The Texture Manager beside the chair in Model View, stepped by its scroll bar to the last page
+// and back to the page of brick, plaster, wood and tiles: "Show Where Used" of the brick clears the Model
+// Tree's selection (the Material Manager goes empty) and that of the wood selects the chair's mesh again;
+// "Highlight Models That Use This Texture" of the tiles marks the models that take the tiles from the page,
+// the kitchen last. A double click on the tiles gives the chair the whole tiles texture, which "Show Used
+// Textures" then shows and the view shows on the chair once the window is closed; a rectangle dragged in
+// Freehand Mode inside one brick gives the chair that brick alone, mortar-free. The world saved and loaded
+// again shows the chair so; the editor is left once the window has taken the keys back from its scroll bar,
+// two seconds after the step.
+TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUsers)
+{
+    const fs::path dir = TempFolder("editor_texture_users");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // The Texture Manager stands at 260, 150: page pixel (x, y) is at (260 + x, 188 + y); the
+    // brick at the page's top left, the wood below it and the tiles at its lower right.
+    std::ofstream(dir / "script.txt")
+        << ChairInTheMaterialManager()
+        << "11 command 32838                     # View Texture-Manager\n"
+           "12 windows\n"
+           "13 click left 556 452                # the scroll bar's end: the last page\n"
+           "15 click left 264 452                # its start: the first page again\n"
+           "17 click right 300 230               # the brick\n"
+           "19 command 32922                     # Show Where Used\n"
+           "21 snapshot nowhere.bmp\n"
+           "22 click right 300 380               # the wood\n"
+           "24 command 32922                     # Show Where Used\n"
+           "26 snapshot where.bmp\n"
+           "27 click right 452 380               # the tiles\n"
+           "29 command 32979                     # Highlight Models That Use This Texture\n"
+           "31 snapshot highlighted.bmp\n"
+           "32 click left 452 380                # the tiles\n"
+           "34 dblclick left 452 380\n"
+           "36 control 202 32841                 # Show Used Textures\n"
+           "38 snapshot used.bmp\n"
+           "39 close 202\n"
+           "40 move 450 240\n"
+           "41 snapshot tiled.bmp\n"
+           "42 command 32838                     # View Texture-Manager\n"
+           "44 control 202 32840                 # Show Texture-Pages\n"
+           "45 control 202 35003                 # Freehand Mode\n"
+           "46 down left 264 192                 # page 4 4, inside the first brick\n"
+           "47 move 270 195\n"
+           "48 move 280 198\n"
+           "49 move 288 200\n"
+           "50 up left 288 200                   # page 28 12\n"
+           "52 close 202\n"
+           "54 move 450 240\n"
+           "55 snapshot freehand.bmp\n"
+           "56 command 32825                     # Save World\n"
+           "57 answer ok\n" +
+               TypedFileName(57, 1536, "command 32792   # Load World...", "Varek.wld") +
+               "62 tree 190 select Models\\Furniture\\Stuhl\n"
+               "63 command 32809                     # Model View\n"
+               "64 tree 183 select Stuhl\\Stuhl\n"
+               "65 move 450 240\n"
+               "65 wheel 4\n"
+               "67 snapshot reloaded.bmp\n"
+               "69 command 32771                     # Exit, once the window took the keys back\n";
+    const int rc = RunEditorFor(dir, 71);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("texture-coordinates"), std::string::npos) << log;
+    EXPECT_NE(log.find("Saving '"), std::string::npos) << log;
+    // The Material Manager's material list: empty without a mesh, its name with the chair's.
+    const auto lit = [&dir](const char* file) {
+        const std::vector<uint8_t> bmp = ReadBytes(dir / file);
+        int count = 0;
+        for (int y = 48; y < 64; ++y)
+            for (int x = 40; x < 150; ++x) {
+                int w = 0, h = 0;
+                uint32_t rgb = 0;
+                count += BmpPixel(bmp, x, y, &w, &h, &rgb) && (rgb >> 16) > 150 && ((rgb >> 8) & 0xFF) > 150;
+            }
+        return count;
+    };
+    EXPECT_LT(lit("nowhere.bmp"), 5) << "the brick is used nowhere in the chair";
+    EXPECT_GT(lit("where.bmp"), 20) << "the wood is the chair's";
+    // Its Remove Texture button names the wood whole, on a row of its own below Reset To Default.
+    EXPECT_EQ(log.find("Window 205 cuts control 1071 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Window 205 cuts control 1037 "), std::string::npos) << log;
+    int face = 0, letters = 0;
+    const std::vector<uint8_t> where = ReadBytes(dir / "where.bmp");
+    for (int y = 384; y < 400; ++y)
+        for (int x = 35; x < 255; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            BmpPixel(where, x, y, &w, &h, &rgb);
+            face += rgb == 0x373F61u;
+            letters += rgb == 0xE6E6E6u;
+        }
+    EXPECT_GT(face, 2000) << "the button's face";
+    EXPECT_GT(letters, 200) << "its label";
+    // The list went down to the kitchen, the last model that takes the tiles from the page, and
+    // marks it where the sofa's line was.
+    EXPECT_FALSE(ModelListLineSelected(ReadBytes(dir / "where.bmp"), 452));
+    EXPECT_TRUE(ModelListLineSelected(ReadBytes(dir / "highlighted.bmp"), 452));
+    // The tiles alone at their own size at the view's top left: half their squares blue.
+    const std::vector<uint8_t> used = ReadBytes(dir / "used.bmp");
+    int blue = 0;
+    for (int y = 190; y < 314; ++y)
+        for (int x = 262; x < 386; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            blue += BmpPixel(used, x, y, &w, &h, &rgb) && int(rgb & 0xFF) > int(rgb >> 16) + 30;
+        }
+    EXPECT_GT(blue, 124 * 124 / 3) << "the tiles' blue";
+    EXPECT_LT(Mean(used, 392, 190, 550, 314).r, 5) << "nothing right of them";
+    // The chair in the tiles' blue and white, the Texture Manager closed over it.
+    constexpr int x0 = 280, y0 = 170, x1 = 360, y1 = 310;
+    const std::vector<uint8_t> tiled = ReadBytes(dir / "tiled.bmp");
+    int tileBlue = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            tileBlue += BmpPixel(tiled, x, y, &w, &h, &rgb) && int(rgb & 0xFF) > int(rgb >> 16) + 30 &&
+                        int(rgb & 0xFF) > int((rgb >> 8) & 0xFF) + 15;
+        }
+    EXPECT_GT(tileBlue, 800);
+    // The chair in one brick's red: no mortar (the yellow and plain grey lines are the view's).
+    const std::vector<uint8_t> freehand = ReadBytes(dir / "freehand.bmp");
+    int red = 0, mortar = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            BmpPixel(freehand, x, y, &w, &h, &rgb);
+            const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+            red += r > 60 && r > 2 * g && r > 2 * b;
+            mortar += r > 60 && g * 10 > r * 7 && b * 10 > r * 7 && g <= r && b <= r && !(r == g && g == b);
+        }
+    EXPECT_GT(red, 1500);
+    EXPECT_LT(mortar, red / 50);
+    EXPECT_LT(DifferingPixels(freehand, ReadBytes(dir / "reloaded.bmp"), x0, y0, x1, y1), 50)
+        << "the saved world keeps the brick";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}

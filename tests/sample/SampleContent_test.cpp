@@ -716,12 +716,13 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
         std::string message;
     };
     const Case cases[] = {
-        {"", "usage: make-sample-data [--variant sample|large|alert|talk|trade|street|police|pergola|watch] "
+        {"", "usage: make-sample-data [--variant "
+             "sample|large|alert|talk|trade|street|police|pergola|watch|stairs] "
              "OUTDIR"},
         {"a b", "usage: make-sample-data [--variant "
-                "sample|large|alert|talk|trade|street|police|pergola|watch] OUTDIR"},
+                "sample|large|alert|talk|trade|street|police|pergola|watch|stairs] OUTDIR"},
         {"--variant huge x", "usage: make-sample-data [--variant "
-                             "sample|large|alert|talk|trade|street|police|pergola|watch] OUTDIR"},
+                             "sample|large|alert|talk|trade|street|police|pergola|watch|stairs] OUTDIR"},
         {Quote(file), file.string() + ": cannot create the folder"},
     };
     for (const Case& c : cases) {

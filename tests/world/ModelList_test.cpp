@@ -132,16 +132,23 @@ TEST_F(ModelListTest, VariantSearchesAndInstanceReplacement)
 }
 
 namespace {
+// A material's texture, and its page and entry when it takes the texture from a page.
+struct SUse
+{
+    CTexture* texture;
+    CTexturePage* page = nullptr;
+    int32_t entry = -1;
+};
 // A model with one mesh whose materials show the given textures and pages.
-CRootNode* TexturedModel(std::vector<std::pair<CTexture*, CTexturePage*>> uses)
+CRootNode* TexturedModel(std::vector<SUse> uses)
 {
     auto* root = new CRootNode();
     auto* mesh = new CMeshNode("Mesh");
     mesh->SetMaterialCount(int32_t(uses.size()));
     for (size_t i = 0; i < uses.size(); ++i) {
-        mesh->materials[i].texture = uses[i].first;
-        mesh->materials[i].page = uses[i].second;
-        mesh->materials[i].pageEntry = uses[i].second ? 0 : -1;
+        mesh->materials[i].texture = uses[i].texture;
+        mesh->materials[i].page = uses[i].page;
+        mesh->materials[i].pageEntry = uses[i].entry;
     }
     root->AddChild(mesh);
     return root;
@@ -153,17 +160,28 @@ CMeshMaterial& MaterialOf(CModelEntry* e, int i)
 } // namespace
 
 // The texture users are found through each model's texture uses and added to the tree's
-// selection; the material services reach every model.
+// selection, those that take the texture from a page too (also behind another entry of the same
+// page, which the uses name once); the material services reach every model.
 TEST_F(ModelListTest, TextureUsersAreSelectedAndMaterialServicesReachEveryModel)
 {
     auto brick = std::make_unique<CTexture>(), wood = std::make_unique<CTexture>();
     auto page = std::make_unique<CTexturePage>(), other = std::make_unique<CTexturePage>();
-    CModelEntry* wall = AddEntry("wall", TexturedModel({{brick.get(), nullptr}}));
-    CModelEntry* paged = AddEntry("paged", TexturedModel({{brick.get(), page.get()}}));
-    CModelEntry* both = AddEntry("both", TexturedModel({{wood.get(), nullptr}, {brick.get(), page.get()}}));
+    for (CTexture* t : {wood.get(), brick.get()}) {
+        CTexturePageEntry e;
+        e.texture = t;
+        e.pageRect = RECT{16 * page->count(), 0, 16 * page->count() + 16, 16};
+        e.textureRect = RECT{0, 0, 256, 256};
+        page->entries.push_back(e);
+    }
+    CModelEntry* wall = AddEntry("wall", TexturedModel({{brick.get()}}));
+    CModelEntry* paged = AddEntry("paged", TexturedModel({{brick.get(), page.get(), 1}}));
+    CModelEntry* both = AddEntry("both", TexturedModel({{wood.get()}, {brick.get(), page.get(), 1}}));
+    CModelEntry* mixed =
+        AddEntry("mixed", TexturedModel({{wood.get(), page.get(), 0}, {brick.get(), page.get(), 1}}));
+    CModelEntry* woodOnPage = AddEntry("woodOnPage", TexturedModel({{wood.get(), page.get(), 0}}));
     CModelEntry* bare = AddEntry("bare", new CRootNode());
     uint32_t id = 10;
-    for (CModelEntry* e : {wall, paged, both, bare})
+    for (CModelEntry* e : {wall, paged, both, mixed, woodOnPage, bare})
         e->id = ++id;
     RecordingTree tree;
     ModelListView.control = &tree;
@@ -177,10 +195,11 @@ TEST_F(ModelListTest, TextureUsersAreSelectedAndMaterialServicesReachEveryModel)
         EXPECT_EQ(n, int32_t(expected.size()));
         EXPECT_EQ(tree.selection, ids);
     };
-    selects([&] { return SelectUsersInTree(list, page.get()); }, {paged, both});
-    selects([&] { return SelectInTreeByTexture(list, brick.get()); }, {wall}); // the unpaged use only
+    selects([&] { return SelectUsersInTree(list, page.get()); }, {paged, both, mixed, woodOnPage});
+    selects([&] { return SelectInTreeByTexture(list, brick.get()); }, {wall, paged, both, mixed});
+    selects([&] { return SelectInTreeByTexture(list, wood.get()); }, {both, mixed, woodOnPage});
     ModelListView.control = nullptr;
-    EXPECT_EQ(SelectUsersInTree(list, page.get()), 2) << "counted without a tree window";
+    EXPECT_EQ(SelectUsersInTree(list, page.get()), 4) << "counted without a tree window";
 
     ApplyToModelsSlot18(list, page.get(), other.get());
     EXPECT_EQ(MaterialOf(paged, 0).page, other.get());

@@ -1,8 +1,8 @@
 // Model uses counted over the world tree, and which nodes walk on a model
-// with a ground map.
+// with a ground map (shape outlines).
 #include "tests/world/ServicesFixture.h"
 
-#include "GAMES/Rulo2/navigation/GroundMap.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 
@@ -10,10 +10,12 @@ namespace {
 
 using ModelUses = WorldServicesTest;
 
-GroundMap* SmallMap()
+// A model whose meshes outline a ground, as the model loader marks one.
+CRootNode* GroundModel()
 {
-    const int32_t rect[4] = {0, 0, 3, 3};
-    return GroundMap::Create(rect);
+    auto* root = new CRootNode();
+    root->hasShape = 1;
+    return root;
 }
 
 } // namespace
@@ -46,9 +48,7 @@ TEST_F(ModelUses, EveryInstanceAtAnyDepthCountsOnceForItsEntry)
 
 TEST_F(ModelUses, GroundMapOfTheInstancesModelOrTheObjectsCurrentState)
 {
-    CModelEntry* mapped = AddEntry("floor", new CRootNode());
-    mapped->groundMap = SmallMap();
-    ASSERT_NE(mapped->groundMap, nullptr);
+    CModelEntry* mapped = AddEntry("floor", GroundModel());
     CModelEntry* plain = AddEntry("rug", new CRootNode());
 
     CWorldObject* onMapped = Place(WorldRoot, "floor", CWorldObject::KIND_MODEL, mapped);

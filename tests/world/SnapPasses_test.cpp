@@ -218,14 +218,18 @@ TEST_F(SnapTest, StartResetAndSavePassesSetFlagsTransformsAndLightColours)
         l->light.dvPosition = {x, 0, 0};
         l->light.dcvDiffuse = {red, 0.5f, 1.0f, 1.0f};
     };
+    CWorldObject* lit = Place(WorldRoot, "lit", CWorldObject::KIND_MODEL, entry);
+    lit->position = CVector(10, 0, 0);
     light("l1", 0.4f, 0.2f);
     light("l2", -0.2f, 1.0f);
     light("l3", 3.6f, 0.0f);
+    light("l4", 10.1f, 1.6f);
     CollectLights(WorldRoot);
-    ASSERT_EQ(LightNodes.size(), 3u);
+    ASSERT_EQ(LightNodes.size(), 4u);
     ComputeLightColours(WorldRoot);
     EXPECT_EQ(near->lightColour, 0xFF7FFF) << "the nearer of two lights wins";
     EXPECT_EQ(far->lightColour, -1) << "a light 0.6 away is too far";
+    EXPECT_EQ(lit->lightColour, 0xFF7FFF) << "a red above white stays full";
 
     near->angle = 0.5f;
     near->angle2 = 0.25f;

@@ -1191,13 +1191,19 @@ void CLevel::WatchThePavement()
     Place(pavements[0]->parent, "Plakatwand", hoarding, CVector(-0.72f, 0.02f, -0.6f));
 
     // He walks up the pavement to the hoarding, back, and up again; the first time the hero
-    // stands behind it. Seeing him (his alarm state) he calls out, once.
+    // stands behind it.
     CWorldObject* guard = FindWorldObject(WorldRoot, "Wachmann");
     CTaskList& round = OwnTaskList(guard);
     const CVector up(-0.72f, 0.02f, -1.4f), back(-0.72f, 0.02f, -2.9f);
     SetPosition(AddItem(round, "Guard", 0), 1, up);
     SetPosition(AddItem(round, "Guard", 6'000), 1, back);
     SetPosition(AddItem(round, "Guard", 12'000), 1, up);
+    CallOutWhenSeen(guard, round);
+}
+
+void CLevel::CallOutWhenSeen(CWorldObject* guard, CTaskList& round)
+{
+    // Seeing the hero (his alarm state) he calls out, once.
     constexpr int32_t kFlagCalledOut = 1;
     auto seen = std::make_unique<CDependency>();
     seen->useStates = 1;
@@ -1210,6 +1216,19 @@ void CLevel::WatchThePavement()
     SetObject(say, 0, guard);
     static_cast<CTextParam*>(say->parameters[1].get())->text = "WATCHMAN_SEES_YOU";
     round.AddDependency(std::move(seen));
+}
+
+void CLevel::GuardTheStairs()
+{
+    // Haus_B stands turned three quarters: its stairs climb eastwards along z -0.61 to the upper
+    // floor at x 2.65; he stands in the room south of them, facing north across the stairwell.
+    const CVector post(2.4f, kStorey + kSlab, -1.3f);
+    CWorldObject* guard = PlaceObject(FindWorldObject(WorldRoot, "Haus_B\\Stockwerk_2\\innen"), "Wachmann",
+                                      defs["Wachmann"], post);
+    guard->angle = 1.5707964f;
+    CTaskList& watch = OwnTaskList(guard);
+    SetPosition(AddItem(watch, "Guard"), 1, post);
+    CallOutWhenSeen(guard, watch);
 }
 
 bool CLevel::Build(bool alert, bool talk, bool trade)
@@ -1236,6 +1255,8 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     BuildBurglary(alert);
     if (c_.watch)
         WatchThePavement();
+    if (c_.stairs)
+        GuardTheStairs();
     // The hero waits on the pavement, where the game camera looks.
     PlaceObject(WorldRoot, "Held", defs["Hero"], CVector(-0.72f, 0.02f, 0.1f));
     PlaceObject(WorldRoot, "Passant", defs["Passant"], kWalkerStart);

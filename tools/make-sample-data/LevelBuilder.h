@@ -306,6 +306,10 @@ private:
     // The "watch" variant's watchman: he paces the west pavement towards the hero, behind a
     // hoarding at first, and says so when he sees him.
     void WatchThePavement();
+    // The "stairs" variant's watchman upstairs in Haus_B, who looks down its stairs.
+    void GuardTheStairs();
+    // Makes the guard whose list this is call out once when he sees the hero.
+    void CallOutWhenSeen(CWorldObject* guard, CTaskList& round);
     // Recorder ids for the traffic, after every other object's.
     void NumberTraffic();
     // A car in the getaway car's shape, painted, with a sign on its roof when given.

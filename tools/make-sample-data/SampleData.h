@@ -109,6 +109,9 @@ struct SContext
     // The "watch" variant: the west pavement is a place the watchman looks over ("CanSee"), a
     // hoarding stands on it between his round and the hero, and he calls out when he sees him.
     bool watch = false;
+    // The "stairs" variant: a watchman keeps guard on Haus_B's upper floor, facing the top of its
+    // stairs.
+    bool stairs = false;
 
     const SSampleTexture& Texture(const std::string& name) const;
 };

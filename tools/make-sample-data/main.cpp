@@ -27,7 +27,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: make-sample-data [--variant "
-                         "sample|large|alert|talk|trade|street|police|pergola|watch] OUTDIR\n");
+                         "sample|large|alert|talk|trade|street|police|pergola|watch|stairs] OUTDIR\n");
     return 1;
 }
 
@@ -39,9 +39,10 @@ int main(int argc, char** argv)
     // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to;
     // "trade": the sample with a car dealer; "street": the sample with the street's traffic; "police": the
     // sample whose alarm calls the police; "pergola": the sample with a see-through lattice roof;
-    // "watch": the sample whose watchman looks over the pavement.
+    // "watch": the sample whose watchman looks over the pavement; "stairs": the sample with a watchman
+    // upstairs in Haus_B, at the top of its stairs.
     bool large = false, alert = false, talk = false, trade = false, street = false, police = false,
-         pergola = false, watch = false;
+         pergola = false, watch = false, stairs = false;
     if (argc == 4 && std::strcmp(argv[1], "--variant") == 0) {
         if (std::strcmp(argv[2], "large") == 0)
             large = true;
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
             pergola = true;
         else if (std::strcmp(argv[2], "watch") == 0)
             watch = true;
+        else if (std::strcmp(argv[2], "stairs") == 0)
+            stairs = true;
         else if (std::strcmp(argv[2], "sample") != 0)
             return Usage();
         argv += 2;
@@ -76,6 +79,7 @@ int main(int argc, char** argv)
     c.police = police;
     c.pergola = pergola;
     c.watch = watch;
+    c.stairs = stairs;
     std::error_code ec;
     c.out = sample::fs::absolute(argv[1], ec);
     sample::fs::create_directories(c.out, ec);

@@ -159,6 +159,8 @@ void DumpNodes(CWorldObject* first, int depth)
             break;
         }
         std::printf(" at (%g, %g, %g)", n->position.x, n->position.y, n->position.z);
+        if (n->lightColour != -1)
+            std::printf(" light colour %06X", unsigned(n->lightColour));
         if (const SShadowTexture* shadow = n->shadowTexture) {
             std::printf(" shadow %ux%u", shadow->width, shadow->height);
             PrintBrightestTexel(*shadow);
@@ -167,6 +169,14 @@ void DumpNodes(CWorldObject* first, int depth)
             std::printf(" connections");
             for (const SConnection& c : n->connections)
                 std::printf(" %u", c.target ? c.target->index : 0);
+            // The entries whose block flag is set (Return in World Ground View), after the
+            // list, so that its numbers read as before.
+            bool blocked = false;
+            for (const SConnection& c : n->connections)
+                if (c.flag) {
+                    std::printf("%s %u", blocked ? "" : " blocked", c.target ? c.target->index : 0);
+                    blocked = true;
+                }
         }
         std::printf("\n");
         DumpNodes(n->FirstObject(), depth + 1);

@@ -557,8 +557,14 @@ int32_t PlanningBurglaryNumber = 0;
 
 void StartPlanningMode(int32_t burglaryNumber)
 {
+    // The number is remembered for the next F10 and is the burglary the plan is made for: the
+    // burglary target compares it to set up the loot, the par time and the results.
     PlanningBurglaryNumber = burglaryNumber;
+    PlanBurglaryNumber = burglaryNumber;
     SetPlanMode(PHASE_PLANNING);
+    // Recording, as after the planning overview's OK: the bar's play and record answer and the
+    // proceed button offers to save the plan.
+    PlanActivity = 2;
     RecordState = RECORD_RECORD;
     InterfaceMode = 2;
     GameClock.gameSpeed = 0;
@@ -567,6 +573,15 @@ void StartPlanningMode(int32_t burglaryNumber)
     // Started from the editor: the world's positions are stored before the game moves anything.
     StartupInitFlag = 1;
     InitGame();
+    // No planning overview chooses a car: the plan takes the gang's first, which the
+    // initialisation just gave it (never one of an earlier start, which the designer may have
+    // deleted since). Without a car nothing could be taken (the car has no room) and the plan
+    // could not be carried out.
+    PlanCar = Possessions.empty() ? nullptr : Possessions.front();
+    PlanCarCapacity = PlanCar ? GetTypeRatioPercent(PlanCar->objectLogic) : 0.0f;
+    // The start's initialisation skips the reset walk in which the burglary target sets the
+    // burglary up; the reset that precedes every planning in the game does it.
+    ResetGame();
     GameClock.gameSpeed = 0;
     MapMenuMode = 3;
 }

@@ -44,7 +44,7 @@ CMeshNode* AsMesh(CModelNode* node)
 
 MaterialManagerDlg::MaterialManagerDlg()
     : CToolWindow(IDD, "MaterialManagerDlg", "Material Manager", false, "ShowMaterialManager",
-                  &ShowMaterialManagerFlag, 230, 360)
+                  &ShowMaterialManagerFlag, 230, 386)
 {
 }
 
@@ -78,8 +78,9 @@ bool MaterialManagerDlg::OnInitDialog()
     AddControl(ControlKind::CheckBox, IDC_FLIP_H, "Flip Horizontally", 8, 246, 200, 20);
     AddControl(ControlKind::CheckBox, IDC_FLIP_V, "Flip Vertically", 8, 268, 200, 20);
     AddControl(ControlKind::Button, IDC_ROTATE, "Rotate 90 Degrees (0 Degrees)", 8, 292, 210, 22);
-    AddControl(ControlKind::Button, IDC_RESET, "Reset To Default", 8, 318, 100, 22);
-    AddControl(ControlKind::Button, IDC_REMOVE_TEXTURE, "Remove Texture", 112, 318, 106, 22);
+    AddControl(ControlKind::Button, IDC_RESET, "Reset To Default", 8, 318, 210, 22);
+    // A row of its own: the button names the material's texture.
+    AddControl(ControlKind::Button, IDC_REMOVE_TEXTURE, "Remove Texture", 8, 344, 210, 22);
     Refresh(true);
     return true;
 }

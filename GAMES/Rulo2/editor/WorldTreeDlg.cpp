@@ -364,10 +364,11 @@ bool WorldTreeDlg::OnCommand(int id)
     case ID_UPDATE_BILLBOARD_COLORS:
         if (IsGroup(node) && WorldRoot) {
             SWaitCursor wait;
+            // The array is the one the game's dynamic lights are sorted from: it is made again
+            // from the world's lights and kept, so that a game started next still has them.
             LightNodes.clear();
             CollectLights(WorldRoot);
             ComputeLightColours(WorldRoot);
-            LightNodes.clear();
         }
         return true;
     case ID_SHOW_BOUNDING_SPHERE:

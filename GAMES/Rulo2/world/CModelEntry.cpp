@@ -23,8 +23,6 @@ CModelEntry::~CModelEntry()
     camera = nullptr;
     delete model;
     model = nullptr;
-    FreeGroundMap(groundMap);
-    groundMap = nullptr;
 }
 
 bool CModelEntry::WriteChunk(CChunkWriter& w)

@@ -9,7 +9,6 @@
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
 class CRootNode;
-struct GroundMap;
 
 struct SModelCamera
 {
@@ -60,8 +59,6 @@ public:
     std::vector<SModelPoint> points;
     // Set by the unused-models scan when nothing refers to the entry.
     bool noUsers = false;
-    // The cells a walker may use on this model; owned, null when it has none.
-    GroundMap* groundMap = nullptr;
 };
 
 constexpr uint32_t kModlVersion = 9;

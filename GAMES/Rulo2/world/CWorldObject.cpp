@@ -385,7 +385,9 @@ bool CWorldObject::HasGroundMap() const
     } else {
         entry = ModelEntry();
     }
-    return entry && entry->groundMap;
+    // The path finder makes a node's map from its model's shape outlines when it needs one:
+    // a model with outlines is one a walker may stand on.
+    return entry && entry->model && entry->model->hasShape;
 }
 
 void CWorldObject::FreeGroundMaps()

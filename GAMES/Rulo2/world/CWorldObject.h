@@ -166,7 +166,7 @@ public:
     const char* GetStateName() const;
     void MarkGroupsDirty(bool selectedOnly);
     void FreeGroundMaps();
-    // Whether the model this node walks on has a ground map: an object's
+    // Whether the model this node walks on has a ground map (shape outlines): an object's
     // current state's model (objects with logic only), an instance's model.
     bool HasGroundMap() const;
 

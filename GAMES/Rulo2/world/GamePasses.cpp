@@ -486,7 +486,9 @@ namespace {
 
 int32_t PackColour(const D3DCOLORVALUE& c)
 {
-    auto byte = [](float v) { return uint32_t(uint8_t(int32_t(v * 255.0f))); };
+    // A light may shine brighter than white (Light Properties takes any number): its channel
+    // stays full rather than wrapping round to a dark one.
+    auto byte = [](float v) { return uint32_t((v > 0.0f ? std::min(v, 1.0f) : 0.0f) * 255.0f); };
     return int32_t(byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b));
 }
 

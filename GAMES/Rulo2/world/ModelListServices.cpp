@@ -454,7 +454,7 @@ int32_t SelectWhere(CModelEntry* first, Match&& match)
         std::vector<STextureUse> uses;
         int32_t paged = 0, unpaged = 0;
         e->model->CollectTextures(uses, paged, unpaged);
-        if (std::none_of(uses.begin(), uses.end(), match))
+        if (std::none_of(uses.begin(), uses.end(), [&](const STextureUse& u) { return match(*e->model, u); }))
             return;
         ++selected;
         if (tree && e->id) {
@@ -469,13 +469,24 @@ int32_t SelectWhere(CModelEntry* first, Match&& match)
 
 int32_t SelectUsersInTree(CModelEntry* first, const CTexturePage* page)
 {
-    return SelectWhere(first, [page](const STextureUse& u) { return page && u.page == page; });
+    return SelectWhere(first, [page](CRootNode&, const STextureUse& u) { return page && u.page == page; });
 }
 
 int32_t SelectInTreeByTexture(CModelEntry* first, const CTexture* texture)
 {
-    return SelectWhere(
-        first, [texture](const STextureUse& u) { return texture && !u.page && u.texture == texture; });
+    // A texture on a page is used too. The usage list holds one record per page, named after
+    // the first texture the model takes from it, so each entry of that page holding the
+    // texture is asked for a user of its own.
+    return SelectWhere(first, [texture](CRootNode& model, const STextureUse& u) {
+        if (!texture)
+            return false;
+        if (!u.page)
+            return u.texture == texture;
+        for (int32_t i = 0; i < u.page->count(); ++i)
+            if (u.page->entries[size_t(i)].texture == texture && model.FindTextureUser(nullptr, u.page, i))
+                return true;
+        return false;
+    });
 }
 
 void MarkUnused(CModelEntry* first)

@@ -504,7 +504,9 @@ void DrawTree(Dialog& d, Control& c, float top)
     const int ly = pointer ? int(io.MousePos.y - origin.y) : -1;
     for (int b = 0; b < 2; ++b) {
         if (hovered && ImGui::IsMouseClicked(b)) {
-            const bool twice = b == 0 && ImGui::IsMouseDoubleClicked(0);
+            // The system's click count, as the pictures' handlers read it: ImGui's own
+            // test times the presses in real time, which a loaded machine stretches.
+            const bool twice = b == 0 && S().mouse.doubleNow[0];
             Defer([dp, controlId] {
                 if (IsLiveDialog(dp))
                     dp->SetFocusControl(controlId);

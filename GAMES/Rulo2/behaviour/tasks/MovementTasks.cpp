@@ -152,6 +152,10 @@ void CFrozenCharacterTask::Start(CObjectLogic& logic, TaskParamList&)
     end = Now() + kFrozenMs;
     if (logic.busy)
         return;
+    // Frozen means standing: a character stopped on his way (a guard on his round) would otherwise
+    // walk on and turn away again. His own list takes up the interrupted walk afterwards.
+    if (PATHFINDER* path = logic.GetPathfinder())
+        path->Stop();
     if (!logic.PlayAnimation("SIT"))
         logic.PlayAnimation("STAND");
     if (CurrentCharacter && logic.worldNode)

@@ -1,0 +1,126 @@
+// A designer's own level from model to taken item: an OBJ vase imported, made an object, typed as
+// loot and given the "Inventory Object" task, placed where the picklock lay and saved; then F10
+// plans the level's burglary in the editor, the hero takes the vase and gets into the getaway car,
+// the plan is saved and carried out, and the results screen sums up the burglary.
+#include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/DesignerItem.h"
+#include "tests/sample/SampleTestUtil.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+// Frames of the editor's part: the vase made, placed and saved by frame 60.
+std::string TheVaseMadePlacedAndSaved()
+{
+    return TypedFileName(3, 1536, "command 32777   # Import Model...", "vase.obj") +
+           "9 command 32784                      # View Model-List\n"
+           "10 command 32809                     # Model View\n"
+           "10 tree 190 select Models\\vase\n"
+           "11 command 32996                     # Edit AttackPoints...\n"
+           "12 control 400 1271                  # Add\n"
+           "13 close 400\n"
+           "14 command 32807                     # back to the world's view\n"
+           "16 tree 190 rclick Models\\vase\n"
+           "17 command 33009                     # Make Object From Model\n"
+           "18 command 32977                     # View Object-Properties\n" +
+           ChosenFromList(21, 340, 1107, "Item - Beute") +
+           "27 clickcontrol 340 1195             # Value: 0\n"
+           "28 key BACK press\n"
+           "29 char 800\n"
+           "30 key RETURN press\n"
+           "32 clickcontrol 340 1367             # Process When Visible\n"
+           "34 clickcontrol 340 1110             # Show Main-Task-List\n"
+           "37 tree 339 rclick\n"
+           "37 dialog 344 wait\n"
+           "37 command 32958                     # Add Task...\n" +
+           ChosenFromList(38, 344, 1119, "Inventory Object", 1) +
+           "45 clickcontrol 344 1                # OK: taken in a plan only\n"
+           "47 close 340\n"
+           "48 command 32784                     # the Model List hidden: the vase follows the pointer\n"
+           "49 point \\Dietrich\n"
+           "50 click left                        # the vase placed\n"
+           "52 command 32837                     # View World-Tree\n"
+           "53 tree 198 select World\\Dietrich\n"
+           "54 command 32818                     # Delete: the picklock\n"
+           "56 command 32825                     # Save World\n"
+           "58 click left 600 450                # the view takes the keys back from the World Tree\n";
+}
+
+// F10 and the burglary's number typed; play, record, the vase taken by its bubble's hand and, as
+// the recording runs on, the getaway car (the hero gets in); the plan saved and carried out: the
+// burglary replays it up to the results screen.
+std::string TheBurglaryPlannedAndCarriedOut()
+{
+    return "60 dialog 434 wait\n"
+           "61 key F10 press                     # Start Planning Mode\n"
+           "63 clickcontrol 434 1164             # Burglary Number:\n"
+           "64 key BACK press\n"
+           "65 char 1\n"
+           "66 key RETURN press\n" +
+           ClickAt(90, 193, 437, "play") + ClickAt(100, 216, 437, "record") +
+           "110 point vase\n"
+           "111 down left\n"
+           "128 bubble middle\n"
+           "130 up left\n"
+           "200 snapshot taken.bmp\n"
+           "310 point *hero_car                   # the recording runs on: the car at once\n"
+           "311 down left\n"
+           "328 bubble middle\n"
+           "330 up left\n" +
+           SaveThePlan(460) + ClickAt(630, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
+           ClickAt(670, kFirstSlot[0], kFirstSlot[1], "the plan") + "900 snapshot results.bmp\n";
+}
+
+// The pixels of a rectangle of a picture in red and in white.
+std::pair<int, int> RedAndWhite(const fs::path& picture, int x0, int y0, int x1, int y1)
+{
+    const std::vector<uint8_t> bmp = ReadBytes(picture);
+    const int red = CountPixels(bmp, x0, y0, x1, y1, [](uint32_t c) {
+        return (c >> 16) > 180 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90;
+    });
+    const int white = CountPixels(bmp, x0, y0, x1, y1, [](uint32_t c) {
+        return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200;
+    });
+    return {red, white};
+}
+
+// The burglary the designer types into F10's dialog is the one planned: the burglary target sets up
+// its loot, need and par time (its report names them), the bar's row records, the gang's car has
+// room for the taken vase, the bar counts its $800 in red against the $2500 needed, and the saved
+// plan is carried out: the hero takes the vase again and gets into the car, and the results screen
+// shows the burglary's need, the $800 taken in red and the par time.
+TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResults)
+{
+    const fs::path dir = TempFolder("designer_level");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    WriteVase(dir);
+    std::ofstream(dir / "script.txt") << TheVaseMadePlacedAndSaved() + TheBurglaryPlannedAndCarriedOut();
+    const int rc = RunEditor(dir, 905);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
+    const size_t report = log.find("**** BURGLARY #1 (\"The Corner Shop\")\n");
+    ASSERT_NE(report, std::string::npos) << log;
+    for (const char* line :
+         {"total loot value: 5000.00\n", "total loot needed: 0.50\n", "par time: 120000.00\n"})
+        EXPECT_NE(log.find(line, report), std::string::npos) << line << log;
+    // The bar's loot under "$800", short of the need.
+    EXPECT_GT(RedAndWhite(dir / "taken.bmp", 285, 426, 350, 446).first, 40) << "the vase's $800 in red";
+    const size_t carried = log.find("Loading Plan...\nfinished.\n");
+    ASSERT_NE(carried, std::string::npos) << log;
+    ASSERT_NE(log.find("Screen opened: results", carried), std::string::npos) << log;
+    // The results: "2500$" needed (white, wider than a "0$"), "800$" taken in red, par time "2:00".
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 330, 300, 348, 311).second, 10) << "the need";
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 336, 324, 366, 336).first, 40) << "the loot taken";
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 296, 360, 320, 371).second, 15) << "the par time";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
