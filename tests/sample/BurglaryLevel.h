@@ -240,6 +240,12 @@ inline std::string ClickAt(int frame, int x, int y, const char* what)
            "\n" + std::to_string(frame + 2) + " down left\n" + std::to_string(frame + 4) + " up left\n";
 }
 
+// The bar's map button, then a double click on the small map: on the town plan the east pavement
+// across the road, by Haus_B's garden path, where the hero walks (by frame 200).
+inline const std::string kToHausBsGardenPath = ClickAt(21, 32, 434, "the bar's map button") +
+                                               "50 move 128 104          # the plan's east pavement\n"
+                                               "52 dblclick left 128 104\n";
+
 // The plan selection's buttons and the plan list's first slot; the lists' slots stand in rows of
 // six, `kSlotStep` apart.
 constexpr int kCarryOutAPlan[2] = {320, 157}, kEditAPlan[2] = {320, 108}, kFirstSlot[2] = {65, 70};

@@ -30,6 +30,27 @@ bool HeroAt(const std::string& log, int n, float* x, float* y, float* z)
            std::sscanf(log.c_str() + log.find(": ", at) + 2, "%f %f %f", x, y, z) == 3;
 }
 
+// The hero's blue clothes.
+bool HeroBlue(uint32_t c)
+{
+    return (c & 0xFF) > 150 && (c & 0xFF) > ((c >> 16) & 0xFF) + 60;
+}
+
+// The pixels of the hero's blue trousers, lit or in shade, in the picture under his name, as the
+// first `labels` line of the log from `from` on places it; -1 without one.
+int HeroBlueUnderHisName(const std::string& log, size_t from, const std::vector<uint8_t>& bmp)
+{
+    const size_t label = log.find("\nLabel Hero at ", from);
+    int l = 0, t = 0, r = 0, bottom = 0;
+    if (label == std::string::npos ||
+        std::sscanf(log.c_str() + label + 15, "%d %d %d %d", &l, &t, &r, &bottom) != 4)
+        return -1;
+    return CountPixels(bmp, l - 10, bottom + 1, r + 10, bottom + 80, [](uint32_t c) {
+        const int red = int(c >> 16) & 0xFF, green = int(c >> 8) & 0xFF, blue = int(c & 0xFF);
+        return blue > 120 && blue > red + 45 && blue > green + 45;
+    });
+}
+
 // The wooden stairs run along the south wall of the target's ground floor, their top at 0.74.
 const std::string kInAndUpTheStairs =
     "1060 wheel 3\n"
@@ -58,15 +79,18 @@ const std::string kInAndUpTheStairs =
     ClickAt(1362, 216, 437, "record again") + "1368 click left 340 370\n1421 wheel -8\n" +
     ClickAt(1444, 216, 437, "record again") +
     "1450 click left 240 364   # high up the stairs\n"
+    "1452 move 620 60          # the pointer off him: he is not lit\n"
     "1480 where Hero\n"
     "1480 snapshot ground_floor.bmp\n"
     "1552 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
-    "1572 snapshot stairs.bmp\n";
+    "1572 snapshot stairs.bmp\n"
+    "1572 labels\n";
 
-// From the top of the stairs onto the upper floor, by the chair: the hero in his room.
+// From the top of the stairs onto the upper floor, on its boards beyond him as the view behind him
+// shows them: the hero in his room.
 const std::string kOntoTheUpperFloor = ClickAt(1574, 216, 437, "record again") +
-                                       "1580 click left 400 150   # the upper floor by the chair\n"
+                                       "1580 click left 400 150   # the upper floor\n"
                                        "1700 where Hero\n"
                                        "1700 snapshot upstairs.bmp\n";
 
@@ -74,7 +98,7 @@ const std::string kOntoTheUpperFloor = ClickAt(1574, 216, 437, "record again") +
 // house, beyond the door's reach; the view then turned to look south-west, at the house's front
 // and its door.
 const std::string kOutOfTheHouse = ClickAt(1702, 216, 437, "record again") +
-                                   "1708 click left 540 405   # the pavement\n"
+                                   "1708 click left 600 380   # the pavement\n"
                                    "2040 where Hero\n"
                                    "2040 snapshot outside.bmp\n"
                                    "2042 down right 320 240\n"
@@ -134,21 +158,25 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     EXPECT_GT(y, 0.37f) << "the upper half of the stairs";
 
     // Above the hero: on the ground floor the room's blue and white tiles, seen from above with the
-    // upper floor and roof left out; on the stairs the upper floor's room, its grey floor and its
-    // furniture, with the roof over it left out.
+    // upper floor and roof left out. On the stairs the upper floor's wall stands between the view
+    // from above and him (its wall showed, his name over it): the eye comes in behind him, and he
+    // is seen, the upper floor's wooden boards beyond him, the tiles below through the stairwell,
+    // the roof over it left out.
     const SRegion below = Mean(ReadBytes(dir / "ground_floor.bmp"), 250, 40, 450, 200);
     EXPECT_GT(below.b, below.r + 20) << "the tiled floor of the room";
+    // The roof's red, not the brown of the wood.
     const auto roofRed = [](uint32_t c) {
-        return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 110 && (c & 0xFF) < 90;
+        return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 85 && (c & 0xFF) < 90;
     };
     const std::vector<uint8_t> stairs = ReadBytes(dir / "stairs.bmp");
-    const SRegion above = Mean(stairs, 250, 40, 450, 200);
-    EXPECT_LT(std::abs(above.r - above.b), 15) << "the grey floor of the upper room";
+    EXPECT_GT(HeroBlueUnderHisName(log, 0, stairs), 400) << "the hero on the stairs\n" << log;
+    const SRegion above = Mean(stairs, 560, 90, 640, 140);
+    EXPECT_GT(above.r, above.b + 50) << "the boards of the upper room";
     EXPECT_LT(CountPixels(stairs, 150, 0, 500, 200, roofRed), 50) << "no roof over the upper floor";
     // The upper floor comes back as the hero climbs above the ground floor's ceiling, and it fades
     // in: a quarter of a second later it is there only in part, the room below still shows.
-    const SRegion fading = Mean(ReadBytes(dir / "fading_in.bmp"), 250, 40, 450, 200);
-    EXPECT_GT(fading.r - fading.b, below.r - below.b + 8) << "the upper floor has begun to come in";
+    const SRegion fading = Mean(ReadBytes(dir / "fading_in.bmp"), 560, 90, 640, 140);
+    EXPECT_GT(fading.r - fading.b, below.r - below.b + 20) << "the upper floor has begun to come in";
     EXPECT_LT(fading.r - fading.b, above.r - above.b - 8) << "the upper floor is not there at once";
 
     // On the upper floor, by its chair, the hero is seen in his room: his blue clothes where he
@@ -156,11 +184,7 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     ASSERT_TRUE(HeroAt(log, 2, &x, &y, &z)) << log;
     EXPECT_GT(y, 0.7f) << "on the upper floor";
     const std::vector<uint8_t> upstairs = ReadBytes(dir / "upstairs.bmp");
-    EXPECT_GT(
-        CountPixels(upstairs, 300, 235, 340, 275,
-                    [](uint32_t c) { return (c & 0xFF) > 150 && (c & 0xFF) > ((c >> 16) & 0xFF) + 60; }),
-        40)
-        << "the hero in his room";
+    EXPECT_GT(CountPixels(upstairs, 300, 235, 340, 275, HeroBlue), 40) << "the hero in his room";
     EXPECT_LT(CountPixels(upstairs, 0, 0, 640, 400, roofRed), 50) << "the roof left out";
 
     // Out on the pavement, beyond the reach of the door he opened (it stands at z 1.4), the hero is
@@ -183,6 +207,61 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     for (const char* shot :
          {"ground_floor.bmp", "stairs.bmp", "upstairs.bmp", "outside.bmp", "shut_door.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+}
+
+// Haus_B's front door opened from its garden path (reached by the small map), a click on the
+// floor inside, then one on the stairs by the house's south wall: the hero climbs them to above
+// the ground floor's ceiling, where the floor above is his and is drawn. The view is then turned
+// low, as a player turns it, to look at him from beside the house: that floor's wall stands
+// between the eye and him, and the view showed the wall, his name over it. The eye comes in front
+// of what is drawn of the floor he climbs to, and the stairwell is open above him: his clothes
+// show under his name.
+TEST_F(HouseFloorsRun, OnHausBsStairsTheHeroIsSeenFromLowBesideTheHouse)
+{
+    std::ofstream(dir / "script.txt")
+        << kToHausBsGardenPath << "200 wheel -8\n"
+        << ClickAt(202, 32, 434, "the bar's map button: the map closes")
+        << "216 point \\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+           "218 down left\n"
+           "235 bubble middle        # open it\n"
+           "237 up left\n"
+           "240 down right 400 240   # the view turned to look into the house\n"
+           "241 move 360 240\n"
+           "242 move 320 240\n"
+           "243 move 280 240\n"
+           "244 move 240 240\n"
+           "245 move 200 240\n"
+           "246 move 160 240\n"
+           "248 up right 160 240\n"
+        << ClickAt(304, 100, 250, "the floor inside, by the table") << ClickAt(354, 110, 330, "up the stairs")
+        << "436 where Hero\n"
+           "438 down right 320 380   # the view turned low\n"
+           "439 move 320 350\n"
+           "440 move 320 320\n"
+           "441 move 320 290\n"
+           "442 move 320 260\n"
+           "443 move 320 230\n"
+           "444 move 320 200\n"
+           "446 up right 320 200\n"
+           "448 move 600 100         # the pointer off him: he is not lit\n"
+           "470 snapshot stairs_low.bmp\n"
+           "470 labels\n";
+    ASSERT_EQ(RunScriptedGame(dir, 472), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"not in the view", "the pointer's pixel picks", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(HeroAt(log, 0, &x, &y, &z)) << log;
+    EXPECT_GT(x, 1.3f) << "in Haus_B";
+    EXPECT_GT(y, 0.38f) << "high up the stairs, where the floor above is his";
+    EXPECT_LT(y, 0.7f) << "still on the stairs";
+    const std::vector<uint8_t> low = ReadBytes(dir / "stairs_low.bmp");
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "houses";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "stairs_low.bmp", kept / "stairs_low.bmp", fs::copy_options::overwrite_existing, ec);
+    // Under his name his blue trousers; the wall's plaster has no such blue.
+    EXPECT_GT(HeroBlueUnderHisName(log, 0, low), 400) << "the hero on the stairs\n" << log;
 }
 
 } // namespace

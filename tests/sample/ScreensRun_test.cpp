@@ -242,12 +242,6 @@ TEST(ScreensRun, UnderTheFullScreenScreensTheBarTakesNoClick)
         fs::remove_all(dir);
 }
 
-// The bar's map button, then a double click on the small map: on the town plan the east pavement
-// across the road, by Haus_B's garden path, where the hero walks (by frame 200).
-const std::string kToHausBsGardenPath = ClickAt(21, 32, 434, "the bar's map button") +
-                                        "50 move 128 104          # the plan's east pavement\n"
-                                        "52 dblclick left 128 104\n";
-
 // A double click on the small map sends the hero to the place it falls on: on the town plan the
 // east pavement across the road, by Haus_B's garden path, about (0.64, -1.06) in the world. The
 // double click stayed set after its frame, so the map sent him there afresh in every frame, each

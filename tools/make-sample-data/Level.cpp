@@ -330,8 +330,13 @@ void CLevel::MakeHouseModels()
                     b.Box(b.Material(Plain(0.3f, 0.28f, 0.25f)), CVector(kWallT, 0, kWallT),
                           CVector(kHouseW - kWallT, 0.01f, kHouseD - kWallT), 16);
                 } else {
-                    b.Box(trim, CVector(-0.01f, y0 - 0.02f, -0.01f),
-                          CVector(kHouseW + 0.01f, y0 + 0.02f, kHouseD + 0.01f));
+                    // Round the walls only: the stairwell below the upper floor stays open.
+                    const float lo = y0 - 0.02f, hi = y0 + 0.02f, in = kWallT + 0.01f;
+                    b.Box(trim, CVector(-0.01f, lo, -0.01f), CVector(kHouseW + 0.01f, hi, in));
+                    b.Box(trim, CVector(-0.01f, lo, kHouseD - in),
+                          CVector(kHouseW + 0.01f, hi, kHouseD + 0.01f));
+                    b.Box(trim, CVector(-0.01f, lo, in), CVector(in, hi, kHouseD - in));
+                    b.Box(trim, CVector(kHouseW - in, lo, in), CVector(kHouseW + 0.01f, hi, kHouseD - in));
                 }
                 // Fixed panes in the back and side openings.
                 const int glass = b.Material(Look("glass", 1.0f));

@@ -69,6 +69,16 @@ bool HasAncestorWithin(const CWorldObject* node, const CWorldObject* ancestor, i
             return true;
     return false;
 }
+
+// Whether the node belongs to a floor of `house` at or above the current floor: on the stairs, the
+// floor he climbs to, drawn while he stands below it.
+bool FloorAboveTheHero(const CWorldObject* node, const CWorldObject* house)
+{
+    CWorldObject *inHouse = nullptr, *floor = nullptr;
+    int32_t number = 0;
+    GetHouseAndFloor(node, &inHouse, &floor, &number);
+    return inHouse == house && floor && number >= CurrentFloor;
+}
 } // namespace
 
 void CGameCamera::Reset()
@@ -429,6 +439,30 @@ float CGameCamera::FindObstacles(const CVector& eyePoint, const CVector& lookAtP
         }
     };
 
+    // What is drawn of the floor the stairs lead up to, while the hero is still on them: its
+    // walls and ceiling stand above him, and his look-at point lies within their boxes, so the
+    // eye comes in front of the first of their faces seen from him.
+    auto testDrawnAbove = [&](CWorldObject* object) {
+        if (object->objectKind != CWorldObject::KIND_MODEL && object->objectKind != CWorldObject::KIND_OBJECT)
+            return;
+        if (object->objectKind == CWorldObject::KIND_MODEL &&
+            (!object->ModelEntry() || object->ModelEntry()->noCameraCheck))
+            return;
+        if (std::find(ignore.begin(), ignore.end(), object) != ignore.end())
+            return;
+        CVector hit;
+        if (!FindNearestHitOnShape(object, lookAtPoint, eyePoint - lookAtPoint, &hit))
+            return;
+        const float fromHero = Length(hit - lookAtPoint);
+        if (fromHero >= total)
+            return;
+        const float t = 1.0f - fromHero / total;
+        if (t > result) {
+            result = t;
+            obstacleGroup[0] = object->parent ? static_cast<CWorldObject*>(object->parent) : object;
+        }
+    };
+
     CWorldObject* house = CurrentHouse;
     if (CWorldObject* group = obstacleGroup[0]) {
         if (house && house != group && !HasAncestorWithin(group, house, 3))
@@ -436,8 +470,13 @@ float CGameCamera::FindObstacles(const CVector& eyePoint, const CVector& lookAtP
                 test(c);
     }
     for (const SVisibleEntry& e : VisibleObjects) {
-        if (house && (e.node == house || HasAncestorWithin(e.node, house, 3)))
+        // The house he is in is cut open above his floor and does not hide him: it is left out,
+        // but for the floor above that the stairs give him before he stands on it.
+        if (house && (e.node == house || HasAncestorWithin(e.node, house, 3))) {
+            if (HideStairs && e.node != house && FloorAboveTheHero(e.node, house))
+                testDrawnAbove(e.node);
             continue;
+        }
         test(e.node);
     }
     return result;

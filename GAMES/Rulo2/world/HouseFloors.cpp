@@ -27,8 +27,8 @@ SphereVisibilityFn SphereVisibility = nullptr;
 
 namespace {
 
-// Keyed by the node's address only (never dereferenced), so a stale key left by
-// a destroyed node is harmless.
+// Keyed by the node's address only (never dereferenced); emptied with the world (ClearWorld),
+// whose nodes' addresses the next world's may take.
 std::unordered_map<const CWorldObject*, SFrameData>& FrameTable()
 {
     static std::unordered_map<const CWorldObject*, SFrameData> table;

@@ -36,7 +36,7 @@ struct SFrameData
 SFrameData& FrameData(const CWorldObject* node);
 int32_t GetVisibility(const CWorldObject* node);
 void SetVisibility(const CWorldObject* node, int32_t state);
-// Forgets the frame data of every node (a new world was loaded).
+// Forgets the frame data of every node and empties the visible-object list (the world is cleared).
 void ClearFrameData();
 
 // One entry of the visible-object list.

@@ -143,7 +143,9 @@ void ClearWorld()
     ActiveCharacters.clear();
     SpawnedObjects.clear();
     RequestQueue.clear();
-    VisibleObjects.clear();
+    // The list and the nodes' frame states (visibility, cut away, fading) go with the world: a node
+    // of the next world made where one of this one stood would start with its states.
+    ClearFrameData();
     // Every node goes: each still leaves the run-time lists, but none searches
     // the task lists of the others, which go with it. What earlier deletes
     // dropped belongs to the world that goes.
