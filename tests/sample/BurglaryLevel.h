@@ -322,6 +322,28 @@ inline const char* const kFromTheDoorToTheCar =
     "1610 up left\n"
     "1740 snapshot car.bmp\n";
 
+struct SPlace
+{
+    int clock = 0;
+    std::string where;
+};
+
+// The "Where Hero at N ms: x y z" lines of the log, in order.
+inline std::vector<SPlace> HeroPlaces(const std::string& log, const std::string& who = "Hero")
+{
+    std::vector<SPlace> places;
+    const std::string tag = "Where " + who + " at ";
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
+        SPlace p;
+        char rest[128] = {};
+        if (std::sscanf(log.c_str() + at + tag.size(), "%d ms: %127[^\n]", &p.clock, rest) == 2) {
+            p.where = rest;
+            places.push_back(p);
+        }
+    }
+    return places;
+}
+
 // The pixels of a snapshot's rectangle whose colour (0xRRGGBB) passes `test`.
 template <class Test>
 inline int CountPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1, Test test)

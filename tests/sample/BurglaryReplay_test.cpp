@@ -50,28 +50,6 @@ constexpr int kFirstPass = 1114, kSecondPass = 1334, kPassFrames = 170,
 // Pictures taken at these frames after each pass's start.
 constexpr int kPictureOffsets[] = {20, 60, 100, 150};
 
-struct SPlace
-{
-    int clock = 0;
-    std::string where;
-};
-
-// The "Where Hero at N ms: x y z" lines of the log, in order.
-std::vector<SPlace> HeroPlaces(const std::string& log, const std::string& who = "Hero")
-{
-    std::vector<SPlace> places;
-    const std::string tag = "Where " + who + " at ";
-    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
-        SPlace p;
-        char rest[128] = {};
-        if (std::sscanf(log.c_str() + at + tag.size(), "%d ms: %127[^\n]", &p.clock, rest) == 2) {
-            p.where = rest;
-            places.push_back(p);
-        }
-    }
-    return places;
-}
-
 // Compares the places of `later` with those of `earlier` at the game times both reached (the
 // first place at a time counts: the clock stands still while a bubble is open); how many were
 // compared.

@@ -341,6 +341,116 @@ using namespace sampletest;
     return ::testing::AssertionSuccess();
 }
 
+// Once the hero sits in the car, the bar's "back an action" button pressed eight times winds the
+// plan back an action at a time, over his walk out, the jewellery taken, the door he opened and
+// left to shut behind him, and the lock he picked, into the picking; "forward an action" pressed
+// five times brings it forward again the same way, and "forward to the end" to where the
+// recording stopped. The hero's place is logged after each press and the view saved
+// ("step_back_N.bmp", "step_forward_N.bmp", the end's as the last forward one).
+constexpr int kFirstStep = 1750, kStepFrames = 12, kStepsBack = 8, kStepsForward = 6,
+              kAfterTheSteps = kFirstStep + (kStepsBack + kStepsForward) * kStepFrames;
+
+std::string StepsBackAndForward(int at)
+{
+    std::string script = std::to_string(at) + " where Tresor\n";
+    for (int i = 0; i < kStepsBack + kStepsForward; ++i) {
+        const bool back = i < kStepsBack, end = i + 1 == kStepsBack + kStepsForward;
+        const int frame = at + i * kStepFrames;
+        const std::string shot = std::string(back ? "step_back_" : "step_forward_") +
+                                 std::to_string(back ? i : i - kStepsBack) + ".bmp";
+        const std::pair<int, const char*> button = back  ? std::pair(168, "back an action")
+                                                   : end ? std::pair(266, "forward to the end")
+                                                         : std::pair(241, "forward an action");
+        script += ClickAt(frame, button.first, 437, button.second) + std::to_string(frame + 8) +
+                  " where Hero\n" + std::to_string(frame + 9) + " snapshot " + shot + "\n";
+    }
+    return script;
+}
+
+// The places and pictures of the steps: back, each an earlier mark; forward, later marks again,
+// among them every mark the steps back stopped at, with the hero where he stood there, and then
+// the recording's end. What the recording changed is undone and done again with the clock: the
+// loot's worth on the bar leaves as the step goes back over the jewellery taken and comes back
+// with the step forward over it, and the front door, which shut behind the hero as he walked on,
+// stands open again at the mark where he stood in it.
+void ExpectTheStepsWindThePlanBackAndForward(const fs::path& dir, const std::string& log)
+{
+    const std::vector<SPlace> all = HeroPlaces(log);
+    ASSERT_GE(all.size(), size_t(kStepsBack + kStepsForward)) << log;
+    const std::vector<SPlace> back(all.end() - kStepsBack - kStepsForward, all.end() - kStepsForward),
+        forward(all.end() - kStepsForward, all.end());
+    for (int i = 1; i < kStepsBack; ++i)
+        EXPECT_LT(back[size_t(i)].clock, back[size_t(i - 1)].clock) << i << "\n" << log;
+    for (int i = 1; i < kStepsForward; ++i)
+        EXPECT_GT(forward[size_t(i)].clock, forward[size_t(i - 1)].clock) << i << "\n" << log;
+    EXPECT_GT(forward.front().clock, back.back().clock) << log;
+    EXPECT_GT(forward.back().clock, back.front().clock) << "the end lies after the last mark\n" << log;
+    for (int i = kStepsBack - 2; i >= 0 && back[size_t(i)].clock <= forward[kStepsForward - 2].clock; --i) {
+        const auto same = std::find_if(forward.begin(), forward.end(),
+                                       [&](const SPlace& p) { return p.clock == back[size_t(i)].clock; });
+        ASSERT_NE(same, forward.end()) << back[size_t(i)].clock << " ms\n" << log;
+        EXPECT_EQ(same->where, back[size_t(i)].where) << back[size_t(i)].clock << " ms\n" << log;
+    }
+
+    // The loot's worth on the bar: green while the gang carries the jewellery, red without it.
+    // Over the marks in the order of the clock, back and forward alike, it is red up to the
+    // jewellery taken and green from there on.
+    std::vector<std::pair<int, bool>> carried;
+    const auto carriesTheLoot = [&](const std::string& shot) {
+        const SSignal worth = Signal(ReadBytes(dir / shot), 285, 418, 360, 440);
+        EXPECT_TRUE((worth.green > 20) != (worth.red > 20)) << shot;
+        return worth.green > 20;
+    };
+    for (int i = 0; i < kStepsBack; ++i)
+        carried.emplace_back(back[size_t(i)].clock,
+                             carriesTheLoot("step_back_" + std::to_string(i) + ".bmp"));
+    for (int i = 0; i < kStepsForward; ++i)
+        carried.emplace_back(forward[size_t(i)].clock,
+                             carriesTheLoot("step_forward_" + std::to_string(i) + ".bmp"));
+    std::sort(carried.begin(), carried.end());
+    EXPECT_FALSE(carried.front().second) << "carried before it was taken";
+    EXPECT_TRUE(carried.back().second) << "not carried at the end";
+    for (size_t i = 1; i < carried.size(); ++i)
+        EXPECT_TRUE(carried[i].second || !carried[i - 1].second)
+            << "carried at " << carried[i - 1].first << " ms, not at " << carried[i].first << " ms";
+
+    // The last mark before the hero walked in to the safe: he stands in the doorway, and the view
+    // looks through the open door at the pavement outside, the door's dark wooden leaves no longer
+    // across it.
+    const auto place = [](const SPlace& p) {
+        float x = 0, y = 0, z = 0;
+        std::sscanf(p.where.c_str(), "%f %f %f", &x, &y, &z);
+        return std::pair<float, float>(x, z);
+    };
+    const std::vector<SPlace> safe = HeroPlaces(log, "Tresor");
+    ASSERT_EQ(safe.size(), size_t(1)) << log;
+    const auto [safeX, safeZ] = place(safe.front());
+    int doorway = -1;
+    for (int i = 0; i + 1 < kStepsBack; ++i) {
+        const auto [x, z] = place(back[size_t(i)]);
+        if (std::hypot(x - safeX, z - safeZ) < 0.5f)
+            doorway = i + 1;
+    }
+    ASSERT_GT(doorway, 0) << "no mark at the safe\n" << log;
+    const std::string shot = "step_back_" + std::to_string(doorway) + ".bmp";
+    const std::vector<uint8_t> picture = ReadBytes(dir / shot);
+    const auto pavement = [](uint32_t c) {
+        const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+        return std::abs(r - g) < 12 && std::abs(g - b) < 14 && r > 120 && r < 235;
+    };
+    const auto wood = [](uint32_t c) {
+        const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+        return r > 40 && r < 150 && g < r - 20 && b < g - 10 && r - b > 35;
+    };
+    EXPECT_GT(CountPixels(picture, 60, 40, 580, 380, pavement), 20000)
+        << "the pavement through the open door in " << shot;
+    EXPECT_LT(CountPixels(picture, 60, 40, 580, 380, wood), 30000) << "the shut door's leaves in " << shot;
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / shot, kept / "step_back_doorway.bmp", fs::copy_options::overwrite_existing, ec);
+}
+
 // The whole burglary in one program run, stage by stage. Reached so far: the hero walks to the
 // phone box and calls (held press, the bubble's hand), the plan selection opens; a new plan; the
 // planning overview takes the burglary and the getaway car and starts the planning HUD with the
@@ -387,8 +497,8 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "902 down left\n"
                                          "904 up left\n"
                                          "990 snapshot crack.bmp\n"
-                                      << kFromTheDoorToTheCar;
-    const int rc = RunScriptedGame(dir, 1750);
+                                      << kFromTheDoorToTheCar << StepsBackAndForward(kFirstStep);
+    const int rc = RunScriptedGame(dir, kAfterTheSteps);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open",
@@ -477,7 +587,10 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     EXPECT_NE(lootBubble, std::string::npos) << log;
     EXPECT_NE(ReadBytes(dir / "safe.bmp"), ReadBytes(dir / "loot.bmp")) << "the loot taken";
 
-    // The recording hero has broken the front door open, emptied the safe and sits in the car.
+    ExpectTheStepsWindThePlanBackAndForward(dir, log);
+
+    // The recording hero has broken the front door open, emptied the safe and sits in the car,
+    // where the bar's steps forward brought the plan back.
     ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
     EXPECT_TRUE(TheHeroSitsInTheCarWithTheJewellery());
 }

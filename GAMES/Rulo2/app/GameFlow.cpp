@@ -222,6 +222,14 @@ void MarkLogableObjects()
     for (CWorldObject* car : CarList)
         if (car && car->firstChild)
             FlagAllObjectLogic(static_cast<CWorldObject*>(car->firstChild));
+    // The burglary's own characters and everything in its houses: what the plan opens, picks and
+    // empties there is recorded, so that stepping the plan back shuts, locks and fills it again.
+    for (CWorldObject* c : BurglaryCharacters)
+        if (c && c->objectLogic)
+            c->objectLogic->recordable = 1;
+    for (CWorldObject* house : BurglaryHouses)
+        if (house)
+            FlagAllObjectLogic(house->FirstObject());
     if (ExtraInstance && ExtraInstance->objectLogic)
         ExtraInstance->objectLogic->recordable = 1;
 }

@@ -451,6 +451,10 @@ void CObjectLogic::ResetRuntimeFields()
     std::fill(std::begin(chainIds), std::end(chainIds), -1);
     rampStart = rampEnd = 0;
     rampFrom = 0.0f;
+    // What a task stored while an earlier plan recorded belongs to that recording: a task started
+    // in the new game with it would take itself for a replay and skip its own start.
+    recordedValues.clear();
+    readPosition = 0;
 }
 
 void CObjectLogic::Init(CWorldObject* node)
