@@ -517,7 +517,8 @@ const std::string kFromTheFenceToTheJewellers =
 
 // The jeweller's planned on from the overview's burglary and car (frame 4812): the tools page,
 // the drill dragged from the pool (beside the picklock) into the hero's first slot, back to the
-// gang, OK; the new plan's gang in the street. Then played and recorded, the hero's way into the
+// gang, a look at the gang's information (`kInfoPage` frames) and back, OK; the new plan's gang in
+// the street. Then played and recorded, the hero's way into the
 // shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
 // jeweller's plays them (moved on to this run's frames); the plan saved into the save list's
 // second slot, the first keeping the first burglary's plan, and carried out from there. Reached
@@ -527,7 +528,7 @@ const std::string kFromTheFenceToTheJewellers =
 // says "No way in with this."), north and south of the door on the floor as this view shows it;
 // the view turned low to the cabinet's open side (from above, the cabinet's top covers the gold),
 // then to the shop's door and to the street, where the gang's car waits.
-constexpr int kJewellersOK = 4982;
+constexpr int kInfoPage = 110, kJewellersOK = 4982 + kInfoPage;
 const SShopAim kShopAim = {
     {440, 260},
     {480, 100},
@@ -546,12 +547,14 @@ const std::string kTheJewellersCarriedOut =
     "4879 move 50 230          # the hero's first slot\n"
     "4881 up left\n"
     "4900 snapshot tools.bmp\n" +
-    ClickAt(4912, 64, 437, "back to the gang") + ClickAt(kJewellersOK, 510, 435, "OK") + "5040 where Hero\n" +
+    ClickAt(4912, 64, 437, "back to the gang") + ClickAt(4962, 128, 437, "the gang's information") +
+    "5012 snapshot gang_info.bmp\n" + ClickAt(5022, 128, 437, "back to the gang") +
+    ClickAt(kJewellersOK, 510, 435, "OK") + std::to_string(kJewellersOK + 58) + " where Hero\n" +
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
                 JewellersHeroIntoTheShop(50, 140) + JewellersCabinetAndOut(1, kShopAim),
             kJewellersOK - 1910) +
     Shifted("8770 snapshot road_results.bmp\n" + ClickAt(8780, 384, 437, "the results' button"),
-            kShopAim.afterDrilling);
+            kShopAim.afterDrilling + kInfoPage);
 
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car. Carried out from the saved plan, the hero picks the door with the
@@ -578,7 +581,7 @@ TEST_F(BurglaryEnd,
                                 std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
                                     SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot +
                                     kFromTheFenceToTheJewellers + kTheJewellersCarriedOut,
-                                8880 + kShopAim.afterDrilling, "door_");
+                                8880 + kShopAim.afterDrilling + kInfoPage, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -626,6 +629,30 @@ TEST_F(BurglaryEnd,
     for (const char* shot : {"overview.bmp", "chosen.bmp"})
         fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
                       ec);
+
+    // The gang's information gives the hero's speed as the walk's own pace, "100%": it read "0%",
+    // as his crime record below it does, though he walks at the same pace as everyone.
+    {
+        const std::vector<uint8_t> info = ReadBytes(dir / "gang_info.bmp");
+        fs::copy_file(dir / "gang_info.bmp", kept / "both_gang_info.bmp",
+                      fs::copy_options::overwrite_existing, ec);
+        const auto white = [](uint32_t c) {
+            return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200;
+        };
+        // The width of a row's text in the values column.
+        const auto inkWidth = [&](int top) {
+            int first = -1, last = -1;
+            for (int x = 345; x < 430; ++x)
+                if (CountPixels(info, x, top, x + 1, top + 12, white) > 0) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            return first < 0 ? 0 : last - first + 1;
+        };
+        const int speed = inkWidth(288), crimeRecord = inkWidth(312);
+        EXPECT_GT(crimeRecord, 8) << "the crime record's 0%";
+        EXPECT_GT(speed, crimeRecord + 10) << "the speed reads as short as the crime record's 0%";
+    }
 
     // The new plan's gang starts on the pavement before the jeweller's, not by the phone box.
     float x = 0, y = 0, z = 0;
