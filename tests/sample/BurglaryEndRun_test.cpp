@@ -465,6 +465,8 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3124 up right 0 240\n"
                                            "3140 move 574 104\n"
                                            "3142 click left 574 104  # far down the west pavement\n"
+                                           "3200 key ESCAPE press    # the options while he walks\n"
+                                           "3215 key ESCAPE press\n"
                                            "3500 down right 320 240\n"
                                            "3502 move 360 240\n"
                                            "3504 move 400 240\n"
@@ -485,27 +487,42 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
 // counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
 // the terrace (it ends the dealer's answer too), then the way back by the small map: the bar's
 // map button and a double click on the plan's west pavement just north of the red phone box
-// (`kBackFromTheBarByTheSmallMap`, moved on to this run's frames). Once the hero stands beside it,
-// a hand on the phone box.
-// The plan selection's new plan, then in the overview the burglary box (still empty), the
-// jeweller's, the gang's car and OK.
-const std::string kFromTheFenceToTheJewellers =
-    "3644 down right 320 240\n"
-    "3646 move 360 240\n"
-    "3648 move 400 240\n"
-    "3650 move 440 240\n"
-    "3652 up right 440 240\n"
-    "3661 point Haendler\n"
-    "3662 down left\n"
-    "3679 bubble middle\n"
-    "3680 up left\n"
-    "3800 move 190 215        # the drill\n"
-    "3802 down left\n"
-    "3804 up left\n"
-    "3812 says Haendler\n"
-    "3830 click left 60 240   # out onto the terrace\n" +
-    Shifted(kBackFromTheBarByTheSmallMap, 3913 - 221) +
-    "4340 where Hero\n"
+// (`kBackFromTheBarByTheSmallMap`, moved on to this run's frames). On the way Esc, with the small
+// map open: the map closes and the options open; Esc again closes them, the hero walking on. Once
+// he stands beside the box, a held press on it, and Esc while its bubble stands open: the options
+// open, the press ends, letting go orders nothing; Esc closes the options (`kHeldPress` frames).
+const std::string kFromTheFenceBackToThePhone = "3644 down right 320 240\n"
+                                                "3646 move 360 240\n"
+                                                "3648 move 400 240\n"
+                                                "3650 move 440 240\n"
+                                                "3652 up right 440 240\n"
+                                                "3661 point Haendler\n"
+                                                "3662 down left\n"
+                                                "3679 bubble middle\n"
+                                                "3680 up left\n"
+                                                "3800 move 190 215        # the drill\n"
+                                                "3802 down left\n"
+                                                "3804 up left\n"
+                                                "3812 says Haendler\n"
+                                                "3830 click left 60 240   # out onto the terrace\n" +
+                                                Shifted(kBackFromTheBarByTheSmallMap, 3913 - 221) +
+                                                "4100 key ESCAPE press    # the small map open\n"
+                                                "4130 key ESCAPE press\n"
+                                                "4340 where Hero\n"
+                                                "4400 where Hero\n"
+                                                "4410 point Telefon\n"
+                                                "4412 down left\n"
+                                                "4429 bubble middle\n"
+                                                "4431 key ESCAPE press    # the bubble held open\n"
+                                                "4435 up left\n"
+                                                "4437 where Hero\n"
+                                                "4460 key ESCAPE press\n"
+                                                "4464 where Hero\n";
+constexpr int kHeldPress = 110;
+
+// Then a hand on the phone box, the plan selection's new plan, and in the overview the burglary
+// box (still empty), the jeweller's, the gang's car and OK.
+const std::string kANewPlanForTheJewellers =
     "4370 point Telefon\n"
     "4371 down left\n"
     "4388 bubble middle\n"
@@ -577,11 +594,13 @@ TEST_F(BurglaryEnd,
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
-    const std::string log = Run(dir,
-                                std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                                    SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot +
-                                    kFromTheFenceToTheJewellers + kTheJewellersCarriedOut,
-                                8880 + kShopAim.afterDrilling + kInfoPage, "door_");
+    const int frames = 8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress;
+    const std::string log =
+        Run(dir,
+            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+                SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
+                Shifted(kANewPlanForTheJewellers + kTheJewellersCarriedOut, kHeldPress),
+            frames, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -619,6 +638,33 @@ TEST_F(BurglaryEnd,
     float bx = 0, by = 0, bz = 0;
     ASSERT_TRUE(HeroPlaceAfter(log, map, &bx, &by, &bz)) << log;
     EXPECT_LT(std::hypot(bx + 0.86f, bz - 2.7f), 0.6f) << "by the phone box: " << bx << " " << bz;
+    // Esc while he walked to the fence and with the small map open: the options opened each time,
+    // and he walked on (he sold and bought, he stands by the box).
+    const size_t walkEsc = log.find("Screen opened: options\n", shown);
+    EXPECT_LT(walkEsc, sold) << "Esc on the way to the fence\n" << log;
+    const size_t mapEsc = log.find("Screen opened: options\n", map);
+    EXPECT_LT(mapEsc, selection) << "Esc with the small map open\n" << log;
+    // Esc with the phone box's bubble held open: the options opened, the hero stayed where he
+    // stood, and letting go of the press called nobody; the plan selection came with the next one.
+    const size_t heldEsc = log.find("Screen opened: options\n", mapEsc + 1);
+    EXPECT_LT(heldEsc, selection) << "Esc with the bubble held\n" << log;
+    {
+        // The last three places before the plan selection: before the press, after it (the walk
+        // it began had a step or two), after the options closed.
+        std::vector<size_t> wheres;
+        for (size_t at = log.find("Where Hero at ", map); at < selection;
+             at = log.find("Where Hero at ", at + 1))
+            wheres.push_back(at);
+        ASSERT_GE(wheres.size(), 3u) << log;
+        float px[3] = {}, pz[3] = {};
+        for (size_t i = 0; i < 3; ++i) {
+            float py = 0;
+            ASSERT_TRUE(HeroPlaceAfter(log, wheres[wheres.size() - 3 + i], &px[i], &py, &pz[i])) << log;
+        }
+        EXPECT_LT(std::hypot(px[1] - px[0], pz[1] - pz[0]), 0.02f) << "the held press walked the hero";
+        EXPECT_LT(std::hypot(px[2] - px[1], pz[2] - pz[1]), 0.001f)
+            << "the hero walked on once the options closed: " << pz[1] << " to " << pz[2];
+    }
     const size_t recording = log.find("Screen opened: recording overlay\n", selection);
     ASSERT_NE(recording, std::string::npos) << log;
 
@@ -671,6 +717,13 @@ TEST_F(BurglaryEnd,
     EXPECT_NE(log.find("CRACK-ENDTIME", loadedAgain), std::string::npos) << log;
     EXPECT_NE(log.find("Screen opened: results", loadedAgain), std::string::npos) << log;
     ExpectSuccess(ReadBytes(dir / "road_results.bmp"));
+    // With both burglaries done the results' OK ends the demo: the program closed itself before
+    // the script's last frame.
+    const size_t ended = log.find("Scripted run ended after ", loadedAgain);
+    int endedAfter = 0;
+    ASSERT_NE(ended, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + ended + 25, "%d", &endedAfter), 1) << log;
+    EXPECT_LT(endedAfter, frames - 30) << "the demo went on after its last burglary";
     for (const char* shot : {"tools.bmp", "road_door.bmp", "road_drilling.bmp", "road_results.bmp"})
         fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
                       ec);
