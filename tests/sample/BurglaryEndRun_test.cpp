@@ -524,9 +524,9 @@ constexpr int kHeldPress = 110;
 // box (still empty), the jeweller's, the gang's car and OK.
 const std::string kANewPlanForTheJewellers =
     "4370 point Telefon\n"
-    "4371 down left\n"
-    "4388 bubble middle\n"
-    "4390 up left\n" +
+    "4372 down left           # once the pointer has rested on it\n"
+    "4389 bubble middle\n"
+    "4391 up left\n" +
     ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
     ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
     ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
