@@ -360,7 +360,7 @@ TEST_F(PickingTest, FeedbackOnTheLastOrderPausesTheRecordingOnceTheCharacterStan
 
 TEST_F(PickingTest, TheEmblemIsHoveredWhereItWasDrawnWhileTheTutorialRuns)
 {
-    Tutorial.emblemArea = {600, 100, 640, 180};
+    TutorialEmblemRect = {600, 100, 640, 180};
     Pick(nullptr, 610, 120);
     EXPECT_EQ(Tutorial.hovered, 0) << "the tutorial does not run";
     Tutorial.active = 1;

@@ -465,6 +465,8 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3124 up right 0 240\n"
                                            "3140 move 574 104\n"
                                            "3142 click left 574 104  # far down the west pavement\n"
+                                           "3200 key ESCAPE press    # the options while he walks\n"
+                                           "3215 key ESCAPE press\n"
                                            "3500 down right 320 240\n"
                                            "3502 move 360 240\n"
                                            "3504 move 400 240\n"
@@ -485,31 +487,46 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
 // counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
 // the terrace (it ends the dealer's answer too), then the way back by the small map: the bar's
 // map button and a double click on the plan's west pavement just north of the red phone box
-// (`kBackFromTheBarByTheSmallMap`, moved on to this run's frames). Once the hero stands beside it,
-// a hand on the phone box.
-// The plan selection's new plan, then in the overview the burglary box (still empty), the
-// jeweller's, the gang's car and OK.
-const std::string kFromTheFenceToTheJewellers =
-    "3644 down right 320 240\n"
-    "3646 move 360 240\n"
-    "3648 move 400 240\n"
-    "3650 move 440 240\n"
-    "3652 up right 440 240\n"
-    "3661 point Haendler\n"
-    "3662 down left\n"
-    "3679 bubble middle\n"
-    "3680 up left\n"
-    "3800 move 190 215        # the drill\n"
-    "3802 down left\n"
-    "3804 up left\n"
-    "3812 says Haendler\n"
-    "3830 click left 60 240   # out onto the terrace\n" +
-    Shifted(kBackFromTheBarByTheSmallMap, 3913 - 221) +
-    "4340 where Hero\n"
+// (`kBackFromTheBarByTheSmallMap`, moved on to this run's frames). On the way Esc, with the small
+// map open: the map closes and the options open; Esc again closes them, the hero walking on. Once
+// he stands beside the box, a held press on it, and Esc while its bubble stands open: the options
+// open, the press ends, letting go orders nothing; Esc closes the options (`kHeldPress` frames).
+const std::string kFromTheFenceBackToThePhone = "3644 down right 320 240\n"
+                                                "3646 move 360 240\n"
+                                                "3648 move 400 240\n"
+                                                "3650 move 440 240\n"
+                                                "3652 up right 440 240\n"
+                                                "3661 point Haendler\n"
+                                                "3662 down left\n"
+                                                "3679 bubble middle\n"
+                                                "3680 up left\n"
+                                                "3800 move 190 215        # the drill\n"
+                                                "3802 down left\n"
+                                                "3804 up left\n"
+                                                "3812 says Haendler\n"
+                                                "3830 click left 60 240   # out onto the terrace\n" +
+                                                Shifted(kBackFromTheBarByTheSmallMap, 3913 - 221) +
+                                                "4100 key ESCAPE press    # the small map open\n"
+                                                "4130 key ESCAPE press\n"
+                                                "4340 where Hero\n"
+                                                "4400 where Hero\n"
+                                                "4410 point Telefon\n"
+                                                "4412 down left\n"
+                                                "4429 bubble middle\n"
+                                                "4431 key ESCAPE press    # the bubble held open\n"
+                                                "4435 up left\n"
+                                                "4437 where Hero\n"
+                                                "4460 key ESCAPE press\n"
+                                                "4464 where Hero\n";
+constexpr int kHeldPress = 110;
+
+// Then a hand on the phone box, the plan selection's new plan, and in the overview the burglary
+// box (still empty), the jeweller's, the gang's car and OK.
+const std::string kANewPlanForTheJewellers =
     "4370 point Telefon\n"
-    "4371 down left\n"
-    "4388 bubble middle\n"
-    "4390 up left\n" +
+    "4372 down left           # once the pointer has rested on it\n"
+    "4389 bubble middle\n"
+    "4391 up left\n" +
     ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
     ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
     ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
@@ -517,7 +534,8 @@ const std::string kFromTheFenceToTheJewellers =
 
 // The jeweller's planned on from the overview's burglary and car (frame 4812): the tools page,
 // the drill dragged from the pool (beside the picklock) into the hero's first slot, back to the
-// gang, OK; the new plan's gang in the street. Then played and recorded, the hero's way into the
+// gang, a look at the gang's information (`kInfoPage` frames) and back, OK; the new plan's gang in
+// the street. Then played and recorded, the hero's way into the
 // shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
 // jeweller's plays them (moved on to this run's frames); the plan saved into the save list's
 // second slot, the first keeping the first burglary's plan, and carried out from there. Reached
@@ -527,7 +545,7 @@ const std::string kFromTheFenceToTheJewellers =
 // says "No way in with this."), north and south of the door on the floor as this view shows it;
 // the view turned low to the cabinet's open side (from above, the cabinet's top covers the gold),
 // then to the shop's door and to the street, where the gang's car waits.
-constexpr int kJewellersOK = 4982;
+constexpr int kInfoPage = 110, kJewellersOK = 4982 + kInfoPage;
 const SShopAim kShopAim = {
     {440, 260},
     {480, 100},
@@ -546,12 +564,14 @@ const std::string kTheJewellersCarriedOut =
     "4879 move 50 230          # the hero's first slot\n"
     "4881 up left\n"
     "4900 snapshot tools.bmp\n" +
-    ClickAt(4912, 64, 437, "back to the gang") + ClickAt(kJewellersOK, 510, 435, "OK") + "5040 where Hero\n" +
+    ClickAt(4912, 64, 437, "back to the gang") + ClickAt(4962, 128, 437, "the gang's information") +
+    "5012 snapshot gang_info.bmp\n" + ClickAt(5022, 128, 437, "back to the gang") +
+    ClickAt(kJewellersOK, 510, 435, "OK") + std::to_string(kJewellersOK + 58) + " where Hero\n" +
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
                 JewellersHeroIntoTheShop(50, 140) + JewellersCabinetAndOut(1, kShopAim),
             kJewellersOK - 1910) +
     Shifted("8770 snapshot road_results.bmp\n" + ClickAt(8780, 384, 437, "the results' button"),
-            kShopAim.afterDrilling);
+            kShopAim.afterDrilling + kInfoPage);
 
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car. Carried out from the saved plan, the hero picks the door with the
@@ -574,11 +594,13 @@ TEST_F(BurglaryEnd,
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
-    const std::string log = Run(dir,
-                                std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                                    SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot +
-                                    kFromTheFenceToTheJewellers + kTheJewellersCarriedOut,
-                                8880 + kShopAim.afterDrilling, "door_");
+    const int frames = 8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress;
+    const std::string log =
+        Run(dir,
+            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+                SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
+                Shifted(kANewPlanForTheJewellers + kTheJewellersCarriedOut, kHeldPress),
+            frames, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -616,6 +638,33 @@ TEST_F(BurglaryEnd,
     float bx = 0, by = 0, bz = 0;
     ASSERT_TRUE(HeroPlaceAfter(log, map, &bx, &by, &bz)) << log;
     EXPECT_LT(std::hypot(bx + 0.86f, bz - 2.7f), 0.6f) << "by the phone box: " << bx << " " << bz;
+    // Esc while he walked to the fence and with the small map open: the options opened each time,
+    // and he walked on (he sold and bought, he stands by the box).
+    const size_t walkEsc = log.find("Screen opened: options\n", shown);
+    EXPECT_LT(walkEsc, sold) << "Esc on the way to the fence\n" << log;
+    const size_t mapEsc = log.find("Screen opened: options\n", map);
+    EXPECT_LT(mapEsc, selection) << "Esc with the small map open\n" << log;
+    // Esc with the phone box's bubble held open: the options opened, the hero stayed where he
+    // stood, and letting go of the press called nobody; the plan selection came with the next one.
+    const size_t heldEsc = log.find("Screen opened: options\n", mapEsc + 1);
+    EXPECT_LT(heldEsc, selection) << "Esc with the bubble held\n" << log;
+    {
+        // The last three places before the plan selection: before the press, after it (the walk
+        // it began had a step or two), after the options closed.
+        std::vector<size_t> wheres;
+        for (size_t at = log.find("Where Hero at ", map); at < selection;
+             at = log.find("Where Hero at ", at + 1))
+            wheres.push_back(at);
+        ASSERT_GE(wheres.size(), 3u) << log;
+        float px[3] = {}, pz[3] = {};
+        for (size_t i = 0; i < 3; ++i) {
+            float py = 0;
+            ASSERT_TRUE(HeroPlaceAfter(log, wheres[wheres.size() - 3 + i], &px[i], &py, &pz[i])) << log;
+        }
+        EXPECT_LT(std::hypot(px[1] - px[0], pz[1] - pz[0]), 0.02f) << "the held press walked the hero";
+        EXPECT_LT(std::hypot(px[2] - px[1], pz[2] - pz[1]), 0.001f)
+            << "the hero walked on once the options closed: " << pz[1] << " to " << pz[2];
+    }
     const size_t recording = log.find("Screen opened: recording overlay\n", selection);
     ASSERT_NE(recording, std::string::npos) << log;
 
@@ -626,6 +675,30 @@ TEST_F(BurglaryEnd,
     for (const char* shot : {"overview.bmp", "chosen.bmp"})
         fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
                       ec);
+
+    // The gang's information gives the hero's speed as the walk's own pace, "100%": it read "0%",
+    // as his crime record below it does, though he walks at the same pace as everyone.
+    {
+        const std::vector<uint8_t> info = ReadBytes(dir / "gang_info.bmp");
+        fs::copy_file(dir / "gang_info.bmp", kept / "both_gang_info.bmp",
+                      fs::copy_options::overwrite_existing, ec);
+        const auto white = [](uint32_t c) {
+            return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200;
+        };
+        // The width of a row's text in the values column.
+        const auto inkWidth = [&](int top) {
+            int first = -1, last = -1;
+            for (int x = 345; x < 430; ++x)
+                if (CountPixels(info, x, top, x + 1, top + 12, white) > 0) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            return first < 0 ? 0 : last - first + 1;
+        };
+        const int speed = inkWidth(288), crimeRecord = inkWidth(312);
+        EXPECT_GT(crimeRecord, 8) << "the crime record's 0%";
+        EXPECT_GT(speed, crimeRecord + 10) << "the speed reads as short as the crime record's 0%";
+    }
 
     // The new plan's gang starts on the pavement before the jeweller's, not by the phone box.
     float x = 0, y = 0, z = 0;
@@ -644,6 +717,13 @@ TEST_F(BurglaryEnd,
     EXPECT_NE(log.find("CRACK-ENDTIME", loadedAgain), std::string::npos) << log;
     EXPECT_NE(log.find("Screen opened: results", loadedAgain), std::string::npos) << log;
     ExpectSuccess(ReadBytes(dir / "road_results.bmp"));
+    // With both burglaries done the results' OK ends the demo: the program closed itself before
+    // the script's last frame.
+    const size_t ended = log.find("Scripted run ended after ", loadedAgain);
+    int endedAfter = 0;
+    ASSERT_NE(ended, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + ended + 25, "%d", &endedAfter), 1) << log;
+    EXPECT_LT(endedAfter, frames - 30) << "the demo went on after its last burglary";
     for (const char* shot : {"tools.bmp", "road_door.bmp", "road_drilling.bmp", "road_results.bmp"})
         fs::copy_file(dir / shot, kept / (std::string("both_") + shot), fs::copy_options::overwrite_existing,
                       ec);

@@ -19,7 +19,10 @@ protected:
 // The watchman walks up the pavement to the hoarding while the hero stands behind it: he sees
 // nobody, at every step of his way. The hero then walks out onto the road, in the open; the
 // watchman's next walk up the pavement faces him, he sees him and calls out: the person, who has
-// turned the view round, sees the watchman's speech bubble.
+// turned the view round, sees the watchman's speech bubble. Before the turn, the watchman out of
+// the picture, the bubble keeps to the picture's edge, whole: above the HUD bar and clear of the
+// tutorial's emblem. It stood under the emblem in the top right corner, which covered the call's
+// last words.
 TEST_F(WatchmanRun, TheWatchmanDoesNotSeeTheHeroBehindTheHoardingAndCallsOutWhenHeStandsInTheOpen)
 {
     std::ofstream(dir / "script.txt") << "5 wheel -6\n"
@@ -29,16 +32,18 @@ TEST_F(WatchmanRun, TheWatchmanDoesNotSeeTheHeroBehindTheHoardingAndCallsOutWhen
                                          "150 where Wachmann\n"
                                          "190 says Wachmann\n"
                                          "200 click left 450 250   # onto the road\n"
-                                         "262 down right 320 240   # the view turned to the watchman\n"
-                                         "264 move 280 240\n"
-                                         "266 move 240 240\n"
-                                         "268 move 200 240\n"
-                                         "270 up right 200 240\n"
-                                         "330 where Hero\n"
-                                         "330 says Wachmann\n"
                                          "330 labels\n"
-                                         "330 snapshot seen.bmp\n";
-    ASSERT_EQ(RunScriptedGame(dir, 332), 0) << ReadText(dir / "output.txt");
+                                         "330 snapshot away.bmp\n"
+                                         "332 down right 320 240   # the view turned to the watchman\n"
+                                         "334 move 280 240\n"
+                                         "336 move 240 240\n"
+                                         "338 move 200 240\n"
+                                         "340 up right 200 240\n"
+                                         "360 where Hero\n"
+                                         "360 says Wachmann\n"
+                                         "360 labels\n"
+                                         "360 snapshot seen.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 362), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     const std::string said = "Says Wachmann: Hey, you there! What are you up to?";
     // Up to the hoarding, the hero behind it: not seen.
@@ -59,10 +64,26 @@ TEST_F(WatchmanRun, TheWatchmanDoesNotSeeTheHeroBehindTheHoardingAndCallsOutWhen
     ASSERT_EQ(std::sscanf(log.c_str() + log.find(": ", walkedOut) + 2, "%f %f %f", &x, &y, &z), 3) << log;
     EXPECT_GT(x, -0.5f) << "off the pavement";
     EXPECT_NE(log.find(said, walkedOut), std::string::npos) << log;
-    // The bubble is in the picture, over the watchman's name label, its frame drawn.
-    const size_t bubble = log.find("Bubble over Wachmann at ");
-    ASSERT_NE(bubble, std::string::npos) << log;
+    // The watchman out of the picture: no name label for him, and his call whole in the picture.
+    const size_t away = log.find("Bubble over Wachmann at ");
+    ASSERT_NE(away, std::string::npos) << log;
+    EXPECT_EQ(log.rfind("Label Wachmann at ", away), std::string::npos) << "the watchman in the picture";
     int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + away + 24, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
+    EXPECT_TRUE(l >= 0 && t >= 0 && r <= 640 && r - l > 100) << l << " " << t << " " << r << " " << b;
+    EXPECT_LE(b, 389) << "under the HUD bar";
+    {
+        int el = 0, et = 0, er = 0, eb = 0;
+        const size_t emblem = log.find("Emblem at ", away);
+        ASSERT_NE(emblem, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + emblem + 10, "%d %d %d %d", &el, &et, &er, &eb), 4) << log;
+        EXPECT_FALSE(l < er && el < r && t < eb && et < b)
+            << "under the emblem: " << l << " " << t << " " << r << " " << b << " and " << el << " " << et
+            << " " << er << " " << eb;
+    }
+    // Turned to him, the bubble is in the picture, over the watchman's name label, its frame drawn.
+    const size_t bubble = log.find("Bubble over Wachmann at ", away + 1);
+    ASSERT_NE(bubble, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + bubble + 24, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
     EXPECT_TRUE(l >= 0 && t >= 0 && r <= 640 && b <= 400 && r - l > 100)
         << l << " " << t << " " << r << " " << b;
@@ -76,7 +97,8 @@ TEST_F(WatchmanRun, TheWatchmanDoesNotSeeTheHeroBehindTheHoardingAndCallsOutWhen
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "watchman";
     fs::create_directories(kept, ec);
-    fs::copy_file(dir / "seen.bmp", kept / "seen.bmp", fs::copy_options::overwrite_existing, ec);
+    for (const char* shot : {"away.bmp", "seen.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 }
 
 } // namespace

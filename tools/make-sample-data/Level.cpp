@@ -99,6 +99,9 @@ CObjectLogic* CLevel::GiveLogic(const SDefinition& d, int32_t kind, const char* 
     // are ticked by the game step anyway.
     if (kind != KIND_CHARACTER_A && kind != KIND_CHARACTER_B && kind != KIND_CHARACTER_C)
         logic->ownKindData->processWhenVisible = 1;
+    else
+        // Everyone walks at the walk's own pace; the gang pages show it as a speed of 100 %.
+        SetValues(logic->ownKindData.get(), {1.0f});
     logic->ownTaskList = std::make_unique<CTaskList>();
     // With the parameters of its table row, as the loader gives them: a world saved again
     // keeps its bytes.

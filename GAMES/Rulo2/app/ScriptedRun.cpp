@@ -328,6 +328,9 @@ void AddGameVerbs()
             for (const STextBubble& b : TextBubbleList)
                 LogPrintf("Bubble over %s at %d %d %d %d", nameOf(b.owner), int(b.rect[0]), int(b.rect[1]),
                           int(b.rect[2]), int(b.rect[3]));
+            // The tutorial's emblem is drawn over what lies under it.
+            if (const SViewRect& e = TutorialEmblemRect; !e.IsEmpty())
+                LogPrintf("Emblem at %d %d %d %d", int(e.left), int(e.top), int(e.right), int(e.bottom));
         };
         return std::string();
     });

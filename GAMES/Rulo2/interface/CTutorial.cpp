@@ -103,6 +103,7 @@ void CTutorial::Start()
 void CTutorial::Stop()
 {
     active = 0;
+    TutorialEmblemRect = SViewRect{};
     HideBrowser();
 }
 
@@ -172,13 +173,15 @@ bool CTutorial::TakeClick(int32_t x, int32_t y)
 
 void CTutorial::UpdateHover(int32_t x, int32_t y)
 {
-    hovered = active && emblemArea.Contains(x, y) ? 1 : 0;
+    hovered = active && TutorialEmblemRect.Contains(x, y) ? 1 : 0;
 }
 
 void CTutorial::Update()
 {
-    if (!active)
+    if (!active) {
+        TutorialEmblemRect = SViewRect{};
         return;
+    }
     const int32_t now = MenuClock();
     const float t = float(std::min(now - startTime, 8000));
     emblemHeight = (1.0f - std::sin(t * kPi / 16000.0f)) * 5.0f + 0.7f;
@@ -222,7 +225,7 @@ void CTutorial::Update()
     bool any = false;
     GrowArea(area, any, panelModel, first);
     GrowArea(area, any, badgeModel, second);
-    emblemArea = any ? area : SViewRect{};
+    TutorialEmblemRect = any ? area : SViewRect{};
 
     if (TutorialBrowserOpen && AppWindowListCount == 0) {
         if (BrowserDialog)

@@ -41,8 +41,6 @@ public:
     // The emblem's height and the panel position drawn last.
     float emblemHeight = 0.0f;
     float panelPosition = 0.0f;
-    // The screen area (pixels) the emblem covered when drawn last.
-    SViewRect emblemArea;
 
 private:
     void HideBrowser();

@@ -22,6 +22,7 @@
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
+#include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -527,6 +528,8 @@ constexpr float kLabelGlyph[2] = {0.03f, 0.05f};
 constexpr float kLabelSpacing[2] = {0.025f, 0.045f};
 constexpr int32_t kLabelWrap = 24;
 constexpr float kLabelMargin = 0.02f;
+// Boxes under the HUD bar's panels would not be read.
+constexpr float kAboveTheBar = 0.62f;
 
 // The point just above a character's model, in interface units; false when
 // the device cannot project it.
@@ -553,8 +556,6 @@ SLabelBox PlaceBoxBy(const SLabelBox& by, float width, float height, const std::
                      const std::vector<SLabelBox>* firm)
 {
     constexpr float kGap = 0.005f;
-    // Boxes under the HUD bar's panels would not be read.
-    constexpr float kLowest = 0.62f;
     auto meetsAny = [](const SLabelBox& b, const std::vector<SLabelBox>& boxes) {
         for (const SLabelBox& o : boxes)
             if (b.left < o.right && o.left < b.right && b.top < o.bottom && o.top < b.bottom)
@@ -570,7 +571,7 @@ SLabelBox PlaceBoxBy(const SLabelBox& by, float width, float height, const std::
         for (float top : {middleY - height / 2, by.top, by.bottom - height})
             places.push_back({left, top, left + width, top + height});
     const auto onScreen = [](const SLabelBox& b) {
-        return b.left >= -1.0f && b.right <= 1.0f && b.top >= -1.0f && b.bottom <= kLowest;
+        return b.left >= -1.0f && b.right <= 1.0f && b.top >= -1.0f && b.bottom <= kAboveTheBar;
     };
     for (const SLabelBox& b : places)
         if (onScreen(b) && !meetsAny(b, drawn))
@@ -821,6 +822,26 @@ struct SPlacedBubble
     std::vector<int32_t> lineEnds;
 };
 
+// The bubble of a speaker who has no name in the picture (out of it, or behind a wall) at the
+// picture's edge towards him: whole and readable, above the HUD bar and clear of the tutorial's
+// emblem in the top right corner, which is drawn over it.
+SLabelBox KeepInSight(SLabelBox box, const std::vector<SLabelBox>& drawn)
+{
+    const float height = box.bottom - box.top;
+    if (box.bottom > kAboveTheBar) {
+        box.top = std::max(-1.0f, kAboveTheBar - height);
+        box.bottom = box.top + height;
+    }
+    std::vector<SLabelBox> clear = drawn;
+    const SViewRect& e = TutorialEmblemRect;
+    if (!e.IsEmpty() && DX.screenWidth > 1 && DX.screenHeight > 1) {
+        const float halfW = float(DX.screenWidth / 2), halfH = float(DX.screenHeight / 2);
+        clear.push_back({float(e.left) / halfW - 1.0f, float(e.top) / halfH - 1.0f,
+                         float(e.right) / halfW - 1.0f, float(e.bottom) / halfH - 1.0f});
+    }
+    return KeepLabelApart(box, clear, box.top > 0.0f);
+}
+
 // Each bubble by its speaker's name (`labels`), clear of the bubbles placed before it; of the
 // names too where there is room, else with `namesGiveWay` over names that then move off it.
 std::vector<SPlacedBubble> LayOutBubbles(const std::vector<SLabelBox>& labels, bool namesGiveWay)
@@ -847,7 +868,7 @@ std::vector<SPlacedBubble> LayOutBubbles(const std::vector<SLabelBox>& labels, b
             firm.push_back(*name);
             p.box = PlaceBoxBy(*name, layout.width, layout.height, drawn, namesGiveWay ? &firm : nullptr);
         } else {
-            p.box = KeepLabelApart(PlaceLabelBox(x, y, layout.width, layout.height), drawn, true);
+            p.box = KeepInSight(PlaceLabelBox(x, y, layout.width, layout.height), drawn);
         }
         p.box.owner = owner;
         drawn.push_back(p.box);

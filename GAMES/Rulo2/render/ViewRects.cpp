@@ -4,6 +4,7 @@
 
 SViewRect ViewRectTable[ViewRectCount];
 SViewRect TutorialCutout;
+SViewRect TutorialEmblemRect;
 SViewRect TutorialFrameRect;
 
 void ClearTutorialRects()

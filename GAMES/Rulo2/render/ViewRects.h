@@ -20,6 +20,9 @@ void ClearViewRects();
 
 // The part of the 3-D view the tutorial's page covers (empty while no page shows).
 extern SViewRect TutorialCutout;
+// The screen area the tutorial's emblem covered when drawn last: it is drawn over the world's
+// boxes (empty while the tutorial does not run).
+extern SViewRect TutorialEmblemRect;
 // The whole tutorial frame round the page: title bar, border and zoom bar. A press there is the
 // frame's, never the world's behind it (empty while no page shows).
 extern SViewRect TutorialFrameRect;
