@@ -255,6 +255,7 @@ TEST_F(ScreenResultsTest, ThePlanningStartRecordsANewPlanOfTheChosenBurglary)
     ASSERT_EQ(RecordingList.count(), 1) << "one start event";
     EXPECT_EQ(RecordingList.cursor, 1);
     EXPECT_NE(Log().find("Game initialization complete"), std::string::npos);
+    EXPECT_TRUE(fs::exists(TempGameFile)) << "the world the plan starts from is kept";
     AutoSave();
 }
 

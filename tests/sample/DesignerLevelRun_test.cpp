@@ -1,10 +1,15 @@
 // A designer's own level from model to taken item: an OBJ vase imported, made an object, typed as
 // loot and given the "Inventory Object" task, placed where the picklock lay and saved; then F10
 // plans the level's burglary in the editor, the hero takes the vase and gets into the getaway car,
-// the plan is saved and carried out, and the results screen sums up the burglary.
+// the plan is saved and carried out, and the results screen sums up the burglary; its OK goes on with
+// the gang in the street of the world the plan began in, and quitting the game goes back to the
+// editor's world as the designer left it.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/DesignerItem.h"
 #include "tests/sample/SampleTestUtil.h"
+
+#include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 
 #include <string>
 #include <utility>
@@ -48,12 +53,14 @@ std::string TheVaseMadePlacedAndSaved()
            "53 tree 198 select World\\Dietrich\n"
            "54 command 32818                     # Delete: the picklock\n"
            "56 command 32825                     # Save World\n"
-           "58 click left 600 450                # the view takes the keys back from the World Tree\n";
+           "58 click left 600 450                # the view takes the keys back from the World Tree\n"
+           "59 snapshot editor.bmp\n";
 }
 
 // F10 and the burglary's number typed; play, record, the vase taken by its bubble's hand and, as
 // the recording runs on, the getaway car (the hero gets in); the plan saved and carried out: the
-// burglary replays it up to the results screen.
+// burglary replays it up to the results screen, whose OK goes on in the street; Esc, the options'
+// quit and yes go back to the editor, where the world is saved again.
 std::string TheBurglaryPlannedAndCarriedOut()
 {
     return "60 dialog 434 wait\n"
@@ -73,7 +80,13 @@ std::string TheBurglaryPlannedAndCarriedOut()
            "328 bubble middle\n"
            "330 up left\n" +
            SaveThePlan(460) + ClickAt(630, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
-           ClickAt(670, kFirstSlot[0], kFirstSlot[1], "the plan") + "900 snapshot results.bmp\n";
+           ClickAt(670, kFirstSlot[0], kFirstSlot[1], "the plan") + "900 snapshot results.bmp\n" +
+           ClickAt(905, 384, 437, "the results' OK") +
+           "930 snapshot street.bmp\n"
+           "931 key ESCAPE press                 # the options\n" +
+           ClickAt(950, 320, 384, "quit") + ClickAt(968, 256, 194, "yes: back to the editor") +
+           "990 snapshot back.bmp\n"
+           "991 command 32825                    # Save World\n";
 }
 
 // The pixels of a rectangle of a picture in red and in white.
@@ -89,18 +102,30 @@ std::pair<int, int> RedAndWhite(const fs::path& picture, int x0, int y0, int x1,
     return {red, white};
 }
 
+// The temporary game an earlier game in this installation left in its data folder: a gang with
+// $1200, which has nothing to do with the designer's trial.
+void AnEarlierGamesTemporaryGame(const fs::path& dir)
+{
+    Cash = 1200;
+    ASSERT_TRUE(SaveGame((dir / "data" / "~TempGame.tmp").string(), "TempGame"));
+}
+
 // The burglary the designer types into F10's dialog is the one planned: the burglary target sets up
 // its loot, need and par time (its report names them), the bar's row records, the gang's car has
 // room for the taken vase, the bar counts its $800 in red against the $2500 needed, and the saved
 // plan is carried out: the hero takes the vase again and gets into the car, and the results screen
-// shows the burglary's need, the $800 taken in red and the par time.
+// shows the burglary's need, the $800 taken in red and the par time. Its OK loads back the world as
+// the plan began (not what an earlier game left), and the gang goes on in the street with the $15
+// the trial started with. Back in the editor its view is as it was, and the world saved again is
+// the one saved before the trial, byte for byte (the save keeps the earlier file as "Varek.bak").
 TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResults)
 {
     const fs::path dir = TempFolder("designer_level");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     WriteVase(dir);
+    ASSERT_NO_FATAL_FAILURE(AnEarlierGamesTemporaryGame(dir));
     std::ofstream(dir / "script.txt") << TheVaseMadePlacedAndSaved() + TheBurglaryPlannedAndCarriedOut();
-    const int rc = RunEditor(dir, 905);
+    const int rc = RunEditor(dir, 994);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -119,6 +144,28 @@ TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResul
     EXPECT_GT(RedAndWhite(dir / "results.bmp", 330, 300, 348, 311).second, 10) << "the need";
     EXPECT_GT(RedAndWhite(dir / "results.bmp", 336, 324, 366, 336).first, 40) << "the loot taken";
     EXPECT_GT(RedAndWhite(dir / "results.bmp", 296, 360, 320, 371).second, 15) << "the par time";
+    const size_t results = log.find("Screen opened: results");
+    EXPECT_EQ(log.find("The temporary game could not be"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading Game...", results), std::string::npos) << log;
+    // The street's bar shows "$15" in yellow, not the earlier game's wider "$1200".
+    const std::vector<uint8_t> street = ReadBytes(dir / "street.bmp");
+    auto yellow = [](uint32_t c) { return (c >> 16) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) < 100; };
+    EXPECT_GT(CountPixels(street, 300, 428, 331, 442, yellow), 20) << "the cash";
+    EXPECT_EQ(CountPixels(street, 331, 428, 360, 442, yellow), 0) << "no more than $15";
+    // The editor's view right of the World Tree, above the tool windows that opened with it.
+    const std::vector<uint8_t> editor = ReadBytes(dir / "editor.bmp");
+    const std::vector<uint8_t> back = ReadBytes(dir / "back.bmp");
+    int changed = 0;
+    for (int y = 40; y < 300; y += 2)
+        for (int x = 262; x < 640; x += 2) {
+            int w = 0, h = 0;
+            uint32_t was = 0, is = 0;
+            ASSERT_TRUE(BmpPixel(editor, x, y, &w, &h, &was) && BmpPixel(back, x, y, &w, &h, &is));
+            changed += was != is;
+        }
+    EXPECT_LT(changed, 100) << "the editor's view after the trial";
+    EXPECT_NE(log.find("Saving '", results), std::string::npos) << log;
+    EXPECT_EQ(ReadBytes(dir / "Varek.bak"), ReadBytes(dir / "Varek.wld")) << "the world the trial ran on";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

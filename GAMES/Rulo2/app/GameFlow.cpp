@@ -454,6 +454,9 @@ void EndGameRun()
         ShowMouseCursor(true);
     RemoveExtraInstance();
     RemoveAllTextBubbles();
+    // The lists' slot pictures go with the game: the editor's exit deletes every texture, and a
+    // picture still owned by a slot would be deleted twice.
+    SelectMenu.ClearEntries();
     ActiveObjectList.clear();
     RequestQueue.clear();
     ActiveCharacters.clear();

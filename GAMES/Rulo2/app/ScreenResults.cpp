@@ -582,6 +582,10 @@ void StartPlanningMode(int32_t burglaryNumber)
     // The start's initialisation skips the reset walk in which the burglary target sets the
     // burglary up; the reset that precedes every planning in the game does it.
     ResetGame();
+    // Every return from this plan (the plan saved, the plan left, the results) loads the world
+    // back from the temporary game: it is kept as the plan starts, or an earlier game's would come
+    // back in its place.
+    SaveTempGame();
     GameClock.gameSpeed = 0;
     MapMenuMode = 3;
 }
