@@ -36,14 +36,20 @@ bool HeroBlue(uint32_t c)
     return (c & 0xFF) > 150 && (c & 0xFF) > ((c >> 16) & 0xFF) + 60;
 }
 
+// The rectangle of the hero's name as the first `labels` line of the log from `from` on places it.
+bool HeroLabel(const std::string& log, size_t from, int* l, int* t, int* r, int* bottom)
+{
+    const size_t label = log.find("\nLabel Hero at ", from);
+    return label != std::string::npos &&
+           std::sscanf(log.c_str() + label + 15, "%d %d %d %d", l, t, r, bottom) == 4;
+}
+
 // The pixels of the hero's blue trousers, lit or in shade, in the picture under his name, as the
 // first `labels` line of the log from `from` on places it; -1 without one.
 int HeroBlueUnderHisName(const std::string& log, size_t from, const std::vector<uint8_t>& bmp)
 {
-    const size_t label = log.find("\nLabel Hero at ", from);
     int l = 0, t = 0, r = 0, bottom = 0;
-    if (label == std::string::npos ||
-        std::sscanf(log.c_str() + label + 15, "%d %d %d %d", &l, &t, &r, &bottom) != 4)
+    if (!HeroLabel(log, from, &l, &t, &r, &bottom))
         return -1;
     return CountPixels(bmp, l - 10, bottom + 1, r + 10, bottom + 80, [](uint32_t c) {
         const int red = int(c >> 16) & 0xFF, green = int(c >> 8) & 0xFF, blue = int(c & 0xFF);
@@ -82,6 +88,8 @@ const std::string kInAndUpTheStairs =
     "1452 move 620 60          # the pointer off him: he is not lit\n"
     "1480 where Hero\n"
     "1480 snapshot ground_floor.bmp\n"
+    "1512 snapshot zoomed_out.bmp  # the eye beyond the neighbour's roof, the way the wheel sent it\n"
+    "1512 labels\n"
     "1552 snapshot fading_in.bmp\n"
     "1560 where Hero\n"
     "1572 snapshot stairs.bmp\n"
@@ -169,7 +177,8 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
         return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 85 && (c & 0xFF) < 90;
     };
     const std::vector<uint8_t> stairs = ReadBytes(dir / "stairs.bmp");
-    EXPECT_GT(HeroBlueUnderHisName(log, 0, stairs), 400) << "the hero on the stairs\n" << log;
+    const size_t onTheStairs = log.find("\nLabel Hero at ", log.find("\nLabel Hero at ") + 1);
+    EXPECT_GT(HeroBlueUnderHisName(log, onTheStairs, stairs), 400) << "the hero on the stairs\n" << log;
     const SRegion above = Mean(stairs, 560, 90, 640, 140);
     EXPECT_GT(above.r, above.b + 50) << "the boards of the upper room";
     EXPECT_LT(CountPixels(stairs, 150, 0, 500, 200, roofRed), 50) << "no roof over the upper floor";
@@ -201,11 +210,25 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
     // stands within reach): its brown leaves fill the doorway.
     const SRegion doorway = Mean(ReadBytes(dir / "shut_door.bmp"), 500, 210, 545, 300);
     EXPECT_GT(doorway.r, doorway.b + 15) << "the door shut behind the hero"; // open: the blue tiles
+    // Zoomed out by the wheel after the view was turned, the eye stands farther from him than the
+    // offset the turn left: a neighbouring roof beyond the offset's end, between the eye and him,
+    // filled the lower view, his name over it. The eye comes in front of that roof: his black hat
+    // over his name, no roof under it.
+    int l = 0, t = 0, r = 0, bottom = 0;
+    ASSERT_TRUE(HeroLabel(log, 0, &l, &t, &r, &bottom)) << log;
+    const std::vector<uint8_t> zoomed = ReadBytes(dir / "zoomed_out.bmp");
+    const auto black = [](uint32_t c) {
+        return ((c >> 16) & 0xFF) < 45 && ((c >> 8) & 0xFF) < 45 && (c & 0xFF) < 45;
+    };
+    EXPECT_GT(CountPixels(zoomed, l, t - 30, r, t, black), 100) << "his hat over his name\n" << log;
+    EXPECT_LT(CountPixels(zoomed, l - 10, bottom + 1, r + 10, bottom + 80, roofRed), 50)
+        << "a roof under his name";
+    EXPECT_LT(CountPixels(zoomed, 0, 0, 640, 400, roofRed), 500) << "a roof over the view";
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "houses";
     fs::create_directories(kept, ec);
     for (const char* shot :
-         {"ground_floor.bmp", "stairs.bmp", "upstairs.bmp", "outside.bmp", "shut_door.bmp"})
+         {"zoomed_out.bmp", "ground_floor.bmp", "stairs.bmp", "upstairs.bmp", "outside.bmp", "shut_door.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 }
 

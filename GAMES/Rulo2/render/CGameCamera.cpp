@@ -79,6 +79,16 @@ bool FloorAboveTheHero(const CWorldObject* node, const CWorldObject* house)
     GetHouseAndFloor(node, &inHouse, &floor, &number);
     return inHouse == house && floor && number >= CurrentFloor;
 }
+
+// Where the eye will stand when nothing is in its way: on the offset's line at the zoom's distance,
+// which may lie well beyond the offset's end when zoomed out. In first person the eye stays at the
+// look-at point and the test keeps the offset's end.
+CVector StandingEye(const CGameCamera& cam)
+{
+    return cam.firstPerson ? cam.desiredEye
+                           : cam.lookAt + WithLength(cam.desiredEye - cam.lookAt, cam.distance);
+}
+
 } // namespace
 
 void CGameCamera::Reset()
@@ -259,7 +269,7 @@ void CGameCamera::ApplyMouseLook(int32_t time)
     offset = TurnY(local, heading + yawDelta);
     eye = desiredEye = desiredEye2 = lookAt + offset;
     CVector clipped;
-    eyeBlocked = ClipEye(desiredEye, lookAt, 0.2f, &clipped) ? 1 : 0;
+    eyeBlocked = ClipEye(StandingEye(*this), lookAt, 0.2f, &clipped) ? 1 : 0;
     if (eyeBlocked)
         eye = clipped;
     lastTime = time;
@@ -292,6 +302,10 @@ void CGameCamera::Update(int32_t time)
         return;
     }
 
+    // Bounded before the eye test, which measures to where the zoom puts the eye.
+    distance = std::min(distance, 3.0f);
+    distance = std::max(distance, indoors ? 0.65f : 0.3f);
+
     CVector clippedEye = eye;
     if (!mouseLook) {
         const CVector target = followedPoint + CVector(0, 0.05f, 0);
@@ -319,7 +333,7 @@ void CGameCamera::Update(int32_t time)
             offset = TurnY(offset, turn);
         }
         eye = desiredEye = desiredEye2 = lookAt + offset;
-        eyeBlocked = ClipEye(desiredEye, lookAt, 0.2f, &clippedEye) ? 1 : 0;
+        eyeBlocked = ClipEye(StandingEye(*this), lookAt, 0.2f, &clippedEye) ? 1 : 0;
     } else {
         ApplyMouseLook(time);
         clippedEye = eye;
@@ -332,8 +346,6 @@ void CGameCamera::Update(int32_t time)
     }
 
     direction = lookAt - eye;
-    distance = std::min(distance, 3.0f);
-    distance = std::max(distance, indoors ? 0.65f : 0.3f);
 
     if (!firstPerson) {
         if (restoreOffset) {
