@@ -72,8 +72,8 @@ TEST_F(BurglaryLevel, AnOrderIntoTheLockedHouseLeavesTheHeroWaitingOutsideItsFro
 // the room behind it. (The window's opening never ended, and he stood outside at the open window.)
 // Inside, the same window's bubble's hand sends him out again onto the front walk. (The window,
 // measured from the middle of its height, lay too far from him at its sill: it shut as he landed,
-// and the hand, given while it shut, got "Nothing to do with the window by hand.") Out again, a
-// look at the window finds it still open.
+// and the hand, given while it shut, got "Nothing to do with the window by hand.") Out again, the
+// recording waits for the next order; record again, and a look at the window finds it still open.
 TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndTheHeroClimbsIn)
 {
     const fs::path dir = Made("sample");
@@ -101,7 +101,8 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
            "1245 up left\n"
            "1330 where Hero\n"
            "1330 says Hero\n"
-           "1355 move 215 200         # the open window, from the front walk\n"
+        << ClickAt(1345, 216, 437, "record again: the recording waits once he stands outside")
+        << "1355 move 215 200         # the open window, from the front walk\n"
            "1356 down left\n"
            "1373 bubble right\n"
            "1375 up left\n"
@@ -128,6 +129,11 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
     EXPECT_GT(places[2][0], -1.14f) << "climbed out\n" << log;
     EXPECT_LT(places[2][0], -0.95f) << "on the front walk\n" << log;
     EXPECT_NEAR(places[2][2], 2.0f, 0.08f) << log;
+    // The climb out, ordered where he stood, is waited for: the recording stops once he stands
+    // outside, until record is pressed again. (It ran on: the window's answer never counted.)
+    const size_t climbOut = log.rfind("Bubble middle at ");
+    EXPECT_LT(log.find("Recording paused at ", climbOut), log.find("Where Hero at ", climbOut))
+        << log.substr(climbOut);
     // Out on the walk, the eye on the window, still open beside him, gets "It is open already."
     const size_t out = log.find("Bubble middle at ", order);
     ASSERT_NE(out, std::string::npos) << log;

@@ -120,12 +120,16 @@ const std::string kOutOfTheHouse = ClickAt(1702, 216, 437, "record again") +
 // that floor, and the hero walks in to the table's edge on his side, the nearest he can get. The
 // way's end was looked for only close round the clicked place, all under the table: the walk
 // never started, and he stood at the door with nothing to show for the click.
+// The door he stands at, opened with the bubble's hand right after its lock was picked, opens
+// without a word from him. Before, the hand came while the door was still swinging open for his
+// walk, and he said "I'd better leave the door alone." as it opened.
 TEST_F(HouseFloorsRun, AClickUnderTheTableWalksTheHeroAsNearAsTheWayGoes)
 {
     const std::string inAtTheDoor = kInAndUpTheStairs.substr(0, kInAndUpTheStairs.find("1140 wheel"));
     std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor << inAtTheDoor
                                       << "1140 wheel -6\n"
                                          "1149 snapshot table.bmp\n"
+                                         "1150 says Hero\n"
                                          "1160 where Hero\n"
                                          "1172 probe 40 260\n"
                                          "1173 move 40 260          # under the table, between its legs\n"
@@ -133,6 +137,9 @@ TEST_F(HouseFloorsRun, AClickUnderTheTableWalksTheHeroAsNearAsTheWayGoes)
                                          "1300 where Hero\n";
     ASSERT_EQ(RunScriptedGame(dir, 1302), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
+    const size_t hand = log.find("Bubble middle at ", log.find("CRACK-ENDTIME: "));
+    ASSERT_NE(hand, std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hero: nothing", hand), std::string::npos) << log.substr(hand);
     // The table's brown top above the pixel, the floor under it at the pixel.
     const std::vector<uint8_t> table = ReadBytes(dir / "table.bmp");
     const SRegion top = Mean(table, 30, 205, 50, 225);

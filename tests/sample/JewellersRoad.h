@@ -119,13 +119,13 @@ inline SShopAim RoadShopAim()
 // once the watchman has checked the cabinet and sits in his chair (from about 25 s of game time) a
 // walk back to the door's south side, record again, the view zoomed out and turned to the cabinet,
 // and the drill from the backpack onto it: the hero walks to it and drills it open. Record again
-// once he stands; the cabinet opened and the gold taken with the bubble's hand, the view zoomed out
-// and turned to the shop's door, whose click walks the hero to it; the view turned to the gang's
-// car, record, and a held press on the car (it shows beyond the shop's front wall): the hero walks
-// out to it and gets in. The plan saved into the save list's empty slot `slot` (0 the first) and
-// carried out from the same slot of the plan list: the burglary ends as the hero gets into the
-// car. The clicks in the shop land where `aim` says; from frame 3410 on, frames come
-// `aim.afterDrilling` later.
+// once he stands; the cabinet opened and the gold taken with the bubble's hand, record again once
+// he has it, the view zoomed out and turned to the shop's door, whose click walks the hero to it;
+// the view turned to the gang's car, record, and a held press on the car (it shows beyond the
+// shop's front wall): the hero walks out to it and gets in. The plan saved into the save list's
+// empty slot `slot` (0 the first) and carried out from the same slot of the plan list: the
+// burglary ends as the hero gets into the car. The clicks in the shop land where `aim` says; from
+// frame 3410 on, frames come `aim.afterDrilling` later.
 inline std::string JewellersCabinetAndOut(int slot = 0, const SShopAim& aim = RoadShopAim())
 {
     const std::string drilled =
@@ -137,7 +137,8 @@ inline std::string JewellersCabinetAndOut(int slot = 0, const SShopAim& aim = Ro
         "3510 point Gold\n"
         "3511 down left\n"
         "3528 bubble middle\n"
-        "3530 up left\n"
+        "3530 up left\n" +
+        ClickAt(3580, 216, 437, "record again: the recording waits once the gold is taken") +
         "3590 snapshot road_gold.bmp\n"
         "3595 wheel -16\n" +
         aim.toDoor + "3640 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" + aim.toCar +

@@ -740,6 +740,8 @@ void CObjectLogic::Tick()
     const int32_t clock = LogicClock();
     if (scheduledDependency && clock > dependencyTime)
         StartTaskList(scheduledDependency->childList.get(), CActionEntry());
+    // A busy object runs no task this tick: a request for it waits in the queue, unrefused.
+    const bool waits = busy != 0;
     if (busy) {
         AdvanceAnimation();
         if (animationEnded)
@@ -774,7 +776,7 @@ void CObjectLogic::Tick()
         }
         AdvanceAnimation();
     }
-    if (RequestPending && !RequestQueue.empty()) {
+    if (RequestPending && !RequestQueue.empty() && !waits) {
         const CActionEntry& pending = RequestQueue.front();
         if (worldNode && pending.target == worldNode && pending.source &&
             pending.source == CurrentCharacter && !pending.handled && !pending.fromWalk)

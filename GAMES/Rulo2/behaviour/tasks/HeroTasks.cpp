@@ -316,7 +316,13 @@ void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CAction
     }
     if (VehicleMode == 3 || (target && target->IsAtAttackPoint(logic.worldNode))) {
         if (request.action != -1) {
+            // The recording waits for this order's answer, which counts only with the id the bar
+            // holds; a wait still due from an order before it (a press on the object that could
+            // not walk) is over, or one order would stop the recording twice.
             request.feedbackId = Now();
+            HudFeedbackId = Now();
+            PendingStopCharacter = nullptr;
+            PendingStopTime = 0;
             PushRequest(request);
         } else {
             FeedbackNow();
