@@ -75,14 +75,6 @@ bool KeptByModal(const Dialog* target, const std::string& what)
     return true;
 }
 
-// What the input drawn before asked for (a button let go, a line chosen) is handled before a
-// line that acts on a window at once, as it is before a person's next choice: a Cancel clicked
-// two frames ago has closed its dialog by then.
-void HandleEarlierInput()
-{
-    RunPending();
-}
-
 bool SameText(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -211,7 +203,10 @@ void RegisterScriptVerbs()
         if (a.words.size() != 1 || !Number(a.words[0], id))
             return "command needs one command id";
         step.run = [id] {
-            HandleEarlierInput();
+            // What the input drawn before asked for (a button let go, a line chosen) is handled
+            // before a line that acts on a window at once, as it is before a person's next choice:
+            // a Cancel clicked two frames ago has closed its dialog by then. So for every such verb.
+            RunPending();
             Menu* tracked = TrackedMenu();
             const bool fromTracked = tracked && tracked->FindItem(uint32_t(id));
             if (KeptByModal(fromTracked ? Host().trackedOwner : nullptr, "command " + std::to_string(id)))
@@ -272,15 +267,12 @@ void RegisterScriptVerbs()
         if (a.words.size() != 2 || !Number(a.words[0], window) || !Number(a.words[1], control))
             return "control needs a window (dialog resource) id and a control id";
         step.run = [window, control] {
-            HandleEarlierInput();
+            RunPending();
             Dialog* d = FindDialog(window);
-            if (d && d->IsWindowVisible() &&
-                KeptByModal(d, "control " + std::to_string(window) + " " + std::to_string(control)))
-                return;
-            if (d && d->IsWindowVisible())
-                d->Click(control);
-            else
+            if (!d || !d->IsWindowVisible())
                 LogLine(("Script: window " + std::to_string(window) + " is not shown").c_str());
+            else if (!KeptByModal(d, "control " + std::to_string(window) + " " + std::to_string(control)))
+                d->Click(control);
         };
         return {};
     });
@@ -346,7 +338,7 @@ void RegisterScriptVerbs()
             if (action != "rclick")
                 return kUsage;
             step.run = [window] {
-                HandleEarlierInput();
+                RunPending();
                 if (KeptByModal(FindDialog(window), "tree " + std::to_string(window)))
                     return;
                 TreeCtrl* tree = WindowTree(window);
@@ -387,7 +379,7 @@ void RegisterScriptVerbs()
         if (source.empty() || (action == "drag" && target.empty()))
             return kUsage;
         step.run = [window, action, source, target] {
-            HandleEarlierInput();
+            RunPending();
             if (KeptByModal(FindDialog(window), "tree " + std::to_string(window)))
                 return;
             TreeCtrl* tree = WindowTree(window);
@@ -518,14 +510,12 @@ void RegisterScriptVerbs()
         if (a.words.size() != 1 || !Number(a.words[0], window))
             return "close needs a window (dialog resource) id";
         step.run = [window] {
-            HandleEarlierInput();
+            RunPending();
             Dialog* d = FindDialog(window);
-            if (d && d->IsWindowVisible() && KeptByModal(d, "close " + std::to_string(window)))
-                return;
-            if (d && d->IsWindowVisible())
-                d->CloseBox();
-            else
+            if (!d || !d->IsWindowVisible())
                 LogLine(("Script: window " + std::to_string(window) + " is not shown").c_str());
+            else if (!KeptByModal(d, "close " + std::to_string(window)))
+                d->CloseBox();
         };
         return {};
     });

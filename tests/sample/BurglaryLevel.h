@@ -246,6 +246,22 @@ inline const std::string kToHausBsGardenPath = ClickAt(21, 32, 434, "the bar's m
                                                "50 move 128 104          # the plan's east pavement\n"
                                                "52 dblclick left 128 104\n";
 
+// From there, zoomed out (frame 200 on): Haus_B's front door opened by its bubble's hand, then the
+// view turned by a right-drag to look into the house (frames 216 to 248).
+inline const std::string kOpenHausBsDoorAndLookIn =
+    "216 point \\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
+    "218 down left\n"
+    "235 bubble middle        # open it\n"
+    "237 up left\n"
+    "240 down right 400 240   # the view turned to look into the house\n"
+    "241 move 360 240\n"
+    "242 move 320 240\n"
+    "243 move 280 240\n"
+    "244 move 240 240\n"
+    "245 move 200 240\n"
+    "246 move 160 240\n"
+    "248 up right 160 240\n";
+
 // The plan selection's buttons and the plan list's first slot; the lists' slots stand in rows of
 // six, `kSlotStep` apart.
 constexpr int kCarryOutAPlan[2] = {320, 157}, kEditAPlan[2] = {320, 108}, kFirstSlot[2] = {65, 70};

@@ -44,6 +44,23 @@ inline void WriteVase(const fs::path& dir)
     std::ofstream(dir / "vase.mtl") << "newmtl orange\nKa 0 0 0\nKd 1.0 0.5 0.0\nKs 0 0 0\n";
 }
 
+// Script lines of frames 3 to 18: vase.obj imported, an attack point added at its foot (the hero
+// takes an object from a point of its model), the model made an object, Object Properties opened.
+inline std::string TheVaseImportedAndMadeAnObject()
+{
+    return TypedFileName(3, 1536, "command 32777   # Import Model...", "vase.obj") +
+           "9 command 32784                      # View Model-List\n"
+           "10 command 32809                     # Model View\n"
+           "10 tree 190 select Models\\vase\n"
+           "11 command 32996                     # Edit AttackPoints...\n"
+           "12 control 400 1271                  # Add\n"
+           "13 close 400\n"
+           "14 command 32807                     # back to the world's view\n"
+           "16 tree 190 rclick Models\\vase\n"
+           "17 command 33009                     # Make Object From Model\n"
+           "18 command 32977                     # View Object-Properties\n";
+}
+
 // Script lines that open the number dialog of the task's parameter `label` (now `shown`) in the
 // Task List at `frame` and type `value` into it, Return ending it.
 inline std::string TypedParameter(int frame, const std::string& label, const std::string& value)

@@ -36,18 +36,7 @@ TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     WriteVase(dir);
     std::ofstream(dir / "script.txt")
-        << TypedFileName(3, 1536, "command 32777   # Import Model...", "vase.obj") +
-               // The hero takes an object from a point of its model: one at its foot.
-               "9 command 32784                      # View Model-List\n"
-               "10 command 32809                     # Model View\n"
-               "10 tree 190 select Models\\vase\n"
-               "11 command 32996                     # Edit AttackPoints...\n"
-               "12 control 400 1271                  # Add\n"
-               "13 close 400\n"
-               "14 command 32807                     # back to the world's view\n"
-               "16 tree 190 rclick Models\\vase\n"
-               "17 command 33009                     # Make Object From Model\n"
-               "18 command 32977                     # View Object-Properties\n"
+        << TheVaseImportedAndMadeAnObject() +
                "20 windows\n"
                "20 snapshot made.bmp\n" +
                ChosenFromList(21, 340, 1107, "Item - Beute") +

@@ -22,18 +22,7 @@ using namespace sampletest;
 // Frames of the editor's part: the vase made, placed and saved by frame 60.
 std::string TheVaseMadePlacedAndSaved()
 {
-    return TypedFileName(3, 1536, "command 32777   # Import Model...", "vase.obj") +
-           "9 command 32784                      # View Model-List\n"
-           "10 command 32809                     # Model View\n"
-           "10 tree 190 select Models\\vase\n"
-           "11 command 32996                     # Edit AttackPoints...\n"
-           "12 control 400 1271                  # Add\n"
-           "13 close 400\n"
-           "14 command 32807                     # back to the world's view\n"
-           "16 tree 190 rclick Models\\vase\n"
-           "17 command 33009                     # Make Object From Model\n"
-           "18 command 32977                     # View Object-Properties\n" +
-           ChosenFromList(21, 340, 1107, "Item - Beute") +
+    return TheVaseImportedAndMadeAnObject() + ChosenFromList(21, 340, 1107, "Item - Beute") +
            "27 clickcontrol 340 1195             # Value: 0\n"
            "28 key BACK press\n"
            "29 char 800\n"

@@ -250,19 +250,7 @@ TEST_F(HouseFloorsRun, OnHausBsStairsTheHeroIsSeenFromLowBesideTheHouse)
 {
     std::ofstream(dir / "script.txt")
         << kToHausBsGardenPath << "200 wheel -8\n"
-        << ClickAt(202, 32, 434, "the bar's map button: the map closes")
-        << "216 point \\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
-           "218 down left\n"
-           "235 bubble middle        # open it\n"
-           "237 up left\n"
-           "240 down right 400 240   # the view turned to look into the house\n"
-           "241 move 360 240\n"
-           "242 move 320 240\n"
-           "243 move 280 240\n"
-           "244 move 240 240\n"
-           "245 move 200 240\n"
-           "246 move 160 240\n"
-           "248 up right 160 240\n"
+        << ClickAt(202, 32, 434, "the bar's map button: the map closes") << kOpenHausBsDoorAndLookIn
         << ClickAt(304, 100, 250, "the floor inside, by the table") << ClickAt(354, 110, 330, "up the stairs")
         << "436 where Hero\n"
            "438 down right 320 380   # the view turned low\n"

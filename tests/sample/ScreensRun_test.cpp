@@ -308,28 +308,17 @@ TEST(ScreensRun, AHouseDoorTheHeroOpensStaysOpenWhileHeWalksIn)
 {
     const fs::path dir = GameInstallation("house_door_walk_in");
     ASSERT_FALSE(::testing::Test::HasFailure());
-    std::ofstream(dir / "script.txt") << kToHausBsGardenPath
-                                      << "200 wheel -8             # zoomed out: the front door in the view\n"
-                                         "216 point \\Haus_B\\Stockwerk_1\\aussen\\Door_Right\n"
-                                         "218 down left\n"
-                                         "235 bubble middle        # open it\n"
-                                         "237 up left\n"
-                                         "240 down right 400 240   # the view turned to look into the house\n"
-                                         "241 move 360 240\n"
-                                         "242 move 320 240\n"
-                                         "243 move 280 240\n"
-                                         "244 move 240 240\n"
-                                         "245 move 200 240\n"
-                                         "246 move 160 240\n"
-                                         "248 up right 160 240\n"
-                                         "303 key CONTROL down\n"
-                                         "304 snapshot door.bmp\n"
-                                         "304 probe 100 250\n"
-                                         "304 move 100 250         # the floor inside, by the table\n"
-                                         "306 down left\n"
-                                         "308 up left\n"
-                                         "312 key CONTROL up\n"
-                                         "350 where Hero\n";
+    std::ofstream(dir / "script.txt")
+        << kToHausBsGardenPath << "200 wheel -8             # zoomed out: the front door in the view\n"
+        << kOpenHausBsDoorAndLookIn
+        << "303 key CONTROL down\n"
+           "304 snapshot door.bmp\n"
+           "304 probe 100 250\n"
+           "304 move 100 250         # the floor inside, by the table\n"
+           "306 down left\n"
+           "308 up left\n"
+           "312 key CONTROL up\n"
+           "350 where Hero\n";
     const int rc = RunScriptedGame(dir, 352);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
