@@ -579,6 +579,14 @@ TEST_F(SampleContent, EveryTutorialLinkAndPictureResolvesAndEveryPageIsReachedFr
         titles += html.substr(0, html.find("</TITLE>")) + "\n";
     for (const char* place : {"bar", "fence", "dealer", "jeweller", "taxi", "police"})
         EXPECT_NE(titles.find(place), std::string::npos) << "no page on the " << place << "\n" << titles;
+    // The pages send the player to places the town has: planning starts at the red phone box, and
+    // the town has no hideout.
+    EXPECT_NE(pages["tutorial1_1.htm"].find("phone box"), std::string::npos) << pages["tutorial1_1.htm"];
+    for (const auto& [name, html] : pages) {
+        std::string lower = html;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_EQ(lower.find("hideout"), std::string::npos) << name;
+    }
 }
 
 TEST_F(SampleContent, DialogTextsReadTheSamePlainAndEncoded)

@@ -204,6 +204,24 @@ TEST(ScreensRun, TheGamePagesBoxesTickedOneAfterTheOtherAreBothKeptByOk)
         fs::remove_all(dir);
 }
 
+// The video page opened in the game's 640 x 480 window offers that size, and its OK without a
+// change keeps the window as it is. The page showed the screen's own size (1024 x 768) as chosen,
+// and its OK switched the window to it.
+TEST(ScreensRun, TheVideoPagesOkWithoutAChangeKeepsTheWindowsSize)
+{
+    const fs::path dir = GameInstallation("video_page_ok");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::ofstream(dir / "script.txt") << "5 key ESCAPE press      # the options\n"
+                                      << ClickAt(40, 320, 284, "video options") << ClickAt(80, 256, 412, "OK")
+                                      << "100 windows\n";
+    ASSERT_EQ(RunGameScript(dir, 110), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("Switching the display to"), std::string::npos) << log;
+    EXPECT_NE(log.find("size 640 x 480"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The hero calls from the phone box: the plan selection is up from about frame 280.
 const char* const kToThePlanSelection = "5 wheel -6\n"
                                         "31 click left 300 95    # up the pavement\n"

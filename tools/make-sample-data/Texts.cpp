@@ -191,7 +191,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"MENU_OP_SVOL", "Sound volume"},
     {"MENU_OP_HEROLISTEN", "Hear from the hero"},
     {"MENU_OP_GAME_TITLE", "Game"},
-    {"MENU_OP_AUTOCAM", "Camera follows the hero"},
+    {"MENU_OP_AUTOCAM", "Camera turns clear of walls"},
     {"MENU_OP_INVERTMOUSE", "Invert the mouse"},
     {"TTIP_VIDEO_OK", "Use these video settings"},
     {"TTIP_VIDEO_CANCEL", "Keep the video settings as they were"},

@@ -19,16 +19,17 @@ struct SPage
     const char* keys[3][2];
 };
 
-// One page per step that the game's events move on: entering the hideout (1),
+// One page per step that the game's events move on: the call from the phone box (1),
 // a new plan (2), the gang confirmed (3), a successful burglary (5), loot sold
 // (6), a tool bought (7); page 8 is reached through the link of page 7.
 const SPage kPages[8] = {
     {"Welcome",
      "Welcome to the town. This guide shows you, step by step, how a job is planned and done. "
-     "Walk your crook to the hideout to start planning the first job.",
+     "Walk your crook up the pavement to the red phone box and hold the left button on it: the hand of "
+     "its bubble makes the call that starts planning the first job.",
      {{"Left click", "walk there"}, {"Right click", "look around"}, {"Esc", "menu"}}},
-    {"Your hideout",
-     "Everything starts at the hideout. Choose <b>New plan</b> to start planning the first job; "
+    {"The phone box",
+     "Every job starts with a call from the phone box. Choose <b>New plan</b> to start planning the first job; "
      "the guide moves on by itself when you do.",
      {{"New plan", "start planning"}, {"Edit", "change a plan"}, {"Carry out", "do the job"}}},
     {"Your gang",
@@ -49,8 +50,8 @@ const SPage kPages[8] = {
      {{"Fence", "buys loot"}, {"Cash", "buys tools"}, {"Crew", "wants its share"}}},
     {"Buying tools",
      "The dealer sells tools: a better picklock opens a lock faster and more quietly. Buy one, then "
-     "go back to the hideout.",
-     {{"Dealer", "sells tools"}, {"Better tools", "less noise"}, {"Hideout", "the next plan"}}},
+     "go back to the phone box.",
+     {{"Dealer", "sells tools"}, {"Better tools", "less noise"}, {"Phone box", "the next plan"}}},
     {"Your first job",
      "That is all there is to it. Plan carefully, keep an eye on the clock, and good luck \x96 "
      "the town is yours.",

@@ -149,6 +149,23 @@ void COptionsMenu::Build(int32_t now)
                 modes.push_back(mode);
                 modeTexts.push_back(crt::Format("%dx%d", int(mode->width), int(mode->height)));
             }
+    // A window of a size no display mode has shows that size as chosen; otherwise the page's OK
+    // would switch it to the nearest mode without the player having asked.
+    const bool listed = std::any_of(modes.begin(), modes.end(), [](const DisplayModeInfo* mode) {
+        return mode->width == DX.screenWidth && mode->height == DX.screenHeight;
+    });
+    if (WindowedFlag && !listed && DX.screenWidth > 0 && DX.screenHeight > 0) {
+        windowMode = std::make_shared<DisplayModeInfo>();
+        windowMode->width = uint16_t(DX.screenWidth);
+        windowMode->height = uint16_t(DX.screenHeight);
+        windowMode->bitsPerPixel = 16;
+        const int64_t area = int64_t(DX.screenWidth) * DX.screenHeight;
+        size_t at = 0;
+        while (at < modes.size() && int64_t(modes[at]->width) * modes[at]->height <= area)
+            ++at;
+        modes.insert(modes.begin() + ptrdiff_t(at), windowMode.get());
+        modeTexts.insert(modeTexts.begin() + ptrdiff_t(at), crt::Format("%dx%d", DX.screenWidth, DX.screenHeight));
+    }
 
     auto* frame = new CMenuGlow(this);
     frame->Setup(kMainTopLeft, kFrameDark, kMainBottomRight, kFrameLight);

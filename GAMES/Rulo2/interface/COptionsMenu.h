@@ -5,6 +5,7 @@
 // Render: -1 while open, 1 resume, -2 a confirmation box was opened, -3 quit, -4 a slot list was
 // opened.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ public:
     // The display modes of 16 bits per pixel and their texts "%dx%d".
     std::vector<const DisplayModeInfo*> modes;
     std::vector<std::string> modeTexts;
+    // A window's own size among them where no display mode has it.
+    std::shared_ptr<DisplayModeInfo> windowMode;
 
     int32_t frameIndex = -2, firstFigure = -2, lastFigure = -2, okButton = -2, cancelButton = -2;
     uint8_t confirmationOpened = 0, resume = 0, quit = 0, slotScreenOpened = 0;
