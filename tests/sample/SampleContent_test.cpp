@@ -584,7 +584,8 @@ TEST_F(SampleContent, EveryTutorialLinkAndPictureResolvesAndEveryPageIsReachedFr
     EXPECT_NE(pages["tutorial1_1.htm"].find("phone box"), std::string::npos) << pages["tutorial1_1.htm"];
     for (const auto& [name, html] : pages) {
         std::string lower = html;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
         EXPECT_EQ(lower.find("hideout"), std::string::npos) << name;
     }
 }

@@ -211,9 +211,9 @@ TEST(ScreensRun, TheVideoPagesOkWithoutAChangeKeepsTheWindowsSize)
 {
     const fs::path dir = GameInstallation("video_page_ok");
     ASSERT_FALSE(::testing::Test::HasFailure());
-    std::ofstream(dir / "script.txt") << "5 key ESCAPE press      # the options\n"
-                                      << ClickAt(40, 320, 284, "video options") << ClickAt(80, 256, 412, "OK")
-                                      << "100 windows\n";
+    std::ofstream(dir / "script.txt")
+        << "5 key ESCAPE press      # the options\n"
+        << ClickAt(40, 320, 284, "video options") << ClickAt(80, 256, 412, "OK") << "100 windows\n";
     ASSERT_EQ(RunGameScript(dir, 110), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("Switching the display to"), std::string::npos) << log;

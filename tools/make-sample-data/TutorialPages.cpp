@@ -29,7 +29,8 @@ const SPage kPages[8] = {
      "its bubble makes the call that starts planning the first job.",
      {{"Left click", "walk there"}, {"Right click", "look around"}, {"Esc", "menu"}}},
     {"The phone box",
-     "Every job starts with a call from the phone box. Choose <b>New plan</b> to start planning the first job; "
+     "Every job starts with a call from the phone box. Choose <b>New plan</b> to start planning the first "
+     "job; "
      "the guide moves on by itself when you do.",
      {{"New plan", "start planning"}, {"Edit", "change a plan"}, {"Carry out", "do the job"}}},
     {"Your gang",

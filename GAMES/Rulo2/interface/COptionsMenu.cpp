@@ -164,7 +164,8 @@ void COptionsMenu::Build(int32_t now)
         while (at < modes.size() && int64_t(modes[at]->width) * modes[at]->height <= area)
             ++at;
         modes.insert(modes.begin() + ptrdiff_t(at), windowMode.get());
-        modeTexts.insert(modeTexts.begin() + ptrdiff_t(at), crt::Format("%dx%d", DX.screenWidth, DX.screenHeight));
+        modeTexts.insert(modeTexts.begin() + ptrdiff_t(at),
+                         crt::Format("%dx%d", DX.screenWidth, DX.screenHeight));
     }
 
     auto* frame = new CMenuGlow(this);
