@@ -277,4 +277,31 @@ TEST_F(WorldOrderRun, ATerrainsLongNameIsKeptWhole)
     EXPECT_NE(ReadWorld("copy.wld").find("\n  terrain \"" + name + "\" at (0, 0, 0)\n"), std::string::npos);
 }
 
+// The game reads through its own tables of models and objects: the town drawn from a world whose
+// object definitions come first is the town of the writer's order.
+TEST(WorldOrderGameRun, TheGameDrawsAWorldWithItsObjectsFirstAsInTheWritersOrder)
+{
+    std::vector<uint8_t> drawn[2];
+    for (const bool objectsFirst : {false, true}) {
+        SCOPED_TRACE(objectsFirst ? "objects first" : "the writer's order");
+        const fs::path dir = TempFolder(objectsFirst ? "order_objects_first" : "order_writer");
+        ASSERT_TRUE(MakeSample(dir));
+        std::error_code ec;
+        ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+        if (objectsFirst)
+            WriteWorld(dir / "Varek.wld",
+                       Reordered(ReadBytes(dir / "Varek.wld"),
+                                 {"OBJS", "TEXP", "LIST", "GROU", "OBGR", "MAKL", "TREE"}));
+        std::ofstream(dir / "script.txt") << "30 snapshot town.bmp\n";
+        ASSERT_EQ(RunGameScript(dir, 40), 0) << ReadText(dir / "output.txt");
+        const std::string log = ReadText(dir / "log.txt");
+        EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
+        drawn[objectsFirst] = ReadBytes(dir / "town.bmp");
+        EXPECT_GT(drawn[objectsFirst].size(), 100000u);
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(dir);
+    }
+    EXPECT_TRUE(drawn[0] == drawn[1]) << "the town drawn differs";
+}
+
 } // namespace
