@@ -312,9 +312,15 @@ class CWaitingSections
 public:
     bool MustWait(uint32_t id) const
     {
-        for (const uint32_t needed : Needs(id))
-            if (needed && !Has(read, needed) && !(closed && !IsKept(needed)))
+        for (const uint32_t needed : Needs(id)) {
+            if (!needed || Has(read, needed))
+                continue;
+            if (!closed)
                 return true;
+            for (const SKept& k : kept)
+                if (k.id == needed)
+                    return true;
+        }
         return false;
     }
 
@@ -406,10 +412,6 @@ private:
     static bool Has(const std::vector<uint32_t>& ids, uint32_t id)
     {
         return std::find(ids.begin(), ids.end(), id) != ids.end();
-    }
-    bool IsKept(uint32_t id) const
-    {
-        return std::any_of(kept.begin(), kept.end(), [id](const SKept& k) { return k.id == id; });
     }
 
     struct SKept
