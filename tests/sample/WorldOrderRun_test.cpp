@@ -197,6 +197,8 @@ protected:
                             " 2>" + Quote(err));
         run.out = ReadText(out);
         run.err = ReadText(err);
+        fs::remove(out);
+        fs::remove(err);
         return run;
     }
     // What the dump shows of the world read, less the file's name and its sections as they lie.
