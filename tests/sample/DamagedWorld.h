@@ -113,4 +113,24 @@ inline std::vector<uint8_t> WithOptionsKindDamaged(std::vector<uint8_t> world)
     return world;
 }
 
+// The world file whose first object definition names model 9999, one the file lacks, for its
+// first state: the record still reads, but the state would be saved without its model.
+inline std::vector<uint8_t> WithStateModelDamaged(std::vector<uint8_t> world)
+{
+    const size_t objs = TopLevelChunk(world, "OBJS");
+    // A text padded to four from its start (the body's fields all start at a multiple of four).
+    const auto pastText = [&](size_t at) {
+        const auto nul = std::find(world.begin() + ptrdiff_t(at), world.end(), uint8_t(0));
+        return at + size_t(nul - (world.begin() + ptrdiff_t(at))) / 4 * 4 + 4;
+    };
+    // Behind the section's tag, the definition's header and version: its name, its folder and
+    // its state count, then the state's name and its model.
+    const size_t model = pastText(pastText(objs + 8 + 8 + 4) + 8);
+    if (!objs || model + 4 > world.size())
+        return {};
+    const uint8_t damaged[4] = {0x0F, 0x27, 0x00, 0x00};
+    std::copy(damaged, damaged + 4, world.begin() + ptrdiff_t(model));
+    return world;
+}
+
 } // namespace sampletest

@@ -203,10 +203,10 @@ TEST_F(DroppedWorldRun, ADamagedWorldDroppedOnTheEditorsPlayEndsThePlayWithoutAS
 }
 
 // A world read to its end past a damaged part (a model's mesh, a section whose id no reader
-// knows, options that name another kind than their object's) is told to the designer and marked
-// as one read in part, whether the editor starts on it or it is dropped there: Save World leaves
-// the file as it is, Save World As... writes a file that reads back whole, and a game played on
-// it with F11 leaves no autosave behind.
+// knows, options that name another kind than their object's, a state's model the file lacks) is
+// told to the designer and marked as one read in part, whether the editor starts on it or it is
+// dropped there: Save World leaves the file as it is, Save World As... writes a file that reads
+// back whole, and a game played on it with F11 leaves no autosave behind.
 TEST_F(DroppedWorldRun, AWorldReadPastDamageIsMarkedAndNeitherSaveNorAutosaveWritesItsLosses)
 {
     std::error_code ec;
@@ -224,6 +224,8 @@ TEST_F(DroppedWorldRun, AWorldReadPastDamageIsMarkedAndNeitherSaveNorAutosaveWri
          "section \"????\": unknown section at offset 8 skipped"},
         {"options naming another kind", WithOptionsKindDamaged(world),
          "section \"OBJS\": INFO: damaged OPTS"},
+        {"a state's model the file lacks", WithStateModelDamaged(world),
+         "section \"OBJS\": Object 'Door_Left' at offset "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

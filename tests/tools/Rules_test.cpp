@@ -30,6 +30,27 @@ TEST_F(RulesTool, ShowsTheRuleSetAndTheFileWrittenBack)
         << r.out;
 }
 
+// An object rule may come before the definitions it names: it keeps its entries as when they
+// come first, and the file written back holds them.
+TEST_F(RulesTool, AnObjectRuleBeforeTheDefinitionsItNamesKeepsItsEntries)
+{
+    const std::string definitions = "object 1 tree\nobject 2 bush\n";
+    const std::string rule = "objectrule trees\n object 1 0.5\n object 2 0.25\n object 3 1\nruleend\n";
+    text("first.txt", definitions + rule);
+    text("later.txt", rule + definitions);
+    const ToolRun first = tool("rules first.txt"), later = tool("rules later.txt");
+    EXPECT_EQ(0, later.exitCode) << later.err;
+    EXPECT_NE(std::string::npos,
+              later.out.find("object rule TREES density 1\n"
+                             "    height 0 to 1\n    slope 0 to 90\n    direction 0 to 360\n"
+                             "    object 1 weight 0.5\n    object 2 weight 0.25\n"))
+        << later.out;
+    EXPECT_NE(std::string::npos,
+              later.out.find("objectrule TREES\n  object 1 0.5\n  object 2 0.25\nruleend\n"))
+        << later.out;
+    EXPECT_EQ(first.out.substr(first.out.find('\n')), later.out.substr(later.out.find('\n')));
+}
+
 TEST_F(RulesTool, ProblemsNameFileAndLineAndFail)
 {
     text("bad.txt", "rule a\n" + std::string(5000, 'x') + "\nruleend\nfamily 7 rock\n");

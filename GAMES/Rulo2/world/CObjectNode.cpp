@@ -387,12 +387,15 @@ bool CObjectNode::Parse(CChunkReader& r, std::string* error)
         return fail("state count runs past the chunk");
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         CObjectState* s = AddState(r.ReadPaddedString());
+        const size_t modelOffset = r.FileOffset();
         const uint32_t model = r.ReadU32();
         if (v == 0)
             r.ReadU32();
         s->modelEntry = StateModel(model);
+        // The state would be saved without its model: the load is not whole, as for a world node.
         if (model && !s->modelEntry)
-            LogPrintf("Object '%s': model number %u of state %u is unknown", name ? name : "", model, i);
+            NoteLoadLoss("Object '%s' at offset %zu: model number %u of state %u is unknown",
+                         name ? name : "", modelOffset, model, i);
         s->animStart = r.ReadF32();
         s->animEnd = r.ReadF32();
         s->animSpeed = r.ReadI32();

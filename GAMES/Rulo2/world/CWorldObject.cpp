@@ -286,10 +286,10 @@ void CWorldObject::CopyTerrainOf(const CWorldObject& source)
     own->owner = this;
     reference = own;
     CChunkReader reader(record.Data().data(), record.Data().size());
-    char name[260];
-    own->Generate(reader, name, sizeof name);
-    if (name[0])
-        SetName(name);
+    std::string name;
+    own->Generate(reader, &name);
+    if (!name.empty())
+        SetName(name.c_str());
 }
 
 CWorldObject* CWorldObject::FindByPath(const char* path)

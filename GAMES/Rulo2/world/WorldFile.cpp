@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -299,6 +300,135 @@ struct SProgressScope
         EndLoadingScreen();
     }
 };
+
+// A section read before a section whose numbers it names would find nothing under them: a
+// model list before the folders, the object definitions before those or the model list, the
+// macros before the models or the objects. Such a section is kept as it lies in the file and
+// read as soon as those it names have been read. The world tree comes after every section that
+// others name: once it (or the file's end) has come, a section not read yet never comes, and
+// the sections kept are read before the tree.
+class CWaitingSections
+{
+public:
+    bool MustWait(uint32_t id) const
+    {
+        for (const uint32_t needed : Needs(id)) {
+            if (!needed || Has(read, needed))
+                continue;
+            if (!closed)
+                return true;
+            for (const SKept& k : kept)
+                if (k.id == needed)
+                    return true;
+        }
+        return false;
+    }
+
+    // Takes the section out of `file` up to its "END ": `tag` and `tagBody` are its tag chunk.
+    bool Keep(const SChunkHeader& tag, const CChunkReader& tagBody, CChunkReader& file, std::string& why)
+    {
+        SKept& k = kept.emplace_back();
+        k.id = tag.id;
+        k.offset = tag.offset;
+        k.bytes.assign(tagBody.Data() - 8, tagBody.Data() + tag.length);
+        for (;;) {
+            if (ChunkProgress)
+                ChunkProgress();
+            SChunkHeader header;
+            CChunkReader body;
+            const EChunkResult r = file.NextChunk(header, body);
+            if (r != CHUNK_OK) {
+                why = std::string(ChunkResultText(r)) + " at offset " + std::to_string(file.FileOffset());
+                return false;
+            }
+            k.bytes.insert(k.bytes.end(), body.Data() - 8, body.Data() + header.length);
+            if (header.id == ChunkId("END "))
+                return true;
+        }
+    }
+
+    // The next chunk: of a kept section that may be read now, else of the file (or the tag it
+    // holds). `in` is the reader that the section's own chunks come from.
+    EChunkResult NextChunk(CChunkReader& file, SChunkHeader& header, CChunkReader& body, CChunkReader*& in)
+    {
+        if (current && current->AtEnd())
+            current.reset();
+        for (size_t k = 0; !current && k < kept.size(); ++k)
+            if (!MustWait(kept[k].id)) {
+                currentBytes = std::move(kept[k].bytes);
+                current.emplace(currentBytes.data(), currentBytes.size(), kept[k].offset);
+                kept.erase(kept.begin() + ptrdiff_t(k));
+            }
+        if (current) {
+            in = &*current;
+            return current->NextChunk(header, body);
+        }
+        in = &file;
+        if (holding) {
+            holding = false;
+            header = held;
+            body = heldBody;
+            return CHUNK_OK;
+        }
+        return file.NextChunk(header, body);
+    }
+
+    void Read(uint32_t id)
+    {
+        if (!Has(read, id))
+            read.push_back(id);
+    }
+
+    // At the world tree's tag or the file's end: true while sections are kept; they are read
+    // first, then the tag comes again.
+    bool Hold(const SChunkHeader& header, const CChunkReader& body)
+    {
+        if (header.id != ChunkId("TREE") && header.id != ChunkId("EOF "))
+            return false;
+        closed = true;
+        if (kept.empty())
+            return false;
+        holding = true;
+        held = header;
+        heldBody = body;
+        return true;
+    }
+
+private:
+    // The sections whose numbers a section's reader looks up as it reads.
+    static std::array<uint32_t, 2> Needs(uint32_t id)
+    {
+        switch (id) {
+        case ChunkId("LIST"):
+            return {ChunkId("GROU"), 0};
+        case ChunkId("OBJS"):
+            return {ChunkId("OBGR"), ChunkId("LIST")};
+        case ChunkId("MAKL"):
+            return {ChunkId("LIST"), ChunkId("OBJS")};
+        default:
+            return {0, 0};
+        }
+    }
+    static bool Has(const std::vector<uint32_t>& ids, uint32_t id)
+    {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    struct SKept
+    {
+        uint32_t id = 0;
+        size_t offset = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<SKept> kept;
+    std::vector<uint8_t> currentBytes;
+    std::optional<CChunkReader> current;
+    std::vector<uint32_t> read;
+    bool closed = false;
+    bool holding = false;
+    SChunkHeader held;
+    CChunkReader heldBody;
+};
 } // namespace
 
 // The one walk over the world at the end of a load: it numbers every node as NumberNodes does,
@@ -379,10 +509,10 @@ static void Finish()
         MessageBoxWarning("Some textures could not be loaded!");
 }
 
-// `file` is a reader over the whole file in memory or a stream's reader;
+// `whole` is a reader over the whole file in memory or a stream's reader;
 // `size` is the file's length, for the loading screen. `native` is the file's own path
 // as the system names it when it was opened from a file (the load works in its folder).
-static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char* name,
+static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char* name,
                           const std::filesystem::path* native, std::string* error)
 {
     SLoad load{name ? name : "world", error};
@@ -390,7 +520,7 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
     LastLoadWasWorldFile = false;
     LastLoadKeptWorld = false;
     LastLoadHadLosses = false;
-    if (file.Remaining() < 8 || file.PeekId() != ChunkId("WRLD"))
+    if (whole.Remaining() < 8 || whole.PeekId() != ChunkId("WRLD"))
         return load.Fail(nullptr, "not a world file (it does not begin with \"WRLD\")");
     LastLoadWasWorldFile = true;
     if (mode < LOADWORLD_OPEN || mode > LOADWORLD_ADD)
@@ -431,17 +561,21 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
         std::filesystem::current_path(native->parent_path(), ec);
     }
 
-    SProgressScope progress(&file, size);
+    SProgressScope progress(&whole, size);
     SWaitCursor waitCursor;
     WorldTextureLoadFailed = false;
     LoadLosses().clear();
     SChunkHeader header;
     CChunkReader body;
-    file.NextChunk(header, body); // the "WRLD" tag
+    whole.NextChunk(header, body); // the "WRLD" tag
 
+    CWaitingSections waiting;
     for (;;) {
         UpdateLoadingScreen();
-        const EChunkResult r = file.NextChunk(header, body);
+        CChunkReader* in = &whole;
+        const EChunkResult r = waiting.NextChunk(whole, header, body, in);
+        // The section's own chunks: from the file, or from where a section that waited was kept.
+        CChunkReader& file = *in;
         if (r == CHUNK_NO_MORE)
             return load.Fail(nullptr, "the file ends before \"EOF \"");
         if (r != CHUNK_OK)
@@ -451,6 +585,13 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
         CLoadLossSection lossSection(header.id);
         std::string why;
         bool ok = true;
+        if (waiting.MustWait(header.id)) {
+            if (!waiting.Keep(header, body, file, why))
+                return load.Fail(id.c_str(), why);
+            continue;
+        }
+        if (waiting.Hold(header, body))
+            continue;
         switch (header.id) {
         case ChunkId("OBGR"):
         case ChunkId("GROU"): {
@@ -535,6 +676,7 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
         }
         if (!ok)
             return load.Fail(id.c_str(), why.empty() ? "damaged section" : why);
+        waiting.Read(header.id);
     }
 }
 

@@ -247,10 +247,10 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
             auto* terrain = new CTerrainRules;
             terrain->owner = node;
             node->reference = terrain;
-            char name[260];
-            terrain->Generate(r, name, sizeof name);
-            if (name[0])
-                node->SetName(name);
+            std::string name;
+            terrain->Generate(r, &name);
+            if (!name.empty())
+                node->SetName(name.c_str());
             break;
         }
         default:

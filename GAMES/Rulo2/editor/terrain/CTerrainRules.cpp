@@ -304,17 +304,15 @@ bool CTerrainRules::WriteRecord(CChunkWriter& w, const char* name) const
     return ok && w.WriteString(rulesPath.c_str());
 }
 
-bool CTerrainRules::Generate(CChunkReader& r, char* nameBuffer, size_t bufferSize)
+bool CTerrainRules::Generate(CChunkReader& r, std::string* nameOut)
 {
-    if (nameBuffer && bufferSize)
-        nameBuffer[0] = '\0';
+    if (nameOut)
+        nameOut->clear();
     version = r.ReadU32();
     if (version >= 2) {
         const char* name = r.ReadPaddedString();
-        if (nameBuffer && bufferSize) {
-            std::strncpy(nameBuffer, name, bufferSize - 1);
-            nameBuffer[bufferSize - 1] = '\0';
-        }
+        if (nameOut)
+            *nameOut = name;
     }
     if (version >= 4)
         seed = r.ReadU32();

@@ -123,9 +123,9 @@ public:
 
     bool WriteRecord(CChunkWriter& writer, const char* name) const;
     // Reads the record (versions 1 to 4) and rebuilds the terrain; the owner's
-    // name goes into `nameBuffer` (cut to its size). False when the record is
-    // damaged (nothing is rebuilt then).
-    bool Generate(CChunkReader& reader, char* nameBuffer, size_t bufferSize);
+    // name goes into `nameOut`, whole. False when the record is damaged (nothing
+    // is rebuilt then).
+    bool Generate(CChunkReader& reader, std::string* nameOut);
 
     // The rule file.
     void Parse(const char* path);

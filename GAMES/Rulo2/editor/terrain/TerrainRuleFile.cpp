@@ -382,15 +382,11 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
             Problem(reader, "object number %d outside 0 to %d ignored", index, kMaxObjectDefinition);
             return;
         }
-        if (index >= objectDefinitions.count() || !objectDefinitions[index].HasModelName())
-            return;
+        // The definition may come further down the file: the entry is checked once all is read.
         CGeneratorObjectEntry entry;
         entry.object = index;
         if (!weightText.empty())
             entry.weight = float(std::atof(weightText.c_str()));
-        // An entry of a definition whose model is missing is kept for writing only.
-        if (objectDefinitions[index].model)
-            reader.objectRule.weightSum += entry.weight;
         reader.objectRule.objects.push_back(entry);
         return;
     }
@@ -453,6 +449,17 @@ void CTerrainRules::ParseText(const std::string& text, const char* fileName)
             continue;
         }
         ParseLine(line, reader);
+    }
+    // The object rules' entries, now that every definition is read: one naming no definition is
+    // dropped; one of a definition whose model is missing is kept for writing only.
+    for (CGeneratorRule& rule : objectRules) {
+        std::erase_if(rule.objects, [this](const CGeneratorObjectEntry& e) {
+            return e.object >= objectDefinitions.count() || !objectDefinitions[e.object].HasModelName();
+        });
+        rule.weightSum = 0.0f;
+        for (const CGeneratorObjectEntry& e : rule.objects)
+            if (objectDefinitions[e.object].model)
+                rule.weightSum += e.weight;
     }
     textureCount = textureTable.count();
     vertexCount = int32_t(gridVertices.size());
