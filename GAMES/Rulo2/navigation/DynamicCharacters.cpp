@@ -213,7 +213,7 @@ void CDynamicCharacters::NewPath(CWorldObject* character)
     if (!isActive)
         return;
     PATHFINDER* finder = PathFinderOf(character);
-    CWorldObject* start = finder ? finder->groundNode : nullptr;
+    CWorldObject* start = finder ? RouteStartPiece(finder->groundNode, character->position) : nullptr;
     if (!start) {
         CVector hit(0, 0, 0);
         CWorldObject* node = nullptr;
