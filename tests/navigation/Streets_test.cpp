@@ -238,14 +238,14 @@ TEST(StreetNetwork, RouteChoiceFollowsRandAndSkipsVisitedPieces)
     };
     NextStamp();
     seedFor(0);
-    // One way from the middle: mid, then link 0 (west) ends the walk; the step
-    // after west needs an unvisited neighbour, and mid is visited: failure.
-    EXPECT_FALSE(StreetNet.RandomRoute(mid, route, 1));
+    // One way from the middle: mid, then link 0 (west) ends the walk, out of sight; that
+    // west leads only back to mid does not undo it.
+    EXPECT_TRUE(StreetNet.RandomRoute(mid, route, 1));
     ASSERT_EQ(route.size(), 2u);
     EXPECT_EQ(route[1]->node, west);
     NextStamp();
     seedFor(crt::RandMax);
-    EXPECT_FALSE(StreetNet.RandomRoute(mid, route, 1));
+    EXPECT_TRUE(StreetNet.RandomRoute(mid, route, 1));
     ASSERT_EQ(route.size(), 2u);
     EXPECT_EQ(route[1]->node, east);
     StreetNet.Clear();
@@ -306,10 +306,10 @@ TEST(StreetNetwork, TwoWayRoutesJoinAtTheStartAndShareTheFrame)
     StreetNet.Clear();
 }
 
-TEST(StreetNetwork, APieceOthersOnlyLinkToFailsCleanly)
+TEST(StreetNetwork, APieceOthersOnlyLinkToEndsTheWalkCleanly)
 {
     // a -> b one way: b has no links of its own. A route reaching b must stop
-    // without reading a link b does not have.
+    // without reading a link b does not have: the walk ends there.
     World world;
     CWorldObject* a = PlacePiece(world, kStraight2, {0, 0, 0}, 0.5f, 1);
     CWorldObject* b = PlacePiece(world, kStraight2, {1, 0, 0}, 0.5f, 1);
@@ -319,8 +319,57 @@ TEST(StreetNetwork, APieceOthersOnlyLinkToFailsCleanly)
     SetVisibility(b, VIS_INSIDE);
     NextStamp();
     std::vector<StreetElement*> route;
-    EXPECT_FALSE(StreetNet.RandomRoute(a, route, 1));
+    ASSERT_TRUE(StreetNet.RandomRoute(a, route, 1));
+    ASSERT_EQ(route.size(), 2u);
+    EXPECT_EQ(route[1]->node, b);
+    // Two ways from a: the first walk, whose end is where a walker appears, ends on b in
+    // sight: no route.
+    NextStamp();
+    EXPECT_FALSE(StreetNet.RandomRoute(a, route, 0));
     EXPECT_FALSE(StreetNet.RandomRoute(b, route, 0));
+    StreetNet.Clear();
+}
+
+// A street that ends in view (the town's single street seen from its pavement): a two-way route
+// whose first walk leaves the view and whose second runs to the street's end is found; one whose
+// first walk would end in view at the street's end is not, so nobody appears in sight.
+TEST(StreetNetwork, AStreetEndingInViewRoutesWalkersInFromOutOfSight)
+{
+    // hidden - p1 - p2 - end, all two-way; only the first is out of sight.
+    World world;
+    std::vector<CWorldObject*> p;
+    for (int i = 0; i < 4; ++i)
+        p.push_back(PlacePiece(world, kStraight2, {float(i), 0, 0}, 0.5f, 1));
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+        p[i]->AddConnection(p[i + 1], false);
+    StreetNet.Build(world.root.get());
+    SetVisibility(p[0], VIS_HIDDEN);
+    for (size_t i = 1; i < p.size(); ++i)
+        SetVisibility(p[i], VIS_INSIDE);
+    int found = 0, refused = 0;
+    // Seeds far apart: the first draws of near seeds lie close together.
+    for (unsigned seed = 1; seed <= 40'000; seed += 997) {
+        NextStamp();
+        crt::srand(seed);
+        std::vector<StreetElement*> route;
+        if (!StreetNet.RandomRoute(p[2], route, 0)) {
+            ++refused;
+            continue;
+        }
+        ++found;
+        std::vector<CWorldObject*> nodes;
+        for (StreetElement* e : route)
+            nodes.push_back(e->node);
+        EXPECT_EQ(nodes, p) << seed;
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(refused, 0);
+    // One way from the street's end back to the hidden piece, and from the hidden piece on.
+    NextStamp();
+    std::vector<StreetElement*> back;
+    ASSERT_TRUE(StreetNet.RandomRoute(p[3], back, 1));
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back.back()->node, p[0]);
     StreetNet.Clear();
 }
 

@@ -441,4 +441,81 @@ TEST(StreetRun, AClickOnTheFloorBeyondAnOpenedDoorWalksTheHeroIn)
         fs::remove_all(d);
 }
 
+// The passers-by walk the street: the town's two are taken out of play at the start, and a few
+// seconds in one appears on the road out of sight behind the hero, walks up the street past him
+// (seen, with his name label, where the road was empty before) to the street's end, stands a
+// while and walks back. Walkers that stood where they were placed for a whole minute, every route
+// refused, were the fault: the hero's pavement is no street piece and the street ends in view.
+TEST(StreetRun, APasserByWalksUpTheStreetPastTheHeroAndBack)
+{
+    const fs::path d = TempFolder("passers_by");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output)) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::string script = "100 labels\n100 snapshot empty.bmp\n300 labels\n300 snapshot passing.bmp\n";
+    for (int frame = 50; frame <= 700; frame += 25)
+        script += std::to_string(frame) + " where Fussgaenger\\Fussgaenger\n";
+    std::ofstream(d / "script.txt") << script;
+    const int rc = RunScriptedGame(d, 702);
+    const std::string log = ReadText(d / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    ASSERT_NE(log.find("...found 2 character C objects"), std::string::npos) << log;
+
+    struct SPlace
+    {
+        int ms;
+        float x, z;
+    };
+    std::vector<SPlace> places;
+    const std::string mark = "Where Fussgaenger\\Fussgaenger at ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        SPlace p{};
+        float y = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at + mark.size(), "%d ms: %f %f %f", &p.ms, &p.x, &y, &p.z), 4);
+        places.push_back(p);
+    }
+    ASSERT_EQ(places.size(), 27u) << log;
+    std::string seen;
+    for (const SPlace& p : places)
+        seen += std::to_string(p.ms) + ": " + std::to_string(p.x) + " " + std::to_string(p.z) + "\n";
+    // Placed on the east pavement far up the street, out of play; then on the road.
+    EXPECT_NEAR(places.front().x, 0.72f, 0.01f) << seen;
+    const auto onRoad =
+        std::find_if(places.begin(), places.end(), [](const SPlace& p) { return std::fabs(p.x) < 0.5f; });
+    ASSERT_NE(onRoad, places.end()) << seen;
+    EXPECT_LT(onRoad->ms, 15'000) << seen;
+    // It appears behind the hero (at z 0.1), walks up past him most of the street's length,
+    // then turns back: the furthest point up lies between its first and last places.
+    const auto furthest =
+        std::max_element(onRoad, places.end(), [](const SPlace& a, const SPlace& b) { return a.z < b.z; });
+    EXPECT_LT(onRoad->z, 0.1f) << seen;
+    EXPECT_GT(furthest->z - onRoad->z, 3.0f) << seen;
+    EXPECT_GT(furthest->z - places.back().z, 1.5f) << seen;
+    for (auto p = onRoad; p != places.end(); ++p)
+        EXPECT_LT(std::fabs(p->x), 0.5f) << "off the road at " << p->ms << " ms\n" << seen;
+
+    // Seen as it passes: its label stands over its figure where the road showed nothing before.
+    const size_t label = log.find("Label Fussgaenger at ");
+    ASSERT_NE(label, std::string::npos) << log;
+    EXPECT_GT(label, log.find("Label Hero at ")) << "labelled at frame 100 already\n" << log;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(
+        std::sscanf(log.c_str() + label, "Label Fussgaenger at %d %d %d %d", &left, &top, &right, &bottom),
+        4);
+    const std::vector<uint8_t> empty = ReadBytes(d / "empty.bmp"), passing = ReadBytes(d / "passing.bmp");
+    const SRegion before = Mean(empty, left + 10, bottom + 5, right - 10, bottom + 60);
+    const SRegion after = Mean(passing, left + 10, bottom + 5, right - 10, bottom + 60);
+    ASSERT_GT(before.pixels, 0);
+    EXPECT_GT(std::fabs(after.r - before.r) + std::fabs(after.g - before.g) + std::fabs(after.b - before.b),
+              40.0)
+        << before.r << " " << before.g << " " << before.b << " -> " << after.r << " " << after.g << " "
+        << after.b;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "street";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "passing.bmp", kept / "passer_by.bmp", fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
 } // namespace

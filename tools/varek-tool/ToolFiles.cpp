@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -115,4 +116,18 @@ void CToolLog::Pass() const
     std::string ignored;
     if (ReadWholeFile(path, log, ignored))
         std::fwrite(log.data(), 1, log.size(), stderr);
+}
+
+#if defined(VAREK_COVERAGE)
+// The coverage runtime's own writer of the counters.
+extern "C" void __gcov_dump(void);
+#endif
+
+void ExitAtOnce(int rc)
+{
+    std::fflush(nullptr);
+#if defined(VAREK_COVERAGE)
+    __gcov_dump();
+#endif
+    std::_Exit(rc);
 }

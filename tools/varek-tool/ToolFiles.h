@@ -23,6 +23,11 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
 // The reason a write through a temporary file failed, as WriteWholeFile gives it.
 void ToolWriteError(const platform::AtomicWriteResult& r, std::string& error);
 
+// Ends the run at once, without the exit-time cleanup (a large world is not taken apart node by
+// node): the standard streams are flushed first, and so are the counters of a coverage build,
+// which only a normal exit would write out.
+[[noreturn]] void ExitAtOnce(int rc);
+
 // "varek-tool GROUP: FILE: REASON" on stderr; returns 1 for the exit code.
 int ToolFail(const char* group, const std::string& file, const std::string& reason);
 

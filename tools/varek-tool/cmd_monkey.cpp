@@ -874,6 +874,5 @@ int cmd_monkey(int argc, char** argv)
                 frames ? (" --frames " + std::to_string(frames)).c_str() : "");
     script.Write(stdout);
     // The tool windows stay: their destruction would write their placement to the registry.
-    std::fflush(stdout);
-    std::_Exit(0);
+    ExitAtOnce(0);
 }

@@ -404,9 +404,7 @@ int Roundtrip(const char* in, const char* out)
         return WorldFail(error);
     // The world goes with the process: taking a large one apart node by node cost a tenth of
     // the run and freed nothing anyone would use.
-    const int rc = ToolLosses("world", in);
-    std::fflush(nullptr);
-    std::_Exit(rc);
+    ExitAtOnce(ToolLosses("world", in));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/navigation/InstallNavigation.h"
 #include "GAMES/Rulo2/world/InstallWorld.h"
 #include "LIBS/System/sLog.h"
+#include "tools/varek-tool/ToolFiles.h"
 
 int cmd_pack(int argc, char** argv);
 int cmd_unpack(int argc, char** argv);
@@ -91,9 +92,7 @@ int main(int argc, char** argv)
     // needs taking down: its run ends without the program's exit-time cleanup.
     const bool pack = std::strcmp(argv[1], "pack") == 0;
     if (pack || std::strcmp(argv[1], "unpack") == 0) {
-        const int rc = (pack ? cmd_pack : cmd_unpack)(argc - 1, argv + 1);
-        std::fflush(nullptr);
-        std::_Exit(rc);
+        ExitAtOnce((pack ? cmd_pack : cmd_unpack)(argc - 1, argv + 1));
     }
     // The libraries' notes (each picture a file names, as it loads) are no part of what the
     // tool shows; their warnings still go to standard error.

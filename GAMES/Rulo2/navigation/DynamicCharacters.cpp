@@ -65,6 +65,28 @@ std::vector<CWorldObject*> RouteNodes(const std::vector<StreetElement*>& route)
     return nodes;
 }
 
+// The street piece a route starts from: the ground node itself when it is one; ground beside the
+// street (a pavement that the town lays apart from its street pieces) gives the street piece it
+// joins nearest to `at`.
+CWorldObject* RouteStartPiece(CWorldObject* ground, const CVector& at)
+{
+    if (!ground || StreetNet.Find(ground))
+        return ground;
+    CWorldObject* nearest = nullptr;
+    float best = 0;
+    for (const SConnection& c : ground->connections) {
+        if (!c.target || !StreetNet.Find(c.target))
+            continue;
+        const float dx = c.target->position.x - at.x, dz = c.target->position.z - at.z;
+        const float d = dx * dx + dz * dz;
+        if (!nearest || d < best) {
+            nearest = c.target;
+            best = d;
+        }
+    }
+    return nearest ? nearest : ground;
+}
+
 PATHFINDER* PathFinderOf(CWorldObject* character)
 {
     return character && character->objectLogic ? character->objectLogic->GetPathfinder() : nullptr;
@@ -159,7 +181,7 @@ void CDynamicCharacters::AddWalker(int32_t now)
     CWorldObject* start = nullptr;
     if (HeroTravelMode == 0) {
         if (PATHFINDER* finder = PathFinderOf(CurrentCharacter))
-            start = finder->groundNode;
+            start = RouteStartPiece(finder->groundNode, CurrentCharacter->position);
     } else if (HeroTravelMode == 1) {
         CCar* car = HeroCar && HeroCar->objectLogic ? HeroCar->objectLogic->GetCar() : nullptr;
         start = car ? car->currentPiece : nullptr;
@@ -191,7 +213,7 @@ void CDynamicCharacters::NewPath(CWorldObject* character)
     if (!isActive)
         return;
     PATHFINDER* finder = PathFinderOf(character);
-    CWorldObject* start = finder ? finder->groundNode : nullptr;
+    CWorldObject* start = finder ? RouteStartPiece(finder->groundNode, character->position) : nullptr;
     if (!start) {
         CVector hit(0, 0, 0);
         CWorldObject* node = nullptr;

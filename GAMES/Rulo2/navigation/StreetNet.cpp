@@ -93,29 +93,39 @@ bool CStreetNet::RandomRoute(const CWorldObject* startNode, std::vector<StreetEl
         return false;
     const int passes = oneWay ? 1 : 2;
     for (int pass = 0; pass < passes; ++pass) {
+        // The first walk of a two-way route ends where the walker appears: out of sight.
+        const bool endUnseen = pass == 0 && !oneWay;
         StreetElement* current = start;
         bool stop = false;
-        while (current && !stop) {
+        for (int32_t steps = 0; current && !stop; ++steps) {
             if (!StreetShown(current->node))
                 stop = true;
             current->visitMark = stamp;
             route.push_back(current);
+            // The street's end, or every way on passed already: the walk ends here once it has
+            // got past its start, and ends out of sight where that is asked. A town whose street
+            // ends in view would otherwise never route anyone up it.
+            const auto endHere = [&] { return steps > 0 && (stop || !endUnseen); };
             // A piece that only others link to has no way on.
             const int32_t n = int32_t(current->links.size());
-            if (n == 0)
-                return false;
+            if (n == 0) {
+                if (!endHere())
+                    return false;
+                break;
+            }
             int32_t k = int32_t(float(crt::rand()) / 32767.0f * float(n - 1) + 0.49f);
             k = std::clamp(k, 0, n - 1);
             if (current->links[size_t(k)].target->visitMark == stamp) {
-                if (n - 1 < 1)
-                    return false;
                 int32_t tries = 0;
-                do {
+                while (tries < n - 1 && current->links[size_t(k)].target->visitMark == stamp) {
                     k = (k + 1) % n;
                     ++tries;
-                } while (tries < n - 1 && current->links[size_t(k)].target->visitMark == stamp);
-                if (current->links[size_t(k)].target->visitMark == stamp)
-                    return false;
+                }
+                if (current->links[size_t(k)].target->visitMark == stamp) {
+                    if (!endHere())
+                        return false;
+                    break;
+                }
             }
             current = current->links[size_t(k)].target;
         }

@@ -38,6 +38,8 @@ public:
     StreetElement* Find(const CWorldObject* node) const;
     // A random route from the start piece through pieces not yet passed in
     // this frame (one walk, or two joined at the start piece); false when none.
+    // A walk ends on the first piece out of sight or where no way goes on; the
+    // first of two walks, where a walker appears, must end out of sight.
     bool RandomRoute(const CWorldObject* startNode, std::vector<StreetElement*>& route, uint8_t oneWay);
     // Forgets every element (the world is going away).
     void Clear();
