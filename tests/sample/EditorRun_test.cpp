@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -737,6 +738,109 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
         << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("group \"generated\""), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The objects a terrain's rules scatter, each with its name, where it stands and, read from the
+// dump, the place of the terrain "Hill" in `terrain`.
+std::vector<std::pair<std::string, CVector>> GeneratedObjects(const std::string& dump, CVector* terrain)
+{
+    std::vector<std::pair<std::string, CVector>> objects;
+    std::istringstream lines(dump);
+    size_t groupIndent = std::string::npos;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t indent = line.find_first_not_of(' ');
+        const size_t at = line.find(" at (");
+        if (indent == std::string::npos || at == std::string::npos)
+            continue;
+        CVector p;
+        if (std::sscanf(line.c_str() + at, " at (%f, %f, %f)", &p.x, &p.y, &p.z) != 3)
+            continue;
+        const auto starts = [&](const char* text) {
+            return line.compare(indent, std::strlen(text), text) == 0;
+        };
+        if (starts("terrain \"Hill\" "))
+            *terrain = p;
+        if (groupIndent != std::string::npos && indent <= groupIndent)
+            groupIndent = std::string::npos;
+        if (groupIndent != std::string::npos)
+            objects.emplace_back(line.substr(indent, at - indent), p);
+        if (starts("group \"generated\" "))
+            groupIndent = indent;
+    }
+    return objects;
+}
+
+// A terrain on a ramp (rising along its own x, 32 grey levels a pixel of an 8 x 8 heightmap) moved
+// with the arrow keys (Ctrl held: 0.5 along x, 0.2 up with Shift, 0.3 along z), turned half round
+// with Space and recalculated: each of its 49 generated objects stands on the grid as it is drawn,
+// inside it and at its height there. Its rules choose by the slopes' compass direction: turned, the
+// ramp faces the other way, and the trees of the east-facing rule stand on it, not the lamps of the
+// west-facing one.
+TEST(EditorRun, ObjectsOfAMovedAndTurnedTerrainStandOnItsGridWhereItIsDrawn)
+{
+    const fs::path dir = TempFolder("editor_terrain_turned");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_TRUE(SavePicture(dir / "ramp.tif", 8, 8, [](int x, int) {
+        const uint32_t v = uint32_t(x * 32);
+        return v << 16 | v << 8 | v;
+    }));
+    std::ofstream(dir / "rules.txt", std::ios::app)
+        << "object 0 Baum amount(1)\n"
+           "object 1 Laterne amount(1)\n"
+           "objectrule east\ndirectionstart 45\ndirectionend 135\n"
+           "object 0 1\nruleend\n"
+           "objectrule west\ndirectionstart 225\ndirectionend 315\n"
+           "object 1 1\nruleend\n";
+    const std::string map = (dir / "ramp.tif").string(), rules = (dir / "rules.txt").string();
+    // A right click beside Terrain Properties gives the view the keys, Escape closes its menu.
+    std::string script = NewTerrainScript(map, rules) + "27 click right 600 240\n"
+                                                        "28 key ESCAPE press\n"
+                                                        "29 key CONTROL down\n";
+    int frame = 30;
+    const auto presses = [&](const char* key, int count) {
+        for (int k = 0; k < count; ++k)
+            script += std::to_string(frame++) + " key " + key + " press\n";
+    };
+    presses("UP", 25);
+    script += std::to_string(frame++) + " key SHIFT down\n";
+    presses("UP", 10);
+    script += std::to_string(frame++) + " key SHIFT up\n";
+    presses("LEFT", 15);
+    script += std::to_string(frame++) + " key CONTROL up\n";
+    presses("SPACE", 2);
+    script += std::to_string(frame + 1) + " control 432 1327                 # Recalc\n" +
+              std::to_string(frame + 3) + " command 32825                    # Save World\n" +
+              std::to_string(frame + 5) + " command 32771                    # Exit\n";
+    const int rc = RunEditor(dir, script, frame + 8);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    CVector terrain(1000, 1000, 1000);
+    const std::vector<std::pair<std::string, CVector>> objects = GeneratedObjects(dump, &terrain);
+    ASSERT_NE(terrain.x, 1000.0f) << dump;
+    ASSERT_EQ(objects.size(), 49u) << dump;
+    // The grid in its own frame: x and z from -15 to 11.25 (30 wide, 8 vertices a side), the
+    // height 10 at grey 255. Half turned, its own x runs along the world's -x.
+    const float gridEnd = 15.0f - 30.0f / 8.0f;
+    int off = 0, wrongHeight = 0, lamps = 0;
+    float worst = 0.0f;
+    for (const auto& [what, p] : objects) {
+        const float x = terrain.x - p.x, z = terrain.z - p.z;
+        const bool inside = x >= -15.001f && x <= gridEnd + 0.001f && z >= -15.001f && z <= gridEnd + 0.001f;
+        off += !inside;
+        const float height = (x + 15.0f) / (30.0f / 8.0f) * 32.0f / 255.0f * 10.0f;
+        const float miss = std::fabs(p.y - terrain.y - height);
+        worst = std::max(worst, miss);
+        wrongHeight += inside && miss > 0.05f;
+        lamps += what.find("\"Baum\"") == std::string::npos;
+    }
+    EXPECT_EQ(off, 0) << "of 49 objects off the drawn grid\n" << dump;
+    EXPECT_EQ(wrongHeight, 0) << "of 49 objects at the wrong height, worst " << worst << "\n" << dump;
+    EXPECT_EQ(lamps, 0) << "of 49 objects not trees: the west-facing rule chose them\n" << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
