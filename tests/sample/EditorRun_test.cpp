@@ -845,6 +845,79 @@ TEST(EditorRun, ObjectsOfAMovedAndTurnedTerrainStandOnItsGridWhereItIsDrawn)
         fs::remove_all(dir);
 }
 
+// A terrain of one cell (a flat 2 x 2 heightmap, its width and depth typed as 1) whose rule
+// scatters one tree 18 high, twenty times the model's 0.9, saved; loaded again, the Top View's
+// point placed by Position Camera 15 above the tree and 5 aside: the tree's crown reaches into
+// the view and is drawn there, though its foot, and its model at its own size, lie beyond the
+// view's depth and beside it. The view placed 100 further aside shows what it shows without it.
+TEST(EditorRun, AScaledObjectIsDrawnWhereItsDrawnSizeReachesIntoTheView)
+{
+    const fs::path dir = TempFolder("editor_scaled_tree");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_TRUE(SavePicture(dir / "flat.tif", 2, 2, [](int, int) { return 0u; }));
+    std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum scale (18, 18) rotate (0%) amount(1)\n"
+                                                       "objectrule trees\nobject 0 1\nruleend\n";
+    const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
+    // A click on Recalc leaves the depth's field: the window takes the value first.
+    int rc = RunEditor(dir,
+                       NewTerrainScript(map, rules) + "27 clickcontrol 432 1035             # Width: 30\n"
+                                                      "28 key BACK press\n"
+                                                      "29 key BACK press\n"
+                                                      "30 char 1\n"
+                                                      "31 clickcontrol 432 1036             # Height: 30\n"
+                                                      "32 key BACK press\n"
+                                                      "33 key BACK press\n"
+                                                      "34 char 1\n"
+                                                      "35 clickcontrol 432 1327             # Recalc\n"
+                                                      "38 command 32825                     # Save World\n"
+                                                      "40 command 32771                     # Exit\n",
+                       43);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    CVector terrain(1000, 1000, 1000);
+    const std::vector<std::pair<std::string, CVector>> objects = GeneratedObjects(dump, &terrain);
+    ASSERT_EQ(objects.size(), 1u) << dump;
+    EXPECT_NEAR(objects[0].second.x, -0.25f, 0.25f) << dump;
+    EXPECT_NEAR(objects[0].second.z, -0.25f, 0.25f) << dump;
+
+    // Position Camera's fields show 0: each is clicked, the 0 taken back and the value typed.
+    int frame = 5;
+    const auto placeCamera = [&frame](const std::string& x) {
+        const std::string at = std::to_string(frame) + " ";
+        std::string lines = at + "dialog 431 wait\n" + at + "key CONTROL down\n" + at +
+                            "key D press                        # Position Camera\n" + at +
+                            "key CONTROL up\n";
+        for (const auto& [control, value] :
+             {std::pair{1189, x}, {1190, std::string("15")}, {1191, std::string("0")}}) {
+            lines += std::to_string(frame + 1) + " clickcontrol 431 " + std::to_string(control) + "\n" +
+                     std::to_string(frame + 2) + " key BACK press\n" + std::to_string(frame + 3) + " char " +
+                     value + "\n";
+            frame += 3;
+        }
+        lines += std::to_string(frame + 1) + " key RETURN press\n";
+        frame += 4;
+        return lines;
+    };
+    std::string look = "3 key F1 press                       # Top View\n";
+    look += placeCamera("5");
+    look += std::to_string(frame++) + " snapshot tree.bmp\n";
+    look += placeCamera("105");
+    look += std::to_string(frame++) + " snapshot bare.bmp\n";
+    look += std::to_string(frame) + " command 32771\n";
+    rc = RunEditor(dir, look, frame + 3);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Below the counts at the view's top left: the crown covers a good part of the view.
+    EXPECT_GT(DifferingPixels(ReadBytes(dir / "bare.bmp"), ReadBytes(dir / "tree.bmp"), 0, 200, 640, 480),
+              20000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // Script lines as a person gives them to one modal dialog, one after the other from a frame on.
 // A click acts the frame after it, so each click is followed by a frame of its own.
 class DialogInput
