@@ -1,9 +1,12 @@
 // Ground nodes, their maps and anti-ground lists, and the path connections.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
+#include "GAMES/Rulo2/world/CModelEntry.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 #include "tests/navigation/NavWorld.h"
 
 using namespace navtest;
@@ -24,7 +27,7 @@ char CellAtWorld(GroundMap* m, float x, float z)
 
 } // namespace
 
-TEST(GroundNodes, OutlineOverOneUnitGivesTheCountedMapAndScaleAppliesOnlyToObstacles)
+TEST(GroundNodes, OutlineOverOneUnitGivesTheCountedMapAndScaleAppliesToGroundAndObstacles)
 {
     World w;
     CWorldObject* ground = w.Place(ShapeEntry("floor", Square(0, 0, 1, 1), kClosedEdges), {0, 0, 0});
@@ -36,19 +39,50 @@ TEST(GroundNodes, OutlineOverOneUnitGivesTheCountedMapAndScaleAppliesOnlyToObsta
     EXPECT_EQ(361, Count(map, ' '));
     EXPECT_EQ(88, Count(map, 'O'));
 
-    // Scale 2.0 on the ground node does not change its map; on an obstacle it doubles it.
+    // Scale 2.0 doubles the ground node's map, as it is drawn, and an obstacle on it.
     ground->scale = 2.0f;
     CWorldObject* box = w.Place(ShapeEntry("crate", Square(0, 0, 0.1f, 0.1f), kClosedEdges, true),
                                 {0.3f, 0, 0.3f}, nullptr, 2.0f);
     ground->MakeExtras().antiGround.push_back(box);
     ASSERT_TRUE(ground->CreateGroundMap());
     map = static_cast<GroundMap*>(ground->Extras().groundMap);
-    EXPECT_EQ(23, map->Width());
+    EXPECT_EQ(43, map->Width());
+    EXPECT_EQ(43, map->Height());
+    EXPECT_EQ(' ', CellAtWorld(map, 1.5f, 1.5f)) << "the doubled ground is walked where it is drawn";
     EXPECT_EQ('O', CellAtWorld(map, 0.45f, 0.45f)) << "the obstacle reaches 0.2 beyond its position";
     EXPECT_EQ(' ', CellAtWorld(map, 0.55f, 0.55f));
     EXPECT_EQ(' ', CellAtWorld(map, 0.25f, 0.25f));
 
     EXPECT_FALSE(box->CreateGroundMap()) << "an obstacle has no ground map of its own";
+}
+
+// A node drawn at twice its model's size: its box, the rays that meet its shape and its attack
+// points are those of the size it is drawn.
+TEST(GroundNodes, AScaledNodesBoxShapeAndAttackPointsAreOfTheSizeItIsDrawn)
+{
+    World w;
+    CModelEntry* entry = ShapeEntry("floor", Square(0, 0, 1, 1), kClosedEdges);
+    SModelPoint point;
+    const float words[4] = {0.5f, 0.1f, 0.25f, 0.0f};
+    std::memcpy(point.words, words, sizeof words);
+    entry->points.push_back(point);
+    CWorldObject* ground = w.Place(entry, {2, 0, 2}, nullptr, 2.0f);
+    ground->AddConnection(w.Group("anchor"), false);
+    CWorldObject::CalculateBoundingBoxes(w.root.get());
+    EXPECT_NEAR(4.0f, ground->Extras().boundsAMax.x, 1e-4f);
+    EXPECT_NEAR(4.0f, ground->Extras().boundsAMax.z, 1e-4f);
+    const CVector down(0, -1, 0);
+    EXPECT_TRUE(IntersectRayWithObjectShape(ground, {3.5f, 1, 3.5f}, down)) << "the doubled part";
+    EXPECT_FALSE(IntersectRayWithObjectShape(ground, {4.5f, 1, 3.5f}, down));
+    CVector hit;
+    CWorldObject* node = nullptr;
+    EXPECT_TRUE(IntersectRayWithNode(w.root->FirstObject(), {3.5f, 1, 3.5f}, down, &hit, &node, false));
+    EXPECT_EQ(ground, node);
+    const std::vector<CVector> points = AttackPointsOf(ground);
+    ASSERT_EQ(1u, points.size());
+    EXPECT_NEAR(3.0f, points[0].x, 1e-5f);
+    EXPECT_NEAR(0.2f, points[0].y, 1e-5f);
+    EXPECT_NEAR(2.5f, points[0].z, 1e-5f);
 }
 
 TEST(GroundNodes, BoxesAndAntiGroundListsFollowOverlapAndFloors)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -737,6 +738,182 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
         << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("group \"generated\""), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The objects a terrain's rules scatter, each with its name, where it stands and, read from the
+// dump, the place of the terrain "Hill" in `terrain`.
+std::vector<std::pair<std::string, CVector>> GeneratedObjects(const std::string& dump, CVector* terrain)
+{
+    std::vector<std::pair<std::string, CVector>> objects;
+    std::istringstream lines(dump);
+    size_t groupIndent = std::string::npos;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t indent = line.find_first_not_of(' ');
+        const size_t at = line.find(" at (");
+        if (indent == std::string::npos || at == std::string::npos)
+            continue;
+        CVector p;
+        if (std::sscanf(line.c_str() + at, " at (%f, %f, %f)", &p.x, &p.y, &p.z) != 3)
+            continue;
+        const auto starts = [&](const char* text) {
+            return line.compare(indent, std::strlen(text), text) == 0;
+        };
+        if (starts("terrain \"Hill\" "))
+            *terrain = p;
+        if (groupIndent != std::string::npos && indent <= groupIndent)
+            groupIndent = std::string::npos;
+        if (groupIndent != std::string::npos)
+            objects.emplace_back(line.substr(indent, at - indent), p);
+        if (starts("group \"generated\" "))
+            groupIndent = indent;
+    }
+    return objects;
+}
+
+// A terrain on a ramp (rising along its own x, 32 grey levels a pixel of an 8 x 8 heightmap) moved
+// with the arrow keys (Ctrl held: 0.5 along x, 0.2 up with Shift, 0.3 along z), turned half round
+// with Space and recalculated: each of its 49 generated objects stands on the grid as it is drawn,
+// inside it and at its height there. Its rules choose by the slopes' compass direction: turned, the
+// ramp faces the other way, and the trees of the east-facing rule stand on it, not the lamps of the
+// west-facing one.
+TEST(EditorRun, ObjectsOfAMovedAndTurnedTerrainStandOnItsGridWhereItIsDrawn)
+{
+    const fs::path dir = TempFolder("editor_terrain_turned");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_TRUE(SavePicture(dir / "ramp.tif", 8, 8, [](int x, int) {
+        const uint32_t v = uint32_t(x * 32);
+        return v << 16 | v << 8 | v;
+    }));
+    std::ofstream(dir / "rules.txt", std::ios::app)
+        << "object 0 Baum amount(1)\n"
+           "object 1 Laterne amount(1)\n"
+           "objectrule east\ndirectionstart 45\ndirectionend 135\n"
+           "object 0 1\nruleend\n"
+           "objectrule west\ndirectionstart 225\ndirectionend 315\n"
+           "object 1 1\nruleend\n";
+    const std::string map = (dir / "ramp.tif").string(), rules = (dir / "rules.txt").string();
+    // A right click beside Terrain Properties gives the view the keys, Escape closes its menu.
+    std::string script = NewTerrainScript(map, rules) + "27 click right 600 240\n"
+                                                        "28 key ESCAPE press\n"
+                                                        "29 key CONTROL down\n";
+    int frame = 30;
+    const auto presses = [&](const char* key, int count) {
+        for (int k = 0; k < count; ++k)
+            script += std::to_string(frame++) + " key " + key + " press\n";
+    };
+    presses("UP", 25);
+    script += std::to_string(frame++) + " key SHIFT down\n";
+    presses("UP", 10);
+    script += std::to_string(frame++) + " key SHIFT up\n";
+    presses("LEFT", 15);
+    script += std::to_string(frame++) + " key CONTROL up\n";
+    presses("SPACE", 2);
+    script += std::to_string(frame + 1) + " control 432 1327                 # Recalc\n" +
+              std::to_string(frame + 3) + " command 32825                    # Save World\n" +
+              std::to_string(frame + 5) + " command 32771                    # Exit\n";
+    const int rc = RunEditor(dir, script, frame + 8);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    CVector terrain(1000, 1000, 1000);
+    const std::vector<std::pair<std::string, CVector>> objects = GeneratedObjects(dump, &terrain);
+    ASSERT_NE(terrain.x, 1000.0f) << dump;
+    ASSERT_EQ(objects.size(), 49u) << dump;
+    // The grid in its own frame: x and z from -15 to 11.25 (30 wide, 8 vertices a side), the
+    // height 10 at grey 255. Half turned, its own x runs along the world's -x.
+    const float gridEnd = 15.0f - 30.0f / 8.0f;
+    int off = 0, wrongHeight = 0, lamps = 0;
+    float worst = 0.0f;
+    for (const auto& [what, p] : objects) {
+        const float x = terrain.x - p.x, z = terrain.z - p.z;
+        const bool inside = x >= -15.001f && x <= gridEnd + 0.001f && z >= -15.001f && z <= gridEnd + 0.001f;
+        off += !inside;
+        const float height = (x + 15.0f) / (30.0f / 8.0f) * 32.0f / 255.0f * 10.0f;
+        const float miss = std::fabs(p.y - terrain.y - height);
+        worst = std::max(worst, miss);
+        wrongHeight += inside && miss > 0.05f;
+        lamps += what.find("\"Baum\"") == std::string::npos;
+    }
+    EXPECT_EQ(off, 0) << "of 49 objects off the drawn grid\n" << dump;
+    EXPECT_EQ(wrongHeight, 0) << "of 49 objects at the wrong height, worst " << worst << "\n" << dump;
+    EXPECT_EQ(lamps, 0) << "of 49 objects not trees: the west-facing rule chose them\n" << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A terrain of one cell (a flat 2 x 2 heightmap, its width and depth typed as 1) whose rule
+// scatters one tree 18 high, twenty times the model's 0.9, saved; loaded again, the Top View's
+// point placed by Position Camera 15 above the tree and 5 aside: the tree's crown reaches into
+// the view and is drawn there, though its foot, and its model at its own size, lie beyond the
+// view's depth and beside it. The view placed 100 further aside shows what it shows without it.
+TEST(EditorRun, AScaledObjectIsDrawnWhereItsDrawnSizeReachesIntoTheView)
+{
+    const fs::path dir = TempFolder("editor_scaled_tree");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_TRUE(SavePicture(dir / "flat.tif", 2, 2, [](int, int) { return 0u; }));
+    std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum scale (18, 18) rotate (0%) amount(1)\n"
+                                                       "objectrule trees\nobject 0 1\nruleend\n";
+    const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
+    // A click on Recalc leaves the depth's field: the window takes the value first.
+    int rc = RunEditor(dir,
+                       NewTerrainScript(map, rules) + "27 clickcontrol 432 1035             # Width: 30\n"
+                                                      "28 key BACK press\n"
+                                                      "29 key BACK press\n"
+                                                      "30 char 1\n"
+                                                      "31 clickcontrol 432 1036             # Height: 30\n"
+                                                      "32 key BACK press\n"
+                                                      "33 key BACK press\n"
+                                                      "34 char 1\n"
+                                                      "35 clickcontrol 432 1327             # Recalc\n"
+                                                      "38 command 32825                     # Save World\n"
+                                                      "40 command 32771                     # Exit\n",
+                       43);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    CVector terrain(1000, 1000, 1000);
+    const std::vector<std::pair<std::string, CVector>> objects = GeneratedObjects(dump, &terrain);
+    ASSERT_EQ(objects.size(), 1u) << dump;
+    EXPECT_NEAR(objects[0].second.x, -0.25f, 0.25f) << dump;
+    EXPECT_NEAR(objects[0].second.z, -0.25f, 0.25f) << dump;
+
+    // Position Camera's fields show 0: each is clicked, the 0 taken back and the value typed.
+    int frame = 5;
+    const auto placeCamera = [&frame](const std::string& x) {
+        const std::string at = std::to_string(frame) + " ";
+        std::string lines = at + "dialog 431 wait\n" + at + "key CONTROL down\n" + at +
+                            "key D press                        # Position Camera\n" + at +
+                            "key CONTROL up\n";
+        for (const auto& [control, value] :
+             {std::pair{1189, x}, {1190, std::string("15")}, {1191, std::string("0")}}) {
+            lines += std::to_string(frame + 1) + " clickcontrol 431 " + std::to_string(control) + "\n" +
+                     std::to_string(frame + 2) + " key BACK press\n" + std::to_string(frame + 3) + " char " +
+                     value + "\n";
+            frame += 3;
+        }
+        lines += std::to_string(frame + 1) + " key RETURN press\n";
+        frame += 4;
+        return lines;
+    };
+    std::string look = "3 key F1 press                       # Top View\n";
+    look += placeCamera("5");
+    look += std::to_string(frame++) + " snapshot tree.bmp\n";
+    look += placeCamera("105");
+    look += std::to_string(frame++) + " snapshot bare.bmp\n";
+    look += std::to_string(frame) + " command 32771\n";
+    rc = RunEditor(dir, look, frame + 3);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Below the counts at the view's top left: the crown covers a good part of the view.
+    EXPECT_GT(DifferingPixels(ReadBytes(dir / "bare.bmp"), ReadBytes(dir / "tree.bmp"), 0, 200, 640, 480),
+              20000);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -33,15 +33,14 @@ static const CModelEntry* AttackPointEntry(const CWorldObject* o)
     return nullptr;
 }
 
-// The points turned by the object's angle and moved to its position; the
-// object's scale is not applied.
+// The points placed as the object is drawn: scaled, turned by its angle and moved to its position.
 static std::vector<SPoint> WorldPoints(const CWorldObject* o)
 {
     std::vector<SPoint> out;
     const CModelEntry* entry = AttackPointEntry(o);
     if (!entry)
         return out;
-    const CMatrix m = ObjectMatrix(o);
+    const CMatrix m = ObjectWorldMatrix(o);
     for (const SModelPoint& p : entry->points) {
         float v[4];
         std::memcpy(v, p.words, sizeof v);
@@ -52,21 +51,11 @@ static std::vector<SPoint> WorldPoints(const CWorldObject* o)
     return out;
 }
 
-std::vector<CVector> AttackPointsOf(const CWorldObject* o, bool scaled)
+std::vector<CVector> AttackPointsOf(const CWorldObject* o)
 {
     std::vector<CVector> out;
-    const CModelEntry* entry = AttackPointEntry(o);
-    if (!entry)
-        return out;
-    const CMatrix m = ObjectMatrix(o);
-    const float factor = scaled && o->scale != 1.0f ? o->scale : 1.0f;
-    for (const SModelPoint& p : entry->points) {
-        float v[4];
-        std::memcpy(v, p.words, sizeof v);
-        CVector w(v[0] * factor, v[1] * factor, v[2] * factor);
-        w.transform(m);
-        out.push_back(w);
-    }
+    for (const SPoint& p : WorldPoints(o))
+        out.push_back(p.world);
     return out;
 }
 

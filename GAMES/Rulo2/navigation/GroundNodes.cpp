@@ -73,7 +73,7 @@ static int BoxesOf(CWorldObject* o, void*)
         corners[i] = CVector(i & 1 ? root->boundsMax.x : root->boundsMin.x,
                              i & 2 ? root->boundsMax.y : root->boundsMin.y,
                              i & 4 ? root->boundsMax.z : root->boundsMin.z);
-    const CMatrix m = ObjectMatrix(o);
+    const CMatrix m = ObjectWorldMatrix(o);
     CBox shape;
     BBoxReset(shape);
     for (CVector& c : corners) {
@@ -216,15 +216,6 @@ void CWorldObject::CalculateAntiGroundConnections()
     }
 }
 
-static CMatrix ScaledMatrix(const CWorldObject* o)
-{
-    CMatrix m = ObjectMatrix(o);
-    if (o->scale != 1.0f)
-        for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
-            m[i] *= o->scale;
-    return m;
-}
-
 bool CWorldObject::CreateGroundMap()
 {
     // Stairs are walked like ground: a route up a staircase joins its map.
@@ -232,7 +223,8 @@ bool CWorldObject::CreateGroundMap()
     if (c != NODE_GROUND && c != NODE_STAIRS)
         return false;
     CRootNode* root = GetShapeRoot();
-    const CMatrix m = ObjectMatrix(this);
+    // The ground is walked at the size it is drawn, as its obstacles are.
+    const CMatrix m = ObjectWorldMatrix(this);
     int32_t rect[4] = {1000000, 1000000, -1000000, -1000000};
     GetShapeCellBounds(root->FirstModelChild(), m, rect);
     SExtras& own = MakeExtras();
@@ -247,9 +239,9 @@ bool CWorldObject::CreateGroundMap()
         if (!shape)
             continue;
         if (NameStartsWith(o->GetRefName(), "Treppe"))
-            RasterizeShapeT(shape->FirstModelChild(), ScaledMatrix(o), *map);
+            RasterizeShapeT(shape->FirstModelChild(), ObjectWorldMatrix(o), *map);
         else
-            RasterizeShapeObstacle(shape->FirstModelChild(), ScaledMatrix(o), *map);
+            RasterizeShapeObstacle(shape->FirstModelChild(), ObjectWorldMatrix(o), *map);
     }
     own.groundMap = map;
     return true;

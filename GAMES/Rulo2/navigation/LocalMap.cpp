@@ -209,7 +209,7 @@ static void DrawStandingObstacle(PATHFINDER& p, CWorldObject* object)
         return;
     const CVector lo = root->boundsMin * 0.8f, hi = root->boundsMax * 0.8f;
     const CVector corners[4] = {{lo.x, 0, lo.z}, {hi.x, 0, lo.z}, {hi.x, 0, hi.z}, {lo.x, 0, hi.z}};
-    DrawIntoLocalMap(p, ObjectMatrix(object), corners, 4, 'o');
+    DrawIntoLocalMap(p, ObjectWorldMatrix(object), corners, 4, 'o');
 }
 
 bool PATHFINDER::SetLocalMap(CWorldObject* node)

@@ -43,9 +43,9 @@ CWorldObject* FloorNodeOf(const CWorldObject* object);
 bool IsGangMember(const CWorldObject* character);
 // Open and locked flags of a door or window; false for other objects.
 bool DoorState(const CWorldObject* object, bool* open, bool* locked);
-// The attack points of an object in the world (turned by its angle, moved to
-// its position), optionally scaled by the object's scale first.
-std::vector<CVector> AttackPointsOf(const CWorldObject* object, bool scaled);
+// The attack points of an object in the world (scaled, turned by its angle, moved to
+// its position).
+std::vector<CVector> AttackPointsOf(const CWorldObject* object);
 
 // Start-up: the search pool. Editor shut-down: the pool freed and the
 // connections repaired (before the world roots go).

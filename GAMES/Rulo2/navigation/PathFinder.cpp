@@ -66,7 +66,7 @@ bool PATHFINDER::ProbeGround(const CVector& point, CVector* hit, CWorldObject** 
     if (!WorldRoot || !IntersectRayWithNode(WorldRoot, origin, direction, &h, &n, false) || !n)
         return false;
     CVector refined;
-    if (IntersectRayWithNodeList(n, origin, direction, &refined, ObjectMatrix(n)))
+    if (IntersectRayWithNodeList(n, origin, direction, &refined, ObjectWorldMatrix(n)))
         h = refined;
     *hit = h;
     *node = n;
@@ -238,7 +238,7 @@ bool PATHFINDER::Step(CWorldObject* object)
     CWorldObject* bestNode = nullptr;
     size_t bestCount = 0;
     float bestDistance = 0.0f;
-    for (const CVector& point : AttackPointsOf(object, true)) {
+    for (const CVector& point : AttackPointsOf(object)) {
         CVector hit;
         CWorldObject* node = nullptr;
         if (!groundNode || !ProbeGround(point, &hit, &node))
@@ -292,7 +292,7 @@ bool PATHFINDER::GoTo(const CVector& position, CWorldObject* node)
     } else {
         CVector origin, direction, refined;
         MakeGroundProbe(&origin, &direction, position);
-        if (IntersectRayWithNodeList(node, origin, direction, &refined, ObjectMatrix(node)))
+        if (IntersectRayWithNodeList(node, origin, direction, &refined, ObjectWorldMatrix(node)))
             hit = refined;
     }
     groundNode = node;
@@ -419,7 +419,7 @@ bool PATHFINDER::ScanGround(const CVector& origin, const CVector& direction, CVe
     if (!found || !n)
         return false;
     CVector refined;
-    if (IntersectRayWithNodeList(n, origin, direction, &refined, ObjectMatrix(n)))
+    if (IntersectRayWithNodeList(n, origin, direction, &refined, ObjectWorldMatrix(n)))
         h = refined;
     *hit = h;
     *hitNode = n;

@@ -249,22 +249,6 @@ void DrawOpaqueObject(CWorldObject* object, CRootNode* model)
 
 } // namespace
 
-void ScaleMatrixRows(CMatrix& matrix, float s)
-{
-    if (s == 1.0f)
-        return;
-    for (int i = 0; i < 12; ++i)
-        if (i % 4 != 3)
-            matrix[i] *= s;
-}
-
-CMatrix ObjectWorldMatrix(const CWorldObject* object)
-{
-    CMatrix m = ObjectMatrix(object);
-    ScaleMatrixRows(m, object->scale);
-    return m;
-}
-
 void DrawMeshBatch(CMeshNode* mesh, int32_t material, const CMatrix& objectMatrix,
                    const D3DCOLORVALUE* emissive)
 {

@@ -7,6 +7,7 @@
 
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 #include "LIBS/System/CMatrix.h"
 #include "LIBS/System/CVector.h"
 #include "platform/d3d/D3DTypes.h"
@@ -49,9 +50,6 @@ extern SPassOptions PassOptions;
 // The object a character's path data names as its location (the room or floor
 // it stands in); null when unknown. Navigation installs it.
 extern CWorldObject* (*CharacterLocation)(CWorldObject* character);
-// Rotation by the first angle, the scale on the rotation rows, the position.
-CMatrix ObjectWorldMatrix(const CWorldObject* object);
-void ScaleMatrixRows(CMatrix& matrix, float s);
 
 // The game frame's visibility step: states of the last list back to 0, the
 // list emptied, the frame's lists emptied, then the collection from the root.

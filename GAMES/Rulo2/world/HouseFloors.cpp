@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 
 std::vector<SVisibleEntry> VisibleObjects;
 int32_t VisibleGroupCount = 0;
@@ -412,7 +413,10 @@ void CollectVisible(CWorldObject* first, int32_t mode, bool game)
                 continue;
             }
             ++VisibleObjectCount;
-            AddToBatch(node, node->position + model->boundsCentre, model->boundsRadius, model);
+            // The sphere of the model as it is drawn: scaled and turned with the object.
+            CVector centre = model->boundsCentre;
+            centre.transform(ObjectWorldMatrix(node));
+            AddToBatch(node, centre, model->boundsRadius * std::fabs(node->scale), model);
             if (node->firstChild)
                 noted.push_back(node);
             break;

@@ -58,7 +58,7 @@ void UpdateSnapPoints(CWorldObject* node)
     if (extras.snapPoints.empty())
         return;
     int32_t front = 0, back = extras.snapCapacity - 1;
-    model->CollectLocatorPoints(ObjectMatrix(node), node->factor, extras.snapPoints.data(),
+    model->CollectLocatorPoints(ObjectWorldMatrix(node), node->factor, extras.snapPoints.data(),
                                 extras.snapCapacity, back, front);
 }
 

@@ -86,6 +86,22 @@ CMatrix ObjectMatrix(const CWorldObject* object)
     return m;
 }
 
+void ScaleMatrixRows(CMatrix& matrix, float s)
+{
+    if (s == 1.0f)
+        return;
+    for (int i = 0; i < 12; ++i)
+        if (i % 4 != 3)
+            matrix[i] *= s;
+}
+
+CMatrix ObjectWorldMatrix(const CWorldObject* object)
+{
+    CMatrix m = ObjectMatrix(object);
+    ScaleMatrixRows(m, object->scale);
+    return m;
+}
+
 bool HitIsBetter(const CVector& origin, const CVector& direction, const CVector& candidate,
                  const CVector& stored)
 {
@@ -102,6 +118,12 @@ CRootNode* ShapeModel(CWorldObject* object)
     return entry ? entry->model : nullptr;
 }
 
+// The model's sphere at the size the object is drawn.
+float ScaledRadius(const CWorldObject* object, const CRootNode* root)
+{
+    return root->boundsRadius * std::fabs(object->scale);
+}
+
 // A part takes part in the shape tests through its first material, and only
 // when that material starts at vertex 0 (each mesh once).
 bool IsShapePart(const CMeshNode* mesh)
@@ -116,7 +138,7 @@ bool ShapeCandidate(CWorldObject* object, const CVector& origin, const CVector& 
     *root = ShapeModel(object);
     if (!*root)
         return false;
-    return RayHitsSphere(origin, direction, object->position, (*root)->boundsRadius);
+    return RayHitsSphere(origin, direction, object->position, ScaledRadius(object, *root));
 }
 
 // Hands `onHit` the point where the ray meets each shape part of `root` placed by
@@ -190,9 +212,9 @@ void NodeChain(CWorldObject* first, const CVector& origin, const CVector& direct
             continue;
         if (object->objectKind == CWorldObject::KIND_MODEL && !object->connections.empty()) {
             CRootNode* root = ShapeModel(object);
-            if (!root || !RayHitsSphere(origin, direction, object->position, root->boundsRadius))
+            if (!root || !RayHitsSphere(origin, direction, object->position, ScaledRadius(object, root)))
                 continue;
-            ForEachShapeHit(root, ObjectMatrix(object), origin, direction, [&](const CVector& h) {
+            ForEachShapeHit(root, ObjectWorldMatrix(object), origin, direction, [&](const CVector& h) {
                 if (!state.any || HitIsBetter(origin, direction, h, *hit)) {
                     state.any = true;
                     *hit = h;
@@ -216,7 +238,7 @@ bool IntersectRayWithObjectShape(CWorldObject* object, const CVector& origin, co
     if (!ShapeCandidate(object, origin, direction, &root))
         return false;
     bool found = false;
-    ForEachShapeHit(root, ObjectMatrix(object), origin, direction,
+    ForEachShapeHit(root, ObjectWorldMatrix(object), origin, direction,
                     [&](const CVector&) { return found = true; });
     return found;
 }
@@ -228,7 +250,7 @@ bool IntersectSegmentWithObjectShape(CWorldObject* object, const CVector& origin
     if (!ShapeCandidate(object, origin, direction, &root))
         return false;
     bool found = false;
-    ForEachShapeHit(root, ObjectMatrix(object), origin, direction, [&](const CVector& h) {
+    ForEachShapeHit(root, ObjectWorldMatrix(object), origin, direction, [&](const CVector& h) {
         if (HitIsBetter(origin, direction, h, *hit)) {
             *hit = h;
             found = true;
@@ -245,7 +267,7 @@ bool FindNearestHitOnShape(CWorldObject* object, const CVector& origin, const CV
     CRootNode* root = ShapeModel(object);
     if (!root)
         return false;
-    const CMatrix objectMatrix = ObjectMatrix(object);
+    const CMatrix objectMatrix = ObjectWorldMatrix(object);
     return NearestTriangleHit(root, origin, direction, hit, [&](CMeshNode* mesh, CVector p) {
         CMatrix full;
         CMatrix::multiply(full, mesh->worldMatrix, objectMatrix);

@@ -31,6 +31,10 @@ bool PickGroundPoint(const CVector& origin, const CVector& direction, CVector* h
 
 // Rotation about the vertical axis by the object's angle, translated to its position.
 CMatrix ObjectMatrix(const CWorldObject* object);
+// The matrix the object is drawn with: ObjectMatrix with the object's scale on the rotation
+// rows. Whatever meets, snaps to or walks around an object's model goes through this one.
+CMatrix ObjectWorldMatrix(const CWorldObject* object);
+void ScaleMatrixRows(CMatrix& matrix, float s);
 // Calls `visit` for every mesh node of a model, in tree order.
 template <typename F>
 void ForEachMesh(CRootNode* root, F&& visit);

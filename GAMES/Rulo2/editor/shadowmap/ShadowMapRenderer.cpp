@@ -241,16 +241,6 @@ static bool Locked(const CWorldObject* node)
     return (node->flags & 1) != 0;
 }
 
-static CMatrix InstanceMatrix(const CWorldObject* object)
-{
-    CMatrix m = ObjectMatrix(object);
-    if (object->scale != 1.0f)
-        for (int i = 0; i < 12; ++i)
-            if (i % 4 != 3)
-                m[i] *= object->scale;
-    return m;
-}
-
 void CShadowMapRenderer::CollectObject(CWorldObject* object, bool forLight)
 {
     CRootNode* model = ModelOf(object);
@@ -273,7 +263,7 @@ void CShadowMapRenderer::CollectObject(CWorldObject* object, bool forLight)
     }
     ShadowGroup g;
     g.first = int32_t(triangles.size());
-    CollectModelTriangles(model, InstanceMatrix(object));
+    CollectModelTriangles(model, ObjectWorldMatrix(object));
     g.last = int32_t(triangles.size()) - 1;
     if (g.last < g.first)
         return;

@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/CVector.h"
 #include "LIBS/System/LogPrintf.h"
@@ -142,6 +143,12 @@ void CTerrainRules::CellShape(int32_t cell, float& height, float& slope, float& 
     direction = std::acos(std::clamp(z, -1.0f, 1.0f));
     if (x < 0.0f)
         direction = kTwoPi - direction;
+    // The grid is drawn turned with its owner: a rule's direction is the world's.
+    if (owner && owner->angle != 0.0f) {
+        direction = std::fmod(direction + owner->angle, kTwoPi);
+        if (direction < 0.0f)
+            direction += kTwoPi;
+    }
 }
 
 static bool Matches(const CGeneratorRule& rule, float slope, float direction, float height)
@@ -252,6 +259,11 @@ void CTerrainRules::ScatterObjects()
                 generated->InsertOwnItem(parent->id, false);
         }
     }
+    // The objects stand where the grid is drawn: placed and turned with the owner.
+    CMatrix placement = CMatrix::Identity;
+    if (owner)
+        placement = ObjectMatrix(owner);
+    const float turn = owner ? owner->angle : 0.0f;
     const int32_t nx = gridColumns;
     const int32_t cellCount = (gridColumns - 1) * (gridRows - 1);
     for (int32_t cell = 0; cell < cellCount; ++cell) {
@@ -299,12 +311,12 @@ void CTerrainRules::ScatterObjects()
                         ReferenceSize(model->model);
             else
                 scaled = false;
-            const CVector position = RandomPointOnQuad(K, M, N, L);
+            CVector position = RandomPointOnQuad(K, M, N, L);
             if (object) {
-                object->angle = angle;
+                object->angle = angle + turn;
                 if (scaled)
                     object->scale = scale;
-                object->position = position;
+                object->position = position.transform(placement);
             }
         }
     }
