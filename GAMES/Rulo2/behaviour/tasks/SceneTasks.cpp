@@ -153,13 +153,12 @@ void CFogTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     for (int i = 0; i < 3; ++i)
         from[2 + i] = float(CurrentFogColor[i]);
     start = Now();
-    // The bounds the settings hold the player's fog to: distances that are no numbers, negative
-    // or reversed (a damaged or hand-edited file) fog the whole view for the rest of the game.
-    // The fog keeps its distances; the colour still changes.
-    if (!(to[0] >= 0.0f && to[0] <= MaxFogDistance && to[1] >= MinFogEnd && to[1] <= MaxFogDistance &&
-          to[0] <= to[1])) {
-        LogPrintf("Fog task of '%s': fog from %g to %g refused (start 0 to %g, end %g to %g, start before "
-                  "end); the fog keeps its distances",
+    // The bounds the settings hold the player's fog to: distances that are no numbers or negative
+    // (a damaged or hand-edited file) fog the whole view for the rest of the game. The fog keeps
+    // its distances; the colour still changes. An end before the start stays at the start.
+    if (!(to[0] >= 0.0f && to[0] <= MaxFogDistance && to[1] >= MinFogEnd && to[1] <= MaxFogDistance)) {
+        LogPrintf("Fog task of '%s': fog from %g to %g refused (start 0 to %g, end %g to %g); the fog "
+                  "keeps its distances",
                   SceneTaskOwner(logic), double(to[0]), double(to[1]), double(MaxFogDistance),
                   double(MinFogEnd), double(MaxFogDistance));
         to[0] = from[0];
