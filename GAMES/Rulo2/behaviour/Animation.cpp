@@ -1,5 +1,6 @@
 // Animation playback with its sound events, the spoken feedback when a request
 // reaches an object, and the animation accessors of the object logic.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,7 +114,8 @@ void CObjectLogic::AdvanceAnimation()
             factor *= kindData->SpeedFactor();
         if (PATHFINDER* path = GetPathfinder())
             factor *= path->speedFactor;
-        speed = int32_t(factor);
+        // Bounded before the conversion: a speed factor out of all measure (a damaged file).
+        speed = std::isfinite(factor) ? int32_t(std::clamp(factor, -1.0e6f, 1.0e6f)) : 0;
     }
     if (a.animStart == a.animEnd) {
         animationFrame = a.animStart;
