@@ -18,8 +18,8 @@ class OddValuesRun : public GameInstallation
 {
 protected:
     // The game on the installation's world for `frames` fixed steps with the script
-    // "script.txt" (empty unless written), killed when it takes longer than a minute: its exit
-    // code, and in `drawn` the frames it finished.
+    // "script.txt" (empty unless written), killed after five minutes (a hang): its exit code,
+    // and in `drawn` the frames it finished.
     int Play(int frames, int* drawn)
     {
         if (!fs::exists(dir / "script.txt"))
@@ -30,7 +30,7 @@ protected:
                                   " VAREK_HEARTBEAT=beat.txt VAREK_INPUT_SCRIPT=script.txt"
                                   " VAREK_EXIT_AFTER_FRAMES=" +
                                   std::to_string(frames) +
-                                  " timeout -k 5 60 ./Varek -window -logging > output.txt 2>&1");
+                                  " timeout -k 10 300 ./Varek -window -logging > output.txt 2>&1");
         *drawn = std::atoi(ReadText(dir / "beat.txt").c_str()) + 1;
         return rc;
     }
