@@ -1,6 +1,7 @@
 // Shape polygons of meshes rasterised into ground maps at 20 cells per unit.
 #include "tests/world/ServicesFixture.h"
 
+#include <limits>
 #include <string>
 
 #include "GAMES/Rulo2/navigation/GroundMap.h"
@@ -164,4 +165,21 @@ TEST(GroundMapShapes, PolygonsReachingPastTheScratchBitmapAreClipped)
         << "a segment wholly outside changes nothing";
     const int32_t empty[4] = {5, 5, 4, 4};
     EXPECT_EQ(GroundMap::Create(empty), nullptr);
+}
+
+// A ground whose model reaches far out (a damaged file: a vertex at 1e30, or no number) gets no
+// map instead of one of gigabytes; its bounds are taken without overflowing.
+TEST(GroundMapShapes, AGroundReachingFarOutGetsNoMap)
+{
+    const int32_t wide[4] = {0, 0, 60000, 60000}; // 3.6 GB of cells
+    EXPECT_EQ(GroundMap::Create(wide), nullptr);
+    const int32_t town[4] = {-2000, -300, 2000, 300};
+    MapHolder h;
+    h.map = GroundMap::Create(town);
+    EXPECT_NE(h.map, nullptr) << "a long street keeps its map";
+    EXPECT_EQ(RoundHalfAway(1e30f), 2'000'000'000);
+    EXPECT_EQ(RoundHalfAway(-1e30f), -2'000'000'000);
+    EXPECT_EQ(RoundHalfAway(std::numeric_limits<float>::quiet_NaN()), -2'000'000'000);
+    EXPECT_EQ(RoundHalfAway(2.5f), 3);
+    EXPECT_EQ(RoundHalfAway(-2.5f), -3);
 }

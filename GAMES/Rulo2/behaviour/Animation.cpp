@@ -1,5 +1,6 @@
 // Animation playback with its sound events, the spoken feedback when a request
 // reaches an object, and the animation accessors of the object logic.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
 
 int32_t AnimationSoundEventsFired = 0;
@@ -82,6 +84,9 @@ bool CObjectLogic::IsPlayOnceRunning() const
 
 namespace {
 
+// The most times one sound event of a looping state fires in one tick.
+constexpr int kMaxSeamsPerTick = 64;
+
 float SoundFrame(const SStateAttachment& sound)
 {
     return WordAsFloat(sound.value);
@@ -109,10 +114,24 @@ void CObjectLogic::AdvanceAnimation()
             factor *= kindData->SpeedFactor();
         if (PATHFINDER* path = GetPathfinder())
             factor *= path->speedFactor;
-        speed = int32_t(factor);
+        // Bounded before the conversion: a speed factor out of all measure (a damaged file).
+        speed = std::isfinite(factor) ? int32_t(std::clamp(factor, -1.0e6f, 1.0e6f)) : 0;
     }
     if (a.animStart == a.animEnd) {
         animationFrame = a.animStart;
+        return;
+    }
+    // A range that runs backwards or is no number (a damaged or hand-edited file) has no frames
+    // to play or seams to loop over: the state shows its first frame, still.
+    if (!(a.animEnd > a.animStart) || !std::isfinite(a.animEnd - a.animStart)) {
+        if (!a.rangeRefused) {
+            a.rangeRefused = 1;
+            const char* owner = worldNode ? worldNode->GetRefName() : nullptr;
+            LogPrintf("State '%s' of '%s': frames %g to %g are no range to play; shown as a still frame",
+                      a.GetName() ? a.GetName() : "", owner ? owner : "", double(a.animStart),
+                      double(a.animEnd));
+        }
+        animationFrame = std::isfinite(a.animStart) ? a.animStart : 0.0f;
         return;
     }
     const int32_t clock = GameClock.gameClock;
@@ -150,9 +169,11 @@ void CObjectLogic::AdvanceAnimation()
         for (SStateAttachment& sound : a.attachments) {
             const float offset = SoundFrame(sound) - a.animStart;
             const float firstLoop = std::floor((lastLoopTime - offset) / length) + 1.0f;
-            for (float k = firstLoop;; k += 1.0f) {
-                const float at = offset + k * length;
-                if (at >= t)
+            // Counted, not stepped in floats: a seam at no number, or more seams in one tick than
+            // a float counts apart, ends the tick's events all the same.
+            for (int seam = 0; seam < kMaxSeamsPerTick; ++seam) {
+                const float at = offset + (firstLoop + float(seam)) * length;
+                if (!(at < t))
                     break;
                 if (at > lastLoopTime)
                     FireSound(sound, worldNode);

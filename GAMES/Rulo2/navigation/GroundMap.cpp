@@ -1,11 +1,13 @@
 #include "GAMES/Rulo2/navigation/GroundMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "LIBS/System/LogPrintf.h"
 #include "platform/gdi/Gdi.h"
 
 namespace {
@@ -18,11 +20,16 @@ struct SScratch
 std::unique_ptr<SScratch> Scratch;
 
 constexpr uint8_t kWhiteIndex = 255;
+// 64 MB: a floor of 400 x 400 units.
+constexpr int64_t kMaxGroundMapCells = int64_t(8192) * 8192;
 
 } // namespace
 
 int32_t RoundHalfAway(float value)
 {
+    // Bounded before the conversion: a vertex far out, or no number, in a damaged model.
+    if (!(std::fabs(value) < 2.0e9f))
+        return value > 0.0f ? 2'000'000'000 : -2'000'000'000;
     return int32_t(value > 0.0f ? value + 0.5f : value - 0.5f);
 }
 
@@ -55,8 +62,14 @@ GroundMap* GroundMap::Create(const int32_t rect[4])
         return nullptr;
     const int64_t width = int64_t(rect[2]) - rect[0] + 3;
     const int64_t height = int64_t(rect[3]) - rect[1] + 3;
-    if (width > 65536 || height > 65536)
+    // A ground of more cells than a town's largest floor has (a model of a damaged file, a vertex
+    // far out) gets no map: it would take gigabytes, and only its first 256 x 256 cells are
+    // ever drawn into it.
+    if (width > 65536 || height > 65536 || width * height > kMaxGroundMapCells) {
+        LogPrintf("A ground of %lld x %lld cells is more than a ground map holds: it gets none",
+                  static_cast<long long>(width), static_cast<long long>(height));
         return nullptr;
+    }
     auto* map = static_cast<GroundMap*>(std::calloc(1, sizeof(GroundMap)));
     if (!map)
         return nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GAMES/Rulo2/render/CD3DLight.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -28,7 +29,44 @@ namespace {
 
 int32_t CellIndex(float value, float origin, int32_t size)
 {
-    return std::clamp(int32_t(value - origin), 0, size - 1);
+    // Clamped before the conversion: a point far outside (or not a number) takes an edge cell.
+    const float cell = value - origin;
+    if (!(cell > 0.0f))
+        return 0;
+    return cell >= float(size - 1) ? size - 1 : int32_t(cell);
+}
+
+// The most cells the grid may have (about 50 MB of empty cells): lights spread wider than that
+// are no set a grid of 1 x 1 cells can sort.
+constexpr double kMaxLightCells = 1 << 20;
+// How far beyond the world's models and objects a light can still reach one of them: the search
+// looks into the neighbouring cells only.
+constexpr float kLightReach = 2.0f;
+
+// The x-y box of what the world's models and objects cover; false for a world without them.
+void ExtendByShapes(const CWorldObject* first, float box[4], bool& found)
+{
+    for (const CWorldObject* n = first; n; n = n->NextObject()) {
+        if (n->firstChild)
+            ExtendByShapes(n->FirstObject(), box, found);
+        if ((n->objectKind != CWorldObject::KIND_MODEL && n->objectKind != CWorldObject::KIND_OBJECT) ||
+            !n->reference)
+            continue;
+        CVector low = n->position, high = n->position;
+        if (const CRootNode* root = n->GetShapeRoot()) {
+            low = n->position + root->boundsMin * n->scale;
+            high = n->position + root->boundsMax * n->scale;
+        }
+        for (const CVector& p : {low, high}) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            box[0] = std::min(box[0], p.x);
+            box[1] = std::min(box[1], p.y);
+            box[2] = std::max(box[2], p.x);
+            box[3] = std::max(box[3], p.y);
+            found = true;
+        }
+    }
 }
 
 } // namespace
@@ -61,10 +99,27 @@ void CDynamicLights::Init()
     LogPrintf("initializing dynamic light structure...");
     if (lights->size() < 2)
         return;
-    float minX = 3.4028235e38f, minY = 3.4028235e38f, maxX = -3.4028235e38f, maxY = -3.4028235e38f;
+    // A light far outside what the world holds lights nothing of it, and the grid is sized from
+    // the lights: one such light (a damaged or hand-edited position) would take all memory.
+    float world[4] = {3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+    bool worldFound = false;
+    ExtendByShapes(WorldRoot, world, worldFound);
+    std::vector<CWorldObject*> sorted;
     for (CWorldObject* l : *lights) {
         if (!l)
             continue;
+        const CVector& p = l->position;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) ||
+            (worldFound && (p.x < world[0] - kLightReach || p.y < world[1] - kLightReach ||
+                            p.x > world[2] + kLightReach || p.y > world[3] + kLightReach))) {
+            LogPrintf("The light at (%g, %g, %g) lies outside the world: left out of the dynamic lights",
+                      double(p.x), double(p.y), double(p.z));
+            continue;
+        }
+        sorted.push_back(l);
+    }
+    float minX = 3.4028235e38f, minY = 3.4028235e38f, maxX = -3.4028235e38f, maxY = -3.4028235e38f;
+    for (CWorldObject* l : sorted) {
         minX = std::min(minX, l->position.x);
         minY = std::min(minY, l->position.y);
         maxX = std::max(maxX, l->position.x);
@@ -72,14 +127,18 @@ void CDynamicLights::Init()
     }
     if (minX > maxX)
         return;
+    if ((double(maxX) - minX + 2.0) * (double(maxY) - minY + 2.0) > kMaxLightCells) {
+        LogPrintf("The lights spread over %g x %g units, more than the dynamic lights can sort: "
+                  "objects are drawn without them",
+                  double(maxX) - minX, double(maxY) - minY);
+        return;
+    }
     originX = minX;
     originY = minY;
     columns = int32_t(maxX - minX) + 2;
     rows = int32_t(maxY - minY) + 2;
     grid.assign(size_t(rows), std::vector<Cell>(size_t(columns)));
-    for (CWorldObject* l : *lights) {
-        if (!l)
-            continue;
+    for (CWorldObject* l : sorted) {
         Cell& cell = grid[size_t(CellIndex(l->position.y, originY, rows))]
                          [size_t(CellIndex(l->position.x, originX, columns))];
         (IsInside(l) ? cell.inside : cell.outside).push_back(l);

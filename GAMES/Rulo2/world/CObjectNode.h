@@ -44,6 +44,8 @@ public:
     int32_t animSpeed = 0;
     std::vector<SStateAttachment> attachments;
     uint8_t flagA = 0, flagB = 0;
+    // Set once the game has said that the state's frames are no range to play.
+    uint8_t rangeRefused = 0;
 };
 
 class CObjectNode : public CNode

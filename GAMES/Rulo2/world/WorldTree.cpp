@@ -185,6 +185,14 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
         node->position.z = r.ReadF32();
         node->angle = r.ReadF32();
     }
+    // A place that is no number puts the object nowhere: the camera, the lights and the ways
+    // would all take it up. The load reports it as damage (the game refuses the world); the
+    // editor keeps the value, so that a save writes back what was read.
+    if (!std::isfinite(node->position.x) || !std::isfinite(node->position.y) ||
+        !std::isfinite(node->position.z) || !std::isfinite(node->angle))
+        NoteLoadLoss("World node at offset %zu: position (%g, %g, %g) or angle %g is not a finite number",
+                     r.FileOffset(), double(node->position.x), double(node->position.y),
+                     double(node->position.z), double(node->angle));
     if (std::fabs(node->position.y) >= 1000.0f)
         node->position = CVector(0, 0, 0);
     if (v < 3) {
@@ -217,6 +225,9 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
                 node->lightColour = r.ReadI32();
             kind = r.ReadU32();
         }
+        if (!std::isfinite(node->angle2) || !std::isfinite(node->scale))
+            NoteLoadLoss("World node at offset %zu: angle %g or scale %g is not a finite number",
+                         r.FileOffset(), double(node->angle2), double(node->scale));
         node->objectKind = int32_t(kind);
         switch (kind) {
         case CWorldObject::KIND_GROUP:

@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/behaviour/tasks/BirdTasks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -34,7 +35,17 @@ bool AnimationOver(const CObjectLogic& logic)
 
 bool TurnHeading(float& heading, float target, float step)
 {
+    // A heading the file gave as a huge angle (1e30, inf) is wrapped once: subtracting whole
+    // turns from it would never change it.
+    if (!std::isfinite(target))
+        return true;
+    if (!std::isfinite(heading))
+        heading = target;
+    else if (std::fabs(heading) > 2.0f * kTwoPi)
+        heading = std::remainder(heading, kTwoPi);
     float d = target - heading;
+    if (std::fabs(d) > 2.0f * kTwoPi)
+        d = std::remainder(d, kTwoPi);
     while (d > kPi)
         d -= kTwoPi;
     while (d < -kPi)
@@ -59,7 +70,10 @@ int32_t BirdAnimationMs(const CWorldObject* bird, const char* name)
     // A state without a speed would play for ever: it counts as no time.
     if (!state || state->animSpeed == 0)
         return 0;
-    return int32_t((state->animEnd - state->animStart) * (100.0f / float(state->animSpeed)) * 1000.0f);
+    // Bounded before the conversion: a range or speed out of all measure (a damaged file) plays
+    // for an hour at most, a reversed one for no time.
+    const double ms = (double(state->animEnd) - state->animStart) * (100.0 / state->animSpeed) * 1000.0;
+    return ms > 0.0 ? int32_t(std::min(ms, 3'600'000.0)) : 0;
 }
 
 // ---------------------------------------------------------------- BirdEating

@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/behaviour/tasks/SceneTasks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,7 @@
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "LIBS/System/CMatrix.h"
+#include "LIBS/System/LogPrintf.h"
 
 using namespace tasks;
 
@@ -72,14 +74,27 @@ float EaseWeight(int32_t mode, float t)
 
 float ElapsedFraction(int32_t start, int32_t duration, int32_t now)
 {
-    if (duration <= 0 || now > start + duration)
+    // In 64 bits: a duration near the largest number a file can give must not wrap the end.
+    if (duration <= 0 || int64_t(now) > int64_t(start) + duration)
         return 1.0f;
-    return float(now - start) / float(duration);
+    return float(int64_t(now) - start) / float(duration);
+}
+
+// True while the task's time runs, counted in 64 bits for the same reason.
+static bool SceneTaskRuns(int32_t start, int32_t duration)
+{
+    return int64_t(Now()) <= int64_t(start) + duration;
+}
+
+static const char* SceneTaskOwner(const CObjectLogic& logic)
+{
+    const char* name = logic.worldNode ? logic.worldNode->GetRefName() : nullptr;
+    return name ? name : "";
 }
 
 // ---------------------------------------------------------------- Camera
 
-void CCameraTask::Start(CObjectLogic&, TaskParamList& parameters)
+void CCameraTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     duration = NumberAt(parameters, 0);
     if (direct_) {
@@ -96,6 +111,19 @@ void CCameraTask::Start(CObjectLogic&, TaskParamList& parameters)
     startEye = GameCamera.eye;
     startTarget = GameCamera.lookAt;
     start = Now();
+    // A place that is no number (a damaged file) would leave the view drawing nothing: the
+    // camera stays where it is.
+    const auto finite = [](const CVector& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    if (!finite(endEye) || !finite(endTarget)) {
+        LogPrintf("Camera task of '%s': eye (%g, %g, %g) or target (%g, %g, %g) is not a place; the "
+                  "camera stays",
+                  SceneTaskOwner(logic), double(endEye.x), double(endEye.y), double(endEye.z),
+                  double(endTarget.x), double(endTarget.y), double(endTarget.z));
+        endEye = startEye;
+        endTarget = startTarget;
+    }
 }
 
 bool CCameraTask::Update(CObjectLogic&)
@@ -107,12 +135,12 @@ bool CCameraTask::Update(CObjectLogic&)
         // Shown as it stands, not glided back behind the hero by the camera's own follow.
         GameCamera.staged = 1;
     }
-    return Now() <= start + duration;
+    return SceneTaskRuns(start, duration);
 }
 
 // ---------------------------------------------------------------- Fog
 
-void CFogTask::Start(CObjectLogic&, TaskParamList& parameters)
+void CFogTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     duration = NumberAt(parameters, 0);
     to[0] = RadiusAt(parameters, 1);
@@ -125,6 +153,24 @@ void CFogTask::Start(CObjectLogic&, TaskParamList& parameters)
     for (int i = 0; i < 3; ++i)
         from[2 + i] = float(CurrentFogColor[i]);
     start = Now();
+    // The bounds the settings hold the player's fog to: distances that are no numbers or negative
+    // (a damaged or hand-edited file) fog the whole view for the rest of the game. The fog keeps
+    // its distances; the colour still changes. An end before the start stays at the start.
+    if (!(to[0] >= 0.0f && to[0] <= MaxFogDistance && to[1] >= MinFogEnd && to[1] <= MaxFogDistance)) {
+        LogPrintf("Fog task of '%s': fog from %g to %g refused (start 0 to %g, end %g to %g); the fog "
+                  "keeps its distances",
+                  SceneTaskOwner(logic), double(to[0]), double(to[1]), double(MaxFogDistance),
+                  double(MinFogEnd), double(MaxFogDistance));
+        to[0] = from[0];
+        to[1] = from[1];
+    }
+    for (int i = 2; i < 5; ++i) {
+        if (to[i] < 0.0f || to[i] > 255.0f) {
+            LogPrintf("Fog task of '%s': colour value %g taken as %g", SceneTaskOwner(logic), double(to[i]),
+                      to[i] < 0.0f ? 0.0 : 255.0);
+            to[i] = std::clamp(to[i], 0.0f, 255.0f);
+        }
+    }
 }
 
 bool CFogTask::Update(CObjectLogic&)
@@ -151,7 +197,7 @@ bool CFogTask::Update(CObjectLogic&)
                 SetFogStates(*DX.deviceInfo);
         }
     }
-    return Now() <= start + duration;
+    return SceneTaskRuns(start, duration);
 }
 
 // ---------------------------------------------------------------- Music
