@@ -124,4 +124,93 @@ TEST(EditorRefusalsRun, APasteInThePerspectiveViewStandsOnTheGroundAsAPlacedMode
         fs::remove_all(dir);
 }
 
+// Script lines from `frame` on: a click into field `field` of window `window`, its text selected
+// with Ctrl+A and `text` typed over it (nothing: the field emptied), then Return unless `leave`
+// is false. The frame after the last line.
+int TypeOver(std::string& script, int frame, int window, int field, const std::string& text,
+             bool leave = true)
+{
+    const auto line = [&](const std::string& what) { script += std::to_string(frame++) + " " + what + "\n"; };
+    line("clickcontrol " + std::to_string(window) + " " + std::to_string(field));
+    line("key CTRL down");
+    line("key A press");
+    line("key CTRL up");
+    line(text.empty() ? "key BACK press" : "char " + text);
+    if (leave)
+        line("key RETURN press");
+    return frame + 1;
+}
+
+// Values the Material Manager and Fog Properties cannot hold are refused with a message: the
+// chair's red typed as letters, its blue emptied, its green far above 1 and a stretch below 0;
+// the Material Manager then shows again what the material keeps, and the chair looks as before.
+// The fog's red of 88200 and -40 and its green of 300 keep Fog Properties open with a word;
+// the colour then typed within 0 to 255 is the view's.
+TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptValuesShown)
+{
+    const fs::path dir = TempFolder("editor_refusals_values");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::string script = "3 command 32784                      # View Model-List\n"
+                         "4 tree 190 select Models\\Furniture\\Stuhl\n"
+                         "5 command 32809                      # Model View\n"
+                         "6 command 32778                      # View Model-Tree\n"
+                         "7 tree 183 select Stuhl\\Stuhl\n"
+                         "8 command 32885                      # View Material-Manager\n"
+                         "9 move 450 240\n"
+                         "11 snapshot kept.bmp\n";
+    int frame = 12;
+    frame = TypeOver(script, frame, 205, 1056, "abc");   // Red: 0.8
+    frame = TypeOver(script, frame, 205, 1058, "");      // Blue: 0.8
+    frame = TypeOver(script, frame, 205, 1057, "88200"); // Green: 0.8
+    frame = TypeOver(script, frame, 205, 1046, "-2");    // the vertical stretch: 1
+    script +=
+        std::to_string(frame + 1) + " move 450 240\n" + std::to_string(frame + 2) + " snapshot refused.bmp\n";
+    frame += 3;
+    script += std::to_string(frame) + " command 32807                     # Perspective View\n" +
+              std::to_string(frame + 1) + " move 320 240\n" + std::to_string(frame + 2) +
+              " wheel -10                        # the fog above the town\n" + std::to_string(frame + 4) +
+              " command 32983                     # Fog\n" + std::to_string(frame + 6) +
+              " dialog 433 wait\n" + std::to_string(frame + 6) +
+              " command 33016                     # Fog Properties...\n";
+    frame += 8;
+    const auto ok = [&] {
+        script += std::to_string(frame) + " clickcontrol 433 1                # OK\n";
+        frame += 3;
+    };
+    frame = TypeOver(script, frame, 433, 1088, "88200", false); // Red: 88
+    ok();
+    frame = TypeOver(script, frame, 433, 1088, "-40", false);
+    ok();
+    frame = TypeOver(script, frame, 433, 1088, "200", false);
+    frame = TypeOver(script, frame, 433, 1089, "300", false); // Green: 88
+    ok();
+    frame = TypeOver(script, frame, 433, 1089, "40", false);
+    frame = TypeOver(script, frame, 433, 1090, "40", false); // Blue: 80
+    ok();
+    script += std::to_string(frame) + " snapshot fog.bmp\n" + std::to_string(frame + 1) +
+              " command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditor(dir, frame + 3);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(output, "] Please enter a number between 0 and 1. -> OK"), 3u) << output;
+    EXPECT_EQ(Occurrences(output, "] Please enter a number greater than 0. -> OK"), 1u) << output;
+    EXPECT_EQ(Occurrences(output, "] Please enter an integer between 0 and 255. -> OK"), 3u) << output;
+    // The Material Manager shows what it showed before the typing, and the chair is as it was.
+    const std::vector<uint8_t> kept = ReadBytes(dir / "kept.bmp"), refused = ReadBytes(dir / "refused.bmp");
+    EXPECT_EQ(DifferingPixels(kept, refused, 0, 20, 640, 480), 0);
+    // The view clears to the fog's colour as typed at last, (200, 40, 40).
+    const std::vector<uint8_t> fog = ReadBytes(dir / "fog.bmp");
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(fog, 320, 30, &w, &h, &rgb));
+    EXPECT_NEAR(int(rgb >> 16), 200, 8);
+    EXPECT_NEAR(int((rgb >> 8) & 0xFF), 40, 8);
+    EXPECT_NEAR(int(rgb & 0xFF), 40, 8);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
