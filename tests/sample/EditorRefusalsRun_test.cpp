@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,56 @@ TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptV
     EXPECT_NEAR(int(rgb >> 16), 200, 8);
     EXPECT_NEAR(int((rgb >> 8) & 0xFF), 40, 8);
     EXPECT_NEAR(int(rgb & 0xFF), 40, 8);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// What the editor could not do with a file, told in a message that names the file and the
+// reason: a heightmap too large for the terrain's grid (and what to change) and one that is no
+// picture, both given to Terrain Properties before Recalc; Import Texture of a file that is no
+// picture; Encode Dialogs.txt with one of its four text files gone; Accumulate Textures, which
+// ends with what was copied and what was not.
+TEST(EditorRefusalsRun, FilesTheEditorCannotUseAreNamedWithTheReason)
+{
+    const fs::path dir = TempFolder("editor_refusals_files");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_TRUE(SavePicture(dir / "big.tif", 600, 600,
+                            [](int x, int y) { return uint32_t((x + y) % 256) * 0x010101u; }));
+    std::ofstream(dir / "broken.tif") << "no picture\n";
+    std::ofstream(dir / "broken.bmp") << "no picture either\n";
+    fs::remove(dir / "data" / "dialogs_eng_demo.txt");
+    fs::remove(dir / "textures" / "fabric.bmp");
+    std::ofstream(dir / "script.txt")
+        << NewTerrainNamedHill() + "11 tree 198 dblclick World\\Hill\\Hill\n" +
+               TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", "big.tif", 3) +
+               "21 control 432 1327                  # Recalc\n" +
+               TypedFileName(23, 1536, "clickcontrol 432 1324   # Browse... the heightmap", "broken.tif", 3) +
+               "31 control 432 1327                  # Recalc\n"
+               "32 key ESCAPE press\n" +
+               TypedFileName(34, 1536, "command 32797   # Import Texture...", "broken.bmp") +
+               "40 command 33032                     # Encode Dialogs.txt\n"
+               "42 command 32942                     # Accumulate Textures\n"
+               "44 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 46);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const auto told = [&](const std::string& what, const std::string& detail) {
+        const size_t at = log.find(what);
+        EXPECT_NE(at, std::string::npos) << what << "\n" << log;
+        EXPECT_NE(at == std::string::npos ? at : log.find(detail, at), std::string::npos) << detail << "\n"
+                                                                                          << log;
+    };
+    told("The terrain could not be built.\n\n", "big.tif: a heightmap of 600 x 600 pixels");
+    told("big.tif: a heightmap of 600 x 600 pixels", "Lower TexResX and TexResY (to 0.42 or less)");
+    told("The terrain could not be built.\n\n", "broken.tif: not a picture the editor can read -> ");
+    told("Importing the texture failed.\n\n", "broken.bmp: not a picture the editor can read -> OK");
+    told("Encoding the dialog texts failed",
+         "dialogs_eng_demo.txt: cannot be opened: No such file or directory -> OK");
+    // Every texture of the world's list was copied; the summary says so. (The sample's fabric,
+    // whose file went before the world was read, is not in the list.)
+    told("Accumulate Textures copied 12 textures into '", "textures'. -> OK");
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
