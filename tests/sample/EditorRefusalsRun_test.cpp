@@ -264,4 +264,25 @@ TEST(EditorRefusalsRun, FilesTheEditorCannotUseAreNamedWithTheReason)
         fs::remove_all(dir);
 }
 
+// "Highlight Messy Models" and "Highlight Damaged Models" have no test to run: the Model List's
+// menu offers them greyed, and choosing one does nothing.
+TEST(EditorRefusalsRun, TheHighlightCommandsWithoutATestAreGreyed)
+{
+    const fs::path dir = TempFolder("editor_refusals_highlight");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "4 tree 190 rclick Models\\Furniture\\Stuhl\n"
+                                         "5 menu\n"
+                                         "6 command 32952                      # Highlight Messy Models\n"
+                                         "8 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir, 10);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("32952 \"Highlight Messy Models\" greyed"), std::string::npos) << log;
+    EXPECT_NE(log.find("33007 \"Highlight Damaged Models\" greyed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not available yet"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
