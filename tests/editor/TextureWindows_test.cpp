@@ -375,9 +375,11 @@ TEST_F(TextureWindows, MaterialManagerEditsTheMeshSelectedInTheModelTree)
     Materials().LeaveEdit(MM::IDC_STRETCH_V_EDIT);
     EXPECT_FLOAT_EQ(mesh->materials[0].scaleV, 0.5f);
     EXPECT_EQ(Materials().GetDlgItem(MM::IDC_STRETCH_V)->position, -1);
+    // A text that is no stretch is refused: the material keeps its stretch and the field shows it.
     Materials().SetDlgItemText(MM::IDC_STRETCH_V_EDIT, "soft");
     Materials().LeaveEdit(MM::IDC_STRETCH_V_EDIT);
-    EXPECT_FLOAT_EQ(mesh->materials[0].scaleV, 1.0f);
+    EXPECT_FLOAT_EQ(mesh->materials[0].scaleV, 0.5f);
+    EXPECT_EQ(Materials().GetDlgItemText(MM::IDC_STRETCH_V_EDIT), "0.5");
 
     for (int turn = 1; turn <= 4; ++turn) {
         Materials().Click(MM::IDC_ROTATE);

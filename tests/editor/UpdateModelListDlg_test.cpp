@@ -104,6 +104,7 @@ TEST_F(UpdateModelList, BothListsShowObjectsThenModelsAndClosingWithoutExportKee
     CWorldObject* world = WorldRoot;
     {
         UpdateModelListDlg dialog(other.string());
+        dialog.LoadOther(nullptr);
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
         EXPECT_EQ(dialog.GetDlgItem(UpdateModelListDlg::kRight)->list,
@@ -133,6 +134,7 @@ TEST_F(UpdateModelList, CancelInAnExportConflictKeepsTheEarlierExportsAndStillSa
     Object("Door", false);
     {
         UpdateModelListDlg dialog(other.string());
+        dialog.LoadOther(nullptr);
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
         ClickRows(dialog, UpdateModelListDlg::kLeft, {0, 1});
@@ -162,6 +164,7 @@ TEST_F(UpdateModelList, YesToAllAtTheFirstImportConflictAnswersTheOthers)
     CObjectNode* door = Find("Door");
     {
         UpdateModelListDlg dialog(other.string());
+        dialog.LoadOther(nullptr);
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
         ClickRows(dialog, UpdateModelListDlg::kRight, {0, 1, 2});
@@ -193,6 +196,7 @@ TEST_F(UpdateModelList, AnUnreadableOtherWorldLeavesTheCurrentWorldAsItWas)
     CObjectNode* objects = ObjectList;
     {
         UpdateModelListDlg dialog(other.string());
+        dialog.LoadOther(nullptr);
         dialog.Create(nullptr);
         EXPECT_FALSE(dialog.Loaded());
         EXPECT_TRUE(dialog.GetDlgItem(UpdateModelListDlg::kLeft)->list.empty());
@@ -322,6 +326,7 @@ TEST_F(UpdateModelListPages, ModelsTakeTheirTexturePagesIntoTheOtherWorld)
     Mesh(roof)->SetShape(outline, 3, edges, 2);
     {
         UpdateModelListDlg dialog(other.string());
+        dialog.LoadOther(nullptr);
         dialog.Create(nullptr);
         ASSERT_TRUE(dialog.Loaded());
         const std::vector<std::string> left = dialog.GetDlgItem(UpdateModelListDlg::kLeft)->list;

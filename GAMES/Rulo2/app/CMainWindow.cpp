@@ -1103,7 +1103,9 @@ void CMainWindow::EditorLeftDown(int x, int y)
     if (PlaceNewObject())
         return;
     if (!PasteBufferEmpty()) {
-        if (CWorldObject* first = PasteAt(CursorPoint(x, y))) {
+        // On the ground where the click lands, as a placed model stands.
+        if (CWorldObject* first = PasteAt(LevelPointInView(*CurrentView, float(x), float(y), RenderWidth(),
+                                                           RenderHeight(), GridLevels[1]))) {
             RefillWorldTree();
             BindSelectionToObjectProperties(first);
         }

@@ -30,8 +30,10 @@ EncodeResult Encode(const std::string& inPath, const std::string& outPath, std::
 {
     std::string text;
     if (!platform::ReadTextFile(inPath, text)) {
+        std::error_code why;
         if (error)
-            *error = inPath + ": cannot be opened";
+            *error = inPath + ": cannot be opened" +
+                     (platform::IsRegularFile(inPath, &why) ? std::string() : ": " + why.message());
         return EncodeResult::NoInput;
     }
     // An empty or binary file encodes to a dialog file without texts; it is refused.

@@ -359,6 +359,9 @@ void ImportTexture()
     // As a dropped texture file: the texture object goes again when the file cannot be loaded.
     if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str())) {
         LogPrintf("Importing texture '%s' failed", path.c_str());
+        // As Import Model: the designer learns which file gave no texture, and why.
+        MessageBoxFileFailure("Importing the texture failed.", path,
+                              FileReadRefusal(path, "not a picture the editor can read"));
         return;
     }
     // The new texture is the last of the list: the Texture List selects it and the
@@ -386,25 +389,47 @@ void AccumulateTextures()
             break;
         }
     std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec))
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        MessageBoxFileFailure("Accumulate Textures copied nothing.", folder.string(),
+                              ec ? ec.message() : "not a folder");
         return;
+    }
     if (platform::GetApp())
         platform::GetApp()->BeginWaitCursor();
+    int copied = 0;
+    std::vector<std::string> failed;
     for (CTexture* t = CTexture::First(); t; t = t->next) {
         const std::string& source = !t->resolvedPath.empty() ? t->resolvedPath : t->sourcePath;
-        if (t->name.empty() || source.empty())
+        if (t->name.empty())
             continue;
         const std::string target = (folder / (t->name + ".rif")).string();
         LogPrintf("Copying '%s' to '%s'", source.c_str(), target.c_str());
         // The path comes from the world: backslashes, and names in any case.
         const std::filesystem::path file = platform::ResolvePath(source);
         imgImage image;
-        if (!platform::InsideFileRoots(file) || image.load(file.string().c_str()) != 1 ||
-            image.save(target.c_str()) != 1)
+        if (source.empty() || !platform::InsideFileRoots(file) || image.load(file.string().c_str()) != 1 ||
+            image.save(target.c_str()) != 1) {
             LogPrintf("Copying '%s' failed", source.c_str());
+            failed.push_back(t->name);
+        } else {
+            ++copied;
+        }
     }
     if (platform::GetApp())
         platform::GetApp()->EndWaitCursor();
+    // The designer learns what the folder now holds and what it lacks.
+    std::string summary = "Accumulate Textures copied " + std::to_string(copied) + " texture" +
+                          (copied == 1 ? "" : "s") + " into '" + folder.string() + "'.";
+    if (!failed.empty()) {
+        summary += "\n\n" + std::to_string(failed.size()) + " could not be copied (named in the log):";
+        for (const std::string& name : failed)
+            summary += " " + name;
+    }
+    LogPrintf("%s", summary.c_str());
+    if (failed.empty())
+        MessageBoxInfo(summary.c_str());
+    else
+        MessageBoxWarning(summary.c_str());
 }
 
 } // namespace
@@ -628,8 +653,13 @@ bool OnEditorCommand(uint32_t id)
         return true;
     case ID_FILE_ENCODE_DIALOGS: {
         std::string error;
-        if (!EncodeDialogTexts(ProgramFolder, &error))
+        // The game would read the old texts: the designer learns which file stopped the encoding.
+        if (!EncodeDialogTexts(ProgramFolder, &error)) {
             LogPrintf("%s", error.c_str());
+            MessageBoxError(
+                ("Encoding the dialog texts failed: the game reads the texts encoded before.\n\n" + error)
+                    .c_str());
+        }
         return true;
     }
     case ID_APP_EXIT:
@@ -750,7 +780,7 @@ bool OnEditorCommand(uint32_t id)
         if (!path.empty() && !ImportModelFromProject(path.c_str(), &why)) {
             LogPrintf("Importing '%s' failed", path.c_str());
             // The designer learns which file gave no model, and why.
-            MessageBoxError(("Importing the model failed.\n\n" + path + ": " + why).c_str());
+            MessageBoxFileFailure("Importing the model failed.", path, why);
         }
         return true;
     }

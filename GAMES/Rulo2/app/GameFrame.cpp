@@ -279,8 +279,8 @@ bool GameFrame()
         ViewDragFlag = frame.camera.viewDrag;
         CollectMarkedIds();
         if (frame.editRoots && !PasteBufferEmpty())
-            shownPaste.emplace(CursorPointInView(*CurrentView, float(Input.cursorX), float(Input.cursorY),
-                                                 DX.screenWidth, DX.screenHeight));
+            shownPaste.emplace(LevelPointInView(*CurrentView, float(Input.cursorX), float(Input.cursorY),
+                                                DX.screenWidth, DX.screenHeight, GridLevels[1]));
         if (gameView)
             RefillVisibleInteriors();
         CollectFrameVisibility(frame);

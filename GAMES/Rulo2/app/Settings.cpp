@@ -486,3 +486,21 @@ int MessageBoxError(const char* text)
 {
     return ShowBox(text, platform::MB_OK | platform::MB_ICONHAND);
 }
+
+int MessageBoxFileFailure(const std::string& what, const std::string& file, const std::string& reason)
+{
+    LogPrintf("%s %s: %s", what.c_str(), file.c_str(), reason.c_str());
+    return MessageBoxError((what + "\n\n" + file + ": " + reason).c_str());
+}
+
+std::string FileReadRefusal(const std::string& path, const std::string& otherwise)
+{
+    std::error_code why;
+    if (!platform::IsRegularFile(path, &why))
+        return why.message();
+    if (!platform::InsideFileRoots(platform::ResolvePath(path)))
+        return "it leads outside the installation folder";
+    if (platform::Access(path, 4) != 0)
+        return std::strerror(errno);
+    return otherwise;
+}

@@ -158,3 +158,9 @@ int MessageBoxYesNoCancel(const char* text); // IDYES, IDNO or IDCANCEL
 int MessageBoxInfo(const char* text);        // IDOK
 int MessageBoxWarning(const char* text);     // IDOK
 int MessageBoxError(const char* text);       // IDOK
+// A file the program could not read, write or copy, told to the person who asked for it: `what`
+// failed, then the file and the reason ("WHAT\n\nFILE: REASON"), in the log and an error box.
+int MessageBoxFileFailure(const std::string& what, const std::string& file, const std::string& reason);
+// Why a file (named as the installation names it) cannot be read: the system's reason, or that it
+// leads outside the installation; `otherwise` when it is a readable file (its content failed).
+std::string FileReadRefusal(const std::string& path, const std::string& otherwise);

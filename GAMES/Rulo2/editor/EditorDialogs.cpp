@@ -337,10 +337,14 @@ bool SelectColorDlg::ParseDistance(const std::string& text, float& out)
 
 void SelectColorDlg::DoDataExchange(DataExchange& dx)
 {
+    // A colour channel runs from 0 to 255: another number would wrap or be cut where it is kept.
     DDX_Text(dx, kBlue, blue);
+    DDV_MinMaxInt(dx, blue, 0, 255);
     DDX_Text(dx, kStart, start);
     DDX_Text(dx, kGreen, green);
+    DDV_MinMaxInt(dx, green, 0, 255);
     DDX_Text(dx, kRed, red);
+    DDV_MinMaxInt(dx, red, 0, 255);
     DDX_Text(dx, kEnd, end);
     // The fog distances are read back as numbers: a text that is none, or an infinite
     // one, keeps the dialog open.

@@ -242,11 +242,19 @@ CVector PasteOrigin(const CVector& point)
 {
     if (PasteBufferEmpty())
         return point;
-    // The buffer holds flat copies (no groups): its chain's points, moved to the point.
-    std::vector<CVector> points;
-    for (CWorldObject* n = PasteRoot->FirstObject(); n; n = n->NextObject())
-        points.push_back(n->position + point);
-    return point + SnapOf(points);
+    // The buffer holds flat copies (no groups). In the views that look down they stand as a
+    // placed model does: the lowest foot on the point of the level plane, snapped by their feet.
+    std::vector<CVector> points = PositionsOf(PasteRoot->FirstObject(), false);
+    CVector origin = point;
+    if (DepthAxis(CurrentViewIndex()) == 1 && !points.empty()) {
+        float lowest = points.front().y;
+        for (const CVector& p : points)
+            lowest = std::min(lowest, p.y);
+        origin.y = point.y - lowest;
+    }
+    for (CVector& p : points)
+        p = p + origin;
+    return origin + SnapOf(points);
 }
 
 CShownPasteBuffer::CShownPasteBuffer(const CVector& point)

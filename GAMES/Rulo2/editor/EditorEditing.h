@@ -46,7 +46,8 @@ bool CutSelection();
 // `point` (snapped as a whole); the copies become the selection and get their
 // object logic. Returns the first copy (null with an empty buffer).
 CWorldObject* PasteAt(const CVector& point);
-// Where a paste at `point` puts the buffer's origin: the point, snapped as a whole.
+// Where a paste at `point` puts the buffer's origin: the point, snapped as a whole (in the
+// views that look down, `point` lies on the level plane and the copies' lowest foot stands on it).
 CVector PasteOrigin(const CVector& point);
 // The buffer shown where a click would paste it: while this lives its copies
 // stand with the buffer's origin at PasteOrigin(point); their own positions

@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "platform/crt/Crt.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -27,12 +28,17 @@ std::string FloatText(float value)
     return crt::Format("%g", double(value));
 }
 
-// An edit's number; `fallback` when it does not read as one.
-float ReadFloat(const std::string& text, float fallback)
+// A field's whole text as a finite number (blanks around it allowed); false for anything else.
+bool ReadWholeFloat(const std::string& text, float& out)
 {
     char* end = nullptr;
     const float value = std::strtof(text.c_str(), &end);
-    return end == text.c_str() || !std::isfinite(value) ? fallback : value;
+    while (end && std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    if (end == text.c_str() || (end && *end) || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
 }
 
 CMeshNode* AsMesh(CModelNode* node)
@@ -239,25 +245,38 @@ void MaterialManagerDlg::OnHScroll(int id, int code, int position)
     WriteMapping();
 }
 
+void MaterialManagerDlg::Refuse(int id, const std::string& kept, const char* message)
+{
+    // The field shows again what the material keeps, and the designer learns why.
+    SetDlgItemText(id, kept);
+    platform::ui::DataExchange dx(*this, true);
+    dx.Fail(message);
+}
+
 void MaterialManagerDlg::OnEditDone(int id)
 {
     if (id == IDC_STRETCH_H_EDIT || id == IDC_STRETCH_V_EDIT) {
         const bool horizontal = id == IDC_STRETCH_H_EDIT;
-        float stretch = ReadFloat(GetDlgItemText(id), 1.0f);
-        if (stretch <= 0.0f)
-            stretch = 1.0f;
-        (horizontal ? stretchU : stretchV) = stretch;
+        float& kept = horizontal ? stretchU : stretchV;
+        float stretch = 0;
+        if (!ReadWholeFloat(GetDlgItemText(id), stretch) || stretch <= 0.0f)
+            return Refuse(id, FloatText(kept), "Please enter a number greater than 0.");
+        kept = stretch;
+        SetDlgItemText(id, FloatText(stretch));
         if (platform::ui::Control* slider = GetDlgItem(horizontal ? IDC_STRETCH_H : IDC_STRETCH_V))
             slider->position = std::clamp(SliderFromStretch(stretch), int(kSliderMin), int(kSliderMax));
         WriteMapping();
         return;
     }
-    for (int edit : kColourEdits) {
-        if (edit != id)
+    float* values[] = {&red, &green, &blue, &alpha};
+    for (int i = 0; i < 4; ++i) {
+        if (kColourEdits[i] != id)
             continue;
-        float* values[] = {&red, &green, &blue, &alpha};
-        for (int i = 0; i < 4; ++i)
-            *values[i] = ReadFloat(GetDlgItemText(kColourEdits[i]), *values[i]);
+        float value = 0;
+        if (!ReadWholeFloat(GetDlgItemText(id), value) || value < 0.0f || value > 1.0f)
+            return Refuse(id, FloatText(*values[i]), "Please enter a number between 0 and 1.");
+        *values[i] = value;
+        SetDlgItemText(id, FloatText(value));
         CMeshMaterial* m = Material();
         if (!m || !m->surface)
             return;

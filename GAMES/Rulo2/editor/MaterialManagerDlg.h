@@ -67,6 +67,8 @@ private:
     void SetRotateText();
     // The model's derived data after a change of a material.
     void Rebuilt();
+    // A typed value the field cannot hold: `kept` shown again, and `message` in a box.
+    void Refuse(int id, const std::string& kept, const char* message);
 
     CMeshNode* mesh_ = nullptr;
     int material = 0;

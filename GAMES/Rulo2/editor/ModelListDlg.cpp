@@ -367,6 +367,9 @@ void ModelListDlg::OnTreeNotify(const TreeNotify& n)
             menu->CheckMenuItem(ID_INFLUENCES_CAMERA, entry->influencesCamera);
             menu->CheckMenuItem(ID_NO_CAMERA_CHECK, entry->noCameraCheck);
             menu->CheckMenuItem(ID_ANTI_GROUND, entry->antiGround);
+            // Nothing tells which models are messy or damaged: offered greyed, they promise nothing.
+            for (uint32_t highlight : {32952u, 33007u})
+                menu->EnableMenuItem(highlight, false);
         } else if (s.kind == SListItem::ACTION) {
             menu->CheckMenuItem(ID_DEFAULT_ACTION, s.action->flagB != 0);
         } else if (s.folder) {

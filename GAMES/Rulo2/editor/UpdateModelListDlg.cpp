@@ -226,7 +226,7 @@ UpdateModelListDlg::UpdateModelListDlg(std::string otherWorld)
         GetDlgItem(list)->multiSelect = true;
 }
 
-bool UpdateModelListDlg::OnInitDialog()
+bool UpdateModelListDlg::LoadOther(std::string* error)
 {
     SWaitCursor wait;
     current = SWorldGlobals::Current();
@@ -238,19 +238,36 @@ bool UpdateModelListDlg::OnInitDialog()
     empty.modelsTree = new CNode("Models");
     empty.objectsTree = new CNode("Objects");
     empty.Install();
-    std::string error;
-    if (!LoadWorld(path_.c_str(), LOADWORLD_ADD, &error)) {
-        LogPrintf("Update Model-List: %s", error.c_str());
+    // Read as Load World reads: a file read to its end only past damaged parts is shown, but
+    // writing it back would lose those parts.
+    std::string why;
+    const bool whole = LoadWorldWhole(path_.c_str(), LOADWORLD_ADD, &why);
+    if (!whole && !LastLoadHadLosses) {
+        LogPrintf("Update Model-List: %s", why.c_str());
         ReleaseInstalledWorld();
         current.Install();
         RestoreCurrentWorldTables();
-        return true;
+        if (error)
+            *error = why;
+        return false;
     }
     loaded = true;
+    partial = !whole;
+    if (partial) {
+        LogPrintf("Update Model-List: %s", why.c_str());
+        if (error)
+            *error = why;
+    }
     other = SWorldGlobals::Current();
     current.Install();
     RestoreCurrentWorldTables();
-    Fill();
+    return true;
+}
+
+bool UpdateModelListDlg::OnInitDialog()
+{
+    if (loaded)
+        Fill();
     return true;
 }
 
@@ -260,7 +277,17 @@ UpdateModelListDlg::~UpdateModelListDlg()
         return;
     const SWorldGlobals kept = SWorldGlobals::Current();
     other.Install();
-    if (modified) {
+    // A world read only in part is written back only when the designer agrees to lose what was skipped.
+    const bool write =
+        modified && (!partial || MessageBoxYesNo(("'" + path_ +
+                                                  "' was read only in part: writing the exported "
+                                                  "models into it replaces it with what was read, "
+                                                  "and the damaged parts skipped are lost.\n\n"
+                                                  "Write it anyway?")
+                                                     .c_str()));
+    if (modified && !write)
+        LogPrintf("Update Model-List: '%s' was read only in part and is not written", path_.c_str());
+    if (write) {
         SWaitCursor wait;
         std::string error;
         if (!SaveWorld(path_.c_str(), &error)) {
@@ -505,6 +532,17 @@ void UpdateModelList(const std::string& otherWorld)
         return;
     {
         UpdateModelListDlg dialog(otherWorld);
+        std::string why;
+        // A file that gives no world opens no exchange: the designer learns which and why.
+        if (!dialog.LoadOther(&why)) {
+            MessageBoxWarning(("The world to exchange with could not be read.\n\n" + why).c_str());
+            return;
+        }
+        if (dialog.Partial())
+            MessageBoxWarning(("The world to exchange with could not be read whole.\n\n" + why +
+                               "\n\nIts lists show what was read. Exported models are written into it only "
+                               "if you agree when the dialog closes.")
+                                  .c_str());
         dialog.DoModal(platform::GetApp() ? platform::GetApp()->mainWindow : nullptr);
     }
     // Imports changed the current world's lists.

@@ -4,7 +4,7 @@
 // editor's world globals point to one of the two at a time); Export copies selected
 // rows of the left list into it, Import copies rows of the right list into the
 // current world. On closing the other world is written back only when something
-// was exported to it.
+// was exported to it (to a world read only in part, only when the designer agrees).
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/ui/Ui.h"
 
@@ -42,11 +42,15 @@ public:
     // Closing: the other world saved when something was exported, then released.
     ~UpdateModelListDlg() override;
 
+    // Reads the other world, before the dialog opens. False (the file and the reason in `error`)
+    // when it gives no world; a world read only past damaged parts is loaded and Partial().
+    bool LoadOther(std::string* error);
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
 
     bool Loaded() const { return loaded; }
     bool Modified() const { return modified; }
+    bool Partial() const { return partial; }
 
     // Export and Import on the rows selected.
     void Export();
@@ -68,6 +72,7 @@ private:
     std::string path_;
     bool loaded = false;
     bool modified = false;
+    bool partial = false;
     SWorldGlobals current, other;
     std::vector<SRow> leftRows, rightRows;
     std::vector<int> leftSelected, rightSelected;

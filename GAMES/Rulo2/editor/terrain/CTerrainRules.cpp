@@ -60,7 +60,8 @@ void CTerrainRules::SetHeightmap(const char* name)
     }
     heightmapName = name;
     auto image = std::make_shared<imgImage>();
-    LoadTerrainImage(*image, name);
+    std::string why;
+    LoadTerrainImage(*image, name, &why);
     // The mesh reads one byte per pixel, row after row.
     if (!image->empty() && (imgFormatBits(image->format) != 8 || image->bytesPerLine != image->width)) {
         if (imgFormatBits(image->format) != 8)
@@ -78,8 +79,10 @@ void CTerrainRules::SetHeightmap(const char* name)
     }
     heightmap = image;
     valid = image->empty() ? 0 : 1;
-    if (!valid)
+    if (!valid) {
+        buildProblem = std::string(name) + ": " + (why.empty() ? "not a picture the editor can read" : why);
         LogPrintf("Terrain heightmap '%s' could not be read", name);
+    }
 }
 
 void CTerrainRules::BuildMesh()
@@ -106,6 +109,16 @@ void CTerrainRules::BuildMesh()
     if (int64_t(nx) * int64_t(ny) > kMaxTerrainVertices) {
         LogPrintf("Terrain '%s': a grid of %d x %d vertices is more than 65536, no mesh built",
                   heightmapName.c_str(), nx, ny);
+        // The largest TexRes, in hundredths, that keeps the grid within the limit.
+        const double fits = std::floor(100.0 * std::sqrt(double(kMaxTerrainVertices) /
+                                                         (double(image.width) * double(image.height)))) /
+                            100.0;
+        buildProblem =
+            crt::Format("%s: a heightmap of %d x %d pixels at TexResX %g and TexResY %g gives a grid "
+                        "of %d x %d vertices, more than the %d a terrain holds. Lower TexResX and "
+                        "TexResY (to %g or less) or use a smaller heightmap.",
+                        heightmapName.c_str(), image.width, image.height, double(texResX), double(texResY),
+                        nx, ny, int(kMaxTerrainVertices), fits);
         gridColumns = gridRows = 0;
         vertexCount = doubleVertexCount = 0;
         valid = 0;
@@ -271,6 +284,7 @@ void CTerrainRules::FreeWorkData()
 
 void CTerrainRules::Rebuild(const char* heightmapFile, const char* rules, bool loadHeightmap)
 {
+    buildProblem.clear();
     ClearGenerated();
     if (loadHeightmap) {
         SetHeightmap(heightmapFile);

@@ -190,6 +190,9 @@ public:
     CWorldObject* owner = nullptr;
     // What the last Parse skipped or refused, each with file and line.
     std::vector<std::string> ruleProblems;
+    // Why the last Rebuild built no terrain from its heightmap (the file and the reason, and
+    // what to change); empty when it built one or was given none.
+    std::string buildProblem;
 
     const char* FamilyName(int32_t family) const;
 

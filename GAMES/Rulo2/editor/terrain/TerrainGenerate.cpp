@@ -3,10 +3,12 @@
 // families. Both draw from the seeded run-time generator in a fixed order, so
 // a seed, heightmap and rule file always give the same terrain.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "GAMES/Rulo2/Texture.h"
@@ -91,17 +93,23 @@ bool SaveGeneratedImage(imgImage& image, const std::string& path)
     return true;
 }
 
-bool LoadTerrainImage(imgImage& image, const std::string& path)
+bool LoadTerrainImage(imgImage& image, const std::string& path, std::string* why)
 {
     const std::filesystem::path resolved = platform::ResolvePath(path);
     // A rule file or world may name any path; only the installation's files are read.
     if (!platform::InsideFileRoots(resolved)) {
         LogPrintf("Terrain image '%s' refused: it leads outside the installation folder", path.c_str());
+        if (why)
+            *why = "it leads outside the installation folder";
         return false;
     }
     const std::string file = resolved.string();
-    if (platform::Access(file, 4) != 0)
+    std::error_code refusal;
+    if (!platform::IsRegularFile(file, &refusal) || platform::Access(file, 4) != 0) {
+        if (why)
+            *why = refusal ? refusal.message() : std::strerror(errno);
         return false;
+    }
     return image.load(file.c_str()) == 1;
 }
 

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainRulesDlg.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/LogPrintf.h"
 #include "platform/files/WinPath.h"
 
 using platform::ui::ControlKind;
@@ -192,6 +194,11 @@ void TerrainPropertiesDlg::OnRecalc()
     std::copy(std::begin(fresh.extra), std::end(fresh.extra), std::begin(t->extra));
     t->Rebuild(imageName.c_str(), rulesName.c_str(), !calcHeightmap);
     RecomputeWorldBounds();
+    // No terrain came of the heightmap: the designer learns which file, why, and what to change.
+    if (!t->buildProblem.empty()) {
+        LogPrintf("The terrain could not be built: %s", t->buildProblem.c_str());
+        MessageBoxWarning(("The terrain could not be built.\n\n" + t->buildProblem).c_str());
+    }
 }
 
 void TerrainPropertiesDlg::OnCalc()

@@ -27,8 +27,8 @@ std::shared_ptr<CTexture> MakeGeneratedTexture(const imgImage& image, const char
 
 // Loads a picture named by a Windows-style path. A file that is not there is
 // left unread (the image stays empty) without the image library's warning:
-// the generator says in its own log what it could not use.
-bool LoadTerrainImage(imgImage& image, const std::string& path);
+// the generator says in its own log what it could not use; `why` gets the reason.
+bool LoadTerrainImage(imgImage& image, const std::string& path, std::string* why = nullptr);
 // Saves a generated picture under a Windows-style path, only inside the installation or the
 // edited world's folder; false, with a log line, otherwise or when the save fails.
 bool SaveGeneratedImage(imgImage& image, const std::string& path);
