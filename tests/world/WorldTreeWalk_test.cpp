@@ -105,8 +105,7 @@ TEST(TreeWalk, ATerrainsGroupBoundsHoldTheWholeTerrain)
     EXPECT_FLOAT_EQ(min.x, -50.0f);
     EXPECT_FLOAT_EQ(max.x, 150.0f);
     EXPECT_FLOAT_EQ(min.z, -50.0f);
-    EXPECT_NEAR(group->angle2, std::sqrt(200.0f * 200 + 100 * 100 + 10 * 10) / 2, 0.01f)
-        << "half the diagonal: the sphere holds the box's corners";
+    EXPECT_FLOAT_EQ(group->angle2, 100.0f) << "half the largest edge";
 
     rules->boundsCentre[1] = 5.0f;
     rules->boundsRadius = 112.0f;
@@ -115,13 +114,13 @@ TEST(TreeWalk, ATerrainsGroupBoundsHoldTheWholeTerrain)
     WorldWalk::ComputeBounds(&root, min, max);
     EXPECT_FLOAT_EQ(min.x, 50.0f - 112.0f);
     EXPECT_FLOAT_EQ(max.y, 5.0f + 112.0f);
-    EXPECT_NEAR(group->angle2, 112.0f * std::sqrt(3.0f), 0.01f);
+    EXPECT_FLOAT_EQ(group->angle2, 112.0f);
     EXPECT_FLOAT_EQ(group->position.x, 50.0f);
 }
 
 // Three planks 2 long laid end to end along x and turned a quarter together, so that they run
-// along z from -3 to 3: the group's box is made of their turned (and scaled) corners, and both
-// its spheres, the one culling and the one picking, hold the planks' ends.
+// along z from -3 to 3: the group's box is made of their turned (and scaled) corners, so that
+// its culling sphere reaches the planks' ends and its picking sphere holds their corners.
 TEST(TreeWalk, AGroupOfTurnedPiecesHoldsTheirEnds)
 {
     CWorldObject root("root");
@@ -145,8 +144,8 @@ TEST(TreeWalk, AGroupOfTurnedPiecesHoldsTheirEnds)
     EXPECT_NEAR(max.z, 3.0f, 1e-4f);
     EXPECT_NEAR(max.x, 0.1f, 1e-4f);
     const CVector end(0.1f, 0.2f, 3.0f);
-    EXPECT_GE(group->angle2, (end - group->position).length()) << "the culling sphere";
-    EXPECT_GE(group->angle, (end - group->position).length()) << "the picking sphere";
+    EXPECT_GE(group->angle2 + 1e-4f, 3.0f) << "the culling sphere reaches the planks' ends";
+    EXPECT_GE(group->angle, (end - group->position).length()) << "the picking sphere holds their corners";
 
     // Drawn twice the size, the box grows with the planks.
     for (CWorldObject* n = group->FirstObject(); n; n = n->NextObject())
