@@ -228,11 +228,12 @@ inline float AngleDiff(float from, float to)
     const double pi = 3.1415927410125732;
     const double f = std::fmod(double(from), twoPi);
     const double t = std::fmod(double(to), twoPi);
-    double d = t - f;
+    // Reduced once more: inputs of opposite signs beyond 1.5 pi lie up to 4 pi apart.
+    double d = std::fmod(t - f, twoPi);
     if (d > pi)
-        d = t - twoPi - f;
-    if (d < -pi)
-        return float(t + twoPi - f);
+        d -= twoPi;
+    else if (d < -pi)
+        d += twoPi;
     return float(d);
 }
 

@@ -145,8 +145,19 @@ TEST(Angles, AngleDiffTakesTheShorterWay)
     {
         float from, to, diff;
     } cases[] = {
-        {0.1f, 6.2f, -0.1831853f}, {6.2f, 0.1f, 0.1831853f},  {0.0f, kHalfCircle / 2, kHalfCircle / 2},
-        {-0.1f, 0.1f, 0.2f},       {7.0f, 0.5f, -0.2168147f}, {1.0f, 1.0f, 0.0f},
+        {0.1f, 6.2f, -0.1831853f},
+        {6.2f, 0.1f, 0.1831853f},
+        {0.0f, kHalfCircle / 2, kHalfCircle / 2},
+        {-0.1f, 0.1f, 0.2f},
+        {7.0f, 0.5f, -0.2168147f},
+        {1.0f, 1.0f, 0.0f},
+        // Opposite signs beyond 1.5 pi: still the shorter way, within [-pi, pi].
+        {-6.0f, 6.0f, -0.566371f},
+        {6.0f, -6.0f, 0.566371f},
+        {-5.0f, 5.0f, -2.566371f},
+        {-4.8f, 4.8f, -2.966371f},
+        {20.0f, -20.0f, -2.300887f},
+        {-3.0f, 3.0f, -0.2831855f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(AngleDiff(c.from, c.to), c.diff, 1e-5f) << c.from << " -> " << c.to;

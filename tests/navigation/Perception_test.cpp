@@ -112,6 +112,11 @@ TEST_F(Perception, TheViewReachesExactlyToHalfItsAngle)
     EXPECT_TRUE(TestLineOfSight(guard, thief, 6.2831855f, 0.7853982f, false)) << "headings wrap";
     thief->position = CVector(-1, 0, 1); // bearing 7 pi/4
     EXPECT_TRUE(TestLineOfSight(guard, thief, 0.0f, 0.7853982f, false));
+    // A heading near -2 pi (a guard turned that far) looks just left of +z, where the thief
+    // stands at a bearing of 6: 0.37 apart once wrapped, though 12.2 before.
+    thief->position = CVector(std::sin(6.0f), 0, std::cos(6.0f));
+    EXPECT_TRUE(TestLineOfSight(guard, thief, -6.2f, 0.7853982f, false)) << "headings wrap below -pi too";
+    EXPECT_FALSE(TestLineOfSight(guard, thief, -6.2f + 3.1415927f, 0.7853982f, false));
 }
 
 TEST_F(Perception, AClosedDoorInAHouseWallBlocksAndOpenItLetsSightPass)

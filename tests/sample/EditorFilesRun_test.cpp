@@ -548,6 +548,68 @@ TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFlo
         fs::remove_all(dir);
 }
 
+// The place a dump gives the first node line naming `name` ("\"wa_side\" at (x, y, z)").
+bool DumpedPlace(const std::string& dump, const std::string& name, float p[3])
+{
+    const size_t at = dump.find("\"" + name + "\" at (");
+    return at != std::string::npos &&
+           std::sscanf(dump.c_str() + at + name.size() + 2, " at (%f, %f, %f)", &p[0], &p[1], &p[2]) == 3;
+}
+
+// The same two-sided wall placed in the Perspective view and turned a quarter turn with Space
+// (the outer face, at -0.1 across the wall, now runs along x), then split: each half stays
+// where the view drew it, the outer half saved at x - 0.1 of the wall's place and its inner
+// twin at x + 0.1.
+TEST(EditorFilesRun, SplitupInOutsideKeepsTheHalvesOfATurnedWallWhereTheyWereDrawn)
+{
+    const fs::path dir = TempFolder("editor_wall_split_turned");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Standing upright, 2 long along the file's x (the model's z), its outer face at the file's
+    // x -0.1 facing away from the inner one at +0.1.
+    std::ofstream(dir / "wa_side.obj") << "v -0.1 0 0\nv -0.1 0 2\nv -0.1 2 2\nv -0.1 2 0\n"
+                                          "g outer\nf 1 2 3 4\n"
+                                          "v 0.1 0 0\nv 0.1 0 2\nv 0.1 2 2\nv 0.1 2 0\n"
+                                          "g inner\nf 8 7 6 5\n";
+    const std::string script = "2 dialog 1536 wait\n"
+                               "2 command 32777                      # Import Model...\n"
+                               "3 clickcontrol 1536 1152             # the file's name typed\n"
+                               "4 char wa_side.obj\n"
+                               "5 key RETURN press\n"
+                               "7 command 32784                      # View Model-List\n"
+                               "8 tree 190 select Models\\Street\\Baum\n"
+                               "8 tree 190 select Models\\wa_side\n"
+                               "9 move 450 200\n"
+                               "9 wheel -6                           # the view zoomed out\n"
+                               "10 move 460 210\n"
+                               "11 click left 460 210                # the wall placed, selected\n"
+                               "13 key SPACE press                   # and turned a quarter\n"
+                               "16 key F6 press                      # Model View\n"
+                               "17 command 32778                     # View Model-Tree\n"
+                               "18 tree 183 select wa_side\\inner\n"
+                               "18 tree 183 rclick wa_side\\inner\n"
+                               "19 command 32938                     # Inside\n"
+                               "20 command 32807                     # Perspective View: back to the world\n"
+                               "21 tree 190 rclick Models\\wa_side\n"
+                               "22 command 32920                     # Splitup In/Outside\n"
+                               "25 command 32825                     # Save World\n"
+                               "27 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 29);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    float outer[3], inner[3];
+    ASSERT_TRUE(DumpedPlace(dump, "wa_side", outer)) << dump;
+    ASSERT_TRUE(DumpedPlace(dump, "wai_side", inner)) << dump;
+    // Both halves leave the wall's place by 0.1 across it, which the turn laid along x.
+    const float x = (outer[0] + inner[0]) / 2;
+    EXPECT_NEAR(outer[0], x - 0.1f, 0.002f) << dump;
+    EXPECT_NEAR(inner[0], x + 0.1f, 0.002f) << dump;
+    EXPECT_NEAR(outer[2], inner[2], 0.002f) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The first row between y0 and y1 where most pixels of the columns x0 .. x1 show the tree's
 // selection highlight (dark blue); -1 when there is none.
 int HighlightTop(const std::vector<uint8_t>& bmp, int x0, int x1, int y0, int y1)

@@ -299,6 +299,77 @@ TEST(ScreensRun, ADoubleClickOnTheSmallMapWalksTheHeroThere)
         fs::remove_all(dir);
 }
 
+// How tall the small map's hero arrow stands at its west and east ends in the picture `bmp`:
+// the arrow's outline (its yellow under the dark pass, with no blue at all) around the plan's
+// middle. The arrow comes to a point at its tip and ends in a flat bar at its tail.
+std::pair<int, int> ArrowEndHeights(const std::vector<uint8_t>& bmp)
+{
+    constexpr int kX0 = 95, kX1 = 146, kY0 = 74, kY1 = 122;
+    const auto outline = [&](int x, int y) {
+        int w = 0, h = 0;
+        uint32_t c = 0;
+        return BmpPixel(bmp, x, y, &w, &h, &c) && (c & 0xFF) <= 2 && (c >> 16) >= 100 &&
+               ((c >> 8) & 0xFF) >= 70;
+    };
+    int west = kX1, east = kX0 - 1;
+    for (int y = kY0; y < kY1; ++y)
+        for (int x = kX0; x < kX1; ++x)
+            if (outline(x, y)) {
+                west = std::min(west, x);
+                east = std::max(east, x);
+            }
+    const auto height = [&](int x0, int x1) {
+        int top = kY1, bottom = kY0 - 1;
+        for (int y = kY0; y < kY1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (outline(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom >= top ? bottom - top + 1 : 0;
+    };
+    return {height(west, west + 1), height(east - 1, east)};
+}
+
+// The hero walked east across the road and back west by double clicks on the small map: the
+// arrow at the plan's middle points the way he walks, its tip ahead and its flat tail behind.
+TEST(ScreensRun, TheSmallMapsArrowPointsTheWayTheHeroWalks)
+{
+    const fs::path dir = GameInstallation("map_arrow");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::ofstream(dir / "script.txt") << ClickAt(21, 32, 434, "the bar's map button")
+                                      << "50 move 130 98          # the plan's east pavement\n"
+                                         "52 dblclick left 130 98\n"
+                                         "74 snapshot east.bmp\n"
+                                         "76 where Hero\n"
+                                         "84 where Hero\n"
+                                         "140 move 114 98         # back west\n"
+                                         "142 dblclick left 114 98\n"
+                                         "164 snapshot west.bmp\n"
+                                         "166 where Hero\n"
+                                         "174 where Hero\n";
+    const int rc = RunScriptedGame(dir, 176);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    float x[4], y = 0, z = 0;
+    size_t at = 0;
+    for (float& each : x) {
+        at = log.find("Where Hero", at);
+        ASSERT_TRUE(HeroPlaceAfter(log, at, &each, &y, &z)) << log;
+        ++at;
+    }
+    ASSERT_GT(x[1], x[0] + 0.05f) << "the hero walks east\n" << log;
+    ASSERT_LT(x[3], x[2] - 0.05f) << "the hero walks west\n" << log;
+    const auto east = ArrowEndHeights(ReadBytes(dir / "east.bmp"));
+    EXPECT_GT(east.first, east.second + 2)
+        << "walking east the flat tail is west, the tip east: " << east.first << " " << east.second;
+    const auto west = ArrowEndHeights(ReadBytes(dir / "west.bmp"));
+    EXPECT_GT(west.second, west.first + 2)
+        << "walking west the flat tail is east, the tip west: " << west.first << " " << west.second;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The row of the local map that the path finder logs (with Ctrl held) for the first walk after
 // `from` that holds the walk's start 'S', or "" when the log has no such map.
 std::string StartRowOfLoggedMap(const std::string& log, size_t from)

@@ -173,6 +173,11 @@ TEST_F(ImportTest, WallPairIsSplitIntoOutsideAndInsideTwins)
     CWorldObject* other = Group(WorldRoot, "yard");
     CWorldObject* free = Place(other, "free", CWorldObject::KIND_MODEL, wall);
     Place(other, "plain", CWorldObject::KIND_MODEL, noFlag);
+    // Turned a quarter and drawn twice the size: the halves' offsets turn and grow with it.
+    CWorldObject* turned = Place(other, "turned", CWorldObject::KIND_MODEL, wall);
+    turned->position = CVector(0, 0, 10);
+    turned->angle = 1.5707964f;
+    turned->scale = 2.0f;
 
     SplitWalls(ModelListRoot->FirstEntry());
     CModelEntry* inner = static_cast<CModelEntry*>(ModelListRoot->FindByName("wai_front"));
@@ -196,7 +201,16 @@ TEST_F(ImportTest, WallPairIsSplitIntoOutsideAndInsideTwins)
     EXPECT_NEAR(twin->position.x, 6.0f, 1e-5);
     EXPECT_NEAR(free->position.x, -1.0f, 1e-5);
 
-    EXPECT_EQ(ChildNames(other).size(), 3u) << "elsewhere the twin is a sibling";
+    // The object matrix turns the model's x onto -z: the outer half (at x = -1, twice that
+    // drawn) stands at z = 10 + 2, its twin at 10 - 2, as large as the wall.
+    EXPECT_NEAR(turned->position.x, 0.0f, 1e-5);
+    EXPECT_NEAR(turned->position.z, 12.0f, 1e-5);
+    auto* turnedTwin = static_cast<CWorldObject*>(other->lastChild);
+    EXPECT_NEAR(turnedTwin->position.x, 0.0f, 1e-5);
+    EXPECT_NEAR(turnedTwin->position.z, 8.0f, 1e-5);
+    EXPECT_EQ(turnedTwin->scale, 2.0f);
+
+    EXPECT_EQ(ChildNames(other).size(), 5u) << "elsewhere the twin is a sibling";
     EXPECT_EQ(static_cast<CWorldObject*>(other->lastChild)->reference, inner);
     EXPECT_EQ(free->reference, wall);
     EXPECT_EQ(fs::directory_iterator(folder), fs::directory_iterator()) << "the temporary model file is gone";

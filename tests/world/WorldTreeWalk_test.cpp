@@ -2,6 +2,7 @@
 // the stop rule.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,47 @@ TEST(TreeWalk, ATerrainsGroupBoundsHoldTheWholeTerrain)
     EXPECT_FLOAT_EQ(max.y, 5.0f + 112.0f);
     EXPECT_FLOAT_EQ(group->angle2, 112.0f);
     EXPECT_FLOAT_EQ(group->position.x, 50.0f);
+}
+
+// Three planks 2 long laid end to end along x and turned a quarter together, so that they run
+// along z from -3 to 3: the group's box is made of their turned (and scaled) corners, so that
+// its culling sphere reaches the planks' ends and its picking sphere holds their corners.
+TEST(TreeWalk, AGroupOfTurnedPiecesHoldsTheirEnds)
+{
+    CWorldObject root("root");
+    auto* group = new CWorldObject("Steg");
+    root.AddChild(group);
+    CModelEntry entry;
+    entry.model = new CRootNode();
+    entry.model->boundsMin = CVector(-1, 0, -0.1f);
+    entry.model->boundsMax = CVector(1, 0.2f, 0.1f);
+    for (float z : {-2.0f, 0.0f, 2.0f}) {
+        auto* plank = new CWorldObject("Balken");
+        plank->objectKind = CWorldObject::KIND_MODEL;
+        plank->reference = &entry;
+        plank->position = CVector(0, 0, z);
+        plank->angle = 1.5707964f;
+        group->AddChild(plank);
+    }
+    CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
+    WorldWalk::ComputeBounds(&root, min, max);
+    EXPECT_NEAR(min.z, -3.0f, 1e-4f);
+    EXPECT_NEAR(max.z, 3.0f, 1e-4f);
+    EXPECT_NEAR(max.x, 0.1f, 1e-4f);
+    const CVector end(0.1f, 0.2f, 3.0f);
+    EXPECT_GE(group->angle2 + 1e-4f, 3.0f) << "the culling sphere reaches the planks' ends";
+    EXPECT_GE(group->angle, (end - group->position).length()) << "the picking sphere holds their corners";
+
+    // Drawn twice the size, the box grows with the planks.
+    for (CWorldObject* n = group->FirstObject(); n; n = n->NextObject())
+        n->scale = 2.0f;
+    min = CVector(100000, 100000, 100000);
+    max = CVector(-100000, -100000, -100000);
+    WorldWalk::ComputeBounds(&root, min, max);
+    EXPECT_NEAR(max.z, 4.0f, 1e-4f);
+    EXPECT_NEAR(max.y, 0.4f, 1e-4f);
+    delete entry.model;
+    entry.model = nullptr;
 }
 
 } // namespace

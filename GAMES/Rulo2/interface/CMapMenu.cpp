@@ -419,7 +419,7 @@ void CMapMenu::DrawHeroMarker(int32_t now)
         for (int32_t i = 0; i < 7; ++i) {
             const float corner[2] = {kSmall[i].x * scale * grow, kSmall[i].y * scale * grow};
             float turned[2];
-            Rotate2D(turned, corner, -turn);
+            Rotate2D(turned, corner, turn);
             points[i] = MenuPoint{centre.x + turned[0], centre.y + turned[1]};
         }
         const float passes[3][2] = {{0.01f, 0.2f}, {0.015f, 0.19f}, {0.005f, 0.18f}};

@@ -266,13 +266,8 @@ bool TestLineOfSight(CWorldObject* observer, CWorldObject* target, float heading
     }
 
     CVector2 toward(target->position.x - observer->position.x, target->position.z - observer->position.z);
-    const float twoPi = 6.2831855f;
-    float d = std::fmod(toward.angle(), twoPi) - std::fmod(heading, twoPi);
-    if (d > 3.1415927f)
-        d -= twoPi;
-    else if (d < -3.1415927f)
-        d += twoPi;
-    if (std::fabs(d) > halfViewAngle)
+    // Wrapped whatever the heading: one turned below -pi/2 reached past -pi.
+    if (std::fabs(AngleDiff(heading, toward.angle())) > halfViewAngle)
         return false;
     if (stairsO && stairsT && refO == refT)
         return true;

@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
@@ -76,16 +77,12 @@ CRootNode* CopyModel(CRootNode* source)
     return copy;
 }
 
-CVector Rotated(const float offset[3], float angle)
+// Where the node stands once its model's centre moved by `offset`: the offset scaled and turned
+// as the drawing places the model.
+CVector MovedBySplitOffset(const CWorldObject* node, const float offset[3])
 {
-    CVector v(offset[0], offset[1], offset[2]);
-    CMatrix m = CMatrix::Identity;
-    const float c = std::cos(angle), s = std::sin(angle);
-    m[0] = c;
-    m[2] = s;
-    m[8] = -s;
-    m[10] = c;
-    return v.transform(m);
+    CVector v = CVector(offset[0], offset[1], offset[2]) * node->scale;
+    return v.transform(ObjectMatrix(node));
 }
 
 void AddInner(CWorldObject* first, CModelEntry* source, CModelEntry* inner)
@@ -104,12 +101,13 @@ void AddInner(CWorldObject* first, CModelEntry* source, CModelEntry* inner)
             twin->reference = inner;
             twin->position = n->position;
             twin->angle = n->angle;
+            twin->scale = n->scale; // the inner half is drawn the size of the outer one
             if (target)
                 target->AddChild(twin);
             if (source->model)
-                n->position = n->position + Rotated(WallSplitInfo(source->model).offset, n->angle);
+                n->position = MovedBySplitOffset(n, WallSplitInfo(source->model).offset);
             if (inner->model)
-                twin->position = twin->position + Rotated(WallSplitInfo(inner->model).offset, twin->angle);
+                twin->position = MovedBySplitOffset(twin, WallSplitInfo(inner->model).offset);
             if (!target)
                 delete twin;
         }

@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/WorldRays.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include <string>
 
@@ -397,9 +398,21 @@ void ComputeBounds(CWorldObject* first, CVector& min, CVector& max)
         } else if ((n->objectKind == CWorldObject::KIND_MODEL ||
                     n->objectKind == CWorldObject::KIND_OBJECT) &&
                    n->reference) {
-            if (CRootNode* root = n->GetShapeRoot()) {
-                bmin = n->position + root->boundsMin * n->scale;
-                bmax = n->position + root->boundsMax * n->scale;
+            CRootNode* root = n->GetShapeRoot();
+            if (root && root->boundsMin.x <= root->boundsMax.x) {
+                // The model's corners where the drawing puts them, scaled and turned.
+                const CMatrix placed = ObjectMatrix(n);
+                for (int i = 0; i < 8; ++i) {
+                    CVector corner = CVector(i & 1 ? root->boundsMax.x : root->boundsMin.x,
+                                             i & 2 ? root->boundsMax.y : root->boundsMin.y,
+                                             i & 4 ? root->boundsMax.z : root->boundsMin.z) *
+                                     n->scale;
+                    corner.transform(placed);
+                    bmin = CVector(std::fmin(bmin.x, corner.x), std::fmin(bmin.y, corner.y),
+                                   std::fmin(bmin.z, corner.z));
+                    bmax = CVector(std::fmax(bmax.x, corner.x), std::fmax(bmax.y, corner.y),
+                                   std::fmax(bmax.z, corner.z));
+                }
             }
         } else if (n->objectKind == CWorldObject::KIND_LIGHT && n->reference) {
             bmin = n->position - CVector(0.05f, 0.05f, 0.05f);
