@@ -377,6 +377,36 @@ TEST_F(HouseFromAbove, TheCursorPointsAtThePointableObjectUnderIt)
     object->objectLogic = nullptr;
 }
 
+// A scaled object (a generated one) is pointed at where it is drawn, at its scaled size: beside the
+// cursor's ray at its own size, it reaches under the cursor three times as large.
+TEST_F(HouseFromAbove, AScaledObjectIsPointedAtTheSizeItIsDrawn)
+{
+    HouseWorld w;
+    auto* crate = new CObjectNode("Kiste");
+    crate->AddState("OPEN")->modelEntry = w.stairs->ModelEntry();
+    CObjectLogic logic;
+    logic.ownKindData = CKindData::Create(KIND_FIXED);
+    logic.ownKindData->clickable = 1;
+    auto* object = new CWorldObject("kiste");
+    object->objectKind = CWorldObject::KIND_OBJECT;
+    object->reference = crate;
+    object->objectLogic = &logic;
+    object->position = CVector(1.2f, 2.5f, 0);
+    WorldRoot->AddChild(object);
+    CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
+    WorldWalk::ComputeBounds(WorldRoot, min, max);
+    for (const float scale : {1.0f, 3.0f}) {
+        object->scale = scale;
+        RenderFollowingFrame(nullptr, 1000);
+        UpdateCursorRay(160, 120);
+        ASSERT_TRUE(CursorRay.valid);
+        PointedObject = nullptr;
+        UpdateVisibleObjects(nullptr);
+        EXPECT_EQ(PointedObject, scale == 1.0f ? nullptr : object) << "scale " << scale;
+    }
+    object->objectLogic = nullptr;
+}
+
 // The contents of a locker lie under it in the world: closed, the pointer finds the locker; open,
 // the thing inside it, though its centre lies behind the locker's, so that it can be taken out.
 TEST_F(HouseFromAbove, AnOpenLockerOffersItsContentsToThePointer)

@@ -260,6 +260,33 @@ TEST(ScreensRun, UnderTheFullScreenScreensTheBarTakesNoClick)
         fs::remove_all(dir);
 }
 
+// The planning overview's tools button, to the tools page and back: the overview shows the
+// button again as before. Back from the tools page only the button's figure came back, without
+// its plates, and nothing of it was drawn (it still took the click); it came back only after a
+// visit to the information page.
+TEST(ScreensRun, BackFromTheToolsPageTheOverviewShowsItsToolsButtonAgain)
+{
+    const fs::path dir = GameInstallation("tools_button");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::ofstream(dir / "script.txt") << kToThePlanSelection << ClickAt(362, 320, 60, "new plan")
+                                      << "396 move 300 300\n400 snapshot overview.bmp\n"
+                                      << ClickAt(402, 64, 437, "the tools button") << "440 move 300 300\n"
+                                      << "450 snapshot tools.bmp\n"
+                                      << ClickAt(452, 64, 437, "back to the gang") << "490 move 300 300\n"
+                                      << "500 snapshot back.bmp\n";
+    const int rc = RunScriptedGame(dir, 502);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const std::vector<uint8_t> overview = ReadBytes(dir / "overview.bmp"),
+                               tools = ReadBytes(dir / "tools.bmp"), back = ReadBytes(dir / "back.bmp");
+    const int x0 = 20, y0 = 415, x1 = 90, y1 = 460, area = (x1 - x0) * (y1 - y0);
+    // The tools page stood between: most of the picture changed.
+    EXPECT_GT(DifferingPixels(overview, tools, 0, 0, 640, 380), 640 * 380 / 8) << "no tools page";
+    EXPECT_LT(DifferingPixels(overview, back, x0, y0, x1, y1), area / 4) << "the tools button is not drawn";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A double click on the small map sends the hero to the place it falls on: on the town plan the
 // east pavement across the road, by Haus_B's garden path, about (0.64, -1.06) in the world. The
 // double click stayed set after its frame, so the map sent him there afresh in every frame, each

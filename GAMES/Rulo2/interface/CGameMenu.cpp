@@ -672,9 +672,10 @@ void CGameMenu::AdvanceTransition()
         } else {
             ShowOverviewControls(enterInfoButton);
             Selectable(enterInfoButton, true);
-            Show(enterToolsButton, true);
+            // The tools button comes back with its plates, which the tools page hid with it.
+            ShowWithCompanions(enterToolsButton, true);
+            PlayWithCompanions(enterToolsButton, "start");
             Selectable(enterToolsButton, true);
-            Play(enterToolsButton, "start");
             Show(leaveToolsButton, false);
             Selectable(leaveToolsButton, false);
             mode = MODE_OVERVIEW;

@@ -49,17 +49,20 @@ CNamedMaterial::CNamedMaterial(const char* text)
 
 namespace {
 
-// Whether the pick ray passes through the model's bounding box, placed by the object's angle and
-// position, at `nearest` or beyond along the ray. A car is long and low: the sphere around it reaches
-// over the pavement and the open road beside it, where a click means the ground, not the car.
+// Whether the pick ray passes through the model's bounding box, placed by the object's angle, scale
+// and position, at `nearest` or beyond along the ray. A car is long and low: the sphere around it
+// reaches over the pavement and the open road beside it, where a click means the ground, not the car.
 bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWorldObject* object,
                       const CRootNode* model, float nearest)
 {
-    const float c = std::cos(object->angle), s = std::sin(object->angle);
+    if (object->scale == 0.0f)
+        return false;
+    const float c = std::cos(object->angle), s = std::sin(object->angle), k = 1.0f / object->scale;
     const CVector o = origin - object->position;
-    const float from[3] = {o.x * c - o.z * s, o.y, o.x * s + o.z * c};
-    const float along[3] = {direction.x * c - direction.z * s, direction.y,
-                            direction.x * s + direction.z * c};
+    // Into the model's own space: the distances along the ray stay the same.
+    const float from[3] = {(o.x * c - o.z * s) * k, o.y * k, (o.x * s + o.z * c) * k};
+    const float along[3] = {(direction.x * c - direction.z * s) * k, direction.y * k,
+                            (direction.x * s + direction.z * c) * k};
     const float lo[3] = {model->boundsMin.x, model->boundsMin.y, model->boundsMin.z};
     const float hi[3] = {model->boundsMax.x, model->boundsMax.y, model->boundsMax.z};
     float enter = -3.4028235e38f, leave = 3.4028235e38f;
@@ -80,7 +83,8 @@ bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWo
     return leave >= nearest;
 }
 
-// Whether the pick ray meets a surface of the object's model at `from` or beyond along the ray;
+// Whether the pick ray meets a surface of the object's model, as drawn (turned, scaled and placed),
+// at `from` or beyond along the ray;
 // with `standingOnly` a surface that stands up from the model's foot. The sphere around a door
 // fills its doorway: through an open door a click means the floor inside, which the open leaves
 // stand aside from, and a mat lying on the floor is walked over.
@@ -91,7 +95,7 @@ bool RayMeetsDrawnPart(const CVector& origin, const CVector& direction, const CW
     if (!model->worldMatricesValid)
         model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
     const float foot = model->boundsMin.y + kLyingHeight;
-    const CMatrix placed = ObjectMatrix(object);
+    const CMatrix placed = ObjectWorldMatrix(object);
     bool met = false;
     ForEachMesh(model, [&](CMeshNode* mesh) {
         if (met || !mesh->vertices || !mesh->indices)
@@ -345,7 +349,7 @@ void UpdateVisibleObjects(CWorldObject* hero)
             continue;
         const CVector& origin = CursorRay.origin;
         const CVector& direction = CursorRay.direction;
-        const float radius = e.model->boundsRadius;
+        const float radius = e.model->boundsRadius * std::fabs(object->scale);
         if (!RayHitsSphere(origin, direction, object->position, radius))
             continue;
         if (LogicKind(object) == KIND_CAR &&
