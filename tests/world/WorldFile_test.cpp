@@ -251,14 +251,15 @@ TEST_F(WorldFileTest, SavingOverAWorldKeepsThePreviousFileAsBak)
 TEST_F(WorldFileTest, AFailedSaveLeavesTheWorldFileAndItsBakAsTheyWere)
 {
     BuildSampleWorld();
-    const std::string path = Path("Level.wld");
+    // The temporary file cannot be created: its name (the world's and seven characters more)
+    // is longer than a file name can be.
+    const std::string stem(246, 'L');
+    const std::string path = Path((stem + ".wld").c_str());
     WriteBytes(path, {'o', 'l', 'd'});
-    WriteBytes(dir / "Level.bak", {'b', 'a', 'k'});
-    // The temporary file cannot be created where a folder of its name stands.
-    fs::create_directory(path + ".tmp");
+    WriteBytes(dir / (stem + ".bak"), {'b', 'a', 'k'});
     EXPECT_FALSE(SaveWorld(path.c_str()));
     EXPECT_EQ((std::vector<uint8_t>{'o', 'l', 'd'}), ReadBytes(path));
-    EXPECT_EQ((std::vector<uint8_t>{'b', 'a', 'k'}), ReadBytes(dir / "Level.bak"));
+    EXPECT_EQ((std::vector<uint8_t>{'b', 'a', 'k'}), ReadBytes(dir / (stem + ".bak")));
 
     std::string error;
     EXPECT_FALSE(SaveWorld((dir / "missing" / "Level.wld").c_str(), &error));

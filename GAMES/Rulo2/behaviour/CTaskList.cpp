@@ -476,7 +476,9 @@ bool CTaskList::Read(CChunkReader& body)
             LogPrintf("Task list: %s at offset %zu", ChunkResultText(r), body.FileOffset());
             return false;
         }
-        if (header.id == ChunkId("END "))
+        // The end record ends the list's chunk: an "END " with a body, or with more of the list
+        // after it, is a record whose id was damaged.
+        if (header.id == ChunkId("END ") && header.length == 0 && body.AtEnd())
             return true;
         if (header.id == ChunkId("TASK")) {
             auto item = std::make_unique<CTaskItem>();
@@ -495,6 +497,11 @@ bool CTaskList::Read(CChunkReader& body)
                 return false;
             }
             dependencies.push_back(std::move(dependency));
+        } else {
+            // A list holds nothing else: passed over, a damaged id would lose a task unseen.
+            LogPrintf("Task list: unknown chunk '%s' at offset %zu", ChunkIdText(header.id).c_str(),
+                      header.offset);
+            return false;
         }
     }
 }

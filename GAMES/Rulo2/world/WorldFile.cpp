@@ -47,12 +47,16 @@ std::vector<uint8_t> KeptTexturePages;
 
 // ---------------------------------------------------------------- kept texture pages
 
+// Set when a load begins; the pages of a second section in one file have no place to go.
+static bool TexturePagesKeptThisLoad = false;
+
 static bool KeepTexturePages(CChunkReader& data, std::string* error)
 {
     // The section's tag lies just before the cursor. The bytes are kept chunk by
     // chunk as they pass: a streamed reader holds only the chunk in hand.
     std::vector<uint8_t> kept;
     const size_t tag = std::min<size_t>(data.Offset(), 8);
+    const size_t offset = data.FileOffset() - tag;
     kept.assign(data.Data() + data.Offset() - tag, data.Data() + data.Offset());
     for (;;) {
         SChunkHeader header;
@@ -62,10 +66,18 @@ static bool KeepTexturePages(CChunkReader& data, std::string* error)
                 *error = "the section has no END";
             return false;
         }
+        const bool end = header.id == ChunkId("END ") && header.length == 0;
+        // The pages' reader takes nothing else: another id is a damaged one (or another
+        // section's tag made "TEXP"), which the game would refuse.
+        if (!end && header.id != ChunkId("PAGE"))
+            return UnknownChunkInList(header, error) == SECTION_CONTINUE;
         kept.insert(kept.end(), body.Data() - 8, body.Data() + header.length);
-        if (header.id == ChunkId("END "))
+        if (end)
             break;
     }
+    if (TexturePagesKeptThisLoad)
+        NoteLoadLoss("a second texture-page section at offset %zu skipped", offset);
+    TexturePagesKeptThisLoad = true;
     // A merge keeps the pages already there.
     if (KeptTexturePages.empty())
         KeptTexturePages = std::move(kept);
@@ -175,8 +187,6 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 
     namespace fs = std::filesystem;
     const fs::path target = platform::ResolvePath(path);
-    fs::path temp = target;
-    temp += ".tmp";
     // The previous file becomes the backup only once the new one is complete.
     fs::path backup = target;
     backup.replace_extension(".bak");
@@ -192,7 +202,8 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
             tooLong = w.TooLongText();
             return w.Flush() && built;
         },
-        &backup);
+        // Another program saving the same world writes through a name of its own.
+        &backup, platform::TempName::Unique);
     switch (r.step) {
     case platform::AtomicWriteResult::Done:
         break;
@@ -202,10 +213,10 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
         if (!built)
             return fail(std::string(path) + ": cannot build the world file");
         // A full disk shows here: the system's reason says so.
-        return fail(std::string(path) + ": writing " + temp.string() + " failed" +
+        return fail(std::string(path) + ": writing the new file beside it failed" +
                     (r.error ? ": " + r.error.message() : std::string()));
     case platform::AtomicWriteResult::Create:
-        return fail(std::string(path) + ": cannot create " + temp.string() + ": " + r.error.message());
+        return fail(std::string(path) + ": cannot create the new file beside it: " + r.error.message());
     case platform::AtomicWriteResult::Backup:
         return fail(std::string(path) + ": cannot keep the previous file as " + backup.string() +
                     (r.error ? ": " + r.error.message() : std::string()));
@@ -435,6 +446,7 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
     SWaitCursor waitCursor;
     WorldTextureLoadFailed = false;
     LoadLosses().clear();
+    TexturePagesKeptThisLoad = false;
     SChunkHeader header;
     CChunkReader body;
     file.NextChunk(header, body); // the "WRLD" tag
@@ -509,6 +521,10 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
             ok = ReadWorldNodes(file, WorldRoot, &why);
             break;
         case ChunkId("EOF "):
+            // A damaged id can make "EOF " of any section's tag: what follows it is lost.
+            if (file.FileOffset() < size)
+                NoteLoadLoss("%zu byte(s) after \"EOF \" at offset %zu lost", size - file.FileOffset(),
+                             header.offset);
             if (mode == LOADWORLD_UPDATE) {
                 update.Restore();
                 if (ImportUpdatedWorldHook)
@@ -519,8 +535,11 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
             LastLoadHadLosses = !LoadLosses().empty();
             return true;
         case ChunkId("END "):
-            // A section's end where none began: nothing is lost.
-            break;
+            // A section's end where none began: nothing is lost. One with a body is a record
+            // whose id was damaged.
+            if (header.length == 0)
+                break;
+            [[fallthrough]];
         default:
             // A section the reader cannot name (a damaged id) is lost with all it holds: its
             // chunks are passed over up to its "END ", and the loss is told.
@@ -639,8 +658,11 @@ static bool WorldFileIsWhole(int fd)
             whole = true;
         SChunkHeader header;
         CChunkReader body;
-        while (!whole && r.NextChunk(header, body) == CHUNK_OK)
-            whole = header.id == ChunkId("EOF ");
+        bool end = false;
+        while (!end && r.NextChunk(header, body) == CHUNK_OK)
+            end = header.id == ChunkId("EOF ");
+        // An "EOF " that a damaged id made ends the chunks before the file does.
+        whole = whole || (end && r.NextChunk(header, body) == CHUNK_NO_MORE);
     }
     ::lseek(fd, 0, SEEK_SET);
     return whole;
