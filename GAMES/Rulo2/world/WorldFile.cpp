@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <optional>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -47,16 +48,12 @@ std::vector<uint8_t> KeptTexturePages;
 
 // ---------------------------------------------------------------- kept texture pages
 
-// Set when a load begins; the pages of a second section in one file have no place to go.
-static bool TexturePagesKeptThisLoad = false;
-
 static bool KeepTexturePages(CChunkReader& data, std::string* error)
 {
     // The section's tag lies just before the cursor. The bytes are kept chunk by
     // chunk as they pass: a streamed reader holds only the chunk in hand.
     std::vector<uint8_t> kept;
     const size_t tag = std::min<size_t>(data.Offset(), 8);
-    const size_t offset = data.FileOffset() - tag;
     kept.assign(data.Data() + data.Offset() - tag, data.Data() + data.Offset());
     for (;;) {
         SChunkHeader header;
@@ -75,9 +72,6 @@ static bool KeepTexturePages(CChunkReader& data, std::string* error)
         if (end)
             break;
     }
-    if (TexturePagesKeptThisLoad)
-        NoteLoadLoss("a second texture-page section at offset %zu skipped", offset);
-    TexturePagesKeptThisLoad = true;
     // A merge keeps the pages already there.
     if (KeptTexturePages.empty())
         KeptTexturePages = std::move(kept);
@@ -227,6 +221,10 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 }
 
 // ---------------------------------------------------------------- loading
+
+// Sections that a file holds once and whose records no other section refuses: the two folder
+// trees hold the same records, and the texture pages are kept whole.
+static const std::set<uint32_t> kOnceOnlySections = {ChunkId("TEXP"), ChunkId("GROU"), ChunkId("OBGR")};
 
 namespace {
 struct SLoad
@@ -446,10 +444,10 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
     SWaitCursor waitCursor;
     WorldTextureLoadFailed = false;
     LoadLosses().clear();
-    TexturePagesKeptThisLoad = false;
     SChunkHeader header;
     CChunkReader body;
     file.NextChunk(header, body); // the "WRLD" tag
+    std::set<uint32_t> sectionsRead;
 
     for (;;) {
         UpdateLoadingScreen();
@@ -461,6 +459,12 @@ static bool LoadWorldData(CChunkReader& file, size_t size, int mode, const char*
                                           std::to_string(file.FileOffset()));
         const std::string id = ChunkIdText(header.id);
         CLoadLossSection lossSection(header.id);
+        // A second one is another's tag damaged into its own: read again, it would put its records
+        // where the first one's are.
+        if (header.length == 0 && kOnceOnlySections.count(header.id) &&
+            !sectionsRead.insert(header.id).second)
+            return load.Fail(id.c_str(), "the section comes a second time at offset " +
+                                             std::to_string(header.offset) + " (a damaged id)");
         std::string why;
         bool ok = true;
         switch (header.id) {
