@@ -482,7 +482,8 @@ bool CTaskList::Read(CChunkReader& body)
             return true;
         if (header.id == ChunkId("TASK")) {
             auto item = std::make_unique<CTaskItem>();
-            if (!item->Read(record)) {
+            // A task takes its whole record: more is a record of another kind under a damaged id.
+            if (!item->Read(record) || record.Remaining() >= 4) {
                 LogPrintf("Bad chunk 'TASK' at offset %zu", header.offset);
                 return false;
             }
@@ -492,7 +493,7 @@ bool CTaskList::Read(CChunkReader& body)
             tasks.push_back(std::move(item));
         } else if (header.id == ChunkId("DPND")) {
             auto dependency = std::make_unique<CDependency>();
-            if (!dependency->Read(record, *this)) {
+            if (!dependency->Read(record, *this) || record.Remaining() >= 4) {
                 LogPrintf("Bad chunk 'DPND' at offset %zu", header.offset);
                 return false;
             }
