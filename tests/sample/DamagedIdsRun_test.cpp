@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -243,6 +244,31 @@ TEST_F(DamagedIds, TheEditorOnAWorldCutShortByAnEofKeepsTheFile)
     EXPECT_EQ(Occurrences(log, "Save World refused: '"), 2u) << log;
     EXPECT_EQ(ReadBytes(dir / "Varek.wld"), damaged);
     EXPECT_FALSE(fs::exists(dir / "Varek.bak"));
+}
+
+// Import Texture given a FIFO in place of a picture: the box names the file and why it was not
+// read, as the world's and the model's loads do, and the editor goes on.
+TEST_F(DamagedIds, ImportTextureOfAFifoSaysWhy)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
+    std::ofstream(dir / "script.txt") << "3 dialog 1536 wait\n"
+                                         "3 command 32797                     # Import Texture...\n"
+                                         "4 clickcontrol 1536 1152\n"
+                                         "5 char fifo.bmp\n"
+                                         "6 key RETURN press\n";
+    const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                              " VAREK_EXIT_AFTER_FRAMES=10 VAREK_INPUT_SCRIPT=script.txt timeout -k 10 300"
+                              " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    const size_t box = log.find("MessageBox [Varek] The texture could not be imported.");
+    ASSERT_NE(box, std::string::npos) << log;
+    const size_t reason = log.find("fifo.bmp': Not a regular file", box);
+    ASSERT_NE(reason, std::string::npos) << log;
+    EXPECT_LT(log.find('\n', box), log.find('\n', reason) + 1) << "the reason is in the box's text\n" << log;
 }
 
 } // namespace

@@ -357,8 +357,13 @@ void ImportTexture()
     if (path.empty())
         return;
     // As a dropped texture file: the texture object goes again when the file cannot be loaded.
+    TextureLoadError.clear();
     if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str())) {
         LogPrintf("Importing texture '%s' failed", path.c_str());
+        // The designer chose the file: the box says why nothing came of it.
+        MessageBoxWarning(
+            ("The texture could not be imported.\n\n" + (TextureLoadError.empty() ? path : TextureLoadError))
+                .c_str());
         return;
     }
     // The new texture is the last of the list: the Texture List selects it and the
