@@ -211,13 +211,13 @@ protected:
     }
 };
 
-// A plan that cannot be written (a folder stands where its file goes): the game's
+// A plan that cannot be written (a folder stands where its file is written first): the game's
 // message box says which file and the system's reason, as the log does, not only that the plan
 // was not saved. On the way, the save list's empty slot is looked at.
 TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
 {
     const fs::path dir = CopyOfTheSample("plan_not_written");
-    const fs::path blocked = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    const fs::path blocked = dir / "Savegame" / "CurrentPlans" / "plan000.pln.tmp";
     fs::create_directories(blocked);
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
