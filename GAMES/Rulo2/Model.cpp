@@ -527,6 +527,19 @@ CModelNode* CModelNode::FindSelectedInTree(CModelNode** node, CModelNode** child
 
 // ---------------------------------------------------------------- model file
 
+static bool IsTmfNodeId(uint32_t id)
+{
+    return id == ChunkId("ROOT") || id == ChunkId("FRAM") || id == ChunkId("JOIN") || id == ChunkId("MESH") ||
+           id == ChunkId("LOCA");
+}
+
+// A node's reader takes its whole body but the padding: a body of another kind of node (a
+// damaged id) or one whose counts were damaged leaves more.
+static bool NodeBodyUsedUp(const CChunkReader& body)
+{
+    return body.Remaining() < 4;
+}
+
 STmfParseResult ParseTmfChunks(const void* data, size_t size, CRootNode* root, const char* source)
 {
     STmfParseResult result;
@@ -537,6 +550,7 @@ STmfParseResult ParseTmfChunks(const void* data, size_t size, CRootNode* root, c
     std::vector<CModelNode*> table{nullptr, root};
     CParentTable<CModelNode> parents(table);
     CChunkReader file(data, size);
+    bool rootRead = false;
     for (;;) {
         SChunkHeader header;
         CChunkReader body;
@@ -548,14 +562,30 @@ STmfParseResult ParseTmfChunks(const void* data, size_t size, CRootNode* root, c
             break;
         }
         const uint32_t id = header.id;
-        if (id == ChunkId("END ")) {
+        if (id == ChunkId("END ") && header.length == 0) {
             result.ok = true;
             result.end = file.Offset();
             break;
         }
+        // The file's magic leads it; the root comes once. Any other chunk is a node whose id
+        // was damaged: it keeps its place, so that later parent numbers still line up.
+        const bool magic = id == ChunkId("TMF ") && header.length == 0 && header.offset == 0;
+        const bool secondRoot = id == ChunkId("ROOT") && rootRead;
+        if (magic)
+            continue;
+        if (secondRoot || !IsTmfNodeId(id)) {
+            NoteLoadLoss("%s: %s chunk at offset %zu skipped: %s", source, ChunkIdText(id).c_str(),
+                         header.offset, secondRoot ? "the model has one root" : "no node of a model");
+            // A marker holds no node (the damaged magic of a model file).
+            if (header.length > 0)
+                parents.Skip();
+            ++result.skipped;
+            continue;
+        }
         if (id == ChunkId("ROOT")) {
+            rootRead = true;
             const uint32_t keep = root->index;
-            if (!root->ReadChunk(body))
+            if (!root->ReadChunk(body) || !NodeBodyUsedUp(body))
                 NoteLoadLoss("%s: damaged ROOT chunk at offset %zu", source, header.offset);
             root->index = keep;
             continue;
@@ -567,11 +597,9 @@ STmfParseResult ParseTmfChunks(const void* data, size_t size, CRootNode* root, c
             node = std::make_unique<CJointNode>();
         else if (id == ChunkId("MESH"))
             node = std::make_unique<CMeshNode>();
-        else if (id == ChunkId("LOCA"))
-            node = std::make_unique<CLocatorNode>();
         else
-            continue; // unknown ids (and the file's magic) are skipped
-        if (!node->ReadChunk(body)) {
+            node = std::make_unique<CLocatorNode>();
+        if (!node->ReadChunk(body) || !NodeBodyUsedUp(body)) {
             NoteLoadLoss("%s: damaged %s chunk at offset %zu skipped", source, ChunkIdText(id).c_str(),
                          header.offset);
             parents.Skip();
@@ -638,5 +666,9 @@ CRootNode* LoadTmf(const char* path, std::string* error)
         delete root;
         return fail("damaged: the model ends without its END chunk");
     }
+    // A damaged id can make "END " of a node's: the nodes after it are lost.
+    if (r.end < data.size())
+        NoteLoadLoss("%s: %zu byte(s) after the END chunk at offset %zu lost", path, data.size() - r.end,
+                     r.end);
     return root;
 }

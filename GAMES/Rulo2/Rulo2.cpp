@@ -294,6 +294,8 @@ bool CGameApp::StartUp()
         const std::string recovered = platform::RecoverInterruptedWrite(world, &backup);
         if (!recovered.empty())
             LogPrintf("%s", recovered.c_str());
+        if (const int stray = platform::RemoveStrayTemporaryFiles(world))
+            LogPrintf("Removed %d temporary world file(s) left by a save that did not finish", stray);
         std::string loadError;
         if (LoadWorldWhole(WorldFileName, LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();

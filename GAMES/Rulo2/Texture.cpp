@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
 #include "LIBS/Image/imgImage.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
@@ -21,6 +22,7 @@ CTexture* CTexture::s_first = nullptr;
 CTexture* CTexture::s_last = nullptr;
 CTreeControl* TextureTree = nullptr;
 bool TextureLoadFailed = false;
+VAREK_CONSTINIT std::string TextureLoadError;
 bool TextureAuthoringShare = false;
 
 namespace {
@@ -363,8 +365,12 @@ bool CTexture::Load(const char* path, bool keyed)
         TextureLoadFailed = true;
         return false;
     }
-    if (fileName.empty() || image.load(file.string().c_str()) != 1) {
-        LogPrintf("Couldn't load '%s'", given.c_str());
+    // What is no file (a FIFO, a device, a folder) is named as such, as a world or a model is.
+    std::error_code why;
+    if (fileName.empty() || !platform::IsRegularFile(file.string(), &why) ||
+        image.load(file.string().c_str()) != 1) {
+        TextureLoadError = "Couldn't load '" + given + "'" + (why ? ": " + why.message() : std::string());
+        LogPrintf("%s", TextureLoadError.c_str());
         TextureLoadFailed = true;
         return false;
     }

@@ -110,6 +110,8 @@ constexpr intptr_t kNoTextureItem = -1000;
 
 // Set when a texture file could not be loaded; the world loader clears and reads it.
 extern bool TextureLoadFailed;
+// Why the last texture that failed to load did (the file and the reason).
+extern std::string TextureLoadError;
 // Set by the world loader before it reads a world: also search the authoring share.
 extern bool TextureAuthoringShare;
 

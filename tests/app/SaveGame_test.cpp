@@ -307,10 +307,11 @@ TEST_F(SaveGameTest, DamagedOrOversizedFilesFailTheLoad)
             w.EndChunk();
         };
     };
-    // An unknown chunk announcing `length` body bytes, which follow.
+    // A camera chunk announcing `length` body bytes, which follow (zeros: a version 0 camera,
+    // which the game passes over; an unknown id would be a damaged one).
     auto unknown = [](uint32_t length) {
         return [length](CChunkWriter& w) {
-            w.WriteId(ChunkId("XTRA"));
+            w.WriteId(ChunkId("CAM "));
             w.WriteId(length);
             w.WriteBytes(std::vector<uint8_t>(length).data(), length);
         };

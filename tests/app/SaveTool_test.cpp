@@ -294,3 +294,91 @@ TEST_F(SaveToolTest, DamagedFilesAreRefusedWithTheChunkAndTheOffset)
 }
 
 } // namespace
+
+namespace {
+
+// Where each chunk id of interest stands in `bytes`: the first and the last place of each, found
+// by its text (ids inside bodies included).
+std::vector<std::pair<std::string, size_t>> PlacesOfIds(const std::vector<uint8_t>& bytes,
+                                                        const std::vector<std::string>& ids)
+{
+    std::vector<std::pair<std::string, size_t>> places;
+    for (const std::string& id : ids) {
+        std::vector<size_t> at;
+        for (auto it = std::search(bytes.begin(), bytes.end(), id.begin(), id.end()); it != bytes.end();
+             it = std::search(it + 1, bytes.end(), id.begin(), id.end()))
+            at.push_back(size_t(it - bytes.begin()));
+        if (at.empty())
+            continue;
+        places.emplace_back(id, at.front());
+        if (at.back() != at.front())
+            places.emplace_back(id, at.back());
+    }
+    return places;
+}
+
+} // namespace
+
+// Every chunk id of a saved game and of a plan (the file's own chunks, the behaviour chunks in the
+// game's head and records, the task lists of the plan's members and their records), each made
+// "EOF ", "END ", another id of the file or flipped by one bit: the round trip never exits as for
+// a whole copy.
+TEST_F(SaveToolTest, NoDamagedIdOfASavedGameOrAPlanGivesAWholeCopy)
+{
+    CWorldObject* second = Person("Second", 3);
+    CObjectNode* crowbar = Item("Crowbar", 7, KIND_TOOL);
+    KnownPeople = {second};
+    Possessions = {Item("*van", 8, KIND_CAR)};
+    CreateObjectInstance(crowbar, nullptr);
+    GuardDeepInItsLists();
+    hero->objectLogic->objectId = 5;
+    hero->objectLogic->Init(hero);
+    UsePreview();
+    PlanMemberArray.clear();
+    for (CWorldObject* person : {hero, second})
+        PlanMemberArray.at(PlanMemberArray.add(1))->member = person;
+    PlanEveryParameterType(*second->objectLogic->ResetPlannedTaskList());
+    CTaskList* heroPlan = hero->objectLogic->ResetPlannedTaskList();
+    heroPlan->AddTask(std::make_unique<CTaskItem>(5000, TASK_HERO_RECORD));
+    heroPlan->AddDependency(std::make_unique<CDependency>());
+
+    const std::vector<std::string> ids = {"INFO", "HEAD", "OBJ ", "CAM ", "EOF ", "OPTS",
+                                          "COND", "TALI", "TASK", "DPND", "END "};
+    struct Kind
+    {
+        const char* group;
+        std::function<bool(const std::string&)> save;
+        size_t least;
+    } kinds[] = {
+        {"game", [](const std::string& file) { return SaveGame(file, "Damaged"); }, 8},
+        {"plan", [](const std::string& file) { return SavePlan(file, "Damaged"); }, 6},
+    };
+    for (const Kind& kind : kinds) {
+        const std::string in = std::string(kind.group) + ".bin";
+        Saved(in, kind.save);
+        const std::vector<uint8_t> good = Read(in);
+        ASSERT_EQ(Tool(std::string(kind.group) + " roundtrip " + in + " again.bin").exitCode, 0);
+        const auto places = PlacesOfIds(good, ids);
+        EXPECT_GE(places.size(), kind.least) << kind.group;
+        for (const auto& [id, at] : places) {
+            for (const std::string& into : ids) {
+                if (into == id && into != "EOF ")
+                    continue;
+                std::vector<uint8_t> bad = good;
+                if (into == id)
+                    bad[at] ^= 0x08; // one bit flipped
+                else
+                    std::copy(into.begin(), into.end(), bad.begin() + ptrdiff_t(at));
+                SCOPED_TRACE(std::string(kind.group) + ": \"" + id + "\" at offset " + std::to_string(at) +
+                             (into == id ? " flipped" : " made \"" + into + "\""));
+                std::ofstream(folder / "bad.bin", std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bad.data()), std::streamsize(bad.size()));
+                fs::remove(folder / "out.bin");
+                const ToolRun run = Tool(std::string(kind.group) + " roundtrip bad.bin out.bin");
+                EXPECT_TRUE(run.exitCode == 1 || (run.exitCode == 0 && Read("out.bin") == good))
+                    << "exit " << run.exitCode << "\n"
+                    << run.err;
+            }
+        }
+    }
+}

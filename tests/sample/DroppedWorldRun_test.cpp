@@ -78,6 +78,26 @@ TEST_F(DroppedWorldRun, AWorldDroppedOnTheEditorsTestPlayIsDrawnWithoutTheLights
     EXPECT_GT(whole.distinct, 40) << "the dropped world in view";
 }
 
+// The name labels the editor's test play drew name its world's characters: once that world went
+// for a dropped one, the harness's `labels` finds none of them (it read the nodes that went).
+TEST_F(DroppedWorldRun, TheLabelsOfTheTestPlayGoWithItsWorld)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << "3 key F12 press   # the edited world played\n"
+                                         "11 labels\n"
+                                         "12 answer ok\n"
+                                         "12 drop Varek.wld\n"
+                                         "14 labels\n";
+    ASSERT_EQ(Run("VarekEdit", 16, "Varek.wld"), 0) << ReadText(dir / "output.txt");
+    ExpectLoadedAgain();
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t dropped = log.find("Dropped file '");
+    ASSERT_NE(dropped, std::string::npos) << log;
+    EXPECT_NE(log.rfind("Label ", dropped), std::string::npos) << "the test play's labels\n" << log;
+    EXPECT_EQ(log.find("Label ", dropped), std::string::npos) << log;
+}
+
 // The script's answer to the box that asks before the world in view goes must be one of its buttons:
 // a yes or no to its OK and Cancel is refused, named with the buttons the box has, and the box
 // takes its safe default as without an answer (it was logged as the answer given and acted as

@@ -266,12 +266,14 @@ TEST(EditorFilesRun, AWorldTheDiskCannotHoldIsNotSavedAndTheMessageSaysWhy)
                    " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
     const std::string output = ReadText(dir / "output.txt");
     ASSERT_EQ(rc, 0) << output;
-    EXPECT_NE(output.find("Save world failed!\n\n" + (dir / "Varek.wld").string() + ": writing " +
-                          (dir / "Varek.wld.tmp").string() + " failed: File too large -> OK"),
+    EXPECT_NE(output.find("Save world failed!\n\n" + (dir / "Varek.wld").string() +
+                          ": writing the new file beside it failed: File too large -> OK"),
               std::string::npos)
         << output;
     EXPECT_EQ(ReadBytes(dir / "Varek.wld"), world);
-    EXPECT_FALSE(fs::exists(dir / "Varek.wld.tmp"));
+    // No temporary file stays behind, whatever its name.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().rfind("Varek.wld.", 0), std::string::npos) << e.path();
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -388,13 +388,13 @@ TEST(ModelFileChunks, DamagedNodesAreSkippedWithTheirChildren)
     b.Locator(3, "underBad");           // 4: its parent was refused
     b.Locator(9, "forward");            // 5: parent not read yet
     b.Locator(0, "orphan");             // 6: parent 0 is nobody
-    b.w.BeginChunk(ChunkId("WHAT"), 1); // unknown: skipped
+    b.w.BeginChunk(ChunkId("WHAT"), 1); // 7: a node's damaged id, skipped
     b.w.EndChunk();
-    b.Locator(2, "fine"); // 7
+    b.Locator(2, "fine"); // 8
     STmfParseResult result;
     auto root = Parse(b.Finish(), &result);
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.skipped, 4);
+    EXPECT_EQ(result.skipped, 5);
     EXPECT_EQ(TreeText(root.get()), "ROOT -\n FRAM keep\n  LOCA fine\n");
 }
 

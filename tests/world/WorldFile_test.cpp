@@ -248,17 +248,36 @@ TEST_F(WorldFileTest, SavingOverAWorldKeepsThePreviousFileAsBak)
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
-TEST_F(WorldFileTest, AFailedSaveLeavesTheWorldFileAndItsBakAsTheyWere)
+// Another program saving the same world at the same time has its temporary file beside it: a
+// save here neither truncates nor takes that file.
+TEST_F(WorldFileTest, AWorldIsWrittenThroughATemporaryFileOfItsOwn)
 {
     BuildSampleWorld();
     const std::string path = Path("Level.wld");
+    WriteBytes(path + ".tmp", {'o', 't', 'h', 'e', 'r'});
+    ASSERT_TRUE(SaveWorld(path.c_str()));
+    EXPECT_EQ((std::vector<uint8_t>{'o', 't', 'h', 'e', 'r'}), ReadBytes(path + ".tmp"));
+    const std::vector<uint8_t> saved = ReadBytes(path);
+    ASSERT_GT(saved.size(), 8u);
+    EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), "WRLD");
+    size_t files = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        files += e.path().filename().string().rfind("Level.wld", 0) == 0;
+    EXPECT_EQ(files, 2u) << "the world and the other program's temporary file";
+}
+
+TEST_F(WorldFileTest, AFailedSaveLeavesTheWorldFileAndItsBakAsTheyWere)
+{
+    BuildSampleWorld();
+    // The temporary file cannot be created: its name (the world's and seven characters more)
+    // is longer than a file name can be.
+    const std::string stem(246, 'L');
+    const std::string path = Path((stem + ".wld").c_str());
     WriteBytes(path, {'o', 'l', 'd'});
-    WriteBytes(dir / "Level.bak", {'b', 'a', 'k'});
-    // The temporary file cannot be created where a folder of its name stands.
-    fs::create_directory(path + ".tmp");
+    WriteBytes(dir / (stem + ".bak"), {'b', 'a', 'k'});
     EXPECT_FALSE(SaveWorld(path.c_str()));
     EXPECT_EQ((std::vector<uint8_t>{'o', 'l', 'd'}), ReadBytes(path));
-    EXPECT_EQ((std::vector<uint8_t>{'b', 'a', 'k'}), ReadBytes(dir / "Level.bak"));
+    EXPECT_EQ((std::vector<uint8_t>{'b', 'a', 'k'}), ReadBytes(dir / (stem + ".bak")));
 
     std::string error;
     EXPECT_FALSE(SaveWorld((dir / "missing" / "Level.wld").c_str(), &error));

@@ -274,12 +274,18 @@ int32_t LoadPlanFromMemory(const uint8_t* data, size_t size)
     // A plan without a head has no car.
     PlanCar = nullptr;
     RegisterObjectLogicNumbers(WorldRoot);
+    CSaveChunkOrder order(savefile::kBurg);
     for (;;) {
         SChunkHeader header;
         CChunkReader body;
         const EChunkResult r = file.NextChunk(header, body, kMaxSaveChunk);
         if (r != CHUNK_OK) {
             LogPrintf("Plan: %s at offset %zu", ChunkResultText(r), file.Offset());
+            return PLAN_FILE_ERROR;
+        }
+        // A damaged id would lose what its chunk holds: the file is damaged.
+        if (const std::string why = order.Check(header, file.Remaining()); !why.empty()) {
+            LogPrintf("Plan: %s", why.c_str());
             return PLAN_FILE_ERROR;
         }
         if (header.id == savefile::kEof)

@@ -506,11 +506,26 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
     file.ReadU32();
     // The records' ids are read the way the file wrote them: games saved before they were
     // recorder ids named objects by the ids handed out in pre-order.
+    // A damaged chunk id fails the load before anything of the file is taken: passed over, it
+    // would leave its objects as the fresh world has them, and the game would go on as loaded.
     std::vector<CChunkReader> records;
+    CSaveChunkOrder order(savefile::kGame);
     for (CChunkReader scan = file;;) {
         SChunkHeader header;
         CChunkReader body;
-        if (scan.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK || header.id == savefile::kEof)
+        if (scan.NextChunk(header, body, kMaxSaveChunk) != CHUNK_OK)
+            break;
+        std::string why = order.Check(header, scan.Remaining());
+        if (why.empty() && header.id == savefile::kObj) {
+            SSaveChunk record;
+            CChunkReader fields = body;
+            ReadSaveChunk(savefile::kGame, header, fields, record, why);
+        }
+        if (!why.empty()) {
+            LogPrintf("Saved game: %s", why.c_str());
+            return false;
+        }
+        if (header.id == savefile::kEof)
             break;
         if (header.id == savefile::kObj)
             records.push_back(body);

@@ -476,11 +476,14 @@ bool CTaskList::Read(CChunkReader& body)
             LogPrintf("Task list: %s at offset %zu", ChunkResultText(r), body.FileOffset());
             return false;
         }
-        if (header.id == ChunkId("END "))
+        // The end record ends the list's chunk: an "END " with a body, or with more of the list
+        // after it, is a record whose id was damaged.
+        if (header.id == ChunkId("END ") && header.length == 0 && body.AtEnd())
             return true;
         if (header.id == ChunkId("TASK")) {
             auto item = std::make_unique<CTaskItem>();
-            if (!item->Read(record)) {
+            // A task takes its whole record: more is a record of another kind under a damaged id.
+            if (!item->Read(record) || record.Remaining() >= 4) {
                 LogPrintf("Bad chunk 'TASK' at offset %zu", header.offset);
                 return false;
             }
@@ -490,11 +493,16 @@ bool CTaskList::Read(CChunkReader& body)
             tasks.push_back(std::move(item));
         } else if (header.id == ChunkId("DPND")) {
             auto dependency = std::make_unique<CDependency>();
-            if (!dependency->Read(record, *this)) {
+            if (!dependency->Read(record, *this) || record.Remaining() >= 4) {
                 LogPrintf("Bad chunk 'DPND' at offset %zu", header.offset);
                 return false;
             }
             dependencies.push_back(std::move(dependency));
+        } else {
+            // A list holds nothing else: passed over, a damaged id would lose a task unseen.
+            LogPrintf("Task list: unknown chunk '%s' at offset %zu", ChunkIdText(header.id).c_str(),
+                      header.offset);
+            return false;
         }
     }
 }

@@ -726,6 +726,11 @@ const std::vector<SLabelBox>& LastLabelBoxes()
     return LabelsDrawn;
 }
 
+void ForgetLabelBoxes()
+{
+    LabelsDrawn.clear();
+}
+
 namespace {
 
 struct SPlacedLabel

@@ -159,6 +159,8 @@ SLabelBox PlaceBoxBy(const SLabelBox& by, float width, float height, const std::
                      const std::vector<SLabelBox>* firm = nullptr);
 // The name labels drawn last.
 const std::vector<SLabelBox>& LastLabelBoxes();
+// No name labels drawn last: a frame that draws none, whose world may not hold their owners.
+void ForgetLabelBoxes();
 // Whether a model of the view's objects stands between the eye and the point.
 bool HiddenFromEye(const CVector& point);
 // The frame's name labels and speech bubbles, laid out together. A character's name label: the

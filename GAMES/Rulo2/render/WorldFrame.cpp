@@ -184,6 +184,10 @@ void CollectFrameVisibility(const SWorldFrame& frame)
 
 void DrawWorldFrame(const SWorldFrame& frame)
 {
+    // The name labels kept are this frame's: one that draws none leaves none naming a node of a
+    // world that may have gone since.
+    if (!WorldRoot || !frame.gameView)
+        ForgetLabelBoxes();
     if (!WorldRoot)
         return;
     const CViewRectViewport viewport;

@@ -72,6 +72,14 @@ static CRootNode* ReadModelFile(CChunkReader& r, const char* source)
     return root;
 }
 
+// The entry's last model ends its chunk: bytes after it are nodes that a damaged id cut off.
+static void NoteBytesAfterModel(const CChunkReader& r, const char* source)
+{
+    if (r.Remaining())
+        NoteLoadLoss("%s: %zu byte(s) after its END chunk at offset %zu lost", source, r.Remaining(),
+                     r.FileOffset());
+}
+
 bool CModelEntry::ReadChunk(CChunkReader& r, std::vector<CModelEntry*>* copies, std::string* error)
 {
     auto fail = [&](const char* why) {
@@ -126,6 +134,7 @@ bool CModelEntry::ReadChunk(CChunkReader& r, std::vector<CModelEntry*>* copies, 
         model = ReadModelFile(r, source.c_str());
         if (!model)
             return fail("damaged model file");
+        NoteBytesAfterModel(r, source.c_str());
         ClassifyModelEntry(this);
         return true;
     }
@@ -166,6 +175,7 @@ bool CModelEntry::ReadChunk(CChunkReader& r, std::vector<CModelEntry*>* copies, 
         else
             delete copy;
     }
+    NoteBytesAfterModel(r, source.c_str());
     return true;
 }
 

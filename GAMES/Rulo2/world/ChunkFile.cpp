@@ -522,7 +522,7 @@ bool SkipSection(CChunkReader& data)
         CChunkReader body;
         if (data.NextChunk(header, body) != CHUNK_OK)
             return false;
-        if (header.id == ChunkId("END "))
+        if (header.id == ChunkId("END ") && header.length == 0)
             return true;
     }
 }

@@ -356,7 +356,7 @@ inline ESectionStep UnknownChunkInList(const SChunkHeader& header, std::string* 
 }
 
 // The section loop shared by all section readers: reports progress once per
-// chunk, stops with success at "END ", fails on a short header, a body over
+// chunk, stops with success at "END " (a marker without body), fails on a short header, a body over
 // kMaxChunkBody or a short body. The handler sees every other chunk (unknown ids
 // included: it skips them by doing nothing). `error` gets the reason on failure.
 template <class Handler>
@@ -373,7 +373,8 @@ bool ReadSection(CChunkReader& data, Handler&& handler, std::string* error = nul
                 *error = std::string(ChunkResultText(r)) + " at offset " + std::to_string(data.FileOffset());
             return false;
         }
-        if (header.id == ChunkId("END "))
+        // A section's end is a marker: an "END " with a body is a record whose id was damaged.
+        if (header.id == ChunkId("END ") && header.length == 0)
             return true;
         if (handler(header, body) == SECTION_FAIL) {
             if (error && error->empty())

@@ -10,6 +10,8 @@ namespace {
 constexpr size_t kMinInstanceBytes = 4 * 2 + 16 * 2 + 4 * 7;
 constexpr size_t kMinMemberBytes = 4 * 9;
 constexpr size_t kRunLevelBytes = 4 * 8;
+// The plan head's version this program writes.
+constexpr uint32_t kPlanHeadLatest = 2;
 
 // Where a parse stands: the chunk being read and the first error met in it.
 class CSaveChunkParse
@@ -63,6 +65,18 @@ private:
     const SChunkHeader& header_;
     std::string& error_;
 };
+
+// A word made of the characters of chunk ids: where a record's number stands, a chunk's
+// damaged id. The numbers the records hold there are far smaller.
+bool LooksLikeChunkId(uint32_t word)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const char c = char(word >> shift);
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '))
+            return false;
+    }
+    return true;
+}
 
 std::vector<uint8_t> RestOfBody(const CChunkReader& body)
 {
@@ -168,6 +182,10 @@ bool ReadObjectStateFields(CChunkReader& body, CSaveChunkParse& p, SObjectStateC
         if (!p.Inner(body, savefile::kCond, *s.cond))
             return false;
     }
+    // The conditions end a record of version 1: more is a "COND" whose id was damaged.
+    if (s.version <= 1 && body.Remaining() >= 4)
+        return p.Fail(std::to_string(body.Remaining()) + " bytes after the run state at offset " +
+                      std::to_string(body.FileOffset()));
     return true;
 }
 
@@ -207,8 +225,16 @@ bool ReadPlanHeadFields(CChunkReader& body, CSaveChunkParse& p, SPlanHeadChunk& 
             m.taskList.emplace();
             if (!p.Inner(body, savefile::kTali, *m.taskList))
                 return false;
+        } else if (LooksLikeChunkId(body.PeekId())) {
+            // Older files have no list for a member without a plan; a damaged "TALI" is no such.
+            return p.Fail("no \"TALI\" chunk at offset " + std::to_string(body.FileOffset()) + " (\"" +
+                          ChunkIdText(body.PeekId()) + "\" stands there)");
         }
     }
+    // The members end the head of the versions known: more is a record cut loose by damage.
+    if (head.version <= kPlanHeadLatest && body.Remaining() >= 4)
+        return p.Fail(std::to_string(body.Remaining()) + " bytes after the members at offset " +
+                      std::to_string(body.FileOffset()));
     return true;
 }
 
@@ -294,6 +320,38 @@ struct SChunkBodyWriter
 };
 
 } // namespace
+
+std::string CSaveChunkOrder::Check(const SChunkHeader& header, size_t bytesAfter)
+{
+    const bool game = magic_ == savefile::kGame;
+    int rank = -1;
+    if (header.id == savefile::kInfo)
+        rank = 0;
+    else if (header.id == savefile::kHead)
+        rank = 1;
+    else if (game && header.id == savefile::kObj)
+        rank = 2;
+    else if (game && header.id == savefile::kCam)
+        rank = 3;
+    else if (header.id == savefile::kEof)
+        rank = 4;
+    const std::string where =
+        "chunk '" + ChunkIdText(header.id) + "' at offset " + std::to_string(header.offset);
+    if (rank < 0)
+        return where + ": no chunk a " + (game ? "saved game" : "plan") + " holds (a damaged id)";
+    const bool repeats = rank == last && header.id == savefile::kObj;
+    if (rank <= last && !repeats)
+        return where + ": out of its place (a damaged id)";
+    last = rank;
+    head = head || rank == 1;
+    records = records || rank == 2;
+    if (rank == 4 && bytesAfter)
+        return where + ": " + std::to_string(bytesAfter) + " bytes follow it (a damaged id)";
+    // The objects' states are saved with the game's head.
+    if (rank == 4 && records && !head)
+        return where + ": the saved game has object states but no \"HEAD\" chunk";
+    return std::string();
+}
 
 SRawChunk RawChunkOf(const CChunkWriter& writer)
 {
@@ -402,6 +460,7 @@ bool ParseSaveFile(const uint8_t* data, size_t size, uint32_t magic, SSaveFile& 
         error = "the file does not begin with \"" + ChunkIdText(magic) + "\"";
         return false;
     }
+    CSaveChunkOrder order(magic);
     for (;;) {
         SChunkHeader header;
         CChunkReader body;
@@ -415,6 +474,10 @@ bool ParseSaveFile(const uint8_t* data, size_t size, uint32_t magic, SSaveFile& 
             error = (r == CHUNK_SHORT_HEADER ? std::string("chunk header")
                                              : "chunk '" + ChunkIdText(header.id) + "'") +
                     " at offset " + std::to_string(at) + ": " + ChunkResultText(r);
+            return false;
+        }
+        if (std::string why = order.Check(header, all.Remaining()); !why.empty()) {
+            error = why;
             return false;
         }
         SSaveChunk& chunk = file.chunks.emplace_back();

@@ -162,6 +162,25 @@ bool ReadSaveChunk(uint32_t magic, const SChunkHeader& header, CChunkReader& bod
 // The chunk's bytes, its `rest` included.
 bool WriteSaveChunk(CChunkWriter& writer, const SSaveChunk& chunk);
 
+// The chunks a file of its kind holds, in the order its writer puts them: "INFO", "HEAD", in a
+// saved game the "OBJ " records and "CAM ", then "EOF " at the file's end. Any other id, one out
+// of its place or bytes after "EOF " are a damaged id (one flipped bit, or a chunk's id made into
+// another's), which a reader that passed over it would lose part of the file to.
+class CSaveChunkOrder
+{
+public:
+    explicit CSaveChunkOrder(uint32_t magic) : magic_(magic) {}
+    // Empty when the chunk may stand where it does, else why not ("chunk 'XXXX' at offset N: ...").
+    // `bytesAfter`: how many bytes of the file follow the chunk.
+    std::string Check(const SChunkHeader& header, size_t bytesAfter);
+
+private:
+    uint32_t magic_;
+    int last = -1;
+    bool head = false;
+    bool records = false;
+};
+
 // Parses a whole file of the given magic ("GAME" or "BURG"); a preview cut short
 // fails it here, where the game's loaders only go without the picture.
 bool ParseSaveFile(const uint8_t* data, size_t size, uint32_t magic, SSaveFile& file, std::string& error);

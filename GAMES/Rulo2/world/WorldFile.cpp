@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <optional>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -63,8 +64,13 @@ static bool KeepTexturePages(CChunkReader& data, std::string* error)
                 *error = "the section has no END";
             return false;
         }
+        const bool end = header.id == ChunkId("END ") && header.length == 0;
+        // The pages' reader takes nothing else: another id is a damaged one (or another
+        // section's tag made "TEXP"), which the game would refuse.
+        if (!end && header.id != ChunkId("PAGE"))
+            return UnknownChunkInList(header, error) == SECTION_CONTINUE;
         kept.insert(kept.end(), body.Data() - 8, body.Data() + header.length);
-        if (header.id == ChunkId("END "))
+        if (end)
             break;
     }
     // A merge keeps the pages already there.
@@ -176,8 +182,6 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 
     namespace fs = std::filesystem;
     const fs::path target = platform::ResolvePath(path);
-    fs::path temp = target;
-    temp += ".tmp";
     // The previous file becomes the backup only once the new one is complete.
     fs::path backup = target;
     backup.replace_extension(".bak");
@@ -193,7 +197,8 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
             tooLong = w.TooLongText();
             return w.Flush() && built;
         },
-        &backup);
+        // Another program saving the same world writes through a name of its own.
+        &backup, platform::TempName::Unique);
     switch (r.step) {
     case platform::AtomicWriteResult::Done:
         break;
@@ -203,10 +208,10 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
         if (!built)
             return fail(std::string(path) + ": cannot build the world file");
         // A full disk shows here: the system's reason says so.
-        return fail(std::string(path) + ": writing " + temp.string() + " failed" +
+        return fail(std::string(path) + ": writing the new file beside it failed" +
                     (r.error ? ": " + r.error.message() : std::string()));
     case platform::AtomicWriteResult::Create:
-        return fail(std::string(path) + ": cannot create " + temp.string() + ": " + r.error.message());
+        return fail(std::string(path) + ": cannot create the new file beside it: " + r.error.message());
     case platform::AtomicWriteResult::Backup:
         return fail(std::string(path) + ": cannot keep the previous file as " + backup.string() +
                     (r.error ? ": " + r.error.message() : std::string()));
@@ -217,6 +222,10 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 }
 
 // ---------------------------------------------------------------- loading
+
+// Sections that a file holds once and whose records no other section refuses: the two folder
+// trees hold the same records, and the texture pages are kept whole.
+static const std::set<uint32_t> kOnceOnlySections = {ChunkId("TEXP"), ChunkId("GROU"), ChunkId("OBGR")};
 
 namespace {
 struct SLoad
@@ -568,6 +577,7 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
     SChunkHeader header;
     CChunkReader body;
     whole.NextChunk(header, body); // the "WRLD" tag
+    std::set<uint32_t> sectionsRead;
 
     CWaitingSections waiting;
     for (;;) {
@@ -583,6 +593,12 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
                                           std::to_string(file.FileOffset()));
         const std::string id = ChunkIdText(header.id);
         CLoadLossSection lossSection(header.id);
+        // A second one is another's tag damaged into its own: read again, it would put its records
+        // where the first one's are.
+        if (header.length == 0 && kOnceOnlySections.count(header.id) &&
+            !sectionsRead.insert(header.id).second)
+            return load.Fail(id.c_str(), "the section comes a second time at offset " +
+                                             std::to_string(header.offset) + " (a damaged id)");
         std::string why;
         bool ok = true;
         if (waiting.MustWait(header.id)) {
@@ -650,6 +666,10 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
             ok = ReadWorldNodes(file, WorldRoot, &why);
             break;
         case ChunkId("EOF "):
+            // A damaged id can make "EOF " of any section's tag: what follows it is lost.
+            if (file.FileOffset() < size)
+                NoteLoadLoss("%zu byte(s) after \"EOF \" at offset %zu lost", size - file.FileOffset(),
+                             header.offset);
             if (mode == LOADWORLD_UPDATE) {
                 update.Restore();
                 if (ImportUpdatedWorldHook)
@@ -660,8 +680,11 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
             LastLoadHadLosses = !LoadLosses().empty();
             return true;
         case ChunkId("END "):
-            // A section's end where none began: nothing is lost.
-            break;
+            // A section's end where none began: nothing is lost. One with a body is a record
+            // whose id was damaged.
+            if (header.length == 0)
+                break;
+            [[fallthrough]];
         default:
             // A section the reader cannot name (a damaged id) is lost with all it holds: its
             // chunks are passed over up to its "END ", and the loss is told.
@@ -781,8 +804,11 @@ static bool WorldFileIsWhole(int fd)
             whole = true;
         SChunkHeader header;
         CChunkReader body;
-        while (!whole && r.NextChunk(header, body) == CHUNK_OK)
-            whole = header.id == ChunkId("EOF ");
+        bool end = false;
+        while (!end && r.NextChunk(header, body) == CHUNK_OK)
+            end = header.id == ChunkId("EOF ");
+        // An "EOF " that a damaged id made ends the chunks before the file does.
+        whole = whole || (end && r.NextChunk(header, body) == CHUNK_NO_MORE);
     }
     ::lseek(fd, 0, SEEK_SET);
     return whole;
