@@ -118,7 +118,7 @@ TEST_F(PageTool, PaintsAPageIntoAPictureAndNamesAnUnreadableOne)
 }
 
 // Pages inside the bounds of size, elements and depth whose tables nested around their text
-// multiplied the layout's work (eight one-cell tables around 20 KB took 6 s, three cells a row
+// multiplied the layout's work (eight one-cell tables around 20 KB took 5 s, three cells a row
 // six deep as long): each is painted in a moment.
 TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
 {
@@ -140,15 +140,18 @@ TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
          "<BODY>" + repeat("<TABLE><TR><TD>", 8) + repeat("word ", 4000) + repeat("</TD></TR></TABLE>", 8)},
         {"three cells six deep", "<BODY>" + threeCells},
     };
-    for (const auto& p : pages) {
-        SCOPED_TRACE(p.what);
-        write("nested.htm", Bytes(p.html.begin(), p.html.end()));
+    const auto timedRender = [&](const std::string& html) {
+        write("nested.htm", Bytes(html.begin(), html.end()));
         const auto start = std::chrono::steady_clock::now();
         const ToolRun r = tool("page render '" + path("nested.htm") + "' '" + path("nested.bmp") + "'");
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_LT(seconds, 3.0);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // The tool's own start, measured on a page of one word, is not the layout's.
+    const double plain = timedRender("<BODY>word");
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.what);
+        EXPECT_LT(timedRender(p.html), plain + 2.0) << "a page of one word took " << plain << " s";
     }
 }
 
