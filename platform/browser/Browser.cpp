@@ -34,6 +34,13 @@ constexpr int kMaxPageElements = 10000;
 // doubles with every level (20 levels took over a minute). Tutorial pages need few.
 constexpr int kMaxTableDepth = 8;
 
+// Within the depth, the work still multiplies: eight one-cell tables around 120 KB of text took a
+// minute, three cells a row seven deep half a minute. Each byte weighs kTableWorkGrowth times more
+// for each table around it, and a page is laid out up to this weight: a page's whole 128 KB still
+// fits three tables deep.
+constexpr uint64_t kMaxTableWork = 4 << 20;
+constexpr int kTableWorkGrowth = 3;
+
 // Where a table would open deeper than the limit, or npos.
 size_t TooDeepTable(const std::string& html)
 {
@@ -120,6 +127,11 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
             html.resize(cut);
             log_(location + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +
                  " levels; the page is cut there");
+        }
+        const size_t heavy = browser::TooMuchTableWork(html, kMaxTableWork, kTableWorkGrowth);
+        if (heavy != std::string::npos) {
+            html.resize(heavy);
+            log_(location + ": too much inside nested tables to lay out in a moment; the page is cut there");
         }
         const size_t deep = browser::TooDeepElement(html, kMaxPageDepth);
         if (deep != std::string::npos) {

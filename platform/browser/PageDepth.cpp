@@ -149,6 +149,60 @@ size_t TooManyElements(std::string_view html, int maxElements)
     });
 }
 
+size_t TooMuchTableWork(std::string_view html, uint64_t budget, int growth)
+{
+    // A start tag costs as much as this many bytes of text: an empty cell is still laid out.
+    constexpr uint64_t kTagWeight = 16;
+    uint64_t work = 0, weight = 1;
+    std::vector<uint64_t> outer; // the weights outside each open table
+    size_t textFrom = 0;         // where the bytes not yet weighed begin (a tag's '<' but at first)
+    // Where the budget left ends in the bytes from `textFrom` on: never inside the tag there, nor
+    // inside a character.
+    const auto cutIn = [&] {
+        size_t cut = textFrom + size_t((budget - work) / weight);
+        const size_t tagEnd = html[textFrom] == '<' ? html.find('>', textFrom) : std::string_view::npos;
+        if (tagEnd != std::string_view::npos && cut <= tagEnd)
+            return textFrom;
+        while (cut > textFrom && (static_cast<unsigned char>(html[cut]) & 0xC0) == 0x80)
+            --cut;
+        return cut;
+    };
+    const auto isTable = [&](size_t name) {
+        return html.size() - name >= 5 && strncasecmp(html.data() + name, "table", 5) == 0 &&
+               (name + 5 == html.size() || !std::isalnum(static_cast<unsigned char>(html[name + 5])));
+    };
+    size_t cut = std::string_view::npos;
+    FindTagStart(html, [&](size_t at) {
+        const uint64_t bytes = at - textFrom;
+        if (work + bytes * weight > budget) {
+            cut = cutIn();
+            return true;
+        }
+        work += bytes * weight;
+        const bool closing = html[at + 1] == '/';
+        const size_t name = at + (closing ? 2 : 1);
+        if (!closing && std::isalpha(static_cast<unsigned char>(html[name])) &&
+            (work += kTagWeight * weight) > budget) {
+            cut = at;
+            return true;
+        }
+        if (isTable(name)) {
+            if (!closing) {
+                outer.push_back(weight);
+                weight = std::min<uint64_t>(weight * uint64_t(growth), budget + 1);
+            } else if (!outer.empty()) {
+                weight = outer.back();
+                outer.pop_back();
+            }
+        }
+        textFrom = at;
+        return false;
+    });
+    if (cut == std::string_view::npos && work + (html.size() - textFrom) * weight > budget)
+        cut = cutIn();
+    return cut;
+}
+
 size_t TooComplexStyle(std::string_view css)
 {
     int blocks = 0, brackets = 0, parts = 0;

@@ -35,6 +35,11 @@ size_t TooDeepElement(std::string_view html, int maxDepth);
 // renderer makes, styles and lays out each in turn: half a million took ten seconds), or npos.
 size_t TooManyElements(std::string_view html, int maxElements);
 
+// Where a page must be cut so that the layout's work stays within `budget`: every byte and start
+// tag weighs `growth` times more for each table around it (the renderer measures a table's cells
+// again for each table it lies in), or npos. The cut is at a tag or a character's start.
+size_t TooMuchTableWork(std::string_view html, uint64_t budget, int growth);
+
 // Nesting of blocks and brackets, and the compound parts of one selector, that a style sheet
 // may have: the renderer reads both by recursion, in time growing with their square, and
 // matches a selector against the page in time that grows steeply with its parts.

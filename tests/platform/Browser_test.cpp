@@ -392,6 +392,32 @@ TEST_F(BrowserTest, TablesNestedTooDeepCutThePageQuickly)
     EXPECT_TRUE(log.empty());
 }
 
+// The weight of a page's nested tables: each table around a byte weighs it `growth` times more.
+// The cut falls where the budget ends, but never inside a tag or a character, and a page within
+// the budget is not cut.
+TEST(BrowserMarkup, TablesNestedAroundTextAreCutWhereTheirWeightPassesTheBudget)
+{
+    using platform::browser::TooMuchTableWork;
+    const std::string deep = "<table><tr><td>" + std::string(100, 'a') + "</td></tr></table>";
+    const std::string twoByte = "<table>" + std::string(20, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9";
+    const struct
+    {
+        const char* what;
+        std::string html;
+        uint64_t budget;
+        size_t cut;
+    } cases[] = {
+        {"within the budget", deep, 10000, std::string::npos},
+        // 16 for <table>, then at weight 10 its 7 bytes, the tags <tr> and <td> (16 each) and the 4
+        // bytes of <tr>: 446 by <td>, whose bytes and text take the 554 left up to byte 11 + 55.
+        {"in the text", deep, 1000, 66},
+        {"not inside the tag", deep, 40, 0},
+        {"not inside a character", twoByte, 16 + 10 * 28, 27},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TooMuchTableWork(c.html, c.budget, 10), c.cut) << c.what;
+}
+
 // A page may link to any file: a link, a picture or a style sheet that leads out of the file roots
 // is refused with a log line, and the page stays.
 // A style sheet or picture a page names may be a folder: it is left out and the page shows.

@@ -203,6 +203,57 @@ TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
     EXPECT_GT(headingAfter, 2 * headingBefore) << "the zoom bar left the page as it was";
 }
 
+// Page 1 ending in eight one-cell tables nested around 2.5 KB of text: inside every bound of size,
+// elements and depth, yet each table around the text multiplied the layout's work (the game held
+// its frames for 20 s through these layouts, 100 s with 12 KB). Opened from the emblem, maximised and zoomed,
+// the page is laid out at each: the run takes about as long as with the shipped page, the log names the cut,
+// and the page's heading shows.
+TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
+{
+    const fs::path page = dir / "Tutorial" / "Tutorial1_1.htm";
+    const std::string shippedHtml = ReadText(page);
+    std::ofstream(dir / "script.txt") << "250 move 580 35         # the tutorial's emblem\n"
+                                         "252 click left 580 35\n"
+                                         "280 snapshot small.bmp\n"
+                                         "282 move 333 22         # the frame's resize button\n"
+                                         "284 click left 333 22\n"
+                                         "300 snapshot max.bmp\n"
+                                         "302 move 27 401         # the zoom bar's knob\n"
+                                         "304 down left\n"
+                                         "306 move 320 401\n"
+                                         "308 up left\n"
+                                         "328 snapshot zoomed.bmp\n";
+    const auto timedRun = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunScriptedGame(dir, 330), 0) << ReadText(dir / "output.txt");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double shipped = timedRun();
+    std::string html = shippedHtml;
+    const size_t end = html.find("</BODY>");
+    ASSERT_NE(end, std::string::npos);
+    std::string nested;
+    for (int i = 0; i < 8; ++i)
+        nested += "<TABLE><TR><TD>";
+    for (int i = 0; i < 500; ++i)
+        nested += "word ";
+    for (int i = 0; i < 8; ++i)
+        nested += "</TD></TR></TABLE>";
+    html.insert(end, nested);
+    std::ofstream(page, std::ios::binary) << html;
+    const double seconds = timedRun();
+    EXPECT_LT(seconds, shipped * 1.5 + 5.0) << "the shipped page's run took " << shipped << " s";
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Tutorial1_1.htm: too much inside nested tables to lay out in a moment; the page is "
+                       "cut there"),
+              std::string::npos)
+        << log;
+    for (const char* shot : {"small.bmp", "max.bmp", "zoomed.bmp"})
+        ASSERT_TRUE(fs::exists(dir / shot)) << shot << ": the frames are drawn";
+    const std::vector<uint8_t> max = ReadBytes(dir / "max.bmp");
+    EXPECT_GT(CountPixels(max, 17, 25, 623, 210, Near(kLinkColour, 30)), 150) << "the page's heading";
+}
+
 // The dealer's tool in the description panel beside it: the panel's small letters all show.
 // Its lines are found in the picture: in the first ("Weight:") the third cell holds the i, the
 // second ("Uses left:") begins with the U's left stroke and its sixth cell holds the l, and in the

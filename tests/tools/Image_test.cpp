@@ -1,6 +1,7 @@
 // varek-tool image: info and convert on pictures made here.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,44 @@ TEST_F(PageTool, PaintsAPageIntoAPictureAndNamesAnUnreadableOne)
     EXPECT_NE(r.err.find("missing.htm"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(path("out.bmp")));
     EXPECT_EQ(tool("page render").exitCode, 1);
+}
+
+// Pages inside the bounds of size, elements and depth whose tables nested around their text
+// multiplied the layout's work (eight one-cell tables around 20 KB took 5 s, three cells a row
+// six deep as long): each is painted in a moment.
+TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
+{
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    std::string threeCells = repeat("word ", 20);
+    for (int level = 0; level < 6; ++level)
+        threeCells = "<TABLE><TR>" + repeat("<TD>" + threeCells + "</TD>", 3) + "</TR></TABLE>";
+    const struct
+    {
+        const char* what;
+        std::string html;
+    } pages[] = {
+        {"one cell eight deep",
+         "<BODY>" + repeat("<TABLE><TR><TD>", 8) + repeat("word ", 4000) + repeat("</TD></TR></TABLE>", 8)},
+        {"three cells six deep", "<BODY>" + threeCells},
+    };
+    const auto timedRender = [&](const std::string& html) {
+        write("nested.htm", Bytes(html.begin(), html.end()));
+        const auto start = std::chrono::steady_clock::now();
+        const ToolRun r = tool("page render '" + path("nested.htm") + "' '" + path("nested.bmp") + "'");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // The tool's own start, measured on a page of one word, is not the layout's.
+    const double plain = timedRender("<BODY>word");
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.what);
+        EXPECT_LT(timedRender(p.html), plain + 2.0) << "a page of one word took " << plain << " s";
+    }
 }
 
 } // namespace
