@@ -440,6 +440,22 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                          "' game roundtrip Savegame/game000.gam trip.gam --world Varek.wld > trip.txt 2>&1"),
               0)
         << ReadText(left / "trip.txt");
+    // The hero was in his plan, which runs in place of his own list: the save writes it below
+    // that list, as the plan's dependency, as it does for a plan being recorded. Before, it wrote
+    // the plan's item numbers as the own list's (with a warning in the log), and a load read them
+    // there.
+    EXPECT_EQ(midway.find("Start task-list is not equal to main task-list"), std::string::npos) << midway;
+    ASSERT_EQ(RunCommand("cd " + Quote(left) +
+                         " && '" VAREK_TOOL_PATH
+                         "' game dump Savegame/game000.gam --world Varek.wld > game.txt 2>&1"),
+              0)
+        << ReadText(left / "game.txt");
+    const std::string game = ReadText(left / "game.txt");
+    const size_t hero = game.find(" \"Hero\" ");
+    ASSERT_NE(hero, std::string::npos) << game;
+    const size_t state = game.find("  run state depth ", hero);
+    ASSERT_NE(state, std::string::npos) << game;
+    EXPECT_EQ(game.compare(state, 20, "  run state depth 1\n"), 0) << game.substr(hero, 800);
     if (!HasFailure()) {
         fs::remove_all(dir, ec);
         fs::remove_all(left, ec);

@@ -406,7 +406,8 @@ TEST_F(RoadRun, EdesWatchWeighsInTheHerosLoadWhenTheNextPlanIsMade)
     KeepRoadShots(dir, {"road_load.bmp"});
 
     // "2/50lbs": seven glyphs, the first not the 0 of the fourth.
-    const auto glyphs = YellowGlyphs(ReadBytes(dir / "road_load.bmp"), 270, 456, 347, 480);
+    // (The rows between the frame of the box the text stands on.)
+    const auto glyphs = YellowGlyphs(ReadBytes(dir / "road_load.bmp"), 270, 461, 347, 477);
     ASSERT_EQ(glyphs.size(), 7u);
     const auto& first = glyphs[0];
     const auto& zero = glyphs[3];
@@ -415,6 +416,42 @@ TEST_F(RoadRun, EdesWatchWeighsInTheHerosLoadWhenTheNextPlanIsMade)
         shared += std::find(zero.begin(), zero.end(), p) != zero.end();
     EXPECT_LT(double(shared), 0.8 * double(std::max(first.size(), zero.size())))
         << "the load's first figure is a 0: " << shared << " of " << first.size() << " and " << zero.size();
+
+    // The text stands on the world under the bar: it is read against what surrounds it, a ring
+    // three pixels wide round its glyphs, which must be dark beside the yellow (hardly a pixel
+    // lighter than grey 120). Before, the lit pavement showed through there: 138 of 372.
+    const std::vector<uint8_t> shot = ReadBytes(dir / "road_load.bmp");
+    int left = 640, right = 0, top = 480, bottom = 0;
+    for (const auto& glyph : glyphs)
+        for (const auto& [dx, y] : glyph) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    for (int x = 270; x <= 347; ++x)
+        for (int y = top; y <= bottom; ++y) {
+            int w = 0, h = 0;
+            uint32_t c = 0;
+            if (BmpPixel(shot, x, y, &w, &h, &c) && int(c >> 16 & 0xFF) > 200 && int(c >> 8 & 0xFF) > 200 &&
+                int(c & 0xFF) < int(c >> 16 & 0xFF) - 40) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_LT(left, right);
+    int light = 0, count = 0;
+    for (int y = top - 3; y <= bottom + 3; ++y)
+        for (int x = left - 3; x <= right + 3; ++x) {
+            int w = 0, h = 0;
+            uint32_t c = 0;
+            if ((x >= left && x <= right && y >= top && y <= bottom) || !BmpPixel(shot, x, y, &w, &h, &c))
+                continue;
+            const int grey = (int(c >> 16 & 0xFF) * 3 + int(c >> 8 & 0xFF) * 6 + int(c & 0xFF)) / 10;
+            light += grey > 120;
+            ++count;
+        }
+    ASSERT_GT(count, 0);
+    EXPECT_LT(light * 10, count) << "round the load " << left << "," << top << " to " << right << ","
+                                 << bottom << ": " << light << " light pixels of " << count;
 }
 
 // With the shop's door open and the hero at it (the recording waits): Ede chosen in the gang strip,

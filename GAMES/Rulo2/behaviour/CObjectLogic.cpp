@@ -375,8 +375,15 @@ bool CObjectLogic::Save(CChunkWriter& w) const
 {
     const size_t depth = listStack.size();
     CTaskList* start = MainTaskList();
-    if (depth == 0 && start != taskList)
+    // A gang member carrying out its plan runs the planned list in place of its own, with nothing
+    // below it. The load begins at the main list, so the plan is written as the main list's
+    // dependency it is, or its item numbers would name the main list's items.
+    const int32_t below = depth == 0 && start != taskList ? DependencyIndexOf(start, taskList) : -1;
+    if (depth == 0 && start != taskList && below < 0)
         LogPrintf("WARNING: Start task-list is not equal to main task-list");
+    if (below >= 0)
+        return w.WriteU32(1) && WriteLevel(w, listStart, start, nullptr, nullptr, CActionEntry()) &&
+               w.WriteI32(below) && WriteLevel(w, listStart, taskList, currentItem, holdItem, action);
     bool ok = w.WriteU32(uint32_t(depth));
     for (size_t i = 0; i < depth && ok; ++i) {
         const CTaskList* level = listStack[i];
@@ -395,11 +402,15 @@ bool CObjectLogic::ReadRunState(CChunkReader& r)
         LogPrintf("Run state: bad stack depth at offset %zu", r.FileOffset());
         return false;
     }
+    // Below a sub-list this world lacks (a plan not loaded) the levels number that list's items.
+    bool lost = false;
     for (uint32_t i = 0; i < depth; ++i) {
         SLevel level = ReadLevel(r);
         const int32_t dependency = r.ReadI32();
         if (!r.Ok())
             return false;
+        if (lost)
+            continue;
         // -1 names no item (the shared hold item); only an index outside the list is damage.
         if (CTaskItem* item = ItemAt(taskList, level.item))
             currentItem = item;
@@ -416,16 +427,21 @@ bool CObjectLogic::ReadRunState(CChunkReader& r)
         action.slotCode = -1;
         if (!taskList || dependency < 0 || size_t(dependency) >= taskList->dependencies.size()) {
             LogPrintf("WARNING: Didn't find sub-task-list %d", dependency);
+            lost = true;
             continue;
         }
         CTaskList* child = taskList->dependencies[size_t(dependency)]->childList.get();
-        if (!child)
+        if (!child) {
+            lost = true;
             continue;
+        }
         RestoreTaskList(child, CActionEntry(), 0);
     }
     SLevel level = ReadLevel(r);
     if (!r.Ok())
         return false;
+    if (lost)
+        return true;
     listStart = level.start;
     if (CTaskItem* item = ItemAt(taskList, level.item))
         currentItem = item;

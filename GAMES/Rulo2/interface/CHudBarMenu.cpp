@@ -22,6 +22,8 @@
 #include "GAMES/Rulo2/interface/InfoTexts.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/interface/ScreenQuads.h"
+#include "GAMES/Rulo2/interface/ScreenRequests.h"
 #include "GAMES/Rulo2/interface/ScreenTracks.h"
 #include "GAMES/Rulo2/render/CScreenFade.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
@@ -132,6 +134,21 @@ bool InstanceHeld(const CObjectNode* object)
 void SetRect(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     ViewRectTable[index] = SViewRect{left, top, right, bottom};
+}
+
+// The load stands under the bar, on the world: on a dark box, as the name labels are, or the
+// yellow is lost on a lit pavement.
+void DrawHudLoadText(const std::string& text, const float colour[3])
+{
+    constexpr float kTop = 0.93f, kMargin = 0.02f;
+    float size[2];
+    LabelTextSize(text, kGlyphSize, kGlyphSpacing, size);
+    const float boxTop[4] = {0.0f, 0.0f, 0.0f, 0.6f}, boxBottom[4] = {0.2f, 0.2f, 0.3f, 0.6f};
+    SetZEnable(false);
+    DrawShadedBox(-size[0] / 2 - kMargin, kTop - kMargin, boxTop, size[0] / 2 + kMargin,
+                  kTop + size[1] + kMargin, boxBottom, MenuClock());
+    DrawText2D(text.c_str(), {0, kTop}, 2, kGlyphSize, kGlyphSpacing, colour);
+    SetZEnable(true);
 }
 
 } // namespace
@@ -580,7 +597,7 @@ void CHudBarMenu::DrawTexts()
             // Both weights in the unit of FormatWeight, as the tools page and the info texts show them.
             loadText = FormatWeight(std::ceil(record->carriedLoad), false) + "/" +
                        FormatWeight(std::ceil(capacity), true);
-            DrawText2D(loadText.c_str(), {0, 0.93f}, 2, kGlyphSize, kGlyphSpacing, yellow);
+            DrawHudLoadText(loadText, yellow);
         }
     } else {
         valueText = Cash <= 99999 ? crt::Format("$%d", Cash) : std::string(GetDisplayText("DISPLAY_RICH"));
