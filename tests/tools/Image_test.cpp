@@ -1,6 +1,8 @@
 // varek-tool image: info and convert on pictures made here.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -140,18 +142,27 @@ TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
          "<BODY>" + repeat("<TABLE><TR><TD>", 8) + repeat("word ", 4000) + repeat("</TD></TR></TABLE>", 8)},
         {"three cells six deep", "<BODY>" + threeCells},
     };
+    // The processor time the tool took (its children's, waited for), which a loaded machine does
+    // not stretch as it stretches the wall clock.
+    const auto childSeconds = [] {
+        rusage use{};
+        ::getrusage(RUSAGE_CHILDREN, &use);
+        return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+               double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+    };
     const auto timedRender = [&](const std::string& html) {
         write("nested.htm", Bytes(html.begin(), html.end()));
-        const auto start = std::chrono::steady_clock::now();
+        const double start = childSeconds();
         const ToolRun r = tool("page render '" + path("nested.htm") + "' '" + path("nested.bmp") + "'");
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return childSeconds() - start;
     };
-    // The tool's own start, measured on a page of one word, is not the layout's.
+    // The tool's own start, measured on a page of one word, is not the layout's; a sanitizer
+    // build's slower drawing is allowed for by the same measure.
     const double plain = timedRender("<BODY>word");
     for (const auto& p : pages) {
         SCOPED_TRACE(p.what);
-        EXPECT_LT(timedRender(p.html), plain + 2.0) << "a page of one word took " << plain << " s";
+        EXPECT_LT(timedRender(p.html), plain * 4.0 + 1.0) << "a page of one word took " << plain << " s";
     }
 }
 
