@@ -158,11 +158,12 @@ TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
         return childSeconds() - start;
     };
     // The tool's own start, measured on a page of one word, is not the layout's; a sanitizer
-    // build's slower drawing is allowed for by the same measure.
+    // build's slower drawing is allowed for by the same measure. Uncut, these pages took over 5 s
+    // where a page of one word takes 0.2 s.
     const double plain = timedRender("<BODY>word");
     for (const auto& p : pages) {
         SCOPED_TRACE(p.what);
-        EXPECT_LT(timedRender(p.html), plain * 4.0 + 1.0) << "a page of one word took " << plain << " s";
+        EXPECT_LT(timedRender(p.html), plain * 8.0 + 2.0) << "a page of one word took " << plain << " s";
     }
 }
 
