@@ -266,6 +266,31 @@ TEST_F(WorldOrderRun, AStatesModelTheFileLacksIsALoss)
     EXPECT_NE(run.err.find("damaged.wld: loaded with losses (1 skipped)"), std::string::npos) << run.err;
 }
 
+// A model list read before its folders is kept until they come. Kept, it ends where it would end
+// read in place: a record whose id was damaged into "END " (its body still behind it) is named as
+// the damage it is, at its own offset, and does not end the list there.
+TEST_F(WorldOrderRun, AKeptSectionsRecordDamagedIntoAnEndIsNamedWhereItLies)
+{
+    std::vector<uint8_t> world =
+        Reordered(ReadBytes(*dir / "Varek.wld"), {"TEXP", "LIST", "GROU", "OBGR", "OBJS", "MAKL", "TREE"});
+    ASSERT_FALSE(world.empty());
+    const size_t list = TopLevelChunk(world, "LIST");
+    ASSERT_NE(list, 0u);
+    // The list's third record.
+    size_t at = list + 8 + ChunkLength(world, list);
+    for (int i = 0; i < 2; ++i)
+        at += 8 + ChunkLength(world, at);
+    ASSERT_NE(IdAt(world, at), "END ");
+    ASSERT_GT(ChunkLength(world, at), 0u);
+    std::copy_n("END ", 4, world.begin() + ptrdiff_t(at));
+    WriteWorld(*dir / "damaged.wld", world);
+    const SToolRun run = Tool("world roundtrip damaged.wld copy.wld");
+    EXPECT_EQ(run.rc, 1) << run.err; // not read at all
+    EXPECT_NE(run.err.find("section \"LIST\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'END ' at offset " + std::to_string(at)), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(*dir / "copy.wld"));
+}
+
 // A terrain named with more characters than a path takes keeps them all: the dump shows the name
 // whole, and the copy is the file.
 TEST_F(WorldOrderRun, ATerrainsLongNameIsKeptWhole)

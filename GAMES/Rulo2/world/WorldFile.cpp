@@ -340,20 +340,20 @@ public:
         k.id = tag.id;
         k.offset = tag.offset;
         k.bytes.assign(tagBody.Data() - 8, tagBody.Data() + tag.length);
-        for (;;) {
-            if (ChunkProgress)
-                ChunkProgress();
-            SChunkHeader header;
-            CChunkReader body;
-            const EChunkResult r = file.NextChunk(header, body);
-            if (r != CHUNK_OK) {
-                why = std::string(ChunkResultText(r)) + " at offset " + std::to_string(file.FileOffset());
-                return false;
-            }
-            k.bytes.insert(k.bytes.end(), body.Data() - 8, body.Data() + header.length);
-            if (header.id == ChunkId("END "))
-                return true;
+        // The section ends where every section reader ends it: an "END " with a body is a
+        // damaged record and is kept with the rest.
+        const bool whole = ReadSection(
+            file,
+            [&k](const SChunkHeader& header, const CChunkReader& body) {
+                k.bytes.insert(k.bytes.end(), body.Data() - 8, body.Data() + header.length);
+                return SECTION_CONTINUE;
+            },
+            &why);
+        if (whole) {
+            static constexpr uint8_t kEnd[8] = {'E', 'N', 'D', ' ', 0, 0, 0, 0};
+            k.bytes.insert(k.bytes.end(), kEnd, kEnd + 8);
         }
+        return whole;
     }
 
     // The next chunk: of a kept section that may be read now, else of the file (or the tag it
