@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -841,6 +842,29 @@ TEST(EditorRun, ObjectsOfAMovedAndTurnedTerrainStandOnItsGridWhereItIsDrawn)
     EXPECT_EQ(off, 0) << "of 49 objects off the drawn grid\n" << dump;
     EXPECT_EQ(wrongHeight, 0) << "of 49 objects at the wrong height, worst " << worst << "\n" << dump;
     EXPECT_EQ(lamps, 0) << "of 49 objects not trees: the west-facing rule chose them\n" << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The editor's first view down the street: the houses beside it reach into the view's lower
+// corners with their near walls, while the middle of each house lies beyond the view's side.
+// Each house's group is drawn, not culled by a sphere that leaves its corners out: brick and
+// plaster stand where the grass would show.
+TEST(EditorRun, AHouseWhoseCornerAloneReachesIntoTheViewIsDrawn)
+{
+    const fs::path dir = TempFolder("editor_house_corners");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "5 snapshot start.bmp\n"
+                                         "7 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir, 10);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const std::vector<uint8_t> bmp = ReadBytes(dir / "start.bmp");
+    for (const auto& [x0, x1, what] : {std::tuple{4, 36, "left"}, {604, 636, "right"}}) {
+        const SRegion wall = Mean(bmp, x0, 280, x1, 360);
+        EXPECT_GT(wall.r, wall.g + 10) << "the " << what << " house is not drawn: " << wall.r << " " << wall.g
+                                       << " " << wall.b;
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

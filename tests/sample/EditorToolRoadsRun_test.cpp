@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,6 +253,20 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
         fs::remove_all(dir);
 }
 
+// How many colours a rectangle of the picture holds, every pixel counted (Mean stops at 64).
+size_t DistinctColours(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
+{
+    std::set<uint32_t> seen;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (BmpPixel(bmp, x, y, &w, &h, &rgb))
+                seen.insert(rgb);
+        }
+    return seen.size();
+}
+
 // The World Tree as a designer sees it: its top item is the world ("World"), groups show the
 // group image, placed models and objects the image of things, a point light a bulb and a spot
 // light a lamp with its beam. Each item is clicked by its path and the picture of its row looked at.
@@ -345,7 +360,7 @@ TEST(EditorToolRoadsRun, TheWorldTreeHeadsItsItemsWithTheWorldAndShowsEachKindBy
     // Without textures the street is drawn in its plain colours, with them in their many shades.
     const std::vector<uint8_t> flat = ReadBytes(dir / "flat.bmp"), textured = ReadBytes(dir / "textured.bmp");
     EXPECT_GT(DifferingPixels(flat, textured, 300, 260, 640, 480), 10000);
-    EXPECT_LT(Mean(flat, 300, 260, 640, 480).distinct, Mean(textured, 300, 260, 640, 480).distinct);
+    EXPECT_LT(DistinctColours(flat, 300, 260, 640, 480), DistinctColours(textured, 300, 260, 640, 480));
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -105,7 +105,8 @@ TEST(TreeWalk, ATerrainsGroupBoundsHoldTheWholeTerrain)
     EXPECT_FLOAT_EQ(min.x, -50.0f);
     EXPECT_FLOAT_EQ(max.x, 150.0f);
     EXPECT_FLOAT_EQ(min.z, -50.0f);
-    EXPECT_FLOAT_EQ(group->angle2, 100.0f) << "half the largest edge";
+    // The culling sphere holds every corner of the box: half its diagonal.
+    EXPECT_FLOAT_EQ(group->angle2, 0.5f * std::sqrt(200.0f * 200.0f + 100.0f * 100.0f + 10.0f * 10.0f));
 
     rules->boundsCentre[1] = 5.0f;
     rules->boundsRadius = 112.0f;
@@ -114,7 +115,7 @@ TEST(TreeWalk, ATerrainsGroupBoundsHoldTheWholeTerrain)
     WorldWalk::ComputeBounds(&root, min, max);
     EXPECT_FLOAT_EQ(min.x, 50.0f - 112.0f);
     EXPECT_FLOAT_EQ(max.y, 5.0f + 112.0f);
-    EXPECT_FLOAT_EQ(group->angle2, 112.0f);
+    EXPECT_FLOAT_EQ(group->angle2, 112.0f * std::sqrt(3.0f));
     EXPECT_FLOAT_EQ(group->position.x, 50.0f);
 }
 

@@ -392,8 +392,6 @@ void ComputeBounds(CWorldObject* first, CVector& min, CVector& max)
                 n->angle = n->angle2 = half;
                 diagonal.normalize();
                 n->position = bmin + diagonal * half;
-                const float largest = std::fmax(bmax.x - bmin.x, std::fmax(bmax.y - bmin.y, bmax.z - bmin.z));
-                n->angle2 = largest * 0.5f;
             }
         } else if ((n->objectKind == CWorldObject::KIND_MODEL ||
                     n->objectKind == CWorldObject::KIND_OBJECT) &&
