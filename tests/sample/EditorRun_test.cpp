@@ -862,8 +862,8 @@ TEST(EditorRun, AHouseWhoseCornerAloneReachesIntoTheViewIsDrawn)
     const std::vector<uint8_t> bmp = ReadBytes(dir / "start.bmp");
     for (const auto& [x0, x1, what] : {std::tuple{4, 36, "left"}, {604, 636, "right"}}) {
         const SRegion wall = Mean(bmp, x0, 280, x1, 360);
-        EXPECT_GT(wall.r, wall.g + 10) << "the " << what << " house is not drawn: " << wall.r << " " << wall.g
-                                       << " " << wall.b;
+        EXPECT_GT(wall.r, wall.g + 10)
+            << "the " << what << " house is not drawn: " << wall.r << " " << wall.g << " " << wall.b;
     }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
