@@ -17,6 +17,13 @@ class PlanSlotsRun : public GameInstallation
 {
 };
 
+// The dealer beside the hero sells him the drill at the start.
+class PlanSlotsTradeRun : public GameInstallation
+{
+protected:
+    PlanSlotsTradeRun() : GameInstallation("trade") {}
+};
+
 // A plan file as the game writes it: its caption ("INFO") and its head ("HEAD": version 2,
 // burglary 1, no end time, no car, one member of the recorder number `member`).
 std::vector<uint8_t> PlanFileBytes(const char* fileId, uint32_t member)
@@ -110,6 +117,60 @@ TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThe
         EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / shot)), 500) << shot << ": the message's letters";
     EXPECT_EQ(ReadBytes(plans / "plan000.pln"), foreign);
     EXPECT_EQ(ReadBytes(plans / "plan001.pln"), damaged);
+}
+
+// The drill bought from the dealer beside the hero; at the phone box a new plan, its burglary
+// and car, and on the overview's tools page the drill dragged from the pool into the hero's first
+// slot. Planned at once, the plan is saved; "Edit a plan" on it opens the overview again, and its
+// tools page shows the drill in the hero's slot, as the saved plan hands it out.
+TEST_F(PlanSlotsTradeRun, EditingASavedPlanThatHandsOutAToolShowsItInTheMembersSlot)
+{
+    std::string script = "16 point Haendler\n"
+                         "18 down left\n"
+                         "35 bubble middle        # his tools\n"
+                         "36 up left\n" +
+                         ClickAt(70, 190, 215, "the drill") +
+                         "80 wheel -6\n"
+                         "100 point Telefon\n"
+                         "101 down left\n"
+                         "118 bubble middle\n"
+                         "120 up left\n" +
+                         ClickAt(360, 320, 60, "new plan") + ClickAt(402, 110, 120, "the burglary") +
+                         ClickAt(432, 192, 145, "the first") + ClickAt(472, 545, 110, "the car") +
+                         ClickAt(506, 192, 210, "the gang's car") + ClickAt(540, 64, 437, "the tools") +
+                         "600 move 50 350          # the drill in the pool\n"
+                         "602 down left\n"
+                         "604 move 50 320\n"
+                         "605 move 50 290\n"
+                         "606 move 50 260\n"
+                         "607 move 50 230          # the hero's first slot\n"
+                         "609 up left\n"
+                         "630 snapshot tools.bmp\n" +
+                         ClickAt(640, 64, 437, "back to the gang") + ClickAt(700, 510, 435, "OK") +
+                         SaveThePlan(780) + ClickAt(950, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
+                         ClickAt(1000, kFirstSlot[0], kFirstSlot[1], "the plan") +
+                         ClickAt(1070, 64, 437, "the tools") + "1120 snapshot edited.bmp\n";
+    std::ofstream(dir / "script.txt") << script;
+    ASSERT_EQ(RunScriptedGame(dir, 1122), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t loaded = log.find("Loading Plan...\nfinished.\nScreen opened: planning");
+    ASSERT_NE(loaded, std::string::npos) << log;
+    const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
+                         Quote(dir / "Varek.wld") + " > " + Quote(dir / "plan.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "plan.txt");
+    EXPECT_NE(ReadText(dir / "plan.txt").find("tool 1: owner 1 definition 40 \"Bohrer\""), std::string::npos)
+        << ReadText(dir / "plan.txt");
+    // The drill's blue in the hero's first slot, on the tools page as planned and as edited.
+    const auto drill = [](const std::vector<uint8_t>& bmp) {
+        return CountPixels(bmp, 33, 192, 67, 262, [](uint32_t rgb) {
+            return (rgb & 0xFF) > 150 && (rgb >> 16 & 0xFF) < 100 && (rgb >> 8 & 0xFF) < 160;
+        });
+    };
+    const int planned = drill(ReadBytes(dir / "tools.bmp"));
+    EXPECT_GT(planned, 40) << "the drill in the slot as planned";
+    EXPECT_GT(drill(ReadBytes(dir / "edited.bmp")), planned / 2) << "the drill in the slot as edited";
 }
 
 } // namespace
