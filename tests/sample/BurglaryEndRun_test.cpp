@@ -124,6 +124,14 @@ std::string SaveAndCarryOut(int at, int results)
            " snapshot after.bmp\n";
 }
 
+// The plan without loot: the picklock taken, back into the car; saved and carried out up to the
+// results screen (at frame 1300) and its button.
+std::string WithoutLootCarriedOut()
+{
+    return std::string(kPlanAtThePhone) + ClickAt(786, 216, 437, "record again") + IntoTheCar(800) +
+           SaveAndCarryOut(900, 1300);
+}
+
 // OK on the results screen went on with the gang: the autosave at the end has target 1 burgled,
 // the cash of the game kept before the plan (loot turns into money only when it is sold), the
 // jewellery worth 5,000 among the gang's items, no longer counted as taken in a burglary, and the
@@ -211,6 +219,33 @@ protected:
     }
 };
 
+// Keys 1 to 4 and the number pad's while the plan is carried out choose the gang member the view
+// follows: the hero alone carries out this plan, so 2 and the pad's 2 find nobody and change
+// nothing, 1 and the pad's 1 choose him again. He carries out his plan as before, up to the car
+// and the results screen's failure for lack of loot.
+TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePlan)
+{
+    const fs::path dir = CopyOfTheSample("number_keys");
+    std::error_code ec;
+    const std::string log = Run(dir,
+                                WithoutLootCarriedOut() + "1170 where Hero\n"
+                                                          "1172 key 2 press\n"
+                                                          "1174 key NUMPAD2 press\n"
+                                                          "1176 key 1 press\n"
+                                                          "1178 key NUMPAD1 press\n"
+                                                          "1180 key 4 press\n"
+                                                          "1230 where Hero\n",
+                                1420, "keys_");
+    ASSERT_FALSE(HasFailure());
+    ExpectTheStages(log);
+    ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), 2u) << log;
+    EXPECT_NE(places[0].where, places[1].where) << "the hero walks on to the car\n" << log;
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
 // A plan that cannot be written (a folder stands where its file is written first): the game's
 // message box says which file and the system's reason, as the log does, not only that the plan
 // was not saved. On the way, the save list's empty slot is looked at.
@@ -262,12 +297,10 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
 {
     const fs::path dir = Made("sample");
     const std::string log = Run(dir,
-                                std::string(kPlanAtThePhone) + ClickAt(786, 216, 437, "record again") +
-                                    IntoTheCar(800) + SaveAndCarryOut(900, 1300) +
-                                    "1160 resize 800 600\n"
-                                    "1200 snapshot resized.bmp\n"
-                                    "1210 resize 640 480\n"
-                                    "1250 snapshot restored.bmp\n",
+                                WithoutLootCarriedOut() + "1160 resize 800 600\n"
+                                                          "1200 snapshot resized.bmp\n"
+                                                          "1210 resize 640 480\n"
+                                                          "1250 snapshot restored.bmp\n",
                                 1420, "");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);

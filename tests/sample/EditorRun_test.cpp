@@ -1175,6 +1175,52 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
         fs::remove_all(moved);
 }
 
+// A texture rule of the placement rules dialog that chooses by slope and compass direction (10 to
+// 40 and 90 to 180 degrees, as typed into its fields) is written into the rule file the dialog's
+// OK asks for in degrees as typed (the dialog keeps the rule's angles in radians).
+TEST(EditorRun, ThePlacementRulesDialogWritesARulesSlopeAndDirectionInDegreesAsTyped)
+{
+    const fs::path dir = TempFolder("editor_rule_angles");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir, true));
+    fs::remove(dir / "rules.txt");
+    const std::string map = (dir / "map.tif").string();
+    DialogInput in(484, 24);
+    in.Type(1189, "0")
+        .Type(1191, "LOW")
+        .Click(1340)
+        .Type(1356, "steep")
+        .Choose(1358, "LOW")
+        .Type(1352, "10", 4)  // Slope Start
+        .Type(1353, "40", 4)  // Slope End
+        .Type(1354, "90", 4)  // Direction Start
+        .Type(1355, "180", 4) // Direction End
+        .Click(1350)
+        .Choose(1359, "V0")
+        .Click(1348)
+        .FileName(1, 1537, (dir / "rules.txt").string());
+    const int end = in.Frame() + 2;
+    const int rc =
+        RunEditor(dir,
+                  "3 resize 1024 768\n" + NewTerrainNamedHill() + "11 tree 198 dblclick World\\Hill\\Hill\n" +
+                      TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
+                      "21 dialog 484 wait\n"
+                      "21 clickcontrol 432 1326             # Edit...\n" +
+                      in.Script() + std::to_string(end) + " command 32771 # Exit\n",
+                  end + 4);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* fault : {"Script:", "was not answered", "could not be opened"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    const std::string rules = ReadText(dir / "rules.txt");
+    EXPECT_NE(rules.find("rule STEEP\nfamily 0\nslopestart 10\nslopeend 40\ndirectionstart 90\n"
+                         "directionend 180\n"),
+              std::string::npos)
+        << rules;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // Pixels whose colour differs by more than `tolerance` in a channel between two pictures.
 int DifferentPixels(const fs::path& a, const fs::path& b, int tolerance = 8)
 {

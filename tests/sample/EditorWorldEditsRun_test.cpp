@@ -377,6 +377,88 @@ TEST(EditorWorldEdits, AnImportedUpdatedGroupTakesTheOldOnesPlaceAndItsPathsToTh
         fs::remove_all(dir);
 }
 
+// Two designers' worlds drift apart: the upper floor of Haus_A marked as updated and saved
+// under another name, then in the open world the Model List's furniture folder renamed
+// (its models stand in another folder now), the bed renamed and the left window object
+// renamed. Importing the saved file asks for each model found only in the other folder
+// (yes keeps the cupboard, no drops the chair), warns for the bed and the three windows that
+// no longer exist, and the world saved afterwards holds the floor with what was kept.
+TEST(EditorWorldEdits, AnUpdatedGroupFromADriftedWorldAsksForMovedModelsAndDropsMissingOnes)
+{
+    const fs::path dir = TempFolder("editor_update_drifted");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc = RunEditsEditor(
+        dir,
+        "2 command 32837                      # View World-Tree\n"
+        "3 tree 198 rclick World\\Haus_A\\Stockwerk_2\n"
+        "4 command 32986                      # Updated\n" +
+            TypedFileName(5, 1537, "command 32793   # Save World As...", "upd.wld") + "10 answer ok\n" +
+            TypedFileName(10, 1536, "command 32792   # Load World...", "Varek.wld") +
+            "15 command 32784                     # View Model-List\n"
+            "16 tree 190 select Models\\Furniture\n"
+            "16 tree 190 rclick Models\\Furniture\n"
+            "17 command 32989                     # Rename Folder\n"
+            "19 char Moebel\n"
+            "20 key RETURN press\n"
+            "22 tree 190 select Models\\Moebel\\Bett\n"
+            "22 tree 190 rclick Models\\Moebel\\Bett\n"
+            "23 command 32814                     # Rename Model\n"
+            "25 char Bettgestell\n"
+            "26 key RETURN press\n"
+            "28 tree 190 select Objects\\Doors and windows\\Window_Left\n"
+            "28 tree 190 rclick Objects\\Doors and windows\\Window_Left\n"
+            "29 command 32903                     # Rename Object\n"
+            "31 char Fenster_L\n"
+            "32 key RETURN press\n"
+            "34 answer ok                         # the three windows and the bed\n"
+            "34 answer ok\n"
+            "34 answer ok\n"
+            "34 answer ok\n"
+            "34 answer yes                        # the cupboard from the other folder\n"
+            "34 answer no                         # not the chair\n"
+            "34 answer ok                         # so the chair goes\n" +
+            TypedFileName(34, 1536, "command 32987   # Import Updated World...", "upd.wld") +
+            TypedFileName(40, 1537, "command 32793   # Save World As...", "result.wld") +
+            "46 command 32771                     # Exit\n",
+        49);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(OccurrencesOf(log, "Replacing updated group 'Haus_A\\Stockwerk_2'"), 1u) << log;
+    const std::string box = "MessageBox [Varek] Error while importing updated world!\n";
+    EXPECT_EQ(OccurrencesOf(log, box + "Model 'Schrank' could not be found.\nFound substitute though. "
+                                       "Want to use it instead? -> Yes"),
+              1u)
+        << log;
+    EXPECT_EQ(OccurrencesOf(log, box + "Model 'Stuhl' could not be found.\nFound substitute though. "
+                                       "Want to use it instead? -> No"),
+              1u)
+        << log;
+    EXPECT_EQ(OccurrencesOf(log, "MessageBox [Varek] Removing world-node. -> OK"), 1u) << log;
+    EXPECT_EQ(OccurrencesOf(log, box + "Model 'Bett' could not be found.\nRemoving world-node. -> OK"), 1u)
+        << log;
+    EXPECT_EQ(
+        OccurrencesOf(log, box + "Object 'Window_Left' could not be found.\nRemoving world-node. -> OK"), 3u)
+        << log;
+    // The upper floor as saved: the wall and the floor as they were, the cupboard from the
+    // renamed folder, no bed, chair or window.
+    const std::string after = DumpAfterFirstLine(dir, "result.wld");
+    const std::vector<SWorldDumpNode> world = WorldDumpTree(after);
+    const int floor = FindDumpGroup(world, {"Haus_A", "Stockwerk_2"});
+    ASSERT_GE(floor, 0) << after;
+    std::multiset<std::string> kept;
+    for (int i = 0; i < int(world.size()); ++i)
+        if (const std::string& what = world[size_t(i)].what;
+            InsideOf(world, i, floor) && what.rfind("group ", 0) != 0)
+            kept.insert(what.find('"') == std::string::npos ? what : what.substr(what.find('"')));
+    EXPECT_EQ(kept, (std::multiset<std::string>{"\"Wand2_Ziegel_L\"", "\"Boden_Oben_L\"", "\"Schrank\"",
+                                                "light point"}))
+        << after;
+    EXPECT_NE(after.find("\"Schrank\" folder \"\\Models\\Moebel\""), std::string::npos) << after;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // With an object deleted and not saved, a world dropped on the window and one chosen in
 // "Load World..." both ask first; answered Cancel, the edit stays. A damaged world file
 // dropped is refused with a message and the world stays as it was. Saved, the world lacks

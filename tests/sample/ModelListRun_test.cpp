@@ -416,4 +416,49 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
         fs::remove_all(dir);
 }
 
+// Update Model List against a copy of the town, the town's door given an action first: the
+// door and a window of the other world imported; the question whether to replace the door is
+// answered with Esc, which stops the import there. The dialog closed, the town saved: its door
+// keeps the action, and nothing else was asked.
+TEST(ModelListRun, EscOnUpdateModelListsReplaceQuestionStopsTheImport)
+{
+    const fs::path dir = TempFolder("update_model_list_esc");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::copy_file(dir / "Varek.wld", dir / "other.wld");
+    const std::string right = "clickcontrol 330 1079 ";
+    std::ofstream(dir / "script.txt")
+        << "2 command 32784                      # View Model-List\n"
+           "3 tree 190 rclick Objects\\Doors and windows\\Door_Left\n"
+           "4 dialog 372 wait\n"
+           "4 command 32904                      # Add Action...\n"
+           "5 clickcontrol 372 1176\n"
+           "6 char KNARREN\n"
+           "7 key RETURN press\n"
+           "11 dialog 330 wait\n" +
+               TypedFileName(11, 1536, "command 32916   # Update Modellist...", "other.wld") + "17 " + right +
+               "...\\Doors and windows\\Door_Left\n"
+               "19 " +
+               right +
+               "...\\Doors and windows\\Window_Left\n"
+               "21 dialog 405 wait\n"
+               "21 clickcontrol 330 1078             # <-- Import\n"
+               "23 snapshot question.bmp\n"
+               "24 key ESCAPE press\n"
+               "27 key RETURN press                  # the dialog closed\n" +
+               TypedFileName(30, 1537, "command 32793   # Save World As...", "current.wld") +
+               "36 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 38);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << "one question only\n" << log;
+    const std::string current = DumpAfterFirstLine(dir, "current.wld");
+    const size_t doorAt = current.find("\"Door_Left\" states ");
+    ASSERT_NE(doorAt, std::string::npos) << current;
+    const std::string doorLine = current.substr(doorAt, current.find('\n', doorAt) - doorAt);
+    EXPECT_NE(doorLine.find("KNARREN"), std::string::npos) << doorLine;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

@@ -265,7 +265,8 @@ void HandleSlotList(int32_t r)
         GameClock.gameSpeed = 100;
         OpenPlanSelectMenu(ResultsClock());
     } else if (PlanLoadListOpen) {
-        OpenPlanSelectMenu(ResultsClock());
+        // The plan selection draws only with the interface back in its mode.
+        OpenPlanSelection();
     } else if (GameLoadListOpen || GameSaveListOpen) {
         OptionsMenuOpen = 1;
         InterfaceMode = 1;

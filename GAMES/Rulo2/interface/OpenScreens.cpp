@@ -149,6 +149,7 @@ void OpenPictureMenu(int32_t time, CMenuElement::Point topLeft, CMenuElement::Po
 void OpenMessageMenu(int32_t time, const char* text, int32_t purpose, uint8_t confirmStyle)
 {
     LogScreenOpened("message box");
+    LogPrintf("Message: %s", text ? text : "");
     MessagePurpose = purpose;
     MessageMenu.RemoveAllElements();
     MessageMenu.Build(time, text, confirmStyle);

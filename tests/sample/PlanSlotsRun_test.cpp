@@ -1,0 +1,176 @@
+// The plan selection's slot lists as a player meets them at the phone box: a list left by its
+// back button, and plans in the plans folder that the game cannot carry out (one from another
+// game, one damaged), each told in a message box, after which the plan selection is back.
+#include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleTestUtil.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace sampletest;
+
+class PlanSlotsRun : public GameInstallation
+{
+};
+
+// The dealer beside the hero sells him the drill at the start.
+class PlanSlotsTradeRun : public GameInstallation
+{
+protected:
+    PlanSlotsTradeRun() : GameInstallation("trade") {}
+};
+
+// A plan file as the game writes it: its caption ("INFO") and its head ("HEAD": version 2,
+// burglary 1, no end time, no car, one member of the recorder number `member`).
+std::vector<uint8_t> PlanFileBytes(const char* fileId, uint32_t member)
+{
+    std::vector<uint8_t> plan;
+    plan.reserve(128);
+    auto id = [&](const char* text) { plan.insert(plan.end(), text, text + 4); };
+    auto word = [&](uint32_t v, bool bigEndian = false) {
+        for (int i = 0; i < 4; ++i)
+            plan.push_back(uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
+    };
+    id(fileId);
+    word(0);
+    id("INFO");
+    word(16, true);
+    word(1);
+    id("Nemo");
+    word(0);
+    word(0);
+    id("HEAD");
+    word(4 * 14, true);
+    for (uint32_t v : {2u, 1u, 0u, 0u, 1u, member, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
+        word(v);
+    id("EOF ");
+    word(0);
+    return plan;
+}
+
+// The plan selection's panel shows its yellow entries ("New plan" ... "Back").
+int PlanSelectionLetters(const std::vector<uint8_t>& bmp)
+{
+    return CountPixels(bmp, 180, 30, 460, 330, [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) > 180 && (rgb >> 8 & 0xFF) > 180 && (rgb & 0xFF) < 120;
+    });
+}
+
+// At the phone box the plan selection opens. "Carry out a plan" lists the two plans of the
+// folder; its back button (bottom right) leads back to the plan selection, which shows again
+// (it stayed away before: the screen stood grey with the bar alone, and no click chose
+// anything). "Edit a plan" on the first, a plan of another game whose member is nobody here:
+// the message says that it does not fit this game; its OK leads back. "Carry out a plan" on
+// the second, whose file's head is damaged: the message says so, and its OK leads back to the
+// plan selection again. Neither file is touched.
+TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThePlanSelection)
+{
+    const fs::path plans = dir / "Savegame" / "CurrentPlans";
+    fs::create_directories(plans);
+    const std::vector<uint8_t> foreign = PlanFileBytes("BURG", 999), damaged = PlanFileBytes("BURX", 999);
+    for (const auto& [name, bytes] : {std::pair{"plan000.pln", &foreign}, std::pair{"plan001.pln", &damaged}})
+        std::ofstream(plans / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    std::ofstream(dir / "script.txt")
+        << "5 wheel -6\n"
+           "31 click left 300 95    # up the pavement\n"
+           "180 move 318 45         # the phone box\n"
+           "181 down left\n"
+           "200 bubble middle\n"
+           "202 up left\n"
+           "440 snapshot selection.bmp\n"
+        << ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << "500 snapshot slots.bmp\n"
+        << ClickAt(510, 576, 437, "the list's back button") << "550 snapshot back.bmp\n"
+        << ClickAt(560, kEditAPlan[0], kEditAPlan[1], "edit a plan")
+        << ClickAt(610, kFirstSlot[0], kFirstSlot[1], "the foreign plan") << "660 snapshot foreign.bmp\n"
+        << ClickAt(670, 320, 252, "OK")
+        << ClickAt(710, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << ClickAt(760, kFirstSlot[0] + kSlotStep, kFirstSlot[1], "the damaged plan")
+        << "810 snapshot damaged.bmp\n"
+        << ClickAt(820, 320, 232, "OK") << "860 snapshot again.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 862), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("is damaged: its caption cannot be read"), std::string::npos) << "both are listed\n"
+                                                                                     << log;
+    // The screens in the order the clicks opened them.
+    size_t at = 0;
+    for (const char* step : {"Screen opened: plan selection", "Screen opened: plan slots",
+                             "Screen opened: plan selection", "Screen opened: plan slots",
+                             "Message: The plan could not be loaded.\n\nThe plan does not fit this game.\n",
+                             "Screen opened: plan selection", "Screen opened: plan slots",
+                             "Message: The plan could not be loaded.\n\nThe plan file is damaged.\n",
+                             "Screen opened: plan selection"}) {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << log;
+        ++at;
+    }
+    const int shown = PlanSelectionLetters(ReadBytes(dir / "selection.bmp"));
+    EXPECT_GT(shown, 1000) << "the plan selection at the phone box";
+    for (const char* shot : {"back.bmp", "again.bmp"})
+        EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / shot)), shown / 2) << shot << ": the plan selection";
+    for (const char* shot : {"foreign.bmp", "damaged.bmp"})
+        EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / shot)), 500) << shot << ": the message's letters";
+    EXPECT_EQ(ReadBytes(plans / "plan000.pln"), foreign);
+    EXPECT_EQ(ReadBytes(plans / "plan001.pln"), damaged);
+}
+
+// The drill bought from the dealer beside the hero; at the phone box a new plan, its burglary
+// and car, and on the overview's tools page the drill dragged from the pool into the hero's first
+// slot. Planned at once, the plan is saved; "Edit a plan" on it opens the overview again, and its
+// tools page shows the drill in the hero's slot, as the saved plan hands it out.
+TEST_F(PlanSlotsTradeRun, EditingASavedPlanThatHandsOutAToolShowsItInTheMembersSlot)
+{
+    std::string script = "16 point Haendler\n"
+                         "18 down left\n"
+                         "35 bubble middle        # his tools\n"
+                         "36 up left\n" +
+                         ClickAt(70, 190, 215, "the drill") +
+                         "80 wheel -6\n"
+                         "100 point Telefon\n"
+                         "101 down left\n"
+                         "118 bubble middle\n"
+                         "120 up left\n" +
+                         ClickAt(360, 320, 60, "new plan") + ClickAt(402, 110, 120, "the burglary") +
+                         ClickAt(432, 192, 145, "the first") + ClickAt(472, 545, 110, "the car") +
+                         ClickAt(506, 192, 210, "the gang's car") + ClickAt(540, 64, 437, "the tools") +
+                         "600 move 50 350          # the drill in the pool\n"
+                         "602 down left\n"
+                         "604 move 50 320\n"
+                         "605 move 50 290\n"
+                         "606 move 50 260\n"
+                         "607 move 50 230          # the hero's first slot\n"
+                         "609 up left\n"
+                         "630 snapshot tools.bmp\n" +
+                         ClickAt(640, 64, 437, "back to the gang") + ClickAt(700, 510, 435, "OK") +
+                         SaveThePlan(780) + ClickAt(950, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
+                         ClickAt(1000, kFirstSlot[0], kFirstSlot[1], "the plan") +
+                         ClickAt(1070, 64, 437, "the tools") + "1120 snapshot edited.bmp\n";
+    std::ofstream(dir / "script.txt") << script;
+    ASSERT_EQ(RunScriptedGame(dir, 1122), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t loaded = log.find("Loading Plan...\nfinished.\nScreen opened: planning");
+    ASSERT_NE(loaded, std::string::npos) << log;
+    const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
+                         Quote(dir / "Varek.wld") + " > " + Quote(dir / "plan.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "plan.txt");
+    EXPECT_NE(ReadText(dir / "plan.txt").find("tool 1: owner 1 definition 40 \"Bohrer\""), std::string::npos)
+        << ReadText(dir / "plan.txt");
+    // The drill's blue in the hero's first slot, on the tools page as planned and as edited.
+    const auto drill = [](const std::vector<uint8_t>& bmp) {
+        return CountPixels(bmp, 33, 192, 67, 262, [](uint32_t rgb) {
+            return (rgb & 0xFF) > 150 && (rgb >> 16 & 0xFF) < 100 && (rgb >> 8 & 0xFF) < 160;
+        });
+    };
+    const int planned = drill(ReadBytes(dir / "tools.bmp"));
+    EXPECT_GT(planned, 40) << "the drill in the slot as planned";
+    EXPECT_GT(drill(ReadBytes(dir / "edited.bmp")), planned / 2) << "the drill in the slot as edited";
+}
+
+} // namespace
