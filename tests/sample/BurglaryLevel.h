@@ -295,8 +295,9 @@ inline const char* const kPickTheFrontDoor = "820 move 216 437        # record a
                                              "904 up left\n";
 
 // Frames from the door broken open on (the Crack task's end at about frame 1050): the opened
-// door (a held press on its leaf, the bubble's hand), the safe (the view zoomed out so that it
-// shows through the wall; the hero walks in to it and opens it), the jewellery in the open safe,
+// door (a held press on its leaf, the bubble's hand; the recording waits once it stands open), the
+// safe (the view zoomed out so that it shows through the wall; the hero walks in to it and opens
+// it), the jewellery in the open safe,
 // then the view turned to the street, a walk out onto the garden path and a held press on the
 // gang's car (the hero gets in).
 inline const char* const kFromTheDoorToTheCar =
@@ -309,10 +310,13 @@ inline const char* const kFromTheDoorToTheCar =
     "1118 bubble middle\n"
     "1120 up left\n"
     "1140 wheel -3\n"
-    "1150 point Tresor\n"
-    "1151 down left\n"
-    "1168 bubble middle\n"
-    "1170 up left\n"
+    "1152 move 216 437         # record again: the door stands open, the hand's order done\n"
+    "1154 down left\n"
+    "1156 up left\n"
+    "1160 point Tresor\n"
+    "1161 down left\n"
+    "1178 bubble middle\n"
+    "1180 up left\n"
     "1330 snapshot safe.bmp\n"
     "1340 point Schmuck\n"
     "1341 down left\n"

@@ -140,4 +140,52 @@ TEST_F(BurglaryLevel, ThePicklockOnAGroundFloorWindowPicksItFromTheFrontWalkAndT
     EXPECT_NE(log.find("Says Hero: It is open already.", out), std::string::npos) << log;
 }
 
+// The plan at the phone records the hero picking the target's front door; he stands on its garden
+// path. The bubble's hand on the door sends him to its work spot, and his walk there asks the door
+// to open: the hand comes while the door swings open for his walk. The door stands open as the
+// hand asked, he says nothing, and the order is done: the recording waits for the next one, as
+// after every order, until record is pressed again; then a click leads him in through the open
+// door. (The hand, left untaken while the door swung, was dropped without a word: the recording ran
+// on, filling the plan with idle time, as though no order had been given.)
+TEST_F(BurglaryLevel, AHandOnTheFrontDoorWhileItSwingsOpenForTheHerosWalkIsDoneOnceItStandsOpen)
+{
+    const fs::path dir = Made("sample");
+    std::error_code ec;
+    fs::remove(dir / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor << "1060 wheel 3\n"
+                                      << ClickAt(1090, 216, 437, "record again")
+                                      << "1096 snapshot shut.bmp\n"
+                                         "1100 move 240 200         # the front door's leaf\n"
+                                         "1101 down left\n"
+                                         "1118 bubble middle\n"
+                                         "1120 up left\n"
+                                         "1170 snapshot open.bmp\n"
+                                         "1170 says Hero\n"
+                                         "1171 where Hero\n"
+                                      << ClickAt(1174, 216, 437, "record again")
+                                      << "1182 click left 150 215   # in through the open door\n"
+                                         "1280 where Hero\n";
+    const int rc = RunScriptedGame(dir, 1282);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const size_t hand = log.find("Bubble middle at ", log.find("CRACK-ENDTIME: "));
+    ASSERT_NE(hand, std::string::npos) << log;
+    const size_t said = log.find("Says Hero: ", hand);
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_LT(log.find("Recording paused at ", hand), said) << "the hand's order done\n" << log.substr(hand);
+    EXPECT_EQ(log.compare(said, 18, "Says Hero: nothing"), 0) << log.substr(said);
+    // The door's brown leaf fills the doorway beside him before the hand; then it stands open, the
+    // white of the wall inside showing there.
+    const SRegion shut = Mean(ReadBytes(dir / "shut.bmp"), 225, 80, 255, 280);
+    EXPECT_LT(shut.b, 160) << "the door shut before the hand";
+    const SRegion open = Mean(ReadBytes(dir / "open.bmp"), 225, 80, 255, 280);
+    EXPECT_GT(open.b, 230) << "the door open: " << open.r << " " << open.g << " " << open.b;
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, hand, &x, &y, &z)) << log;
+    EXPECT_GT(x, -1.14f) << "at the door, outside\n" << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, log.find("Where Hero at ", hand) + 1, &x, &y, &z)) << log;
+    EXPECT_LT(x, -1.3f) << "in through the door\n" << log;
+}
+
 } // namespace

@@ -30,10 +30,12 @@ bool HeroAt(const std::string& log, int n, float* x, float* y, float* z)
            std::sscanf(log.c_str() + log.find(": ", at) + 2, "%f %f %f", x, y, z) == 3;
 }
 
-// The hero's blue clothes.
+// The hero's blue clothes, lit or in the room's shade (the order answered at the door keeps the
+// clock standing a little longer, and the room's light on him comes out a shade darker).
 bool HeroBlue(uint32_t c)
 {
-    return (c & 0xFF) > 150 && (c & 0xFF) > ((c >> 16) & 0xFF) + 60;
+    const int blue = int(c & 0xFF);
+    return blue > 120 && blue > int((c >> 16) & 0xFF) + 60 && blue > int((c >> 8) & 0xFF) + 45;
 }
 
 // The rectangle of the hero's name as the first `labels` line of the log from `from` on places it.
@@ -67,7 +69,8 @@ const std::string kInAndUpTheStairs =
     "1101 down left\n"
     "1118 bubble middle\n"
     "1120 up left\n"
-    "1140 wheel -3\n"
+    "1140 wheel -3\n" +
+    ClickAt(1160, 216, 437, "record again: the door stands open, the hand's order done") +
     "1173 move 150 215\n"
     "1175 click left 150 215   # in through the open door, onto the floor by it\n"
     "1282 wheel -4\n"
@@ -121,8 +124,9 @@ const std::string kOutOfTheHouse = ClickAt(1702, 216, 437, "record again") +
 // way's end was looked for only close round the clicked place, all under the table: the walk
 // never started, and he stood at the door with nothing to show for the click.
 // The door he stands at, opened with the bubble's hand right after its lock was picked, opens
-// without a word from him. Before, the hand came while the door was still swinging open for his
-// walk, and he said "I'd better leave the door alone." as it opened.
+// without a word from him, and the recording waits for the next order once it stands open. Before,
+// the hand came while the door was still swinging open for his walk, and he said "I'd better leave
+// the door alone." as it opened.
 TEST_F(HouseFloorsRun, AClickUnderTheTableWalksTheHeroAsNearAsTheWayGoes)
 {
     const std::string inAtTheDoor = kInAndUpTheStairs.substr(0, kInAndUpTheStairs.find("1140 wheel"));
@@ -131,7 +135,8 @@ TEST_F(HouseFloorsRun, AClickUnderTheTableWalksTheHeroAsNearAsTheWayGoes)
                                          "1149 snapshot table.bmp\n"
                                          "1150 says Hero\n"
                                          "1160 where Hero\n"
-                                         "1172 probe 40 260\n"
+                                      << ClickAt(1162, 216, 437, "record again: the hand's order done")
+                                      << "1172 probe 40 260\n"
                                          "1173 move 40 260          # under the table, between its legs\n"
                                          "1175 click left 40 260\n"
                                          "1300 where Hero\n";

@@ -335,6 +335,14 @@ bool TakesOrders(const CWorldObject* character)
            std::any_of(logic->itemStack.begin(), logic->itemStack.end(), ordersTask);
 }
 
+// An object in the middle of an action that ends (a door swinging open) runs no task and so takes
+// no request until it stands still: the request waits for it instead of leaving unanswered.
+bool ObjectFinishesAnAction(const CWorldObject* object)
+{
+    const CObjectLogic* logic = object ? object->objectLogic : nullptr;
+    return logic && logic->busy && logic->active && logic->IsPlayOnceRunning();
+}
+
 } // namespace
 
 void TickObjects(bool newCommand)
@@ -373,14 +381,15 @@ void TickObjects(bool newCommand)
         RequestQueue.erase(RequestQueue.begin());
     // A request that two whole passes offered to every object and none took (the notices of a
     // crack, an action on an object at rest) would hold back every later one for good: it leaves.
-    // Orders wait for their character, who takes none while busy, as long as it takes orders.
+    // Orders wait for their character, who takes none while busy, as long as it takes orders; any
+    // request waits for a busy object it names until that object's action has ended.
     if (!RequestQueue.empty() && frontNumber() == UntakenRequest)
         RequestQueue.erase(RequestQueue.begin());
     UntakenRequest = uint32_t(-1);
     if (offered && !RequestQueue.empty() && frontNumber() == offeredFront) {
         const CActionEntry& front = RequestQueue.front();
         const bool order = front.action == 8 || front.action == 9 || front.action == 10;
-        if (!order || !TakesOrders(front.source))
+        if ((!order || !TakesOrders(front.source)) && !ObjectFinishesAnAction(front.target))
             UntakenRequest = offeredFront;
     }
     RequestPending = RequestQueue.empty() ? 0 : 1;

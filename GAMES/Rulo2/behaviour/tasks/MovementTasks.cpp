@@ -30,6 +30,14 @@ bool WalkToParam(CObjectLogic& logic, TaskParamList& parameters, size_t i)
     return p && path && path->WalkTo(CVector(p->x, p->y, p->z), nullptr);
 }
 
+// A walk ends with its task: a walker whose task is replaced (the next item due, a sub-list
+// started, the logic reset) stands instead of walking on under a task that knows nothing of it.
+void StopTheWalker(CObjectLogic* logic)
+{
+    if (PATHFINDER* path = logic ? logic->GetPathfinder() : nullptr)
+        path->Stop();
+}
+
 // A planned action on an object goes out for the object to take. The object is woken for it: one
 // out of the view (the player watching another of the gang) is not processed, and the action would
 // be lost.
@@ -59,6 +67,11 @@ float FacingAngle(const CVector& from, const CVector& to)
 
 // ---------------------------------------------------------------- walking
 
+CWalkTask::~CWalkTask()
+{
+    StopTheWalker(logic_);
+}
+
 void CWalkTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     WalkToParam(logic, parameters, 0);
@@ -82,6 +95,11 @@ void CWalkToTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         logic.timeLimited = 1;
     WalkToParam(logic, parameters, 2);
     logic_ = &logic;
+}
+
+CWalkAndDoTask::~CWalkAndDoTask()
+{
+    StopTheWalker(logic_);
 }
 
 void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)

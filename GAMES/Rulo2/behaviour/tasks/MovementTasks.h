@@ -20,6 +20,7 @@ float FacingAngle(const CVector& from, const CVector& to);
 class CWalkTask : public CTask
 {
 public:
+    ~CWalkTask() override;
     void Start(CObjectLogic& logic, TaskParamList& parameters) override;
     bool Update(CObjectLogic& logic) override;
 
@@ -36,6 +37,7 @@ public:
 class CWalkAndDoTask : public CTask
 {
 public:
+    ~CWalkAndDoTask() override;
     void Start(CObjectLogic& logic, TaskParamList& parameters) override;
     bool Update(CObjectLogic& logic) override;
 

@@ -150,6 +150,10 @@ bool CDoorTask::Update(CObjectLogic& logic)
                 }
                 Record(logic);
             }
+        } else if (feedbackId > 0) {
+            // A use that waited while the door swung (open for the hero's own walk) is answered by
+            // that swing: the door stands as the hero found it going, and his order is done.
+            feedbackId_ = feedbackId;
         }
     }
     if (logic.animationEnded) {
