@@ -180,6 +180,9 @@ struct Control
     // An edit that takes digits only: other typed characters are refused, and a number
     // read from it (DDX_Text) must be digits only.
     bool digitsOnly = false;
+    // An edit whose text its dialog found wrong: drawn in the warning colour, and typed into as
+    // ever, until the dialog clears the mark.
+    bool flagged = false;
     // A scroll bar that runs from `rangeLow` at the top to `rangeHigh` at the bottom.
     bool vertical = false;
     // Where the drawing last showed the lines of the list (a drop-down list while it is open,

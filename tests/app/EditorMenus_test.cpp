@@ -416,8 +416,16 @@ TEST_F(EditorMenus, AccumulateTexturesCopiesEveryTextureFileAsRifBesideTheWorld)
         return lines;
     };
 
+    // An unnamed world has no folder to copy into: nothing is copied, and the designer is told.
     OnEditorCommand(ID_FILE_ACCUMULATE_TEXTURES);
-    EXPECT_TRUE(logLines().empty()) << "an unnamed world has no folder to copy into";
+    {
+        const std::vector<std::string> told = logLines();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0].rfind("Accumulate Textures copied nothing: the world has no file yet", 0), 0u)
+            << told[0];
+        for (const std::string& line : told)
+            EXPECT_EQ(line.find("Copying"), std::string::npos) << line;
+    }
     CurrentWorldFile = (dir.path / "level" / "Town.wld").string();
     fs::create_directories(dir.path / "level");
     OnEditorCommand(ID_FILE_ACCUMULATE_TEXTURES);

@@ -133,7 +133,7 @@ TEST_F(TerrainGenerate, GeneratedPicturesAreNotWrittenOutsideTheInstallationOrTh
     fs::remove_all(outside);
     EXPECT_TRUE(empty);
     EXPECT_TRUE(
-        Logged("-OUTSIDE/GEN\\GRASS_GRASS_ROCK_ROCK_V0.tif' not saved: it leads outside the installation"))
+        Logged("-outside/gen\\GRASS_GRASS_ROCK_ROCK_V0.tif' not saved: it leads outside the installation"))
         << Log();
     EXPECT_GT(t->textureCount, 4);
 }

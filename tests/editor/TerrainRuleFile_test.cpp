@@ -64,8 +64,8 @@ TEST_F(TerrainRuleFile, KeywordsAreFoundAnywhereInTheirOrder)
         {"texturepath_standard D:\\TEX\ntexturepath_generated  gen \ntexturepath e:\\other // later one "
          "wins\n",
          [](const CTerrainRules& r) {
-             EXPECT_EQ("E:\\OTHER\\", r.standardPath);
-             EXPECT_EQ("GEN\\", r.generatedPath);
+             EXPECT_EQ("e:\\other\\", r.standardPath) << "as written";
+             EXPECT_EQ("gen\\", r.generatedPath);
          }},
         {"family 2 rock\nrule a\nfamily 2\n texture V0 1\nruleend\nrule b\n texture V1 2\nfamily 7\n texture "
          "v2\nruleend\n",

@@ -257,9 +257,11 @@ TEST(EditorRefusalsRun, FilesTheEditorCannotUseAreNamedWithTheReason)
     told("Importing the texture failed.\n\n", "broken.bmp: not a picture the editor can read -> OK");
     told("Encoding the dialog texts failed",
          "dialogs_eng_demo.txt: cannot be opened: No such file or directory -> OK");
-    // Every texture of the world's list was copied; the summary says so. (The sample's fabric,
-    // whose file went before the world was read, is not in the list.)
-    told("Accumulate Textures copied 12 textures into '", "textures'. -> OK");
+    // Every texture of the world's list was copied; the sample's fabric, whose file went before
+    // the world was read, could not be: the log and the summary name it.
+    told("Accumulate Textures copied 12 textures into '",
+         "textures'.\n\n1 could not be copied (named in the log): fabric -> OK");
+    EXPECT_NE(log.find("Copying 'textures\\fabric.bmp' failed"), std::string::npos) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -281,6 +283,129 @@ TEST(EditorRefusalsRun, TheHighlightCommandsWithoutATestAreGreyed)
     EXPECT_NE(log.find("32952 \"Highlight Messy Models\" greyed"), std::string::npos) << log;
     EXPECT_NE(log.find("33007 \"Highlight Damaged Models\" greyed"), std::string::npos) << log;
     EXPECT_EQ(log.find("not available yet"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The safe chosen in the Model List as an object: Model Ground View opens its model, as Model
+// View does ("View Model-Tree" then shows it); its OPENING action chosen, the Object Editor shows
+// the model that action edits beside the action's values.
+TEST(EditorRefusalsRun, TheModelViewsAndTheObjectEditorShowTheModelOfTheChosenObject)
+{
+    const fs::path dir = TempFolder("editor_refusals_object_model");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "4 tree 190 select Objects\\Burglary\\Tresor\n"
+                                         "5 command 32810                      # Model Ground View\n"
+                                         "8 command 32778                      # View Model-Tree\n"
+                                         "10 tree 183 select Tresor_zu\\Tresor_zu\n"
+                                         "11 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
+                                         "12 command 32811                     # Object Editor\n"
+                                         "14 snapshot object.bmp\n"
+                                         "15 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 17);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << "the Model Tree lacks the safe\n" << log;
+    // The safe's pale blue-grey stands in the middle of the Object Editor, where the view's back
+    // is black and its grid grey.
+    const std::vector<uint8_t> object = ReadBytes(dir / "object.bmp");
+    int w = 0, h = 0, safe = 0;
+    uint32_t rgb = 0;
+    for (int y = 150; y < 320; ++y)
+        for (int x = 260; x < 380; ++x)
+            if (BmpPixel(object, x, y, &w, &h, &rgb)) {
+                const int r = int(rgb >> 16), b = int(rgb & 0xFF);
+                safe += r > 100 && b > r + 15;
+            }
+    EXPECT_GT(safe, 2000) << "the Object Editor shows no model";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A world made after New World has no file yet: Ctrl+S and Accumulate Textures, which need
+// one, say so rather than doing nothing, and nothing is written.
+TEST(EditorRefusalsRun, SavingOrAccumulatingAWorldWithoutAFileSaysSo)
+{
+    const fs::path dir = TempFolder("editor_refusals_unnamed");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::vector<uint8_t> before = ReadBytes(dir / "Varek.wld");
+    std::ofstream(dir / "script.txt") << "3 answer ok\n"
+                                         "3 command 32835                      # New World\n"
+                                         "5 key CONTROL down\n"
+                                         "5 key S press                        # Save World\n"
+                                         "5 key CONTROL up\n"
+                                         "7 command 32942                      # Accumulate Textures\n"
+                                         "9 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir, 11);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(
+        output.find("] The world has no file yet: nothing was saved. Use Save World As... to name it. -> OK"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("] Accumulate Textures copied nothing: the world has no file yet"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ReadBytes(dir / "Varek.wld"), before);
+    EXPECT_FALSE(fs::exists(dir / "Varek.bak"));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// Save Model... into a folder that does not exist: the message names the file and the reason.
+TEST(EditorRefusalsRun, AModelThatCannotBeSavedIsNamedWithTheReason)
+{
+    const fs::path dir = TempFolder("editor_refusals_save_model");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "3 command 32784                      # View Model-List\n"
+           "4 tree 190 rclick Models\\Furniture\\Stuhl\n" +
+               TypedFileName(5, 1537, "command 32782   # Save Model...", "no folder/chair.tmf") +
+               "10 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 12);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const size_t told = log.find("Saving model failed.\n\n");
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_NE(log.find("chair.tmf: ", told), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "no folder"));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A terrain's rule file that is a folder: Recalc says that the terrain was built without its
+// rules, and Edit... says that the file cannot be edited rather than opening the placement
+// rules dialog, whose OK would write over it.
+TEST(EditorRefusalsRun, ARuleFileThatCannotBeReadIsNamedByRecalcAndEdit)
+{
+    const fs::path dir = TempFolder("editor_refusals_rules");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_TRUE(
+        SavePicture(dir / "map.tif", 16, 16, [](int x, int) { return uint32_t(x * 16) * 0x010101u; }));
+    fs::create_directories(dir / "rules.txt");
+    std::ofstream(dir / "script.txt")
+        << NewTerrainNamedHill() + "11 tree 198 dblclick World\\Hill\\Hill\n" +
+               TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", "map.tif", 3) +
+               "20 clickcontrol 432 1190             # TexRules:\n"
+               "21 char rules.txt\n"
+               "22 clickcontrol 432 1327             # Recalc\n"
+               "25 clickcontrol 432 1326             # Edit...\n"
+               "28 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 30);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Dialog 484"), std::string::npos) << "the placement rules dialog opened\n" << log;
+    for (const char* told :
+         {"] The terrain was built without its rules: it has no textures or objects of them.\n\n"
+          "rules.txt: ",
+          "] The rule file cannot be edited.\n\nrules.txt: "})
+        EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+    EXPECT_TRUE(fs::is_directory(dir / "rules.txt"));
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -999,6 +999,28 @@ private:
     std::string script_;
 };
 
+// The level's folder `dir` moved to a fresh folder named `name`; the folder it is in now (empty
+// when it could not be moved).
+fs::path MovedLevel(const fs::path& dir, const std::string& name)
+{
+    std::error_code ec;
+    const fs::path moved = TempFolder(name);
+    fs::remove_all(moved, ec);
+    fs::rename(dir, moved, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    return ec ? fs::path() : moved;
+}
+
+// The game on the level in `dir` reads its terrain's rules, finds their textures and draws them.
+void ExpectTheGameDrawsTheTerrain(const fs::path& dir)
+{
+    ASSERT_EQ(RunGame(dir, "game.bmp"), 0) << ReadText(dir / "game.txt");
+    const std::string gameLog = ReadText(dir / "log.txt");
+    for (const char* fault : {"refused", "could not be opened"})
+        EXPECT_EQ(gameLog.find(fault), std::string::npos) << fault << "\n" << gameLog;
+    EXPECT_GT(CountFilePixels(dir / "game.bmp", TerrainColour), 5000);
+}
+
 // The placement rules of a new terrain made from nothing in the dialog that Terrain Properties'
 // "Edit..." opens: the texture folder browsed, families, objects (the model chosen in the Model
 // List), texture and object rules and their entries added, some removed again, the rule file
@@ -1153,11 +1175,8 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
     EXPECT_GT(CountFilePixels(dir / "view.bmp", TerrainColour), 5000);
 
     // The level's folder moved elsewhere: the game still reads the rules and draws the textures.
-    std::error_code ec;
-    const fs::path moved = TempFolder("editor_rules_moved");
-    fs::remove_all(moved, ec);
-    fs::rename(dir, moved, ec);
-    ASSERT_FALSE(ec) << ec.message();
+    const fs::path moved = MovedLevel(dir, "editor_rules_moved");
+    ASSERT_FALSE(moved.empty());
     // The tool reads the rules there as the editor does: every family and entry finds its texture.
     const int toolRc =
         RunCommand("cd " + Quote(moved) + " && '" + VAREK_TOOL_PATH + "' rules rules.txt > rules.out 2>&1");
@@ -1166,11 +1185,7 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
     EXPECT_NE(read.find("family 1 HIGH\n"), std::string::npos) << read;
     EXPECT_NE(read.find("texture V0 weight 0.5 family 0\n"), std::string::npos) << read;
     EXPECT_EQ(read.find("missing"), std::string::npos) << read;
-    ASSERT_EQ(RunGame(moved, "game.bmp"), 0) << ReadText(moved / "game.txt");
-    const std::string gameLog = ReadText(moved / "log.txt");
-    for (const char* fault : {"refused", "could not be opened"})
-        EXPECT_EQ(gameLog.find(fault), std::string::npos) << fault << "\n" << gameLog;
-    EXPECT_GT(CountFilePixels(moved / "game.bmp", TerrainColour), 5000);
+    ExpectTheGameDrawsTheTerrain(moved);
     if (!::testing::Test::HasFailure())
         fs::remove_all(moved);
 }
@@ -1217,6 +1232,146 @@ TEST(EditorRun, ThePlacementRulesDialogWritesARulesSlopeAndDirectionInDegreesAsT
                          "directionend 180\n"),
               std::string::npos)
         << rules;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// Where a click of the script landed, from its line in the log ("Click on control ID of window
+// WINDOW at X Y"); false when there is none.
+bool ClickedAt(const std::string& log, int window, int control, int* x, int* y)
+{
+    const std::string line =
+        "Click on control " + std::to_string(control) + " of window " + std::to_string(window) + " at ";
+    const size_t at = log.find(line);
+    return at != std::string::npos && std::sscanf(log.c_str() + at + line.size(), "%d %d", x, y) == 2;
+}
+
+// A rule file that names its texture folders by their full paths inside the level's folder, one
+// of them closed by a '/' and in its own case ("Tex"): the placement rules dialog shows each as
+// the file writes it (what the designer types there looks the same), and its OK writes them
+// relative to the level, without a stray '\' after the '/'. The level moved elsewhere still finds
+// its terrain's textures in the game.
+TEST(EditorRun, ThePlacementRulesDialogShowsTheFoldersAsWrittenAndKeepsThemInsideTheLevel)
+{
+    const fs::path dir = TempFolder("editor_rules_folders");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    std::error_code ec;
+    fs::rename(dir / "tex", dir / "Tex", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string standard = (dir / "Tex").string() + "/", generated = (dir / "gen").string();
+    std::ofstream(dir / "rules.txt") << "texturepath_standard " << standard << "\n"
+                                     << "texturepath_generated " << generated << "\n"
+                                     << "family 0 low\nfamily 1 high\n"
+                                        "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
+                                        "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
+    const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
+    // The standard folder as the file writes it, typed into the generated folder's field below
+    // it; then the generated folder typed back.
+    const auto typeOver = [](int frame, const std::string& text) {
+        std::string lines;
+        for (const std::string& line :
+             {std::string("clickcontrol 484 1363"), std::string("key CTRL down"), std::string("key A press"),
+              std::string("key CTRL up"), "char " + text})
+            lines += std::to_string(frame++) + " " + line + "\n";
+        return lines;
+    };
+    const int rc = RunEditor(dir,
+                             "2 resize 1024 768\n" + NewTerrainScript(map, rules) +
+                                 "27 dialog 484 wait\n"
+                                 "27 clickcontrol 432 1326             # Edit...\n"
+                                 "30 clickcontrol 484 1336             # the families' list, empty\n"
+                                 "31 snapshot shown.bmp\n" +
+                                 typeOver(32, standard) +
+                                 "37 clickcontrol 484 1189             # the family's Number\n"
+                                 "39 snapshot typed.bmp\n" +
+                                 typeOver(40, generated) +
+                                 "45 clickcontrol 484 1                # OK\n"
+                                 "48 command 32825                     # Save World\n"
+                                 "50 command 32771                     # Exit\n",
+                             52);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    for (const char* fault : {"Script:", "was not answered", "could not be opened", "refused"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    // The dialog's left from the middle of the families' list (10 + 90 from it), the folders'
+    // rows from the click into the lower one, 26 pixels below the upper.
+    int listX = 0, listY = 0, fieldX = 0, fieldY = 0;
+    ASSERT_TRUE(ClickedAt(log, 484, 1336, &listX, &listY)) << log;
+    ASSERT_TRUE(ClickedAt(log, 484, 1363, &fieldX, &fieldY)) << log;
+    const int left = listX - 100;
+    const std::vector<uint8_t> shown = ReadBytes(dir / "shown.bmp"), typed = ReadBytes(dir / "typed.bmp");
+    int compared = 0, differing = 0;
+    for (int y = fieldY - 26 - 8; y <= fieldY - 26 + 8; ++y)
+        for (int x = left + 184; x < left + 616; ++x) {
+            int w = 0, h = 0;
+            uint32_t a = 0, b = 0;
+            if (BmpPixel(shown, x, y, &w, &h, &a) && BmpPixel(typed, x, y + 26, &w, &h, &b)) {
+                ++compared;
+                differing += a != b;
+            }
+        }
+    EXPECT_GT(compared, 5000);
+    EXPECT_EQ(differing, 0) << "the standard folder is not shown as the rule file writes it";
+
+    // Written relative to the level, each closed by one backslash.
+    const std::string written = ReadText(dir / "rules.txt");
+    EXPECT_NE(written.find("texturepath_standard tex\\\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("texturepath_generated gen\\\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find(dir.filename().string()), std::string::npos) << written;
+
+    // The level's folder moved elsewhere: the game reads the rules and draws their textures.
+    const fs::path moved = MovedLevel(dir, "editor_rules_folders_moved");
+    ASSERT_FALSE(moved.empty());
+    ExpectTheGameDrawsTheTerrain(moved);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(moved);
+}
+
+// Values typed into the placement rules dialog that name nothing are refused with a message and
+// change nothing: a family Number "x" (which would have been family 0) and 7 (there are four),
+// an object whose model no entry of the Model List has. The rule file written by OK keeps LOW as
+// family 0 and holds no object.
+TEST(EditorRun, ThePlacementRulesDialogRefusesNumbersAndModelsThatNameNothing)
+{
+    const fs::path dir = TempFolder("editor_rules_refusals");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir, true));
+    const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
+    DialogInput in(484, 30);
+    in.Type(1189, "x")
+        .Type(1191, "ROCK")
+        .Click(1340) // Add: refused
+        .Type(1189, "7", 1)
+        .Click(1340) // refused again
+        .Click(1342) // Remove: refused as well
+        .Type(1192, "0")
+        .Type(1193, "Nosuchmodel")
+        .Type(1200, "2")
+        .Click(1341) // Add: no model of that name
+        .Click(1);   // OK
+    const int end = in.Frame() + 2;
+    const int rc = RunEditor(dir,
+                             "2 resize 1024 768\n" + NewTerrainScript(map, rules) +
+                                 "27 dialog 484 wait\n"
+                                 "27 clickcontrol 432 1326             # Edit...\n" +
+                                 in.Script() + std::to_string(end) + " command 32771 # Exit\n",
+                             end + 2);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    for (const char* fault : {"Script:", "was not answered"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    for (const char* told :
+         {"] The texture family number 'x' is not one of 0 to 3; nothing was changed. -> OK",
+          "] The texture family number '7' is not one of 0 to 3; nothing was changed. -> OK",
+          "] No model of the Model List is named 'Nosuchmodel': the object was not added. -> OK"})
+        EXPECT_NE(output.find(told), std::string::npos) << told << "\n" << output;
+    EXPECT_EQ(Occurrences(output, "is not one of 0 to 3"), 3u) << output;
+    const std::string written = ReadText(dir / "rules.txt");
+    EXPECT_NE(written.find("family 0 LOW\nfamily 1 HIGH\nfamily 2 NONE\nfamily 3 NONE\n"), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("ROCK"), std::string::npos) << written;
+    EXPECT_EQ(written.find("\nobject "), std::string::npos) << written;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -183,6 +183,23 @@ TEST_F(SampleContent, TheWorldLogicListsTheHeroTheDoorsAndTheWindows)
         EXPECT_NE(policeBlock.find(task), std::string::npos) << task << "\n" << policeBlock;
 }
 
+// A tool's values go under the labels the Object Properties window gives them: the picklock
+// applies to wood (1) better than to glass (0.3) and steel (0.5), and is loudest on steel and
+// high-tech (0.1).
+TEST_F(SampleContent, TheWorldLogicNamesAToolsValuesAsTheEditorDoes)
+{
+    int rc = 0;
+    const std::string logic = Tool("world logic Varek.wld", &rc);
+    ASSERT_EQ(rc, 0) << logic;
+    const size_t at = logic.find("kind 2 \"Dietrich\"");
+    ASSERT_NE(at, std::string::npos) << logic;
+    const std::string block = logic.substr(at, logic.find("\n  #", at) - at);
+    for (const char* value : {"Applicability Glas: 0.3 ", "Applicability Wood: 1 ",
+                              "Applicability Steel: 0.5 ", "Applicability HighTech: 0 ", "Noise Glas: 0.05 ",
+                              "Noise Wood: 0.05 ", "Noise Steel: 0.1 ", "Noise HighTech: 0.1 "})
+        EXPECT_NE(block.find(value), std::string::npos) << value << "\n" << block;
+}
+
 TEST_F(SampleContent, TheWorldSurvivesAnEditorLoadAndSaveByteForByte)
 {
     int rc = 0;

@@ -280,8 +280,10 @@ const std::vector<const char*>& KindLabels(int32_t kind)
     static const std::vector<const char*> labels[kObjectKinds] = {
         {"Weight:"},
         {"Weight:", "Value:"},
+        // A tool's applicability, then its noise, each for glas, wood, steel and high-tech.
         {"Weight:", "Value:", "AlarmSystems:", "PickLocks:", "PickSafes:", "Strength:", "Volume:", "Damaging",
-         "Glas:", "Wood:", "Steel:", "Noise:", "Applicability:", "HighTech:", "Speed:", "Speed:"},
+         "Applicability Glas:", "Applicability Wood:", "Applicability Steel:", "Applicability HighTech:",
+         "Noise Glas:", "Noise Wood:", "Noise Steel:", "Noise HighTech:"},
         {"WorkingTime:", "Material:", "CrackType:"},
         {"Speed:"},
         {"Speed:"},

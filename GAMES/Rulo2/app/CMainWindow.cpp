@@ -298,8 +298,12 @@ bool ShowBackBuffer()
 
 bool SaveCurrentWorld()
 {
-    if (CurrentWorldFile.empty())
+    if (CurrentWorldFile.empty()) {
+        // Ctrl+S on a world never saved: the designer would take it for saved.
+        LogPrintf("Save World: the world has no file yet");
+        MessageBoxWarning("The world has no file yet: nothing was saved. Use Save World As... to name it.");
         return false;
+    }
     if (WorldIncomplete) {
         // The file may hold more than was read; what was read must not take its place.
         LogPrintf("Save World refused: '%s' was not loaded whole", CurrentWorldFile.c_str());
@@ -698,7 +702,7 @@ void CMainWindow::OnKeyDown(int key)
     if (view != VIEW_COUNT && !AttackPointDialogOpen()) {
         EditorDrag.mode = DRAG_NONE;
         SelectView(view);
-        if (view == VIEW_MODEL)
+        if (view == VIEW_MODEL || view == VIEW_MODEL_GROUND)
             OpenEditedObjectsModel();
         switchMode();
     }

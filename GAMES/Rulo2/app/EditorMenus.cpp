@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Rulo2.h"
 #include "GAMES/Rulo2/Texture.h"
+#include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CMainWindow.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
@@ -147,7 +148,8 @@ void ChangeView(ViewIndex view)
 {
     EditorDrag.mode = DRAG_NONE;
     SelectView(view);
-    if (view == VIEW_MODEL)
+    // Model Ground View shows the model as Model View does; the Object Editor keeps its object.
+    if (view == VIEW_MODEL || view == VIEW_MODEL_GROUND)
         OpenEditedObjectsModel();
     if (MainWindow)
         MainWindow->switchMode();
@@ -376,8 +378,14 @@ void ImportTexture()
 // Every texture that has a file is copied as ".rif" into "Textures" beside the world file.
 void AccumulateTextures()
 {
-    if (!WorldHasName())
+    // The folder goes beside the world's file: without one there is no place to copy to.
+    if (!WorldHasName()) {
+        const char* why = "Accumulate Textures copied nothing: the world has no file yet, beside which "
+                          "the textures go. Save it with Save World As... first.";
+        LogPrintf("%s", why);
+        MessageBoxWarning(why);
         return;
+    }
     std::error_code ec;
     const std::filesystem::path world = CurrentWorldPath.empty() ? CurrentWorldFile : CurrentWorldPath;
     const std::filesystem::path beside = std::filesystem::absolute(world, ec).parent_path();
@@ -415,6 +423,19 @@ void AccumulateTextures()
             ++copied;
         }
     }
+    // A texture whose file was gone when the world was read never came into the list; its
+    // texture-page keeps its entry. It is one that could not be copied, named as the others are.
+    std::vector<std::string> lost;
+    for (CTexturePage* p = CTexturePage::First(); p; p = p->next)
+        for (const CTexturePageEntry& e : p->entries)
+            if (!e.texture && !e.path.empty() && std::find(lost.begin(), lost.end(), e.path) == lost.end())
+                lost.push_back(e.path);
+    for (const std::string& file : lost) {
+        LogPrintf("Copying '%s' failed", file.c_str());
+        const size_t slash = file.find_last_of("\\/");
+        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        failed.push_back(name.substr(0, name.rfind('.')));
+    }
     if (platform::GetApp())
         platform::GetApp()->EndWaitCursor();
     // The designer learns what the folder now holds and what it lacks.
@@ -439,9 +460,8 @@ void OpenEditedObjectsModel()
     if (CurrentModel || !CurrentObject)
         return;
     // As a click on the model in the Model List: it becomes the open model, shown in the Model Tree.
-    const CObjectState* state = CurrentState ? CurrentState : CurrentObject->firstState;
-    if (state && state->modelEntry)
-        EditorSelectModel(state->modelEntry, false);
+    if (CModelEntry* model = EditedObjectsModel())
+        EditorSelectModel(model, false);
 }
 
 std::unique_ptr<Menu> LoadMenuResource(int id)
@@ -699,9 +719,14 @@ bool OnEditorCommand(uint32_t id)
         return true;
     case ID_VIEW_MODEL_TREE:
         ToggleToolWindow(ModelTreeDialog);
-        // Shown, it holds the open model.
-        if (ModelTreeDialog && ModelTreeDialog->IsWindowVisible() && CurrentModel && CurrentModel->model)
-            CurrentModel->model->InsertIntoTree(0, nullptr);
+        // Shown, it holds the open model; outside Model View without one, the edited object's.
+        if (ModelTreeDialog && ModelTreeDialog->IsWindowVisible()) {
+            CModelEntry* shown = CurrentModel                       ? CurrentModel
+                                 : CurrentViewIndex() != VIEW_MODEL ? EditedObjectsModel()
+                                                                    : nullptr;
+            if (shown && shown->model)
+                shown->model->InsertIntoTree(0, nullptr);
+        }
         return true;
     case ID_VIEW_TEXTURE_LIST:
         ToggleToolWindow(TextureListDialog);

@@ -178,6 +178,7 @@ void EditDialogsDlg::Refresh()
             platform::ui::Control* control = GetDlgItem(ColumnId(c, r));
             control->enabled = shown;
             if (!e) {
+                control->flagged = false;
                 control->text.clear();
                 control->check = platform::ui::BST_UNCHECKED;
                 continue;
@@ -193,9 +194,10 @@ void EditDialogsDlg::Refresh()
                 control->text = std::to_string(first_ + r + 1);
                 break;
             default:
-                if (const std::string* text = TextField(*e, c))
+                if (const std::string* text = TextField(*e, c)) {
                     control->text = *text;
-                else if (const int32_t* number = NumberField(*e, c))
+                    control->flagged = !text->empty() && !ListIsGood(c, *text);
+                } else if (const int32_t* number = NumberField(*e, c))
                     control->text = std::to_string(*number);
                 break;
             }
@@ -283,7 +285,7 @@ void EditDialogsDlg::RowChanged(int id)
     if (index >= entries.size())
         return;
     CDialogEntry& e = *entries[index];
-    const platform::ui::Control& control = *GetDlgItem(id);
+    platform::ui::Control& control = *GetDlgItem(id);
     if (column == COL_ALWAYS) {
         e.active = control.check == platform::ui::BST_CHECKED;
         return;
@@ -302,15 +304,19 @@ void EditDialogsDlg::RowChanged(int id)
     *text = control.text;
     if (selectedField == id)
         selectedField = 0;
-    bool good;
-    if (column == COL_QUESTION || column == COL_ANSWER) {
-        good = ExpandTextKeyList(ListOrNull(*text), nullptr);
-    } else {
-        sArray<int32_t> numbers;
-        good = ParseNumberList(ListOrNull(*text), int32_t(entries.size()), &numbers);
-    }
+    const bool good = ListIsGood(column, *text);
+    // The designer sees the bad list in the warning colour while typing on; an empty one is none.
+    control.flagged = !good && !text->empty();
     if (!good)
         ShowBadField(id);
+}
+
+bool EditDialogsDlg::ListIsGood(int column, const std::string& text) const
+{
+    if (column == COL_QUESTION || column == COL_ANSWER)
+        return ExpandTextKeyList(ListOrNull(text), nullptr);
+    sArray<int32_t> numbers;
+    return ParseNumberList(ListOrNull(text), int32_t(entries.size()), &numbers);
 }
 
 void EditDialogsDlg::ShowBadField(int id)

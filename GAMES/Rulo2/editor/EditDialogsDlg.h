@@ -75,6 +75,8 @@ public:
 private:
     void RowChanged(int id);
     void ShowBadField(int id);
+    // Whether the key list (Q, A) or number list (the other text columns) names what exists.
+    bool ListIsGood(int column, const std::string& text) const;
     void ScrollTo(int first);
 
     int first_ = 0;

@@ -176,6 +176,14 @@ bool EditorSelectWorldEntry(CWorldObject* node, bool place)
     return false;
 }
 
+CModelEntry* EditedObjectsModel()
+{
+    const CObjectState* state = CurrentState    ? CurrentState
+                                : CurrentObject ? CurrentObject->firstState
+                                                : nullptr;
+    return state ? state->modelEntry : nullptr;
+}
+
 void ForgetCurrentEntry()
 {
     SetCurrent(0, nullptr, nullptr, nullptr, nullptr);

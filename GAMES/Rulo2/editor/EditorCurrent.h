@@ -23,6 +23,8 @@ bool EditorSelectById(uint32_t item, bool place);
 bool EditorSelectWorldEntry(CWorldObject* node, bool place);
 // The replaced world, model list or object list takes the current entry along.
 void ForgetCurrentEntry();
+// The model of the edited object: its edited state's, or its first state's; null without one.
+CModelEntry* EditedObjectsModel();
 
 // Unless the lock is set: an object with states that has a definition gets its
 // logic (made when missing) and is bound to the Object Properties window; any

@@ -920,10 +920,9 @@ void ModelListDlg::SaveModel()
     const bool saved = entry->model->Save(path.string().c_str(), &error);
     entry->model->RefitAllTexCoords();
     entry->model->Refresh();
-    if (!saved) {
-        LogPrintf("Saving model '%s' failed: %s", path.string().c_str(), error.c_str());
-        MessageBoxWarning("Saving model failed");
-    }
+    // The designer learns which file could not be written and why.
+    if (!saved)
+        MessageBoxFileFailure("Saving model failed.", path.string(), error);
 }
 
 void ModelListDlg::ReplaceModel()

@@ -353,8 +353,16 @@ void DrawModelOfModelView()
     if (view != VIEW_MODEL && view != VIEW_OBJECT_EDITOR)
         return;
     // The model alone, its meshes selected in the Model Tree outlined.
-    if (CRootNode* model = ModelAtOrigin())
+    if (CRootNode* model = ModelAtOrigin()) {
         model->DrawEditorMarkers();
+        return;
+    }
+    // The Object Editor shows the model of the state it edits.
+    CModelEntry* edited = view == VIEW_OBJECT_EDITOR ? EditedObjectsModel() : nullptr;
+    if (edited && edited->model) {
+        edited->model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
+        edited->model->DrawEditorMarkers();
+    }
 }
 
 void DrawShapeOfSelectedMesh()

@@ -773,6 +773,12 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         std::vector<char> buf(text.begin(), text.end());
         buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
         ImGui::SetNextItemWidth(size.x);
+        const bool flagged = c.kind == ControlKind::Edit && c.flagged;
+        if (flagged) {
+            const ImVec4 warning(0.62f, 0.10f, 0.10f, 1.0f);
+            for (ImGuiCol part : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive})
+                ImGui::PushStyleColor(part, warning);
+        }
         // A digits-only edit refuses every other character as it is typed.
         const ImGuiInputTextCallback digitsOnly = [](ImGuiInputTextCallbackData* data) {
             return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
@@ -781,6 +787,8 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
                                  ? ImGui::InputText(fieldLabel.c_str(), buf.data(), buf.size(),
                                                     ImGuiInputTextFlags_CallbackCharFilter, digitsOnly)
                                  : ImGui::InputText(fieldLabel.c_str(), buf.data(), buf.size());
+        if (flagged)
+            ImGui::PopStyleColor(3);
         if (changed) {
             c.text = Utf8ToCp1252(buf.data());
             if (c.notifyChange)

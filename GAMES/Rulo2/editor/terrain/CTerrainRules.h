@@ -193,6 +193,9 @@ public:
     // Why the last Rebuild built no terrain from its heightmap (the file and the reason, and
     // what to change); empty when it built one or was given none.
     std::string buildProblem;
+    // Why the last Parse read no rule file it was named (the file and the reason); empty when it
+    // read one or was named none.
+    std::string rulesProblem;
 
     const char* FamilyName(int32_t family) const;
 

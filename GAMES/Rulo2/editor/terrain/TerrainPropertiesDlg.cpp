@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/editor/terrain/TerrainPropertiesDlg.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameClock.h"
@@ -198,6 +199,13 @@ void TerrainPropertiesDlg::OnRecalc()
     if (!t->buildProblem.empty()) {
         LogPrintf("The terrain could not be built: %s", t->buildProblem.c_str());
         MessageBoxWarning(("The terrain could not be built.\n\n" + t->buildProblem).c_str());
+    } else if (!t->rulesProblem.empty()) {
+        // Without its rules the terrain has neither textures nor objects.
+        LogPrintf("The terrain was built without its rules: %s", t->rulesProblem.c_str());
+        MessageBoxWarning(("The terrain was built without its rules: it has no textures or objects of "
+                           "them.\n\n" +
+                           t->rulesProblem)
+                              .c_str());
     }
 }
 
@@ -216,6 +224,18 @@ void TerrainPropertiesDlg::OnEdit(bool (*runDialog)(CTerrainRules* terrain))
     if (IsWindow())
         rulesName = GetDlgItemText(IDC_TEXRULES);
     terrain_->Parse(rulesName.c_str());
+    // A rule file that is there but cannot be read, or lies outside the installation, is not
+    // written over by the dialog's OK; one not there yet is made by it.
+    if (!terrain_->rulesProblem.empty()) {
+        std::error_code ec;
+        const std::filesystem::path file = platform::ResolvePath(rulesName);
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) ||
+            !platform::InsideFileRoots(file)) {
+            LogPrintf("The rule file cannot be edited: %s", terrain_->rulesProblem.c_str());
+            MessageBoxError(("The rule file cannot be edited.\n\n" + terrain_->rulesProblem).c_str());
+            return;
+        }
+    }
     if (!runDialog(terrain_) || !terrain_)
         return;
     rulesName = terrain_->rulesPath;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GAMES/Rulo2/Texture.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainText.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainTextures.h"
@@ -41,7 +42,8 @@ std::string FolderValue(std::string value)
         if (c == '\t' || c == '\n')
             c = ' ';
     value = TrimBlanks(value);
-    if (!value.empty() && value.back() != '\\')
+    // A folder written with a closing '/' already ends in a separator.
+    if (!value.empty() && value.back() != '\\' && value.back() != '/')
         value += '\\';
     return value;
 }
@@ -249,6 +251,8 @@ void CTerrainRules::ReadObjectDefinition(SRuleReader& reader, std::string value)
 
 void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
 {
+    // The folders keep their case: on this file system "tex" and "TEX" are not one folder.
+    const std::string written = line;
     line = UpperAscii(line);
     const size_t comment = line.find("//");
     if (comment != std::string::npos)
@@ -265,6 +269,16 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         value = line;
         value.erase(at, std::strlen(keyword));
         value = TrimBlanks(value);
+        return true;
+    };
+    // The same for a folder, its value as the file writes it.
+    auto takeFolder = [&](const char* keyword, std::string& value) {
+        const size_t at = line.find(keyword);
+        if (at == std::string::npos)
+            return false;
+        value = written.substr(0, line.size());
+        value.erase(at, std::strlen(keyword));
+        value = FolderValue(value);
         return true;
     };
     auto drop = [&line](const char* keyword) {
@@ -318,16 +332,16 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         ReadFamilyEntry(family, name);
         return;
     }
-    if (take("TEXTUREPATH_STANDARD ", value)) {
-        standardPath = FolderValue(value);
+    if (takeFolder("TEXTUREPATH_STANDARD ", value)) {
+        standardPath = value;
         return;
     }
-    if (take("TEXTUREPATH_GENERATED ", value)) {
-        generatedPath = FolderValue(value);
+    if (takeFolder("TEXTUREPATH_GENERATED ", value)) {
+        generatedPath = value;
         return;
     }
-    if (take("TEXTUREPATH ", value)) {
-        standardPath = FolderValue(value);
+    if (takeFolder("TEXTUREPATH ", value)) {
+        standardPath = value;
         return;
     }
     struct Parameter
@@ -399,15 +413,19 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
 void CTerrainRules::Parse(const char* path)
 {
     std::string text;
+    rulesProblem.clear();
     // A world may name any rule file; only the installation's files are read.
     if (path && std::strlen(path) >= 2 && !platform::InsideFileRoots(platform::ResolvePath(path))) {
         LogPrintf("Rule file '%s' refused: it leads outside the installation folder", path);
+        rulesProblem = std::string(path) + ": it leads outside the installation folder";
         valid = 0;
         return;
     }
     if (!path || std::strlen(path) < 2 || !platform::ReadTextFile(path, text)) {
-        if (path && std::strlen(path) >= 2)
+        if (path && std::strlen(path) >= 2) {
             LogPrintf("Rule file '%s' could not be opened", path);
+            rulesProblem = std::string(path) + ": " + FileReadRefusal(path, "cannot be read");
+        }
         valid = 0;
         return;
     }

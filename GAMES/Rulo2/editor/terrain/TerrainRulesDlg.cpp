@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
@@ -31,9 +32,21 @@ float ToDegrees(float radians)
     return radians * 57.295776f;
 }
 
+// A folder ends in a separator; one written with a closing '/' has it already.
 std::string WithBackslash(const std::string& path)
 {
-    return path.empty() || path.back() == '\\' ? path : path + "\\";
+    return path.empty() || path.back() == '\\' || path.back() == '/' ? path : path + "\\";
+}
+
+// A folder that a rule file names by its full path inside the installation, kept relative as
+// Browse keeps it, so that the level still finds its textures once its folder is moved.
+std::string KeptRulesFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return folder;
+    const std::filesystem::path native = platform::ResolvePath(folder);
+    const std::string kept = platform::InstallationPath(native);
+    return kept == native.string() ? folder : WithBackslash(kept);
 }
 
 const char* ModelName(const CGeneratorObject& d)
@@ -51,6 +64,24 @@ int32_t VariantOf(const sString& key, const char* file)
     if (!key.isEmpty() && (key.c_str()[0] == 'V' || key.c_str()[0] == 'v'))
         return std::atoi(key.c_str() + 1);
     return -1;
+}
+
+// A number typed into one of the dialog's Number fields: digits only, 0 to `high`. "x" is no
+// family 0, and 7 no family at all: the designer is told rather than another family changed.
+bool TypedRuleNumber(const std::string& typed, int32_t high, const char* what, int32_t& n)
+{
+    const std::string text = TrimBlanks(typed);
+    bool digits = !text.empty() && text.size() <= 9;
+    for (char c : text)
+        digits = digits && c >= '0' && c <= '9';
+    n = digits ? std::atoi(text.c_str()) : -1;
+    if (digits && n <= high)
+        return true;
+    const std::string why =
+        crt::Format("%s number '%s' is not one of 0 to %d; nothing was changed.", what, text.c_str(), high);
+    LogPrintf("%s", why.c_str());
+    MessageBoxWarning(why.c_str());
+    return false;
 }
 
 } // namespace
@@ -157,11 +188,9 @@ void TerrainRulesDlg::OnAddFamily()
     const std::string name = TrimBlanks(familyName);
     if (name.empty())
         return;
-    const int32_t n = std::atoi(familyNumber.c_str());
-    if (n < 0 || n > 3) {
-        LogPrintf("Texture family number %d outside 0 to 3 ignored", n);
+    int32_t n = 0;
+    if (!TypedRuleNumber(familyNumber, 3, "The texture family", n))
         return;
-    }
     terrain->families[n] = name.c_str();
     FillFamilies();
     FillRules();
@@ -172,11 +201,9 @@ void TerrainRulesDlg::OnRemoveFamily()
 {
     if (!terrain || TrimBlanks(familyName).empty())
         return;
-    const int32_t n = std::atoi(familyNumber.c_str());
-    if (n < 0 || n > 3) {
-        LogPrintf("Texture family number %d outside 0 to 3 ignored", n);
+    int32_t n = 0;
+    if (!TypedRuleNumber(familyNumber, 3, "The texture family", n))
         return;
-    }
     terrain->families[n] = "NONE";
     FillFamilies();
     FillRules();
@@ -229,16 +256,19 @@ void TerrainRulesDlg::OnAddObject()
 {
     if (!terrain)
         return;
-    const int32_t n = std::atoi(objectNumber.c_str());
-    if (n < 0 || n > kMaxObjectDefinition) {
-        LogPrintf("Object definition number %d outside 0 to %d ignored", n, kMaxObjectDefinition);
+    int32_t n = 0;
+    if (!TypedRuleNumber(objectNumber, kMaxObjectDefinition, "The object definition", n))
+        return;
+    CModelEntry* model = FindGeneratorModel(TrimBlanks(objectName));
+    if (!model) {
+        const std::string why =
+            "No model of the Model List is named '" + TrimBlanks(objectName) + "': the object was not added.";
+        LogPrintf("%s", why.c_str());
+        MessageBoxWarning(why.c_str());
         return;
     }
     while (terrain->objectDefinitions.count() < n + 1)
         terrain->objectDefinitions.append(CGeneratorObject());
-    CModelEntry* model = FindGeneratorModel(TrimBlanks(objectName));
-    if (!model)
-        return;
     CGeneratorObject d;
     d.model = model;
     d.modelName = model->name;
@@ -267,9 +297,14 @@ void TerrainRulesDlg::OnRemoveObject()
 {
     if (!terrain)
         return;
-    const int32_t n = std::atoi(objectNumber.c_str());
-    if (n < 0 || n >= terrain->objectDefinitions.count()) {
-        LogPrintf("Object definition number %d does not exist", n);
+    int32_t n = 0;
+    if (!TypedRuleNumber(objectNumber, kMaxObjectDefinition, "The object definition", n))
+        return;
+    if (n >= terrain->objectDefinitions.count()) {
+        const std::string why =
+            crt::Format("Object definition number %d does not exist; nothing was removed.", n);
+        LogPrintf("%s", why.c_str());
+        MessageBoxWarning(why.c_str());
         return;
     }
     terrain->objectDefinitions[n] = CGeneratorObject();
@@ -551,6 +586,8 @@ int32_t TerrainRulesDlg::OnOK(const std::function<std::string()>& askPath, std::
 {
     if (!terrain)
         return IDOK;
+    standardPath = KeptRulesFolder(standardPath);
+    generatedPath = KeptRulesFolder(generatedPath);
     terrain->standardPath = standardPath;
     terrain->generatedPath = generatedPath;
     const bool asked = terrain->rulesPath.empty() && askPath;
