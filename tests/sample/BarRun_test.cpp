@@ -134,6 +134,12 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
     fs::create_directories(kept, ec);
     for (const char* shot : {"ede.bmp", "fence.bmp", "asks.bmp", "answers.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    // The terrace's boards between the guests, seen from the street, show their wood: the shadows of
+    // the people standing on them darken the ground under their feet, not the whole floor.
+    const int boards = CountPixels(ReadBytes(dir / "ede.bmp"), 380, 320, 440, 360, [](uint32_t c) {
+        return int(c >> 16) + int((c >> 8) & 0xFF) + int(c & 0xFF) > 90;
+    });
+    EXPECT_GT(boards, 60 * 40 / 2) << "the terrace's floor is dark";
     // The hero's questions and Ede's "I'm in." each stand in a box of their own beside the names
     // of the hero and of Ede, above them: every name's box still shows whole, as when nobody speaks.
     const int calm = BoxRims(ReadBytes(dir / "calm.bmp"));

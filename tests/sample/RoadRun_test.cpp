@@ -567,4 +567,39 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
     EXPECT_EQ(dump.substr(value, 26), "        Value: 8000 (0x45f") << dump.substr(gold, 400);
 }
 
+// The gold pressed on the moment the drilled cabinet shows it open (a press three frames sooner
+// still lands on the cabinet), while the recording's clock runs: the order follows the cabinet's
+// by 0.7 s. The plan carried out opens the cabinet, takes the gold as recorded and ends in
+// "Success!" with the gold among the gang's things.
+TEST_F(RoadRun, TheGoldTakenTheMomentTheCabinetOpensIsTakenInTheCarriedOutPlanToo)
+{
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
+        << JewellersCabinetAndOut(0, RoadShopAim(), 3458) << "5580 snapshot road_results_quick.bmp\n"
+        << ClickAt(5590, 384, 437, "the results' button");
+    ASSERT_EQ(RunScriptedGame(dir, 5700), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"text not found", "not in the view", "no object by that name",
+                                "Bubble: not open", "Warning: task skipped", "Point Gold: "})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    EXPECT_NE(log.find("Screen opened: results\n"), std::string::npos) << log;
+    // The carried-out orders after the drilling: the cabinet's two (the press and its hand), then
+    // the gold's, the moment the cabinet stands open.
+    const size_t carriedOut = log.find("Loading Plan...\nfinished.");
+    ASSERT_NE(carriedOut, std::string::npos) << log;
+    std::vector<int> orders;
+    for (size_t at = log.find(": WalkAndDo\n", log.find("CRACK-ENDTIME: ", carriedOut));
+         at != std::string::npos; at = log.find(": WalkAndDo\n", at + 1)) {
+        int h = 0, m = 0, s = 0, cs = 0;
+        if (std::sscanf(log.c_str() + log.rfind('\n', at) + 1, "\"Hero\" %d:%d.%d,%d", &h, &m, &s, &cs) == 4)
+            orders.push_back(((h * 60 + m) * 60 + s) * 1000 + cs * 10);
+    }
+    ASSERT_GE(orders.size(), 3u) << log.substr(carriedOut);
+    EXPECT_LE(orders[2] - orders[1], 800) << "the gold's order after the cabinet's";
+    ExpectSuccess(ReadBytes(dir / "road_results_quick.bmp"));
+    const std::string dump = RoadGameDump(dir);
+    EXPECT_NE(dump.find("  target 2 burgled yes\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" \"Gold\" word A "), std::string::npos) << dump;
+}
+
 } // namespace

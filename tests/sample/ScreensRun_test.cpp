@@ -287,6 +287,38 @@ TEST(ScreensRun, BackFromTheToolsPageTheOverviewShowsItsToolsButtonAgain)
         fs::remove_all(dir);
 }
 
+// On the tools page the pointer rests on "Back to the gang" (bottom left): the button stands on its
+// plates, as the tools button it replaces does, and hides the bar's clock behind it. Without
+// plates, the button under the pointer was drawn lighter and larger and the clock's orange figures
+// showed through it: it hardly showed at all.
+TEST(ScreensRun, OnTheToolsPageBackToTheGangIsDrawnUnderThePointer)
+{
+    const fs::path dir = GameInstallation("tools_back_hover");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::ofstream(dir / "script.txt") << kToThePlanSelection << ClickAt(362, 320, 60, "new plan")
+                                      << ClickAt(402, 64, 437, "the tools button") << "440 move 300 300\n"
+                                      << "452 move 64 437          # back to the gang\n"
+                                      << "470 snapshot over.bmp\n";
+    const int rc = RunScriptedGame(dir, 472);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const std::vector<uint8_t> over = ReadBytes(dir / "over.bmp");
+    const int orange = CountPixels(over, 45, 420, 95, 450, [](uint32_t c) {
+        return int(c >> 16 & 0xFF) > 200 && int(c >> 8 & 0xFF) > 120 && int(c & 0xFF) < 90;
+    });
+    EXPECT_EQ(orange, 0) << "the bar's clock shows through the button";
+    const int blue = CountPixels(over, 45, 420, 95, 450, [](uint32_t c) {
+        return int(c & 0xFF) > 140 && int(c & 0xFF) > int(c >> 16 & 0xFF) + 80;
+    });
+    EXPECT_GT(blue, 100) << "the button's disc";
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "screens";
+    std::error_code ec;
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "over.bmp", kept / "tools_back_hover.bmp", fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A double click on the small map sends the hero to the place it falls on: on the town plan the
 // east pavement across the road, by Haus_B's garden path, about (0.64, -1.06) in the world. The
 // double click stayed set after its frame, so the map sent him there afresh in every frame, each

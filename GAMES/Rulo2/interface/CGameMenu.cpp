@@ -368,9 +368,11 @@ void CGameMenu::BuildButtons()
     scrollRightButton = AddButton(GameResourceModel(kArrowModel), {-0.2f, -0.82f}, turned, 0.06f, true);
     enterToolsButton = AddButton(GameResourceModel(kToolsModel), {-0.8f, -0.82f}, flat, 0.06f, true);
     enterInfoButton = AddButton(GameResourceModel(kInfoModel), {-0.6f, -0.82f}, flat, 0.06f, true);
-    leaveToolsButton = AddButton(GameResourceModel(kOkModel), {-0.8f, -0.82f}, flat, 0.08f, false);
+    // On its plates, as the tools button it stands in for: without them the button under the
+    // pointer, drawn lighter, hardly shows over the bar.
+    leaveToolsButton = AddButton(GameResourceModel(kOkModel), {-0.8f, -0.82f}, flat, 0.08f, true);
     leaveInfoButton = AddButton(GameResourceModel(kOkModel), {-0.6f, -0.82f}, flat, 0.08f, false);
-    Show(leaveToolsButton, false);
+    ShowWithCompanions(leaveToolsButton, false);
     Show(leaveInfoButton, false);
     const float removeX[3] = {-0.16f, 0.27f, 0.7f};
     for (int32_t k = 0; k < 3; ++k) {
@@ -634,7 +636,7 @@ void CGameMenu::AdvanceTransition()
             Selectable(personFigures[0], false);
             for (int32_t b : {okButton, cancelButton})
                 Play(b, "start");
-            Play(leaveToolsButton, "end");
+            PlayWithCompanions(leaveToolsButton, "end");
             Selectable(leaveToolsButton, false);
             Play(enterToolsButton, "start");
             transition = 2;
@@ -676,7 +678,7 @@ void CGameMenu::AdvanceTransition()
             ShowWithCompanions(enterToolsButton, true);
             PlayWithCompanions(enterToolsButton, "start");
             Selectable(enterToolsButton, true);
-            Show(leaveToolsButton, false);
+            ShowWithCompanions(leaveToolsButton, false);
             Selectable(leaveToolsButton, false);
             mode = MODE_OVERVIEW;
         }
@@ -1375,8 +1377,8 @@ void CGameMenu::Click(int32_t h)
         for (int32_t b :
              {enterInfoButton, okButton, cancelButton, removeButtons[0], removeButtons[1], removeButtons[2]})
             ShowWithCompanions(b, false);
-        Show(leaveToolsButton, true);
-        Play(leaveToolsButton, "start");
+        ShowWithCompanions(leaveToolsButton, true);
+        PlayWithCompanions(leaveToolsButton, "start");
         Selectable(leaveToolsButton, false);
         Play(enterToolsButton, "end");
         Selectable(enterToolsButton, false);

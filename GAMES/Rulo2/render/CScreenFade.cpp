@@ -70,6 +70,9 @@ void CDropShadow::Draw(const CVector& where, CWorldObject* object)
     // Unlit: the shadow picture alone darkens what lies under it. A lit grey material would
     // multiply the whole surface it falls on by its shading a second time.
     SetLighting(false);
+    // Nor fogged: the multiply would lay the fog's dark colour over the whole ground it falls on.
+    const bool fogged = RenderCache.fog;
+    SetFog(false);
     SetBlendMode(3);
     CNamedMaterial grey("shadow");
     SetMaterialCached(&grey.material);
@@ -99,6 +102,7 @@ void CDropShadow::Draw(const CVector& where, CWorldObject* object)
         if (entry && NameStartsWith(entry->GetName(), "treppe")) {
             SetBlendMode(0);
             ApplyStateBlockCached(DX.stateBlockSingle);
+            SetFog(fogged);
             return;
         }
     }
@@ -107,6 +111,7 @@ void CDropShadow::Draw(const CVector& where, CWorldObject* object)
             CastOnModel(c.target->GetShapeRoot(), ObjectWorldMatrix(c.target));
     SetBlendMode(0);
     ApplyStateBlockCached(DX.stateBlockSingle);
+    SetFog(fogged);
 }
 
 void CDropShadow::CastOnModel(CRootNode* model, const CMatrix& matrix)
