@@ -469,6 +469,20 @@ int Dialog::DoModal(HWND owner)
     // moved it away a frame later, so that a click aimed at it as it first showed missed.
     RECT area{0, 0, 0, 0};
     const HWND placeOver = owner ? owner : (GetApp() ? GetApp()->mainWindow : nullptr);
+    // A dialog taller than the room below the menu bar is shortened to it and scrolls its
+    // controls; in a window with room again it has its whole height.
+    if (laidOutHeight_ == 0)
+        laidOutHeight_ = height_;
+    if (placeOver && placeOver->IsWindow() && placeOver->GetClientRect(area) && area.bottom > 0) {
+        const int room = std::max(int(area.bottom) - MenuBarHeight(), CaptionHeight() + 40);
+        const int height = std::min(laidOutHeight_, room);
+        if (height < laidOutHeight_)
+            scrollable_ = true;
+        if (height != height_) {
+            height_ = height;
+            placementChanged = true;
+        }
+    }
     if (x_ == 0 && y_ == 0 && placeOver && placeOver->IsWindow() && placeOver->GetClientRect(area)) {
         x_ = std::max(0, (int(area.right) - width_) / 2);
         y_ = std::max(MenuBarHeight(), (int(area.bottom) - height_) / 2);

@@ -295,6 +295,13 @@ public:
     bool SetWindowPos(int x, int y, int width, int height, uint32_t flags);
     void SetResizable(bool resizable) { resizable_ = resizable; }
     bool Resizable() const { return resizable_; }
+    // A window whose controls reach below its client area scrolls them up and down (the
+    // wheel over it, a scroll bar at its right edge) and keeps its size.
+    void SetScrollable(bool scrollable) { scrollable_ = scrollable; }
+    bool Scrollable() const { return scrollable_; }
+    // How far the drawing last showed the controls scrolled up, in pixels.
+    int ScrollY() const { return scrollY_; }
+    void NoteScrollY(int y) { scrollY_ = y; }
     // A pop-up: no caption, never takes the focus or the pointer, drawn on top with
     // a one-pixel frame in `popupBack` (a tooltip).
     void SetPopup(bool popup) { popup_ = popup; }
@@ -389,7 +396,8 @@ public:
     bool placementChanged = true; // the next draw places the ImGui window
     void NoteMovedTo(int x, int y, int width, int height);
     // Where the client area (below the caption and the dialog's own menu bar) lies on the
-    // host window, as last drawn: a dialog's client point (x, y) is at ClientOrigin + (x, y).
+    // host window, as last drawn: a dialog's client point (x, y) is at ClientOrigin + (x, y)
+    // (scrolled: the origin lies ScrollY above the area's shown top).
     void SetClientOrigin(int x, int y)
     {
         clientX = x;
@@ -412,6 +420,9 @@ private:
     int clientX = 0, clientY = 0;
     bool clientKnown = false;
     bool resizable_ = false;
+    bool scrollable_ = false;
+    int scrollY_ = 0;
+    int laidOutHeight_ = 0; // a modal dialog's own height, before a low window shortened it
     bool popup_ = false;
     bool created_ = false;
     bool visible = false;

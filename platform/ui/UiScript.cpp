@@ -311,7 +311,10 @@ void RegisterScriptVerbs()
             const HWND main = MainWindow();
             const bool inMain = !main || !main->GetClientRect(view) ||
                                 (x < view.right && y < view.bottom && x >= 0 && y >= 0);
-            if (x < r.left || x >= r.right || y < r.top || y >= r.bottom || !inMain) {
+            // Scrolled out of the window's top, a control lies under its caption or above it.
+            const int clientTop = d->ClientOriginY() + d->ScrollY();
+            if (x < r.left || x >= r.right || y < std::max(int(r.top), clientTop) || y >= r.bottom ||
+                !inMain) {
                 LogLine(("Click on " + name + " at " + std::to_string(x) + " " + std::to_string(y) +
                          ": outside the window")
                             .c_str());

@@ -667,12 +667,13 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
-    // The Model List stands at 0, 250 (260 x 230); its rows are 20 pixels high.
+    // The Model List stands at 0, 250 (250 x 230, its scroll bar at the right 14 pixels); its rows
+    // are 20 pixels high.
     const std::vector<uint8_t> list = ReadBytes(dir / "list.bmp");
     const int top = HighlightTop(list, 45, 90, 250, 480);
     ASSERT_GT(top, 250) << "the selected \"Kiste\"";
-    const int first = TextWidth(list, 70, 250, top + 20, top + 40);
-    const int second = TextWidth(list, 70, 250, top + 40, top + 60);
+    const int first = TextWidth(list, 70, 236, top + 20, top + 40);
+    const int second = TextWidth(list, 70, 236, top + 40, top + 60);
     EXPECT_GT(second, 0);
     EXPECT_GT(first, second) << "\"Kiste[blau]\" is wider than \"Kiste[rot]\"";
     if (!::testing::Test::HasFailure())

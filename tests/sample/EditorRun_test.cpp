@@ -678,11 +678,11 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     EXPECT_LT(CountFilePixels(dir / "snapshot00003.bmp", TerrainColour, 160), 50);
     EXPECT_GT(CountFilePixels(dir / "snapshot00030.bmp", TerrainColour, 160), 1000);
     // The view took the second Esc: nothing is selected, so no row of the World Tree has the
-    // grey back of a selected object's row.
+    // grey back of a selected object's row (left of the tree's scroll bar, whose grey is the same).
     const std::vector<uint8_t> after = ReadBytes(dir / "snapshot00030.bmp");
     int selectedBack = 0;
     for (int y = 40; y < 240; ++y)
-        for (int x = 20; x < 240; ++x) {
+        for (int x = 20; x < 235; ++x) {
             int w = 0, h = 0;
             uint32_t rgb = 0;
             selectedBack += BmpPixel(after, x, y, &w, &h, &rgb) && rgb == 0xD4D0C8;

@@ -1034,9 +1034,9 @@ TEST(EditorToolRoadsRun, TheTaskAndDependencyListsKeepWhatTheDesignerDidInTheSav
         << "'Door_Right' aufbrechen mit 'Dietrich'\n"
            "68 key DELETE press\n"
            // The watchman's own dependency has no text: its line is clicked where it shows.
-           "70 click left 485 339\n"
-           "72 down right 485 339\n"
-           "72 up right 485 339\n"
+           "70 click left 280 424\n"
+           "72 down right 280 424\n"
+           "72 up right 280 424\n"
            "75 command 32968                     # Show Sub-Tasklist\n"
            "78 tree 339 select 00:00.00,0  Direct Camera\\Camera: pos(0.300, 0.550, -3.000), target(1.150, "
            "0.300, -3.400)\n"
@@ -1128,15 +1128,15 @@ TEST(EditorToolRoadsRun, TheTaskAndDependencyListsKeepWhatTheDesignerDidInTheSav
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     // The new dependency's sub-task list was shown under its name; back on the main list, the
     // close box of either list hid both, and Show Main-Task-List brought them back.
-    EXPECT_NE(log.find("Window 339 \"TaskList [Timer 00:00.05,0]\" at 260 310 size 195 x 85 shown"),
+    EXPECT_NE(log.find("Window 339 \"TaskList [Timer 00:00.05,0]\" at 250 310 size 390 x 85 shown"),
               std::string::npos)
         << log;
     const struct
     {
         const char* window;
         size_t shown;
-    } lists[] = {{"Window 339 \"TaskList [Main]\" at 260 310 size 195 x 85 ", 1},
-                 {"Window 343 \"Dependency List\" at 455 310 size 195 x 85 ", 2}};
+    } lists[] = {{"Window 339 \"TaskList [Main]\" at 250 310 size 390 x 85 ", 1},
+                 {"Window 343 \"Dependency List\" at 250 395 size 390 x 85 ", 2}};
     for (const auto& list : lists) {
         EXPECT_EQ(Occurrences(log, std::string(list.window) + "hidden"), 2u) << list.window << "\n" << log;
         EXPECT_EQ(Occurrences(log, std::string(list.window) + "shown"), list.shown) << list.window << "\n"

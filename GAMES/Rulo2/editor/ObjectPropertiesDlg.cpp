@@ -173,7 +173,10 @@ const SField* FindField(int id)
 // Labels: ids of their own, above any control id (a field's label at the
 // field's id over the base).
 constexpr int kLabelBase = 20000;
-constexpr int kPanelX = 190;
+// A panel's row ends clear of the scroll bar that a panel longer than the window brings, and
+// keeps room for the longest list line beside its label ("AlarmSystems" under "CrackType:").
+constexpr int kPanelX = 186;
+constexpr int kRowWidth = 188;
 
 bool IsList(FieldType t)
 {
@@ -262,6 +265,8 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
     : CToolWindow(IDD, "ObjectPropertiesDlg", "Properties", false, "ShowObjectProperties",
                   &ShowObjectPropertiesFlag, kWidth, kHeight)
 {
+    // The longer panels (a tool's, a character's) reach below the window: they scroll.
+    SetScrollable(true);
     // The type's list under its label: its longest names need the column's whole width.
     AddControl(ControlKind::Static, kLabelBase + 1, "Object Type:", 8, 8, 177, 20);
     platform::ui::Control& kind = AddControl(ControlKind::ComboBox, IDC_KIND, "", 8, 30, 177, 20);
@@ -283,11 +288,11 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
         const int x = kPanelX + f.kind * kPanelStep;
         const int y = 8 + 22 * row[f.kind]++;
         if (f.type == FieldType::Byte) {
-            AddControl(ControlKind::CheckBox, f.id, f.label, x, y, 190, 20);
+            AddControl(ControlKind::CheckBox, f.id, f.label, x, y, kRowWidth, 20);
             continue;
         }
-        // A row is 190 wide: the label takes 110 unless its text or the field's longest list
-        // line needs more room; the field takes the rest.
+        // The label takes 110 unless its text or the field's longest list line needs more
+        // room; the field takes the rest of the row.
         std::vector<std::string> lines;
         if (f.type == FieldType::Material)
             lines.assign(std::begin(kMaterials), std::end(kMaterials));
@@ -297,10 +302,11 @@ ObjectPropertiesDlg::ObjectPropertiesDlg()
         for (const std::string& line : lines)
             fieldWidth = std::max(fieldWidth, platform::ui::TextExtent(line).cx + 30);
         const int labelWidth =
-            std::max(std::min(110, 188 - fieldWidth), platform::ui::TextExtent(f.label).cx + 4);
+            std::max(std::min(110, kRowWidth - 2 - fieldWidth), platform::ui::TextExtent(f.label).cx + 4);
         AddControl(ControlKind::Static, kLabelBase + f.id, f.label, x, y, labelWidth, 20);
-        platform::ui::Control& c = AddControl(IsList(f.type) ? ControlKind::ComboBox : ControlKind::Edit,
-                                              f.id, "", x + labelWidth + 2, y, 188 - labelWidth, 20);
+        platform::ui::Control& c =
+            AddControl(IsList(f.type) ? ControlKind::ComboBox : ControlKind::Edit, f.id, "",
+                       x + labelWidth + 2, y, kRowWidth - 2 - labelWidth, 20);
         c.list = lines;
     }
 }
@@ -719,6 +725,12 @@ void ObjectPropertiesDlg::ResetToDefault()
     logic_->ownDefinition = 0;
     logic_->ReleaseTaskLists();
     Bind();
+}
+
+void ObjectPropertiesDlg::OnClose()
+{
+    ShowObjectTools(false);
+    ShowObjectPropertiesFlag = false;
 }
 
 void ObjectPropertiesDlg::ShowTaskList()

@@ -38,6 +38,9 @@ public:
 
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
+    // The close box hides the Task List and the Dependency List with this window; whether they
+    // come back with it stays as it was.
+    void OnClose() override;
     // An edit that was left: its text is taken (or refused) as when it changed.
     void OnEditDone(int id) override;
 

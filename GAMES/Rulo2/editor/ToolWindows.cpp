@@ -52,30 +52,37 @@ struct Place
 Place DefaultPlace(const char* className)
 {
     constexpr int top = 20;    // below the menu bar
-    constexpr int left = 260;  // the tree column: deep names in whole
     constexpr int right = 390; // as wide as the object properties
     constexpr int halfRight = right / 2;
     constexpr int properties = 290; // the object properties' height
-    const int w = std::max(layoutW, left + right), h = std::max(layoutH, top + properties + 2 * 80);
+    const bool smaller = layoutW < EditorDefaultWindowW || layoutH < EditorDefaultWindowH;
+    const int w = std::max(layoutW, right + 160), h = std::max(layoutH, top + properties + 2 * 80);
+    constexpr int left = 260; // the tree column: deep names in whole
+    // Where the window is narrower the tree column gives the object tools room.
+    const int treeW = std::min(left, w - right);
     const int rightX = w - right;
     const int treeH = (h - top) / 2;
     const int listH = (h - top - properties) / 2;
     const int lowerY = top + properties + listH;
     const std::string name = className;
     if (name == "WorldTreeDlg")
-        return {0, top, left, treeH};
+        return {0, top, treeW, treeH};
     if (name == "ModelListDlg")
-        return {0, top + treeH, left, h - top - treeH};
+        return {0, top + treeH, treeW, h - top - treeH};
     if (name == "ObjectPropertiesDlg")
         return {rightX, top, right, properties};
+    // In a smaller window the two lists stand below each other, as wide as the object
+    // properties: half as wide, the Task List cuts a task's line.
     if (name == "TaskListDlg")
-        return {rightX, top + properties, halfRight, listH};
+        return {rightX, top + properties, smaller ? right : halfRight, listH};
+    if (name == "DependencyListDlg" && smaller)
+        return {rightX, lowerY, right, h - lowerY};
     if (name == "DependencyListDlg")
         return {rightX + halfRight, top + properties, right - halfRight, listH};
     // In a smaller window the Model Tree takes the World Tree's place (no view shows
     // both) rather than cover the middle of the view.
-    if (name == "ModelTreeDlg" && (layoutW < EditorDefaultWindowW || layoutH < EditorDefaultWindowH))
-        return {0, top, left, treeH};
+    if (name == "ModelTreeDlg" && smaller)
+        return {0, top, treeW, treeH};
     if (name == "ModelTreeDlg")
         return {rightX, lowerY, halfRight, h - lowerY};
     if (name == "TextureListDlg")
@@ -83,7 +90,7 @@ Place DefaultPlace(const char* className)
     // The two managers keep their own sizes (230 x 360, 300 x 330): one hangs from
     // the top beside the object tools, the other stands on the bottom beside the trees.
     if (name == "MaterialManagerDlg")
-        return {rightX - 230, top, 230, 360};
+        return {std::max(rightX, left) - 230, top, 230, 360};
     if (name == "TextureManagerDlg")
         return {left, h - 330, 300, 330};
     if (name == "TerrainPropertiesDlg")

@@ -663,7 +663,15 @@ void NoteCutTexts(const Dialog& d, Control& c)
     default:
         break;
     }
-    if (c.x + c.width > d.ClientWidth() || c.y + c.height > d.ClientHeight())
+    // A scrolling window shows its lower controls when scrolled; its scroll bar takes room at the
+    // right. What of the control the window shows must lie within the main window too.
+    const int room = d.ClientWidth() - (ImGui::GetCurrentWindow()->ScrollbarY ? int(style.ScrollbarSize) : 0);
+    const RECT outer = d.GetWindowRect();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const int shownRight = std::min(d.ClientOriginX() + c.x + c.width, int(outer.right));
+    const int shownBottom = std::min(d.ClientOriginY() + c.y + c.height, int(outer.bottom));
+    if (c.x + c.width > room || (!d.Scrollable() && c.y + c.height > d.ClientHeight()) ||
+        (display.x > 0 && (float(shownRight) > display.x || float(shownBottom) > display.y)))
         c.cutTexts.push_back(c.text.empty() ? "control " + std::to_string(c.id) : c.text);
 }
 
@@ -901,8 +909,10 @@ bool OwnListOpen(const std::string& title)
 
 void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
 {
-    ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoFocusOnAppearing;
+    ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+    if (!d.Scrollable())
+        flags |= ImGuiWindowFlags_NoScrollbar;
     if (!d.Resizable())
         flags |= ImGuiWindowFlags_NoResize;
     float top = 0;
@@ -969,7 +979,9 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
         if (flags & ImGuiWindowFlags_MenuBar)
             top += ImGui::GetFrameHeight();
         const ImVec2 at = ImGui::GetWindowPos();
-        d.SetClientOrigin(int(at.x), int(at.y + top));
+        const float scrollY = ImGui::GetScrollY();
+        d.NoteScrollY(int(scrollY));
+        d.SetClientOrigin(int(at.x - ImGui::GetScrollX()), int(at.y + top - scrollY));
         ImGui::BeginDisabled(!d.IsWindowEnabled() || underModal);
         // A tip's lines are dark on its pale back, as the system draws tips (the style's
         // light text colour is for the dark tool windows).
@@ -978,6 +990,15 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
         int hovered = 0;
         for (size_t i = 0; i < d.Controls().size(); ++i)
             DrawControl(d, const_cast<Control&>(d.Controls()[i]), top, hovered);
+        if (d.Scrollable()) {
+            // Scrolled to its end, the lowest control keeps a margin below it.
+            int lowest = 0;
+            for (const Control& c : d.Controls())
+                if (c.visible)
+                    lowest = std::max(lowest, c.y + c.height);
+            ImGui::SetCursorPos(ImVec2(0, top + float(lowest)));
+            ImGui::Dummy(ImVec2(1, 8));
+        }
         d.DrawContent();
         if (popup)
             ImGui::PopStyleColor();

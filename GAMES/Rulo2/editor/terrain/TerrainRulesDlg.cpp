@@ -660,7 +660,7 @@ const char* const kRuleTypes[2] = {"TextureRule", "ObjectRule"};
 } // namespace
 
 TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
-    : platform::ui::Dialog(IDD, "Dialog", 760, 620), terrain(edited)
+    : platform::ui::Dialog(IDD, "Dialog", 640, 648), terrain(edited)
 {
     auto label = [this](const char* text, int x, int y, int width = 90) {
         AddControl(ControlKind::Static, 0, text, x, y + 3, width, 20);
@@ -672,10 +672,11 @@ TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
     auto button = [this](const char* text, int id, int x, int y, int width = 70) {
         AddControl(ControlKind::Button, id, text, x, y, width, 24);
     };
-    edit("Texturepath Standard:", IDC_STANDARD_PATH, 10, 10, 170, 440);
-    button("Browse...", IDC_BROWSE_STANDARD, 630, 10, 80);
-    edit("Texturepath Generated:", IDC_GENERATED_PATH, 10, 36, 170, 440);
-    button("Browse...", IDC_BROWSE_GENERATED, 630, 36, 80);
+    // As wide as the game's 640 x 480 window leaves room for; a lower window scrolls it.
+    edit("Texturepath Standard:", IDC_STANDARD_PATH, 10, 10, 160, 360);
+    button("Browse...", IDC_BROWSE_STANDARD, 540, 10, 80);
+    edit("Texturepath Generated:", IDC_GENERATED_PATH, 10, 36, 160, 360);
+    button("Browse...", IDC_BROWSE_GENERATED, 540, 36, 80);
 
     label("Texture Families", 10, 66, 150);
     AddControl(ControlKind::ListBox, IDC_FAMILIES, "", 10, 88, 180, 90);
@@ -685,57 +686,59 @@ TerrainRulesDlg::TerrainRulesDlg(CTerrainRules* edited)
     button("Remove", IDC_REMOVE_FAMILY, 90, 236);
 
     label("Objects", 210, 66, 150);
-    AddControl(ControlKind::ListBox, IDC_OBJECTS, "", 210, 88, 540, 90);
+    AddControl(ControlKind::ListBox, IDC_OBJECTS, "", 210, 88, 410, 90);
     edit("Number:", IDC_OBJECT_NUMBER, 210, 184, 60, 50);
-    edit("Object:", IDC_OBJECT_NAME, 330, 184, 60, 140);
-    button("Select Model...", IDC_SELECT_MODEL, 540, 184, 130);
-    label("Scale:", 210, 212, 60);
-    AddControl(ControlKind::CheckBox, IDC_SCALE_PERCENT_FLAG, "Use Percentage", 270, 212, 130, 20);
-    edit("Scale:", IDC_SCALE_PERCENT, 400, 210, 45, 60);
-    edit("Scale From:", IDC_SCALE_FROM, 510, 210, 80, 50);
-    edit("Scale To:", IDC_SCALE_TO, 640, 210, 70, 40);
-    label("Rotate:", 210, 238, 60);
-    AddControl(ControlKind::CheckBox, IDC_ROTATE_PERCENT_FLAG, "Use Percentage", 270, 238, 130, 20);
-    edit("Rot:", IDC_ROTATE_PERCENT, 400, 236, 45, 60);
-    edit("Rot From:", IDC_ROTATE_FROM, 510, 236, 80, 50);
-    edit("Rot To:", IDC_ROTATE_TO, 640, 236, 70, 40);
-    edit("Amount:", IDC_AMOUNT, 210, 262, 60, 50);
-    button("Add", IDC_ADD_OBJECT, 330, 262);
-    button("Remove", IDC_REMOVE_OBJECT, 410, 262);
+    edit("Object:", IDC_OBJECT_NAME, 330, 184, 60, 100);
+    button("Select Model...", IDC_SELECT_MODEL, 500, 184, 120);
+    edit("Amount:", IDC_AMOUNT, 210, 210, 60, 50);
+    button("Add", IDC_ADD_OBJECT, 330, 210);
+    button("Remove", IDC_REMOVE_OBJECT, 410, 210);
+    // The object's scale and rotation take the whole width below the families.
+    label("Scale:", 10, 266, 60);
+    AddControl(ControlKind::CheckBox, IDC_SCALE_PERCENT_FLAG, "Use Percentage", 70, 266, 130, 20);
+    edit("Scale:", IDC_SCALE_PERCENT, 200, 264, 45, 60);
+    edit("Scale From:", IDC_SCALE_FROM, 310, 264, 80, 50);
+    edit("Scale To:", IDC_SCALE_TO, 440, 264, 70, 40);
+    label("Rotate:", 10, 292, 60);
+    AddControl(ControlKind::CheckBox, IDC_ROTATE_PERCENT_FLAG, "Use Percentage", 70, 292, 130, 20);
+    edit("Rot:", IDC_ROTATE_PERCENT, 200, 290, 45, 60);
+    edit("Rot From:", IDC_ROTATE_FROM, 310, 290, 80, 50);
+    edit("Rot To:", IDC_ROTATE_TO, 440, 290, 70, 40);
 
-    label("Rules", 10, 294, 150);
-    AddControl(ControlKind::ListBox, IDC_RULES, "", 10, 316, 740, 90);
-    edit("Rulename:", IDC_RULE_NAME, 10, 412, 80, 120);
-    label("Ruletype:", 220, 412, 70);
-    platform::ui::Control& type = AddControl(ControlKind::ComboBox, IDC_RULE_TYPE, "", 290, 412, 120, 22);
+    label("Rules", 10, 322, 150);
+    AddControl(ControlKind::ListBox, IDC_RULES, "", 10, 344, 610, 90);
+    edit("Rulename:", IDC_RULE_NAME, 10, 440, 70, 100);
+    label("Ruletype:", 186, 440, 64);
+    platform::ui::Control& type = AddControl(ControlKind::ComboBox, IDC_RULE_TYPE, "", 250, 440, 110, 22);
     type.list.assign(std::begin(kRuleTypes), std::end(kRuleTypes));
-    label("Family:", 420, 412, 60);
-    AddControl(ControlKind::ComboBox, IDC_FAMILY_BOX, "", 480, 412, 120, 22);
-    edit("Density:", IDC_DENSITY, 610, 412, 60, 70);
-    label("Height", 10, 440, 70);
-    edit("Start:", IDC_HEIGHT_START, 80, 440, 45, 55);
-    edit("End:", IDC_HEIGHT_END, 185, 440, 40, 55);
-    label("Slope", 10, 466, 70);
-    edit("Start:", IDC_SLOPE_START, 80, 466, 45, 55);
-    edit("End:", IDC_SLOPE_END, 185, 466, 40, 55);
-    label("Direction", 10, 492, 70);
-    edit("Start:", IDC_DIRECTION_START, 80, 492, 45, 55);
-    edit("End:", IDC_DIRECTION_END, 185, 492, 40, 55);
-    button("Add", IDC_ADD_RULE, 10, 522);
-    button("Remove", IDC_REMOVE_RULE, 90, 522);
+    label("Family:", 366, 440, 50);
+    AddControl(ControlKind::ComboBox, IDC_FAMILY_BOX, "", 416, 440, 96, 22);
+    edit("Density:", IDC_DENSITY, 518, 440, 58, 44);
+    label("Height", 10, 468, 70);
+    edit("Start:", IDC_HEIGHT_START, 80, 468, 45, 55);
+    edit("End:", IDC_HEIGHT_END, 185, 468, 40, 55);
+    label("Slope", 10, 494, 70);
+    edit("Start:", IDC_SLOPE_START, 80, 494, 45, 55);
+    edit("End:", IDC_SLOPE_END, 185, 494, 40, 55);
+    label("Direction", 10, 520, 70);
+    edit("Start:", IDC_DIRECTION_START, 80, 520, 45, 55);
+    edit("End:", IDC_DIRECTION_END, 185, 520, 40, 55);
+    button("Add", IDC_ADD_RULE, 10, 550);
+    button("Remove", IDC_REMOVE_RULE, 90, 550);
 
-    AddControl(ControlKind::ListBox, IDC_ENTRIES, "", 300, 440, 200, 100);
-    label("Index:", 510, 440, 60);
-    AddControl(ControlKind::ComboBox, IDC_INDEX_BOX, "", 570, 440, 120, 22);
-    edit("Density:", IDC_ENTRY_DENSITY, 510, 466, 60, 70);
-    button("Add", IDC_ADD_ENTRY, 510, 494);
-    button("Remove", IDC_REMOVE_ENTRY, 590, 494);
+    AddControl(ControlKind::ListBox, IDC_ENTRIES, "", 290, 468, 170, 100);
+    label("Index:", 470, 468, 50);
+    AddControl(ControlKind::ComboBox, IDC_INDEX_BOX, "", 520, 468, 100, 22);
+    edit("Density:", IDC_ENTRY_DENSITY, 470, 494, 60, 70);
+    button("Add", IDC_ADD_ENTRY, 470, 522);
+    button("Remove", IDC_REMOVE_ENTRY, 550, 522);
 
     // Disabled in the resource and never enabled.
-    button("Apply", IDC_APPLY, 510, 560);
+    button("Apply", IDC_APPLY, 390, 588);
     EnableDlgItem(IDC_APPLY, false);
-    button("OK", IDOK, 590, 560);
-    button("Cancel", IDCANCEL, 670, 560);
+    button("OK", IDOK, 470, 588);
+    button("Cancel", IDCANCEL, 550, 588);
+    SetScrollable(true);
 }
 
 void TerrainRulesDlg::DoDataExchange(platform::ui::DataExchange& dx)

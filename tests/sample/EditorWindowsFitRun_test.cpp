@@ -1,0 +1,188 @@
+// The editor's windows fit the game's 640 x 480 window and the editor's first-start window: each
+// control is reached where a person sees it, scrolled into view where a window is too low for
+// all of it, and no window reaches past the main window's edge.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+
+// The point a `Click on control ID of window WINDOW at X Y` line of the log names.
+bool ClickPoint(const std::string& log, int window, int control, int* x, int* y)
+{
+    const std::string head =
+        "Click on control " + std::to_string(control) + " of window " + std::to_string(window);
+    const size_t at = log.find(head + " at ");
+    return at != std::string::npos && std::sscanf(log.c_str() + at + head.size(), " at %d %d", x, y) == 2 &&
+           log.compare(log.find('\n', at) - 20, 20, ": outside the window") != 0;
+}
+
+struct Placed
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    bool shown = false;
+};
+
+// Where the last `windows` report of the log saw the tool window `id`.
+bool LastPlace(const std::string& log, int id, Placed* p)
+{
+    const std::string head = "Window " + std::to_string(id) + " \"";
+    bool found = false;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, head.size(), head) != 0)
+            continue;
+        const size_t at = line.rfind("\" at ");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "\" at %d %d size %d x %d", &p->x, &p->y, &p->w, &p->h) == 4) {
+            p->shown = line.compare(line.size() - 6, 6, " shown") == 0;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Object Properties shows the accomplice's character panel and the lock pick's tool panel, the
+// two longest, at the game's window and at the first-start size: the wheel over the window
+// scrolls their last rows into view, where the "Attackable" box takes a click that checks it
+// and the pick's Condition takes a typed value that is saved.
+TEST(EditorWindowsFitRun, TheWheelBringsEachPanelsLastControlsOfObjectPropertiesIntoView)
+{
+    for (const bool firstStart : {false, true}) {
+        SCOPED_TRACE(firstStart ? "first-start size" : "640 x 480");
+        const fs::path dir = TempFolder("editor_properties_scroll");
+        ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+        if (firstStart)
+            fs::remove_all(dir / "config");
+        // Over the window's middle: it stands at the right edge in both. The pointer stays over
+        // it, so that the snapshots differ only by what the click changed.
+        const std::string over = firstStart ? "move 830 160\n" : "move 445 160\n";
+        std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                             "4 tree 198 select World\\Komplize\n"
+                                             "5 command 32977                      # View Object-Properties\n"
+                                             "7 windows\n"
+                                             "8 " +
+                                                 over +
+                                                 "9 wheel -5\n"
+                                                 "11 snapshot before.bmp\n"
+                                                 "12 clickcontrol 340 1199             # Attackable\n"
+                                                 "14 " +
+                                                 over +
+                                                 "15 snapshot after.bmp\n"
+                                                 "16 tree 198 select World\\Dietrich\n"
+                                                 "18 windows\n"
+                                                 "19 " +
+                                                 over +
+                                                 "20 wheel -5\n"
+                                                 "22 clickcontrol 340 1217             # Condition:\n"
+                                                 "23 key END press\n"
+                                                 "24 char 5\n"
+                                                 "25 key RETURN press\n"
+                                                 "27 command 32825                     # Save World\n"
+                                                 "29 command 32771                     # Exit\n";
+        const int rc = RunEditor(dir, 31);
+        const std::string log = ReadText(dir / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+        EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Window 340 cuts"), std::string::npos) << log;
+        int x = 0, y = 0;
+        ASSERT_TRUE(ClickPoint(log, 340, 1199, &x, &y)) << log;
+        // The box shows its check mark once clicked.
+        EXPECT_GT(DifferingPixels(ReadBytes(dir / "before.bmp"), ReadBytes(dir / "after.bmp"), x - 6, y - 6,
+                                  x + 7, y + 7),
+                  8);
+        EXPECT_TRUE(ClickPoint(log, 340, 1217, &x, &y)) << log;
+        // The condition shown, 3, with the typed 5 behind it.
+        const std::string pick = LogicBlockOf(WorldLogic(dir), "Dietrich");
+        EXPECT_NE(pick.find("conditions of kind 2: Condition: 35"), std::string::npos) << pick;
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(dir);
+    }
+}
+
+// At the game's 640 x 480 window the object tools stand inside it: the Task List shows the lock
+// pick's tasks whole, and the close box of Object Properties, at the window's right edge, takes
+// the click that hides it together with the two lists. View Object-Properties brings all three
+// back, as the lists were shown with it.
+TEST(EditorWindowsFitRun, AtTheGamesWindowTheObjectToolsStandInsideItAndCloseTogether)
+{
+    const fs::path dir = TempFolder("editor_object_tools_fit");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // The close box: 11 pixels left of the window's right edge, in the middle of the caption.
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Dietrich\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 clickcontrol 340 1110              # Show Main-Task-List\n"
+                                         "8 windows\n"
+                                         "9 click left 629 29\n"
+                                         "11 windows\n"
+                                         "12 command 32977                     # View Object-Properties\n"
+                                         "14 windows\n"
+                                         "16 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 18);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // No control, no task's line cut; no window past the main window's edge.
+    EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;
+    const size_t first = log.find("Main window at "), second = log.find("Main window at ", first + 1),
+                 third = log.find("Main window at ", second + 1);
+    ASSERT_NE(third, std::string::npos) << log;
+    for (int id : {340, 339, 343, 198, 183, 190, 193, 202, 205, 432}) {
+        Placed p;
+        ASSERT_TRUE(LastPlace(log.substr(first, second - first), id, &p)) << id << "\n" << log;
+        EXPECT_TRUE(p.x >= 0 && p.y >= 20 && p.x + p.w <= 640 && p.y + p.h <= 480)
+            << id << " at " << p.x << " " << p.y << " size " << p.w << " x " << p.h;
+        if (id == 340) {
+            EXPECT_EQ(p.x + p.w, 640);
+            EXPECT_EQ(p.y, 20);
+        }
+    }
+    for (int id : {340, 339, 343}) {
+        Placed shown, closed, again;
+        ASSERT_TRUE(LastPlace(log.substr(first, second - first), id, &shown)) << id;
+        ASSERT_TRUE(LastPlace(log.substr(second, third - second), id, &closed)) << id;
+        ASSERT_TRUE(LastPlace(log.substr(third), id, &again)) << id;
+        EXPECT_TRUE(shown.shown) << id;
+        EXPECT_FALSE(closed.shown) << id;
+        EXPECT_TRUE(again.shown) << id;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The placement rules dialog opened at the game's 640 x 480 window fits its width, and the
+// wheel brings its lower rows into view: its right-hand fields take a click, and Cancel ends it.
+TEST(EditorWindowsFitRun, ThePlacementRulesDialogFitsTheGamesWindowAndScrollsToItsButtons)
+{
+    const fs::path dir = TempFolder("editor_rules_fit");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << NewTerrainNamedHill() +
+                                             "11 tree 198 dblclick World\\Hill\\Hill\n"
+                                             "13 dialog 484 wait\n"
+                                             "13 clickcontrol 432 1326             # Edit...\n"
+                                             "15 windows\n"
+                                             "17 clickcontrol 484 1196             # Scale To:\n"
+                                             "18 move 320 300\n"
+                                             "19 wheel -10\n"
+                                             "21 clickcontrol 484 2                # Cancel\n"
+                                             "23 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 26);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Window 484 cuts"), std::string::npos) << log;
+    int x = 0, y = 0;
+    EXPECT_TRUE(ClickPoint(log, 484, 1196, &x, &y)) << log;
+    EXPECT_TRUE(ClickPoint(log, 484, 2, &x, &y)) << log;
+    EXPECT_EQ(log.find("Dialog 484 \"Dialog\" was not answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
