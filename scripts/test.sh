@@ -118,7 +118,7 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -D
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 runtests build-asan 900
 
-phase "monkey (a few fixed seeds per program), the fuzzers beside it"
+phase "monkey and value fuzzer (a few fixed seeds per program), the fuzzers beside them"
 # Each fuzzer (libFuzzer, a few seconds each) keeps one core for its 4 s: they run side by
 # side, one per core, beside the monkey's programs, which leave cores idle while they start;
 # their endings are shown in a fixed order at the end.
@@ -159,6 +159,14 @@ fuzzing=$!
 # `scripts/monkey.sh --minutes N`. A finding is kept unshrunk here: replay its script with --shrink.
 if ! bash scripts/monkey.sh --build build-asan --seeds 1,10 --length 20 --jobs "$jobs" --no-shrink; then
   echo "monkey findings: build-asan/monkey/findings (scripts/monkey.sh --replay PROGRAM SCRIPT --shrink)"
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+# One number of the sample world made odd at a time, the game and the editor played on it; a
+# longer run is `scripts/value-fuzz.sh --minutes N`.
+if ! bash scripts/value-fuzz.sh --build build-asan --seeds 3,5,6 --jobs "$jobs"; then
+  echo "value fuzzer findings: build-asan/value-fuzz/findings (scripts/value-fuzz.sh --seeds SEED --programs PROGRAM)"
   failed=$((failed + 1))
   echo "$passed passed, $failed failed"
   exit 1

@@ -124,4 +124,21 @@ inline size_t DistanceParameter(const std::vector<uint8_t>& world, const std::st
     return 0;
 }
 
+// Where the logic record ("INFO") of each world tree node that has one begins: its version, the
+// kind, then the recorder id.
+inline std::vector<size_t> NodeLogicRecords(const std::vector<uint8_t>& world)
+{
+    std::vector<size_t> found;
+    for (size_t at : SectionChunks(world, "TREE", "NODE")) {
+        const size_t end = at + 8 + ChunkLength(world, at);
+        for (size_t p = at + 8; p + 8 <= end; p += 4)
+            if (std::string(world.begin() + ptrdiff_t(p), world.begin() + ptrdiff_t(p) + 4) == "INFO" &&
+                p + 8 + ChunkLength(world, p) <= end) {
+                found.push_back(p + 8);
+                break;
+            }
+    }
+    return found;
+}
+
 } // namespace sampletest

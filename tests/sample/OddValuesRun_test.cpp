@@ -209,4 +209,21 @@ TEST_F(OddValuesRun, AStateWhoseFramesRunBackwardsWithASoundEventIsShownStill)
     EXPECT_EQ(Occurrences(log, said), 1u) << log;
 }
 
+// A placed object whose logic record holds the largest whole number as its recorder id: the
+// load counted on from it past the largest number (the sanitizer build stopped the start). The
+// id is given anew, as a missing one is, and the game plays.
+TEST_F(OddValuesRun, AnObjectWithTheLargestRecorderIdIsNumberedAnew)
+{
+    std::vector<uint8_t> world = World();
+    const std::vector<size_t> records = NodeLogicRecords(world);
+    ASSERT_FALSE(records.empty());
+    for (size_t at = 0; at < 4; ++at)
+        world[records.front() + 8 + at] = at == 3 ? 0x7f : 0xff;
+    Write(world);
+    int drawn = 0;
+    EXPECT_EQ(Play(40, &drawn), 0) << ReadText(dir / "output.txt");
+    EXPECT_EQ(drawn, 40);
+    EXPECT_NE(Log().find("Game initialization complete"), std::string::npos) << Log();
+}
+
 } // namespace oddvalues

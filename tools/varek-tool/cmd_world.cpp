@@ -1,4 +1,5 @@
-// varek-tool world dump FILE | world logic FILE | world streets FILE | world roundtrip IN OUT
+// varek-tool world dump FILE | world logic FILE | world streets FILE | world roundtrip IN OUT |
+// world odd-value IN OUT SEED
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,8 @@ int WorldUsage()
 {
     std::fprintf(stderr, "usage: varek-tool world dump FILE | varek-tool world logic FILE | varek-tool world "
                          "streets FILE | varek-tool world "
-                         "roundtrip IN OUT\n");
+                         "roundtrip IN OUT | varek-tool world odd-value IN OUT SEED | varek-tool world "
+                         "odd-value IN --count\n");
     return 1;
 }
 
@@ -472,6 +474,9 @@ void DumpConditions(const CKindState& c, int depth)
         }
 }
 
+// In cmd_oddvalue.cpp.
+int WorldOddValue(int argc, char** argv);
+
 int cmd_world(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
@@ -482,5 +487,7 @@ int cmd_world(int argc, char** argv)
         return Streets(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "roundtrip") == 0)
         return Roundtrip(argv[2], argv[3]);
+    if (argc >= 2 && std::strcmp(argv[1], "odd-value") == 0)
+        return WorldOddValue(argc - 2, argv + 2);
     return WorldUsage();
 }

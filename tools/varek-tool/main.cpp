@@ -46,8 +46,10 @@ const Group kGroups[] = {
      "model dump FILE | model roundtrip IN OUT | model import IN OUT.tmf   show, re-save or import a "
      "model"},
     {"world", cmd_world,
-     "world dump FILE | world logic FILE | world streets FILE | world roundtrip IN OUT   show a world file, "
-     "its objects' behaviour, its street network, or re-save it"},
+     "world dump FILE | world logic FILE | world streets FILE | world roundtrip IN OUT | world odd-value IN "
+     "OUT "
+     "SEED   show a world file, its objects' behaviour, its street network, re-save it, or set one of its "
+     "numbers to an odd value (the value fuzzer's)"},
     {"texpage", cmd_texpage, "texpage dump FILE  show the texture pages of a world file"},
     {"sounds", cmd_sounds, "sounds check [FILE]   read a sound definition file and check its WAV files"},
     {"tasks", cmd_tasks,

@@ -231,7 +231,9 @@ bool CObjectLogic::ReadDefinition(CChunkReader& body)
         LogPrintf("INFO chunk ends early at offset %zu", body.FileOffset());
         return false;
     }
-    if (recorderId < 0 || recorderId == int32_t(kSpecialObjectId))
+    // An id beyond those the numbering keeps (the special object's among them) is given a new
+    // one, as a missing one is: counting on from it would run past the largest number.
+    if (recorderId < 0 || recorderId > int32_t(kMaxObjectId) || recorderId == int32_t(kSpecialObjectId))
         recorderId = 0;
     ownDefinition = 1;
     for (;;) {
