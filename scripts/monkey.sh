@@ -83,8 +83,12 @@ if [ -z "$sample" ] && { [ ! -f "$pristine/.made" ] ||
     cat "$out/sample.log" >&2
     exit 2
   fi
-  # A game played to the plan's save leaves what the programs read on their own besides the
-  # world and its models: the autosave and a plan, damaged in place for some runs.
+  touch "$pristine/.made"
+fi
+# A game played to the plan's save leaves what the programs read on their own besides the world
+# and its models: the autosave and a plan, damaged in place for some runs. Once per sample, for
+# random runs and replays; the fixed seeds of the test command keep their time without it.
+if [ -z "$sample" ] && [ -z "$seeds" ] && [ ! -f "$pristine/.seasoned" ]; then
   season=$out/season
   rm -rf "$season" && mkdir -p "$season"
   cp -a "$pristine/." "$season/" && ln "$build/GAMES/Rulo2/Varek" "$season/Varek" 2>/dev/null ||
@@ -151,7 +155,7 @@ EOF_SEASON
     echo "monkey: no saved game and plan for the runs to start on (see $out/season.log)" >&2
   fi
   rm -rf "$season"
-  touch "$pristine/.made"
+  touch "$pristine/.seasoned"
 fi
 
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -169,7 +173,7 @@ prepare() {
   local program=$1 dir=$2 link links
   rm -rf "$dir"
   cp -a "$pristine" "$dir" || return 1
-  rm -f "$dir/.made"
+  rm -f "$dir/.made" "$dir/.seasoned"
   case $program in
   game) links=("Varek:$build/GAMES/Rulo2/Varek") ;;
   editor) links=("VarekEdit:$build/GAMES/Rulo2/VarekEdit") ;;

@@ -842,6 +842,8 @@ std::string DamagedDropLine(CMonkeyRandom& r, CMonkeyRandom& damage, const SMonk
         return line;
     // The drop's source: the recipe's second word.
     const size_t from = line.find(' ', recipe + 8);
+    if (from == std::string::npos)
+        return line;
     const std::string name = line.substr(from + 1, line.find(' ', from + 1) - from - 1);
     for (int kind : {SMonkeyIds::DropWorld, SMonkeyIds::DropModel})
         for (const SMonkeyIds::SSource& source : ids.dropSources[kind])
