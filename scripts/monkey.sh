@@ -3,8 +3,9 @@
 # input scripts (varek-tool monkey) on fresh copies of the sample installation, headless (each
 # run on a virtual X server of its own) and in fixed steps, and each run judged. A sanitizer report, a crash, a hang (no frame for
 # --hang-seconds of wall time: the program's stack is kept and it is ended), an exit code other
-# than 0, a log line that names an internal error or a file left behind (the autosave, a world
-# file the run wrote) that varek-tool does not read back whole is a finding: its seed, script,
+# than 0, a log line that names an internal error or a file left behind that varek-tool does not
+# read back as it must (a world, model, saved game or plan the run wrote: whole; one damaged for
+# the run: whole or refused, never shorter without a word) is a finding: its seed, script,
 # output, log and stack are kept, and its script is shrunk to the fewest lines that still fail alike.
 #
 #   scripts/monkey.sh --minutes N          random seeds, the three programs in turn, for N minutes
@@ -84,6 +85,78 @@ if [ -z "$sample" ] && { [ ! -f "$pristine/.made" ] ||
   fi
   touch "$pristine/.made"
 fi
+# A game played to the plan's save leaves what the programs read on their own besides the world
+# and its models: the autosave and a plan, damaged in place for some runs. Once per sample, for
+# random runs and replays; the fixed seeds of the test command keep their time without it.
+if [ -z "$sample" ] && [ -z "$seeds" ] && [ ! -f "$pristine/.seasoned" ]; then
+  season=$out/season
+  rm -rf "$season" && mkdir -p "$season"
+  cp -a "$pristine/." "$season/" && ln "$build/GAMES/Rulo2/Varek" "$season/Varek" 2>/dev/null ||
+    cp "$build/GAMES/Rulo2/Varek" "$season/Varek"
+  cat >"$season/script.txt" <<'EOF_SEASON'
+5 wheel -6
+31 click left 300 95
+180 move 318 45
+181 down left
+200 bubble middle
+202 up left
+420 move 320 60
+422 down left
+425 up left
+462 move 110 120
+464 down left
+466 up left
+492 move 192 145
+494 down left
+496 up left
+532 move 545 110
+534 down left
+536 up left
+566 move 192 210
+568 down left
+570 up left
+602 move 510 435
+604 down left
+606 up left
+660 move 193 437
+662 down left
+664 up left
+670 move 216 437
+672 down left
+674 up left
+690 click left 180 330
+704 move 216 437
+706 down left
+708 up left
+740 point Dietrich
+741 down left
+758 bubble middle
+760 up left
+832 move 384 437
+834 down left
+836 up left
+862 move 256 264
+864 down left
+866 up left
+900 move 65 70
+902 down left
+904 up left
+942 move 224 240
+944 down left
+946 up left
+EOF_SEASON
+  (cd "$season" && XDG_CONFIG_HOME=$season/config VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null \
+    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt \
+    VAREK_EXIT_AFTER_FRAMES=1000 timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" ./Varek -window -logging \
+    >"$out/season.log" 2>&1)
+  if [ -f "$season/Savegame/CurrentPlans/plan000.pln" ] && [ -f "$season/Savegame/game000.gam" ]; then
+    cp -a "$season/Savegame" "$pristine/"
+  else
+    echo "monkey: no saved game and plan for the runs to start on (see $out/season.log)" >&2
+  fi
+  rm -rf "$season"
+  touch "$pristine/.seasoned"
+fi
 
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled:
 # Exit-time leaks are left to the leak tests; a report is a finding, whatever else the run did.
@@ -100,7 +173,7 @@ prepare() {
   local program=$1 dir=$2 link links
   rm -rf "$dir"
   cp -a "$pristine" "$dir" || return 1
-  rm -f "$dir/.made"
+  rm -f "$dir/.made" "$dir/.seasoned"
   case $program in
   game) links=("Varek:$build/GAMES/Rulo2/Varek") ;;
   editor) links=("VarekEdit:$build/GAMES/Rulo2/VarekEdit") ;;
@@ -135,13 +208,14 @@ flip_bytes() { # flip_bytes FILE AT=HEX...
 # make_drops SCRIPT DIR: the files the script's drops make, in the run's installation DIR. The
 # generator writes the making as the drop line's comment ("3 drop monkey-drops/2-cut.wld # make
 # cut Varek.wld 1200"), so a shrunk script keeps it: `empty`, `folder`, `copy SOURCE`, `cut
-# SOURCE BYTES` (its first BYTES), `flip SOURCE AT=HEX...` (bytes overwritten). A recipe that
-# cannot be followed fails the run's preparation.
+# SOURCE BYTES` (its first BYTES), `flip SOURCE AT=HEX...` (bytes overwritten). Then the files a
+# "start" line damages in place before the run ("0 start Varek.wld # make flip Varek.wld ...").
+# A recipe that cannot be followed fails the run's preparation.
 make_drops() {
-  local script=$1 dir=$2 line name file
+  local script=$1 dir=$2 line name file from verb
   local -a recipe
   while IFS= read -r line; do
-    name=$(sed -E 's/^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]]+(.*[^[:space:]])[[:space:]]+#[[:space:]]*make[[:space:]].*/\1/' <<<"$line")
+    name=$(sed -E 's/^[[:space:]]*[0-9]+[[:space:]]+(drop|start)[[:space:]]+(.*[^[:space:]])[[:space:]]+#[[:space:]]*make[[:space:]].*/\2/' <<<"$line")
     read -r -a recipe <<<"$(sed -E 's/.*[[:space:]]#[[:space:]]*make[[:space:]]+//' <<<"$line")"
     # Made in the installation's copy only.
     for file in "$name" ${recipe[1]:+"${recipe[1]}"}; do
@@ -151,16 +225,32 @@ make_drops() {
       esac
     done
     file=$dir/$name
+    from=$dir/${recipe[1]:-}
+    # A file damaged in place is made from its own bytes.
+    if [ "$name" = "${recipe[1]:-}" ]; then
+      from=$file.monkey-source
+      mv "$file" "$from" || return 1
+    fi
     mkdir -p "$(dirname "$file")" && rm -rf "$file" || return 1
     case ${recipe[0]:-} in
     empty) : >"$file" ;;
     folder) mkdir "$file" ;;
-    copy) cp "$dir/${recipe[1]}" "$file" ;;
-    cut) [[ ${recipe[2]:-} =~ ^[0-9]+$ ]] && head -c "${recipe[2]}" "$dir/${recipe[1]}" >"$file" ;;
-    flip) cp "$dir/${recipe[1]}" "$file" && flip_bytes "$file" "${recipe[@]:2}" ;;
+    copy) cp "$from" "$file" ;;
+    cut) [[ ${recipe[2]:-} =~ ^[0-9]+$ ]] && head -c "${recipe[2]}" "$from" >"$file" ;;
+    flip) cp "$from" "$file" && flip_bytes "$file" "${recipe[@]:2}" ;;
     *) false ;;
     esac || { echo "monkey: the file of a drop could not be made: $line" >&2; return 1; }
-  done < <(grep -a -E '^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]].*[[:space:]]#[[:space:]]*make[[:space:]]' "$script")
+    [ "$from" = "$file.monkey-source" ] && rm -f "$from"
+    # What the run is to read back as whole or refused.
+    echo "$name" >>"$dir/.damaged"
+  done < <(for verb in drop start; do
+    grep -a -E "^[[:space:]]*[0-9]+[[:space:]]+$verb[[:space:]].*[[:space:]]#[[:space:]]*make[[:space:]]" "$script"
+  done)
+}
+
+# The script as the program reads it: without the runner's "start" lines.
+program_script() {
+  grep -av -E '^[[:space:]]*[0-9]+[[:space:]]+start[[:space:]]' "$1" || [ $? -eq 1 ]
 }
 
 exe_of() {
@@ -181,24 +271,69 @@ last_frame() {
   awk '$1 ~ /^[0-9]+$/ { if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
 }
 
-# left_behind PROGRAM DIR: the first file the run left that does not read back whole with the
-# tool: the autosave (the game's against the installation's world; the editor's plays the world
-# it edits, read as it stands) and every world file the run wrote.
-left_behind() {
-  local program=$1 dir=$2 file
-  local -a world=(--world Varek.wld)
-  [ "$program" = editor ] && world=()
-  if [ -f "$dir/Savegame/game000.gam" ] &&
-    ! (cd "$dir" && "$tool" game roundtrip Savegame/game000.gam .check-out "${world[@]}") >"$dir/check.txt" 2>&1; then
-    echo "left: Savegame/game000.gam does not read back whole"
-    return
+# read_back PROGRAM DIR FILE MADE: how FILE (relative to DIR) fails to read back with the tool,
+# empty when it does as it must. A world, model, saved game or plan the run wrote reads back
+# whole; one damaged for the run (MADE=1) whole or refused with a word, never shorter: a copy
+# the tool wrote without a word must hold every chunk the file held. A saved game or plan of
+# the game is read against the installation's world (the game's world), the editor's as it
+# stands.
+read_back() {
+  local program=$1 dir=$2 file=$3 made=$4 group rc held kept
+  local -a world=()
+  case $file in
+  *.wld | *.WLD) group=world ;;
+  *.tmf | *.TMF) group=model ;;
+  *.gam | *.GAM) group=game ;;
+  *.pln | *.PLN) group=plan ;;
+  *) return ;;
+  esac
+  [ -f "$dir/$file" ] || return
+  if [ "$program" != editor ] && { [ $group = game ] || [ $group = plan ]; }; then
+    world=(--world "$pristine/Varek.wld")
   fi
+  rm -f "$dir/.check-out" "$dir/.check-out.bak"
+  (cd "$dir" && "$tool" "$group" roundtrip "$file" .check-out "${world[@]}") >"$dir/check.txt" 2>&1
+  rc=$?
+  if [ $rc -gt 128 ] || grep -a -q -E 'ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer)|runtime error:' "$dir/check.txt"; then
+    echo "left: $file makes the tool fail ($(grep -a -m1 -E 'ERROR:|runtime error:' "$dir/check.txt" | cut -c1-80))"
+  elif [ $rc -ne 0 ]; then
+    # Refused or read with losses: told, as a damaged file may be; never a file the run wrote.
+    if [ "$made" = 0 ]; then
+      echo "left: $file does not read back whole"
+    elif ! [ -s "$dir/check.txt" ]; then
+      echo "left: $file is refused without a word"
+    fi
+  else
+    held=$("$tool" monkey chunks "$dir/$file" 2>/dev/null || echo 0)
+    kept=$("$tool" monkey chunks "$dir/.check-out" 2>/dev/null || echo 0)
+    [ "$kept" -ge "$held" ] || echo "left: $file reads back shorter without a word ($kept of $held chunks)"
+  fi
+}
+
+# left_behind PROGRAM DIR: the first file the run left that does not read back as it must (see
+# read_back): every world, model, saved game and plan the run wrote or one of its recipes made.
+left_behind() {
+  local program=$1 dir=$2 file made finding damaged
   while IFS= read -r file; do
-    if ! (cd "$dir" && "$tool" world roundtrip "$file" .check-out) >"$dir/check.txt" 2>&1; then
-      echo "left: ${file#./} does not read back whole"
+    # Damaged for the run and not written since, or a copy the run made of such a file (a saved
+    # game keeps the plans as they are).
+    made=0
+    grep -qxF "$file" "$dir/.damaged" 2>/dev/null && ! [ "$dir/$file" -nt "$dir/.started" ] && made=1
+    if [ $made = 0 ] && [ -f "$dir/.damaged" ]; then
+      while IFS= read -r damaged; do
+        [ -f "$dir/$damaged" ] && cmp -s "$dir/$file" "$dir/$damaged" && made=1
+      done <"$dir/.damaged"
+    fi
+    finding=$(read_back "$program" "$dir" "$file" "$made")
+    if [ -n "$finding" ]; then
+      echo "$finding"
       return
     fi
-  done < <(cd "$dir" && find . -name '*.wld' -type f -newer .started | sort)
+  done < <(cd "$dir" && {
+    find . -type f \( -iname '*.wld' -o -iname '*.tmf' -o -iname '*.gam' -o -iname '*.pln' \) -newer .started |
+      sed 's|^\./||'
+    cat .damaged 2>/dev/null
+  } | sort -u)
   rm -f "$dir/.check-out" "$dir/.check-out.bak" "$dir/check.txt"
 }
 
@@ -248,8 +383,8 @@ run() {
   # Where the search for a free X display number starts: apart for runs side by side.
   display=$((600 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 200 * 4))
   # What the run writes is newer than .started.
-  if ! { prepare "$program" "$dir" && cp "$script" "$dir/script.txt" && make_drops "$script" "$dir" &&
-    touch "$dir/.started"; }; then
+  if ! { prepare "$program" "$dir" && program_script "$script" >"$dir/script.txt" &&
+    make_drops "$script" "$dir" && touch "$dir/.started"; }; then
     mkdir -p "$dir" && echo 0 >"$dir/frames"
     echo "exit: the installation could not be prepared"
     return

@@ -488,6 +488,26 @@ TEST_F(SaveGameTest, AMemberWithoutAPlanDoesNotSpoilTheNext)
     EXPECT_TRUE(HasPlans());
 }
 
+// Another program saving the same plan at the same time has its temporary file beside it: a save
+// here neither truncates nor takes that file, and the plan written is whole.
+TEST_F(SaveGameTest, APlanIsWrittenThroughATemporaryFileOfItsOwn)
+{
+    Member(hero);
+    const fs::path plan = Plans() / "plan000.pln";
+    std::ofstream(plan.string() + ".tmp") << "another program's plan, half written";
+    ASSERT_TRUE(SavePlan(plan.string(), "mine"));
+    std::ifstream other(plan.string() + ".tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "another program's plan, half written");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(BuildPlanFile("mine", bytes));
+    EXPECT_EQ(FileBytes(plan), bytes);
+    // Nothing else is left beside it.
+    size_t files = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(Plans()))
+        files += e.path().filename().string().rfind("plan000.pln", 0) == 0;
+    EXPECT_EQ(files, 2u);
+}
+
 // Older plan files keep no task list for a member without a plan, so that a member may be
 // its nine words alone: a plan of one such member loads.
 TEST_F(SaveGameTest, AnOlderPlanWhoseOnlyMemberHasNoListLoads)

@@ -246,14 +246,15 @@ TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePla
         fs::remove_all(dir, ec);
 }
 
-// A plan that cannot be written (a folder stands where its file is written first): the game's
+// A plan that cannot be written (a file stands where the plans folder should be): the game's
 // message box says which file and the system's reason, as the log does, not only that the plan
 // was not saved. On the way, the save list's empty slot is looked at.
 TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
 {
     const fs::path dir = CopyOfTheSample("plan_not_written");
-    const fs::path blocked = dir / "Savegame" / "CurrentPlans" / "plan000.pln.tmp";
-    fs::create_directories(blocked);
+    const fs::path blocked = dir / "Savegame" / "CurrentPlans";
+    fs::create_directories(blocked.parent_path());
+    std::ofstream(blocked) << "not a folder";
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     std::ofstream(dir / "script.txt") << kPlanAtThePhone << SaveThePlan(832) << "896 snapshot slots.bmp\n"
@@ -261,7 +262,7 @@ TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
     ASSERT_EQ(RunScriptedGame(dir, 982), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     const std::string why =
-        "Writing '" + dir.string() + "\\Savegame\\CurrentPlans\\plan000.pln' failed: Is a directory";
+        "Writing '" + dir.string() + "\\Savegame\\CurrentPlans\\plan000.pln' failed: Not a directory";
     const size_t failed = log.find(why);
     ASSERT_NE(failed, std::string::npos) << log;
     EXPECT_NE(log.find("Screen opened: message box", failed), std::string::npos) << log;
@@ -283,7 +284,34 @@ TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
                   fs::copy_options::overwrite_existing, ec);
     fs::copy_file(dir / "slots.bmp", fs::path(VAREK_ARTEFACT_DIR) / "burglary" / "plan_slots.bmp",
                   fs::copy_options::overwrite_existing, ec);
-    EXPECT_TRUE(fs::is_directory(blocked)) << "what is not the game's stays";
+    EXPECT_EQ(ReadText(blocked), "not a folder") << "what is not the game's stays";
+    if (!HasFailure())
+        fs::remove_all(dir, ec);
+}
+
+// Another program saving the same plan at the same time has its temporary file beside it: the
+// game's save neither cuts that file short nor moves it into the plan's place, and the plan it
+// writes is whole.
+TEST_F(BurglaryEnd, APlanIsSavedBesideAnotherProgramsSaveOfTheSamePlan)
+{
+    const fs::path dir = CopyOfTheSample("plan_saved_beside");
+    const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    const std::string other = "another program's plan, half written";
+    fs::create_directories(plan.parent_path());
+    std::ofstream(plan.string() + ".tmp") << other;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << SaveThePlan(832);
+    ASSERT_EQ(RunScriptedGame(dir, 960), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Saving Plan...\nfinished."), std::string::npos) << log;
+    EXPECT_EQ(ReadText(plan.string() + ".tmp"), other);
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " > " +
+                         Quote(dir / "plan.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "plan.txt");
+    EXPECT_NE(ReadText(dir / "plan.txt").find("caption \"No title\n("), std::string::npos)
+        << ReadText(dir / "plan.txt");
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }

@@ -45,6 +45,17 @@ protected:
     }
 };
 
+// The script as the runner gives it to the program.
+std::string WithoutStarts(const std::string& script)
+{
+    std::string kept;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" start ") == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[0])))
+            kept += line + "\n";
+    return kept;
+}
+
 size_t EventLines(const std::string& script)
 {
     size_t n = 0;
@@ -77,14 +88,14 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
         for (const std::string& word : words)
             EXPECT_NE((first + second).find(word), std::string::npos) << program << " lacks '" << word << "'";
         // The program's own parser (the game's verbs are a superset of the launcher's) takes
-        // every line.
+        // every line but the runner's own "start" lines, which the runner leaves out.
         for (const std::string* script : {&first, &second}) {
             const fs::path file = *dir / ("parse_" + program + ".txt");
-            std::ofstream(file) << *script;
+            std::ofstream(file) << WithoutStarts(*script);
             ::setenv("VAREK_INPUT_SCRIPT", file.c_str(), 1);
             std::string error;
             EXPECT_TRUE(ReadScriptedRun(error)) << program << ": " << error;
-            EXPECT_EQ(ScriptedRun.script.Size(), EventLines(*script)) << program;
+            EXPECT_EQ(ScriptedRun.script.Size(), EventLines(WithoutStarts(*script))) << program;
             ::unsetenv("VAREK_INPUT_SCRIPT");
         }
         // Every file a drop makes comes from a file of the installation, cut or overwritten
@@ -93,7 +104,8 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
         std::istringstream in(first + second);
         for (std::string line; std::getline(in, line);) {
             const size_t at = line.find(" # make ");
-            if (line.find(" drop ") == std::string::npos || at == std::string::npos)
+            if ((line.find(" drop ") == std::string::npos && line.find(" start ") == std::string::npos) ||
+                at == std::string::npos)
                 continue;
             std::istringstream recipe(line.substr(at + 8));
             std::string how, source;
@@ -157,6 +169,60 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
     EXPECT_GT(inside, 0u);
     EXPECT_GT(tags, 0u);
     EXPECT_GT(played, 0u);
+
+    // Damage where the chunks' own words lie, dropped (worlds and models) and in place before a
+    // start: four bytes where an id was, made "EOF ", "END " or another id, or with a bit flipped;
+    // or a value of a body made NaN, infinite, -1 or huge. Seeds enough to see each kind.
+    std::string many;
+    for (int seed = 20; seed < 32; ++seed)
+        many += Generate(seed % 2 ? "game" : "editor", seed, 400);
+    std::map<std::string, size_t> seen;
+    std::istringstream lines(many);
+    for (std::string line; std::getline(lines, line);) {
+        const bool start = line.rfind("0 start ", 0) == 0;
+        const size_t at = line.find(" # make flip ");
+        if (at == std::string::npos || (!start && line.find("-chunk.") == std::string::npos))
+            continue;
+        std::istringstream recipe(line.substr(at + 13));
+        std::string source, word;
+        recipe >> source;
+        if (start)
+            EXPECT_EQ(line.substr(8, at - 8), source) << "damaged in its own place: " << line;
+        const std::vector<uint8_t> bytes = ReadBytes(*dir / source);
+        std::vector<uint8_t> now = bytes;
+        uintmax_t first = 0;
+        int pairs = 0;
+        for (; recipe >> word; ++pairs) {
+            const uintmax_t byte = std::stoull(word.substr(0, word.find('=')));
+            if (pairs == 0)
+                first = byte;
+            ASSERT_LT(byte, now.size()) << line;
+            EXPECT_EQ(byte, first + uintmax_t(pairs)) << line;
+            now[byte] = uint8_t(std::stoul(word.substr(word.find('=') + 1), nullptr, 16));
+        }
+        ASSERT_EQ(pairs, 4) << line;
+        EXPECT_EQ(first % 4, 0u) << line;
+        const std::string before(bytes.begin() + ptrdiff_t(first), bytes.begin() + ptrdiff_t(first) + 4),
+            after(now.begin() + ptrdiff_t(first), now.begin() + ptrdiff_t(first) + 4);
+        const bool wasId = std::all_of(before.begin(), before.end(), [](char c) {
+            return std::isalnum((unsigned char)c) || c == ' ' || c == '_';
+        });
+        int bits = 0;
+        for (size_t i = 0; i < 4; ++i)
+            bits += __builtin_popcount(unsigned(uint8_t(before[i] ^ after[i])));
+        const char* kind = after == "EOF "      ? "eof"
+                           : after == "END "    ? "end"
+                           : wasId && bits == 1 ? "bit"
+                           : wasId              ? "id"
+                                                : "value";
+        ++seen[std::string("damage ") + kind];
+        if (start)
+            ++seen[std::string("start ") + (std::string(kind) == "value" ? "value" : "id")];
+        ++seen[source.substr(source.rfind('.'))];
+    }
+    for (const char* kind : {"damage eof", "damage end", "damage bit", "damage id", "damage value",
+                             "start id", "start value", ".wld", ".tmf"})
+        EXPECT_GT(seen[kind], 0u) << kind;
 
     // A long run goes on to the frame asked for.
     const std::string script = Generate("game", 3, 20, 1500);
@@ -224,6 +290,11 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
         {"2 drop monkey-drops/2-flip.wld # make flip Varek.wld 0=00 9=ff\n", "", "finding: crash: signal 11"},
         {"2 drop monkey-drops/2-flip.wld # make flip Varek.wld 1=00\n", "", "no finding"},
         {"2 drop monkey-drops/2-cut.wld # make cut Varek.wld ten\n", "", "finding: exit: the installation"},
+        // Damaged for the run and left behind: a world the tool refuses is told, and no finding;
+        // as is one damaged in place before the start, whose line the program never sees.
+        {"2 drop monkey-drops/2-chunk.wld # make flip Varek.wld 8=45 9=4f 10=46 11=20\n", "", "no finding"},
+        {"0 start Varek.wld # make flip Varek.wld 8=45 9=4e 10=44 11=20\n", "", "no finding"},
+
         {"2 drop monkey-drops/2-cut.wld # make cut Missing.wld 10\n", "", "finding: exit: the installation"},
         {"2 drop ../2-cut.wld # make empty\n", "", "finding: exit: the installation"},
     };
@@ -235,6 +306,14 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
         if (std::string(kind.finding) == "finding: hang") {
             EXPECT_NE(ReadText(work / "out" / "runs" / "replay" / "stack.txt").find("no frame for"),
                       std::string::npos);
+        }
+        if (std::string(kind.script).rfind("0 start ", 0) == 0) {
+            const fs::path run = work / "out" / "runs" / "replay";
+            EXPECT_EQ(ReadText(run / "script.txt").find("start"), std::string::npos)
+                << ReadText(run / "script.txt");
+            const std::vector<uint8_t> world = ReadBytes(run / "Varek.wld");
+            ASSERT_GT(world.size(), 12u);
+            EXPECT_EQ(std::string(world.begin() + 8, world.begin() + 12), "END ");
         }
     }
     if (!HasFailure())

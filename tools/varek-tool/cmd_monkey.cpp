@@ -1,4 +1,5 @@
 // varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]
+// varek-tool monkey chunks FILE
 //
 // Writes a random input script (the headless harness's format) to standard output: the
 // same seed and length give the same script, byte for byte. Its events are what a person
@@ -13,9 +14,15 @@
 // # make cut Varek.wld 1200"), which scripts/monkey.sh follows in the run's copy of the
 // installation, so that a shrunk script keeps what it drops. A world is also damaged where its
 // chunks still run up to "EOF " (bytes inside one section's chunks, a section's id), and in the
-// editor a dropped world is often played with F11. With --frames N the script goes on to
-// frame N at least.
+// editor a dropped world is often played with F11. Worlds and models are also damaged where
+// their chunks' own words lie: an id turned into "EOF ", "END ", another known id or with a bit
+// flipped, a value made NaN, infinite, -1 or huge; and a run may start on a file the program
+// reads on its own (the world, a model, a saved game, a plan) damaged so in place ("0 start
+// NAME # make flip NAME ..."). With --frames N the script goes on to frame N at least.
+// `monkey chunks FILE` counts a file's chunks, nested ones too, as the generator finds them: the
+// runner's measure of a file left behind that reads back shorter.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +121,16 @@ struct SMonkeyIds
             std::vector<std::pair<uintmax_t, uintmax_t>> bodies;
         };
         std::vector<SSection> sections;
+        // Every chunk of a file of chunks (worlds, models, saved games, plans), nested ones too:
+        // where its id lies, its body's length, its id, and whether chunks lie inside it.
+        struct SChunk
+        {
+            uintmax_t at = 0;
+            uint32_t length = 0;
+            std::string id;
+            bool parent = false;
+        };
+        std::vector<SChunk> chunks;
     };
     enum EDropKind
     {
@@ -125,6 +142,11 @@ struct SMonkeyIds
         DropKinds
     };
     std::vector<SSource> dropSources[DropKinds];
+    // The files a program reads as it starts or later on its own (the world, its models, the
+    // saved games and plans), damaged in place before a run starts.
+    std::vector<SSource> startSources;
+    // Every chunk id the installation's files hold: what a damaged id is turned into.
+    std::vector<std::string> knownIds;
     std::vector<std::string> folders; // the installation's folders, dropped too
     int width = 640, height = 480;
 };
@@ -260,6 +282,65 @@ std::vector<SMonkeyIds::SSource::SSection> WorldSections(const std::filesystem::
     return sections;
 }
 
+// Whether four bytes may be a chunk id: letters, digits, blanks and underscores.
+bool IdLike(const uint8_t* p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!std::isalnum(p[i]) && p[i] != ' ' && p[i] != '_')
+            return false;
+    return true;
+}
+
+// The chunks laid end to end over [from, to), nested ones inside each body too. At the top
+// (`top`) they are taken up to the first that does not fit; inside a body they must fill it to
+// its end exactly, all ids but one alike, to be taken for chunks rather than values.
+bool WalkChunks(const std::vector<uint8_t>& data, size_t from, size_t to, bool top,
+                std::vector<SMonkeyIds::SSource::SChunk>& into, int depth = 0)
+{
+    std::vector<SMonkeyIds::SSource::SChunk> found;
+    int odd = 0;
+    size_t at = from;
+    for (; at + 8 <= to;) {
+        const uint32_t length = uint32_t(data[at + 4]) << 24 | uint32_t(data[at + 5]) << 16 |
+                                uint32_t(data[at + 6]) << 8 | data[at + 7];
+        if (length > to - at - 8 || length % 4 != 0)
+            break;
+        odd += IdLike(&data[at]) ? 0 : 1;
+        if (!top && (odd > 1 || (found.empty() && odd)))
+            return false;
+        found.push_back(
+            {at, length, std::string(data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at) + 4), false});
+        at += 8 + length;
+    }
+    if (!top && (at != to || found.empty()))
+        return false;
+    for (auto& chunk : found) {
+        const size_t first = into.size();
+        into.push_back(chunk);
+        // A body's chunks follow its version word and often its own values: the first place from
+        // which chunks fill it to its end.
+        if (depth < 16)
+            for (size_t inner = size_t(chunk.at) + 12; inner + 8 <= size_t(chunk.at) + 8 + chunk.length;
+                 inner += 4)
+                if (IdLike(&data[inner]) &&
+                    WalkChunks(data, inner, size_t(chunk.at) + 8 + chunk.length, false, into, depth + 1)) {
+                    into[first].parent = true;
+                    break;
+                }
+    }
+    return true;
+}
+
+std::vector<SMonkeyIds::SSource::SChunk> FileChunks(const std::filesystem::path& path)
+{
+    std::vector<SMonkeyIds::SSource::SChunk> chunks;
+    std::vector<uint8_t> data;
+    std::string error;
+    if (ReadWholeFile(path.string(), data, error))
+        WalkChunks(data, 0, data.size(), true, chunks);
+    return chunks;
+}
+
 // The installation's files by kind, and its folders; names with blanks or '#' are left
 // out (the script's parser cuts a comment at " #", the runner's recipes split at blanks).
 void CollectDropSources(SMonkeyIds& ids, const std::filesystem::path& folder)
@@ -280,6 +361,14 @@ void CollectDropSources(SMonkeyIds& ids, const std::filesystem::path& folder)
         std::string ext = it->path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
+        if (ext == ".wld" || ext == ".tmf" || ext == ".gam" || ext == ".pln") {
+            SMonkeyIds::SSource source{name, it->file_size(ec), {}, FileChunks(it->path())};
+            for (const auto& chunk : source.chunks)
+                if (IdLike(reinterpret_cast<const uint8_t*>(chunk.id.data())))
+                    ids.knownIds.push_back(chunk.id);
+            if (!source.chunks.empty())
+                ids.startSources.push_back(source);
+        }
         int kind = SMonkeyIds::DropOther;
         if (ext == ".wld")
             kind = SMonkeyIds::DropWorld;
@@ -291,13 +380,20 @@ void CollectDropSources(SMonkeyIds& ids, const std::filesystem::path& folder)
             kind = SMonkeyIds::DropPage;
         else if (ext != ".wav" && ext != ".ini" && ext != ".mpg" && ext != ".txt")
             continue;
-        ids.dropSources[kind].push_back({name, it->file_size(ec), {}});
+        ids.dropSources[kind].push_back({name, it->file_size(ec), {}, {}});
         if (kind == SMonkeyIds::DropWorld)
             ids.dropSources[kind].back().sections = WorldSections(it->path());
+        if (kind == SMonkeyIds::DropWorld || kind == SMonkeyIds::DropModel)
+            ids.dropSources[kind].back().chunks = FileChunks(it->path());
     }
+    const auto byName = [](const SMonkeyIds::SSource& a, const SMonkeyIds::SSource& b) {
+        return a.name < b.name;
+    };
     for (auto& sources : ids.dropSources)
-        std::sort(sources.begin(), sources.end(),
-                  [](const SMonkeyIds::SSource& a, const SMonkeyIds::SSource& b) { return a.name < b.name; });
+        std::sort(sources.begin(), sources.end(), byName);
+    std::sort(ids.startSources.begin(), ids.startSources.end(), byName);
+    std::sort(ids.knownIds.begin(), ids.knownIds.end());
+    ids.knownIds.erase(std::unique(ids.knownIds.begin(), ids.knownIds.end()), ids.knownIds.end());
     std::sort(ids.folders.begin(), ids.folders.end());
 }
 
@@ -583,6 +679,82 @@ uintmax_t Position(CMonkeyRandom& r, uintmax_t size)
     return r.Next() % span;
 }
 
+// The bytes of a flip recipe: "AT=HEX" for each byte of `bytes` from `at` on.
+std::string FlipBytes(uintmax_t at, const uint8_t* bytes, int count)
+{
+    std::string pairs;
+    for (int i = 0; i < count; ++i) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%02x", unsigned(bytes[i]));
+        pairs += " " + std::to_string(at + uintmax_t(i)) + "=" + byte;
+    }
+    return pairs;
+}
+
+// Damage where the chunks' own words lie, as a flip recipe's bytes (empty when the file has no
+// chunks): a chunk's id turned into "EOF ", "END ", another id of the installation's files or
+// with one bit flipped; or a value of a chunk's body (past its version word, in a chunk that
+// holds no chunks) made NaN, an infinity, -1, the largest number or a huge float.
+std::string ChunkDamage(CMonkeyRandom& r, const SMonkeyIds& ids, const SMonkeyIds::SSource& source)
+{
+    if (source.chunks.empty())
+        return {};
+    if (r.Chance(55)) {
+        const auto& chunk = r.Pick(source.chunks);
+        uint8_t id[4];
+        std::memcpy(id, chunk.id.data(), 4);
+        const int how = r.Range(0, 3);
+        if (how == 0)
+            std::memcpy(id, "EOF ", 4);
+        else if (how == 1)
+            std::memcpy(id, "END ", 4);
+        else if (how == 2 && !ids.knownIds.empty())
+            std::memcpy(id, r.Pick(ids.knownIds).data(), 4);
+        else
+            id[r.Range(0, 3)] ^= uint8_t(1u << r.Range(0, 7));
+        return FlipBytes(chunk.at, id, 4);
+    }
+    std::vector<const SMonkeyIds::SSource::SChunk*> leaves;
+    for (const auto& chunk : source.chunks)
+        if (!chunk.parent && chunk.length >= 8)
+            leaves.push_back(&chunk);
+    if (leaves.empty())
+        return {};
+    const auto& leaf = *r.Pick(leaves);
+    static const uint8_t kOddValues[][4] = {
+        {0x00, 0x00, 0xc0, 0x7f}, // NaN
+        {0x00, 0x00, 0x80, 0x7f}, // +inf
+        {0x00, 0x00, 0x80, 0xff}, // -inf
+        {0xff, 0xff, 0xff, 0xff}, // -1
+        {0xff, 0xff, 0xff, 0x7f}, // the largest int
+        {0x00, 0x00, 0x00, 0x80}, // the smallest int
+        {0xca, 0xf2, 0x49, 0x71}, // 1e30
+    };
+    const uintmax_t at = leaf.at + 12 + 4 * (r.Next() % ((leaf.length - 4) / 4));
+    return FlipBytes(at, kOddValues[r.Range(0, int(std::size(kOddValues)) - 1)], 4);
+}
+
+// A file a program reads on its own, damaged in place before the run starts; the runner makes
+// it from the line's recipe and leaves the line out of the program's script.
+std::string StartLine(CMonkeyRandom& r, const SMonkeyIds& ids)
+{
+    // A kind first (the world, a model, a saved game, a plan), then a file of it: the models
+    // are many, the world one.
+    std::vector<std::string> kinds;
+    for (const auto& file : ids.startSources)
+        kinds.push_back(std::filesystem::path(file.name).extension().string());
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    const std::string kind = r.Pick(kinds);
+    std::vector<const SMonkeyIds::SSource*> ofKind;
+    for (const auto& file : ids.startSources)
+        if (std::filesystem::path(file.name).extension() == kind)
+            ofKind.push_back(&file);
+    const SMonkeyIds::SSource& source = *r.Pick(ofKind);
+    std::string damage = ChunkDamage(r, ids, source);
+    return damage.empty() ? std::string() : "start " + source.name + " # make flip " + source.name + damage;
+}
+
 // A drop: a file of the installation as it is, cut, with bytes overwritten or under a name
 // of another kind; an empty file, a folder named like a file, the installation's own folders
 // and a file that is not there. `serial` keeps the made files apart.
@@ -659,11 +831,44 @@ std::string DropLine(CMonkeyRandom& r, const SMonkeyIds& ids, int serial)
     return "drop " + made + "-renamed" + PickOf(r, kOtherNames) + " # make copy " + source.name;
 }
 
+// A drop as DropLine makes it; of a world or a model often damaged where its chunks' own words
+// lie instead. The damage draws from `damage`, a stream of its own, so that the rest of a seed's
+// script stays as it was before such damage came.
+std::string DamagedDropLine(CMonkeyRandom& r, CMonkeyRandom& damage, const SMonkeyIds& ids, int serial)
+{
+    const std::string line = DropLine(r, ids, serial);
+    const size_t recipe = line.find(" # make ");
+    if (recipe == std::string::npos || !damage.Chance(45))
+        return line;
+    // The drop's source: the recipe's second word.
+    const size_t from = line.find(' ', recipe + 8);
+    if (from == std::string::npos)
+        return line;
+    const std::string name = line.substr(from + 1, line.find(' ', from + 1) - from - 1);
+    for (int kind : {SMonkeyIds::DropWorld, SMonkeyIds::DropModel})
+        for (const SMonkeyIds::SSource& source : ids.dropSources[kind])
+            if (source.name == name && !source.chunks.empty()) {
+                const std::string bytes = ChunkDamage(damage, ids, source);
+                if (bytes.empty())
+                    return line;
+                const std::string ext = std::filesystem::path(name).extension().string();
+                return "drop monkey-drops/" + std::to_string(serial) + "-chunk" + ext + " # make flip " +
+                       name + bytes;
+            }
+    return line;
+}
+
 void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int length, int frames,
-              CMonkeyScript& script)
+              CMonkeyScript& script, CMonkeyRandom& damage)
 {
     int frame = r.Range(1, 4);
     int events = 0;
+    // A third of the game's and the editor's runs start on a damaged file.
+    if (program != EProgram::Launcher && !ids.startSources.empty() && damage.Chance(33)) {
+        const std::string start = StartLine(damage, ids);
+        if (!start.empty())
+            script.Add(0, start);
+    }
     // Most game runs follow part of the way to the planning first.
     if (program == EProgram::Game && r.Chance(70)) {
         const int steps = r.Range(1, int(std::size(kRouteToRecording)));
@@ -687,7 +892,7 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
         const int roll = r.Range(0, editor ? 139 : 99);
         ++events;
         if (drops && r.Chance(program == EProgram::Launcher ? 2 : 3)) {
-            const std::string drop = DropLine(r, ids, events);
+            const std::string drop = DamagedDropLine(r, damage, ids, events);
             // In the editor a world let go over the open one first asks; what it read is then
             // played (F11) now and then, as a designer tries a world.
             const bool world = drop.find(".wld") != std::string::npos;
@@ -817,7 +1022,8 @@ void Generate(CMonkeyRandom& r, const SMonkeyIds& ids, EProgram program, int len
 int MonkeyUsage()
 {
     std::fprintf(stderr,
-                 "usage: varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]\n");
+                 "usage: varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]\n"
+                 "       varek-tool monkey chunks FILE\n");
     return 1;
 }
 
@@ -825,6 +1031,17 @@ int MonkeyUsage()
 
 int cmd_monkey(int argc, char** argv)
 {
+    // The runner's measure of a file left behind: how many chunks it holds, nested ones too.
+    if (argc == 3 && std::strcmp(argv[1], "chunks") == 0) {
+        std::vector<uint8_t> data;
+        std::string error;
+        if (!ReadWholeFile(argv[2], data, error))
+            return ToolFail("monkey", argv[2], error);
+        std::vector<SMonkeyIds::SSource::SChunk> chunks;
+        WalkChunks(data, 0, data.size(), true, chunks);
+        std::printf("%zu\n", chunks.size());
+        return 0;
+    }
     if (argc < 4)
         return MonkeyUsage();
     EProgram program;
@@ -869,7 +1086,8 @@ int cmd_monkey(int argc, char** argv)
     }
     CMonkeyRandom random(seed);
     CMonkeyScript script;
-    Generate(random, ids, program, int(length), int(frames), script);
+    CMonkeyRandom damage(seed ^ 0x5EEDDA3A6Eull);
+    Generate(random, ids, program, int(length), int(frames), script, damage);
     std::printf("# varek-tool monkey %s %llu %ld%s\n", argv[1], seed, length,
                 frames ? (" --frames " + std::to_string(frames)).c_str() : "");
     script.Write(stdout);

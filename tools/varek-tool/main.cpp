@@ -69,7 +69,7 @@ const Group kGroups[] = {
     {"monkey", cmd_monkey,
      "monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]   write a random input script for "
      "the program, "
-     "the same for the same seed"},
+     "the same for the same seed; monkey chunks FILE   count the chunks of a file, nested ones too"},
     {"view", cmd_view,
      "view FILE [--frames N] [--snapshot OUT.bmp] [--input SCRIPT] | world view ...   draw N frames "
      "(1 unless given, or to the script's last frame) off-screen; the script's mouse and Space steer the "

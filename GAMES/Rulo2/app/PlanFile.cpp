@@ -164,8 +164,9 @@ bool SavePlan(const std::string& path, const std::string& caption)
     if (!BuildPlanFile(caption, bytes, &why))
         return SaveFailed("Saving '" + path +
                           "' failed: " + (why.empty() ? "a chunk could not be written" : why));
-    const platform::AtomicWriteResult r =
-        platform::WriteFileAtomically(platform::ResolvePath(path), bytes.data(), bytes.size());
+    // Another program saving the same plan writes through a name of its own.
+    const platform::AtomicWriteResult r = platform::WriteFileAtomically(
+        platform::ResolvePath(path), bytes.data(), bytes.size(), nullptr, platform::TempName::Unique);
     if (!r)
         return SaveFailed("Writing '" + path + "' failed: " + r.error.message());
     LogPrintf("finished.");

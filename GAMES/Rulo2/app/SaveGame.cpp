@@ -428,10 +428,18 @@ void RecoverSaveFolders()
                 (ec ? "cannot be completed: " + ec.message() : "completed from '" + game.string() + "'"));
             games.push_back(folder / game.filename());
         }
-        // Copies of plans whose save was cut off.
-        for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec))
+        // Copies of plans whose save was cut off, and the temporary files of plan saves killed.
+        std::vector<fs::path> strayOf;
+        for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
             if (it->path().extension() == ".tmp")
                 log(platform::RecoverInterruptedWrite(it->path().parent_path() / it->path().stem()));
+            else if (it->path().stem().extension() == ".pln")
+                strayOf.push_back(it->path().parent_path() / it->path().stem());
+        }
+        for (const fs::path& plan : strayOf)
+            if (const int stray = platform::RemoveStrayTemporaryFiles(plan))
+                log("Removed " + std::to_string(stray) + " temporary file(s) of '" + plan.string() +
+                    "' left by a save that did not finish");
         ec.clear();
     }
     for (const fs::path& game : games)
