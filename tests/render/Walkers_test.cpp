@@ -81,7 +81,8 @@ TEST(WorldWalkers, GroupBoundsAndEmptyTrees)
     AddModel(group, "b", unit, CVector(0, 0, 6));
     CWorldObject* empty = AddGroup(WorldRoot, "leer");
     WorldWalk::ComputeBounds(WorldRoot, min, max);
-    EXPECT_NEAR(group->angle2, 4.0f, 1e-5f);
+    // Both the pick and the culling sphere hold every corner of the box: half its diagonal.
+    EXPECT_NEAR(group->angle2, std::sqrt(2 * 2 + 2 * 2 + 8 * 8) / 2.0f, 1e-4f);
     EXPECT_NEAR(group->angle, std::sqrt(2 * 2 + 2 * 2 + 8 * 8) / 2.0f, 1e-4f);
     EXPECT_NEAR(group->position.z, 3.0f, 1e-5f);
     EXPECT_EQ(empty->angle, 0.0f);
