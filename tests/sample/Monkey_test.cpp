@@ -186,8 +186,9 @@ TEST_F(MonkeyRun, TheSameSeedGivesTheSameScriptMadeOfTheProgramsIdsAndTheParserT
         std::istringstream recipe(line.substr(at + 13));
         std::string source, word;
         recipe >> source;
-        if (start)
+        if (start) {
             EXPECT_EQ(line.substr(8, at - 8), source) << "damaged in its own place: " << line;
+        }
         const std::vector<uint8_t> bytes = ReadBytes(*dir / source);
         std::vector<uint8_t> now = bytes;
         uintmax_t first = 0;

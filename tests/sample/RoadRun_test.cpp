@@ -481,13 +481,16 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
     KeepRoadShots(dir, {"road_door.bmp", "road_door_ede.bmp", "road_cabinet.bmp"});
 
     // The hero before the door (at x 1.05, z -3.4) after Ede's play and record, and the
-    // doorway left of him dark, the shop's room behind it, not the brown of the shut leaf.
+    // doorway left of him showing the shop's lit room (grey), not the darker brown of the shut
+    // leaf (57, 51, 47) nor the empty night of a room left undrawn (28, 34, 44).
     float x = 0, z = 0;
     ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
     EXPECT_LT(std::abs(x - 1.05f) + std::abs(z + 3.4f), 0.2f) << x << " " << z;
     const SRegion doorway = Mean(ReadBytes(dir / "road_door_ede.bmp"), 334, 195, 346, 240);
-    EXPECT_GT(doorway.b, doorway.r + 5)
+    EXPECT_GT(doorway.b, doorway.r - 5)
         << "the door stands open: " << doorway.r << " " << doorway.g << " " << doorway.b;
+    EXPECT_GT(doorway.r + doorway.g + doorway.b, 200)
+        << "the room behind the door is drawn: " << doorway.r << " " << doorway.g << " " << doorway.b;
 
     // Ede by the car (it stops at x 0.33, z -3.6), the hero inside the shop's ground floor (x
     // 1.19 to 2.71, z -2.4 to -4.4).
