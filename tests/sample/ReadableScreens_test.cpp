@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -206,8 +207,8 @@ TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
 // Page 1 ending in eight one-cell tables nested around 2.5 KB of text: inside every bound of size,
 // elements and depth, yet each table around the text multiplied the layout's work (the game held
 // its frames for 20 s through these layouts, 100 s with 12 KB). Opened from the emblem, maximised and zoomed,
-// the page is laid out at each: the run takes about as long as with the shipped page, the log names the cut,
-// and the page's heading shows.
+// the page is laid out at each: the run takes about as much processor time as with the shipped page, the log
+// names the cut, and the page's heading shows.
 TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
 {
     const fs::path page = dir / "Tutorial" / "Tutorial1_1.htm";
@@ -223,10 +224,18 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
                                          "306 move 320 401\n"
                                          "308 up left\n"
                                          "328 snapshot zoomed.bmp\n";
+    // The game's processor time (a waited-for child's), which a loaded machine does not stretch
+    // as it stretches the wall clock.
     const auto timedRun = [&] {
-        const auto start = std::chrono::steady_clock::now();
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_CHILDREN, &before);
         EXPECT_EQ(RunScriptedGame(dir, 330), 0) << ReadText(dir / "output.txt");
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ::getrusage(RUSAGE_CHILDREN, &after);
+        const auto seconds = [](const rusage& u) {
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+        };
+        return seconds(after) - seconds(before);
     };
     const double shipped = timedRun();
     std::string html = shippedHtml;
