@@ -138,27 +138,9 @@ figures=$out/figures.txt
 : >"$figures"
 IFS=, read -r -a program_list <<<"$programs"
 started=$(date +%s)
-if [ -n "$seeds" ]; then
-  IFS=, read -r -a seed_list <<<"$seeds"
-  for seed in "${seed_list[@]}"; do
-    for program in "${program_list[@]}"; do
-      while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-      one "$program" "$seed" &
-    done
-  done
-else
-  seed=${first_seed:-$(($(date +%s) % 1000000 * 1000))}
-  deadline=$((started + minutes * 60))
-  while [ "$(date +%s)" -lt "$deadline" ]; do
-    for program in "${program_list[@]}"; do
-      [ "$(date +%s)" -lt "$deadline" ] || break
-      while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-      one "$program" "$seed" &
-    done
-    seed=$((seed + 1))
-  done
-fi
-wait
+# shellcheck source=scripts/seed-loop.sh
+source "$here/scripts/seed-loop.sh"
+run_seeds
 runs=$(wc -l <"$figures")
 found=$(grep -vc ' clean | ' "$figures")
 echo "value-fuzz: $runs runs, $(sort -u -t'|' -k2 "$figures" | wc -l) fields changed, $found findings in $(($(date +%s) - started)) s"
