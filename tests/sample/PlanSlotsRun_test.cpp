@@ -2,6 +2,7 @@
 // back button, and plans in the plans folder that the game cannot carry out (one from another
 // game, one damaged), each told in a message box, after which the plan selection is back.
 #include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
 #include <cstdint>
@@ -23,34 +24,6 @@ class PlanSlotsTradeRun : public GameInstallation
 protected:
     PlanSlotsTradeRun() : GameInstallation("trade") {}
 };
-
-// A plan file as the game writes it: its caption ("INFO") and its head ("HEAD": version 2,
-// burglary 1, no end time, no car, one member of the recorder number `member`).
-std::vector<uint8_t> PlanFileBytes(const char* fileId, uint32_t member)
-{
-    std::vector<uint8_t> plan;
-    plan.reserve(128);
-    auto id = [&](const char* text) { plan.insert(plan.end(), text, text + 4); };
-    auto word = [&](uint32_t v, bool bigEndian = false) {
-        for (int i = 0; i < 4; ++i)
-            plan.push_back(uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
-    };
-    id(fileId);
-    word(0);
-    id("INFO");
-    word(16, true);
-    word(1);
-    id("Nemo");
-    word(0);
-    word(0);
-    id("HEAD");
-    word(4 * 14, true);
-    for (uint32_t v : {2u, 1u, 0u, 0u, 1u, member, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
-        word(v);
-    id("EOF ");
-    word(0);
-    return plan;
-}
 
 // The plan selection's panel shows its yellow entries ("New plan" ... "Back").
 int PlanSelectionLetters(const std::vector<uint8_t>& bmp)

@@ -851,28 +851,7 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
     const uint32_t stranger = 999;
 
     // A plan of one member the world does not have.
-    std::vector<uint8_t> plan;
-    plan.reserve(64); // also keeps g++ 12 from a false overflow warning on the first insert
-    auto id = [&](const char* text) { plan.insert(plan.end(), text, text + 4); };
-    auto word = [&](uint32_t v, bool bigEndian = false) {
-        for (int i = 0; i < 4; ++i)
-            plan.push_back(uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
-    };
-    id("BURG");
-    word(0);
-    id("INFO");
-    word(16, true);
-    word(1);
-    id("Nemo");
-    word(0);
-    word(0);
-    id("HEAD");
-    // Version 2, burglary 1, no end time, no car, one member without tools or task list.
-    word(4 * 14, true);
-    for (uint32_t v : {2u, 1u, 0u, 0u, 1u, stranger, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
-        word(v);
-    id("EOF ");
-    word(0);
+    const std::vector<uint8_t> plan = PlanFileBytes("BURG", stranger);
     std::ofstream(dir / "stranger.pln", std::ios::binary)
         .write(reinterpret_cast<const char*>(plan.data()), std::streamsize(plan.size()));
     ASSERT_EQ(tool("plan dump stranger.pln", "plan.txt"), 0) << ReadText(dir / "plan.txt");
