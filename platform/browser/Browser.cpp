@@ -36,9 +36,10 @@ constexpr int kMaxTableDepth = 8;
 
 // Within the depth, the work still multiplies: eight one-cell tables around 120 KB of text took a
 // minute, three cells a row seven deep half a minute. Each byte weighs kTableWorkGrowth times more
-// for each table around it, and a page is laid out up to this weight: a page's whole 128 KB still
-// fits three tables deep.
-constexpr uint64_t kMaxTableWork = 4 << 20;
+// for each table around it, and a page is laid out up to this weight, about a tenth of a second:
+// the tutorial frame lays a page out up to seven times to fit it, so more held the game for
+// seconds. A page's whole 128 KB still fits two tables deep.
+constexpr uint64_t kMaxTableWork = 3 << 19;
 constexpr int kTableWorkGrowth = 3;
 
 // Where a table would open deeper than the limit, or npos.

@@ -251,6 +251,7 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
     html.insert(end, nested);
     std::ofstream(page, std::ios::binary) << html;
     const double seconds = timedRun();
+    std::cout << "processor time: shipped page " << shipped << " s, nested tables " << seconds << " s\n";
     EXPECT_LT(seconds, shipped * 1.5 + 5.0) << "the shipped page's run took " << shipped << " s";
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("Tutorial1_1.htm: too much inside nested tables to lay out in a moment; the page is "
