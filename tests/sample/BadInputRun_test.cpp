@@ -63,6 +63,14 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
     const size_t orphaned =
         size_t(std::mismatch(world.begin(), world.end(), orphan.begin()).first - world.begin()) - 12;
 
+    // The task lists of the first object definition, and of the first placed object that has its
+    // own, lose their chunk's id: before, the load dropped them without a word.
+    size_t definitionInfo = 0, nodeInfo = 0;
+    const std::vector<uint8_t> definitionLists = WithTaskListsIdDamaged(world, "OBJS", &definitionInfo);
+    const std::vector<uint8_t> nodeLists = WithTaskListsIdDamaged(world, "TREE", &nodeInfo);
+    ASSERT_FALSE(definitionLists.empty());
+    ASSERT_FALSE(nodeLists.empty());
+
     enum Put
     {
         Written,
@@ -93,6 +101,13 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
          "the end of the data at offset 204, no END chunk"},
         {"its texture pages' id damaged", WithSectionIdDamaged(world, "TEXP"), Written,
          "Varek.wld: the world file is damaged: section \"????\": unknown section at offset 8 skipped"},
+        {"an object's task lists' id damaged", definitionLists, Written,
+         "Varek.wld: the world file is damaged: section \"OBJS\": Object 'Door_Left': damaged INFO chunk at "
+         "offset " +
+             std::to_string(definitionInfo)},
+        {"a placed object's task lists' id damaged", nodeLists, Written,
+         "Varek.wld: the world file is damaged: section \"TREE\": World node at offset " +
+             std::to_string(nodeInfo) + ": damaged INFO chunk"},
         {"emptied", {}, Written, "Varek.wld: not a world file"},
         {"missing", {}, Removed, "Varek.wld: cannot open the file"},
         {"a FIFO", {}, Fifo, "Varek.wld: cannot open the file: Not a regular file"},

@@ -133,4 +133,20 @@ inline std::vector<uint8_t> WithStateModelDamaged(std::vector<uint8_t> world)
     return world;
 }
 
+// The world file with one bit flipped in the first "INFO" id (an object's task lists) behind the
+// top-level tag `section` ("INFN"), its offset in `at`: the chunk still runs, but names no task
+// lists any more.
+inline std::vector<uint8_t> WithTaskListsIdDamaged(std::vector<uint8_t> world, const std::string& section,
+                                                   size_t* at)
+{
+    const std::string id = "INFO";
+    const auto info = std::search(world.begin() + ptrdiff_t(TopLevelChunk(world, section)), world.end(),
+                                  id.begin(), id.end());
+    if (info == world.end())
+        return {};
+    info[3] ^= 0x01;
+    *at = size_t(info - world.begin());
+    return world;
+}
+
 } // namespace sampletest

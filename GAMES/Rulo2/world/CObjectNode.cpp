@@ -425,6 +425,9 @@ bool CObjectNode::Parse(CChunkReader& r, std::string* error)
         objectLogic->objectNode = this;
         if (!objectLogic->ReadDefinition(info))
             NoteLoadLoss("Object '%s': damaged INFO chunk at offset %zu", name ? name : "", header.offset);
+    } else if (const size_t at = r.FileOffset(); v >= 4 && r.Remaining() >= 4 && r.ReadU32() != 0) {
+        // Neither task lists nor the empty word: a damaged id, whose lists would be lost.
+        NoteLoadLoss("Object '%s': damaged INFO chunk at offset %zu", name ? name : "", at);
     }
     if (!r.Ok())
         return fail("chunk body too short");

@@ -282,6 +282,7 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
             c.flag = v >= 12 && LittleU32(p + 4) != 0 ? 1 : 0;
         }
     }
+    bool damagedInfo = false;
     if (v >= 9) {
         if (r.PeekId() == ChunkId("INFO")) {
             SChunkHeader header;
@@ -295,14 +296,17 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
                              header.offset);
             delete node->objectLogic;
             node->objectLogic = logic;
-        } else {
-            r.ReadU32();
+        } else if (const size_t at = r.FileOffset(); r.ReadU32() != 0) {
+            // Neither task lists nor the empty word: a damaged id, whose lists would be lost (the
+            // words after it are the lost chunk's, not a shadow block).
+            NoteLoadLoss("World node at offset %zu: damaged INFO chunk", at);
+            damagedInfo = true;
         }
     }
     if (extendBounds && node->reference &&
         (node->objectKind == CWorldObject::KIND_MODEL || node->objectKind == CWorldObject::KIND_OBJECT))
         WorldBounds.extend(node->position);
-    if (v >= 13) {
+    if (v >= 13 && !damagedInfo) {
         if (r.PeekId() == ChunkId("SHAD") && NoShadowsFlag && GameModeFlag) {
             // The game without shadow maps never draws the texture and cannot save the world: the
             // block, the last field of the node, is passed over to the chunk's end unread.
@@ -326,8 +330,8 @@ bool ParseWorldNode(CWorldObject* node, CChunkReader& r, bool extendBounds, cons
                 MakeShadowSurface(*shadow);
             delete node->shadowTexture;
             node->shadowTexture = shadow;
-        } else {
-            r.ReadU32();
+        } else if (const size_t at = r.FileOffset(); r.ReadU32() != 0) {
+            NoteLoadLoss("World node at offset %zu: damaged SHAD block", at);
         }
     }
     return r.Ok();
