@@ -64,12 +64,16 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
         size_t(std::mismatch(world.begin(), world.end(), orphan.begin()).first - world.begin()) - 12;
 
     // The task lists of the first object definition, and of the first placed object that has its
-    // own, lose their chunk's id: before, the load dropped them without a word.
-    size_t definitionInfo = 0, nodeInfo = 0;
-    const std::vector<uint8_t> definitionLists = WithTaskListsIdDamaged(world, "OBJS", &definitionInfo);
-    const std::vector<uint8_t> nodeLists = WithTaskListsIdDamaged(world, "TREE", &nodeInfo);
+    // own, lose their chunk's id; the first task list inside them is made their end: before, the
+    // load dropped them without a word.
+    size_t definitionInfo = 0, nodeInfo = 0, firstList = 0;
+    const std::vector<uint8_t> definitionLists =
+        WithInnerIdMade(world, "OBJS", "INFO", "INFN", &definitionInfo);
+    const std::vector<uint8_t> nodeLists = WithInnerIdMade(world, "TREE", "INFO", "INFN", &nodeInfo);
+    const std::vector<uint8_t> endedLists = WithInnerIdMade(world, "OBJS", "TALI", "END ", &firstList);
     ASSERT_FALSE(definitionLists.empty());
     ASSERT_FALSE(nodeLists.empty());
+    ASSERT_GT(firstList, definitionInfo);
 
     enum Put
     {
@@ -102,6 +106,10 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
         {"its texture pages' id damaged", WithSectionIdDamaged(world, "TEXP"), Written,
          "Varek.wld: the world file is damaged: section \"????\": unknown section at offset 8 skipped"},
         {"an object's task lists' id damaged", definitionLists, Written,
+         "Varek.wld: the world file is damaged: section \"OBJS\": Object 'Door_Left': damaged INFO chunk at "
+         "offset " +
+             std::to_string(definitionInfo)},
+        {"an object's task lists ended before their end", endedLists, Written,
          "Varek.wld: the world file is damaged: section \"OBJS\": Object 'Door_Left': damaged INFO chunk at "
          "offset " +
              std::to_string(definitionInfo)},

@@ -133,19 +133,18 @@ inline std::vector<uint8_t> WithStateModelDamaged(std::vector<uint8_t> world)
     return world;
 }
 
-// The world file with one bit flipped in the first "INFO" id (an object's task lists) behind the
-// top-level tag `section` ("INFN"), its offset in `at`: the chunk still runs, but names no task
-// lists any more.
-inline std::vector<uint8_t> WithTaskListsIdDamaged(std::vector<uint8_t> world, const std::string& section,
-                                                   size_t* at)
+// The world file with the first `id` behind the top-level tag `section` made `made` (an object's
+// task lists "INFO" made "INFN", one bit flipped), its offset in `at`: the chunk still runs, but
+// names another.
+inline std::vector<uint8_t> WithInnerIdMade(std::vector<uint8_t> world, const std::string& section,
+                                            const std::string& id, const std::string& made, size_t* at)
 {
-    const std::string id = "INFO";
-    const auto info = std::search(world.begin() + ptrdiff_t(TopLevelChunk(world, section)), world.end(),
-                                  id.begin(), id.end());
-    if (info == world.end())
+    const auto found = std::search(world.begin() + ptrdiff_t(TopLevelChunk(world, section)), world.end(),
+                                   id.begin(), id.end());
+    if (found == world.end() || made.size() != id.size())
         return {};
-    info[3] ^= 0x01;
-    *at = size_t(info - world.begin());
+    std::copy(made.begin(), made.end(), found);
+    *at = size_t(found - world.begin());
     return world;
 }
 

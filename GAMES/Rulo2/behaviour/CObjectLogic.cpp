@@ -246,8 +246,14 @@ bool CObjectLogic::ReadDefinition(CChunkReader& body)
             LogPrintf("INFO: %s at offset %zu", ChunkResultText(r), body.FileOffset());
             return false;
         }
-        if (header.id == ChunkId("END "))
-            return true;
+        if (header.id == ChunkId("END ")) {
+            // The lists end with a bodiless "END " as the chunk's last word: one with a body or
+            // with more behind it is a damaged id, and what follows would be lost.
+            if (record.Size() == 0 && body.AtEnd())
+                return true;
+            LogPrintf("INFO: \"END \" before the chunk's end at offset %zu", header.offset);
+            return false;
+        }
         if (header.id == ChunkId("COND")) {
             if (!ownConditions) {
                 ownConditions = CKindState::Create(kind);
