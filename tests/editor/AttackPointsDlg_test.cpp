@@ -154,20 +154,17 @@ TEST_F(AttackPoints, TheViewTurnsAndMovesOnlyTheSelectedPointWhileTheDialogIsOpe
     EXPECT_FALSE(TurnAttackPointRandomly());
 }
 
-// Drag 6: with no point selected, the frame of the mesh drawn under the cursor moves.
-// The model is a square over the left half of a 64 x 64 view (identity view and
-// projection) in a frame below a joint.
-TEST_F(AttackPoints, WithNoPointSelectedTheFrameOfTheMeshUnderTheCursorMoves)
+// A square over the left half of a 64 x 64 view (identity view and projection) in a frame
+// ("Seat", at z 0.5) below a joint ("Hip"): the model, posed, replaces the tile's.
+CRootNode* SeatModel(CModelEntry* tile, CJointNode** joint, CFrameNode** frame)
 {
-    TestDevice device;
-    ASSERT_NO_FATAL_FAILURE(device.Open(64, 64));
     auto* model = new CRootNode();
-    auto* joint = static_cast<CJointNode*>(model->AddChild(new CJointNode("Hip")));
-    joint->scaling = CVector(1, 1, 1);
-    auto* frame = static_cast<CFrameNode*>(joint->AddChild(new CFrameNode("Seat")));
-    frame->scaling = CVector(1, 1, 1);
-    frame->translation = CVector(0, 0, 0.5f);
-    auto* mesh = static_cast<CMeshNode*>(frame->AddChild(new CMeshNode("SeatShape")));
+    *joint = static_cast<CJointNode*>(model->AddChild(new CJointNode("Hip")));
+    (*joint)->scaling = CVector(1, 1, 1);
+    *frame = static_cast<CFrameNode*>((*joint)->AddChild(new CFrameNode("Seat")));
+    (*frame)->scaling = CVector(1, 1, 1);
+    (*frame)->translation = CVector(0, 0, 0.5f);
+    auto* mesh = static_cast<CMeshNode*>((*frame)->AddChild(new CMeshNode("SeatShape")));
     MeshVertex v[4] = {};
     const float xy[4][2] = {{-1, 1}, {0, 1}, {0, -1}, {-1, -1}};
     for (int i = 0; i < 4; ++i) {
@@ -183,16 +180,31 @@ TEST_F(AttackPoints, WithNoPointSelectedTheFrameOfTheMeshUnderTheCursorMoves)
     mesh->materials[0].indexCount = 6;
     delete tile->model;
     tile->model = model;
-    model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
+    return model;
+}
+
+// Each pick sees the picture of a new frame, as in the editor; the view and projection are identity.
+void FreshIdentityView()
+{
     D3DMATRIX identity;
     std::memcpy(&identity, CMatrix::Identity.m, sizeof identity);
     DX.device->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
     DX.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+    DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+}
+
+// Drag 6: with no point selected, the frame of the mesh drawn under the cursor moves, and its
+// matrix, which draws it, moves with it.
+TEST_F(AttackPoints, WithNoPointSelectedTheFrameOfTheMeshUnderTheCursorMoves)
+{
+    TestDevice device;
+    ASSERT_NO_FATAL_FAILURE(device.Open(64, 64));
+    CJointNode* joint = nullptr;
+    CFrameNode* frame = nullptr;
+    CRootNode* model = SeatModel(tile, &joint, &frame);
+    model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
     DX.device->BeginScene();
-    // Each pick sees the picture of a new frame, as in the editor.
-    const auto fresh = [] {
-        DX.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    };
+    const auto fresh = FreshIdentityView;
 
     EXPECT_FALSE(BeginModelNodeDrag(16, 32)) << "no dialog open";
     tile->points = {Point(1, 0, 2, 0.5f)};
@@ -206,6 +218,8 @@ TEST_F(AttackPoints, WithNoPointSelectedTheFrameOfTheMeshUnderTheCursorMoves)
     EXPECT_EQ(frame->translation.x, 0.5f);
     EXPECT_EQ(frame->translation.y, 0.125f);
     EXPECT_EQ(frame->translation.z, 0.5f);
+    EXPECT_EQ(frame->localMatrix.translation().x, 0.5f);
+    EXPECT_EQ(frame->localMatrix.translation().y, 0.125f);
     EXPECT_EQ(joint->translation.x, 0.0f);
     // A selected point is dragged instead.
     Choose(d, 0);
@@ -215,6 +229,51 @@ TEST_F(AttackPoints, WithNoPointSelectedTheFrameOfTheMeshUnderTheCursorMoves)
     d.DestroyWindow();
     MoveModelNodeBy(CVector(1, 1, 1));
     EXPECT_EQ(frame->translation.x, 0.5f) << "the dialog closed";
+    device.Close();
+}
+
+// Below a joint that is turned or scaled, the frame moves in the model as the drag shows it: its
+// translation, in the joint's frame, takes the drag turned back and scaled back.
+TEST_F(AttackPoints, BelowATurnedOrScaledJointTheFrameMovesAsDrawn)
+{
+    struct Case
+    {
+        const char* what;
+        CMatrix hip;
+        int pickX;
+        CVector moved; // of the frame's translation for a drag of (0.5, 0.25, 0)
+    };
+    CMatrix halfSize, turnedHalf;
+    halfSize.diagonal(0.5f, 0.5f, 0.5f);
+    // A half turn about z, then halved: the square lies right of the middle.
+    turnedHalf.multiply(MatrixRotationZ(3.1415927f), halfSize);
+    const Case cases[] = {
+        {"halved", halfSize, 28, CVector(1, 0.5f, 0)},
+        {"turned and halved", turnedHalf, 40, CVector(-1, -0.5f, 0)},
+    };
+    TestDevice device;
+    ASSERT_NO_FATAL_FAILURE(device.Open(64, 64));
+    tile->points = {Point(1, 0, 2, 0.5f)};
+    AttackPointsDlg& d = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJointNode* joint = nullptr;
+        CFrameNode* frame = nullptr;
+        CRootNode* model = SeatModel(tile, &joint, &frame);
+        joint->localMatrix = c.hip;
+        model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
+        DX.device->BeginScene();
+        FreshIdentityView();
+        ASSERT_TRUE(BeginModelNodeDrag(c.pickX, 32));
+        DX.device->EndScene();
+        MoveModelNodeBy(CVector(0.5f, 0.25f, 0));
+        EXPECT_NEAR(frame->translation.x, c.moved.x, 1e-5f);
+        EXPECT_NEAR(frame->translation.y, c.moved.y, 1e-5f);
+        EXPECT_NEAR(frame->translation.z, 0.5f, 1e-5f);
+        EXPECT_NEAR(frame->localMatrix.translation().x, c.moved.x, 1e-5f);
+        EXPECT_NEAR(frame->localMatrix.translation().y, c.moved.y, 1e-5f);
+    }
+    d.DestroyWindow();
     device.Close();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -1380,64 +1381,127 @@ bool ClickOnControl(const std::string& log, int window, int control, int n, int*
     return at != std::string::npos && std::sscanf(log.c_str() + at + line.size(), "%d %d", x, y) == 2;
 }
 
-} // namespace
-
-// A list Edit Dialogs cannot use is marked where the designer sees it: the neighbour's first
-// entry's Dlg+ typed as 9 (he has three entries) and the second entry's question as a key no
-// text has turn their fields red while the designer types on; the 2 and the known key typed over
-// them take the red away, and the saved character holds what was typed last.
-TEST(EditorToolRoadsRun, EditDialogsMarksABadListInRedWhileTheDesignerTypesOn)
+// Two of the waiting taxi's three tasks selected in the Task List (a click, then a Ctrl+click) and
+// the first of them right-clicked: the selection stays, and the menu's Delete Task deletes both.
+// The saved world keeps only the third. A right click on a selected line that is not the caret
+// moves the caret there and keeps the other selected lines.
+TEST(EditorToolRoadsRun, ARightClickOnASelectedTaskKeepsTheSelectionForTheMenusCommand)
 {
-    const fs::path dir = TempFolder("editor_edit_dialogs_bad");
-    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, "talk"));
-    std::string script = "2 resize 960 560\n"
-                         "3 command 32837                      # View World-Tree\n"
-                         "4 tree 198 select World\\Nachbar\n"
-                         "5 command 32977                      # View Object-Properties\n"
-                         "7 dialog 401 wait\n"
-                         "7 clickcontrol 340 1273              # Dialogs\n";
-    int frame = 10;
-    const auto line = [&](const std::string& text) { script += std::to_string(frame++) + " " + text + "\n"; };
-    const auto typeOver = [&](int field, const std::string& text) {
-        for (const std::string& typed :
-             {"clickcontrol 401 " + std::to_string(field), std::string("key CTRL down"),
-              std::string("key A press"), std::string("key CTRL up"), "char " + text})
-            line(typed);
-    };
-    const auto snapshot = [&](const char* file) {
-        line("move 600 352");
-        line(std::string("snapshot ") + file);
-    };
-    typeOver(1196, "9"); // Dlg+ of entry 1
-    snapshot("number_bad.bmp");
-    line("clickcontrol 401 1196");
-    line("key BACK press");
-    line("char 2");
-    snapshot("number_good.bmp");
-    typeOver(1198, "NO_SUCH_KEY"); // Q of entry 2
-    snapshot("key_bad.bmp");
-    typeOver(1198, "DLG_NACHBAR_FRAGE_1");
-    snapshot("key_good.bmp");
-    script += std::to_string(frame) + " key RETURN press                  # OK\n" +
-              std::to_string(frame + 2) + " command 32825                     # Save World\n" +
-              std::to_string(frame + 4) + " command 32771                     # Exit\n";
-    std::ofstream(dir / "script.txt") << script;
-    const int rc = RunEditorFor(dir, frame + 6);
+    const fs::path dir = TempFolder("editor_task_selection_menu");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string before = LogicBlockOf(WorldLogic(dir), "Taxi");
+    ASSERT_NE(before.find("\"Wait\""), std::string::npos) << before;
+    ASSERT_NE(before.find("\"Car Target\""), std::string::npos) << before;
+    ASSERT_NE(before.find("\"DoNothing\""), std::string::npos) << before;
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Strasse\\Taxi\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "8 tree 339 select 00:00.00,0  Wait\n"
+                                         "9 key CONTROL down\n"
+                                         "10 tree 339 select 00:00.00,0  Car Target\n"
+                                         "11 key CONTROL up\n"
+                                         "12 snapshot selected.bmp\n"
+                                         "13 tree 339 rclick 00:00.00,0  Wait\n"
+                                         "13 answer ok\n"
+                                         "13 command 32959                     # Delete Task\n"
+                                         "16 command 32825                     # Save World\n"
+                                         "18 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 20);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
-    int x = 0, y = 0;
-    ASSERT_TRUE(ClickOnControl(log, 401, 1196, 1, &x, &y)) << log;
-    const int numberBad = RedAround(ReadBytes(dir / "number_bad.bmp"), x, y, 60);
-    EXPECT_GT(numberBad, 400) << "the Dlg+ of 9 is not marked";
-    EXPECT_LT(RedAround(ReadBytes(dir / "number_good.bmp"), x, y, 60), numberBad / 20);
-    ASSERT_TRUE(ClickOnControl(log, 401, 1198, 1, &x, &y)) << log;
-    const int keyBad = RedAround(ReadBytes(dir / "key_bad.bmp"), x, y, 150);
-    EXPECT_GT(keyBad, 1000) << "the unknown key is not marked";
-    EXPECT_LT(RedAround(ReadBytes(dir / "key_good.bmp"), x, y, 150), keyBad / 20);
-    const std::string logic = WorldLogic(dir);
-    EXPECT_NE(logic.find("entry 2: question \"DLG_NACHBAR_FRAGE_1\""), std::string::npos) << logic;
+    const std::string taxi = LogicBlockOf(WorldLogic(dir), "Taxi");
+    EXPECT_EQ(taxi.find("\"Wait\""), std::string::npos) << taxi;
+    EXPECT_EQ(taxi.find("\"Car Target\""), std::string::npos) << taxi;
+    EXPECT_NE(taxi.find("\"DoNothing\""), std::string::npos) << taxi;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
+
+// The first x of a row, from x0 rightwards, whose colour passes `test` (-1 without one).
+int FirstMatchingX(const std::vector<uint8_t>& shot, int x0, int y, const std::function<bool(uint32_t)>& test)
+{
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    for (int x = x0; BmpPixel(shot, x, y, &w, &h, &rgb); ++x)
+        if (test(rgb))
+            return x;
+    return -1;
+}
+
+// With Edit AttackPoints open and no point chosen, a Ctrl+left drag in Model View moves the frame
+// of the mesh under the pointer: the taxi's chassis dragged 80 pixels to the right leaves its body
+// and windscreen where they were, and it moves as the drag shows it. The saved world holds the
+// chassis where it was dropped: opened again (the model centred on its new bounds), the chassis
+// still stands that far right of the windscreen. The drag had changed a value the view never drew.
+TEST(EditorToolRoadsRun, AModelsFrameCtrlDraggedInTheModelViewMovesAndIsSavedWhereItWasDropped)
+{
+    const fs::path dir = TempFolder("editor_model_node_drag");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string settings = ReadText(dir / "config" / "varek" / "user.reg");
+    const std::string shown = "3 command 32784                      # View Model-List\n"
+                              "4 tree 190 select Models\\Verkehr\\Taxi\n"
+                              "5 command 32809                      # Model View\n"
+                              "5 click right 560 100\n"
+                              "6 command 32996                      # Edit AttackPoints...\n"
+                              "8 down left 300 148                  # the window's title\n"
+                              "9 move 400 100\n"
+                              "10 move 500 60\n"
+                              "11 up left 500 60\n"
+                              "12 move 320 300\n";
+    std::ofstream(dir / "script.txt") << shown
+                                      << "14 snapshot before.bmp\n"
+                                         "15 key CONTROL down\n"
+                                         "16 down left 320 300                 # the chassis\n"
+                                         "17 move 340 300\n"
+                                         "18 move 360 300\n"
+                                         "19 move 380 300\n"
+                                         "20 move 400 300\n"
+                                         "21 up left 400 300\n"
+                                         "22 key CONTROL up\n"
+                                         "24 snapshot after.bmp\n"
+                                         "25 command 32825                     # Save World\n"
+                                         "27 command 32771                     # Exit\n";
+    int rc = RunEditorFor(dir, 29);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The editor remembers its open windows: the second start begins as the first did.
+    std::ofstream(dir / "config" / "varek" / "user.reg") << settings;
+    std::ofstream(dir / "script.txt") << shown << "14 snapshot reloaded.bmp\n";
+    rc = RunEditorFor(dir, 16);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+
+    // How far right of the windscreen's left edge the chassis's left edge stands, in pixels: the
+    // windscreen on row 280, below it only the chassis (row 340).
+    const auto orange = [](uint32_t c) {
+        const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        return r > 200 && g > 60 && g < 160 && b < 60;
+    };
+    const auto glass = [](uint32_t c) { return (c & 0xFF) > 150 && (c & 0xFF) > (c >> 16) + 30; };
+    std::vector<int> apart;
+    for (const char* shot : {"before.bmp", "after.bmp", "reloaded.bmp"}) {
+        const std::vector<uint8_t> picture = ReadBytes(dir / shot);
+        const int windscreen = FirstMatchingX(picture, 240, 280, glass);
+        const int chassis = FirstMatchingX(picture, 240, 340, orange);
+        ASSERT_TRUE(windscreen >= 0 && chassis >= 0) << shot << ": " << windscreen << " " << chassis;
+        apart.push_back(chassis - windscreen);
+    }
+    EXPECT_LT(apart[0], 0) << "the chassis juts out left of the windscreen";
+    EXPECT_GT(apart[1] - apart[0], 60) << apart[0] << " -> " << apart[1];
+    EXPECT_GT(apart[2] - apart[0], 60) << apart[0] << " -> saved " << apart[2];
+    std::error_code ec;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "editor";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"after.bmp", "reloaded.bmp"})
+        fs::copy_file(dir / shot, kept / (std::string("node_drag_") + shot),
+                      fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace

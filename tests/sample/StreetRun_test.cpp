@@ -518,4 +518,57 @@ TEST(StreetRun, APasserByWalksUpTheStreetPastTheHeroAndBack)
         fs::remove_all(d);
 }
 
+// On the "ring" variant the road's far end leads round the block back to its near end, so that both
+// ways along the road reach everywhere. The taxi pulls out from the east kerb, its nose turned a
+// little out to the lane, and the police car stands in the lane; both face up the road and set off at
+// once, to the taxi stand and the burglary's target ahead of them: each leaves its piece of road
+// forwards and drives up the road, never turning round to go the long way back round the block.
+TEST(StreetRun, OnARoadRoundTheBlockTheCarsDriveOnForwards)
+{
+    const fs::path d = TempFolder("StreetRing");
+    std::string output;
+    ASSERT_TRUE(MakeSample(d, &output, "ring")) << output;
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    const struct
+    {
+        const char* car;
+        float fromZ, toZ;
+    } cars[] = {{"Taxi", -1.6f, 2.6f}, {"Polizeiauto", -2.6f, 0.9f}};
+    std::string script;
+    for (int frame = 2; frame <= 300; frame += 6)
+        for (const auto& c : cars)
+            script += std::to_string(frame) + " where " + c.car + "\n";
+    std::ofstream(d / "script.txt") << script << "300 snapshot ring.bmp\n";
+    const int rc = RunScriptedGame(d, 302);
+    const std::string log = ReadText(d / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    for (const auto& c : cars) {
+        SCOPED_TRACE(c.car);
+        const std::string mark = std::string("Where ") + c.car + " at ";
+        std::vector<float> zs;
+        for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+            float x = 0, y = 0, z = 0;
+            if (std::sscanf(log.c_str() + log.find(": ", at) + 2, "%f %f %f", &x, &y, &z) == 3)
+                zs.push_back(z);
+        }
+        ASSERT_GE(zs.size(), 40u) << log;
+        // Up the road from where it stood, a step at a time, to where it drove.
+        EXPECT_NEAR(zs.front(), c.fromZ, 0.1f);
+        std::string seen;
+        for (const float z : zs)
+            seen += std::to_string(z) + " ";
+        size_t back = 1;
+        while (back < zs.size() && zs[back] >= zs[back - 1] - 0.01f)
+            ++back;
+        EXPECT_EQ(back, zs.size()) << "back down the road: " << seen;
+        EXPECT_NEAR(zs.back(), c.toZ, 0.5f) << seen;
+    }
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "street";
+    fs::create_directories(kept, ec);
+    fs::copy_file(d / "ring.bmp", kept / "ring.bmp", fs::copy_options::overwrite_existing, ec);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(d);
+}
+
 } // namespace

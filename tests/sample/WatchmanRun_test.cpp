@@ -101,4 +101,55 @@ TEST_F(WatchmanRun, TheWatchmanDoesNotSeeTheHeroBehindTheHoardingAndCallsOutWhen
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 }
 
+// "Camera turns clear of walls" ticked on the options' game page and the game played on: the hero
+// stands on the pavement a little short of the hoarding, and the camera following him swings round
+// to his side away from it, so that the hoarding stands beyond him in the picture, not between the
+// view and him: its dark board above his figure, his figure in front of it. Without the tick the
+// camera keeps looking up the street, the hoarding behind it.
+TEST_F(WatchmanRun, WithTheCameraTurningClearOfWallsTheHoardingStandsBeyondTheHero)
+{
+    // The hoarding's board as lit, a dark olive.
+    const auto board = [](const SRegion& m) { return m.r < 90 && m.g < 90 && m.b < 45 && m.r > m.b + 15; };
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "as it was");
+        std::error_code ec;
+        fs::remove_all(dir / "config", ec);
+        std::string script;
+        if (ticked)
+            script += "5 key ESCAPE press      # the options\n" + ClickAt(40, 320, 252, "game options") +
+                      ClickAt(80, 329, 137, "Camera turns clear of walls") + ClickAt(110, 256, 412, "OK") +
+                      ClickAt(120, 320, 352, "Resume game");
+        std::ofstream(dir / "script.txt") << script
+                                          << "200 labels\n"
+                                             "200 where Hero\n"
+                                             "200 snapshot camera.bmp\n";
+        ASSERT_EQ(RunScriptedGame(dir, 202), 0) << ReadText(dir / "output.txt");
+        const std::string log = ReadText(dir / "log.txt");
+        const std::string settings = ReadText(dir / "config" / "varek" / "user.reg");
+        EXPECT_NE(settings.find(ticked ? "\"FixedCamera\"=dword:00000000" : "\"FixedCamera\"=dword:00000001"),
+                  std::string::npos)
+            << settings;
+        float x = 0, y = 0, z = 0;
+        const size_t where = log.find("Where Hero at ");
+        ASSERT_NE(where, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + log.find(": ", where) + 2, "%f %f %f", &x, &y, &z), 3) << log;
+        EXPECT_NEAR(z, 0.1f, 0.05f) << "at his place, 0.7 short of the hoarding (z -0.6)";
+        // His label in the picture's middle, his figure under it and the view's middle above him.
+        int l = 0, t = 0, r = 0, b = 0;
+        const size_t label = log.find("Label Hero at ");
+        ASSERT_NE(label, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + label + 14, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
+        EXPECT_TRUE(l > 250 && r < 390 && t > 180 && b < 280) << l << " " << t << " " << r << " " << b;
+        const std::vector<uint8_t> shot = ReadBytes(dir / "camera.bmp");
+        const SRegion figure = Mean(shot, l + 4, b + 4, r - 4, b + 60);
+        const SRegion beyond = Mean(shot, l - 16, t - 150, r + 16, t - 90);
+        EXPECT_FALSE(board(figure)) << "the hero hidden: " << figure.r << " " << figure.g << " " << figure.b;
+        EXPECT_EQ(board(beyond), ticked) << beyond.r << " " << beyond.g << " " << beyond.b;
+        const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "watchman";
+        fs::create_directories(kept, ec);
+        fs::copy_file(dir / "camera.bmp", kept / (ticked ? "camera_clear.bmp" : "camera_fixed.bmp"),
+                      fs::copy_options::overwrite_existing, ec);
+    }
+}
+
 } // namespace

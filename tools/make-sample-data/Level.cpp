@@ -1091,6 +1091,8 @@ void CLevel::BuildStreet()
         for (CWorldObject* pavement : pavements)
             join(road[i], pavement);
     }
+    if (c_.ring)
+        join(road.back(), road.front());
 
     CWorldObject* lamps = Group(street_, "Laternen");
     for (const CVector& at :

@@ -145,8 +145,12 @@ void CLevel::BuildTraffic()
     AddItem(taxiTasks, "DoNothing");
     // Until then it waits by the east kerb, out of the lane: the police car behind it, phoned by
     // an alarm, drives past it instead of stopping behind it for good.
+    // On the road round the block it pulls out from the east kerb, its nose turned out to the lane.
+    const bool inLane = c_.street && !c_.ring;
     traffic.push_back(
-        PlaceObject(street_, "Taxi", defs["Taxi"], CVector(c_.street ? 0.0f : -kCarAt.x, 0.0f, -1.6f)));
+        PlaceObject(street_, "Taxi", defs["Taxi"], CVector(inLane ? 0.0f : -kCarAt.x, 0.0f, -1.6f)));
+    if (c_.ring)
+        traffic.back()->angle = -0.05f;
 
     // A second taxi waits by the west kerb at the road's near end, behind the camera and clear of
     // where the gang's car stops for the jeweller's: the hero may get in and out. The cars parked

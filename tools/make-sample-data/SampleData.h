@@ -101,6 +101,9 @@ struct SContext
     bool trade = false;
     // The "street" variant: the street's traffic, a taxi to hail and a police car.
     bool street = false;
+    // The "ring" variant: the street variant whose road's far end leads round the block back to its
+    // near end (the way round is not drawn), so that a car has two ways to wherever it drives.
+    bool ring = false;
     // The "police" variant: an alarm system by Haus_C's door that calls the police car.
     bool police = false;
     // The "pergola" variant: a pergola on the grass west of the street, its lattice roof a

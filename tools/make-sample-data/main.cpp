@@ -27,7 +27,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: make-sample-data [--variant "
-                         "sample|large|alert|talk|trade|street|police|pergola|watch|stairs] OUTDIR\n");
+                         "sample|large|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR\n");
     return 1;
 }
 
@@ -37,12 +37,13 @@ int main(int argc, char** argv)
 {
     // "large": the town of ten street blocks in place of the sample street; "alert": the sample
     // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to;
-    // "trade": the sample with a car dealer; "street": the sample with the street's traffic; "police": the
-    // sample whose alarm calls the police; "pergola": the sample with a see-through lattice roof;
-    // "watch": the sample whose watchman looks over the pavement; "stairs": the sample with a watchman
-    // upstairs in Haus_B, at the top of its stairs.
-    bool large = false, alert = false, talk = false, trade = false, street = false, police = false,
-         pergola = false, watch = false, stairs = false;
+    // "trade": the sample with a car dealer; "street": the sample with the street's traffic; "ring": the
+    // street variant whose road's two ends are joined, a way round the block; "police": the sample whose
+    // alarm calls the police; "pergola": the sample with a see-through lattice roof; "watch": the sample
+    // whose watchman looks over the pavement; "stairs": the sample with a watchman upstairs in Haus_B, at the
+    // top of its stairs.
+    bool large = false, alert = false, talk = false, trade = false, street = false, ring = false,
+         police = false, pergola = false, watch = false, stairs = false;
     if (argc == 4 && std::strcmp(argv[1], "--variant") == 0) {
         if (std::strcmp(argv[2], "large") == 0)
             large = true;
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
             trade = true;
         else if (std::strcmp(argv[2], "street") == 0)
             street = true;
+        else if (std::strcmp(argv[2], "ring") == 0)
+            street = ring = true;
         else if (std::strcmp(argv[2], "police") == 0)
             police = true;
         else if (std::strcmp(argv[2], "pergola") == 0)
@@ -76,6 +79,7 @@ int main(int argc, char** argv)
     c.talk = talk;
     c.trade = trade;
     c.street = street;
+    c.ring = ring;
     c.police = police;
     c.pergola = pergola;
     c.watch = watch;

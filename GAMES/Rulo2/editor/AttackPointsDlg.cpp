@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "platform/crt/Crt.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -219,6 +220,26 @@ void TurnAttackPointBy(float angle)
     }
 }
 
+namespace {
+
+// The vector v whose image under the linear part of `frame` is `offset` (row vectors), false when
+// the frame flattens space.
+bool SolveInFrame(const CMatrix& frame, const CVector& offset, CVector* v)
+{
+    const double a = frame[0], b = frame[1], c = frame[2], d = frame[4], e = frame[5], f = frame[6],
+                 g = frame[8], h = frame[9], i = frame[10];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (std::fabs(det) < 1e-12)
+        return false;
+    const double x = offset.x, y = offset.y, z = offset.z;
+    v->x = float((x * (e * i - f * h) - y * (d * i - f * g) + z * (d * h - e * g)) / det);
+    v->y = float((-x * (b * i - c * h) + y * (a * i - c * g) - z * (a * h - b * g)) / det);
+    v->z = float((x * (b * f - c * e) - y * (a * f - c * d) + z * (a * e - b * d)) / det);
+    return true;
+}
+
+} // namespace
+
 bool BeginModelNodeDrag(int x, int y)
 {
     draggedNode = nullptr;
@@ -244,9 +265,29 @@ bool BeginModelNodeDrag(int x, int y)
 
 void MoveModelNodeBy(const CVector& offset)
 {
-    if (draggedNode && AttackPointDialogOpen())
-        draggedNode->translation =
-            CVector(nodeStart.x + offset.x, nodeStart.y + offset.y, nodeStart.z + offset.z);
+    if (!draggedNode || !AttackPointDialogOpen())
+        return;
+    // The offset is the model's, as the view draws it; the node's translation lies in its
+    // parent's frame, which the frames above may turn or scale.
+    CMatrix above = CMatrix::Identity, local;
+    for (CNode* n = draggedNode->parent; n; n = n->parent) {
+        auto* frame = dynamic_cast<CFrameNode*>(n);
+        if (!frame)
+            continue;
+        above.multiply(above, frame->evaluateAnimation(local, kRestTime));
+        if (frame->modelKind == CModelNode::KIND_ROOT)
+            break;
+    }
+    CVector moved = offset;
+    if (!SolveInFrame(above, offset, &moved))
+        return;
+    const CVector to(nodeStart.x + moved.x, nodeStart.y + moved.y, nodeStart.z + moved.z);
+    // The matrix is what draws and saves an unanimated node; the translation is its rest value.
+    CMatrix& m = draggedNode->localMatrix;
+    m[12] += to.x - draggedNode->translation.x;
+    m[13] += to.y - draggedNode->translation.y;
+    m[14] += to.z - draggedNode->translation.z;
+    draggedNode->translation = to;
 }
 
 void DrawAttackPointMarkers()

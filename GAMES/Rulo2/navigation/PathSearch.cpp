@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "GAMES/Rulo2/navigation/CCar.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
@@ -580,8 +581,8 @@ bool PATHFINDER::FindCarPath()
     CWorldObject* start = startNode;
     if (!start || !endNode)
         return false;
-    // The car leaves its piece over the connection best aligned with its heading.
-    constexpr float kPi = 3.14159265f;
+    // The car leaves its piece over the connection best aligned with its heading (the car's node
+    // angle is its yaw).
     const float h = owner ? owner->angle : 0.0f;
     int32_t best = -1;
     float bestMiss = 1000.0f;
@@ -591,12 +592,9 @@ bool PATHFINDER::FindCarPath()
             continue;
         const float dx = c.target->position.x - start->position.x;
         const float dz = c.target->position.z - start->position.z;
-        const float length = std::sqrt(dx * dx + dz * dz);
-        if (length <= 0.00001f)
+        if (std::sqrt(dx * dx + dz * dz) <= 0.00001f)
             continue;
-        const float a = std::atan2(dx / length, dz / length) + kPi / 2;
-        const float miss =
-            std::min({std::fabs(a - h), std::fabs(a + 2 * kPi - h), std::fabs(a - (h + 2 * kPi))});
+        const float miss = std::fabs(AngleDiff(h, YawOfDirection(dx, dz)));
         if (miss < bestMiss) {
             bestMiss = miss;
             best = int32_t(i);
