@@ -3,8 +3,11 @@
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,47 @@ TEST_F(RefusedOrdersRun, ADoubleClickOnTheSmallMapWhereNoWayLeadsHasTheHeroSaySo
             return red > 170 && green > 140 && blue < 100;
         });
         EXPECT_GT(frame, 2 * (r - l)) << "the bubble's frame in the picture";
+    }
+}
+
+// The accomplice waiting on the pavement ahead has no place to be acted on from: a talk (the
+// bubble's left slice) or a hand (its middle) on him walked the hero up to him, and there the order
+// ended without a word. He answers now as anyone with no use for an order does.
+TEST_F(RefusedOrdersRun, ATalkOrAHandOnTheAccompliceIsAnsweredWhenTheHeroReachesHim)
+{
+    const struct
+    {
+        const char* slice;
+        std::vector<std::string> lines;
+    } cases[] = {{"left", {"Talking to him gets me nowhere.", "No answer from him.", "Not a word from him."}},
+                 {"middle",
+                  {"Nothing to do with him by hand.", "My hands can't help with him.",
+                   "I'd better leave him alone."}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slice);
+        std::string script = "16 point Komplize\n17 down left\n34 bubble " + std::string(c.slice) +
+                             "\n36 up left\n200 where Hero\n200 where Komplize\n";
+        for (int frame = 100; frame < 200; frame += 4)
+            script += std::to_string(frame) + " says Hero\n";
+        std::ofstream(dir / "script.txt") << script;
+        ASSERT_EQ(RunScriptedGame(dir, 202), 0) << ReadText(dir / "output.txt");
+        const std::string log = ReadText(dir / "log.txt");
+        ASSERT_NE(log.find("Bubble " + std::string(c.slice) + " at "), std::string::npos) << log;
+        float hx = 0, hy = 0, hz = 0, ax = 0, ay = 0, az = 0;
+        ASSERT_TRUE(HeroPlaceAfter(log, 0, &hx, &hy, &hz)) << log;
+        const size_t mate = log.find("Where Komplize at ");
+        ASSERT_NE(mate, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + log.find(':', mate) + 1, "%f %f %f", &ax, &ay, &az), 3) << log;
+        EXPECT_LT(std::hypot(hx - ax, hz - az), 0.1f) << "the hero walked up to him\n" << log;
+        std::string said;
+        for (size_t at = log.find("Says Hero: "); at != std::string::npos && said.empty();
+             at = log.find("Says Hero: ", at + 1)) {
+            const std::string line = log.substr(at + 11, log.find('\n', at) - at - 11);
+            if (line != "nothing")
+                said = line;
+        }
+        EXPECT_NE(std::find(c.lines.begin(), c.lines.end(), said), c.lines.end()) << "said: " << said << "\n"
+                                                                                  << log;
     }
 }
 

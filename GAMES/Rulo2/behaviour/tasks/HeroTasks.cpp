@@ -16,6 +16,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
+#include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -82,6 +83,22 @@ void SetFinish(CTaskItem& item, int32_t finish, int32_t time)
         p->value = finish;
     if (CIntParam* p = IntAt(item, 1))
         p->value = time;
+}
+
+// An order whose place or object no way leads to: the hero says so rather than stand mute.
+void SayNoWay(CWorldObject* hero)
+{
+    Say(hero, "CHAR_CANTGOTHERE");
+}
+
+// The walk to an object ended away from its attack points, so its order is not given. An object
+// with none is one nobody acts on (a passer-by, the accomplice): the hero stands at it, and it
+// answers as it does an order it has no use for. Else the way did not reach them.
+void SayOrderNotGiven(CWorldObject* hero, CWorldObject* target, const CActionEntry& order)
+{
+    if (!AttackPointsOf(target).empty() || !target->objectLogic ||
+        !target->objectLogic->SayInteractionText(order))
+        SayNoWay(hero);
 }
 
 void FeedbackNow()
@@ -175,6 +192,8 @@ bool CHeroTask::Update(CObjectLogic& logic)
         if (!path->Update()) {
             if (target && request.action != -1 && target->IsAtAttackPoint(logic.worldNode))
                 PushRequest(request);
+            else if (target && request.action != -1 && path->arrived)
+                SayOrderNotGiven(logic.worldNode, target, request);
             Clear();
         } else if (GamePhase == PHASE_BURGLARY && LeashPulled(logic, *path, before)) {
             Clear();
@@ -186,7 +205,11 @@ bool CHeroTask::Update(CObjectLogic& logic)
             order->handled = 1;
             Clear();
             CVector hit;
-            MarkWalkTarget(GroundHit(*order, &hit) && path->WalkTo(hit, nullptr), hit);
+            const bool ground = GroundHit(*order, &hit);
+            const bool walks = ground && path->WalkTo(hit, nullptr);
+            if (ground && !walks)
+                SayNoWay(logic.worldNode);
+            MarkWalkTarget(walks, hit);
         } else if (order->action == 9) {
             order->handled = 1;
             WalkTarget.flag = 0;
@@ -202,6 +225,8 @@ bool CHeroTask::Update(CObjectLogic& logic)
                 if (!car)
                     path->Stop();
             } else if (!target || !path->Step(target)) {
+                if (target)
+                    SayNoWay(logic.worldNode);
                 Clear();
             }
         }
@@ -252,8 +277,12 @@ void CHeroRecordTask::Arrived(CObjectLogic& logic, PATHFINDER& path)
         request.feedbackId = Now();
         HudFeedbackId = Now();
         PushRequest(request);
-    } else if (GamePhase == PHASE_PLANNING) {
-        FeedbackNow();
+    } else {
+        // Arrived where the way ends, short of the object: the order cannot be carried out.
+        if (target && request.action != -1 && path.arrived)
+            SayOrderNotGiven(logic.worldNode, target, request);
+        if (GamePhase == PHASE_PLANNING)
+            FeedbackNow();
     }
     Clear();
 }
@@ -282,6 +311,8 @@ void CHeroRecordTask::WalkOrder(CObjectLogic& logic, PATHFINDER& path, const CAc
     }
     const bool walks = VehicleMode == 0 && path.WalkTo(hit, nullptr);
     MarkWalkTarget(walks, hit);
+    if (VehicleMode == 0 && !walks)
+        SayNoWay(logic.worldNode);
     if (VehicleMode == 0 && !walks && GamePhase == PHASE_PLANNING)
         FeedbackNow();
 }
@@ -331,6 +362,8 @@ void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CAction
         path.Stop();
         FinishLastWalk(logic);
     } else if (!target || !path.Step(target)) {
+        if (target)
+            SayNoWay(logic.worldNode);
         target = nullptr;
         if (GamePhase == PHASE_PLANNING)
             FeedbackNow();
