@@ -16,7 +16,6 @@
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
-#include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -83,22 +82,6 @@ void SetFinish(CTaskItem& item, int32_t finish, int32_t time)
         p->value = finish;
     if (CIntParam* p = IntAt(item, 1))
         p->value = time;
-}
-
-// An order whose place or object no way leads to: the hero says so rather than stand mute.
-void SayNoWay(CWorldObject* hero)
-{
-    Say(hero, "CHAR_CANTGOTHERE");
-}
-
-// The walk to an object ended away from its attack points, so its order is not given. An object
-// with none is one nobody acts on (a passer-by, the accomplice): the hero stands at it, and it
-// answers as it does an order it has no use for. Else the way did not reach them.
-void SayOrderNotGiven(CWorldObject* hero, CWorldObject* target, const CActionEntry& order)
-{
-    if (!AttackPointsOf(target).empty() || !target->objectLogic ||
-        !target->objectLogic->SayInteractionText(order))
-        SayNoWay(hero);
 }
 
 void FeedbackNow()
