@@ -202,6 +202,38 @@ TEST_F(HeroOrders, AnOrderOnAnObjectWalksThereAndPassesTheFollowUpOn)
     EXPECT_NEAR(hero->position.x, 1.0f, 0.075f);
 }
 
+// An order on an object the walk cannot bring the hero to: the walk ends at the object's own
+// place, off its attack points, and the order is not given. The hero says why instead of standing
+// mute: the way does not reach the object's attack point (one beyond the ground), or the object,
+// which has none, answers as it does an order it has no use for.
+TEST_F(HeroOrders, AnOrderTheWalkCannotDeliverIsAnsweredInABubble)
+{
+    const struct
+    {
+        bool record;
+        bool attackPoint;
+        const char* said;
+    } cases[] = {{false, true, "CHAR_CANTGOTHERE"},
+                 {true, true, "CHAR_CANTGOTHERE"},
+                 {false, false, "FT_Immobilie_HAND_"},
+                 {true, false, "FT_Immobilie_HAND_"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.record ? "HeroRecord" : "Hero") + (c.attackPoint ? ", attack point" : ""));
+        hero->position = CVector(0, 0, 0);
+        hero->objectLogic->GetPathfinder()->Init(hero);
+        RemoveAllTextBubbles();
+        CWorldObject* box = Object("Kasten", KIND_FIXED, {2.0f, 0, 0});
+        if (c.attackPoint)
+            AttackPoint(box, {0, 0, 8.0f});
+        CTask* task = StartHero(c.record);
+        ClickObject(box, 0);
+        Run(task, 6000);
+        EXPECT_NEAR(hero->position.x, 2.0f, 0.1f) << "the walk ends at the object";
+        EXPECT_TRUE(RequestQueue.empty()) << "no order given";
+        EXPECT_EQ(Bubble(hero).rfind(c.said, 0), 0u) << Bubble(hero);
+    }
+}
+
 // The feedback on the hero's last order asks for a stop; when his task starts again while he
 // still walks (a new order ended the list that order began), the walk ends where he is and the
 // plan holds it as "StopWalking".

@@ -122,7 +122,9 @@ std::vector<SPlaceAt> PlacesOf(const std::string& log, const std::string& name, 
 }
 
 // Planning, the view turned to look down the street at the watchman on his way to his post: a held
-// press on him and the bubble's middle slice (a hand on him). The hero walks to where he stood;
+// press on him and the bubble's middle slice (a hand on him). The hero walks to where he stood
+// and says that his hands can't help there (a click on that bubble would only take it off), as he
+// does when the plan, opened again, is run forward;
 // recorded again, a click far down the pavement walks him on until the burglary's reach ends, where
 // he stops and says so. The plan is saved, opened for editing and run forward: as the hand is laid
 // on him the watchman stops where he is for five seconds (while recorded he walked on to his post),
@@ -149,10 +151,11 @@ TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWh
                          "718 bubble middle\n"
                          "720 up left\n"
                          "740 where Wachmann\n"
-                         "840 where Wachmann\n" +
+                         "840 where Wachmann\n"
+                         "940 says Hero\n" +
                          ClickAt(945, 216, 437, "record again") +
-                         "953 probe 270 190\n"
-                         "955 click left 270 190   # far down the pavement\n"
+                         "953 probe 270 172\n"
+                         "955 click left 270 172   # far down the pavement, above the hero's bubble\n"
                          "975 says Hero\n"
                          "990 where Hero\n" +
                          SaveThePlan(kSave) + ClickAt(kEdit, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
@@ -160,7 +163,7 @@ TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWh
                          ClickAt(kEdit + 82, 510, 435, "the overview's OK") +
                          ClickAt(kRunForward, 216, 437, "run forward");
     for (int frame = kRunForward + 20; frame < kEnd; frame += 20)
-        script += std::to_string(frame) + " where Wachmann\n";
+        script += std::to_string(frame) + " where Wachmann\n" + std::to_string(frame) + " says Hero\n";
     script += std::to_string(kEnd - 2) + " where Hero\n";
     std::ofstream(dir / "script.txt") << script;
     ASSERT_EQ(RunScriptedGame(dir, kEnd), 0) << ReadText(dir / "output.txt");
@@ -171,6 +174,20 @@ TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWh
     EXPECT_NE(log.find("Says Hero: I am too far away from the job."), std::string::npos) << log;
     const size_t replay = log.find("Loading Plan...\nfinished.");
     ASSERT_NE(replay, std::string::npos) << log;
+
+    // Recorded and run forward, the hand on him is no order he takes: the hero, at him, says so.
+    auto saysAHandLine = [&](size_t from, size_t to) {
+        for (size_t at = log.find("Says Hero: ", from); at < to; at = log.find("Says Hero: ", at + 1)) {
+            const std::string line = log.substr(at + 11, log.find('\n', at) - at - 11);
+            for (const char* hand : {"Nothing to do with him by hand.", "My hands can't help with him.",
+                                     "I'd better leave him alone."})
+                if (line == hand)
+                    return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(saysAHandLine(0, replay)) << "recorded\n" << log;
+    EXPECT_TRUE(saysAHandLine(replay, std::string::npos)) << "run forward\n" << log.substr(replay);
 
     // Recorded, the watchman walked on to his post (at z -1.55) after the hand was laid on him.
     const std::vector<SPlaceAt> recorded = PlacesOf(log, "Wachmann", 0, replay);
@@ -195,7 +212,7 @@ TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWh
     float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0, px = 0, py = 0, pz = 0;
     ASSERT_TRUE(HeroPlaceAfter(log, 0, &x0, &y0, &z0)) << log;
     ASSERT_TRUE(HeroPlaceAfter(log, replay, &x1, &y1, &z1)) << log;
-    const size_t probe = log.find("Probe 270 190: ground ");
+    const size_t probe = log.find("Probe 270 172: ground ");
     ASSERT_NE(probe, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &px, &py, &pz), 3) << log;
     EXPECT_LT(pz, z0 - 0.5f) << "the place clicked lies well beyond";

@@ -290,6 +290,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"CHAR_BAGTOOHEAVYBURGLARY", "The bag is too heavy."},
     {"CHAR_TOOHEAVYFORCARBURGLARY", "The car cannot take any more."},
     {"CHAR_BURTOOFARAWAY", "I am too far away from the job."},
+    {"CHAR_CANTGOTHERE", "I can't get there."},
     {"CHAR_REACHED_MAX_RECORDING_TIME", "The plan cannot be any longer."},
     {"// Taxis", nullptr},
     {"TAXI_QUESTION", "Where to?"},

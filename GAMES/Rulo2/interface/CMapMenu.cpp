@@ -9,6 +9,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/interface/CMenuContainer.h"
 #include "GAMES/Rulo2/interface/CMenuFigure.h"
@@ -526,7 +527,9 @@ int32_t CMapMenu::Render(int32_t now)
                                                        MapSpots[size_t(spot)].walkTarget[1],
                                                        MapSpots[size_t(spot)].walkTarget[2])
                                              : CVector(worldX, 0, worldZ);
-            finder->WalkTo(target, nullptr);
+            // A place no way leads to (beyond the town's ground) is no walk: the hero says so.
+            if (!finder->WalkTo(target, nullptr))
+                ShowTextBubble(walker, GetDisplayText("CHAR_CANTGOTHERE"), false);
         }
     }
     DrawHeroMarker(now);

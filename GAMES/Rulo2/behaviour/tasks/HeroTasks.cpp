@@ -175,6 +175,8 @@ bool CHeroTask::Update(CObjectLogic& logic)
         if (!path->Update()) {
             if (target && request.action != -1 && target->IsAtAttackPoint(logic.worldNode))
                 PushRequest(request);
+            else if (target && request.action != -1 && path->arrived)
+                SayOrderNotGiven(logic.worldNode, target, request);
             Clear();
         } else if (GamePhase == PHASE_BURGLARY && LeashPulled(logic, *path, before)) {
             Clear();
@@ -186,7 +188,11 @@ bool CHeroTask::Update(CObjectLogic& logic)
             order->handled = 1;
             Clear();
             CVector hit;
-            MarkWalkTarget(GroundHit(*order, &hit) && path->WalkTo(hit, nullptr), hit);
+            const bool ground = GroundHit(*order, &hit);
+            const bool walks = ground && path->WalkTo(hit, nullptr);
+            if (ground && !walks)
+                SayNoWay(logic.worldNode);
+            MarkWalkTarget(walks, hit);
         } else if (order->action == 9) {
             order->handled = 1;
             WalkTarget.flag = 0;
@@ -202,6 +208,8 @@ bool CHeroTask::Update(CObjectLogic& logic)
                 if (!car)
                     path->Stop();
             } else if (!target || !path->Step(target)) {
+                if (target)
+                    SayNoWay(logic.worldNode);
                 Clear();
             }
         }
@@ -252,8 +260,12 @@ void CHeroRecordTask::Arrived(CObjectLogic& logic, PATHFINDER& path)
         request.feedbackId = Now();
         HudFeedbackId = Now();
         PushRequest(request);
-    } else if (GamePhase == PHASE_PLANNING) {
-        FeedbackNow();
+    } else {
+        // Arrived where the way ends, short of the object: the order cannot be carried out.
+        if (target && request.action != -1 && path.arrived)
+            SayOrderNotGiven(logic.worldNode, target, request);
+        if (GamePhase == PHASE_PLANNING)
+            FeedbackNow();
     }
     Clear();
 }
@@ -282,6 +294,8 @@ void CHeroRecordTask::WalkOrder(CObjectLogic& logic, PATHFINDER& path, const CAc
     }
     const bool walks = VehicleMode == 0 && path.WalkTo(hit, nullptr);
     MarkWalkTarget(walks, hit);
+    if (VehicleMode == 0 && !walks)
+        SayNoWay(logic.worldNode);
     if (VehicleMode == 0 && !walks && GamePhase == PHASE_PLANNING)
         FeedbackNow();
 }
@@ -331,6 +345,8 @@ void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CAction
         path.Stop();
         FinishLastWalk(logic);
     } else if (!target || !path.Step(target)) {
+        if (target)
+            SayNoWay(logic.worldNode);
         target = nullptr;
         if (GamePhase == PHASE_PLANNING)
             FeedbackNow();

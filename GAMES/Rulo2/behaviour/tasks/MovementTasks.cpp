@@ -141,8 +141,11 @@ bool CWalkAndDoTask::Update(CObjectLogic& logic)
         logic.lastActivity = Now();
         return true;
     }
-    if (!target_->IsAtAttackPoint(logic.worldNode))
+    if (!target_->IsAtAttackPoint(logic.worldNode)) {
+        if (path->arrived && request.action != -1)
+            SayOrderNotGiven(logic.worldNode, target_, request);
         return false;
+    }
     PushPlannedAction(request.action != -1 ? request : Request(9, logic.worldNode, target_));
     return false;
 }

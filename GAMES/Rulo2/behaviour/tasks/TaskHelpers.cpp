@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
+#include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -34,6 +35,23 @@ void Say(CWorldObject* owner, const char* key)
 {
     if (owner)
         ShowTextBubble(owner, GetDisplayText(key), false);
+}
+
+void SayNoWay(CWorldObject* actor)
+{
+    Say(actor, "CHAR_CANTGOTHERE");
+}
+
+// An object with no attack points is one nobody acts on (a passer-by, the accomplice): the
+// character stands at it, and it answers as it does an order it has no use for. Else the way did
+// not reach them.
+void SayOrderNotGiven(CWorldObject* actor, CWorldObject* target, const CActionEntry& order)
+{
+    CActionEntry said = order;
+    said.source = actor;
+    if (!AttackPointsOf(target).empty() || !target->objectLogic ||
+        !target->objectLogic->SayInteractionText(said))
+        SayNoWay(actor);
 }
 
 bool IsHero(const CWorldObject* object)

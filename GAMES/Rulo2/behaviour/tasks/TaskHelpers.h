@@ -27,6 +27,11 @@ inline bool Elapsed(int32_t a, int32_t b, int32_t bound)
 
 // The speech bubble of a text key (the key itself while raw keys are shown).
 void Say(CWorldObject* owner, const char* key);
+// An order whose place or object no way leads to: the character says so rather than stand mute.
+void SayNoWay(CWorldObject* actor);
+// The walk to an object ended at the way's end, away from its attack points, so the order on it is
+// not given; the character says why.
+void SayOrderNotGiven(CWorldObject* actor, CWorldObject* target, const CActionEntry& order);
 bool IsHero(const CWorldObject* object);
 bool IsCharacter(const CWorldObject* object);
 // The attributes of a kind-4 character (skills, strength, coolness); null for others.
