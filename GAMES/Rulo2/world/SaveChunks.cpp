@@ -1,6 +1,10 @@
 #include "GAMES/Rulo2/world/SaveChunks.h"
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/world/ObjectStates.h"
+
+#include <bit>
+#include <cstdio>
 
 namespace {
 
@@ -160,6 +164,7 @@ bool ReadObjectStateFields(CChunkReader& body, CSaveChunkParse& p, SObjectStateC
     s.version = body.ReadU32();
     s.objectId = body.ReadU32();
     s.type = body.ReadU32();
+    const size_t placeAt = body.FileOffset();
     for (uint32_t& word : s.position)
         word = body.ReadU32();
     s.angle = body.ReadU32();
@@ -169,6 +174,15 @@ bool ReadObjectStateFields(CChunkReader& body, CSaveChunkParse& p, SObjectStateC
     const uint32_t depth = body.ReadU32();
     if (!p.CheckCount(body, "the run-state depth", depth, kRunLevelBytes + 4))
         return false;
+    const float x = std::bit_cast<float>(s.position[0]), y = std::bit_cast<float>(s.position[1]),
+                z = std::bit_cast<float>(s.position[2]), angle = std::bit_cast<float>(s.angle);
+    if (!IsObjectPlaceSound(x, y, z, angle)) {
+        char place[160];
+        std::snprintf(place, sizeof place,
+                      "the position (%g, %g, %g) or angle %g at offset %zu is no place in the world",
+                      double(x), double(y), double(z), double(angle), placeAt);
+        return p.Fail(place);
+    }
     s.stack.resize(depth);
     for (auto& [level, dependency] : s.stack) {
         level = ReadRunLevel(body);
