@@ -5,7 +5,10 @@
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +93,77 @@ TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThe
         EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / shot)), 500) << shot << ": the message's letters";
     EXPECT_EQ(ReadBytes(plans / "plan000.pln"), foreign);
     EXPECT_EQ(ReadBytes(plans / "plan001.pln"), damaged);
+}
+
+// A plan made at the phone box and saved, then its member's share of the loot damaged in the file:
+// no number, and more than the whole take (a sale of the gang's loot worked the cash out of it and
+// overflowed). "Carry out a plan" on each tells that the plan file is damaged and leads back to
+// the plan selection; the tool names the share. Before, the game took either and began the
+// burglary.
+TEST_F(PlanSlotsRun, APlanWhoseShareOfTheLootIsNoShareIsRefusedAsDamaged)
+{
+    const std::string toThePhone = "5 wheel -6\n"
+                                   "31 click left 300 95    # up the pavement\n"
+                                   "180 move 318 45         # the phone box\n"
+                                   "181 down left\n"
+                                   "200 bubble middle\n"
+                                   "202 up left\n";
+    std::ofstream(dir / "script.txt")
+        << toThePhone + ClickAt(450, 320, 60, "new plan") + ClickAt(492, 110, 120, "the burglary") +
+               ClickAt(522, 192, 145, "the first") + ClickAt(562, 545, 110, "the car") +
+               ClickAt(596, 192, 210, "the gang's car") + ClickAt(640, 510, 435, "OK") + SaveThePlan(720);
+    ASSERT_EQ(RunScriptedGame(dir, 880), 0) << ReadText(dir / "output.txt");
+    const fs::path plans = dir / "Savegame" / "CurrentPlans";
+    const std::vector<uint8_t> saved = ReadBytes(plans / "plan000.pln");
+    ASSERT_FALSE(saved.empty()) << ReadText(dir / "log.txt");
+    // The head's body: version, burglary, end time, car, member count, then the first member's
+    // person, leader flag and share.
+    const uint8_t head[4] = {'H', 'E', 'A', 'D'};
+    const auto at = std::search(saved.begin(), saved.end(), std::begin(head), std::end(head));
+    ASSERT_NE(at, saved.end());
+    const size_t share = size_t(at - saved.begin()) + 8 + 4 * 7;
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), 3.0f};
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t i = 0; i < 2; ++i) {
+        damaged.push_back(saved);
+        std::memcpy(damaged.back().data() + share, &values[i], 4);
+        std::ofstream(plans / ("plan00" + std::to_string(i) + ".pln"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.back().data()), std::streamsize(saved.size()));
+        const int rc = RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " +
+                                  Quote(plans / ("plan00" + std::to_string(i) + ".pln")) + " > " +
+                                  Quote(dir / "plan.txt") + " 2>&1");
+        EXPECT_EQ(rc, 1) << ReadText(dir / "plan.txt");
+        EXPECT_NE(ReadText(dir / "plan.txt")
+                      .find(std::string("a member's share of the loot ") + (i == 0 ? "nan" : "3") +
+                            " at offset " + std::to_string(share) + " is no share"),
+                  std::string::npos)
+            << ReadText(dir / "plan.txt");
+    }
+    std::ofstream(dir / "script.txt")
+        << toThePhone + ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out") +
+               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan of no number") +
+               ClickAt(560, 320, 232, "OK") +
+               ClickAt(600, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out") +
+               ClickAt(650, kFirstSlot[0] + kSlotStep, kFirstSlot[1], "the plan of more than the whole") +
+               "700 snapshot damaged.bmp\n" + ClickAt(710, 320, 232, "OK") + "760 snapshot again.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 762), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    size_t from = 0;
+    for (const char* step : {"Screen opened: plan slots", "a member's share of the loot nan at offset",
+                             "Message: The plan could not be loaded.\n\nThe plan file is damaged.\n",
+                             "Screen opened: plan selection", "Screen opened: plan slots",
+                             "a member's share of the loot 3 at offset",
+                             "Message: The plan could not be loaded.\n\nThe plan file is damaged.\n",
+                             "Screen opened: plan selection"}) {
+        from = log.find(step, from);
+        ASSERT_NE(from, std::string::npos) << step << "\n" << log;
+        ++from;
+    }
+    EXPECT_EQ(log.find("Loading Plan...\nfinished."), std::string::npos) << "a plan was taken\n" << log;
+    EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / "damaged.bmp")), 500) << "the message's letters";
+    EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / "again.bmp")), 1000) << "the plan selection";
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(ReadBytes(plans / ("plan00" + std::to_string(i) + ".pln")), damaged[i]) << i;
 }
 
 // The drill bought from the dealer beside the hero; at the phone box a new plan, its burglary

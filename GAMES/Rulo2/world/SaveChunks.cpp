@@ -82,6 +82,22 @@ bool LooksLikeChunkId(uint32_t word)
     return true;
 }
 
+// A member's share of the loot, from none to the whole take. Any other (no number, below none,
+// more than the whole) turns what a sale brings into nonsense: the float the cash is worked out
+// in overflows the int it is kept in.
+bool IsLootShare(uint32_t bits)
+{
+    const float share = std::bit_cast<float>(bits);
+    return share >= 0.0f && share <= 1.0f;
+}
+
+std::string ShareText(uint32_t bits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", double(std::bit_cast<float>(bits)));
+    return text;
+}
+
 std::vector<uint8_t> RestOfBody(const CChunkReader& body)
 {
     return std::vector<uint8_t>(body.Data() + body.Offset(), body.Data() + body.Size());
@@ -118,7 +134,12 @@ bool ReadInstanceFields(CChunkReader& body, CSaveChunkParse& p, SInstanceRecord&
         r.slotWords[i] = body.ReadU32();
         r.linked[i] = body.ReadI32();
     }
-    return p.Check(body, "an instance record");
+    if (!p.Check(body, "an instance record"))
+        return false;
+    if (r.wordA > kLastInstanceFlagsWord && !IsLootShare(r.wordA))
+        return p.Fail("an instance's share of the loot " + ShareText(r.wordA) + " at offset " +
+                      std::to_string(body.FileOffset() - 4 * 7) + " is no share");
+    return true;
 }
 
 bool ReadGameHeadFields(CChunkReader& body, CSaveChunkParse& p, SGameHeadChunk& head, bool headOnly)
@@ -235,6 +256,9 @@ bool ReadPlanHeadFields(CChunkReader& body, CSaveChunkParse& p, SPlanHeadChunk& 
         }
         if (!p.Check(body, "a member record"))
             return false;
+        if (!IsLootShare(m.word))
+            return p.Fail("a member's share of the loot " + ShareText(m.word) + " at offset " +
+                          std::to_string(body.FileOffset() - 4 * 7) + " is no share");
         if (body.PeekId() == savefile::kTali) {
             m.taskList.emplace();
             if (!p.Inner(body, savefile::kTali, *m.taskList))
