@@ -164,7 +164,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
 // the second paid the hero for the ride.
 TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
 {
-    for (const char* fare : {"-2147483648", "99999999999"}) {
+    for (const char* fare : {"-2147483648", "4294967295"}) {
         SCOPED_TRACE(fare);
         const fs::path d = TempFolder("StreetRunFare");
         std::string output;
