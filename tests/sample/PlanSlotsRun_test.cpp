@@ -220,4 +220,53 @@ TEST_F(PlanSlotsTradeRun, EditingASavedPlanThatHandsOutAToolShowsItInTheMembersS
     EXPECT_GT(drill(ReadBytes(dir / "edited.bmp")), planned / 2) << "the drill in the slot as edited";
 }
 
+// The drill bought from the dealer is one of the gang's things, kept in the saved game with a
+// word that holds its flags or its taker's share of the loot. A share that is no number, or more
+// than the whole take, is damage the tool names with its offset; before, the file was read as
+// whole and the game took the share.
+TEST_F(PlanSlotsTradeRun, AThingOfTheGangWhoseShareOfTheLootIsNoShareIsNamedAsDamage)
+{
+    std::ofstream(dir / "script.txt") << "16 point Haendler\n"
+                                         "18 down left\n"
+                                         "35 bubble middle        # his tools\n"
+                                         "36 up left\n" +
+                                             ClickAt(70, 190, 215, "the drill");
+    ASSERT_EQ(RunScriptedGame(dir, 100), 0) << ReadText(dir / "output.txt");
+    const std::vector<uint8_t> save = ReadBytes(dir / "Savegame" / "game000.gam");
+    // The thing's word follows its options' and conditions' chunks (sizes big-endian).
+    const auto find = [&](const char* id, size_t from) {
+        return size_t(std::search(save.begin() + ptrdiff_t(from), save.end(), id, id + 4) - save.begin());
+    };
+    const auto size = [&](size_t at) {
+        return size_t(save[at + 4]) << 24 | size_t(save[at + 5]) << 16 | size_t(save[at + 6]) << 8 |
+               save[at + 7];
+    };
+    const size_t opts = find("OPTS", find("HEAD", 0));
+    ASSERT_LT(opts + 8, save.size()) << "no thing in the saved game";
+    const size_t cond = opts + 8 + size(opts);
+    ASSERT_EQ(find("COND", cond), cond);
+    const size_t word = cond + 8 + size(cond);
+    for (const auto& [share, shown] : {std::pair{std::numeric_limits<float>::quiet_NaN(), "nan"},
+                                       std::pair{2.5f, "2.5"}, std::pair{-1.0f, "-1"}}) {
+        std::vector<uint8_t> damaged = save;
+        std::memcpy(damaged.data() + word, &share, 4);
+        std::ofstream(dir / "damaged.gam", std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        for (const char* command : {"dump damaged.gam", "roundtrip damaged.gam out.gam --world Varek.wld"}) {
+            EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' game " + command +
+                                 " > tool.txt 2>&1"),
+                      1)
+                << command << "\n"
+                << ReadText(dir / "tool.txt");
+            EXPECT_NE(ReadText(dir / "tool.txt")
+                          .find(std::string("an instance's share of the loot ") + shown + " at offset " +
+                                std::to_string(word) + " is no share"),
+                      std::string::npos)
+                << command << "\n"
+                << ReadText(dir / "tool.txt");
+            EXPECT_FALSE(fs::exists(dir / "out.gam"));
+        }
+    }
+}
+
 } // namespace
