@@ -942,6 +942,37 @@ TEST_F(SampleRun, AnObjectOfASavedGamePutNowhereIsNamedAsDamage)
     EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000.gam"), save);
 }
 
+// VarekDemo.ini's music track: a number no track of the music folder can have is named and the
+// shipped track 3 plays; one it could have but lacks is named as it fails to play. Before, each
+// played nothing without a word in the log.
+TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
+{
+    const struct
+    {
+        const char* value;
+        const char* named;
+        const char* plays;
+    } cases[] = {
+        {"-1", "VarekDemo.ini: AudioTrack -1 is no track from 1 to 99: track 3 plays",
+         "track 3 plays from 0 ms"},
+        {"none", "VarekDemo.ini: AudioTrack 0 is no track from 1 to 99: track 3 plays",
+         "track 3 plays from 0 ms"},
+        {"100", "VarekDemo.ini: AudioTrack 100 is no track from 1 to 99: track 3 plays",
+         "track 3 plays from 0 ms"},
+        {"7", "CD audio: track 7 cannot be played: the music folder has no such track", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::ofstream(dir / "VarekDemo.ini") << "[DemoSettings]\r\nAudioTrack=" << c.value << "\r\n";
+        // The music begins by frame 40.
+        ASSERT_EQ(Start(45, "VAREK_SNAPSHOTS="), 0) << ReadText(dir / "output.txt");
+        const std::string log = ReadText(dir / "log.txt");
+        EXPECT_NE(log.find(c.named), std::string::npos) << log;
+        if (c.plays)
+            EXPECT_NE(log.find(c.plays), std::string::npos) << log;
+    }
+}
+
 // The town's passer-by walks up the pavement and turns to the street; a click on the pavement
 // ahead of the hero walks it there. The autosave written at the exit holds both where they ended.
 // The street's traffic waits meanwhile: the taxi stand is registered, the taxi waits a while
