@@ -942,6 +942,48 @@ TEST(EditorRun, AScaledObjectIsDrawnWhereItsDrawnSizeReachesIntoTheView)
         fs::remove_all(dir);
 }
 
+// A rule file whose numbers are none the generator can take: an amount of two thousand million
+// copies a cell (Recalc placed them without end), a scale that is no number (the saved world's
+// trees stood nowhere, and its next load named the world damaged), an infinite density. Each is
+// named with its line; the amount is bounded, the others keep their defaults, and Recalc
+// scatters the trees of the four cells, which the saved world keeps as numbers.
+TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
+{
+    const fs::path dir = TempFolder("editor_odd_rules");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_TRUE(SavePicture(dir / "flat.tif", 3, 3, [](int, int) { return 0u; }));
+    std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(2000000000) scale(nan, 2)\n"
+                                                       "objectrule trees\ndensity inf\nobject 0 1\nruleend\n";
+    const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
+    const int rc =
+        RunEditor(dir,
+                  NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                 "29 command 32825                     # Save World\n"
+                                                 "31 command 32771                     # Exit\n",
+                  35);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    for (const char* named :
+         {"rules.txt(14): amount '2000000000' outside 0 to 100: 100 taken",
+          "rules.txt(14): SCALE(NAN, 2) holds no number the rules can take: the default kept",
+          "rules.txt(16): DENSITY 'INF' is no number the rules can take; the line is ignored"})
+        EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    CVector terrain(1000, 1000, 1000);
+    const std::vector<std::pair<std::string, CVector>> objects = GeneratedObjects(dump, &terrain);
+    EXPECT_GE(objects.size(), 4u) << dump;
+    EXPECT_LE(objects.size(), 400u) << dump;
+    // Read back whole: no object of the saved world stands nowhere.
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                         "' world roundtrip Varek.wld copy.wld > roundtrip.txt 2>&1"),
+              0)
+        << ReadText(dir / "roundtrip.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // Script lines as a person gives them to one modal dialog, one after the other from a frame on.
 // A click acts the frame after it, so each click is followed by a frame of its own.
 class DialogInput

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -863,6 +864,112 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
                   std::string::npos)
             << ReadText(dir / "plan.txt");
         EXPECT_FALSE(fs::exists(dir / "out.pln"));
+    }
+}
+
+// An object of the autosave put nowhere (a place or angle that is no number, or far beyond any
+// world): read as it stands, dumped or loaded into the game, the file is damaged, named with its
+// chunk and the value, and nothing is written. The game took such a place before: the object,
+// and the camera with the hero, stood nowhere.
+TEST_F(SampleRun, AnObjectOfASavedGamePutNowhereIsNamedAsDamage)
+{
+    ASSERT_EQ(Start(14, "VAREK_SNAPSHOTS="), 0) << ReadText(dir / "output.txt");
+    const std::vector<uint8_t> save = ReadBytes(dir / "Savegame" / "game000.gam");
+    // The file offset of each object record's place (after its version, id and type): the first
+    // record's and the first character's (types 4 to 6).
+    std::vector<size_t> places;
+    {
+        CChunkReader file(save.data(), save.size());
+        file.Skip(8);
+        SChunkHeader header;
+        CChunkReader body;
+        while (file.NextChunk(header, body, 1'000'000) == CHUNK_OK && header.id != ChunkId("EOF "))
+            if (header.id == ChunkId("OBJ ")) {
+                uint32_t type = 0;
+                std::memcpy(&type, save.data() + body.FileOffset() + 8, 4);
+                if (places.empty() || (places.size() == 1 && type >= 4 && type <= 6))
+                    places.push_back(body.FileOffset() + 12);
+            }
+    }
+    ASSERT_EQ(places.size(), 2u) << "no character among the records";
+    auto tool = [&](const std::string& args) {
+        return RunCommand("cd " + Quote(dir) + " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH "' " +
+                          args + " > tool.txt 2>&1");
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        size_t record;
+        int field; // x, y, z, angle
+        float value;
+        const char* named;
+    } cases[] = {
+        {0, 0, std::numeric_limits<float>::quiet_NaN(), "the position (nan, "},
+        {1, 2, inf, ", inf) or angle "},
+        {0, 1, -2e6f, ", -2e+06, "},
+        {1, 3, -inf, " or angle -inf at offset "},
+    };
+    const std::vector<uint8_t> plan = PlanFileBytes("BURG", 999);
+    std::ofstream(dir / "nobody.pln", std::ios::binary)
+        .write(reinterpret_cast<const char*>(plan.data()), std::streamsize(plan.size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<uint8_t> damaged = save;
+        const size_t at = places[c.record] + 4 * size_t(c.field);
+        std::memcpy(damaged.data() + at, &c.value, 4);
+        std::ofstream(dir / "damaged.gam", std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        const std::string chunk = "chunk 'OBJ ' at offset " + std::to_string(places[c.record] - 20);
+        for (const char* args : {"game dump damaged.gam", "game roundtrip damaged.gam out.gam",
+                                 "game roundtrip damaged.gam out.gam --world Varek.wld"}) {
+            EXPECT_EQ(tool(args), 1) << args << "\n" << ReadText(dir / "tool.txt");
+            const std::string said = ReadText(dir / "tool.txt");
+            EXPECT_NE(said.find(chunk), std::string::npos) << args << "\n" << said;
+            EXPECT_NE(said.find(c.named), std::string::npos) << args << "\n" << said;
+            EXPECT_NE(said.find("is no place in the world"), std::string::npos) << args << "\n" << said;
+            EXPECT_FALSE(fs::exists(dir / "out.gam")) << args;
+        }
+        // The game's own loader refuses it under a plan, before the plan is looked at.
+        EXPECT_EQ(tool("plan roundtrip nobody.pln out.pln --world Varek.wld --game damaged.gam"), 2)
+            << ReadText(dir / "tool.txt");
+        EXPECT_NE(ReadText(dir / "tool.txt").find("damaged.gam: refused by the game's loader"),
+                  std::string::npos)
+            << ReadText(dir / "tool.txt");
+        EXPECT_FALSE(fs::exists(dir / "out.pln"));
+        std::error_code ec;
+        fs::remove(dir / "out.gam", ec);
+    }
+    EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000.gam"), save);
+}
+
+// VarekDemo.ini's music track: a number no track of the music folder can have is named and the
+// shipped track 3 plays; one it could have but lacks is named as it fails to play. Before, each
+// played nothing without a word in the log.
+TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
+{
+    const struct
+    {
+        const char* value;
+        const char* named;
+        const char* plays;
+    } cases[] = {
+        {"-1", "VarekDemo.ini: AudioTrack -1 is no track from 1 to 99: track 3 plays",
+         "track 3 plays from 0 ms"},
+        {"none", "VarekDemo.ini: AudioTrack 0 is no track from 1 to 99: track 3 plays",
+         "track 3 plays from 0 ms"},
+        {"100", "VarekDemo.ini: AudioTrack 100 is no track from 1 to 99: track 3 plays",
+         "track 3 plays from 0 ms"},
+        {"7", "CD audio: track 7 cannot be played: the music folder has no such track", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::ofstream(dir / "VarekDemo.ini") << "[DemoSettings]\r\nAudioTrack=" << c.value << "\r\n";
+        // The music begins by frame 40.
+        ASSERT_EQ(Start(45, "VAREK_SNAPSHOTS="), 0) << ReadText(dir / "output.txt");
+        const std::string log = ReadText(dir / "log.txt");
+        EXPECT_NE(log.find(c.named), std::string::npos) << log;
+        if (c.plays)
+            EXPECT_NE(log.find(c.plays), std::string::npos) << log;
     }
 }
 

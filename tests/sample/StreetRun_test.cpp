@@ -158,6 +158,50 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
         fs::remove_all(d);
 }
 
+// The taxi's fare is a number of the dialog texts. One that is no fare (far below nothing, or far
+// above a million) is named in the log and the ride costs nothing, as for a text that is no
+// number: the hero keeps his 15. Before, the first took the cash round past its lowest value and
+// the second paid the hero for the ride.
+TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
+{
+    for (const char* fare : {"-2147483648", "4294967295"}) {
+        SCOPED_TRACE(fare);
+        const fs::path d = TempFolder("StreetRunFare");
+        std::string output;
+        ASSERT_TRUE(MakeSample(d, &output, "street")) << output;
+        std::error_code ec;
+        ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+        const fs::path texts = d / "data" / "dialogs_eng_demo.txt";
+        std::string text = ReadText(texts);
+        const size_t at = text.find("TAXI_FEE = 10");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 13, std::string("TAXI_FEE = ") + fare);
+        fs::remove(texts);
+        std::ofstream(texts, std::ios::binary) << text;
+        std::ofstream(d / "script.txt") << "60 point Taxi\n"
+                                           "61 down left\n"
+                                           "78 bubble middle\n"
+                                           "80 up left\n"
+                                           "258 question 1\n"
+                                           "259 click left\n";
+        const int rc = RunScriptedGame(d, 362);
+        const std::string log = ReadText(d / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+        EXPECT_NE(log.find(std::string("The dialog text TAXI_FEE '") + fare +
+                           "' is no fare from 0 to 1000000: the ride costs nothing"),
+                  std::string::npos)
+            << log;
+        ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                             Quote(d / "Savegame" / "game000.gam") + " > " + Quote(d / "dump.txt") + " 2>&1"),
+                  0)
+            << ReadText(d / "dump.txt");
+        EXPECT_NE(ReadText(d / "dump.txt").find("  cash 15\n"), std::string::npos)
+            << ReadText(d / "dump.txt");
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(d);
+    }
+}
+
 // The lines of a script whose frames lie in [from, to), moved by `by` frames.
 std::string StreetScriptPart(const std::string& script, int from, int to, int by)
 {

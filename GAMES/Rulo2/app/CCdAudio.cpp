@@ -46,6 +46,8 @@ void CCdAudio::PlayRange(uint32_t fromMs)
         return;
     if (device.Play(CurrentTrack, fromMs, (openFlags & 1) ? notifyWindow : nullptr))
         LogPrintf("CD audio: track %d plays from %u ms", CurrentTrack, fromMs);
+    else
+        LogPrintf("CD audio: track %d cannot be played: the music folder has no such track", CurrentTrack);
     if (lineVolume == 0 && (pauseOptions & PauseAtZero)) {
         savedPositionMs = fromMs;
         if (pauseOptions & PauseByStopping)

@@ -193,7 +193,7 @@ bool WritePlanHead(CChunkWriter& w)
     return true;
 }
 
-bool ReadPlanHead(CChunkReader& body)
+int32_t ReadPlanHead(CChunkReader& body)
 {
     static std::vector<SInstanceCount> counts;
     counts.clear();
@@ -211,7 +211,7 @@ bool ReadPlanHead(CChunkReader& body)
     std::string error;
     if (!ReadSaveChunk(savefile::kBurg, ChunkHeaderOf(body, savefile::kHead), body, chunk, error)) {
         LogPrintf("Plan: %s", error.c_str());
-        return false;
+        return PLAN_FILE_ERROR;
     }
     const SPlanHeadChunk& head = std::get<SPlanHeadChunk>(chunk.body);
     PlanBurglaryNumber = head.burglary;
@@ -241,16 +241,16 @@ bool ReadPlanHead(CChunkReader& body)
         m.member = ObjectOfRecorderId(record.person);
         if (!m.member) {
             LogPrintf("Plan: member %zu names no person", i);
-            return false;
+            return PLAN_UNKNOWN_ERROR;
         }
         m.leader = record.flag != 0 ? 1 : 0;
         std::fill(std::begin(m.words), std::end(m.words), 0u);
         m.memberFactor = std::bit_cast<float>(record.word);
         ResolveTools(record, m, counts);
         if (!RestoreMemberTaskList(record, m))
-            return false;
+            return PLAN_UNKNOWN_ERROR;
     }
-    return true;
+    return 0;
 }
 
 int32_t LoadPlan(const std::string& path)
@@ -293,8 +293,8 @@ int32_t LoadPlanFromMemory(const uint8_t* data, size_t size)
             break;
         if (header.id != savefile::kHead)
             continue;
-        if (!ReadPlanHead(body))
-            return PLAN_UNKNOWN_ERROR;
+        if (const int32_t reason = ReadPlanHead(body))
+            return reason;
         if (const int32_t reason = CheckMembers())
             return reason;
         ClearRecordingList();

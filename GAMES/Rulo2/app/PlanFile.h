@@ -28,6 +28,7 @@ int32_t LoadPlan(const std::string& path);
 int32_t LoadPlanFromMemory(const uint8_t* data, size_t size);
 bool HasPlans();
 bool WritePlanHead(CChunkWriter& writer);
-bool ReadPlanHead(CChunkReader& body);
+// 0, or why the plan is refused: a head that cannot be read is a damaged file.
+int32_t ReadPlanHead(CChunkReader& body);
 // The text of "ERROR_LOADING_PLAN", "\n\n" and, for exactly one reason bit, the reason's text.
 std::string PlanLoadMessage(int32_t reasons);

@@ -126,7 +126,7 @@ bool TakePreview(std::vector<uint8_t>& out)
 // (the taken byte was called active then), and there a record keeps them still when it is not
 // simply taken (its loot counted once the results are in, or only a hand still holding it), as
 // neither counts for a share any more. Every record read back is active: it weighs.
-constexpr uint32_t kLastFlagsWord = 0xFFFF;
+constexpr uint32_t kLastFlagsWord = kLastInstanceFlagsWord;
 // A share of zero as it can be told from the flags: minus zero.
 constexpr uint32_t kNoShare = 0x80000000u;
 

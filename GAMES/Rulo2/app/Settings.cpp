@@ -411,6 +411,12 @@ void InitGamePaths()
 
     DemoIniFile = std::string(InstallSourcePath) + "\\" + "VarekDemo.ini";
     AudioTrack = platform::GetPrivateProfileInt("DemoSettings", "AudioTrack", 3, DemoIniFile);
+    // The music folder names its tracks "track01" to "track99"; any other number (-1 is the
+    // player's "no track") played nothing without a word.
+    if (AudioTrack < 1 || AudioTrack > 99) {
+        LogPrintf("VarekDemo.ini: AudioTrack %d is no track from 1 to 99: track 3 plays", AudioTrack);
+        AudioTrack = 3;
+    }
 
     char temp[ProgramFolderSize + 32];
     std::snprintf(temp, sizeof temp, "%s\\data\\~TempGame.tmp", ProgramFolder);

@@ -630,7 +630,8 @@ void CSelectMenu::DrawSellTexts()
             const ObjectInstance& record = ObjectInstances[size_t(index)];
             for (int32_t k = 0; k < 3; ++k) {
                 CWorldObject* member = record.otherMembers[k];
-                if (!member || record.otherFactors[k] <= 0.0f)
+                // A saved game's word that is no share (no number, more than the whole) shows none.
+                if (!member || !(record.otherFactors[k] > 0.0f && record.otherFactors[k] <= 1.0f))
                     continue;
                 shares += record.otherFactors[k];
                 const CKindData* data =

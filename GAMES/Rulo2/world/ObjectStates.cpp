@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/world/ObjectStates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -97,6 +98,15 @@ EObjectKeys ObjectKeysOf(const std::vector<CChunkReader>& records)
     return recorder || !former ? OBJECT_KEYS_RECORDER : OBJECT_KEYS_FORMER;
 }
 
+bool IsObjectPlaceSound(float x, float y, float z, float angle)
+{
+    constexpr float kFarthestPlace = 1e6f;
+    for (float v : {x, y, z, angle})
+        if (!(std::fabs(v) <= kFarthestPlace)) // NaN fails too
+            return false;
+    return true;
+}
+
 bool RestoreObjectState(CChunkReader& r, EObjectKeys keys)
 {
     r.ReadU32();
@@ -118,7 +128,7 @@ bool RestoreObjectState(CChunkReader& r, EObjectKeys keys)
     const bool active = r.ReadBool();
     const uint32_t runtimeWord = r.ReadU32();
     // A damaged record changes nothing.
-    if (!r.Ok())
+    if (!r.Ok() || !IsObjectPlaceSound(position.x, position.y, position.z, angle))
         return false;
     const bool character = logic->IsCharacter();
     logic->ReleaseRuntime();

@@ -25,3 +25,7 @@ EObjectKeys ObjectKeysOf(const std::vector<CChunkReader>& records);
 // Applies one record body to the object it names; false when the id names no
 // object, the object's type changed or the body is damaged (nothing applied).
 bool RestoreObjectState(CChunkReader& body, EObjectKeys keys = OBJECT_KEYS_RECORDER);
+// Whether a record's place can be where an object stands: finite numbers within a million
+// units (an angle within a million radians). Any other is damage: the object, and the view
+// that follows it, would be nowhere.
+bool IsObjectPlaceSound(float x, float y, float z, float angle);

@@ -1,6 +1,10 @@
 #include "GAMES/Rulo2/world/SaveChunks.h"
 
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/world/ObjectStates.h"
+
+#include <bit>
+#include <cstdio>
 
 namespace {
 
@@ -78,6 +82,22 @@ bool LooksLikeChunkId(uint32_t word)
     return true;
 }
 
+// A member's share of the loot, from none to the whole take. Any other (no number, below none,
+// more than the whole) turns what a sale brings into nonsense: the float the cash is worked out
+// in overflows the int it is kept in.
+bool IsLootShare(uint32_t bits)
+{
+    const float share = std::bit_cast<float>(bits);
+    return share >= 0.0f && share <= 1.0f;
+}
+
+std::string ShareText(uint32_t bits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", double(std::bit_cast<float>(bits)));
+    return text;
+}
+
 std::vector<uint8_t> RestOfBody(const CChunkReader& body)
 {
     return std::vector<uint8_t>(body.Data() + body.Offset(), body.Data() + body.Size());
@@ -114,7 +134,12 @@ bool ReadInstanceFields(CChunkReader& body, CSaveChunkParse& p, SInstanceRecord&
         r.slotWords[i] = body.ReadU32();
         r.linked[i] = body.ReadI32();
     }
-    return p.Check(body, "an instance record");
+    if (!p.Check(body, "an instance record"))
+        return false;
+    if (r.wordA > kLastInstanceFlagsWord && !IsLootShare(r.wordA))
+        return p.Fail("an instance's share of the loot " + ShareText(r.wordA) + " at offset " +
+                      std::to_string(body.FileOffset() - 4 * 7) + " is no share");
+    return true;
 }
 
 bool ReadGameHeadFields(CChunkReader& body, CSaveChunkParse& p, SGameHeadChunk& head, bool headOnly)
@@ -160,6 +185,7 @@ bool ReadObjectStateFields(CChunkReader& body, CSaveChunkParse& p, SObjectStateC
     s.version = body.ReadU32();
     s.objectId = body.ReadU32();
     s.type = body.ReadU32();
+    const size_t placeAt = body.FileOffset();
     for (uint32_t& word : s.position)
         word = body.ReadU32();
     s.angle = body.ReadU32();
@@ -169,6 +195,15 @@ bool ReadObjectStateFields(CChunkReader& body, CSaveChunkParse& p, SObjectStateC
     const uint32_t depth = body.ReadU32();
     if (!p.CheckCount(body, "the run-state depth", depth, kRunLevelBytes + 4))
         return false;
+    const float x = std::bit_cast<float>(s.position[0]), y = std::bit_cast<float>(s.position[1]),
+                z = std::bit_cast<float>(s.position[2]), angle = std::bit_cast<float>(s.angle);
+    if (!IsObjectPlaceSound(x, y, z, angle)) {
+        char place[160];
+        std::snprintf(place, sizeof place,
+                      "the position (%g, %g, %g) or angle %g at offset %zu is no place in the world",
+                      double(x), double(y), double(z), double(angle), placeAt);
+        return p.Fail(place);
+    }
     s.stack.resize(depth);
     for (auto& [level, dependency] : s.stack) {
         level = ReadRunLevel(body);
@@ -221,6 +256,9 @@ bool ReadPlanHeadFields(CChunkReader& body, CSaveChunkParse& p, SPlanHeadChunk& 
         }
         if (!p.Check(body, "a member record"))
             return false;
+        if (!IsLootShare(m.word))
+            return p.Fail("a member's share of the loot " + ShareText(m.word) + " at offset " +
+                          std::to_string(body.FileOffset() - 4 * 7) + " is no share");
         if (body.PeekId() == savefile::kTali) {
             m.taskList.emplace();
             if (!p.Inner(body, savefile::kTali, *m.taskList))

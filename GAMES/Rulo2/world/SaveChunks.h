@@ -54,6 +54,10 @@ struct SSaveInfoChunk
     std::vector<uint8_t> preview;
 };
 
+// The largest first word of an instance record that holds flags; above it the word is the
+// member's share of the loot, a float.
+constexpr uint32_t kLastInstanceFlagsWord = 0xFFFF;
+
 struct SInstanceRecord
 {
     int32_t owner = 0;

@@ -1,7 +1,9 @@
 #include "GAMES/Rulo2/behaviour/tasks/CarTasks.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
@@ -285,9 +287,25 @@ bool CFluchtwagenTask::Update(CObjectLogic& logic)
 
 // ---------------------------------------------------------------- Car Target
 
+// The fare is a number of the dialog texts, and one that is no number costs nothing. Neither does
+// one below nothing or above a million (a damaged or hand-edited text), which would pay the hero
+// for the ride or run the cash past its range; the text is named once.
 int32_t CCarTargetTask::Fee()
 {
-    return std::atoi(GetDisplayText("TAXI_FEE"));
+    constexpr long kHighestFare = 1000000;
+    const char* text = GetDisplayText("TAXI_FEE");
+    char* end = nullptr;
+    errno = 0;
+    const long fare = std::strtol(text, &end, 10);
+    if (end == text || (errno == 0 && fare >= 0 && fare <= kHighestFare))
+        return int32_t(end == text ? 0 : fare);
+    static std::string named;
+    if (named != text) {
+        named = text;
+        LogPrintf("The dialog text TAXI_FEE '%s' is no fare from 0 to %ld: the ride costs nothing", text,
+                  kHighestFare);
+    }
+    return 0;
 }
 
 bool CCarTargetTask::IsTaxiType() const

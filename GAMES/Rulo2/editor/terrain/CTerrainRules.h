@@ -100,6 +100,9 @@ constexpr uint16_t kPlainCell = 0xFFFF;
 constexpr int32_t kMaxTerrainVertices = 65536;
 // Object numbers of a rule file above this are taken for typing errors.
 constexpr int32_t kMaxObjectDefinition = 4095;
+// The most copies of an object definition one cell of the grid takes: more would make the
+// generator place objects without end.
+constexpr int32_t kMaxObjectAmount = 100;
 
 class CTerrainRules
 {

@@ -283,7 +283,9 @@ void CTerrainRules::ScatterObjects()
         CGeneratorObject* definition = PickObject(rule);
         if (!definition)
             continue;
-        int32_t count = int32_t(R() * float(definition->amount) + 0.49f);
+        // The dialog's Amount field takes any number: at most the largest a rule file may hold.
+        const int32_t amount = std::clamp(definition->amount, 0, kMaxObjectAmount);
+        int32_t count = int32_t(R() * float(amount) + 0.49f);
         if (count == 0)
             count = 1;
         const int32_t i = cell % (nx - 1), j = cell / (nx - 1);

@@ -1,5 +1,6 @@
 // The generator's rule file: a lenient line reader (keywords anywhere in a
 // line, any case) and a writer of the canonical form.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -70,6 +71,13 @@ bool TakeParenthesised(std::string& line, const char* key, std::string& value)
     value = line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     line.erase(at, close == std::string::npos ? std::string::npos : close - at + 1);
     return true;
+}
+
+// A number the rules can take: one (not NaN) within a million either way. An infinite scale or
+// density would put objects nowhere or everywhere, and a world saved with them could not be read.
+bool IsSoundRuleNumber(float v)
+{
+    return std::fabs(v) <= 1e6f;
 }
 
 // The scale and rotate parts: "n%" or "from, to".
@@ -186,6 +194,12 @@ void CTerrainRules::ReadTextureEntry(SRuleReader& reader, const std::string& val
         name = value.substr(0, blank);
         weightText = TrimBlanks(value.substr(blank + 1));
     }
+    const float weight = weightText.empty() ? 0.0f : float(std::atof(weightText.c_str()));
+    if (!IsSoundRuleNumber(weight)) {
+        Problem(reader, "texture %s's weight '%s' is no number the rules can take; the line is ignored",
+                name.c_str(), weightText.c_str());
+        return;
+    }
     const std::string file = standardPath + FamilyName(reader.family) + "_" + name + ".tif";
     CGeneratorEntry* entry = nullptr;
     for (int32_t k = 0; k < textureTable.count(); ++k) {
@@ -207,7 +221,7 @@ void CTerrainRules::ReadTextureEntry(SRuleReader& reader, const std::string& val
     }
     entry->family = uint16_t(reader.family);
     entry->key = name.c_str();
-    entry->weight = weightText.empty() ? 0.0f : float(std::atof(weightText.c_str()));
+    entry->weight = weight;
     reader.textureRule.weightSum += entry->weight;
     reader.textureRule.entries.append(entry);
 }
@@ -216,15 +230,34 @@ void CTerrainRules::ReadObjectDefinition(SRuleReader& reader, std::string value)
 {
     CGeneratorObject definition;
     std::string part;
-    if (TakeParenthesised(value, "AMOUNT", part))
-        definition.amount = std::atoi(part.c_str());
-    if (TakeParenthesised(value, "SCALE", part))
-        ReadRange(part, definition.scalePercentFlag, definition.scalePercent, definition.scaleFrom,
-                  definition.scaleTo);
+    if (TakeParenthesised(value, "AMOUNT", part)) {
+        const long amount = std::strtol(part.c_str(), nullptr, 10);
+        definition.amount = int32_t(std::clamp<long>(amount, 0, kMaxObjectAmount));
+        if (amount != definition.amount)
+            Problem(reader, "amount '%s' outside 0 to %d: %d taken", TrimBlanks(part).c_str(),
+                    kMaxObjectAmount, definition.amount);
+    }
+    // A range holding a number that is none keeps the default.
+    const auto range = [&](const char* keyword, uint8_t& flag, float& percent, float& from, float& to) {
+        if (!TakeParenthesised(value, keyword, part))
+            return;
+        const uint8_t keptFlag = flag;
+        const float keptPercent = percent, keptFrom = from, keptTo = to;
+        ReadRange(part, flag, percent, from, to);
+        if (IsSoundRuleNumber(percent) && IsSoundRuleNumber(from) && IsSoundRuleNumber(to))
+            return;
+        Problem(reader, "%s(%s) holds no number the rules can take: the default kept", keyword,
+                TrimBlanks(part).c_str());
+        flag = keptFlag;
+        percent = keptPercent;
+        from = keptFrom;
+        to = keptTo;
+    };
+    range("SCALE", definition.scalePercentFlag, definition.scalePercent, definition.scaleFrom,
+          definition.scaleTo);
     definition.rotatePercent = 100.0f;
-    if (TakeParenthesised(value, "ROTATE", part))
-        ReadRange(part, definition.rotatePercentFlag, definition.rotatePercent, definition.rotateFrom,
-                  definition.rotateTo);
+    range("ROTATE", definition.rotatePercentFlag, definition.rotatePercent, definition.rotateFrom,
+          definition.rotateTo);
     value = TrimBlanks(value);
     const size_t blank = value.find(' ');
     if (blank == std::string::npos)
@@ -369,6 +402,11 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         }
         take(p.keyword, value);
         const float number = float(std::atof(value.c_str()));
+        if (!IsSoundRuleNumber(number)) {
+            Problem(reader, "%s'%s' is no number the rules can take; the line is ignored", p.keyword,
+                    TrimBlanks(value).c_str());
+            return;
+        }
         rule->*p.field = p.degrees ? DegreesToRadians(number) : number;
         return;
     }
@@ -401,6 +439,11 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         entry.object = index;
         if (!weightText.empty())
             entry.weight = float(std::atof(weightText.c_str()));
+        if (!IsSoundRuleNumber(entry.weight)) {
+            Problem(reader, "object %d's weight '%s' is no number the rules can take; the line is ignored",
+                    index, weightText.c_str());
+            return;
+        }
         reader.objectRule.objects.push_back(entry);
         return;
     }
