@@ -570,6 +570,45 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
     EXPECT_EQ(dump.substr(value, 26), "        Value: 8000 (0x45f") << dump.substr(gold, 400);
 }
 
+// The hero in the shop by the cabinet, the gold taken (frame 3590): the view looks at him over the
+// shop's front wall. The walls of his floor stand cut low on the eye's side of him, as the floors
+// above his are cut away: his clothes show under his name, and beyond him the shop's back wall
+// keeps its height. Before, the front wall stood whole between the eye and him, and his name
+// stood on its brick.
+TEST_F(RoadRun, InTheShopTheWallBetweenTheEyeAndTheHeroIsCutLow)
+{
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
+        << JewellersCabinetAndOut() << "3590 labels\n3590 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 3592), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    // In the shop's ground floor (x 1.19 to 2.71, z -2.4 to -4.4).
+    float x = 0, z = 0;
+    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
+    EXPECT_TRUE(x > 1.19f && x < 2.71f && z < -2.4f && z > -4.4f) << x << " " << z;
+    const size_t label = log.find("\nLabel Hero at ");
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_NE(label, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + label + 15, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
+    const std::vector<uint8_t> shot = ReadBytes(dir / "road_gold.bmp");
+    KeepRoadShots(dir, {"road_gold.bmp"});
+    // Under his name his dark blue clothes, not the wall's red brick.
+    const auto clothes = [](uint32_t c) {
+        const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+        return blue > 60 && blue > red + 25 && blue > green + 15;
+    };
+    const auto brick = [](uint32_t c) {
+        const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+        return red > 120 && red > green + 50 && red > blue + 50;
+    };
+    EXPECT_GT(CountPixels(shot, l - 5, b + 1, r + 5, b + 70, clothes), 300) << "the hero under his name\n"
+                                                                            << log;
+    EXPECT_LT(CountPixels(shot, l - 5, b + 1, r + 5, b + 70, brick), 100) << "brick under his name";
+}
+
 // The gold pressed on the moment the drilled cabinet shows it open (a press three frames sooner
 // still lands on the cabinet), while the recording's clock runs: the order follows the cabinet's
 // by 0.7 s. The plan carried out opens the cabinet, takes the gold as recorded and ends in
