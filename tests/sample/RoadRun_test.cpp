@@ -609,6 +609,58 @@ TEST_F(RoadRun, InTheShopTheWallBetweenTheEyeAndTheHeroIsCutLow)
     EXPECT_LT(CountPixels(shot, l - 5, b + 1, r + 5, b + 70, brick), 100) << "brick under his name";
 }
 
+// The jeweller's plan recorded up to the gold taken and the recording run on; then the bar's "back
+// to the last action" button four times and "forward to the next action" four times. Back, each
+// press an earlier mark, past the gold taken (the bar's cash, green with the gold, shows none)
+// and the drilling; forward, the same marks in turn and last where the recording stood, the gold
+// in hand again.
+TEST_F(RoadRun, TheBarsStepButtonsWindTheJewellersPlanBackPastTheGoldAndForwardAgain)
+{
+    std::string steps;
+    int frame = 3600;
+    for (int press = 0; press < 8; ++press, frame += 30)
+        steps +=
+            ClickAt(frame, press < 4 ? 168 : 241, 437, press < 4 ? "back an action" : "forward an action") +
+            std::to_string(frame + 25) + " where Hero\n" + std::to_string(frame + 25) + " snapshot step" +
+            std::to_string(press) + ".bmp\n";
+    // The road up to the gold taken and the recording run on (its lines to frame 3590).
+    std::istringstream road(kRoadNewGameToThePhone + RoadPlanTheJewellers() + RoadIntoTheJewellers() +
+                            JewellersCabinetAndOut());
+    std::string script;
+    for (std::string line; std::getline(road, line);)
+        if (std::atoi(line.c_str()) <= 3590)
+            script += line + "\n";
+    std::ofstream(dir / "script.txt") << script << "3590 where Hero\n" << steps;
+    ASSERT_EQ(RunScriptedGame(dir, frame), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    // Where he stood in the shop as the recording went on (the road's look at him in the shop
+    // comes first), then after each press.
+    std::vector<SPlace> places = sampletest::HeroPlaces(log);
+    ASSERT_EQ(places.size(), 10u) << log;
+    places.erase(places.begin());
+    for (size_t back = 1; back <= 4; ++back)
+        EXPECT_LT(places[back].clock, places[back - 1].clock) << back << "\n" << log;
+    for (const auto& [forward, mark] : {std::pair<size_t, size_t>{5, 3}, {6, 2}, {7, 1}}) {
+        EXPECT_EQ(places[forward].clock, places[mark].clock) << forward << "\n" << log;
+        EXPECT_EQ(places[forward].where, places[mark].where) << forward << "\n" << log;
+    }
+    EXPECT_GE(places[8].clock, places[0].clock) << log;
+    // The cash on the bar: green figures while the gold is in hand, none of them green once a
+    // step back put it into the cabinet again.
+    const auto greenCash = [&](const char* shot) {
+        return CountPixels(ReadBytes(dir / shot), 282, 424, 352, 446,
+                           [](uint32_t c) { return int(c >> 8 & 0xFF) > 200 && int(c >> 16 & 0xFF) < 100; });
+    };
+    EXPECT_GT(greenCash("road_gold.bmp"), 20) << "the gold in hand";
+    EXPECT_EQ(greenCash("step0.bmp"), 0) << "the gold back in the cabinet";
+    EXPECT_EQ(greenCash("step3.bmp"), 0) << "before the drilling";
+    EXPECT_GT(greenCash("step7.bmp"), 20) << "the gold in hand again";
+    KeepRoadShots(dir, {"step0.bmp", "step3.bmp", "step7.bmp"});
+}
+
 // The gold pressed on the moment the drilled cabinet shows it open (a press three frames sooner
 // still lands on the cabinet), while the recording's clock runs: the order follows the cabinet's
 // by 0.7 s. The plan carried out opens the cabinet, takes the gold as recorded and ends in
