@@ -594,11 +594,18 @@ void DrawShadowMaps()
         // Batches that the opaque pass drew with the shadow on their second stage carry it
         // already: a second multiply would square the lighting.
         const bool carried = object->factor == 1.0f && ShadowOnSecondStage(object);
-        ForEachDrawnBatch(e.model, [&](CMeshNode* mesh, int32_t k) {
-            const int32_t kind = mesh->materials[k].transparency;
-            if (kind != 4 && !(carried && kind == 0))
-                DrawBatchAs(mesh, k, m, grey.material, shadow);
-        });
+        const auto lay = [&] {
+            ForEachDrawnBatch(e.model, [&](CMeshNode* mesh, int32_t k) {
+                const int32_t kind = mesh->materials[k].transparency;
+                if (kind != 4 && !(carried && kind == 0))
+                    DrawBatchAs(mesh, k, m, grey.material, shadow);
+            });
+        };
+        // The shadow lies only on what the wall cut leaves standing.
+        if (CutByTheWallCut(object))
+            DrawWallCut(lay);
+        else
+            lay();
     }
     SetBlendMode(0);
     ApplyStateBlockCached(DX.stateBlockSingle);
