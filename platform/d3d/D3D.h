@@ -301,6 +301,9 @@ public:
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m);
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* m) const;
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m);
+    // A plane a x + b y + c z + d >= 0 in world space under the view set now; what lies on its
+    // negative side is not drawn while its bit of D3DRENDERSTATE_CLIPPLANEENABLE is set.
+    HRESULT SetClipPlane(uint32_t index, const float* plane);
     HRESULT SetViewport(const D3DVIEWPORT7* vp);
     HRESULT GetViewport(D3DVIEWPORT7* vp) const;
     HRESULT SetMaterial(const D3DMATERIAL7* m);

@@ -639,6 +639,13 @@ void IDirect3DDevice7::applyRenderState(uint32_t state, uint32_t v)
             glDisable(GL_POLYGON_OFFSET_LINE);
         }
         break;
+    case D3DRENDERSTATE_CLIPPLANEENABLE:
+        for (uint32_t i = 0; i < D3D_MAX_CLIP_PLANES; ++i)
+            if ((v >> i) & 1u)
+                glEnable(GLenum(GL_CLIP_PLANE0 + i));
+            else
+                glDisable(GLenum(GL_CLIP_PLANE0 + i));
+        break;
     default:
         break; // read at draw time, or without a GL counterpart
     }
@@ -742,6 +749,20 @@ HRESULT IDirect3DDevice7::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATR
     default:
         return DDERR_INVALIDPARAMS;
     }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice7::SetClipPlane(uint32_t index, const float* plane)
+{
+    if (index >= D3D_MAX_CLIP_PLANES || !plane)
+        return DDERR_INVALIDPARAMS;
+    // GL keeps the plane in eye space, turned by the model-view of the call: under the view
+    // alone, the plane given in world space is the one meant.
+    selectMatrix(GL_MODELVIEW);
+    glLoadMatrixf(&view.m[0][0]);
+    appliedGL.modelviewValid = false;
+    const GLdouble equation[4] = {plane[0], plane[1], plane[2], plane[3]};
+    glClipPlane(GLenum(GL_CLIP_PLANE0 + index), equation);
     return D3D_OK;
 }
 

@@ -25,6 +25,7 @@
     X(glClear)                                                                                               \
     X(glClearColor)                                                                                          \
     X(glClearDepth)                                                                                          \
+    X(glClipPlane)                                                                                           \
     X(glClientActiveTexture)                                                                                 \
     X(glColor4f)                                                                                             \
     X(glColorMask)                                                                                           \
@@ -116,6 +117,7 @@ VAREK_DYN_TABLE(GlApi, VAREK_GL_FUNCTIONS)
 #define glClear (GlApi::Get().glClear)
 #define glClearColor (GlApi::Get().glClearColor)
 #define glClearDepth (GlApi::Get().glClearDepth)
+#define glClipPlane (GlApi::Get().glClipPlane)
 #define glClientActiveTexture (GlApi::Get().glClientActiveTexture)
 #define glColor4f (GlApi::Get().glColor4f)
 #define glColorMask (GlApi::Get().glColorMask)

@@ -570,6 +570,97 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
     EXPECT_EQ(dump.substr(value, 26), "        Value: 8000 (0x45f") << dump.substr(gold, 400);
 }
 
+// The hero in the shop by the cabinet, the gold taken (frame 3590): the view looks at him over the
+// shop's front wall. The walls of his floor stand cut low on the eye's side of him, as the floors
+// above his are cut away: his clothes show under his name, and beyond him the shop's back wall
+// keeps its height. Before, the front wall stood whole between the eye and him, and his name
+// stood on its brick.
+TEST_F(RoadRun, InTheShopTheWallBetweenTheEyeAndTheHeroIsCutLow)
+{
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
+        << JewellersCabinetAndOut() << "3590 labels\n3590 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 3592), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    // In the shop's ground floor (x 1.19 to 2.71, z -2.4 to -4.4).
+    float x = 0, z = 0;
+    ASSERT_TRUE(WhereInLog(log, "Hero", &x, &z)) << log;
+    EXPECT_TRUE(x > 1.19f && x < 2.71f && z < -2.4f && z > -4.4f) << x << " " << z;
+    const size_t label = log.find("\nLabel Hero at ");
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_NE(label, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + label + 15, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
+    const std::vector<uint8_t> shot = ReadBytes(dir / "road_gold.bmp");
+    KeepRoadShots(dir, {"road_gold.bmp"});
+    // Under his name his dark blue clothes, not the wall's red brick.
+    const auto clothes = [](uint32_t c) {
+        const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+        return blue > 60 && blue > red + 25 && blue > green + 15;
+    };
+    const auto brick = [](uint32_t c) {
+        const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+        return red > 120 && red > green + 50 && red > blue + 50;
+    };
+    EXPECT_GT(CountPixels(shot, l - 5, b + 1, r + 5, b + 70, clothes), 300) << "the hero under his name\n"
+                                                                            << log;
+    EXPECT_LT(CountPixels(shot, l - 5, b + 1, r + 5, b + 70, brick), 100) << "brick under his name";
+}
+
+// The jeweller's plan recorded up to the gold taken and the recording run on; then the bar's "back
+// to the last action" button four times and "forward to the next action" four times. Back, each
+// press an earlier mark, past the gold taken (the bar's cash, green with the gold, shows none)
+// and the drilling; forward, the same marks in turn and last where the recording stood, the gold
+// in hand again.
+TEST_F(RoadRun, TheBarsStepButtonsWindTheJewellersPlanBackPastTheGoldAndForwardAgain)
+{
+    std::string steps;
+    int frame = 3600;
+    for (int press = 0; press < 8; ++press, frame += 30)
+        steps +=
+            ClickAt(frame, press < 4 ? 168 : 241, 437, press < 4 ? "back an action" : "forward an action") +
+            std::to_string(frame + 25) + " where Hero\n" + std::to_string(frame + 25) + " snapshot step" +
+            std::to_string(press) + ".bmp\n";
+    // The road up to the gold taken and the recording run on (its lines to frame 3590).
+    std::istringstream road(kRoadNewGameToThePhone + RoadPlanTheJewellers() + RoadIntoTheJewellers() +
+                            JewellersCabinetAndOut());
+    std::string script;
+    for (std::string line; std::getline(road, line);)
+        if (std::atoi(line.c_str()) <= 3590)
+            script += line + "\n";
+    std::ofstream(dir / "script.txt") << script << "3590 where Hero\n" << steps;
+    ASSERT_EQ(RunScriptedGame(dir, frame), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    // Where he stood in the shop as the recording went on (the road's look at him in the shop
+    // comes first), then after each press.
+    std::vector<SPlace> places = sampletest::HeroPlaces(log);
+    ASSERT_EQ(places.size(), 10u) << log;
+    places.erase(places.begin());
+    for (size_t back = 1; back <= 4; ++back)
+        EXPECT_LT(places[back].clock, places[back - 1].clock) << back << "\n" << log;
+    for (const auto& [forward, mark] : {std::pair<size_t, size_t>{5, 3}, {6, 2}, {7, 1}}) {
+        EXPECT_EQ(places[forward].clock, places[mark].clock) << forward << "\n" << log;
+        EXPECT_EQ(places[forward].where, places[mark].where) << forward << "\n" << log;
+    }
+    EXPECT_GE(places[8].clock, places[0].clock) << log;
+    // The cash on the bar: green figures while the gold is in hand, none of them green once a
+    // step back put it into the cabinet again.
+    const auto greenCash = [&](const char* shot) {
+        return CountPixels(ReadBytes(dir / shot), 282, 424, 352, 446,
+                           [](uint32_t c) { return int(c >> 8 & 0xFF) > 200 && int(c >> 16 & 0xFF) < 100; });
+    };
+    EXPECT_GT(greenCash("road_gold.bmp"), 20) << "the gold in hand";
+    EXPECT_EQ(greenCash("step0.bmp"), 0) << "the gold back in the cabinet";
+    EXPECT_EQ(greenCash("step3.bmp"), 0) << "before the drilling";
+    EXPECT_GT(greenCash("step7.bmp"), 20) << "the gold in hand again";
+    KeepRoadShots(dir, {"step0.bmp", "step3.bmp", "step7.bmp"});
+}
+
 // The gold pressed on the moment the drilled cabinet shows it open (a press three frames sooner
 // still lands on the cabinet), while the recording's clock runs: the order follows the cabinet's
 // by 0.7 s. The plan carried out opens the cabinet, takes the gold as recorded and ends in

@@ -227,7 +227,90 @@ bool ShadowOnSecondStage(const CWorldObject* object)
            DX.deviceInfo && DX.deviceInfo->multitexture;
 }
 
-void DrawOpaqueObject(CWorldObject* object, CRootNode* model)
+// While the followed character stands inside a house, the outer walls of his floor (what its
+// outside group holds, and the inner halves of split walls) are cut down low on the eye's side of
+// him, as the floors above his are cut away: the wall between the eye and him hid him whole.
+// Beyond him they keep their height. Planes as the device takes them: what lies on a plane's
+// negative side is not drawn.
+struct SWallCut
+{
+    bool on = false;
+    const CWorldObject* house = nullptr;
+    const CWorldObject* floor = nullptr;
+    float below[4] = {};  // keeps what lies below the cut's height
+    float above[4] = {};  // keeps what lies above it, with
+    float beyond[4] = {}; // what lies beyond his feet, seen from the eye
+};
+constinit SWallCut WallCut;
+constexpr float kWallCutHeight = 0.15f; // above his feet: a stub of wall below the windows' sills
+
+void PrepareWallCut(CWorldObject* character)
+{
+    WallCut.on = false;
+    if (!character || !DX.device)
+        return;
+    // He stands where his ground lies: a floor's inside group holds the floor he walks on.
+    CWorldObject* ground = CharacterLocation ? CharacterLocation(character) : nullptr;
+    if (!ground)
+        return;
+    CWorldObject *house = nullptr, *floor = nullptr;
+    int32_t number = 0;
+    uint8_t inside = 0;
+    GetLocation(ground, &house, &floor, &number, &inside);
+    if (!inside || !house || !floor || house != CurrentHouse)
+        return;
+    const CVector& at = character->position;
+    CVector ahead = at - EyePosition;
+    ahead.y = 0;
+    const float length = Length(ahead);
+    if (!(length > 1e-4f))
+        return; // the eye straight above him: no wall stands between
+    ahead = ahead * (1.0f / length);
+    const float top = at.y + kWallCutHeight;
+    WallCut = {true,
+               house,
+               floor,
+               {0, -1, 0, top},
+               {0, 1, 0, -top},
+               {ahead.x, 0, ahead.z, -(ahead.x * at.x + ahead.z * at.z)}};
+}
+
+bool CutByTheWallCut(const CWorldObject* object)
+{
+    if (!WallCut.on || !object)
+        return false;
+    CWorldObject *house = nullptr, *floor = nullptr;
+    int32_t number = 0;
+    uint8_t inside = 0;
+    GetLocation(object, &house, &floor, &number, &inside);
+    if (house != WallCut.house || floor != WallCut.floor)
+        return false;
+    if (!inside)
+        return true;
+    // The inside group holds the furniture, which stands whole, and the inner half of a split
+    // wall ("wai..."), which goes with its outer half.
+    const CModelEntry* entry =
+        object->objectKind == CWorldObject::KIND_MODEL ? object->ModelEntry() : nullptr;
+    return entry && NameStartsWith(entry->GetName(), "wai");
+}
+
+// Runs `draw` as the cut leaves the object: below the cut's height, then above it beyond him (the
+// two parts do not overlap, so that a blended surface is laid once).
+template <class Draw>
+void DrawWallCut(const Draw& draw)
+{
+    DX.device->SetClipPlane(0, WallCut.below);
+    DX.device->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, 1u);
+    draw();
+    DX.device->SetClipPlane(0, WallCut.above);
+    DX.device->SetClipPlane(1, WallCut.beyond);
+    DX.device->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, 3u);
+    draw();
+    DX.device->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, 0u);
+}
+
+// The object's opaque batches; with `list`, its blended batches and flares are listed too.
+void DrawOpaqueBatches(CWorldObject* object, CRootNode* model, bool list)
 {
     const CMatrix objectMatrix = ObjectWorldMatrix(object);
     auto* shadow = object->shadowTexture ? object->shadowTexture->texture.surface : nullptr;
@@ -239,16 +322,31 @@ void DrawOpaqueObject(CWorldObject* object, CRootNode* model)
     }
     ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t m) {
         if (mesh->materials[m].transparency != 0) {
-            TransparentBatches.push_back({mesh, m, object, objectMatrix});
+            if (list)
+                TransparentBatches.push_back({mesh, m, object, objectMatrix});
             return;
         }
-        if (mesh->lightFlare) {
+        if (mesh->lightFlare && list) {
             CVector origin = mesh->worldMatrix.translation();
             origin.transform(objectMatrix);
             FlareList.push_back({origin, 0xFFFFFFFFu});
         }
         DrawMeshBatch(mesh, m, objectMatrix);
     });
+}
+
+void DrawOpaqueObject(CWorldObject* object, CRootNode* model)
+{
+    if (CutByTheWallCut(object)) {
+        // Its blended batches and flares are listed once; each part draws the opaque ones.
+        bool listed = false;
+        DrawWallCut([&] {
+            DrawOpaqueBatches(object, model, !listed);
+            listed = true;
+        });
+        return;
+    }
+    DrawOpaqueBatches(object, model, true);
 }
 
 } // namespace
@@ -302,6 +400,7 @@ void CollectVisibleFrame(CWorldObject* root, bool game)
 
 void UpdateVisibleObjects(CWorldObject* hero)
 {
+    PrepareWallCut(hero);
     // Characters disappear with the floor or room they stand in.
     if (CharacterLocation) {
         for (size_t i = VisibleObjects.size(); i-- > 0;) {
@@ -381,6 +480,16 @@ void UpdateVisibleObjects(CWorldObject* hero)
             PointedObject = object;
         }
     }
+}
+
+bool DrawnAfterTheWallCut(const CWorldObject* object, const CVector& point)
+{
+    if (!CutByTheWallCut(object))
+        return true;
+    const auto keeps = [&](const float* plane) {
+        return plane[0] * point.x + plane[1] * point.y + plane[2] * point.z + plane[3] >= 0.0f;
+    };
+    return keeps(WallCut.below) || keeps(WallCut.beyond);
 }
 
 void DrawVisibleObjects(bool)
@@ -485,11 +594,18 @@ void DrawShadowMaps()
         // Batches that the opaque pass drew with the shadow on their second stage carry it
         // already: a second multiply would square the lighting.
         const bool carried = object->factor == 1.0f && ShadowOnSecondStage(object);
-        ForEachDrawnBatch(e.model, [&](CMeshNode* mesh, int32_t k) {
-            const int32_t kind = mesh->materials[k].transparency;
-            if (kind != 4 && !(carried && kind == 0))
-                DrawBatchAs(mesh, k, m, grey.material, shadow);
-        });
+        const auto lay = [&] {
+            ForEachDrawnBatch(e.model, [&](CMeshNode* mesh, int32_t k) {
+                const int32_t kind = mesh->materials[k].transparency;
+                if (kind != 4 && !(carried && kind == 0))
+                    DrawBatchAs(mesh, k, m, grey.material, shadow);
+            });
+        };
+        // The shadow lies only on what the wall cut leaves standing.
+        if (CutByTheWallCut(object))
+            DrawWallCut(lay);
+        else
+            lay();
     }
     SetBlendMode(0);
     ApplyStateBlockCached(DX.stateBlockSingle);
@@ -581,7 +697,10 @@ namespace {
 void DrawListedBatch(const STransparentBatch& b)
 {
     SetBlendMode(b.mesh->materials[b.material].transparency);
-    DrawMeshBatch(b.mesh, b.material, b.objectMatrix);
+    if (CutByTheWallCut(b.object))
+        DrawWallCut([&] { DrawMeshBatch(b.mesh, b.material, b.objectMatrix); });
+    else
+        DrawMeshBatch(b.mesh, b.material, b.objectMatrix);
 }
 
 // The fade of an object that came into view: it rises with the seconds since then, up to 1.0,
@@ -650,8 +769,13 @@ void DrawTransparentAndFaded(bool fog, uint32_t fogColour, int32_t now)
         if (mode == 1 || mode == 3)
             DrawListedBatch(b);
     }
-    for (CWorldObject* object : FadedObjects)
-        DrawFadingObject(object, RiseFade(object, now));
+    for (CWorldObject* object : FadedObjects) {
+        const float fade = RiseFade(object, now);
+        if (CutByTheWallCut(object))
+            DrawWallCut([&] { DrawFadingObject(object, fade); });
+        else
+            DrawFadingObject(object, fade);
+    }
     // Added light does not take the fog's colour: far away it fades to nothing.
     SetFog(fog);
     if (fog)

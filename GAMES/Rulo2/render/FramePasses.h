@@ -56,6 +56,9 @@ extern CWorldObject* (*CharacterLocation)(CWorldObject* character);
 void CollectVisibleFrame(CWorldObject* root, bool game);
 void UpdateVisibleObjects(CWorldObject* hero);
 void DrawVisibleObjects(bool flag);
+// Whether the frame draws `point` of `object`: false where the wall cut round the followed
+// character, inside a house, takes the outer walls of his floor away on the eye's side of him.
+bool DrawnAfterTheWallCut(const CWorldObject* object, const CVector& point);
 void DrawShadowMaps();
 void DrawConnections(int32_t connectionFilter);
 void DrawHighlight(CWorldObject* object);

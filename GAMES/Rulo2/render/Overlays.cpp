@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
+#include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
@@ -715,7 +716,8 @@ bool HiddenFromEye(const CVector& point)
         if (box.intersectRay(EyePosition, v, nullptr, nullptr) == 0)
             continue;
         CVector hit;
-        if (FindNearestHitOnShape(o, EyePosition, v, &hit) && (hit - EyePosition).length() < length - 0.02f)
+        if (FindNearestHitOnShape(o, EyePosition, v, &hit) && (hit - EyePosition).length() < length - 0.02f &&
+            DrawnAfterTheWallCut(o, hit))
             return true;
     }
     return false;
@@ -739,8 +741,7 @@ struct SPlacedLabel
     std::string shown;
 };
 
-std::vector<SPlacedLabel> LayOutLabels(const std::vector<CWorldObject*>& characters,
-                                       const CWorldObject* followed)
+std::vector<SPlacedLabel> LayOutLabels(const std::vector<CWorldObject*>& characters)
 {
     // Two characters far up the street (or both pushed to the screen's edge) would put their
     // labels over one another: each keeps clear of those placed before it.
@@ -751,8 +752,9 @@ std::vector<SPlacedLabel> LayOutLabels(const std::vector<CWorldObject*>& charact
         float x = 0, y = 0;
         if (!model || !HeadPoint(c, &x, &y))
             continue;
-        // A name over a wall would name someone the player cannot see, or seem to name another.
-        if (c != followed && CharacterHidden(c, model))
+        // A name over a wall would name someone the player cannot see, or seem to name another;
+        // the followed one's too.
+        if (CharacterHidden(c, model))
             continue;
         const std::string key = std::string("CHR_") + (model->GetName() ? model->GetName() : "");
         const STextLayout layout = MeasureTextBox(GetDisplayText(key.c_str()), true);
@@ -920,9 +922,9 @@ void DrawPlacedBubbles(std::vector<SPlacedBubble>& placed)
 
 } // namespace
 
-void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject* followed)
+void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject*)
 {
-    std::vector<SPlacedLabel> labels = LayOutLabels(characters, followed);
+    std::vector<SPlacedLabel> labels = LayOutLabels(characters);
     std::vector<SLabelBox> boxes;
     for (const SPlacedLabel& l : labels)
         boxes.push_back(l.box);

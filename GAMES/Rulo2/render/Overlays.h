@@ -165,9 +165,9 @@ void ForgetLabelBoxes();
 bool HiddenFromEye(const CVector& point);
 // The frame's name labels and speech bubbles, laid out together. A character's name label: the
 // text of "CHR_<model name>" in a framed box above its head, kept inside the screen; a character
-// that walls, roofs or other standing models hide from the eye gets none (the followed one, whom
-// the view keeps in sight, always has his). The boxes are kept for the script's `labels`. Each
-// live speech bubble's text in a framed box by its owner, clear of the labels and of the other
+// that walls, roofs or other standing models hide from the eye gets none, the followed one too
+// (what the cut round him takes away of his house's walls hides nobody). The boxes are kept for the script's
+// `labels`. Each live speech bubble's text in a framed box by its owner, clear of the labels and of the other
 // bubbles: above the owner's name, or else below it or beside it, so that both stay readable and
 // the bubble stays with its speaker; where every place by a speaker's name is taken, the names
 // there move off the bubble rather than the bubble off its speaker. The entry's screen rectangle

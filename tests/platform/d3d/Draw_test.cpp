@@ -151,6 +151,57 @@ TEST_P(DeviceDraw, LightsStayInWorldSpaceUnderATurnedView)
     EXPECT_RGB_NEAR(rig.pixel(320, 240), 255, 255, 255, 2);
 }
 
+// A clip plane is given in world space: under a view turned to look along +x, with the world
+// moved after the plane was set, it keeps the side it names, and drawing is whole again once its
+// bit is off. (A plane taken in the view's or the object's space cuts elsewhere or not at all.)
+TEST_P(DeviceDraw, ClipPlanesCutInWorldSpace)
+{
+    D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f), id = Identity(), view, moved = id;
+    view.m[0][2] = 1;
+    view.m[1][1] = 1;
+    view.m[2][0] = -1;
+    view.m[3][3] = 1;
+    moved.m[3][0] = 0.5f; // farther along the view, still filling the picture
+    rig.dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
+    rig.dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    // A wall facing the eye at x = 2: world y up the picture, world z to its left.
+    D3DLVertex v[4] = {{2, -4, -4, 0xFF00FF00, 0, 0, 0},
+                       {2, 4, -4, 0xFF00FF00, 0, 0, 0},
+                       {2, 4, 4, 0xFF00FF00, 0, 0, 0},
+                       {2, -4, 4, 0xFF00FF00, 0, 0, 0}};
+    struct Case
+    {
+        const char* name;
+        float planes[2][4];
+        uint32_t enabled;
+        bool up, down, left, right; // drawn up and down left of the middle, left and right low
+    };
+    const Case cases[] = {
+        {"below y 0", {{0, -1, 0, 0}, {}}, 1u, false, true, true, true},
+        {"z 0 and more", {{0, 0, 1, 0}, {}}, 1u, true, true, true, false},
+        {"both at once", {{0, -1, 0, 0}, {0, 0, 1, 0}}, 3u, false, true, true, false},
+        {"the second alone", {{0, -1, 0, 0}, {0, 0, 1, 0}}, 2u, true, true, true, false},
+        {"none enabled", {{0, -1, 0, 0}, {0, 0, 1, 0}}, 0u, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        rig.dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &id);
+        ASSERT_EQ(rig.dev->SetClipPlane(0, c.planes[0]), D3D_OK);
+        ASSERT_EQ(rig.dev->SetClipPlane(1, c.planes[1]), D3D_OK);
+        rig.dev->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, c.enabled);
+        rig.dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &moved);
+        rig.clear(0xFF000000);
+        ASSERT_EQ(rig.dev->DrawPrimitive(D3DPT_TRIANGLEFAN, FVF_LVERTEX, v, 4, 0), D3D_OK);
+        EXPECT_EQ((rig.pixel(160, 60) >> 8 & 0xFF) > 200, c.up) << c.name;
+        EXPECT_EQ((rig.pixel(160, 420) >> 8 & 0xFF) > 200, c.down) << c.name;
+        EXPECT_EQ((rig.pixel(60, 400) >> 8 & 0xFF) > 200, c.left) << c.name;
+        EXPECT_EQ((rig.pixel(580, 400) >> 8 & 0xFF) > 200, c.right) << c.name;
+    }
+    rig.dev->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, 0);
+    const float plane[4] = {0, 1, 0, 0};
+    EXPECT_EQ(rig.dev->SetClipPlane(D3D_MAX_CLIP_PLANES, plane), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(rig.dev->SetClipPlane(0, nullptr), DDERR_INVALIDPARAMS);
+}
+
 TEST_P(DeviceDraw, PointLightDoesNotReachObjectsBeyondItsRange)
 {
     D3DMATRIX proj = Perspective(1.5707963f, 640.0f / 480.0f, 0.5f, 10.0f), id = Identity();
