@@ -98,8 +98,10 @@ one() {
     echo "value-fuzz: the script generator failed for $program $seed: $(head -c 300 "$work/tool.txt")" >&2
     return 1
   fi
-  # The world stays the odd one: no other is dropped on the window. The run ends at --frames.
+  # The world stays the odd one: no other is dropped on the window, and no file is damaged
+  # besides (a finding is the field's). The run ends at --frames.
   grep -a -v -E '^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]]' "$work/generated.txt" |
+    sed -E 's/^([[:space:]]*[0-9]+[[:space:]]+start[[:space:]].*[^[:space:]])[[:space:]]+#[[:space:]]*make[[:space:]].*/\1/' |
     awk -v end="$frames" '!($1 ~ /^[0-9]+$/) || $1 + 40 <= end' >"$work/script.txt"
   replay() {
     bash "$here/scripts/monkey.sh" --build "$build" --out "$work/monkey" --sample "$work/sample" \
