@@ -1504,4 +1504,64 @@ TEST(EditorToolRoadsRun, AModelsFrameCtrlDraggedInTheModelViewMovesAndIsSavedWhe
         fs::remove_all(dir);
 }
 
+// A list Edit Dialogs cannot use is marked where the designer sees it: the neighbour's first
+// entry's Dlg+ typed as 9 (he has three entries) and the second entry's question as a key no
+// text has turn their fields red while the designer types on; the 2 and the known key typed over
+// them take the red away, and the saved character holds what was typed last.
+TEST(EditorToolRoadsRun, EditDialogsMarksABadListInRedWhileTheDesignerTypesOn)
+{
+    const fs::path dir = TempFolder("editor_edit_dialogs_bad");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, "talk"));
+    std::string script = "2 resize 960 560\n"
+                         "3 command 32837                      # View World-Tree\n"
+                         "4 tree 198 select World\\Nachbar\n"
+                         "5 command 32977                      # View Object-Properties\n"
+                         "7 dialog 401 wait\n"
+                         "7 clickcontrol 340 1273              # Dialogs\n";
+    int frame = 10;
+    const auto line = [&](const std::string& text) { script += std::to_string(frame++) + " " + text + "\n"; };
+    const auto typeOver = [&](int field, const std::string& text) {
+        for (const std::string& typed :
+             {"clickcontrol 401 " + std::to_string(field), std::string("key CTRL down"),
+              std::string("key A press"), std::string("key CTRL up"), "char " + text})
+            line(typed);
+    };
+    const auto snapshot = [&](const char* file) {
+        line("move 600 352");
+        line(std::string("snapshot ") + file);
+    };
+    typeOver(1196, "9"); // Dlg+ of entry 1
+    snapshot("number_bad.bmp");
+    line("clickcontrol 401 1196");
+    line("key BACK press");
+    line("char 2");
+    snapshot("number_good.bmp");
+    typeOver(1198, "NO_SUCH_KEY"); // Q of entry 2
+    snapshot("key_bad.bmp");
+    typeOver(1198, "DLG_NACHBAR_FRAGE_1");
+    snapshot("key_good.bmp");
+    script += std::to_string(frame) + " key RETURN press                  # OK\n" +
+              std::to_string(frame + 2) + " command 32825                     # Save World\n" +
+              std::to_string(frame + 4) + " command 32771                     # Exit\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditorFor(dir, frame + 6);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    int x = 0, y = 0;
+    ASSERT_TRUE(ClickOnControl(log, 401, 1196, 1, &x, &y)) << log;
+    const int numberBad = RedAround(ReadBytes(dir / "number_bad.bmp"), x, y, 60);
+    EXPECT_GT(numberBad, 400) << "the Dlg+ of 9 is not marked";
+    EXPECT_LT(RedAround(ReadBytes(dir / "number_good.bmp"), x, y, 60), numberBad / 20);
+    ASSERT_TRUE(ClickOnControl(log, 401, 1198, 1, &x, &y)) << log;
+    const int keyBad = RedAround(ReadBytes(dir / "key_bad.bmp"), x, y, 150);
+    EXPECT_GT(keyBad, 1000) << "the unknown key is not marked";
+    EXPECT_LT(RedAround(ReadBytes(dir / "key_good.bmp"), x, y, 150), keyBad / 20);
+    const std::string logic = WorldLogic(dir);
+    EXPECT_NE(logic.find("entry 2: question \"DLG_NACHBAR_FRAGE_1\""), std::string::npos) << logic;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

@@ -968,8 +968,9 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
         ASSERT_EQ(Start(45, "VAREK_SNAPSHOTS="), 0) << ReadText(dir / "output.txt");
         const std::string log = ReadText(dir / "log.txt");
         EXPECT_NE(log.find(c.named), std::string::npos) << log;
-        if (c.plays)
+        if (c.plays) {
             EXPECT_NE(log.find(c.plays), std::string::npos) << log;
+        }
     }
 }
 
