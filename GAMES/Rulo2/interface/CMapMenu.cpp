@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/interface/CMenuContainer.h"
 #include "GAMES/Rulo2/interface/CMenuFigure.h"
 #include "GAMES/Rulo2/interface/CMenuGlow.h"
@@ -529,7 +530,7 @@ int32_t CMapMenu::Render(int32_t now)
                                              : CVector(worldX, 0, worldZ);
             // A place no way leads to (beyond the town's ground) is no walk: the hero says so.
             if (!finder->WalkTo(target, nullptr))
-                ShowTextBubble(walker, GetDisplayText("CHAR_CANTGOTHERE"), false);
+                tasks::SayNoWay(walker);
         }
     }
     DrawHeroMarker(now);
