@@ -87,14 +87,37 @@ phase "normal build"
 # information costs a quarter of the compile.
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-# The whole-program runs (label "program") run once, in the sanitizer build below.
-runtests build 600 -LE program
+# Whatever still runs in the background ends with the command.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+# The sanitizer build (clang builds its tests and the fuzzers from one compile of the sources)
+# starts here in the background at the lowest priority: the whole-program runs below leave a
+# quarter of the cores idle while their programs start, wait for the display and end. A folder
+# configured with another compiler is made anew.
+if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
+  rm -rf build-asan
+fi
+if [ ! -f build-asan/CMakeCache.txt ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -DVAREK_BENCH=OFF \
+    -DVAREK_PROGRAM_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
+nice -n 19 cmake --build build-asan -j "$jobs" >build-asan/background.log 2>&1 &
+asanbuild=$!
+# Every test runs here, the whole-program runs (label "program") too: nearly all of their time
+# is the software renderer's, which the sanitizer build cannot check but doubles (its own code
+# compiled with the sanitizers and the fuzzers' counters holds the renderer up). The sanitizer
+# build runs the unit tests, and drives the three programs through the monkey and the value
+# fuzzer below.
+runtests build 600
+
+phase "sanitizer build (ASan + UBSan, with the fuzzers)"
+# What the background build did not finish (or its error) is built and shown here.
+wait "$asanbuild" || true
+cmake --build build-asan -j "$jobs"
 
 # The thread tests' build (clang at -O1, as the sanitizer's makers advise: a quarter quicker
 # to compile than gcc) starts here in the background at the lowest priority: it takes the
-# moments the sanitizer build and tests leave the cores idle (links, the last tests), and the
-# thread phase below finishes what it did not. Half the jobs, to keep the memory of two builds
-# in bounds.
+# moments the sanitizer tests leave the cores idle, and the thread phase below finishes what
+# it did not. Half the jobs, to keep the memory of two builds in bounds.
 if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-tsan/CMakeCache.txt; then
   rm -rf build-tsan
 fi
@@ -105,18 +128,7 @@ if [ ! -f build-tsan/CMakeCache.txt ]; then
 fi
 nice -n 19 cmake --build build-tsan -j "$(((jobs + 1) / 2))" --target varek_thread_tests >build-tsan/background.log 2>&1 &
 tsanbuild=$!
-# Whatever still runs in the background ends with the command.
-trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
-
-phase "sanitizer build (ASan + UBSan, with the fuzzers)"
-# clang builds the sanitizer tests and the fuzzers from one compile of the sources; a
-# folder configured with another compiler is made anew.
-if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
-  rm -rf build-asan
-fi
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVAREK_SANITIZE=ON -DVAREK_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-runtests build-asan 900
+runtests build-asan 900 -LE program
 
 phase "monkey and value fuzzer (a few fixed seeds per program), the fuzzers beside them"
 # Each fuzzer (libFuzzer, a few seconds each) keeps one core for its 4 s: they run side by

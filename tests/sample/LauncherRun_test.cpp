@@ -120,8 +120,9 @@ TEST(LauncherRun, ASecondLauncherEndsAtOnceAndTheGameItStartsHoldsNoLock)
     const std::string vars = Install(dir);
     const std::string env = "cd " + Quote(dir) + " && " + vars;
     ASSERT_FALSE(::testing::Test::HasFailure());
+    // A minute: a loaded machine or an instrumented build may take seconds to the first frame.
     auto waitFor = [](const fs::path& file) {
-        for (int i = 0; i < 500 && !fs::exists(file); ++i)
+        for (int i = 0; i < 3000 && !fs::exists(file); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return fs::exists(file);
     };
