@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -647,7 +648,9 @@ const std::string kTheJewellersCarriedOut =
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
                 JewellersHeroIntoTheShop(50, 140) + JewellersCabinetAndOut(1, kShopAim),
             kJewellersOK - 1910) +
-    Shifted("8770 snapshot road_results.bmp\n" + ClickAt(8780, 384, 437, "the results' button"),
+    Shifted("8050 snapshot carried_drilling.bmp\n8650 snapshot carried_gold.bmp\n"
+            "8770 snapshot road_results.bmp\n" +
+                ClickAt(8780, 384, 437, "the results' button"),
             kShopAim.afterDrilling + kInfoPage);
 
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
@@ -794,6 +797,41 @@ TEST_F(BurglaryEnd,
     EXPECT_NE(log.find("CRACK-ENDTIME", loadedAgain), std::string::npos) << log;
     EXPECT_NE(log.find("Screen opened: results", loadedAgain), std::string::npos) << log;
     ExpectSuccess(ReadBytes(dir / "road_results.bmp"));
+    // The bar while the plan is carried out, as the player watches it: before the cabinet is
+    // drilled the loot's cash reads a red $0; once the hero has taken the gold it reads green (its
+    // 8,000 are the loot needed) and the hero's load under it has grown by the gold's weight (its
+    // figures, yellow, changed and take more room). A carried-out plan whose take of the gold was
+    // lost showed the red $0 and the load of before to its end.
+    {
+        const std::vector<uint8_t> before = ReadBytes(dir / "carried_drilling.bmp"),
+                                   gold = ReadBytes(dir / "carried_gold.bmp");
+        const auto green = [](uint32_t c) { return int(c >> 8 & 0xFF) > 200 && int(c >> 16 & 0xFF) < 100; };
+        const auto red = [](uint32_t c) { return int(c >> 16 & 0xFF) > 200 && int(c >> 8 & 0xFF) < 100; };
+        EXPECT_GT(CountPixels(before, 282, 424, 352, 446, red), 20) << "the red $0 before the gold";
+        EXPECT_EQ(CountPixels(before, 282, 424, 352, 446, green), 0) << "no loot before the gold";
+        EXPECT_GT(CountPixels(gold, 282, 424, 352, 446, green), 20) << "the gold's cash, green";
+        const auto loadInk = [](const std::vector<uint8_t>& shot) {
+            std::vector<std::pair<int, int>> ink;
+            for (int x = 270; x < 348; ++x)
+                for (int y = 461; y < 477; ++y) {
+                    int w = 0, h = 0;
+                    uint32_t c = 0;
+                    if (BmpPixel(shot, x, y, &w, &h, &c) && int(c >> 16 & 0xFF) > 200 &&
+                        int(c >> 8 & 0xFF) > 200 && int(c & 0xFF) < int(c >> 16 & 0xFF) - 40)
+                        ink.emplace_back(x, y);
+                }
+            return ink;
+        };
+        const auto inkBefore = loadInk(before), inkGold = loadInk(gold);
+        size_t changed = 0;
+        for (const auto& p : inkGold)
+            changed += std::find(inkBefore.begin(), inkBefore.end(), p) == inkBefore.end();
+        EXPECT_GT(changed, 40u) << "the load's figures with the gold";
+        EXPECT_GT(inkGold.size(), inkBefore.size() + 5) << "the load with the gold takes more figures";
+        for (const char* shot : {"carried_drilling.bmp", "carried_gold.bmp"})
+            fs::copy_file(dir / shot, kept / (std::string("both_") + shot),
+                          fs::copy_options::overwrite_existing, ec);
+    }
     // With both burglaries done the results' OK ends the demo: the program closed itself before
     // the script's last frame.
     const size_t ended = log.find("Scripted run ended after ", loadedAgain);
