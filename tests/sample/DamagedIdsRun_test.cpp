@@ -5,6 +5,7 @@
 #include "tests/sample/DamagedWorld.h"
 #include "tests/sample/SampleTestUtil.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -177,6 +178,31 @@ TEST_F(DamagedIds, NoDamagedIdOfTheWorldGivesAWholeCopy)
     const size_t model = size_t(tmf - world.begin());
     for (const SIdAt& c : FirstAndLastOfEachId(ChunksIn(world, model + 8, end)))
         ExpectNoWholeCopyOfDamage("world", world, c, {"ROOT", "MESH", "FRAM"});
+}
+
+// The records of an object's behaviour (its conditions, options, task list and end) in the first
+// object that has a task list, each damaged: a task list's id made another model's node id was
+// passed over, and the copy lost the object's orders with exit 0.
+TEST_F(DamagedIds, NoDamagedRecordOfAnObjectsBehaviourGivesAWholeCopy)
+{
+    const size_t objs = TopLevelChunk(world, "OBJS");
+    ASSERT_GT(objs, 0u);
+    const std::string tali("TALI"), info("INFO");
+    const auto list = std::search(world.begin() + ptrdiff_t(objs), world.end(), tali.begin(), tali.end());
+    ASSERT_NE(list, world.end());
+    const auto found = std::find_end(world.begin() + ptrdiff_t(objs), list, info.begin(), info.end());
+    ASSERT_NE(found, list);
+    const size_t at = size_t(found - world.begin()), end = at + 8 + ChunkLength(world, at);
+    // The record's version, then its kind and recorder number in the later versions.
+    const uint32_t version = uint32_t(world[at + 8]) | uint32_t(world[at + 9]) << 8;
+    const size_t first = at + 12 + (version >= 1 ? 4 : 0) + (version >= 3 ? 4 : 0);
+    const std::vector<SIdAt> records = ChunksIn(world, first, end);
+    std::vector<std::string> ids;
+    for (const SIdAt& c : records)
+        ids.push_back(c.id);
+    ASSERT_NE(std::find(ids.begin(), ids.end(), "TALI"), ids.end());
+    for (const SIdAt& c : FirstAndLastOfEachId(records))
+        ExpectNoWholeCopyOfDamage("world", world, c, {"COND", "OPTS", "TALI", "ROOT"});
 }
 
 // Every node id of the model with the most kinds of node, its end, and ranges of its largest mesh

@@ -236,6 +236,9 @@ bool CObjectLogic::ReadDefinition(CChunkReader& body)
     if (recorderId < 0 || recorderId > int32_t(kMaxObjectId) || recorderId == int32_t(kSpecialObjectId))
         recorderId = 0;
     ownDefinition = 1;
+    // The options, the conditions and the task list are written once each: a second record of a
+    // kind is another record whose id was damaged into it, and it would take the first's place.
+    std::vector<uint32_t> seen;
     for (;;) {
         SChunkHeader header;
         CChunkReader record;
@@ -254,6 +257,15 @@ bool CObjectLogic::ReadDefinition(CChunkReader& body)
             LogPrintf("INFO: \"END \" before the chunk's end at offset %zu", header.offset);
             return false;
         }
+        const bool once =
+            header.id == ChunkId("COND") || header.id == ChunkId("OPTS") || header.id == ChunkId("TALI");
+        if (once && std::find(seen.begin(), seen.end(), header.id) != seen.end()) {
+            NoteLoadLoss("INFO: a second \"%s\" record at offset %zu skipped", ChunkIdText(header.id).c_str(),
+                         header.offset);
+            continue;
+        }
+        if (once)
+            seen.push_back(header.id);
         if (header.id == ChunkId("COND")) {
             if (!ownConditions) {
                 ownConditions = CKindState::Create(kind);
@@ -288,6 +300,11 @@ bool CObjectLogic::ReadDefinition(CChunkReader& body)
                 ownTaskList.reset();
                 return false;
             }
+        } else {
+            // Every version writes only the records above: another id is a damaged one, and the
+            // record behind it (a task list, the options) would be lost without a word.
+            NoteLoadLoss("INFO: unknown record \"%s\" at offset %zu skipped", ChunkIdText(header.id).c_str(),
+                         header.offset);
         }
     }
 }
