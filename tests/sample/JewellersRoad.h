@@ -126,19 +126,21 @@ inline SShopAim RoadShopAim()
 // empty slot `slot` (0 the first) and carried out from the same slot of the plan list: the
 // burglary ends as the hero gets into the car. The clicks in the shop land where `aim` says; from
 // frame 3410 on, frames come `aim.afterDrilling` later. The held press on the gold starts at
-// `goldAt` (the cabinet stands open from about frame 3455 on).
+// `goldAt` + 1 (the cabinet stands open from about frame 3455 on). The pointer comes to the
+// cabinet and to the gold `pointLead` frames before each of the two presses: with 1 the press acts
+// on what lay under the pointer's old place, with 2 on what the pointer shows.
 inline std::string JewellersCabinetAndOut(int slot = 0, const SShopAim& aim = RoadShopAim(),
-                                          int goldAt = 3510)
+                                          int goldAt = 3510, int pointLead = 1)
 {
     const std::string drilled =
-        ClickAt(3410, 216, 437, "record") +
-        "3420 point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+        ClickAt(3410, 216, 437, "record") + std::to_string(3421 - pointLead) +
+        " point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
         "3421 down left\n"
         "3438 bubble middle\n"
         "3440 up left\n" +
-        std::to_string(goldAt) + " point Gold\n" + std::to_string(goldAt + 1) + " down left\n" +
-        std::to_string(goldAt + 18) + " bubble middle\n" + std::to_string(goldAt + 20) + " up left\n" +
-        ClickAt(3580, 216, 437, "record again: the recording waits once the gold is taken") +
+        std::to_string(goldAt + 1 - pointLead) + " point Gold\n" + std::to_string(goldAt + 1) +
+        " down left\n" + std::to_string(goldAt + 18) + " bubble middle\n" + std::to_string(goldAt + 20) +
+        " up left\n" + ClickAt(3580, 216, 437, "record again: the recording waits once the gold is taken") +
         "3590 snapshot road_gold.bmp\n"
         "3595 wheel -16\n" +
         aim.toDoor + "3640 clickobject \\Haus_E\\Stockwerk_1\\aussen\\Door_Right\n" + aim.toCar +

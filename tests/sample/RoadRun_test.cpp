@@ -609,6 +609,27 @@ TEST_F(RoadRun, InTheShopTheWallBetweenTheEyeAndTheHeroIsCutLow)
     EXPECT_LT(CountPixels(shot, l - 5, b + 1, r + 5, b + 70, brick), 100) << "brick under his name";
 }
 
+// As stage four, the pointer resting on the cabinet and on the gold before each press, as a
+// person's does: the press on the cabinet and its hand join in one order, given where the hero
+// stood after drilling. Carried out, that order started no walk (he stood there already) and was
+// dropped: the cabinet stayed shut, the gold in it, and the burglary failed for want of loot.
+TEST_F(RoadRun, TheCabinetOpenedWhereTheHeroStandsOpensInTheCarriedOutPlanToo)
+{
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
+        << JewellersCabinetAndOut(0, RoadShopAim(), 3510, 2) << "5580 snapshot road_results_rested.bmp\n"
+        << ClickAt(5590, 384, 437, "the results' button");
+    ASSERT_EQ(RunScriptedGame(dir, 5700), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"text not found", "not in the view", "Bubble: not open",
+                                "Point Gold: ", "Point \\Haus_E\\Stockwerk_1\\innen\\Geldschrank: "})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    ExpectSuccess(ReadBytes(dir / "road_results_rested.bmp"));
+    const std::string dump = RoadGameDump(dir);
+    EXPECT_NE(dump.find("  target 2 burgled yes\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" \"Gold\" word A "), std::string::npos) << dump;
+}
+
 // The jeweller's plan recorded up to the gold taken and the recording run on; then the bar's "back
 // to the last action" button four times and "forward to the next action" four times. Back, each
 // press an earlier mark, past the gold taken (the bar's cash, green with the gold, shows none)

@@ -127,6 +127,14 @@ void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
             path->Stop();
         PushPlannedAction(request);
         target_ = nullptr;
+    } else if (target_->IsAtAttackPoint(logic.worldNode)) {
+        // Standing there already, as when the order was recorded: no walk starts, and the order
+        // goes out now, as it did then (waiting for the walk, it was dropped).
+        if (path)
+            path->Stop();
+        if (request.action != -1)
+            PushPlannedAction(request);
+        target_ = nullptr;
     } else if (path) {
         path->Step(target_);
     }
