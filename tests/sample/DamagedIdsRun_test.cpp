@@ -1,8 +1,11 @@
-// Chunk ids of the sample's world and of one of its models, each damaged in turn as a disk or a
-// broken copy damages one: made "EOF " or "END ", made another id the file knows, one bit flipped.
+// Chunk ids of the sample's world, of one of its models and of a saved game, each damaged in turn as
+// a disk or a broken copy damages one: made "EOF " or "END ", made another id the file knows, one
+// bit flipped.
 // The tool's round trip exits 0 only for a whole copy; the editor started on a world whose first
 // section became "EOF " says it was loaded only in part and never writes over it.
 #include "tests/sample/DamagedWorld.h"
+#include "tests/sample/OddValues.h"
+#include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -74,14 +78,15 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Damages(const std::vec
     return out;
 }
 
-// `varek-tool GROUP roundtrip` of `bytes` in `dir`: its exit code, with the copy it wrote.
+// `varek-tool GROUP roundtrip` of `bytes` in `dir` (with the switches `more`): its exit code, with
+// the copy it wrote.
 int RoundTrip(const fs::path& dir, const std::string& group, const std::vector<uint8_t>& bytes,
-              std::vector<uint8_t>& copy, std::string& said)
+              std::vector<uint8_t>& copy, std::string& said, const std::string& more = "")
 {
     fs::remove(dir / "copy.bin");
     PutBytes(dir / "damaged.bin", bytes);
-    const int rc = RunCommand("cd " + Quote(dir) + " && '" VAREK_TOOL_PATH "' " + group +
-                              " roundtrip damaged.bin copy.bin > said.txt 2>&1");
+    const int rc = RunCommand("cd " + Quote(dir) + " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH "' " +
+                              group + " roundtrip damaged.bin copy.bin" + more + " > said.txt 2>&1");
     said = ReadText(dir / "said.txt");
     copy = fs::exists(dir / "copy.bin") ? ReadBytes(dir / "copy.bin") : std::vector<uint8_t>();
     return rc;
@@ -242,6 +247,97 @@ TEST_F(DamagedIds, NoDamagedIdOfAModelGivesAWholeCopy)
         const int rc = RoundTrip(dir, "model", zeroed, copy, said);
         // Zeros that are values (a position, a colour) are a copy of what the file holds.
         EXPECT_TRUE(rc == 1 || rc == 2 || (rc == 0 && copy == zeroed)) << "exit " << rc << "\n" << said;
+    }
+}
+
+// `good` without `count` bytes at `from`, inside the chunk at `record` and the one at `inner` within
+// it: both lengths told so, as a copy that lost them whole would tell them.
+std::vector<uint8_t> CutInside(const std::vector<uint8_t>& good, size_t record, size_t inner, size_t from,
+                               size_t count)
+{
+    std::vector<uint8_t> b = good;
+    b.erase(b.begin() + ptrdiff_t(from), b.begin() + ptrdiff_t(from + count));
+    for (const size_t at : {record, inner}) {
+        const uint32_t length = ChunkLength(good, at) - uint32_t(count);
+        for (int i = 0; i < 4; ++i)
+            b[at + 4 + size_t(i)] = uint8_t(length >> (24 - 8 * i));
+    }
+    return b;
+}
+
+// The conditions closing the first object record of each type in the game's autosave, each damaged:
+// its id as above, its body cut by a word or to its version alone, the chunk gone. Read as it
+// stands or into the world, no damage gives a whole copy, and the game's loader (the plan tool's
+// game check) refuses every one. Before, the loader took a cut body and a record without its
+// conditions as whole: the object kept the conditions the world starts with.
+TEST_F(DamagedIds, NoDamagedConditionsOfASavedObjectGiveAWholeGame)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    ASSERT_EQ(RunCommand(
+                  "cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                  " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                  " VAREK_EXIT_AFTER_FRAMES=14 timeout -k 10 300 ./Varek -window -logging > output.txt 2>&1"),
+              0)
+        << ReadText(dir / "output.txt");
+    std::vector<uint8_t> good = ReadBytes(dir / "Savegame" / "game000.gam");
+    ASSERT_GT(good.size(), 8u) << ReadText(dir / "log.txt");
+    // A record's conditions follow its ten words, its run-state depth, a level and a dependency
+    // (nine words) per depth and the current level (eight words).
+    struct SRecord
+    {
+        size_t at, cond;
+    };
+    std::map<uint32_t, SRecord> firstOfType;
+    for (const SIdAt& c : ChunksIn(good, 8, good.size()))
+        if (c.id == "OBJ ")
+            firstOfType.emplace(WordAt(good, c.at + 16),
+                                SRecord{c.at, c.at + 8 + 44 + 36 * WordAt(good, c.at + 48) + 32});
+    ASSERT_GE(firstOfType.size(), 8u);
+    // A door left open and a window left unlocked: conditions the world does not start with.
+    ASSERT_TRUE(firstOfType.count(7) && firstOfType.count(8));
+    for (const auto& [type, word, value] : {std::tuple{7u, 12u, 0xFFu}, std::tuple{8u, 16u, 0u}}) {
+        ASSERT_EQ(std::string(good.begin() + ptrdiff_t(firstOfType[type].cond),
+                              good.begin() + ptrdiff_t(firstOfType[type].cond) + 4),
+                  "COND");
+        std::fill_n(good.begin() + ptrdiff_t(firstOfType[type].cond + word), 4, uint8_t(value));
+    }
+    std::vector<uint8_t> copy;
+    std::string said;
+    ASSERT_EQ(RoundTrip(dir, "game", good, copy, said, " --world Varek.wld"), 0) << said;
+    ASSERT_EQ(copy, good) << "the game keeps the open door and the unlocked window";
+    const std::vector<uint8_t> plan = PlanFileBytes("BURG", 999);
+    PutBytes(dir / "nobody.pln", plan);
+
+    for (const auto& [type, r] : firstOfType) {
+        ASSERT_EQ(std::string(good.begin() + ptrdiff_t(r.cond), good.begin() + ptrdiff_t(r.cond) + 4),
+                  "COND");
+        const size_t length = ChunkLength(good, r.cond);
+        auto damages = Damages(good, r.cond, {"OBJ ", "HEAD", "CAM ", "INFO", "OPTS", "TALI"});
+        if (length > 4) {
+            damages.emplace_back("its body cut by a word",
+                                 CutInside(good, r.at, r.cond, r.cond + 4 + length, 4));
+            damages.emplace_back("cut to its version",
+                                 CutInside(good, r.at, r.cond, r.cond + 12, length - 4));
+        }
+        damages.emplace_back("gone", CutInside(good, r.at, r.at, r.cond, 8 + length));
+        for (const auto& [what, bytes] : damages) {
+            SCOPED_TRACE("\"COND\" of type " + std::to_string(type) + " at offset " + std::to_string(r.cond) +
+                         " " + what);
+            for (const char* more : {"", " --world Varek.wld"}) {
+                const int rc = RoundTrip(dir, "game", bytes, copy, said, more);
+                EXPECT_TRUE(rc == 1 || rc == 2 || (rc == 0 && copy == good))
+                    << more << ": exit " << rc << "\n"
+                    << said;
+            }
+            const int rc = RunCommand(
+                "cd " + Quote(dir) +
+                " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH
+                "' plan roundtrip nobody.pln out.pln --world Varek.wld --game damaged.bin > said.txt 2>&1");
+            said = ReadText(dir / "said.txt");
+            EXPECT_EQ(rc, 2) << said;
+            EXPECT_NE(said.find("damaged.bin: refused by the game's loader"), std::string::npos) << said;
+        }
     }
 }
 

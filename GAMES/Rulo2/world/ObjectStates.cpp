@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -20,6 +21,19 @@ static uint32_t TypeNumber(const CObjectLogic* logic)
     return kind < 0 ? 0xFFFFFFFFu : uint32_t(kind);
 }
 
+// A record of a kind ends with its conditions, as the load refuses one without: a logic that
+// was never started has those it would start with.
+static bool WriteStateConditions(const CObjectLogic* logic, CChunkWriter& w)
+{
+    const CKindState* state = logic->EffectiveConditions();
+    std::unique_ptr<CKindState> fresh;
+    if (!state || state->kind != logic->Kind()) {
+        fresh = CKindState::Create(logic->Kind());
+        state = fresh.get();
+    }
+    return !state || WriteCondChunk(*state, w);
+}
+
 static bool WriteState(CWorldObject* node, uint32_t id, CChunkWriter& w)
 {
     const CObjectLogic* logic = node->objectLogic;
@@ -28,8 +42,7 @@ static bool WriteState(CWorldObject* node, uint32_t id, CChunkWriter& w)
     ok = ok && w.WriteF32(node->position.x) && w.WriteF32(node->position.y) && w.WriteF32(node->position.z);
     ok = ok && w.WriteF32(node->angle) && w.WriteU32(node->flags & 14u) && w.WriteBool(logic->active != 0);
     ok = ok && w.WriteU32(logic->runtimeWord) && logic->Save(w);
-    if (ok && logic->conditions)
-        ok = WriteCondChunk(*logic->conditions, w);
+    ok = ok && WriteStateConditions(logic, w);
     if (ok && !w.EndChunk()) {
         w.NameTooLong("the state of the object '" + WorldObjectTreePath(node) + "'");
         return false;
@@ -107,6 +120,11 @@ bool IsObjectPlaceSound(float x, float y, float z, float angle)
     return true;
 }
 
+bool IsTypeWithConditions(uint32_t type)
+{
+    return CKindState::Create(int32_t(type)) != nullptr;
+}
+
 bool RestoreObjectState(CChunkReader& r, EObjectKeys keys)
 {
     r.ReadU32();
@@ -117,7 +135,8 @@ bool RestoreObjectState(CChunkReader& r, EObjectKeys keys)
     if (!node || !node->objectLogic)
         return false;
     CObjectLogic* logic = node->objectLogic;
-    if (r.ReadU32() != TypeNumber(logic))
+    const uint32_t type = r.ReadU32();
+    if (type != TypeNumber(logic))
         return false;
     CVector position;
     position.x = r.ReadF32();
@@ -146,14 +165,21 @@ bool RestoreObjectState(CChunkReader& r, EObjectKeys keys)
     logic->runtimeWord = runtimeWord;
     if (!logic->ReadRunState(r))
         return false;
+    // A record of a kind with conditions always has them: one without them, or with them cut
+    // short, lost them, and the object would go on with those the world starts with.
     if (r.PeekId() == ChunkId("COND")) {
         SChunkHeader header;
         CChunkReader cond;
-        if (r.NextChunk(header, cond, r.Remaining()) == CHUNK_OK && logic->conditions) {
+        if (r.NextChunk(header, cond, r.Remaining()) != CHUNK_OK)
+            return false;
+        if (logic->conditions) {
             if (auto* state = dynamic_cast<CCharacterState*>(logic->conditions.get()))
                 state->entries.clear();
-            ReadCondChunk(*logic->conditions, cond);
+            if (!ReadCondChunk(*logic->conditions, cond))
+                return false;
         }
+    } else if (IsTypeWithConditions(type)) {
+        return false;
     }
     if (character) {
         if (PATHFINDER* path = logic->GetPathfinder()) {

@@ -29,3 +29,6 @@ bool RestoreObjectState(CChunkReader& body, EObjectKeys keys = OBJECT_KEYS_RECOR
 // units (an angle within a million radians). Any other is damage: the object, and the view
 // that follows it, would be nowhere.
 bool IsObjectPlaceSound(float x, float y, float z, float angle);
+// Whether a record of the type number `type` ends with the object's conditions: every kind of
+// object has conditions, and its record keeps them.
+bool IsTypeWithConditions(uint32_t type);

@@ -221,6 +221,9 @@ bool ReadObjectStateFields(CChunkReader& body, CSaveChunkParse& p, SObjectStateC
     if (s.version <= 1 && body.Remaining() >= 4)
         return p.Fail(std::to_string(body.Remaining()) + " bytes after the run state at offset " +
                       std::to_string(body.FileOffset()));
+    if (!s.cond && IsTypeWithConditions(s.type))
+        return p.Fail("no \"COND\" chunk at offset " + std::to_string(body.FileOffset()) +
+                      ": the conditions of kind " + std::to_string(s.type) + " are missing");
     return true;
 }
 
