@@ -341,6 +341,34 @@ TEST_F(DamagedIds, NoDamagedConditionsOfASavedObjectGiveAWholeGame)
     }
 }
 
+// A macro a designer made in the editor (a new terrain kept as a macro, the world saved), the
+// "TREE" that opens the macro's content damaged: no damage gives a whole copy. Before, the macro
+// was read as a folder without content, and the copy lost its nodes with exit 0.
+TEST_F(DamagedIds, NoDamagedIdOfAMacrosContentGivesAWholeCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << NewTerrainNamedHill()
+                                      << "11 dialog 373 wait\n"
+                                         "11 command 32821                     # Add Macro...\n"
+                                         "12 clickcontrol 373 1178             # the macro's name\n"
+                                         "13 char HillMacro\n"
+                                         "14 key RETURN press\n"
+                                         "16 command 32825                     # Save World\n"
+                                         "18 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 25), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    const std::vector<uint8_t> saved = ReadBytes(dir / "Varek.wld");
+    const size_t list = TopLevelChunk(saved, "MAKL");
+    ASSERT_GT(list, 0u);
+    const SIdAt macro = ChunksIn(saved, list + 8, saved.size()).front();
+    ASSERT_EQ(macro.id, "MAKR") << "the editor kept no macro";
+    const std::string tree("TREE");
+    const auto body = saved.begin() + ptrdiff_t(macro.at + 8);
+    const auto found = std::search(body, body + ChunkLength(saved, macro.at), tree.begin(), tree.end());
+    ASSERT_NE(found, body + ChunkLength(saved, macro.at));
+    ExpectNoWholeCopyOfDamage("world", saved, {size_t(found - saved.begin()), tree},
+                              {"NODE", "MAKR", "MODL", "OBJ "});
+}
+
 // The sample world whose first section's tag became "EOF ": the editor started on it says the
 // world was loaded in part, and Save World twice leaves the file and its size as they were.
 TEST_F(DamagedIds, TheEditorOnAWorldCutShortByAnEofKeepsTheFile)

@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/world/CMacro.h"
 
+#include <string>
 #include <vector>
 
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -45,8 +46,16 @@ bool CMacro::ReadChunk(CChunkReader& r, std::string* error)
             *error = "chunk body too short";
         return false;
     }
-    if (r.PeekId() != ChunkId("TREE"))
+    // A folder ends with its name; a macro's content follows its "TREE". Any other word there
+    // is a "TREE" whose id was damaged: read as a folder, the macro would lose its content.
+    if (r.AtEnd())
         return true;
+    if (r.PeekId() != ChunkId("TREE")) {
+        if (error)
+            *error = "no \"TREE\" at offset " + std::to_string(r.FileOffset()) + " (\"" +
+                     ChunkIdText(r.PeekId()) + "\" stands there)";
+        return false;
+    }
     r.ReadId();
     r.ReadU32();
     delete content;
