@@ -661,8 +661,18 @@ bool CTexturePage::ReadPage(CChunkReader& r)
     const uint32_t version = r.ReadU32();
     if (!ReadEntries(r, version))
         return false;
-    if (version < 2 || r.PeekId() != ChunkId("TXPG"))
+    if (version < 2)
         return true;
+    // A page without pixels stores a 0 word where "TXPG" stands. Any other word is a "TXPG"
+    // whose id was damaged: read as a page without pixels, the page would lose its picture.
+    if (r.PeekId() != ChunkId("TXPG")) {
+        const uint32_t word = r.PeekId();
+        if (word == 0)
+            return true;
+        LogPrintf("Damaged texture-page pixels at offset %zu: \"%s\" stands where \"TXPG\" belongs",
+                  r.FileOffset(), ChunkIdText(word).c_str());
+        return false;
+    }
     r.ReadId();
     const bool alpha = r.ReadBool();
     storedPixels = true;

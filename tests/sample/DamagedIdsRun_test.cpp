@@ -341,6 +341,44 @@ TEST_F(DamagedIds, NoDamagedConditionsOfASavedObjectGiveAWholeGame)
     }
 }
 
+// The "TXPG" that opens the first texture page's stored pixels, damaged, and the game started on
+// the world: the pages are the only picture the game has of the textures, and the world is refused
+// with the page named. Before, the page was read as one without pixels and the game went on.
+TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    const size_t section = TopLevelChunk(world, "TEXP");
+    ASSERT_GT(section, 0u);
+    const SIdAt page = ChunksIn(world, section + 8, world.size()).front();
+    ASSERT_EQ(page.id, "PAGE");
+    const std::string pixels("TXPG");
+    const auto body = world.begin() + ptrdiff_t(page.at + 8), end = body + ChunkLength(world, page.at);
+    const auto found = std::search(body, end, pixels.begin(), pixels.end());
+    ASSERT_NE(found, end) << "the page keeps no pixels";
+    const size_t at = size_t(found - world.begin());
+    for (const auto& [what, bytes] : Damages(world, at, {"PAGE", "TEXP"})) {
+        SCOPED_TRACE("\"TXPG\" at offset " + std::to_string(at) + " " + what);
+        PutBytes(dir / "Varek.wld", bytes);
+        fs::remove(dir / "log.txt");
+        const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                                  " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                                  " VAREK_EXIT_AFTER_FRAMES=5 timeout -k 10 300 ./Varek -window -logging"
+                                  " > output.txt 2>&1");
+        const std::string log = ReadText(dir / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+        EXPECT_NE(log.find("Damaged texture-page pixels at offset " + std::to_string(at) + ": \""),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("The world could not be loaded: Varek.wld: section \"TEXP\": damaged texture-page "
+                           "at offset " +
+                           std::to_string(page.at)),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(ReadBytes(dir / "Varek.wld"), bytes);
+    }
+}
+
 // A macro a designer made in the editor (a new terrain kept as a macro, the world saved), the
 // "TREE" that opens the macro's content damaged: no damage gives a whole copy. Before, the macro
 // was read as a folder without content, and the copy lost its nodes with exit 0.
