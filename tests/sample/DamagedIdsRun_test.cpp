@@ -343,7 +343,8 @@ TEST_F(DamagedIds, NoDamagedConditionsOfASavedObjectGiveAWholeGame)
 
 // The "TXPG" that opens the first texture page's stored pixels, damaged, and the game started on
 // the world: the pages are the only picture the game has of the textures, and the world is refused
-// with the page named. Before, the page was read as one without pixels and the game went on.
+// with the page named, as the tool's dump of the pages names it. Before, the page was read as one
+// without pixels: the game went on, and the dump exited 0.
 TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
 {
     std::error_code ec;
@@ -376,6 +377,14 @@ TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
                   std::string::npos)
             << log;
         EXPECT_EQ(ReadBytes(dir / "Varek.wld"), bytes);
+        // The tool's reader of the pages says the same.
+        EXPECT_EQ(RunCommand("cd " + Quote(dir) +
+                             " && '" VAREK_TOOL_PATH "' texpage dump Varek.wld > said.txt 2>&1"),
+                  1);
+        EXPECT_NE(
+            ReadText(dir / "said.txt").find("damaged texture-page at offset " + std::to_string(page.at)),
+            std::string::npos)
+            << ReadText(dir / "said.txt");
     }
 }
 
