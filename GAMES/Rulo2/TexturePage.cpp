@@ -665,12 +665,12 @@ bool CTexturePage::ReadPage(CChunkReader& r)
         return true;
     // A page without pixels stores a 0 word where "TXPG" stands. Any other word is a "TXPG"
     // whose id was damaged: read as a page without pixels, the page would lose its picture.
-    if (r.PeekId() != ChunkId("TXPG")) {
-        const uint32_t word = r.PeekId();
-        if (word == 0)
-            return true;
+    const uint32_t tag = r.PeekId();
+    if (tag == 0)
+        return true;
+    if (tag != ChunkId("TXPG")) {
         LogPrintf("Damaged texture-page pixels at offset %zu: \"%s\" stands where \"TXPG\" belongs",
-                  r.FileOffset(), ChunkIdText(word).c_str());
+                  r.FileOffset(), ChunkIdText(tag).c_str());
         return false;
     }
     r.ReadId();
