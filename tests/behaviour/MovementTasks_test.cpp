@@ -114,6 +114,35 @@ TEST_F(Movement, WalkAndDoOnAnObjectInsideAnotherSendsItsStoredRequestAtOnce)
     }
 }
 
+// A planned stop ends the walk it finds. One at the edge of the burglary's reach on a walk bound
+// beyond it is where the reach stopped the walk when it was recorded: the walker says so again.
+// One short of that edge, or on a walk that stays within the reach, says nothing.
+TEST_F(Movement, APlannedStopAtTheEdgeOfTheJobsReachOnAWalkBeyondItSaysSo)
+{
+    const struct
+    {
+        float goal, stopAt;
+        bool says;
+    } cases[] = {{3.0f, 0.98f, true}, {3.0f, 0.5f, false}, {0.99f, 0.95f, false}};
+    for (const auto& c : cases) {
+        RemoveAllTextBubbles();
+        GameClock.gameClock = 0;
+        BurglaryLeashRadius = 1.0f;
+        CWorldObject* walker = Character("Held", {0, 0, 0});
+        PATHFINDER* path = walker->objectLogic->GetPathfinder();
+        ASSERT_TRUE(path->WalkTo(CVector(c.goal, 0, 0), nullptr)) << c.goal;
+        while (walker->position.x < c.stopAt && GameClock.gameClock < 10'000) {
+            GameClock.gameClock += 50;
+            path->Update();
+        }
+        ASSERT_TRUE(path->walking) << c.goal << " " << c.stopAt;
+        // As carried out: the walk's own item ends when the stop's time comes, then the stop starts.
+        path->Stop();
+        Start<CStopWalkingTask>(walker);
+        EXPECT_EQ(Bubble(walker), c.says ? "CHAR_BURTOOFARAWAY" : "") << c.goal << " " << c.stopAt;
+    }
+}
+
 TEST_F(Movement, AnyNonZeroStateSetsTheRemoteState)
 {
     CWorldObject* switcher = Character("Hausmeister", {0, 0, 0}, 5);

@@ -129,7 +129,7 @@ std::vector<SPlaceAt> PlacesOf(const std::string& log, const std::string& name, 
 // he stops and says so. The plan is saved, opened for editing and run forward: as the hand is laid
 // on him the watchman stops where he is for five seconds (while recorded he walked on to his post),
 // then goes on to his post; the hero stops where the recording stopped him, short of the place
-// clicked.
+// clicked, and says again why (before, he stood there mute).
 TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWhereItWasCutShort)
 {
     const std::string atThePhone(kPlanAtThePhone);
@@ -171,9 +171,11 @@ TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWh
     for (const char* failure :
          {"not in the view", "no object by that name", "Bubble: not open", "under a screen"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
-    EXPECT_NE(log.find("Says Hero: I am too far away from the job."), std::string::npos) << log;
     const size_t replay = log.find("Loading Plan...\nfinished.");
     ASSERT_NE(replay, std::string::npos) << log;
+    const std::string tooFar = "Says Hero: I am too far away from the job.";
+    EXPECT_LT(log.find(tooFar), replay) << "recorded\n" << log;
+    EXPECT_NE(log.find(tooFar, replay), std::string::npos) << "run forward\n" << log.substr(replay);
 
     // Recorded and run forward, the hand on him is no order he takes: the hero, at him, says so.
     auto saysAHandLine = [&](size_t from, size_t to) {

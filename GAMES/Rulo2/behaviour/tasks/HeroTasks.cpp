@@ -152,7 +152,7 @@ bool CHeroTask::DropWalkTo(CObjectLogic& logic, const CWorldObject* object)
 
 bool CHeroTask::LeashPulled(CObjectLogic& logic, PATHFINDER& path, const CVector& before) const
 {
-    if (Distance(logic.GetPosition(), BurglaryStartPoint) <= BurglaryLeashRadius)
+    if (!BeyondTheJobsReach(logic.GetPosition()))
         return false;
     path.Stop();
     path.PlaceAt(before);

@@ -22,6 +22,9 @@ using namespace tasks;
 namespace {
 
 constexpr int32_t kFrozenMs = 5000;
+// How near the edge of the burglary's reach a walker the reach stopped stands, on either side of
+// it: one frame's step (a slow frame's too) lies within it, a quarter second's walk does not.
+constexpr float kReachEdge = 0.1f;
 
 bool WalkToParam(CObjectLogic& logic, TaskParamList& parameters, size_t i)
 {
@@ -160,8 +163,18 @@ bool CWalkAndDoTask::Update(CObjectLogic& logic)
 
 void CStopWalkingTask::Start(CObjectLogic& logic, TaskParamList&)
 {
-    if (PATHFINDER* path = logic.GetPathfinder())
-        path->Stop();
+    PATHFINDER* path = logic.GetPathfinder();
+    if (!path)
+        return;
+    // The recording stopped a walk bound beyond the burglary's reach at the reach's edge, and
+    // the character said so. Carried out, the walk stops at that edge again: he says it again rather
+    // than stand mute short of where he was sent. (A walk the player stopped elsewhere says nothing.)
+    CWorldObject* walker = logic.worldNode;
+    if (walker && BeyondTheJobsReach(path->targetPosition) &&
+        BeyondTheJobsReach(walker->position, kReachEdge) &&
+        !BeyondTheJobsReach(walker->position, -kReachEdge))
+        Say(walker, "CHAR_BURTOOFARAWAY");
+    path->Stop();
 }
 
 void CDoNothingTask::Start(CObjectLogic& logic, TaskParamList&)

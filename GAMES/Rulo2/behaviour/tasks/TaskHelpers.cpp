@@ -54,6 +54,11 @@ void SayOrderNotGiven(CWorldObject* actor, CWorldObject* target, const CActionEn
         SayNoWay(actor);
 }
 
+bool BeyondTheJobsReach(const CVector& point, float margin)
+{
+    return Distance(point, BurglaryStartPoint) > BurglaryLeashRadius - margin;
+}
+
 bool IsHero(const CWorldObject* object)
 {
     return object && object == CurrentCharacter;

@@ -32,6 +32,9 @@ void SayNoWay(CWorldObject* actor);
 // The walk to an object ended at the way's end, away from its attack points, so the order on it is
 // not given; the character says why.
 void SayOrderNotGiven(CWorldObject* actor, CWorldObject* target, const CActionEntry& order);
+// Farther from the burglary's start than its reach (the leash radius), where no gang member walks;
+// with a margin, farther than that much short of it (a negative one: past it).
+bool BeyondTheJobsReach(const CVector& point, float margin = 0.0f);
 bool IsHero(const CWorldObject* object);
 bool IsCharacter(const CWorldObject* object);
 // The attributes of a kind-4 character (skills, strength, coolness); null for others.
