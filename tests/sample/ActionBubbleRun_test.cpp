@@ -305,9 +305,7 @@ TEST_F(TalkVariantRun, APressOnTheNeighboursShirtInFrontOfTheCarTalksToHim)
                            neighbour[3] + 20, 2, shirt, &x, &y))
         << "the neighbour's shirt by his name at " << neighbour[0] << " " << neighbour[1];
 
-    std::error_code ec;
-    fs::remove_all(dir / "Savegame", ec);
-    fs::remove_all(dir / "config", ec);
+    ForgetTheRun(dir);
     std::ofstream(dir / "script.txt") << "12 move " << x << " " << y
                                       << "\n16 down left\n"
                                          "33 bubble left\n"

@@ -253,9 +253,7 @@ TEST_F(BarRun, ThePointerOnEdesSweaterAsThePictureShowsItPicksEde)
         << "Ede's sweater below his name at " << ede[0] << " " << ede[3];
 
     // The same game again, the pointer on the sweater and a press held there.
-    std::error_code ec;
-    fs::remove_all(dir / "Savegame", ec);
-    fs::remove_all(dir / "config", ec);
+    ForgetTheRun(dir);
     std::ofstream(dir / "script.txt") << toTheAnswer << "472 move " << x << " " << y
                                       << "\n476 snapshot lit.bmp\n"
                                          "478 down left\n"
@@ -346,9 +344,7 @@ TEST_F(BarRun, APressOnTheFencesJacketAsThePictureShowsItTalksToHim)
                            jacket, &x, &y))
         << "the fence's jacket below his name at " << fence[0] << " " << fence[3];
 
-    std::error_code ec;
-    fs::remove_all(dir / "Savegame", ec);
-    fs::remove_all(dir / "config", ec);
+    ForgetTheRun(dir);
     std::ofstream(dir / "script.txt") << toTheFence << "262 move " << x << " " << y
                                       << "\n266 down left\n"
                                          "283 bubble left\n"

@@ -409,6 +409,14 @@ inline bool PatchPixel(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, 
     return true;
 }
 
+// The installation as a new game finds it again after a run: no autosave, no settings of that run.
+inline void ForgetTheRun(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::remove_all(dir / "Savegame", ec);
+    fs::remove_all(dir / "config", ec);
+}
+
 // The box of the name label the `labels` line of the log gives `name` (after `from`): left, top,
 // right, bottom.
 inline bool LabelBox(const std::string& log, const std::string& name, int box[4], size_t from = 0)
