@@ -278,6 +278,47 @@ TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswer
         fs::remove_all(d);
 }
 
+class TalkVariantRun : public GameInstallation
+{
+protected:
+    TalkVariantRun() : GameInstallation("talk") {}
+};
+
+// The neighbour stands on the pavement in front of the gang's red car. A press held on his shirt,
+// found in the picture, opens the bubble over him and its talk slice brings his questions. The pick
+// took the car, whose box the ray met and whose centre lay nearer the eye ("Talking to the car gets
+// me nowhere."), and the neighbour's sphere, round his feet, did not reach his shirt.
+TEST_F(TalkVariantRun, APressOnTheNeighboursShirtInFrontOfTheCarTalksToHim)
+{
+    std::ofstream(dir / "script.txt") << "14 snapshot street.bmp\n14 labels\n";
+    ASSERT_EQ(RunGameScript(dir, 16), 0) << ReadText(dir / "output.txt");
+    const std::string seen = ReadText(dir / "log.txt");
+    int neighbour[4] = {};
+    ASSERT_TRUE(LabelBox(seen, "Nachbar", neighbour)) << seen;
+    // His shirt is a duller red than the car's.
+    const auto shirt = [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return r > 170 && g > 50 && g < 90 && b > 40 && b < 80;
+    };
+    int x = 0, y = 0;
+    ASSERT_TRUE(PatchPixel(ReadBytes(dir / "street.bmp"), neighbour[0] - 20, neighbour[1] - 60, neighbour[2],
+                           neighbour[3] + 20, 2, shirt, &x, &y))
+        << "the neighbour's shirt by his name at " << neighbour[0] << " " << neighbour[1];
+
+    ForgetTheRun(dir);
+    std::ofstream(dir / "script.txt") << "12 move " << x << " " << y
+                                      << "\n16 down left\n"
+                                         "33 bubble left\n"
+                                         "34 up left\n"
+                                         "60 bubbles\n";
+    ASSERT_EQ(RunGameScript(dir, 62), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Bubble over Hero (questions): Nice evening, isn't it?"), std::string::npos)
+        << "the press at " << x << " " << y << "\n"
+        << log.substr(std::min(log.size(), log.find("Bubble left at ")));
+    EXPECT_EQ(log.find("Talking to the car"), std::string::npos) << log;
+}
+
 // The dealer stands where the neighbour stands in the talk variant. He offers the catalogue's
 // cars the gang has not got: the van alone, the getaway car being the gang's from the start. A
 // click on it buys it (10 of the 15 dollars a new game has): the screen closes and the dealer

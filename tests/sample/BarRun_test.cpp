@@ -229,6 +229,51 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
         EXPECT_NE(dump.find(entry, ede), std::string::npos) << entry << "\n" << dump.substr(ede, 900);
 }
 
+// After Ede's first answer the pointer on his purple sweater, found in the picture, lights Ede, and
+// a press held there opens the bubble over him, whose talk slice brings the hero's questions. The
+// hero stands in front of Ede, nearer the eye: the pick took the one whose bounding sphere the ray
+// met and whose centre lay nearest, and the hero, his sphere reaching over Ede's sweater, was lit
+// instead and the held press opened no bubble.
+TEST_F(BarRun, ThePointerOnEdesSweaterAsThePictureShowsItPicksEde)
+{
+    const std::string toTheAnswer =
+        std::string(kToTheBar) + kMatchesAndEdesOffer + "411 question 2\n412 click left\n";
+    std::ofstream(dir / "script.txt") << toTheAnswer << "470 snapshot calm.bmp\n470 labels\n";
+    ASSERT_EQ(RunScriptedGame(dir, 472), 0) << ReadText(dir / "output.txt");
+    const std::string seen = ReadText(dir / "log.txt");
+    int ede[4] = {};
+    ASSERT_TRUE(LabelBox(seen, "Ede", ede)) << seen;
+    const auto sweater = [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return b > 120 && r > g + 15 && b > r + 30 && g > 50;
+    };
+    const std::vector<uint8_t> calm = ReadBytes(dir / "calm.bmp");
+    int x = 0, y = 0;
+    ASSERT_TRUE(PatchPixel(calm, ede[0], ede[3], ede[2], ede[3] + 40, 2, sweater, &x, &y))
+        << "Ede's sweater below his name at " << ede[0] << " " << ede[3];
+
+    // The same game again, the pointer on the sweater and a press held there.
+    ForgetTheRun(dir);
+    std::ofstream(dir / "script.txt") << toTheAnswer << "472 move " << x << " " << y
+                                      << "\n476 snapshot lit.bmp\n"
+                                         "478 down left\n"
+                                         "495 bubble left\n"
+                                         "496 up left\n"
+                                         "520 bubbles\n";
+    ASSERT_EQ(RunScriptedGame(dir, 522), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    // Lit: the sweater round the pointer is brighter than before.
+    const SRegion before = Mean(calm, x - 2, y - 2, x + 3, y + 3),
+                  after = Mean(ReadBytes(dir / "lit.bmp"), x - 2, y - 2, x + 3, y + 3);
+    EXPECT_GT(after.r + after.g + after.b, before.r + before.g + before.b + 30)
+        << "Ede lit at " << x << " " << y;
+    const size_t opened = log.find("Bubble left at ");
+    ASSERT_NE(opened, std::string::npos)
+        << "the press on Ede's sweater at " << x << " " << y << " opened no bubble\n"
+        << log.substr(log.find("Bubble over Ede: I'm in."));
+    EXPECT_NE(log.find("Bubble over Hero (questions): ", opened), std::string::npos) << log.substr(opened);
+}
+
 // A new game's hero has nothing to sell: a talk with the fence gets his answer over the hero, where
 // it stays for its time, until the player's next click (a walk along the pavement) takes it off
 // and sends the hero on his way. The talk that started the trade still waited in the queue of
@@ -270,6 +315,46 @@ TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnsw
     ASSERT_TRUE(HeroPlaceAfter(log, stood + 1, &x1, &y1, &z1)) << log;
     EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 0.1f) << "the click that ended the answer walks the hero\n"
                                                   << log;
+}
+
+// On the terrace, the view zoomed in and tilted low, the fence stands in front of the street's cars
+// and the windows across it. A press held on his black jacket, found in the picture, opens the
+// bubble over him and its hand brings his answer. The pick met his bounding sphere round his feet
+// only up to his legs; above them the press went to what stood behind him.
+TEST_F(BarRun, APressOnTheFencesJacketAsThePictureShowsItTalksToHim)
+{
+    const std::string toTheFence = std::string(kToTheBar) + "224 wheel 12\n"
+                                                            "242 down right 320 300  # the view tilted low\n"
+                                                            "243 move 320 280\n"
+                                                            "244 move 320 260\n"
+                                                            "245 move 320 240\n"
+                                                            "246 move 320 220\n"
+                                                            "247 up right 320 220\n";
+    std::ofstream(dir / "script.txt") << toTheFence << "260 snapshot low.bmp\n260 labels\n";
+    ASSERT_EQ(RunScriptedGame(dir, 262), 0) << ReadText(dir / "output.txt");
+    const std::string seen = ReadText(dir / "log.txt");
+    int fence[4] = {};
+    ASSERT_TRUE(LabelBox(seen, "Hehler", fence)) << seen;
+    const auto jacket = [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return r < 45 && g < 45 && b < 45;
+    };
+    int x = 0, y = 0;
+    ASSERT_TRUE(PatchPixel(ReadBytes(dir / "low.bmp"), fence[0], fence[3] + 4, fence[2], fence[3] + 40, 3,
+                           jacket, &x, &y))
+        << "the fence's jacket below his name at " << fence[0] << " " << fence[3];
+
+    ForgetTheRun(dir);
+    std::ofstream(dir / "script.txt") << toTheFence << "262 move " << x << " " << y
+                                      << "\n266 down left\n"
+                                         "283 bubble left\n"
+                                         "285 up left\n"
+                                         "340 says Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 342), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Says Hero: Come back when you have something.\n"), std::string::npos)
+        << "the press on the fence's jacket at " << x << " " << y << "\n"
+        << log.substr(std::min(log.size(), log.find("Bubble left at ")));
 }
 
 // In the bar, the drill bought from the dealer: the view, zoomed out from the street, stands

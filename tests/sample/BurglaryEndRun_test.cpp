@@ -561,10 +561,11 @@ const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
                                            "3626 says Hehler\n"
                                            "3640 snapshot sold.bmp\n";
 
-// From the fence on, still in the same game: the view turned so that the dealer beside the
-// counter shows, a hand laid on him and a click on the drill his screen offers; a click out onto
-// the terrace (it ends the dealer's answer too), then the way back by the small map: the bar's
-// map button and a double click on the plan's west pavement just north of the red phone box
+// From the fence on, still in the same game: the view turned, a walk onto the terrace by the
+// counter, where the view drawn in closer shows the dealer beside it (from the fence, the next
+// house's roof hides him), a hand laid on him and a click on the drill his screen offers; a click
+// out onto the terrace (it ends the dealer's answer too), then the way back by the small map: the
+// bar's map button and a double click on the plan's west pavement just north of the red phone box
 // (`kBackFromTheBarByTheSmallMap`, moved on to this run's frames). On the way Esc, with the small
 // map open: the map closes and the options open; Esc again closes them, the hero walking on. Once
 // he stands beside the box, a held press on it, and Esc while its bubble stands open: the options
@@ -574,10 +575,11 @@ const std::string kFromTheFenceBackToThePhone = "3644 down right 320 240\n"
                                                 "3648 move 400 240\n"
                                                 "3650 move 440 240\n"
                                                 "3652 up right 440 240\n"
-                                                "3661 point Haendler\n"
-                                                "3662 down left\n"
-                                                "3679 bubble middle\n"
-                                                "3680 up left\n"
+                                                "3654 click left 540 150  # the terrace by the counter\n"
+                                                "3700 point Haendler\n"
+                                                "3701 down left\n"
+                                                "3718 bubble middle\n"
+                                                "3719 up left\n"
                                                 "3800 move 190 215        # the drill\n"
                                                 "3802 down left\n"
                                                 "3804 up left\n"

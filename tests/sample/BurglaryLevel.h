@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -376,6 +377,53 @@ inline int CountPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, 
             count += BmpPixel(bmp, x, y, &w, &h, &rgb) && test(rgb);
         }
     return count;
+}
+
+// A pixel of a snapshot's rectangle amid a patch of the colour `test` takes: the whole square of
+// `reach` pixels around it passes, and of those pixels it is the nearest to their middle (where a
+// person would point at the patch). False when the rectangle holds no such patch.
+template <class Test>
+inline bool PatchPixel(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1, int reach, Test test,
+                       int* px, int* py)
+{
+    std::vector<std::pair<int, int>> inner;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (CountPixels(bmp, x - reach, y - reach, x + reach + 1, y + reach + 1, test) ==
+                (2 * reach + 1) * (2 * reach + 1))
+                inner.emplace_back(x, y);
+    if (inner.empty())
+        return false;
+    double mx = 0, my = 0;
+    for (const auto& [x, y] : inner) {
+        mx += x;
+        my += y;
+    }
+    mx /= double(inner.size());
+    my /= double(inner.size());
+    const auto nearest = std::min_element(inner.begin(), inner.end(), [&](const auto& a, const auto& b) {
+        return std::hypot(a.first - mx, a.second - my) < std::hypot(b.first - mx, b.second - my);
+    });
+    *px = nearest->first;
+    *py = nearest->second;
+    return true;
+}
+
+// The installation as a new game finds it again after a run: no autosave, no settings of that run.
+inline void ForgetTheRun(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::remove_all(dir / "Savegame", ec);
+    fs::remove_all(dir / "config", ec);
+}
+
+// The box of the name label the `labels` line of the log gives `name` (after `from`): left, top,
+// right, bottom.
+inline bool LabelBox(const std::string& log, const std::string& name, int box[4], size_t from = 0)
+{
+    const size_t at = log.find("Label " + name + " at ", from);
+    return at != std::string::npos && std::sscanf(log.c_str() + at + 10 + name.size(), "%d %d %d %d", &box[0],
+                                                  &box[1], &box[2], &box[3]) == 4;
 }
 
 // The share of a snapshot's rectangle that its most common colour covers (1 for a plain box).

@@ -271,7 +271,7 @@ TEST_F(BurglaryLevel, TheGameStartsTheLevelAndAClickNamingThePicklockWalksTheHer
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     // Once there, the hero stands between the camera and the picklock: pointing at it there
-    // names what the pointer's pixel shows instead.
+    // finds the pixels beside him where it still shows (the middle of its height shows the hero).
     std::ofstream(dir / "script.txt") << "16 clickobject Dietrich\n"
                                          "70 point Dietrich\n";
     const int rc = RunGameScript(dir, 100);
@@ -291,7 +291,7 @@ TEST_F(BurglaryLevel, TheGameStartsTheLevelAndAClickNamingThePicklockWalksTheHer
     EXPECT_GT(y, 0);
     EXPECT_LT(y, 390) << "above the HUD bar";
     EXPECT_EQ(log.find("Click on Dietrich: the pointer's pixel picks"), std::string::npos) << log;
-    EXPECT_NE(log.find("Point Dietrich: the pointer's pixel picks Hero instead"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Point Dietrich: the pointer's pixel picks"), std::string::npos) << log;
 
     // The autosave at the end holds where everybody stood.
     ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));

@@ -16,8 +16,8 @@ protected:
 };
 
 // The neighbour asked his second question answers it; while his answer stands, a click on the
-// pavement behind the hero takes the answer off at once, and the hero walks there: the talk asks
-// nothing more of him.
+// pavement up the street from the hero takes the answer off at once, and the hero walks there: the
+// talk asks nothing more of him.
 TEST_F(ConversationOrderRun, AClickWhileTheNeighbourAnswersEndsTheAnswerAndWalksTheHero)
 {
     std::ofstream(dir / "script.txt") << "16 point Nachbar\n"
@@ -28,7 +28,8 @@ TEST_F(ConversationOrderRun, AClickWhileTheNeighbourAnswersEndsTheAnswerAndWalks
                                          "62 click left\n"
                                          "71 bubbles\n"
                                          "78 where Hero\n"
-                                         "80 click left 200 330   # the pavement behind him\n"
+                                         "79 probe 260 130\n"
+                                         "80 click left 260 130   # the pavement up the street\n"
                                          "81 bubbles\n"
                                          "95 bubbles\n"
                                          "150 where Hero\n"
@@ -51,6 +52,12 @@ TEST_F(ConversationOrderRun, AClickWhileTheNeighbourAnswersEndsTheAnswerAndWalks
     ASSERT_EQ(std::sscanf(places[0].where.c_str(), "%f %f %f", &x0, &y0, &z0), 3);
     ASSERT_EQ(std::sscanf(places[1].where.c_str(), "%f %f %f", &x1, &y1, &z1), 3);
     EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 0.5f) << "the hero walked off\n" << log;
+    // To the pavement clicked, not to a figure whose bound reaches over it.
+    float gx = 0, gy = 0, gz = 0;
+    const size_t probe = log.find("Probe 260 130: ground ");
+    ASSERT_NE(probe, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + probe, "Probe 260 130: ground %f %f %f", &gx, &gy, &gz), 3) << log;
+    EXPECT_LT(std::hypot(x1 - gx, z1 - gz), 0.15f) << "the hero walked to the pavement clicked\n" << log;
 }
 
 } // namespace

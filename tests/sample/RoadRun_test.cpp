@@ -62,8 +62,9 @@ const char* const kRoadIntoTheBar = "411 question 2\n"
 // A new game without the tutorial (which offers the first burglary only): the options' "New game",
 // yes. The view then turned to look down the street behind the hero and zoomed out, a walk down
 // the west pavement and onto the bar's terrace; a talk with Ede, whose second question is the
-// gang's offer; a hand on the dealer and a click on the drill his screen offers. The view turned
-// back up the street, three walks up the pavement, a hand on the phone box.
+// gang's offer; the view zoomed in, a hand on the dealer and a click on the drill his screen
+// offers, the view zoomed out again. The view turned back up the street, three walks up the
+// pavement, a hand on the phone box.
 const std::string kRoadNewGameToThePhone =
     kNewGameWithoutTheTutorial +
     "170 wheel -16\n"
@@ -88,15 +89,17 @@ const std::string kRoadNewGameToThePhone =
     "630 question 2\n"
     "631 click left\n"
     "710 says Ede\n"
-    "720 point Haendler\n"
-    "722 down left\n"
-    "739 bubble middle\n"
-    "740 up left\n"
+    "711 wheel 8              # closer: zoomed out, the next house's roof hides the dealer\n"
+    "730 point Haendler\n"
+    "732 down left\n"
+    "749 bubble middle\n"
+    "750 up left\n"
     "800 snapshot road_drill.bmp\n"
     "810 move 190 215        # the drill\n"
     "812 down left\n"
     "814 up left\n"
     "820 says Haendler\n"
+    "824 wheel -8\n"
     "840 down right 600 240\n"
     "841 move 580 240\n"
     "842 move 560 240\n"
@@ -227,6 +230,32 @@ TEST_F(RoadRun, InTheBarEdeJoinsAndTheDealerSellsTheDrill)
     const size_t instances = dump.find("  instances 2,");
     ASSERT_NE(instances, std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Bohrer\"", instances), std::string::npos) << dump.substr(instances);
+}
+
+// In the bar after Ede's yes, the view still zoomed out from the street: the next house's roof
+// covers the dealer beside the counter. A press held on the roof over him, as the picture shows it,
+// is no press on the dealer: no bubble opens over him. The pick met the dealer's figure beneath the
+// roof and took him: his bubble opened.
+TEST_F(RoadRun, APressOnTheRoofOverTheDealerIsNoPressOnHim)
+{
+    const std::string toEdesYes = kRoadNewGameToThePhone.substr(0, kRoadNewGameToThePhone.find("\n711 ") + 1);
+    std::ofstream(dir / "script.txt") << toEdesYes
+                                      << "716 snapshot roof.bmp\n"
+                                         "720 move 488 279        # the roof over the dealer\n"
+                                         "722 down left\n"
+                                         "739 bubble middle\n"
+                                         "740 up left\n";
+    ASSERT_EQ(RunScriptedGame(dir, 742), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t yes = log.find("Says Ede: Here, my last take: a gold watch. And I keep your matches.\n");
+    ASSERT_NE(yes, std::string::npos) << log;
+    // The roof's red tiles all round the pixel.
+    const auto tile = [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return r > 70 && r > 2 * g && g >= b;
+    };
+    EXPECT_EQ(CountPixels(ReadBytes(dir / "roof.bmp"), 478, 269, 499, 290, tile), 21 * 21);
+    EXPECT_NE(log.find("Bubble: not open", yes), std::string::npos) << log.substr(yes);
 }
 
 // A new game after Ede joined: the options' "New game" starts with nobody in the gang. The people

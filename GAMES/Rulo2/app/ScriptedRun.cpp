@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/TaskCounts.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
@@ -15,6 +16,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/LoadingScreen.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -110,6 +112,59 @@ void DrawAndSaveLoadingScreen(int picture, int placement, float fraction)
     }
 }
 
+// Whether a press on the pixel, in the view drawn last, takes the object (the pointer's own ray is
+// kept).
+bool PressTakes(CWorldObject* object, const int32_t pixel[2])
+{
+    const SCursorRay kept = CursorRay;
+    UpdateCursorRay(pixel[0], pixel[1]);
+    const bool takes =
+        CursorRay.valid && !InScreenRects(pixel[0], pixel[1]) &&
+        ObjectAlongRay(CursorRay.origin, CursorRay.direction, CursorRay.nearest, Hero) == object;
+    CursorRay = kept;
+    return takes;
+}
+
+// The pixel nearest to `near` where a press takes the object, on a grid over the picture of its
+// drawn model's box; false when none does.
+bool PixelTaking(CWorldObject* object, const int32_t near[2], int32_t found[2])
+{
+    const CRootNode* drawn = DrawModelOf(object, true);
+    if (!drawn)
+        return false;
+    const CMatrix placed = ObjectWorldMatrix(object);
+    int32_t lo[2] = {DX.screenWidth, DX.screenHeight}, hi[2] = {-1, -1};
+    for (int corner = 0; corner < 8; ++corner) {
+        CVector c((corner & 1) ? drawn->boundsMax.x : drawn->boundsMin.x,
+                  (corner & 2) ? drawn->boundsMax.y : drawn->boundsMin.y,
+                  (corner & 4) ? drawn->boundsMax.z : drawn->boundsMin.z);
+        c.transform(placed);
+        int32_t p[2];
+        ProjectToScreen(c, p);
+        for (int i = 0; i < 2; ++i) {
+            lo[i] = std::min(lo[i], p[i]);
+            hi[i] = std::max(hi[i], p[i]);
+        }
+    }
+    constexpr int kSteps = 16;
+    bool any = false;
+    int64_t best = 0;
+    for (int i = 0; i <= kSteps; ++i)
+        for (int j = 0; j <= kSteps; ++j) {
+            const int32_t p[2] = {lo[0] + (hi[0] - lo[0]) * i / kSteps, lo[1] + (hi[1] - lo[1]) * j / kSteps};
+            if (p[0] < 0 || p[1] < 0 || p[0] >= DX.screenWidth || p[1] >= DX.screenHeight)
+                continue;
+            const int64_t dx = p[0] - near[0], dy = p[1] - near[1], d = dx * dx + dy * dy;
+            if ((!any || d < best) && PressTakes(object, p)) {
+                any = true;
+                best = d;
+                found[0] = p[0];
+                found[1] = p[1];
+            }
+        }
+    return any;
+}
+
 // Where the view drawn last shows the world object a path names (see FindWorldObject): its
 // origin, or with `middle` the middle of its model's height, where a click picks the object
 // itself rather than the ground it stands on. False, logged under `verb`, when no object goes by
@@ -130,7 +185,9 @@ bool ObjectOnScreen(const std::string& path, bool middle, const char* verb, int3
     const float up = shape && middle ? (low + high) * 0.5f : 0.0f;
     // A point beside the picture is no place to point at: a press there never reaches the object.
     // Nor is one that a screen covers (the small map, the bar): the press would be the screen's.
-    // Then another height of the object that shows is taken, if one does.
+    // Then another height of the object that shows is taken, if one does. Where something else is
+    // drawn over that point (a figure in front, the ground between a figure's legs), the nearest
+    // point where a press takes the object is taken instead, if there is one.
     bool inView = false;
     for (float at : {up, low + (high - low) * 0.25f, low + (high - low) * 0.5f, low + (high - low) * 0.75f}) {
         int32_t p[2];
@@ -142,6 +199,11 @@ bool ObjectOnScreen(const std::string& path, bool middle, const char* verb, int3
             continue;
         screen[0] = p[0];
         screen[1] = p[1];
+        int32_t taking[2];
+        if (!PressTakes(object, p) && PixelTaking(object, p, taking)) {
+            screen[0] = taking[0];
+            screen[1] = taking[1];
+        }
         return true;
     }
     LogPrintf(inView ? "%s %s: under a screen" : "%s %s: not in the view", verb, path.c_str());

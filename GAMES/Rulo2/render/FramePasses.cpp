@@ -53,7 +53,7 @@ namespace {
 // and position, at `nearest` or beyond along the ray. A car is long and low: the sphere around it
 // reaches over the pavement and the open road beside it, where a click means the ground, not the car.
 bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWorldObject* object,
-                      const CRootNode* model, float nearest)
+                      const CRootNode* model, float nearest, float* entry)
 {
     if (object->scale == 0.0f)
         return false;
@@ -80,54 +80,40 @@ bool RayMeetsModelBox(const CVector& origin, const CVector& direction, const CWo
         if (enter > leave)
             return false;
     }
+    *entry = std::max(enter, nearest);
     return leave >= nearest;
 }
 
-// Whether the pick ray meets a surface of the object's model, as drawn (turned, scaled and placed),
-// at `from` or beyond along the ray;
-// with `standingOnly` a surface that stands up from the model's foot. The sphere around a door
-// fills its doorway: through an open door a click means the floor inside, which the open leaves
-// stand aside from, and a mat lying on the floor is walked over.
-bool RayMeetsDrawnPart(const CVector& origin, const CVector& direction, const CWorldObject* object,
-                       CRootNode* model, bool standingOnly, float from)
+// How far along the ray (of unit direction) it meets the triangle, from either side.
+bool PickRayMeetsTriangle(const CVector& origin, const CVector& direction, const CVector* corner, float* t)
 {
-    constexpr float kLyingHeight = 0.01f;
-    if (!model->worldMatricesValid)
-        model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
-    const float foot = model->boundsMin.y + kLyingHeight;
-    const CMatrix placed = ObjectWorldMatrix(object);
-    bool met = false;
-    ForEachMesh(model, [&](CMeshNode* mesh) {
-        if (met || !mesh->vertices || !mesh->indices)
-            return;
-        CMatrix full;
-        CMatrix::multiply(full, mesh->worldMatrix, placed);
-        for (int32_t m = 0; m < mesh->materialCount && !met; ++m) {
-            const CMeshMaterial& mat = mesh->materials[m];
-            for (int32_t k = 0; k + 2 < mat.indexCount && !met; k += 3) {
-                CVector corner[3];
-                bool standing = false, valid = true;
-                for (int c = 0; c < 3 && valid; ++c) {
-                    const int32_t idx = mat.firstIndex + k + c;
-                    const int32_t v = idx < mesh->indexCount ? mat.firstVertex + mesh->indices[idx] : -1;
-                    valid = idx >= 0 && v >= 0 && v < mesh->vertexCount;
-                    if (!valid)
-                        break;
-                    const MeshVertex& mv = mesh->vertices[v];
-                    CVector inModel(mv.x, mv.y, mv.z);
-                    inModel.transform(mesh->worldMatrix);
-                    standing = standing || inModel.y > foot;
-                    corner[c] = CVector(mv.x, mv.y, mv.z);
-                    corner[c].transform(full);
-                }
-                CVector hit;
-                met = valid && (standing || !standingOnly) &&
-                      IntersectRayWithConvexPolygon(origin, direction, corner, 3, &hit) &&
-                      CVector::dot(hit - origin, direction) >= from;
-            }
-        }
-    });
-    return met;
+    const CVector e1 = corner[1] - corner[0], e2 = corner[2] - corner[0];
+    const CVector p = CVector::cross(direction, e2);
+    const float det = CVector::dot(e1, p);
+    if (std::fabs(det) < 1e-12f)
+        return false;
+    const float inverse = 1.0f / det;
+    const CVector s = origin - corner[0];
+    const float u = CVector::dot(s, p) * inverse;
+    if (u < 0.0f || u > 1.0f)
+        return false;
+    const CVector q = CVector::cross(s, e1);
+    const float v = CVector::dot(direction, q) * inverse;
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
+    *t = CVector::dot(e2, q) * inverse;
+    return true;
+}
+
+// Whether the pick ray meets the sphere that bounds the object as drawn: its model's, placed by the
+// object's angle, scale and position (the model's middle stands above its foot, where the object's
+// position is).
+bool RayMeetsDrawnSphere(const CVector& origin, const CVector& direction, const CWorldObject* object,
+                         const CRootNode* model)
+{
+    CVector middle = model->boundsCentre;
+    middle.transform(ObjectWorldMatrix(object));
+    return RayHitsSphere(origin, direction, middle, model->boundsRadius * std::fabs(object->scale));
 }
 
 // Device lights of the dynamic lighting for one object. A character lights itself with the world
@@ -202,6 +188,61 @@ void PoseModel(CWorldObject* object, CRootNode* model)
         model->UpdateWorldMatrix(CMatrix::Identity, time);
         SetVisibility(object, VIS_CLIPPED);
     }
+}
+
+// How far along the pick ray, from `from` on, it first meets a triangle of the object as this
+// frame draws it: its model in the pose of this frame's animation time, through the matrix the
+// draw uses (angle, scale and position). With `standingOnly` only a triangle that stands up from
+// the model's foot counts (the sphere around a door fills its doorway: through an open door a
+// click means the floor inside, which the open leaves stand aside from, and a mat lying on the
+// floor is walked over). With `hiding` only what hides what lies behind it counts: opaque, and
+// left standing by the wall cut round the followed character.
+bool NearestDrawnHit(const CVector& origin, const CVector& direction, CWorldObject* object, CRootNode* model,
+                     bool standingOnly, float from, float* distance, bool hiding = false)
+{
+    constexpr float kLyingHeight = 0.01f;
+    // A model shared by several objects holds the pose of the one drawn last.
+    if (model->animated || !model->worldMatricesValid)
+        model->UpdateWorldMatrix(CMatrix::Identity, AnimationTime(object, model));
+    const float foot = model->boundsMin.y + kLyingHeight;
+    const CMatrix placed = ObjectWorldMatrix(object);
+    bool met = false;
+    float nearest = *distance;
+    ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t m) {
+        const CMeshMaterial& mat = mesh->materials[m];
+        if (!BatchInRange(*mesh, mat) || (hiding && mat.transparency != 0))
+            return;
+        CMatrix full;
+        CMatrix::multiply(full, mesh->worldMatrix, placed);
+        for (int32_t k = 0; k + 2 < mat.indexCount; k += 3) {
+            CVector corner[3];
+            bool standing = false, valid = true;
+            for (int c = 0; c < 3 && valid; ++c) {
+                const int32_t v = mat.firstVertex + mesh->indices[mat.firstIndex + k + c];
+                valid = v >= mat.firstVertex && v < mat.firstVertex + mat.vertexCount;
+                if (!valid)
+                    break;
+                const MeshVertex& mv = mesh->vertices[v];
+                if (standingOnly) {
+                    CVector inModel(mv.x, mv.y, mv.z);
+                    inModel.transform(mesh->worldMatrix);
+                    standing = standing || inModel.y > foot;
+                }
+                corner[c] = CVector(mv.x, mv.y, mv.z);
+                corner[c].transform(full);
+            }
+            float t = 0.0f;
+            if (valid && (standing || !standingOnly) && PickRayMeetsTriangle(origin, direction, corner, &t) &&
+                t >= from && t < nearest &&
+                (!hiding || DrawnAfterTheWallCut(object, origin + direction * t))) {
+                nearest = t;
+                met = true;
+            }
+        }
+    });
+    if (met)
+        *distance = nearest;
+    return met;
 }
 
 // One batch with the given material and texture instead of its own.
@@ -398,6 +439,129 @@ void CollectVisibleFrame(CWorldObject* root, bool game)
     CollectVisible(root, game ? 2 : 0, game);
 }
 
+namespace {
+
+// Whether a press may take the object. The hero the view follows only where asked: a press on him
+// orders nothing, and he would take it from what he stands in front of.
+bool Pointable(CWorldObject* object, const CWorldObject* hero)
+{
+    if (object->objectKind != CWorldObject::KIND_OBJECT || !object->objectLogic)
+        return false;
+    return object == hero ? PassOptions.heroPointable != 0 : ClickableInWorld(object);
+}
+
+// Whether something drawn whole that no press takes (a house's walls, a counter, a figure nobody
+// may point at) meets the ray before `distance`. A part of `pointed` belongs to it; the hero the
+// view follows stands aside, as for the pick itself.
+bool HiddenAlongRay(const CVector& origin, const CVector& direction, float nearest, float distance,
+                    const CWorldObject* pointed, CWorldObject* hero)
+{
+    for (const SVisibleEntry& e : VisibleObjects) {
+        CWorldObject* object = e.node;
+        if (!e.model || object == pointed || object == hero || object->factor != 1.0f ||
+            GetVisibility(object) == VIS_HIDDEN ||
+            (object->objectKind != CWorldObject::KIND_MODEL &&
+             object->objectKind != CWorldObject::KIND_OBJECT) ||
+            Pointable(object, hero))
+            continue;
+        bool part = false;
+        for (const CNode* up = object->parent; up && !part; up = up->parent)
+            part = up == pointed;
+        if (part || !RayMeetsDrawnSphere(origin, direction, object, e.model))
+            continue;
+        float d = distance;
+        if (NearestDrawnHit(origin, direction, object, e.model, false, nearest, &d, true))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CWorldObject* ObjectAlongRay(const CVector& origin, const CVector& direction, float nearest,
+                             CWorldObject* hero)
+{
+    CWorldObject* pointed = nullptr;
+    float best = 3.4028235e38f;
+    // Whether `best` is where the ray meets what is drawn of it (or a car's box), not merely its
+    // position. An object met where it is drawn goes before one whose sphere alone the ray meets:
+    // a window's sphere reaches over the figure standing in front of the wall, whose drawn shirt
+    // is what the pointer shows.
+    bool surface = false;
+    for (const SVisibleEntry& e : VisibleObjects) {
+        CWorldObject* object = e.node;
+        if (!Pointable(object, hero) || !e.model)
+            continue;
+        // A figure is taken where the pointer's ray meets what is drawn of it, and the object met
+        // first along the ray wins: the sphere round a figure's feet missed its shirt, and the
+        // nearest centre is not the nearest surface (a car's box or a figure's sphere reaches over
+        // what is drawn in front of it).
+        const bool figure = LogicIsCharacter(object);
+        float d = 3.4028235e38f;
+        bool met = false;
+        if (LogicKind(object) == KIND_CAR) {
+            // A car is taken within its box (a press just beside its drawn body still means it), and
+            // stands where the ray meets its body, or else its box.
+            float entry = 0.0f;
+            if (!RayMeetsDrawnSphere(origin, direction, object, e.model) ||
+                !RayMeetsModelBox(origin, direction, object, e.model, nearest, &entry))
+                continue;
+            if (!NearestDrawnHit(origin, direction, object, e.model, false, nearest, &d))
+                d = entry;
+            met = true;
+        } else if (figure) {
+            if (!RayMeetsDrawnSphere(origin, direction, object, e.model) ||
+                !NearestDrawnHit(origin, direction, object, e.model, false, nearest, &d))
+                continue;
+            met = true;
+        } else {
+            const float radius = e.model->boundsRadius * std::fabs(object->scale);
+            if (!RayHitsSphere(origin, direction, object->position, radius))
+                continue;
+            // The sphere test takes the ray as a whole line: an object behind the eye, or one whose
+            // sphere holds the eye (a window of the wall the camera backs against), would pass it
+            // wherever the pointer is and, as the nearest, win every pick. Such an object is picked
+            // only where the pointer's ray meets what is drawn of it; a door only by its standing
+            // leaves.
+            const CVector toCentre = object->position - origin;
+            const bool besideTheEye = CVector::dot(toCentre, direction) < nearest ||
+                                      float(toCentre.lengthSquared()) < radius * radius;
+            const bool door = LogicKind(object) == KIND_DOOR;
+            met = NearestDrawnHit(origin, direction, object, e.model, door, nearest, &d);
+            if ((door || besideTheEye) && !met)
+                continue;
+            // Elsewhere its sphere takes the pointer; where the ray meets nothing drawn of it, it
+            // stands as far along the ray as its position.
+            if (!met)
+                d = CVector::dot(toCentre, direction);
+        }
+        // Parts of an object are reached through it; only an open locker offers its contents, which
+        // could never be taken out otherwise.
+        const CWorldObject* parent = static_cast<const CWorldObject*>(object->parent);
+        if (parent && parent->objectKind == CWorldObject::KIND_OBJECT && !LogicIsOpen(parent))
+            continue;
+        // What lies inside the open locker is in front of its back wall, wherever its centre is.
+        if (pointed && pointed->parent == object)
+            continue;
+        // The contents of an open locker are small: their sphere takes the press as a drawn surface
+        // would, so that what stands behind the locker does not take it from them.
+        if (parent && parent->objectKind == CWorldObject::KIND_OBJECT)
+            met = true;
+        if ((pointed && parent == pointed) || (met && !surface) || (met == surface && d < best)) {
+            best = d;
+            pointed = object;
+            surface = met;
+        }
+    }
+    // What is drawn in front of a car or a figure hides it: a press there means that (a shop's wall
+    // before the car waiting beyond it, a roof before the figure behind the house). A house's
+    // doors, windows and lockers sit in its walls, whose faces would count as in front of them.
+    if (pointed && surface && (LogicKind(pointed) == KIND_CAR || LogicIsCharacter(pointed)) &&
+        HiddenAlongRay(origin, direction, nearest, best, pointed, hero))
+        return nullptr;
+    return pointed;
+}
+
 void UpdateVisibleObjects(CWorldObject* hero)
 {
     PrepareWallCut(hero);
@@ -428,7 +592,6 @@ void UpdateVisibleObjects(CWorldObject* hero)
         RecordState == RECORD_REPLAY && !(ObjectPassHooks.planRunsOn && ObjectPassHooks.planRunsOn());
     const bool variantA = (GamePhase == PHASE_PLANNING && (replaying || ObjectPassHooks.gameSpeed == 0)) ||
                           (GamePhase == PHASE_BURGLARY && !ObjectPassHooks.burglaryFlag);
-    float best = 3.4028235e38f;
     for (const SVisibleEntry& e : VisibleObjects) {
         CWorldObject* object = e.node;
         if (object->objectKind != CWorldObject::KIND_OBJECT || !object->objectLogic)
@@ -439,47 +602,12 @@ void UpdateVisibleObjects(CWorldObject* hero)
         } else if (ProcessedWhenVisible(object) && ObjectPassHooks.activate) {
             ObjectPassHooks.activate(object);
         }
-        if (!e.model)
-            continue;
-        if (ViewDragFlag || !CursorRay.valid)
-            continue;
-        const bool pointable = ClickableInWorld(object) || (object == hero && PassOptions.heroPointable);
-        if (!pointable)
-            continue;
-        const CVector& origin = CursorRay.origin;
-        const CVector& direction = CursorRay.direction;
-        const float radius = e.model->boundsRadius * std::fabs(object->scale);
-        if (!RayHitsSphere(origin, direction, object->position, radius))
-            continue;
-        if (LogicKind(object) == KIND_CAR &&
-            !RayMeetsModelBox(origin, direction, object, e.model, CursorRay.nearest))
-            continue;
-        if (LogicKind(object) == KIND_DOOR &&
-            !RayMeetsDrawnPart(origin, direction, object, e.model, true, CursorRay.nearest))
-            continue;
-        // The sphere test takes the ray as a whole line: an object behind the eye, or one whose
-        // sphere holds the eye (a window of the wall the camera backs against), would pass it
-        // wherever the pointer is and, as the nearest, win every pick. Such an object is picked
-        // only where the pointer's ray meets what is drawn of it.
-        const CVector toCentre = object->position - origin;
-        const bool besideTheEye = CVector::dot(toCentre, direction) < CursorRay.nearest ||
-                                  float(toCentre.lengthSquared()) < radius * radius;
-        if (besideTheEye && !RayMeetsDrawnPart(origin, direction, object, e.model, false, CursorRay.nearest))
-            continue;
-        // Parts of an object are reached through it; only an open locker offers its contents, which
-        // could never be taken out otherwise.
-        const CWorldObject* parent = static_cast<const CWorldObject*>(object->parent);
-        if (parent && parent->objectKind == CWorldObject::KIND_OBJECT && !LogicIsOpen(parent))
-            continue;
-        // What lies inside the open locker is in front of its back wall, wherever its centre is.
-        if (PointedObject && PointedObject->parent == object)
-            continue;
-        const float d = float((object->position - CursorRay.origin).lengthSquared());
-        if (d < best || (PointedObject && parent == PointedObject)) {
-            best = d;
-            PointedObject = object;
-        }
     }
+    if (ViewDragFlag || !CursorRay.valid)
+        return;
+    if (CWorldObject* pointed =
+            ObjectAlongRay(CursorRay.origin, CursorRay.direction, CursorRay.nearest, hero))
+        PointedObject = pointed;
 }
 
 bool DrawnAfterTheWallCut(const CWorldObject* object, const CVector& point)

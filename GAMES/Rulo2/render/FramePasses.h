@@ -55,6 +55,10 @@ extern CWorldObject* (*CharacterLocation)(CWorldObject* character);
 // list emptied, the frame's lists emptied, then the collection from the root.
 void CollectVisibleFrame(CWorldObject* root, bool game);
 void UpdateVisibleObjects(CWorldObject* hero);
+// What a press along the ray takes among the pointable objects of the visible list: the one
+// whose drawn surface it meets first beyond `nearest` (null: none).
+CWorldObject* ObjectAlongRay(const CVector& origin, const CVector& direction, float nearest,
+                             CWorldObject* hero);
 void DrawVisibleObjects(bool flag);
 // Whether the frame draws `point` of `object`: false where the wall cut round the followed
 // character, inside a house, takes the outer walls of his floor away on the eye's side of him.
