@@ -63,6 +63,60 @@ TEST_F(BurglaryLevel, AnOrderIntoTheLockedHouseLeavesTheHeroWaitingOutsideItsFro
     EXPECT_EQ(places[1], places[2]) << "he stays\n" << log;
 }
 
+// The plan at the phone, its recording begun (the hero back on the west pavement where the plan
+// starts), the view zoomed out: a held press on Haus_C's upper window orders its action, whose work
+// spot lies inside, upstairs. The way leads along the front walk, which meets the house front: the
+// walk stops at the locked front door, which answers "Locked.", and he stays outside it on the
+// ground. The plan saved and carried out, he walks there again and stops at the door as recorded.
+// (The walk reached under the front wall beside the door, so the way went through the wall, past
+// the shut door, up the stairs to the window, where he stood inside.)
+TEST_F(BurglaryLevel, AWalkToTheUpperWindowWhilePlanningStopsAtTheLockedFrontDoor)
+{
+    const fs::path dir = Made("sample");
+    std::error_code ec;
+    fs::remove(dir / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    const std::string atThePhone(kPlanAtThePhone);
+    std::ofstream(dir / "script.txt")
+        << atThePhone.substr(0, atThePhone.find("690 click left"))
+        << "676 wheel -16\n"
+           "710 point \\Haus_C\\Stockwerk_2\\aussen\\Window_Left\n"
+           "711 down left\n"
+           "728 bubble middle\n"
+           "730 up left\n"
+           "780 says Hero\n"
+           "800 says Hero\n"
+           "820 says Hero\n"
+           "820 where Hero\n"
+           "860 where Hero\n"
+           "890 where Hero\n"
+        << SaveThePlan(900) << ClickAt(1058, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << ClickAt(1100, kFirstSlot[0], kFirstSlot[1], "the saved plan")
+        << "1300 where Hero\n"
+           "1300 says Hero\n"
+           "1400 where Hero\n";
+    const int rc = RunScriptedGame(dir, 1402);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    const size_t order = log.find("Bubble middle at ", log.find("Bubble middle at ") + 1);
+    ASSERT_NE(order, std::string::npos) << log;
+    const size_t carriedOut = log.find("Loading Plan...", order);
+    ASSERT_NE(carriedOut, std::string::npos) << log;
+    for (const size_t from : {order, carriedOut}) {
+        const std::string run = log.substr(from, from == order ? carriedOut - order : std::string::npos);
+        EXPECT_NE(run.find("Says Hero: Locked."), std::string::npos) << "the door asked to open\n" << run;
+        EXPECT_EQ(run.find("Says Hero: Too far to jump."), std::string::npos) << run;
+        const std::vector<std::vector<float>> places = HeroPlaces(run, 0);
+        ASSERT_EQ(places.size(), from == order ? 3u : 2u) << run;
+        for (const std::vector<float>& p : places) {
+            EXPECT_GT(p[0], -1.14f) << "outside the front wall\n" << run;
+            EXPECT_LT(p[1], 0.1f) << "on the ground\n" << run;
+            EXPECT_NEAR(p[2], 1.4f, 0.1f) << "before the door\n" << run;
+        }
+        EXPECT_EQ(places[places.size() - 2], places.back()) << "he stays\n" << run;
+    }
+}
+
 // The plan at the phone records the hero taking the picklock. He walks up the front walk of Haus_C,
 // takes the picklock out of the backpack and uses it on the ground floor's window up the street:
 // its outer work spot lies on the walk, so he goes there and picks it, and stands outside the front

@@ -101,6 +101,11 @@ void PATHFINDER::MergeGroundMap(const uint8_t* cells, int32_t minX, int32_t minZ
                     *local = source;
             } else if (*local == 'O' || *local == 'T') {
                 *local = source == ' ' ? 'G' : source;
+            } else if (source == 'I') {
+                // The next area's wall stands where this stretch's ground reaches under it (a garden
+                // path that meets the house front): without it the way ends behind the wall and
+                // passes its closed door.
+                *local = source;
             }
         }
 }
