@@ -526,3 +526,49 @@ TEST_F(UiTest, TheTreeVerbPressesItemsByTheirLabelPath)
 }
 
 } // namespace
+
+// A drop-down list without lines is drawn as a field: a click there makes the field the active
+// widget. When the dialog then fills the list (here on what is typed) while the field is still
+// active, the list is drawn
+// under the same identity and must not take the field's activation for a press of its own (the
+// editor stopped at the next frame).
+TEST_F(UiTest, ADropDownListFilledWhileItsEmptyFieldIsActiveOpensOnTheNextClick)
+{
+    TempDir dir;
+    struct Fill : Dialog
+    {
+        enum
+        {
+            kList = 41
+        };
+        int chosen = -1;
+        Fill() : Dialog(702, "Fill", 240, 160)
+        {
+            AddControl(ControlKind::ComboBox, kList, "", 20, 20, 150, 22).notifyChange = true;
+            AddControl(ControlKind::Button, IDOK, "OK", 20, 110, 80, 30);
+        }
+        bool OnCommand(int id) override
+        {
+            Control* list = GetDlgItem(kList);
+            if (id == kList && list->list.empty())
+                list->list = {"Alpha", "Beta"};
+            else if (id == kList)
+                chosen = list->selection;
+            return Dialog::OnCommand(id);
+        }
+    };
+    dir.Write("s.txt", "2 click left 60 31\n"
+                       "5 char x\n"
+                       "30 click left 60 31\n"
+                       "34 click left 60 60\n"
+                       "38 click left 60 125\n");
+    setenv("VAREK_INPUT_SCRIPT", "s.txt", 1);
+    setenv("VAREK_FIXED_STEP", "1", 1);
+    Fill fill;
+    const int result = RunDialogWindow(fill, dir.path);
+    unsetenv("VAREK_INPUT_SCRIPT");
+    unsetenv("VAREK_FIXED_STEP");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(fill.GetDlgItem(Fill::kList)->list.size(), 2u);
+    EXPECT_GE(fill.chosen, 0);
+}

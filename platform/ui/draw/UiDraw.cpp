@@ -760,6 +760,13 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             ImGui::SetNextItemWidth(size.x);
             ForgetShownLines(c);
             c.useX = c.useY = -1;
+            // Without lines the list is drawn as a field under the same identity. A field still
+            // active when the list is filled (what was typed into it filled it) is no press on
+            // the list: taken for one, it would stop the program.
+            ImGuiContext& g = *ImGui::GetCurrentContext();
+            if (g.ActiveId != 0 && g.ActiveId == ImGui::GetID(fieldLabel.c_str()) &&
+                g.ActiveIdMouseButton < 0)
+                ImGui::ClearActiveID();
             if (ImGui::BeginCombo(fieldLabel.c_str(), shown.c_str())) {
                 for (size_t i = 0; i < c.list.size(); ++i) {
                     if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection) &&
