@@ -368,6 +368,8 @@ bool CGameApp::OnIdle(long count)
     const bool paused = GameClock.appPaused != 0;
     // A movie's frames are not the game's: a run of N frames sees N game frames.
     const bool movieFrame = GameModeFlag && GameClock.movieState == MoviePlaying;
+    if (movieFrame && ScriptedRunMoviePass())
+        return true;
     bool again = FrameClockIdle(GameClock, FrameClockHooks);
     // Script frames are game frames: the intro movie does not use them up.
     if (!paused && !movieFrame)

@@ -5,6 +5,7 @@
 
 #include "platform/media/AvApi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -31,6 +32,9 @@ struct MovieStream::Impl
     bool draining = false;
     bool ended = false;
     bool haveFrame = false;
+    // The decoded frame waits for its time; `fresh` once it is handed over.
+    bool waiting = false;
+    bool fresh = false;
     int64_t frameMs = 0;
     std::string error;
     PcmStream sound;
@@ -61,7 +65,7 @@ struct MovieStream::Impl
         }
         videoStream = audioStream = -1;
         width = height = 0;
-        draining = ended = haveFrame = playing = false;
+        draining = ended = haveFrame = playing = waiting = fresh = false;
         played = {};
     }
 
@@ -286,7 +290,7 @@ bool MovieStream::Rewind()
         avcodec_flush_buffers(m.audio);
     const bool wasPlaying = m.playing;
     m.sound.Stop();
-    m.draining = m.ended = m.haveFrame = false;
+    m.draining = m.ended = m.haveFrame = m.waiting = m.fresh = false;
     m.played = {};
     m.started = Clock::now();
     if (wasPlaying)
@@ -297,14 +301,31 @@ bool MovieStream::Rewind()
 bool MovieStream::Update()
 {
     Impl& m = State();
-    if (!IsOpen() || !m.Decode())
+    m.fresh = false;
+    if (!IsOpen())
         return false;
-    // A synchronous update: the frame is handed over when its time has come.
+    if (!m.waiting) {
+        if (!m.Decode())
+            return false;
+        m.waiting = true;
+    }
+    // The frame is handed over when its time has come, never waited for: a time stamp far
+    // ahead (a damaged or odd file) would hold the caller's loop, which reads the keys. A
+    // short nap keeps a loop that calls again at once from spinning.
     const auto due = std::chrono::milliseconds(m.frameMs);
-    const auto elapsed = m.Elapsed();
-    if (m.playing && due > elapsed)
-        std::this_thread::sleep_for(due - elapsed);
+    if (m.playing && due > m.Elapsed()) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(due - m.Elapsed(), MaxUpdateWait));
+        if (due > m.Elapsed())
+            return true;
+    }
+    m.waiting = false;
+    m.fresh = true;
     return true;
+}
+
+bool MovieStream::NewFrame() const
+{
+    return State().fresh;
 }
 
 } // namespace platform

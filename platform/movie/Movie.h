@@ -4,6 +4,7 @@
 // the frames' presentation times. The decoder is flushed at the end, so the last
 // frames are shown too.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +40,11 @@ public:
     bool IsPlaying() const;
     // Back to the first frame.
     bool Rewind();
-    // Decodes the next frame and waits until its time has come; false at the end.
+    // Decodes the next frame and hands it over once its time has come (NewFrame() then true),
+    // waiting at most MaxUpdateWait for it; false at the end.
     bool Update();
+    bool NewFrame() const;
+    static constexpr std::chrono::milliseconds MaxUpdateWait{10};
 
 private:
     struct Impl;

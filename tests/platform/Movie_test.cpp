@@ -114,8 +114,10 @@ TEST(MovieStream, PlaybackIsPacedByPresentationTime)
     m.Play();
     EXPECT_TRUE(m.IsPlaying());
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 11; ++i)
+    for (int shown = 0; shown < 11;) {
         ASSERT_TRUE(m.Update());
+        shown += m.NewFrame();
+    }
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(395));
     m.Stop();
     EXPECT_FALSE(m.IsPlaying());

@@ -126,7 +126,7 @@ void CMoviePlayer::rewind()
         stream.Rewind();
 }
 
-bool CMoviePlayer::renderFrame(const RECT& destination)
+bool CMoviePlayer::renderFrame(const RECT& destination, bool* drawn)
 {
     if (state != Playing)
         return false;
@@ -134,7 +134,9 @@ bool CMoviePlayer::renderFrame(const RECT& destination)
         state = Stopped;
         return false;
     }
-    if (!sample || !target)
+    if (drawn)
+        *drawn = stream.NewFrame();
+    if (!stream.NewFrame() || !sample || !target)
         return true;
     DDSURFACEDESC2 d;
     if (FAILED(sample->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr)))
@@ -197,8 +199,9 @@ bool DrawMovieFrame()
 {
     // The whole back buffer shows the movie, then the frame is presented.
     const RECT whole{0, 0, DX.screenWidth, DX.screenHeight};
-    const bool goesOn = MoviePlayer.renderFrame(whole);
-    if (goesOn)
+    bool drawn = false;
+    const bool goesOn = MoviePlayer.renderFrame(whole, &drawn);
+    if (drawn)
         Present();
     SyncClockState();
     return goesOn;

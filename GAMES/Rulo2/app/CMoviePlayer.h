@@ -27,8 +27,8 @@ public:
     void stop();
     void rewind();
     // Only while playing: the next frame, when its time has come, onto the target
-    // at the rectangle; false at the end (the state is then 1).
-    bool renderFrame(const RECT& destination);
+    // at the rectangle (`drawn` says whether one came); false at the end (the state is then 1).
+    bool renderFrame(const RECT& destination, bool* drawn = nullptr);
     void close();
 
     int32_t state = Closed;

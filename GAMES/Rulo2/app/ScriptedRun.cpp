@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <strings.h>
 
 VAREK_CONSTINIT SScriptedRun ScriptedRun;
@@ -349,6 +350,23 @@ void AddGameVerbs()
         };
         return std::string();
     });
+    // A press while a movie plays: movie pictures are no game frames, so the rest of the line
+    // ("inmovie 10 key ESCAPE press") waits for that many more passes of the movie's loop.
+    platform::RegisterScriptVerb("inmovie", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        char* end = nullptr;
+        const long n = a.words.size() >= 2 ? std::strtol(a.words[0].c_str(), &end, 10) : 0;
+        if (a.words.size() < 2 || !end || *end || n < 1 || n > 100000)
+            return std::string("inmovie N VERB ... expected: N passes of the movie, then the verb");
+        auto inner = std::make_shared<platform::InputScript>();
+        std::string error;
+        if (!inner->Parse("0 " + a.text.substr(a.text.find(a.words[1])), "inmovie", error))
+            return error;
+        step.run = [n, inner] {
+            ScriptedRun.movieStep = inner;
+            ScriptedRun.movieStepPasses = int32_t(n);
+        };
+        return std::string();
+    });
     // Every speech bubble once the frame has been drawn: whose it is and what it says.
     platform::RegisterScriptVerb("bubbles", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
         if (!a.words.empty())
@@ -541,6 +559,15 @@ bool ScriptedRunBeforeFrame()
         queued = true;
     }
     return ScriptedRun.script.RunBeforeFrame(ScriptedRun.frame) || queued;
+}
+
+bool ScriptedRunMoviePass()
+{
+    if (!ScriptedRun.movieStep || --ScriptedRun.movieStepPasses > 0)
+        return false;
+    const std::shared_ptr<platform::InputScript> inner = std::move(ScriptedRun.movieStep);
+    ScriptedRun.movieStep.reset();
+    return inner->RunBeforeFrame(0);
 }
 
 bool ScriptedModalFrameBefore()

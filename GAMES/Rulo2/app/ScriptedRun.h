@@ -16,6 +16,7 @@
 #include "platform/win/InputScript.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,16 @@ struct SScriptedRun
     std::string pickPath;
     int32_t pickCheckFrame = -1;
     bool pickByClick = false;
+    // An `inmovie` line's step and the passes of the movie's loop still to go before it runs.
+    std::shared_ptr<platform::InputScript> movieStep;
+    int32_t movieStepPasses = 0;
 };
 extern SScriptedRun ScriptedRun;
 
 // Reads the switches (and the script, with the game's verbs "snapshot FILE", "probe X Y" (logs
 // where a click there would order a walk to), "point PATH", "clickobject PATH", "where PATH" (logs
-// the object's position and the game clock once the frame is drawn) and "quit" added to the input
+// the object's position and the game clock once the frame is drawn), "inmovie N VERB ..." (the
+// verb after N passes of a playing movie's loop) and "quit" added to the input
 // verbs). False with the reason in `error`: "FILE(LINE): reason" for a script line,
 // "VAREK_SNAPSHOTS: reason".
 bool ReadScriptedRun(std::string& error);
@@ -63,6 +68,9 @@ bool ScriptedRunActive();
 // Before a frame: queues the script's input for it. True when something was
 // done, so the message loop delivers the input before the frame runs.
 bool ScriptedRunBeforeFrame();
+// A pass of the loop while a movie plays: runs an `inmovie` line once its passes are gone. True
+// when it queued input, so the message loop delivers it before the movie goes on.
+bool ScriptedRunMoviePass();
 // After a frame: its snapshots; counts the frame.
 void ScriptedRunAfterFrame();
 // Before a frame of a modal dialog that takes the script's input: queues the frame's input;

@@ -1,0 +1,101 @@
+// Waits and work whose length a file decides, met as a player and a designer meet them: a movie
+// whose time stamps leap ahead, an action edited down to no length.
+#include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/SampleTestUtil.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+
+class BoundsRun : public GameInstallation
+{
+};
+
+// The intro movie re-encoded with its time stamps ten minutes on from its sixth frame: its first
+// frames show, the picture then waits for its time, and Esc pressed meanwhile skips the movie at
+// once; the game goes on to its frames.
+TEST_F(BoundsRun, EscSkipsAnIntroWhoseTimeStampsLeapTenMinutesAhead)
+{
+    const fs::path movie = dir / "movies" / "movie0.mpg";
+    const std::string make = "ffmpeg -nostdin -y -loglevel error -i " + Quote(movie) +
+                             " -vf \"setpts='if(gte(N,5),PTS+600/TB,PTS)'\" -fps_mode passthrough -an "
+                             "-threads 1 -c:v mpeg1video -q:v 4 -f mpeg " +
+                             Quote(dir / "leap.mpg") + " && mv " + Quote(dir / "leap.mpg") + " " +
+                             Quote(movie);
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::ofstream(dir / "script.txt") << "0 inmovie 30 key ESCAPE press   # a moment into the movie\n";
+    const auto start = std::chrono::steady_clock::now();
+    // Held for the leap, the run would last ten minutes: it is given far less.
+    const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=3 VAREK_FIXED_STEP=1"
+                              " VAREK_INPUT_SCRIPT=script.txt timeout -k 5 60 ./Varek -window -logging"
+                              " > output.txt 2>&1");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(rc, 0) << "after " << seconds << " s\n" << ReadText(dir / "output.txt");
+    EXPECT_LT(seconds, 30);
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Scripted run ended after 3 frames"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen opened: options"), std::string::npos) << log;
+}
+
+// A designer sets the end of the front door's opening at its start (the Object Editor: Down twice
+// to the end, Home) and saves the world; in the game the hero opens Haus_B's door with the
+// bubble's hand. The opening takes no time: it is over at once, and the hero goes in when told.
+TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "4 tree 190 dblclick Objects\\Doors and windows\\Door_Right\n"
+                                         "6 tree 190 select Objects\\Doors and windows\\Door_Right\\OPENING\n"
+                                         "7 command 32811                      # Object Editor\n"
+                                         "9 click right 200 150                # the view takes the keys\n"
+                                         "10 key DOWN press\n"
+                                         "11 key DOWN press                    # the end\n"
+                                         "12 key HOME press                    # at the start\n"
+                                         "14 command 32825                     # Save World\n"
+                                         "15 answer ok\n"
+                                         "17 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 20), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+
+    std::ofstream(dir / "script.txt") << "5 wheel -6\n"
+                                         "10 down right 320 240   # the view turned: the road at the top\n"
+                                         "12 move 280 240\n"
+                                         "14 move 240 240\n"
+                                         "16 move 200 240\n"
+                                         "18 move 160 240\n"
+                                         "20 up right 160 240\n"
+                                         "40 click left 550 50    # across the road\n"
+                                         "122 click left 450 20   # Haus_B's garden path\n"
+                                         "200 point \\Haus_B\\Door_Right\n"
+                                         "201 down left\n"
+                                         "218 bubble middle\n"
+                                         "220 up left\n"
+                                         "270 where Hero\n"
+                                         "280 click left 300 140  # in, onto the floor\n"
+                                         "370 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 372), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    const size_t first = log.find("Where Hero at ");
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &x0, &y0, &z0)) << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, first + 1, &x1, &y1, &z1)) << log;
+    EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 0.3f)
+        << "the hero went in: " << x0 << " " << z0 << " -> " << x1 << " " << z1 << "\n"
+        << dump;
+}
+
+} // namespace
