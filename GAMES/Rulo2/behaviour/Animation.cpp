@@ -117,6 +117,16 @@ void CObjectLogic::AdvanceAnimation()
         // Bounded before the conversion: a speed factor out of all measure (a damaged file).
         speed = std::isfinite(factor) ? int32_t(std::clamp(factor, -1.0e6f, 1.0e6f)) : 0;
     }
+    // A play-once action that takes no time (no frames between its start and end, or a speed
+    // that never moves it on) ends at once, at its end: the object waits for nothing.
+    const bool noLength =
+        a.animStart == a.animEnd || !(a.animEnd > a.animStart) || !std::isfinite(a.animEnd - a.animStart);
+    if (a.flagA && (noLength || speed <= 0) && GameClock.gameClock >= animationStart) {
+        animationFrame = std::isfinite(a.animEnd) ? a.animEnd : 0.0f;
+        actionPointReached = 1;
+        animationEnded = 1;
+        return;
+    }
     if (a.animStart == a.animEnd) {
         animationFrame = a.animStart;
         return;
