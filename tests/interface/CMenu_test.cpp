@@ -294,4 +294,13 @@ TEST_F(MenuFrame, ButtonsWithAndWithoutPlates)
     EXPECT_NEAR(figure->state.scale[1], 0.24f, 1e-5f);
     figure->CurrentTrack()->Evaluate(1801, &figure->state);
     EXPECT_NEAR(figure->state.scale[1], 0.2f, 1e-5f);
+
+    // Across the clock's sign (a machine up 24.86 days): 150 ms after a start 100 ms before it,
+    // the fade is halfway and not over.
+    figure->PlayTrack("start");
+    figure->CurrentTrack()->start = INT32_MAX - 99;
+    menu.time = INT32_MIN + 50;
+    figure->CurrentTrack()->Evaluate(menu.time, &figure->state);
+    EXPECT_NEAR(figure->state.alpha, 0.5f, 1e-5f);
+    EXPECT_FALSE(figure->CurrentTrack()->IsFinished());
 }

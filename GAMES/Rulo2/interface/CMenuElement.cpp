@@ -27,7 +27,8 @@ float CAnimTrack::Factor(int32_t local, int32_t a, int32_t b) const
 
 void CAnimTrack::Evaluate(int32_t time, void* target)
 {
-    const int32_t local = time - start;
+    // The millisecond clock wraps: the time since the start is taken modulo 2^32.
+    const int32_t local = int32_t(uint32_t(time) - uint32_t(start));
     const int32_t count = KeyCount();
     if (count < 2) {
         Interpolate(local, 0, 0, target);
@@ -48,7 +49,7 @@ bool CAnimTrack::IsFinished() const
 {
     if (times.empty() || !owner)
         return true;
-    return owner->time - start > times.back();
+    return int32_t(uint32_t(owner->time) - uint32_t(start)) > times.back();
 }
 
 CMenuElement::CMenuElement(CMenu* menu) : owner(menu) {}
