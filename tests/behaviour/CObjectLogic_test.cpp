@@ -550,6 +550,19 @@ TEST_F(ObjectLogicTest, BubblesLastByTheirLengthAndCountTheirLines)
     EXPECT_GE(GetTextBubbleLines(a), 0);
     DropExpiredTextBubbles(3000);
     EXPECT_LT(GetTextBubbleLines(a), 0);
+
+    // Shown a second before the millisecond clock passes 2^31 (a machine up 24.86 days), and a
+    // second before it wraps to 0: the bubble lasts its two seconds all the same.
+    for (const uint32_t shown : {0x7FFFFFFFu - 999u, 0xFFFFFFFFu - 999u}) {
+        GameClock.frameTime = shown;
+        ShowTextBubble(a, "short", false);
+        for (const uint32_t later : {10u, 1010u}) {
+            DropExpiredTextBubbles(shown + later);
+            EXPECT_GE(GetTextBubbleLines(a), 0) << shown << " + " << later;
+        }
+        DropExpiredTextBubbles(shown + 2000);
+        EXPECT_LT(GetTextBubbleLines(a), 0) << shown;
+    }
 }
 
 TEST_F(ObjectLogicTest, TheFirstAlarmStaysAndStopsTheNextFramesClock)

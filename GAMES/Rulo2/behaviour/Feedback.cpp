@@ -71,7 +71,9 @@ int32_t ShowTextBubble(CNode* owner, const char* text, bool permanent)
     b.text.assign(text ? text : "", length);
     const int32_t duration = std::max<int32_t>(2000, int32_t(100 * length));
     b.owner = owner;
-    b.time = permanent ? -1 : int32_t(GameClock.frameTime) + duration;
+    // The end is a point of the wrapping millisecond clock; -1 is kept for a permanent bubble.
+    const int32_t end = int32_t(GameClock.frameTime + uint32_t(duration));
+    b.time = permanent ? -1 : end == -1 ? 0 : end;
     std::fill(std::begin(b.rect), std::end(b.rect), 0);
     b.lines = permanent ? unsigned(std::count(text, text + length, '\n') + 1) : 0;
     b.questionStarts.clear();
@@ -117,7 +119,8 @@ void DropExpiredTextBubbles(uint32_t now)
 {
     for (int32_t i = int32_t(TextBubbleList.size()); i-- > 0;) {
         const int32_t expiry = TextBubbleList[size_t(i)].time;
-        if (expiry != -1 && int32_t(now) >= expiry)
+        // Compared as a difference, so that a bubble shown just before the clock's wrap lasts.
+        if (expiry != -1 && int32_t(now - uint32_t(expiry)) >= 0)
             RemoveTextBubbleAt(i);
     }
 }
