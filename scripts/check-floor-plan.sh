@@ -130,6 +130,7 @@ world/SnapPoints.cpp behaviour/GameLists.h owns
 world/SnapPoints.cpp behaviour/RecordEvents.h owns
 world/WorldFile.cpp behaviour/CObjectLogic.h owns
 world/WorldFile.cpp behaviour/ObjectReferences.h owns
+world/WorldImport.cpp behaviour/ObjectReferences.h owns
 world/WorldGlobals.cpp behaviour/CObjectLogic.h owns
 world/WorldGlobals.cpp behaviour/Feedback.h owns
 world/WorldGlobals.cpp behaviour/GameLists.h owns

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameState.h"
@@ -24,6 +25,7 @@
 #include "GAMES/Rulo2/render/CDynamicLights.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
+#include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
@@ -204,6 +206,24 @@ void ForgetInTaskLists(CWorldObject* node)
     for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic)
             ScrubLogic(d->objectLogic, node, d->GetName() ? d->GetName() : "", name);
+    // A macro's tasks name the world's objects too: placed later, they would act on whatever
+    // took the gone object's place.
+    std::function<void(CMacro*)> macros = [&](CMacro* first) {
+        for (CMacro* m = first; m; m = m->NextMacro()) {
+            if (m->content)
+                WalkWorldTree(m->content, [&](CWorldObject* n) {
+                    if (n != node && n->objectLogic)
+                        ScrubLogic(n->objectLogic, node,
+                                   "macro \"" + std::string(m->GetName() ? m->GetName() : "") +
+                                       "\": " + ObjectDisplayName(n),
+                                   name);
+                });
+            if (m->GetFirstChild())
+                macros(m->FirstMacro());
+        }
+    };
+    if (MacroListRoot && MacroListRoot->GetFirstChild())
+        macros(MacroListRoot->FirstMacro());
 }
 
 // The save under way: the objects it writes, whose tasks are being written. They are gathered
@@ -293,4 +313,90 @@ bool SavedWorldHolds(const CWorldObject* object)
     LogPrintf("Save: %s of \"%s\" refers to an object that is not in the world; the reference was dropped",
               s_check.task.c_str(), s_check.owner.c_str());
     return false;
+}
+
+namespace {
+
+std::string TaskText(const CTaskItem& item)
+{
+    const STaskTypeRow* row = TaskTypeRow(item.taskType);
+    return std::string("task \"") + (row && row->name ? row->name : "") + "\"";
+}
+
+void AddAction(STaskReferences& r, CActionEntry& action)
+{
+    r.objects = {&action.source, &action.target, &action.walkTarget};
+    // A slot code names the item through the gang's slots, not by its definition.
+    if (action.slotCode == -1)
+        r.items = {&action.item};
+}
+
+void WalkMacros(CMacro* first,
+                const std::function<void(CTaskList*, const std::string&, CWorldObject*)>& visit)
+{
+    for (CMacro* m = first; m; m = m->NextMacro()) {
+        if (m->content)
+            WalkWorldTree(m->content, [&](CWorldObject* n) {
+                if (n->objectLogic && n->objectLogic->ownTaskList)
+                    visit(n->objectLogic->ownTaskList.get(), ObjectDisplayName(n), n);
+            });
+        if (m->GetFirstChild())
+            WalkMacros(m->FirstMacro(), visit);
+    }
+}
+
+} // namespace
+
+void ForEachTaskReference(CTaskList* list, const std::function<void(STaskReferences&)>& visit)
+{
+    if (!list)
+        return;
+    for (const auto& item : list->tasks)
+        for (const auto& p : item->parameters) {
+            if (!p)
+                continue;
+            STaskReferences r;
+            r.task = TaskText(*item);
+            if (auto* ref = dynamic_cast<CObjectRefParam*>(p.get())) {
+                r.objects = {&ref->object};
+                r.pending = &ref->pending;
+            } else if (auto* inv = dynamic_cast<CInvItemParam*>(p.get())) {
+                r.items = {&inv->item};
+                r.pending = &inv->pending;
+            } else if (auto* recorded = dynamic_cast<CRecordedObjectParam*>(p.get())) {
+                r.objects = {&recorded->object};
+            } else if (auto* code = dynamic_cast<CActionCodeParam*>(p.get())) {
+                AddAction(r, code->action);
+                r.pending = &code->pending;
+            } else if (auto* action = dynamic_cast<CActionParam*>(p.get())) {
+                AddAction(r, action->action);
+            } else {
+                continue;
+            }
+            visit(r);
+        }
+    for (const auto& d : list->dependencies) {
+        STaskReferences r;
+        r.task = "a dependency";
+        AddAction(r, d->action);
+        r.pending = &d->actionPending;
+        visit(r);
+        ForEachTaskReference(d->childList.get(), visit);
+    }
+}
+
+void ForEachOwnTaskList(
+    const std::function<void(CTaskList*, const std::string& owner, CWorldObject* node)>& visit)
+{
+    for (CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot})
+        if (root)
+            WalkWorldTree(root, [&](CWorldObject* n) {
+                if (n->objectLogic && n->objectLogic->ownTaskList)
+                    visit(n->objectLogic->ownTaskList.get(), ObjectDisplayName(n), n);
+            });
+    if (MacroListRoot && MacroListRoot->GetFirstChild())
+        WalkMacros(MacroListRoot->FirstMacro(), visit);
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
+        if (d->objectLogic && d->objectLogic->ownTaskList)
+            visit(d->objectLogic->ownTaskList.get(), d->GetName() ? d->GetName() : "", nullptr);
 }

@@ -7,11 +7,14 @@
 // save reports the references a delete dropped and drops those to objects
 // that are not in the world it writes.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CChunkWriter;
+class CObjectNode;
 class CTaskItem;
+class CTaskList;
 class CWorldObject;
 
 // Takes `node` out of every run-time list and, unless the whole world is being
@@ -40,3 +43,23 @@ void SetReferenceTask(const CTaskItem* item);
 // False, with a log line naming the task, for an object that is not in the
 // world being saved: its task lists then write no number for it.
 bool SavedWorldHolds(const CWorldObject* object);
+
+// The places of one task parameter or dependency that name placed objects or definitions,
+// and which task it is (`task "Name"` or "a dependency"). While `pending` is set, numbers
+// from a file stand in for them.
+struct STaskReferences
+{
+    std::string task;
+    std::vector<CWorldObject**> objects;
+    std::vector<CObjectNode**> items;
+    bool* pending = nullptr;
+};
+
+// Every parameter and dependency of the list and of the lists below it that can name an
+// object or a definition, in the list's order.
+void ForEachTaskReference(CTaskList* list, const std::function<void(STaskReferences&)>& visit);
+
+// The own task lists of the editor's world: of the placed objects (and of the paste buffer, the
+// preview and the macros) with the node that owns each, and of the definitions (node null).
+void ForEachOwnTaskList(
+    const std::function<void(CTaskList*, const std::string& owner, CWorldObject* node)>& visit);

@@ -5,6 +5,8 @@
 #include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/CTaskList.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 #include "GAMES/Rulo2/navigation/StreetNet.h"
@@ -25,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 
 using platform::ui::ControlKind;
@@ -102,6 +106,50 @@ std::vector<CMeshMaterial*> Materials(CModelNode* model)
             materials.push_back(&mesh->materials[i]);
     });
     return materials;
+}
+
+// The copy of an object in the world `to` (installed) names the definitions its source named by
+// their name and folder there, as the designer sees them: the numbers the copy was read back
+// with count the other world's list. A placed object of the other world has no counterpart;
+// what cannot be named is dropped and listed in `lost`.
+void FollowCopiedReferences(CObjectNode* source, CObjectNode* copy, const CNode* fromObjectsTree,
+                            std::set<std::string>& lost)
+{
+    if (!source->objectLogic || !copy->objectLogic)
+        return;
+    std::vector<STaskReferences> was, is;
+    ForEachTaskReference(source->objectLogic->ownTaskList.get(),
+                         [&](STaskReferences& r) { was.push_back(r); });
+    ForEachTaskReference(copy->objectLogic->ownTaskList.get(), [&](STaskReferences& r) { is.push_back(r); });
+    if (was.size() != is.size())
+        return;
+    const std::string owner = copy->GetName() ? copy->GetName() : "";
+    for (size_t i = 0; i < was.size(); ++i) {
+        if (was[i].objects.size() != is[i].objects.size() || was[i].items.size() != is[i].items.size())
+            continue;
+        for (size_t k = 0; k < was[i].objects.size(); ++k) {
+            CWorldObject* object = *was[i].objects[k];
+            if (object)
+                lost.insert(was[i].task + " of '" + owner + "' named the placed object '" +
+                            ObjectDisplayName(object) + "'");
+            *is[i].objects[k] = nullptr;
+        }
+        for (size_t k = 0; k < was[i].items.size(); ++k) {
+            const CObjectNode* item = *was[i].items[k];
+            CObjectNode* mine = nullptr;
+            if (item && item->GetName()) {
+                mine = FindObject(ObjectList, item->GetName(), FolderPath(item->group, fromObjectsTree),
+                                  ObjectsTree);
+                if (!mine && ObjectList)
+                    mine = ObjectList->FindByName(item->GetName(), nullptr);
+                if (!mine)
+                    lost.insert(was[i].task + " of '" + owner + "' named '" + item->GetName() + "'");
+            }
+            *is[i].items[k] = mine;
+        }
+        if (is[i].pending)
+            *is[i].pending = false;
+    }
 }
 
 } // namespace
@@ -378,6 +426,7 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
     std::vector<CModelEntry*> models;
     // Each state's model in the world it came from, to be bound to its copy afterwards.
     std::vector<std::pair<CObjectState*, CModelEntry*>> stateModels;
+    std::vector<std::pair<CObjectNode*, CObjectNode*>> copied;
     for (const SRow& row : rows)
         if (row.model && std::find(models.begin(), models.end(), row.model) == models.end())
             models.push_back(row.model);
@@ -428,8 +477,21 @@ bool UpdateModelListDlg::Copy(const std::vector<SRow>& rows, const SWorldGlobals
                 models.push_back(mine->modelEntry);
             s->modelEntry = nullptr;
         }
+        copied.emplace_back(source, target);
         if (exporting)
             modified = true;
+    }
+    // Once every object of the rows is there: a tool copied with the object is found too.
+    std::set<std::string> lost;
+    for (const auto& [source, target] : copied)
+        FollowCopiedReferences(source, target, from.objectsTree, lost);
+    if (!lost.empty()) {
+        std::string text = std::string(exporting ? "Exported" : "Imported") +
+                           " objects name what the other world lacks; these references were dropped:";
+        for (const std::string& line : lost)
+            text += "\n" + line;
+        LogPrintf("Update Model-List: %s", text.c_str());
+        MessageBoxWarning(text.c_str());
     }
     std::map<CModelEntry*, CModelEntry*> copies;
     PageCopies pages;

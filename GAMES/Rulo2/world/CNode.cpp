@@ -336,7 +336,12 @@ CNode* CNode::FindOrMakeByPath(const char* path, CNode* (*make)(const char* name
             component = rest;
             last = true;
         }
-        CNode* found = current->FindByName(component.c_str());
+        // A path names one place: each step is a child of the step before, never a node of
+        // the same name deeper down or under a later sibling.
+        CNode* found = nullptr;
+        for (CNode* c = current->firstChild; c && !found; c = c->next)
+            if (c->name && component == c->name)
+                found = c;
         if (!found)
             found = current->AddChild(make(component.c_str()));
         current = found;

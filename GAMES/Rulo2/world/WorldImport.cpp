@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
@@ -206,6 +209,40 @@ void ForSubtree(CWorldObject* top, F f)
         ForSubtree(c, f);
 }
 
+// The tasks of the rest of the world that name an object of the old group name the object in
+// the same place of the new one. Those whose object the new group lacks are dropped with the
+// old group, and the designer is told which.
+void FollowTaskReferences(CWorldObject* group, CWorldObject* old)
+{
+    std::unordered_map<const CWorldObject*, CWorldObject*> moved;
+    ForSubtree(old, [&](CWorldObject* x) { moved[x] = FindPlace(group, PlaceBelow(old, x)); });
+    std::set<std::string> lost;
+    ForEachOwnTaskList([&](CTaskList* list, const std::string& owner, CWorldObject* node) {
+        if (node && node->IsDescendantOf(old))
+            return;
+        ForEachTaskReference(list, [&](STaskReferences& r) {
+            for (CWorldObject** o : r.objects) {
+                const auto it = *o ? moved.find(*o) : moved.end();
+                if (it == moved.end())
+                    continue;
+                if (it->second)
+                    *o = it->second;
+                else
+                    lost.insert(r.task + " of \"" + owner + "\" named \"" + ObjectDisplayName(*o) + "\"");
+            }
+        });
+    });
+    if (lost.empty())
+        return;
+    const std::string path = GetPath(old);
+    std::string text = "The updated group '" + path.substr(std::min<size_t>(1, path.size())) +
+                       "' lacks objects that tasks of the world named; these references were dropped:";
+    for (const std::string& line : lost)
+        text += "\n" + line;
+    LogPrintf("%s", text.c_str());
+    MessageBoxWarning(text.c_str());
+}
+
 // The updated group `group` takes the place of `old` in the current world with the paths
 // that led between the group and the rest of the world: those of the current world into
 // the old group lead to the same places in the new one, and those of the read file out of
@@ -244,6 +281,7 @@ void ReplaceGroup(CWorldObject* group, CWorldObject* old, CWorldObject* worldRoo
                 Retarget(n, c, to);
         }
     });
+    FollowTaskReferences(group, old);
     // In the old group's place among its siblings.
     if (group->previous)
         group->previous->next = group->next;
