@@ -369,8 +369,9 @@ bool CGameApp::OnIdle(long count)
     // A movie's frames are not the game's: a run of N frames sees N game frames.
     const bool movieFrame = GameModeFlag && GameClock.movieState == MoviePlaying;
     bool again = FrameClockIdle(GameClock, FrameClockHooks);
-    // Script frames are game frames: the intro movie does not use them up.
-    if (!paused && !movieFrame)
+    // Script frames are game frames: the intro movie does not use them up. The program left in
+    // the background holds the game, not the person's script: it goes on until they come back.
+    if ((!paused || !AppActiveFlag) && !movieFrame)
         ScriptedRunAfterFrame();
     // Every pass of the loop counts, paused or not, so the run ends even when the
     // window never gets the focus; and it must not wait for messages meanwhile.
