@@ -397,6 +397,9 @@ int CGameApp::ExitInstance()
             DestroySoundManager();
         ReleaseMouseDevice();
         platform::CoUninitialize();
+        // The interface's models and pictures go while the device is there; the world and
+        // the game's state stay to the end of the process, where they are still reachable.
+        FreeGameResources();
         ShutdownDirectDraw();
         FreeDriverList();
         CdMusic.Close();
