@@ -371,8 +371,9 @@ bool CGameApp::OnIdle(long count)
     if (movieFrame && ScriptedRunMoviePass())
         return true;
     bool again = FrameClockIdle(GameClock, FrameClockHooks);
-    // Script frames are game frames: the intro movie does not use them up.
-    if (!paused && !movieFrame)
+    // Script frames are game frames: the intro movie does not use them up. The program left in
+    // the background holds the game, not the person's script: it goes on until they come back.
+    if ((!paused || !AppActiveFlag) && !movieFrame)
         ScriptedRunAfterFrame();
     // Every pass of the loop counts, paused or not, so the run ends even when the
     // window never gets the focus; and it must not wait for messages meanwhile.
@@ -398,6 +399,9 @@ int CGameApp::ExitInstance()
             DestroySoundManager();
         ReleaseMouseDevice();
         platform::CoUninitialize();
+        // The interface's models and pictures go while the device is there; the world and
+        // the game's state stay to the end of the process, where they are still reachable.
+        FreeGameResources();
         ShutdownDirectDraw();
         FreeDriverList();
         CdMusic.Close();

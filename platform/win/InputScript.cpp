@@ -248,6 +248,26 @@ std::string DropVerb(const ScriptArgs& a, ScriptStep& step)
     return {};
 }
 
+} // namespace
+
+// The keyboard focus leaving the program's windows (another program taken up, Alt+Tab) or
+// coming back, as the window system tells it: on the way out every held key goes up first.
+// Taken even where the system's focus changes are not followed (a test run's display).
+bool QueueFocusChange(HWND window, bool gained);
+
+namespace {
+
+// The program's windows losing the keyboard focus to another program, or getting it back.
+std::string FocusVerb(const ScriptArgs& a, ScriptStep& step)
+{
+    const std::string how = a.words.size() == 1 ? Upper(a.words[0]) : std::string();
+    if (how != "LOST" && how != "GAINED")
+        return "focus lost|gained expected";
+    const bool gained = how == "GAINED";
+    step.run = [gained] { QueueFocusChange(nullptr, gained); };
+    return {};
+}
+
 std::map<std::string, ScriptVerb>& Verbs()
 {
     static std::map<std::string, ScriptVerb> verbs = [] {
@@ -261,6 +281,7 @@ std::map<std::string, ScriptVerb>& Verbs()
         v["DBLCLICK"] = ButtonVerb(2, true);
         v["WHEEL"] = WheelVerb;
         v["DROP"] = DropVerb;
+        v["FOCUS"] = FocusVerb;
         return v;
     }();
     return verbs;

@@ -9,6 +9,7 @@
 //   key NAME|CODE down|up|press      char TEXT            move X Y
 //   down|up|click|dblclick left|right|middle X Y          wheel STEPS
 //   drop FILE                        the file let go over the window (relative to the start folder)
+//   focus lost|gained                the keyboard focus goes to another program (held keys go up) or back
 
 #include <cstdint>
 #include <functional>

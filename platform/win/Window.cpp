@@ -72,6 +72,9 @@ void (*idleHook)() = nullptr;
 // Mouse events queued by the program itself carry this device id; while the last
 // pointer position came from them, GetCursorPos reports it (as a moved cursor would).
 constexpr uint32_t kQueuedMouseId = 0x56524B31;
+// Marks a focus change a script queued (in the window event's first value, which focus events
+// leave at 0).
+constexpr int32_t kQueuedFocus = 0x56524B32;
 bool queuedCursorSet = false;
 bool scriptOwnsPointer = false;
 POINT queuedCursor;                         // screen position
@@ -482,9 +485,19 @@ void TranslateWindowEvent(const SDL_WindowEvent& e)
             Deliver(w, WM_ACTIVATE, MAKELONG(int(WA_ACTIVE), w->IsIconic() ? 1 : 0), 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (!FollowsSystemFocus())
+        if (!FollowsSystemFocus() && e.data1 != kQueuedFocus)
             break;
         Deliver(w, WM_ACTIVATE, MAKELONG(int(WA_INACTIVE), w->IsIconic() ? 1 : 0), 0);
+        // A button held as the focus goes may be let go where the program never hears of it:
+        // no button stays down, and the window that held the pointer for a drag is told it
+        // lost it.
+        if (!FocusGainFollows()) {
+            SetKey(VK_LBUTTON, false);
+            SetKey(VK_RBUTTON, false);
+            SetKey(VK_MBUTTON, false);
+            if (captureWindow)
+                ReleaseCapture();
+        }
         if (appActive && !FocusGainFollows()) {
             appActive = false;
             SendToAll(WM_ACTIVATEAPP, 0, 0);
@@ -1148,6 +1161,34 @@ bool QueueKeyInput(int virtualKey, bool down)
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = w ? w->impl()->id : 0;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return PushInput(e);
+}
+
+bool QueueFocusChange(HWND window, bool gained)
+{
+    HWND w = InputWindow(window);
+    if (!w)
+        return false;
+    if (!gained) {
+        // The window system lets go of the keys still down as the focus leaves.
+        for (int vk = 1; vk <= 255; ++vk) {
+            if (!keyDown[vk] || vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON)
+                continue;
+            SDL_Event up{};
+            if (!KeyOfVirtualKey(vk, up.key.keysym))
+                continue;
+            up.type = SDL_KEYUP;
+            up.key.windowID = w->impl()->id;
+            up.key.state = SDL_RELEASED;
+            if (!PushInput(up))
+                return false;
+        }
+    }
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = w->impl()->id;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.data1 = kQueuedFocus;
     return PushInput(e);
 }
 

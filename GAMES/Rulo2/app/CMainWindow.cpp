@@ -466,6 +466,13 @@ LRESULT CMainWindow::WindowProc(const Message& msg)
     case WM_MOUSEMOVE:
         OnMouseMove(x, y);
         return 0;
+    case WM_CAPTURECHANGED:
+        // The pointer went elsewhere mid-drag (another program took the focus, or another window
+        // the pointer): the drag ends where the pointer was last seen, as its release ends it,
+        // and does not follow the pointer once it comes back without the button held.
+        if (!IsGameView() && EditorDrag.mode != DRAG_NONE)
+            OnLButtonUp(Input.cursorX, Input.cursorY);
+        return 0;
     case WM_MOUSEWHEEL:
         OnMouseWheel(GET_WHEEL_DELTA_WPARAM(msg.wParam));
         return 0;

@@ -4,6 +4,7 @@
 #include "GAMES/Rulo2/Rulo2.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
+#include "platform/crt/LibraryLeaks.h"
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,61 @@
+// The window system's part in a person's input: the focus going to another program in the
+// middle of a drag. Nothing the person began may be left half-done when the focus comes back.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace sampletest;
+
+// The car's line of the world's dump: where it stands.
+std::string CarLine(const std::string& dump)
+{
+    const size_t at = dump.find("\"*hero_car\" at (");
+    if (at == std::string::npos)
+        return {};
+    return dump.substr(at, dump.find('\n', at) - at);
+}
+
+// The car dragged over the street, and the focus taken by another program before the button
+// is let go: the release goes there, and the program never hears of it. The drag ends where
+// the focus went, as the release would have ended it; the pointer moved about once the focus
+// is back, with no button held, leaves the car where it was. Before, the car went on following
+// the pointer to wherever the person moved it next.
+TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
+{
+    const auto run = [](const char* name, const std::string& end, std::string* car) {
+        const fs::path dir = TempFolder(name);
+        ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+        std::ofstream(dir / "script.txt") << "2 command 32837                      # View World-Tree\n"
+                                             "3 tree 198 select World\\Strasse\\*hero_car\n"
+                                             "4 down left 320 300                  # the car dragged\n"
+                                             "5 move 330 300\n"
+                                             "6 move 340 300\n"
+                                             "7 move 360 310\n"
+                                          << end
+                                          << "12 move 420 360                      # the pointer back\n"
+                                             "13 move 460 380\n"
+                                             "14 move 480 400\n"
+                                             "16 command 32825                     # Save World\n"
+                                             "17 command 32771                     # Exit\n";
+        const int rc = RunEditor(dir);
+        const std::string log = ReadText(dir / "log.txt");
+        ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+        EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+        *car = CarLine(DumpAfterFirstLine(dir, "Varek.wld"));
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(dir);
+    };
+    std::string released, focusLost;
+    ASSERT_NO_FATAL_FAILURE(run("input_drag_released", "8 up left 360 310\n", &released));
+    ASSERT_NO_FATAL_FAILURE(run("input_drag_focus_lost", "8 focus lost\n10 focus gained\n", &focusLost));
+    ASSERT_FALSE(released.empty());
+    EXPECT_EQ(focusLost, released) << "the drag went on after the focus came back";
+}
+
+} // namespace
