@@ -647,12 +647,13 @@ TEST_F(SaveGameTest, PlansThatCannotBeUsedGiveOneReason)
         EXPECT_EQ(LoadPlanFromMemory(c.bytes.data(), c.bytes.size()), c.reason) << c.what << "\n" << Log();
     }
 
-    // A person number beyond the table makes the head unreadable: the person leaves the world's
-    // table, which the reader rebuilds from the world (as the spawned car's id, it takes no place).
+    // A person number beyond the table is refused: the person leaves the world's table, which the
+    // reader rebuilds from the world (as the spawned car's id, it takes no place), and the plan,
+    // which keeps whom its numbers named, says that the world is not the one it was made on.
     ghost->objectLogic->recorderId = int32_t(kMaxObjectId);
     std::vector<uint8_t> bytes = plan([&] { Member(ghost); });
     ghost->objectLogic->recorderId = int32_t(kSpecialObjectId);
-    EXPECT_EQ(LoadPlanFromMemory(bytes.data(), bytes.size()), PLAN_UNKNOWN_ERROR);
+    EXPECT_EQ(LoadPlanFromMemory(bytes.data(), bytes.size()), PLAN_WORLD_CHANGED);
     // So does a person numbered as the rebuilt table counts its entries, one past its last.
     const uint32_t tableCount = uint32_t(ObjectLogicTable.size());
     const uint8_t far[4] = {uint8_t(kMaxObjectId), uint8_t(kMaxObjectId >> 8), uint8_t(kMaxObjectId >> 16),
@@ -661,7 +662,7 @@ TEST_F(SaveGameTest, PlansThatCannotBeUsedGiveOneReason)
     ASSERT_NE(person, bytes.end());
     for (int i = 0; i < 4; ++i)
         person[i] = uint8_t(tableCount >> (8 * i));
-    EXPECT_EQ(LoadPlanFromMemory(bytes.data(), bytes.size()), PLAN_UNKNOWN_ERROR) << "person " << tableCount;
+    EXPECT_EQ(LoadPlanFromMemory(bytes.data(), bytes.size()), PLAN_WORLD_CHANGED) << "person " << tableCount;
 
     // The texts are looked up one at a time: the lookup keeps one buffer.
     const std::string failed = GetDisplayText("ERROR_LOADING_PLAN");

@@ -79,6 +79,41 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     EXPECT_EQ(dump.find("  car 0\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("  members 1\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"WalkTo\""), std::string::npos) << dump;
+    // Against the world it was made on, the plan fits.
+    EXPECT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
+                         Quote(dir / "Varek.wld") + " > " + Quote(dir / "fits.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "fits.txt");
+
+    // The police car and the picklock the plan's hero takes deleted in the World Tree and the
+    // world saved: the objects are numbered anew, and the plan made before no longer names what
+    // it was made on. It is refused with a word that says so, never carried out on the objects
+    // that now hold its numbers.
+    const fs::path edited = TempFolder("burglary_plan_edited_world");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(edited, "alert"));
+    std::ofstream(edited / "script.txt") << "2 command 32837                      # View World-Tree\n"
+                                            "3 tree 198 select World\\Strasse\\Polizeiauto\n"
+                                            "4 answer ok\n"
+                                            "4 command 32818                      # Delete\n"
+                                            "5 tree 198 select World\\Dietrich\n"
+                                            "6 answer ok\n"
+                                            "6 command 32818                      # Delete\n"
+                                            "8 command 32825                      # Save World\n"
+                                            "10 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(edited, 12), 0) << ReadText(edited / "output.txt") << ReadText(edited / "log.txt");
+    EXPECT_EQ(ReadText(edited / "log.txt").find("Script:"), std::string::npos)
+        << ReadText(edited / "log.txt");
+    EXPECT_EQ(DumpAfterFirstLine(edited, "Varek.wld").find("\"Polizeiauto\" at"), std::string::npos);
+    const int refused =
+        RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
+                   Quote(edited / "Varek.wld") + " > " + Quote(edited / "plan.txt") + " 2>&1");
+    const std::string afterEdit = ReadText(edited / "plan.txt");
+    EXPECT_NE(refused, 0) << afterEdit;
+    const size_t word = afterEdit.find("the plan does not fit this world: ");
+    ASSERT_NE(word, std::string::npos) << afterEdit;
+    EXPECT_NE(afterEdit.find("\"Dietrich\"", word), std::string::npos) << afterEdit;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(edited);
 
     // The alarm stopped the run and the results screen came up over it.
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";

@@ -226,6 +226,10 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
                "26 tree 190 rclick Objects\n"
                "26 answer ok\n"
                "26 command 33008                     # Delete Unused Objects\n"
+               // The watch that Ede's task hands out, asked about and kept.
+               "27 tree 190 rclick Objects\\Kneipe\\Taschenuhr\n"
+               "27 answer cancel\n"
+               "27 command 32902                     # Delete Object\n"
                "28 command 32809                     # Model View\n"
                "28 command 32838                     # View Texture-Manager\n"
                "29 control 202 32843                 # New Texture-Page\n"
@@ -234,8 +238,13 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
                "32 answer ok\n"
                "32 control 202 32976                 # Delete Unused Pages\n"
                "34 command 32825                     # Save World\n"
-               "36 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 38);
+               // Then deleted all the same: the task loses it and the save says so.
+               "35 tree 190 rclick Objects\\Kneipe\\Taschenuhr\n"
+               "35 answer ok\n"
+               "35 command 32902                     # Delete Object\n" +
+               TypedFileName(36, 1537, "command 32793   # Save World As...", "nowatch.wld") +
+               "40 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 42);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -250,6 +259,23 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
 
     const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(world.find("Kiste"), std::string::npos) << world;
+    // The question names whose task hands the watch out; kept, the task still names it, and
+    // deleted, the task names nothing and the save says what it lost.
+    const std::string asked = "Object 'Taschenuhr' is named by the tasks of 'Ede'. Delete it anyway? "
+                              "Those tasks lose it.";
+    EXPECT_NE(log.find(asked + " -> Cancel"), std::string::npos) << log;
+    EXPECT_NE(log.find(asked + " -> OK"), std::string::npos) << log;
+    const std::string kept = WorldLogic(dir);
+    EXPECT_NE(kept.find("InvItem = Taschenuhr"), std::string::npos) << kept;
+    const std::string lost = WorldLogic(dir, "nowatch.wld");
+    EXPECT_EQ(lost.find("Taschenuhr"), std::string::npos) << lost;
+    EXPECT_NE(lost.find("task 9 \"AddInventoryItem\" start 0\n          InvItem = undefined"),
+              std::string::npos)
+        << lost;
+    EXPECT_NE(log.find("Save: task \"AddInventoryItem\" of \"Ede\" referred to the deleted object "
+                       "\"Taschenuhr\"; the reference was dropped"),
+              std::string::npos)
+        << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
+#include "GAMES/Rulo2/app/PlanFile.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/behaviour/ActionCode.h"
 #include "GAMES/Rulo2/behaviour/CKindData.h"
@@ -281,6 +282,10 @@ void PrintPlanHead(const SPlanHeadChunk& h, const SNames& names)
                     list.dependencies.size());
         DumpTaskList(list, 3, &list);
     }
+    for (const SPlanNamedNumber& n : h.objects)
+        std::printf("  recorder id %d was \"%s\"\n", n.number, n.name.c_str());
+    for (const SPlanNamedNumber& n : h.definitions)
+        std::printf("  definition %d was \"%s\"\n", n.number, n.name.c_str());
 }
 
 int Dump(const SSaveKind& kind, const SFileArg& in, const SNames& names)
@@ -317,6 +322,15 @@ int Dump(const SSaveKind& kind, const SFileArg& in, const SNames& names)
     }
     if (!file.tail.empty())
         std::printf("%zu bytes after \"EOF \"\n", file.tail.size());
+    // The names above are those of this world: a plan made on another is said to be so.
+    if (names.world)
+        for (const SSaveChunk& c : file.chunks)
+            if (const auto* head = std::get_if<SPlanHeadChunk>(&c.body))
+                if (const std::string change = PlanWorldChange(*head); !change.empty()) {
+                    std::fprintf(stderr, "varek-tool plan: %s: the plan does not fit this world: %s\n",
+                                 in.given.c_str(), change.c_str());
+                    return 2;
+                }
     return 0;
 }
 
@@ -356,9 +370,10 @@ std::string ReasonNames(int32_t reasons)
     static const char* const keys[] = {
         "ERROR_LOADING_PLAN_FILEERROR",     "ERROR_LOADING_PLAN_UNKNOWNERROR",
         "ERROR_LOADING_PLAN_UNKNOWNPERSON", "ERROR_LOADING_PLAN_UNKNOWNTOOL",
-        "ERROR_LOADING_PLAN_UNKNOWNCAR",    "ERROR_LOADING_PLAN_PERSONUNDERCOVER"};
+        "ERROR_LOADING_PLAN_UNKNOWNCAR",    "ERROR_LOADING_PLAN_PERSONUNDERCOVER",
+        "ERROR_LOADING_PLAN_WORLDCHANGED"};
     std::string text;
-    for (int bit = 0; bit < 6; ++bit)
+    for (int bit = 0; bit < 7; ++bit)
         if (reasons & (1 << bit))
             text += (text.empty() ? "" : " ") + std::string(keys[bit]);
     return text.empty() ? std::to_string(reasons) : text;

@@ -10,8 +10,10 @@
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
+#include "GAMES/Rulo2/behaviour/CTaskParam.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/behaviour/RecordEvents.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
@@ -38,7 +40,7 @@ int32_t PlanRecordedEndTime = 0;
 
 namespace {
 
-constexpr uint32_t kPlanHeadVersion = 2;
+constexpr uint32_t kPlanHeadVersion = 3;
 
 // The instances the gang has of one definition, and how many slots took one.
 struct SInstanceCount
@@ -47,6 +49,18 @@ struct SInstanceCount
     int32_t count = 0;
     int32_t used = 0;
 };
+
+// Where an object stands in the world tree, the world's root left out: its own name, else its
+// definition's, after those of the groups it lies in.
+std::string PlaceOf(const CWorldObject* object)
+{
+    std::string place;
+    for (const CNode* n = object; n && n->parent; n = n->parent) {
+        const std::string name = ObjectDisplayName(static_cast<const CWorldObject*>(n));
+        place = place.empty() ? name : name + "\\" + place;
+    }
+    return place;
+}
 
 bool MakeMemberRecord(const SPlanMember& m, SPlanMemberRecord& record)
 {
@@ -183,9 +197,37 @@ bool WritePlanHead(CChunkWriter& w)
     head.recordedEnd = PlanRecordedEndTime;
     head.car = PlanCar ? int32_t(PlanCar->index) : 0;
     head.members.resize(PlanMemberArray.size());
-    for (size_t i = 0; i < PlanMemberArray.size(); ++i)
-        if (!MakeMemberRecord(PlanMemberArray[i], head.members[i]))
-            return false;
+    // Every number the members' records and orders write is noted, so that the plan keeps what
+    // each stood for: edits of the world renumber its objects and definitions.
+    SNumberedReferences named;
+    NumberedReferences = &named;
+    bool made = true;
+    for (size_t i = 0; made && i < PlanMemberArray.size(); ++i)
+        made = MakeMemberRecord(PlanMemberArray[i], head.members[i]);
+    NumberedReferences = nullptr;
+    if (!made)
+        return false;
+    if (PlanCar)
+        named.definitions.push_back(PlanCar);
+    for (const SPlanMemberRecord& m : head.members)
+        for (int32_t number : m.toolDefinition)
+            if (const CObjectNode* d = number ? ItemFromTableIndex(number) : nullptr)
+                named.definitions.push_back(d);
+    for (const CWorldObject* o : named.objects) {
+        const int32_t id = RecorderIdOf(o);
+        // The burglary car is named by its reserved id, never by a place in the world.
+        if (id <= 0 || uint32_t(id) == kSpecialObjectId ||
+            std::any_of(head.objects.begin(), head.objects.end(),
+                        [id](const SPlanNamedNumber& n) { return n.number == id; }))
+            continue;
+        head.objects.push_back({id, PlaceOf(o)});
+    }
+    for (const CObjectNode* d : named.definitions) {
+        const int32_t number = int32_t(d->index);
+        if (number > 0 && std::none_of(head.definitions.begin(), head.definitions.end(),
+                                       [number](const SPlanNamedNumber& n) { return n.number == number; }))
+            head.definitions.push_back({number, d->GetName() ? d->GetName() : ""});
+    }
     if (!WriteSaveChunk(w, SSaveChunk{savefile::kHead, 0, std::move(head), {}})) {
         w.NameTooLong("the plan's head (the members' recorded orders)");
         return false;
@@ -214,6 +256,11 @@ int32_t ReadPlanHead(CChunkReader& body)
         return PLAN_FILE_ERROR;
     }
     const SPlanHeadChunk& head = std::get<SPlanHeadChunk>(chunk.body);
+    // Carried out on the objects that now hold its numbers, the plan would act on others.
+    if (const std::string change = PlanWorldChange(head); !change.empty()) {
+        LogPrintf("Plan: the world changed since the plan was made: %s", change.c_str());
+        return PLAN_WORLD_CHANGED;
+    }
     PlanBurglaryNumber = head.burglary;
     PlanRecordedEndTime = head.version >= 2 ? head.recordedEnd : 0;
     MaxRecordedTime = PlanRecordedEndTime;
@@ -251,6 +298,28 @@ int32_t ReadPlanHead(CChunkReader& body)
             return PLAN_UNKNOWN_ERROR;
     }
     return 0;
+}
+
+std::string PlanWorldChange(const SPlanHeadChunk& head)
+{
+    for (const SPlanNamedNumber& n : head.objects) {
+        const CWorldObject* o = FindRecordedObject(n.number);
+        if (!o)
+            return "\"" + n.name + "\" (recorder id " + std::to_string(n.number) + ") is not in this world";
+        if (const std::string place = PlaceOf(o); place != n.name)
+            return "recorder id " + std::to_string(n.number) + " was \"" + n.name +
+                   "\", in this world it is \"" + place + "\"";
+    }
+    for (const SPlanNamedNumber& n : head.definitions) {
+        const CObjectNode* d = ItemFromTableIndex(n.number);
+        if (!d)
+            return "the definition \"" + n.name + "\" (number " + std::to_string(n.number) +
+                   ") is not in this world";
+        if (const std::string name = d->GetName() ? d->GetName() : ""; name != n.name)
+            return "definition " + std::to_string(n.number) + " was \"" + n.name +
+                   "\", in this world it is \"" + name + "\"";
+    }
+    return std::string();
 }
 
 int32_t LoadPlan(const std::string& path)
@@ -319,5 +388,13 @@ std::string PlanLoadMessage(int32_t reasons)
     for (int bit = 0; bit < 6; ++bit)
         if (reasons == (1 << bit))
             text += GetDisplayText(keys[bit]);
+    // Texts made before the world could change under a plan lack this one.
+    if (reasons == PLAN_WORLD_CHANGED) {
+        const char* key = "ERROR_LOADING_PLAN_WORLDCHANGED";
+        const char* changed = TextTree.Find(key);
+        text += ShowKeysFlag ? key
+                : changed    ? changed
+                             : "The plan does not fit this world: the town was changed after it was made.";
+    }
     return text;
 }

@@ -19,8 +19,14 @@ enum : int32_t
     PLAN_UNKNOWN_TOOL = 8,
     PLAN_UNKNOWN_CAR = 16,
     PLAN_PERSON_UNDERCOVER = 32,
+    // The objects or definitions its numbers name are others in this world than when it was made.
+    PLAN_WORLD_CHANGED = 64,
 };
 bool SavePlan(const std::string& path, const std::string& caption);
+struct SPlanHeadChunk;
+// Empty when every object and definition the plan's head names is, in the current world, the one
+// it was made on; else what changed, for the log. A head without the names is not checked.
+std::string PlanWorldChange(const SPlanHeadChunk& head);
 // False when a chunk could not be written (`why` then gets the chunk too long to be read back,
 // when that was the cause).
 bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes, std::string* why = nullptr);

@@ -550,12 +550,20 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
             return false;
         }
         bool ok = true;
+        bool worldChanged = false;
         if (header.id == savefile::kHead) {
             ok = ReadGameHead(body, headOnly);
         } else if (header.id == savefile::kObj) {
-            ok = RestoreObjectState(body, keys);
+            ok = RestoreObjectState(body, keys, &worldChanged);
         } else if (header.id == savefile::kCam) {
             ReadCameraChunk(body);
+        }
+        if (!ok && worldChanged) {
+            // The file is whole: the world it was saved on had an object this one lacks.
+            LogPrintf("Saved game: the world changed since the game was saved: chunk \"%s\" at offset %zu "
+                      "holds an object this world has not (or has as another kind)",
+                      ChunkIdText(header.id).c_str(), header.offset);
+            return false;
         }
         if (!ok) {
             LogPrintf("Saved game: chunk \"%s\" at offset %zu is damaged", ChunkIdText(header.id).c_str(),

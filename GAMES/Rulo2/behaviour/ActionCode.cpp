@@ -175,15 +175,30 @@ CObjectNode* ItemFromTableIndex(int32_t index)
     return ObjectTable[size_t(index)];
 }
 
+SNumberedReferences* NumberedReferences = nullptr;
+
+namespace {
+
+void NoteNumbered(const CWorldObject* object)
+{
+    if (NumberedReferences && object)
+        NumberedReferences->objects.push_back(object);
+}
+
+} // namespace
+
 int32_t ObjectTableIndex(const CWorldObject* object)
 {
     if (!object)
         return 0;
+    NoteNumbered(object);
     return object->objectLogic ? object->objectLogic->recorderId : RecorderIdWithoutLogic(object);
 }
 
 int32_t ItemTableIndex(const CObjectNode* item)
 {
+    if (NumberedReferences && item)
+        NumberedReferences->definitions.push_back(item);
     return item ? int32_t(item->index) : 0;
 }
 
@@ -191,6 +206,7 @@ int32_t RecorderIdOf(const CWorldObject* object)
 {
     if (!object)
         return 0;
+    NoteNumbered(object);
     if (object == SpecialObject)
         return int32_t(kSpecialObjectId);
     return object->objectLogic ? object->objectLogic->recorderId : RecorderIdWithoutLogic(object);

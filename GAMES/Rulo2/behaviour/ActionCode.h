@@ -3,6 +3,7 @@
 // parameters and dependencies use them, their "ACOD" chunk and their editor text.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GAMES/Rulo2/behaviour/CActionEntry.h"
 
@@ -61,3 +62,12 @@ int32_t ItemTableIndex(const CObjectNode* item);
 // The recorder id of an object: 12345678 for the burglary car, else its logic's
 // number; 0 for none.
 int32_t RecorderIdOf(const CWorldObject* object);
+
+// While set, every object and definition given a number by the functions above is noted in it:
+// a plan keeps what its numbers stood for.
+struct SNumberedReferences
+{
+    std::vector<const CWorldObject*> objects;
+    std::vector<const CObjectNode*> definitions;
+};
+extern SNumberedReferences* NumberedReferences;

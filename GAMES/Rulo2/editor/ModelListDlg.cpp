@@ -3,9 +3,12 @@
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
+#include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
@@ -27,6 +30,7 @@
 #include "LIBS/System/LogPrintf.h"
 #include "platform/ui/Ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -685,6 +689,96 @@ void ModelListDlg::DeleteFolder(bool objects)
     Refill();
 }
 
+namespace {
+
+// Every item reference of a task list and the lists below it, with the task that holds it
+// (`task "Name"`, or "a dependency").
+template <class Visit>
+void VisitItemsOf(CTaskList* list, Visit&& visit)
+{
+    if (!list)
+        return;
+    for (const auto& task : list->tasks) {
+        const STaskTypeRow* row = TaskTypeRow(task->taskType);
+        const std::string name = std::string("task \"") + (row && row->name ? row->name : "") + "\"";
+        for (const auto& p : task->parameters) {
+            if (auto* inv = dynamic_cast<CInvItemParam*>(p.get()))
+                visit(inv->item, name);
+            else if (auto* action = dynamic_cast<CActionParam*>(p.get()))
+                visit(action->action.item, name);
+        }
+    }
+    for (const auto& d : list->dependencies) {
+        visit(d->action.item, std::string("a dependency"));
+        VisitItemsOf(d->childList.get(), visit);
+    }
+}
+
+template <class Visit>
+void VisitItemsOf(CObjectLogic* logic, Visit&& visit)
+{
+    if (!logic)
+        return;
+    VisitItemsOf(logic->ownTaskList.get(), visit);
+    if (logic->taskList != logic->ownTaskList.get())
+        VisitItemsOf(logic->taskList, visit);
+    visit(logic->action.item, std::string("its current action"));
+    for (CActionEntry& a : logic->actionStack)
+        visit(a.item, std::string("its current action"));
+}
+
+// Every task of the world, the paste buffer and the definitions, with its owner's name.
+template <class Visit>
+void VisitItemsNamedByTasks(Visit&& visit)
+{
+    for (CWorldObject* root : {WorldRoot, PasteRoot})
+        if (root)
+            WalkWorldTree(root, [&](CWorldObject* n) {
+                VisitItemsOf(n->objectLogic, [&](CObjectNode*& item, const std::string& task) {
+                    visit(item, ObjectDisplayName(n), task);
+                });
+            });
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
+        VisitItemsOf(d->objectLogic, [&](CObjectNode*& item, const std::string& task) {
+            visit(item, std::string(d->GetName() ? d->GetName() : ""), task);
+        });
+}
+
+// A definition that a task hands out, asks for or uses as an item is in use though nothing
+// places it: deleting it would leave those tasks naming freed memory.
+void KeepItemsNamedByTasks()
+{
+    VisitItemsNamedByTasks([](CObjectNode* item, const std::string&, const std::string&) {
+        if (item)
+            item->unused = 0;
+    });
+}
+
+// The owners whose tasks name the definition as an item, each once, in the order met.
+std::vector<std::string> TaskOwnersOf(const CObjectNode* definition)
+{
+    std::vector<std::string> owners;
+    VisitItemsNamedByTasks([&](CObjectNode* item, const std::string& owner, const std::string&) {
+        if (item == definition && std::find(owners.begin(), owners.end(), owner) == owners.end())
+            owners.push_back(owner);
+    });
+    return owners;
+}
+
+// The tasks lose the definition that goes; the save says which, as it does for a placed object.
+void ForgetItemInTasks(const CObjectNode* definition)
+{
+    const std::string name = definition->GetName() ? definition->GetName() : "";
+    VisitItemsNamedByTasks([&](CObjectNode*& item, const std::string& owner, const std::string& task) {
+        if (item != definition)
+            return;
+        item = nullptr;
+        DroppedReferences.push_back({owner, task, name});
+    });
+}
+
+} // namespace
+
 void ModelListDlg::DeleteObject()
 {
     const SListItem s = ListItemOf(tree.TreeCtrl::GetSelectedItem());
@@ -694,8 +788,20 @@ void ModelListDlg::DeleteObject()
     const bool used = (WorldRoot && WorldWalk::FindUserOfObject(WorldRoot, definition)) ||
                       (PasteRoot && WorldWalk::FindUserOfObject(PasteRoot, definition)) ||
                       (MacroListRoot && FindMacroUserOfObject(MacroListRoot->FirstMacro(), definition));
-    if (used && !MessageBoxConfirm("Object is still in use. Delete it anyway?"))
+    // A definition that tasks hand out or use is in use though nothing places it: the question
+    // names whose tasks would lose it.
+    const std::vector<std::string> owners = TaskOwnersOf(definition);
+    if (!owners.empty()) {
+        std::string text = std::string("Object '") + (definition->GetName() ? definition->GetName() : "") +
+                           "' is named by the tasks of ";
+        for (size_t i = 0; i < owners.size(); ++i)
+            text += (i ? ", '" : "'") + owners[i] + "'";
+        text += ". Delete it anyway? Those tasks lose it.";
+        if (!MessageBoxConfirm(text.c_str()))
+            return;
+    } else if (used && !MessageBoxConfirm("Object is still in use. Delete it anyway?")) {
         return;
+    }
     {
         SWaitCursor wait;
         // No placed node may keep pointing at the definition that goes.
@@ -703,6 +809,7 @@ void ModelListDlg::DeleteObject()
             [definition](CWorldObject* root) { return WorldWalk::FindUserOfObject(root, definition); });
         if (MacroListRoot)
             DeleteMacroUsersOfObject(MacroListRoot->FirstMacro(), definition);
+        ForgetItemInTasks(definition);
         if (CurrentObject == definition)
             ForgetCurrentEntry();
         delete definition;
@@ -829,55 +936,6 @@ int ModelListDlg::DeleteUnusedModels()
     MessageBoxWarning(text);
     return removed;
 }
-
-namespace {
-
-void KeepItem(CObjectNode* item)
-{
-    if (item)
-        item->unused = 0;
-}
-
-void KeepItemsOf(const CTaskList* list)
-{
-    if (!list)
-        return;
-    for (const auto& task : list->tasks)
-        for (const auto& p : task->parameters) {
-            if (const auto* inv = dynamic_cast<const CInvItemParam*>(p.get()))
-                KeepItem(inv->item);
-            else if (const auto* action = dynamic_cast<const CActionParam*>(p.get()))
-                KeepItem(action->action.item);
-        }
-    for (const auto& d : list->dependencies) {
-        KeepItem(d->action.item);
-        KeepItemsOf(d->childList.get());
-    }
-}
-
-void KeepItemsOf(const CObjectLogic* logic)
-{
-    if (!logic)
-        return;
-    KeepItemsOf(logic->ownTaskList.get());
-    KeepItemsOf(logic->taskList);
-    KeepItem(logic->action.item);
-    for (const CActionEntry& a : logic->actionStack)
-        KeepItem(a.item);
-}
-
-// A definition that a task hands out, asks for or uses as an item is in use though nothing
-// places it: deleting it would leave those tasks naming freed memory.
-void KeepItemsNamedByTasks()
-{
-    for (CWorldObject* root : {WorldRoot, PasteRoot})
-        if (root)
-            WalkWorldTree(root, [](CWorldObject* n) { KeepItemsOf(n->objectLogic); });
-    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
-        KeepItemsOf(d->objectLogic);
-}
-
-} // namespace
 
 int ModelListDlg::DeleteUnusedObjects()
 {

@@ -125,19 +125,22 @@ bool IsTypeWithConditions(uint32_t type)
     return CKindState::Create(int32_t(type)) != nullptr;
 }
 
-bool RestoreObjectState(CChunkReader& r, EObjectKeys keys)
+bool RestoreObjectState(CChunkReader& r, EObjectKeys keys, bool* worldChanged)
 {
+    if (worldChanged)
+        *worldChanged = false;
     r.ReadU32();
     const uint32_t id = r.ReadU32();
     if (id == 0)
         return false;
     CWorldObject* node = FindRecordObject(id, keys);
-    if (!node || !node->objectLogic)
-        return false;
-    CObjectLogic* logic = node->objectLogic;
+    CObjectLogic* logic = node ? node->objectLogic : nullptr;
     const uint32_t type = r.ReadU32();
-    if (type != TypeNumber(logic))
+    if (!logic || type != TypeNumber(logic)) {
+        if (worldChanged)
+            *worldChanged = r.Ok();
         return false;
+    }
     CVector position;
     position.x = r.ReadF32();
     position.y = r.ReadF32();

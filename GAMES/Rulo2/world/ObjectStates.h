@@ -24,7 +24,10 @@ enum EObjectKeys
 EObjectKeys ObjectKeysOf(const std::vector<CChunkReader>& records);
 // Applies one record body to the object it names; false when the id names no
 // object, the object's type changed or the body is damaged (nothing applied).
-bool RestoreObjectState(CChunkReader& body, EObjectKeys keys = OBJECT_KEYS_RECORDER);
+// `worldChanged`, when given, says whether a refusal was the world's: no object of the record's
+// id, or one of another kind (the world was edited after the save), rather than a damaged record.
+bool RestoreObjectState(CChunkReader& body, EObjectKeys keys = OBJECT_KEYS_RECORDER,
+                        bool* worldChanged = nullptr);
 // Whether a record's place can be where an object stands: finite numbers within a million
 // units (an angle within a million radians). Any other is damage: the object, and the view
 // that follows it, would be nowhere.

@@ -15,7 +15,7 @@ constexpr size_t kMinInstanceBytes = 4 * 2 + 16 * 2 + 4 * 7;
 constexpr size_t kMinMemberBytes = 4 * 9;
 constexpr size_t kRunLevelBytes = 4 * 8;
 // The plan head's version this program writes.
-constexpr uint32_t kPlanHeadLatest = 2;
+constexpr uint32_t kPlanHeadLatest = 3;
 
 // Where a parse stands: the chunk being read and the first error met in it.
 class CSaveChunkParse
@@ -272,6 +272,20 @@ bool ReadPlanHeadFields(CChunkReader& body, CSaveChunkParse& p, SPlanHeadChunk& 
                           ChunkIdText(body.PeekId()) + "\" stands there)");
         }
     }
+    if (head.version >= 3)
+        for (auto* names : {&head.objects, &head.definitions}) {
+            const uint32_t count = body.ReadU32();
+            if (!p.CheckCount(body, "the count of names", count, 8))
+                return false;
+            names->resize(count);
+            for (SPlanNamedNumber& n : *names) {
+                n.number = body.ReadI32();
+                const char* name = body.ReadPaddedString();
+                if (!p.Check(body, "a name the plan keeps"))
+                    return false;
+                n.name = name;
+            }
+        }
     // The members end the head of the versions known: more is a record cut loose by damage.
     if (head.version <= kPlanHeadLatest && body.Remaining() >= 4)
         return p.Fail(std::to_string(body.Remaining()) + " bytes after the members at offset " +
@@ -356,6 +370,12 @@ struct SChunkBodyWriter
             if (ok && m.taskList)
                 ok = WriteRaw(w, *m.taskList);
         }
+        if (head.version >= 3)
+            for (const auto* names : {&head.objects, &head.definitions}) {
+                ok = ok && w.WriteU32(uint32_t(names->size()));
+                for (const SPlanNamedNumber& n : *names)
+                    ok = ok && w.WriteI32(n.number) && w.WriteString(n.name.c_str());
+            }
         return ok;
     }
 };

@@ -123,6 +123,14 @@ struct SPlanMemberRecord
     std::optional<SRawChunk> taskList;
 };
 
+// A number the plan names and what it stood for when the plan was saved: an object's place in
+// the world tree ("Haus_B\\Stockwerk_1\\aussen\\Window_Right"), a definition's name.
+struct SPlanNamedNumber
+{
+    int32_t number = 0;
+    std::string name;
+};
+
 struct SPlanHeadChunk
 {
     uint32_t version = 0;
@@ -130,6 +138,9 @@ struct SPlanHeadChunk
     int32_t recordedEnd = 0;
     int32_t car = 0;
     std::vector<SPlanMemberRecord> members;
+    // From version 3: the objects and definitions the numbers above stood for.
+    std::vector<SPlanNamedNumber> objects;
+    std::vector<SPlanNamedNumber> definitions;
 };
 
 // A chunk of the file in its place; fields after the known ones stay in `rest`.
