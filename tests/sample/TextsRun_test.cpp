@@ -102,4 +102,34 @@ TEST(TextsRun, TheToolsDumpOfAnEditedDialogFileHoldsEveryEntry)
         fs::remove_all(dir);
 }
 
+// A tutorial page saved as UTF-8, declared in its head or marked at its start, shows as the same
+// page in the game's code page does: no letter doubled, no mark drawn.
+TEST(TextsRun, ATutorialPageSavedAsUtf8ShowsAsTheSamePageInTheCodePage)
+{
+    const fs::path dir = TempFolder("utf8_page");
+    const std::string body = "<body><p>F%shre den Komplizen zur T%sr. Stra%se.</p></body></html>";
+    const auto page = [&](const std::string& head, const char* ue, const char* sz) {
+        char text[512];
+        std::snprintf(text, sizeof text, body.c_str(), ue, ue, sz);
+        return head + text;
+    };
+    std::ofstream(dir / "plain.htm", std::ios::binary) << page("<html><head></head>", "\xFC", "\xDF");
+    std::ofstream(dir / "declared.htm", std::ios::binary)
+        << page("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>",
+                "\xC3\xBC", "\xC3\x9F");
+    std::ofstream(dir / "marked.htm", std::ios::binary)
+        << page("\xEF\xBB\xBF<html><head></head>", "\xC3\xBC", "\xC3\x9F");
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const char* name : {"plain", "declared", "marked"}) {
+        const int rc = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' page render " + name +
+                                  ".htm " + name + ".bmp 300 100 2>&1");
+        ASSERT_EQ(rc, 0) << name;
+        pictures.push_back(ReadBytes(dir / (std::string(name) + ".bmp")));
+    }
+    EXPECT_EQ(DifferingPixels(pictures[0], pictures[1], 0, 0, 300, 100), 0) << "declared";
+    EXPECT_EQ(DifferingPixels(pictures[0], pictures[2], 0, 0, 300, 100), 0) << "marked";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace
