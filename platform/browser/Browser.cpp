@@ -63,6 +63,29 @@ size_t TooDeepTable(const std::string& html)
     return std::string::npos;
 }
 
+// True when the page says it is UTF-8: a byte-order mark, or "charset=utf-8" in its head (a meta
+// tag's http-equiv content or its charset attribute). Other pages are Windows-1252.
+bool DeclaresUtf8(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == std::string_view(kUtf8Mark))
+        return true;
+    std::string head(bytes.substr(0, 4096));
+    for (char& c : head)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const size_t body = head.find("<body");
+    if (body != std::string::npos)
+        head.resize(body);
+    for (size_t at = head.find("charset"); at != std::string::npos; at = head.find("charset", at + 1)) {
+        size_t v = head.find_first_not_of(" \t\r\n", at + 7);
+        if (v == std::string::npos || head[v] != '=')
+            continue;
+        v = head.find_first_not_of(" \t\r\n\"'", v + 1);
+        if (v != std::string::npos && (head.compare(v, 5, "utf-8") == 0 || head.compare(v, 4, "utf8") == 0))
+            return true;
+    }
+    return false;
+}
+
 // The renderer lays out, styles and paints its tree by recursion: a page nested deeper than
 // this is cut where it passes it (a tutorial page needs a few dozen levels).
 constexpr int kMaxPageDepth = 128;
@@ -101,7 +124,31 @@ bool Browser::Navigate(std::string_view path)
         bytes.resize(kMaxPageText);
         log_(location + ": larger than " + std::to_string(kMaxPageText) + " bytes; the page is cut there");
     }
-    Load(Cp1252ToUtf8(bytes), (ec ? file : absolute).parent_path().string());
+    std::string utf8;
+    if (DeclaresUtf8(bytes)) {
+        const bool marked = bytes.compare(0, 3, kUtf8Mark) == 0;
+        // Bytes that are no UTF-8 show as the replacement character.
+        for (uint32_t cp : Utf8ToCodePoints(std::string_view(bytes).substr(marked ? 3 : 0))) {
+            if (cp < 0x80) {
+                utf8 += char(cp);
+            } else if (cp < 0x800) {
+                utf8 += char(0xC0 | cp >> 6);
+                utf8 += char(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                utf8 += char(0xE0 | cp >> 12);
+                utf8 += char(0x80 | (cp >> 6 & 0x3F));
+                utf8 += char(0x80 | (cp & 0x3F));
+            } else {
+                utf8 += char(0xF0 | cp >> 18);
+                utf8 += char(0x80 | (cp >> 12 & 0x3F));
+                utf8 += char(0x80 | (cp >> 6 & 0x3F));
+                utf8 += char(0x80 | (cp & 0x3F));
+            }
+        }
+    } else {
+        utf8 = Cp1252ToUtf8(bytes);
+    }
+    Load(utf8, (ec ? file : absolute).parent_path().string());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/browser/PageDecoder.h"
 #include "platform/files/WinPath.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -81,6 +82,11 @@ std::filesystem::path ResolvePageLink(const std::filesystem::path& pageFolder, s
         s.pop_back();
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
         s.erase(s.begin());
+    // A link's %XX escapes ("Schritt%202.htm") name the bytes of the file's name.
+    for (size_t i = 0; i + 2 < s.size(); ++i)
+        if (s[i] == '%' && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2])) && s.compare(i, 3, "%00") != 0)
+            s.replace(i, 3, 1, char(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
     if (s.empty())
         return {};
     if (s.size() > 5 && EqualsNoCase(s.substr(0, 5), "file:")) {

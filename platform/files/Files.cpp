@@ -365,14 +365,24 @@ bool ReadFile(std::string_view path, std::vector<uint8_t>& bytes, std::error_cod
     return ReadAll(path, bytes, error, limit);
 }
 
-std::string TextModeFilter(std::string_view raw)
+std::string TextModeFilter(std::string_view raw, size_t* strayMark)
 {
+    if (strayMark)
+        *strayMark = std::string::npos;
     std::string out;
     out.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
-        if (c == '\x1a')
-            break;
+        if (c == '\x1a') {
+            // Old editors end a file with this mark; in the middle of a text it is a stray
+            // byte, and the text after it is read on rather than lost.
+            const size_t rest = raw.find_first_not_of(" \t\r\n\x1a", i);
+            if (rest == std::string_view::npos)
+                break;
+            if (strayMark && *strayMark == std::string::npos)
+                *strayMark = i;
+            continue;
+        }
         if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
             continue;
         out += c;
@@ -380,12 +390,17 @@ std::string TextModeFilter(std::string_view raw)
     return out;
 }
 
-bool ReadTextFile(std::string_view path, std::string& text)
+bool ReadTextFile(std::string_view path, std::string& text, size_t* strayMark)
 {
     std::string raw;
     if (!ReadFile(path, raw))
         return false;
-    text = TextModeFilter(raw);
+    // A byte-order mark is no part of the text.
+    const std::string_view mark = kUtf8Mark;
+    text = TextModeFilter(
+        std::string_view(raw).substr(raw.compare(0, mark.size(), mark) == 0 ? mark.size() : 0), strayMark);
+    if (strayMark && *strayMark != std::string::npos && raw.compare(0, mark.size(), mark) == 0)
+        *strayMark += mark.size();
     return true;
 }
 

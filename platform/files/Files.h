@@ -84,10 +84,15 @@ bool ReadFile(std::string_view path, std::string& bytes);
 bool ReadFile(std::string_view path, std::vector<uint8_t>& bytes, std::error_code* error = nullptr,
               size_t limit = kReadFileLimit);
 
-// Reads a whole file as the original run-time's text mode does: a CR directly before
-// an LF is dropped and the text ends at the first Ctrl-Z.
-bool ReadTextFile(std::string_view path, std::string& text);
-std::string TextModeFilter(std::string_view raw);
+// The UTF-8 byte-order mark that current editors may write at a text's start.
+constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
+
+// Reads a whole file in text mode, less a leading UTF-8 byte-order mark: a CR directly before an LF is
+// dropped and a Ctrl-Z followed by nothing but blanks and line ends ends the text. A Ctrl-Z with text after
+// it is dropped and the text read on; the offset of the first such byte goes to `strayMark` (npos when there
+// is none), for the caller to say.
+bool ReadTextFile(std::string_view path, std::string& text, size_t* strayMark = nullptr);
+std::string TextModeFilter(std::string_view raw, size_t* strayMark = nullptr);
 
 } // namespace platform
 

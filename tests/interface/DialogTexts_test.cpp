@@ -182,7 +182,12 @@ TEST(DialogTextDecode, PlainTextIsReadInTextModeAndDamageIsRefused)
         {"A=1\rB\r\n", true, "A=1\rB\n"},
         {"A=1\n\x1A"
          "B=2\n",
-         true, "A=1\n"},
+         true, "A=1\nB=2\n"},             // a stray Ctrl-Z is skipped, the text read on
+        {"A=1\n\x1A\r\n", true, "A=1\n"}, // the end mark of old editors
+        {"\xEF\xBB\xBF"
+         "A=J\xC3\xB6rg \xC5\x91\n",
+         true, "A=J\xF6rg ?\n"}, // UTF-8 in the code page, a letter it lacks as '?'
+        {"A=J\xF6rg\n", true, "A=J\xF6rg\n"},
         {"", false, ""},
         {std::string("\0A=1\n", 5), false, ""},
         {std::string("\0\0\x07\0\x05\0\0\0", 8), false, ""},                             // header, no block

@@ -300,7 +300,9 @@ TEST(BrowserLinks, ResolveAgainstThePageFolder)
 {
     TempDir dir;
     dir.Write("Tutorial/Pics/A.BMP", "x");
+    dir.Write("Tutorial/Schritt 2.htm", "x");
     const auto folder = dir.path / "Tutorial";
+    EXPECT_EQ(platform::browser::ResolvePageLink(folder, "Schritt%202.htm"), folder / "Schritt 2.htm");
     EXPECT_EQ(platform::browser::ResolvePageLink(folder, "pics\\a.bmp"), folder / "Pics" / "A.BMP");
     EXPECT_EQ(platform::browser::ResolvePageLink(folder, "Pics/a.bmp#top"), folder / "Pics" / "A.BMP");
     EXPECT_EQ(platform::browser::ResolvePageLink(folder, "file://" + (folder / "pics/a.bmp").string()),

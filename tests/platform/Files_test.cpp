@@ -235,7 +235,7 @@ TEST(SplitPathTest, Parts)
     EXPECT_EQ(ext, "");
 }
 
-TEST_F(FilesTest, TextModeDropsCrBeforeLfAndStopsAtCtrlZ)
+TEST_F(FilesTest, TextModeDropsCrBeforeLfAndAnEndingCtrlZAndReadsOnPastAStrayOne)
 {
     struct Case
     {
@@ -245,17 +245,22 @@ TEST_F(FilesTest, TextModeDropsCrBeforeLfAndStopsAtCtrlZ)
         {"a\rb\r\r\n", "a\rb\r\n"}, // a lone CR stays
         {"abc\x1a"
          "def",
-         "abc"},
+         "abcdef"},
         {"\x1a", ""},
+        {"abc\r\n\x1a\r\n", "abc\n"},
         {"end\r", "end\r"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextModeFilter(c.raw), c.text);
 
-    dir.Write("data/Dialogs.txt", "KEY\tText\r\nNEXT\tMore\r\n\x1aGARBAGE");
+    size_t stray = 0;
+    EXPECT_EQ(TextModeFilter("end\x1a\n", &stray), "end");
+    EXPECT_EQ(stray, std::string::npos);
+    dir.Write("data/Dialogs.txt", "\xEF\xBB\xBFKEY\tText\r\n// \x1a\r\nNEXT\tMore\r\n\x1a");
     std::string text;
-    ASSERT_TRUE(ReadTextFile("data\\dialogs.TXT", text));
-    EXPECT_EQ(text, "KEY\tText\nNEXT\tMore\n");
+    ASSERT_TRUE(ReadTextFile("data\\dialogs.TXT", text, &stray));
+    EXPECT_EQ(text, "KEY\tText\n// \nNEXT\tMore\n");
+    EXPECT_EQ(stray, 3u + 10u + 3u) << "the offset in the file, its mark counted";
     EXPECT_FALSE(ReadTextFile("data\\missing.txt", text));
 }
 

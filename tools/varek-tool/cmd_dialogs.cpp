@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GAMES/Rulo2/app/DialogTextEncoder.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
@@ -34,7 +35,8 @@ int cmd_dialogs(int argc, char** argv)
     }
     CTextTree tree;
     std::string error;
-    if (!LoadDialogTextsFrom(argv[2], tree, false, &error)) {
+    std::vector<std::string> warnings;
+    if (!LoadDialogTextsFrom(argv[2], tree, false, &error, &warnings)) {
         std::fprintf(stderr, "%s\n",
                      error.empty() ? (std::string(argv[2]) + ": cannot be read").c_str() : error.c_str());
         return 1;
@@ -44,5 +46,7 @@ int cmd_dialogs(int argc, char** argv)
     for (const sStringPair& e : entries)
         std::printf("%s = %s\n", e.key.c_str(), e.text.c_str());
     std::printf("%d entries\n", tree.Count());
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "%s\n", w.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "LIBS/System/LogPrintf.h"
 #include "LIBS/System/sPack.h"
+#include "platform/files/Cp1252.h"
 #include "platform/files/Files.h"
 
 #include <cstdio>
@@ -104,6 +105,99 @@ bool DecodeEncoded(std::string_view bytes, std::string& text, std::string& error
     return true;
 }
 
+// Line and column (1-based) of an offset of the text.
+std::string PlaceOf(std::string_view text, size_t at)
+{
+    size_t line = 1, start = 0;
+    for (size_t i = 0; i < at && i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+    return std::to_string(line) + ":" + std::to_string(at - start + 1);
+}
+
+// The length of the UTF-8 sequence at `at` and its code point; 0 when none starts there.
+size_t Utf8Sequence(std::string_view s, size_t at, uint32_t* point)
+{
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = b(at);
+    size_t n = lead < 0x80             ? 1
+               : (lead & 0xE0) == 0xC0 ? 2
+               : (lead & 0xF0) == 0xE0 ? 3
+               : (lead & 0xF8) == 0xF0 ? 4
+                                       : 0;
+    if (n == 0 || at + n > s.size())
+        return 0;
+    uint32_t cp = n == 1 ? lead : n == 2 ? lead & 0x1Fu : n == 3 ? lead & 0x0Fu : lead & 0x07u;
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(at + i) & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (b(at + i) & 0x3Fu);
+    }
+    static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    *point = cp;
+    return n;
+}
+
+// True when the text holds letters beyond ASCII and every byte of it belongs to a whole
+// UTF-8 sequence: a text of the game's own code page with its umlauts never is.
+bool LooksLikeUtf8(std::string_view s)
+{
+    bool beyondAscii = false;
+    for (size_t i = 0; i < s.size();) {
+        uint32_t cp = 0;
+        const size_t n = Utf8Sequence(s, i, &cp);
+        if (n == 0)
+            return false;
+        beyondAscii = beyondAscii || n > 1;
+        i += n;
+    }
+    return beyondAscii;
+}
+
+// UTF-8 text in the game's code page; each character it has no byte for becomes '?', named in
+// `notes` with its place.
+std::string Utf8InCodePage(std::string_view s, std::vector<std::string>* notes)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        uint32_t cp = 0;
+        size_t n = Utf8Sequence(s, i, &cp);
+        if (n == 0)
+            n = 1;
+        const std::string one = platform::Utf8ToCp1252(s.substr(i, n), '\0');
+        if (one.size() == 1 && (one[0] != '\0' || s[i] == '\0')) {
+            out += one;
+        } else {
+            out += '?';
+            if (notes) {
+                char name[16];
+                std::snprintf(name, sizeof name, "U+%04X", unsigned(cp));
+                notes->push_back(PlaceOf(s, i) + ": \"" + std::string(s.substr(i, n)) + "\" (" + name +
+                                 ") has no character in the game's code page; it shows as '?'");
+            }
+        }
+        i += n;
+    }
+    return out;
+}
+
+// Text mode as the readers take it, the Ctrl-Z that has text after it named.
+std::string TextOfFile(std::string_view bytes, std::vector<std::string>* notes)
+{
+    size_t stray = std::string::npos;
+    std::string text = platform::TextModeFilter(bytes, &stray);
+    if (stray != std::string::npos && notes)
+        notes->push_back(PlaceOf(bytes, stray) +
+                         ": a Ctrl-Z (end-of-file mark) stands inside the text; it is skipped and the text "
+                         "after it read on");
+    return text;
+}
+
 } // namespace
 
 void ParseDialogText(std::string_view text, CTextTree& tree, std::vector<DialogTextNote>* notes)
@@ -150,21 +244,37 @@ void ParseDialogText(std::string_view text, CTextTree& tree, std::vector<DialogT
     }
 }
 
-bool DecodeDialogText(std::string_view bytes, std::string& text, std::string& error)
+bool DecodeDialogText(std::string_view bytes, std::string& text, std::string& error,
+                      std::vector<std::string>* notes)
 {
     if (bytes.empty()) {
         error = "file is empty";
         return false;
     }
     if (bytes[0] != 0) {
-        text = platform::TextModeFilter(bytes);
-        return true;
+        text = TextOfFile(bytes, notes);
+    } else if (bytes.size() >= 4 && std::memcmp(bytes.data(), DialogTextEncodedHeader, 4) == 0) {
+        if (!DecodeEncoded(bytes, text, error))
+            return false;
+    } else {
+        // Plain text cannot begin with a zero byte: it would hold no entry at all.
+        error = "starts with a zero byte but lacks the encoded header 00 00 07 00";
+        return false;
     }
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), DialogTextEncodedHeader, 4) == 0)
-        return DecodeEncoded(bytes, text, error);
-    // Plain text cannot begin with a zero byte: it would hold no entry at all.
-    error = "starts with a zero byte but lacks the encoded header 00 00 07 00";
-    return false;
+    // A text written by a current editor is UTF-8, perhaps with its byte-order mark; the game
+    // draws in its own code page.
+    const std::string_view mark = platform::kUtf8Mark;
+    const bool marked = text.compare(0, mark.size(), mark) == 0;
+    if (marked)
+        text.erase(0, mark.size());
+    const size_t zero = text.find('\0');
+    if (marked || LooksLikeUtf8(std::string_view(text).substr(0, zero))) {
+        if (notes)
+            notes->push_back(std::string(marked ? "starts with a UTF-8 byte-order mark" : "is UTF-8 text") +
+                             ": read as UTF-8");
+        text = Utf8InCodePage(text, notes);
+    }
+    return true;
 }
 
 std::string DialogTextPath(const std::string& folder, int32_t language)
@@ -176,7 +286,8 @@ std::string DialogTextPath(const std::string& folder, int32_t language)
     return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
 }
 
-bool LoadDialogTextsFrom(const std::string& path, CTextTree& tree, bool showKeys, std::string* error)
+bool LoadDialogTextsFrom(const std::string& path, CTextTree& tree, bool showKeys, std::string* error,
+                         std::vector<std::string>* warnings)
 {
     std::string reason;
     auto fail = [&](const char* logLine) {
@@ -208,8 +319,14 @@ bool LoadDialogTextsFrom(const std::string& path, CTextTree& tree, bool showKeys
     if (bytes[0] == 0 && bytes.size() >= 4 && std::memcmp(bytes.data(), DialogTextEncodedHeader, 4) == 0)
         LogPrintf("Decoding file...");
     std::string text;
-    if (!DecodeDialogText(bytes, text, reason))
+    std::vector<std::string> read;
+    if (!DecodeDialogText(bytes, text, reason, &read))
         return fail(nullptr);
+    for (const std::string& line : read) {
+        LogPrintf("%s:%s", path.c_str(), line.c_str());
+        if (warnings)
+            warnings->push_back(path + ":" + line);
+    }
 
     // Only a readable file replaces what the dictionary holds.
     LogPrintf("Clearing text-tree...");

@@ -31,9 +31,12 @@ void ParseDialogText(std::string_view text, CTextTree& tree, std::vector<DialogT
 
 // Turns the bytes of a dialog text file into its text: the encoded form is
 // unpacked and inverted, the plain form read as text mode reads it (a CR before
-// an LF dropped, the text ending at Ctrl-Z). False with a reason when the bytes
-// are damaged or empty.
-bool DecodeDialogText(std::string_view bytes, std::string& text, std::string& error);
+// an LF dropped, a Ctrl-Z at the end dropped, one inside skipped). A text that is
+// UTF-8 (marked or valid UTF-8 beyond ASCII) comes in the game's code page. What it
+// skipped or could not show goes to `notes`, each "line:column: what". False with a
+// reason when the bytes are damaged or empty.
+bool DecodeDialogText(std::string_view bytes, std::string& text, std::string& error,
+                      std::vector<std::string>* notes = nullptr);
 
 // The file of a language (1 English, 0 German) under a folder, as a Windows-style path.
 std::string DialogTextPath(const std::string& folder, int32_t language);
@@ -43,8 +46,9 @@ std::string DialogTextPath(const std::string& folder, int32_t language);
 // patches. A file that cannot be read leaves the tree as it was; the reason,
 // naming the file, goes to the log and to `error`. Skipped lines are logged
 // with file, line and column.
+// What the reading skipped or converted goes, naming the file, to `warnings` as well.
 bool LoadDialogTextsFrom(const std::string& path, CTextTree& tree, bool showKeys,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, std::vector<std::string>* warnings = nullptr);
 
 // The start-up loader: the current language's file under the start folder
 // into the global dictionary.
