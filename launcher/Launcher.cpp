@@ -283,8 +283,7 @@ void CLauncherDialog::Command(int id)
 {
     if (const Button* b = Find(id); b && !b->enabled)
         return;
-    if (id != IDCANCEL)
-        failure.clear();
+    failure.clear();
     switch (id) {
     case IDC_PLAY:
         Started("Play", Open(gamePath, "", installFolder));

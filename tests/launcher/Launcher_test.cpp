@@ -220,7 +220,7 @@ TEST_F(LauncherTest, ShellStartsProgramsDetachedInTheirFolderAndDocumentsWithXdg
 
     // A missing program or folder is said, and no child is left behind.
     EXPECT_EQ(ShellOpen((dir.path / "nothing.exe").string(), "", ""),
-              "'" + (dir.path / "nothing.exe").string() + "' cannot be started: No such file or directory");
+              "'" + (dir.path / "nothing").string() + "' cannot be started: No such file or directory");
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(ShellOpen(game.string(), "", (dir.path / "gone").string()),
               "the folder '" + (dir.path / "gone").string() +

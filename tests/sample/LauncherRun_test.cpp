@@ -217,11 +217,15 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
     ASSERT_FALSE(::testing::Test::HasFailure());
     fs::remove_all(moved);
     fs::rename(dir, moved);
+    // The person's settings (which still name the old folder) stay theirs: they move along here.
+    std::string movedVars = vars;
+    for (size_t at; (at = movedVars.find(dir.string() + "/")) != std::string::npos;)
+        movedVars.replace(at, dir.string().size(), moved.string());
     // Play, then Uninstall (dialog units 7, 144), then a look at the launcher still there.
     std::ofstream(moved / "script.txt")
         << "2 click left 204 219\n4 click left 204 245\n6 snapshot after.bmp\n"
            "7 quit\n";
-    EXPECT_EQ(RunCommand("cd " + Quote(moved) + " && " + vars +
+    EXPECT_EQ(RunCommand("cd " + Quote(moved) + " && " + movedVars +
                          "VAREK_SNAPSHOTS=1 VAREK_INPUT_SCRIPT=script.txt timeout -k 10 120 ./launcher > "
                          "output.txt 2>&1"),
               0);
@@ -235,6 +239,7 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
               std::string::npos)
         << output;
     EXPECT_TRUE(fs::exists(moved / "after.bmp")) << "the launcher stayed open\n" << output;
+    EXPECT_EQ(Occurrences(output, "Uninstall failed"), 1u) << "said once\n" << output;
     if (!::testing::Test::HasFailure())
         fs::remove_all(moved);
 }
