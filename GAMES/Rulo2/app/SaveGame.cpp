@@ -251,7 +251,8 @@ std::filesystem::path CopyPlansBeside(const std::string& source, const std::stri
     fresh += ".new";
     std::error_code ec;
     fs::remove_all(fresh, ec);
-    if (ec) {
+    // A folder left by an earlier save that stays (not this user's to remove) is named as such.
+    if (std::error_code there; ec && fs::exists(fresh, there)) {
         SaveFailed("Removing '" + fresh.string() + "' failed: " + ec.message());
         return {};
     }
