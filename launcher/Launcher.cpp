@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -47,12 +49,20 @@ std::filesystem::path ProgramFile(const std::string& file)
 int lockFd = -1;
 
 // Forks twice so that the started program is adopted by init and never left
-// as a zombie of ours; the launcher does not wait for it.
-void StartDetached(const std::vector<std::string>& argv, const std::string& dir)
+// as a zombie of ours; the launcher does not wait for it. A pipe closed by the exec
+// tells whether the program started: a failed step writes its errno into it.
+std::string StartDetached(const std::vector<std::string>& argv, const std::string& dir)
 {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return std::string("no pipe: ") + std::strerror(errno);
     const pid_t child = fork();
-    if (child < 0)
-        return;
+    if (child < 0) {
+        const int error = errno;
+        close(report[0]);
+        close(report[1]);
+        return std::string("no new process: ") + std::strerror(error);
+    }
     if (child == 0) {
         // A forked copy shares the lock until it closes its descriptor; close-on-exec
         // alone would leave it held until the exec, so a launcher ending meanwhile
@@ -60,20 +70,47 @@ void StartDetached(const std::vector<std::string>& argv, const std::string& dir)
         // program's own fork, no descendant holds it once this returns.
         if (lockFd >= 0)
             close(lockFd);
+        close(report[0]);
         if (fork() != 0)
             _exit(0);
         setsid();
-        if (!dir.empty() && chdir(dir.c_str()) != 0)
+        // What failed: 'd' the folder, 'x' the program; then its errno.
+        auto fail = [&](char step) {
+            const int error = errno;
+            char word[1 + sizeof error];
+            word[0] = step;
+            std::memcpy(word + 1, &error, sizeof error);
+            (void)!write(report[1], word, sizeof word);
             _exit(127);
+        };
+        if (!dir.empty() && chdir(dir.c_str()) != 0)
+            fail('d');
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
-        _exit(127);
+        fail('x');
     }
+    close(report[1]);
     int status = 0;
     waitpid(child, &status, 0);
+    char word[1 + sizeof(int)];
+    ssize_t got = 0;
+    for (ssize_t n;
+         got < ssize_t(sizeof word) && (n = read(report[0], word + got, sizeof word - size_t(got))) != 0;)
+        if (n > 0)
+            got += n;
+        else if (errno != EINTR)
+            break;
+    close(report[0]);
+    if (got != ssize_t(sizeof word))
+        return {};
+    int error = 0;
+    std::memcpy(&error, word + 1, sizeof error);
+    if (word[0] == 'd')
+        return "the folder '" + dir + "' cannot be entered: " + std::strerror(error);
+    return "'" + argv[0] + "' cannot be started: " + std::strerror(error);
 }
 
 } // namespace
@@ -137,22 +174,21 @@ void ResetSettings()
     WriteRegistryDword(kSettingsKey, "HighResTextures", 1);
 }
 
-void ShellOpen(const std::string& file, const std::string& params, const std::string& dir)
+std::string ShellOpen(const std::string& file, const std::string& params, const std::string& dir)
 {
     if (file.empty())
-        return;
+        return "no program is named";
     if (IsDocument(file)) {
         const bool address = file.rfind("http", 0) == 0;
-        StartDetached(
+        return StartDetached(
             {"xdg-open", address ? file : std::filesystem::absolute(platform::ResolvePath(file)).string()},
             dir);
-        return;
     }
     std::vector<std::string> argv = {ProgramFile(file).string()};
     if (!params.empty())
         argv.push_back(params);
     std::string nativeDir = dir.empty() ? std::string() : platform::ResolvePath(dir).string();
-    StartDetached(argv, nativeDir);
+    return StartDetached(argv, nativeDir);
 }
 
 CLauncherDialog::CLauncherDialog()
@@ -186,10 +222,19 @@ const Button* CLauncherDialog::Find(int id) const
     return const_cast<CLauncherDialog*>(this)->Find(id);
 }
 
-void CLauncherDialog::Open(const std::string& file, const std::string& params, const std::string& dir) const
+std::string CLauncherDialog::Open(const std::string& file, const std::string& params,
+                                  const std::string& dir) const
 {
-    if (shellOpen)
-        shellOpen(file, params, dir);
+    return shellOpen ? shellOpen(file, params, dir) : std::string();
+}
+
+void CLauncherDialog::Started(const std::string& what, const std::string& failed)
+{
+    if (failed.empty()) {
+        Command(IDCANCEL);
+        return;
+    }
+    failure = what + " failed: " + failed;
 }
 
 void SetInstallButtons(CLauncherDialog& dialog, int installed)
@@ -238,20 +283,21 @@ void CLauncherDialog::Command(int id)
 {
     if (const Button* b = Find(id); b && !b->enabled)
         return;
+    failure.clear();
     switch (id) {
     case IDC_PLAY:
-        Open(gamePath, "", installFolder);
-        Command(IDCANCEL);
+        Started("Play", Open(gamePath, "", installFolder));
         break;
     case IDC_INSTALL:
         if (notInstalled) {
             ResetSettings();
-            Open(launcherFolder + "Setup.exe", "", "");
-            Command(IDCANCEL);
+            Started("Install", Open(launcherFolder + "Setup.exe", "", ""));
         } else {
             std::string command;
-            if (!ReadRegistryValue(kProductKey, "UninstallCommand", command))
+            if (!ReadRegistryValue(kProductKey, "UninstallCommand", command)) {
+                failure = "Uninstall failed: the installation left no uninstall command";
                 break;
+            }
             // Runs of blanks separate words; only the first two count.
             std::vector<std::string> words;
             size_t at = 0;
@@ -263,18 +309,21 @@ void CLauncherDialog::Command(int id)
                 words.push_back(command.substr(at, end - at));
                 at = end;
             }
-            Open(words.empty() ? std::string() : words[0], words.size() > 1 ? words[1] : std::string(), "");
-            Command(IDCANCEL);
+            Started("Uninstall", Open(words.empty() ? std::string() : words[0],
+                                      words.size() > 1 ? words[1] : std::string(), ""));
         }
         break;
     case IDC_RESET:
         ResetSettings();
         break;
     case IDC_MANUAL:
-        Open(kManualPage, "", "");
+        if (const std::string failed = Open(kManualPage, "", ""); !failed.empty())
+            failure = "Manual failed: " + failed;
         break;
     case IDC_HOMEPAGE:
-        Open(localYear() < 2003 ? kProductPage : kMakerPage, "", "");
+        if (const std::string failed = Open(localYear() < 2003 ? kProductPage : kMakerPage, "", "");
+            !failed.empty())
+            failure = "Home page failed: " + failed;
         break;
     case IDC_EXIT:
     case IDCANCEL:

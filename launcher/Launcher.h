@@ -51,9 +51,9 @@ struct Button
 };
 
 // Opens a program or document as the shell's "open" verb would: file, parameter
-// text, working folder (empty: none). Results are ignored.
+// text, working folder (empty: none). Returns what failed, empty when it started.
 using ShellOpenFn =
-    std::function<void(const std::string& file, const std::string& params, const std::string& dir)>;
+    std::function<std::string(const std::string& file, const std::string& params, const std::string& dir)>;
 
 // Holds the single-instance lock until the process ends. True when another
 // launcher holds it already. The lock is not inherited by programs started later.
@@ -77,6 +77,8 @@ public:
     std::vector<Button> buttons;
     bool ended = false;
     int result = 0;
+    // What the last Play, Install or Uninstall could not start; the dialog then stays open.
+    std::string failure;
 
     std::string launcherFolder; // with a trailing '/'
     std::string installFolder;
@@ -95,7 +97,9 @@ public:
     const Button* Find(int id) const;
 
 private:
-    void Open(const std::string& file, const std::string& params, const std::string& dir) const;
+    std::string Open(const std::string& file, const std::string& params, const std::string& dir) const;
+    // Closes the dialog after a started program, or keeps it open with what failed.
+    void Started(const std::string& what, const std::string& failed);
 };
 
 // Installed 1: "Uninstall", play and reset enabled; 0: "Install", both disabled.
@@ -105,8 +109,9 @@ void ReadInstallState(CLauncherDialog& dialog);
 // The shell's "open" on Linux: documents and addresses through xdg-open, programs
 // started detached (never waited for, no zombie) in the working folder with the
 // parameter text as their one argument. A Windows program name "X.exe" finds the
-// program "X" when no file of that name exists. Failures are silent.
-void ShellOpen(const std::string& file, const std::string& params, const std::string& dir);
+// program "X" when no file of that name exists. Returns what failed (a folder that cannot
+// be entered, a program that cannot be run, with the reason), empty when it started.
+std::string ShellOpen(const std::string& file, const std::string& params, const std::string& dir);
 
 // The local pages the home-page button opens, beside the manual.
 inline constexpr char kManualPage[] = "Manual\\manual.htm";

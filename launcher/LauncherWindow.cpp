@@ -37,6 +37,13 @@ bool CLauncherWindow::OnCommand(int id)
 {
     logic.Command(id);
     Sync();
+    // What could not be started is said, on the terminal and in a box; the dialog stays.
+    if (!logic.failure.empty()) {
+        // A box without a person in front of it goes to the terminal itself.
+        if (!platform::NonInteractive())
+            std::fprintf(stderr, "launcher: %s\n", logic.failure.c_str());
+        platform::MessageBox(nullptr, logic.failure, kTitle, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    }
     return true;
 }
 

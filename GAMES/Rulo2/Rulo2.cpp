@@ -259,6 +259,21 @@ bool CGameApp::StartUp()
         return false;
     }
 
+    // An incomplete installation is named at start: without it, buttons, bars and letters would
+    // just be missing from the screens.
+    if (const std::vector<std::string>& problems = ResourceProblems(); !problems.empty()) {
+        std::string text = "The installation is incomplete: parts of the screens will be missing.\n";
+        size_t shown = 0;
+        for (const std::string& line : problems) {
+            LogPrintf("Incomplete installation: %s", line.c_str());
+            if (++shown <= 8)
+                text += "\n" + line;
+        }
+        if (problems.size() > 8)
+            text += "\n... and " + std::to_string(problems.size() - 8) + " more";
+        MessageBoxWarning(text.c_str());
+    }
+
     // The tool windows and menus are drawn over the device's pictures.
     if (!GameModeFlag && !(AppHooks.attachUi && AppHooks.attachUi(MainWindow)))
         LogPrintf("The editor's windows cannot be drawn over the 3-D view");

@@ -463,6 +463,8 @@ struct D3DDisplayMode
 void D3DSetFakeDisplayModes(const std::vector<D3DDisplayMode>* modes);
 // The desktop's bits per pixel (the window-mode render depth).
 int D3DDesktopBitsPerPixel();
+// The size of the screen the windows open on; false when it cannot be learnt.
+bool D3DDesktopSize(int& width, int& height);
 // Device capability overrides for tests (e.g. fewer active lights, no z formats).
 struct D3DCapsOverride
 {

@@ -821,6 +821,18 @@ int D3DDesktopBitsPerPixel()
     return bytes >= 3 ? 32 : bytes * 8;
 }
 
+bool D3DDesktopSize(int& width, int& height)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0 || m.w <= 0 || m.h <= 0)
+        return false;
+    width = m.w;
+    height = m.h;
+    return true;
+}
+
 // ---------------------------------------------------------------- palette, clipper
 
 HRESULT IDirectDrawPalette::SetEntries(uint32_t first, uint32_t count, const PALETTEENTRY* src)

@@ -127,4 +127,22 @@ bool LoadResource(std::string_view type, std::string_view name, std::vector<uint
     return ReadAll(FindResource(type, name), bytes);
 }
 
+std::string WhyResourceUnreadable(std::string_view type, int id)
+{
+    const fs::path folder = ResourceFolder();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return folder.string() + ": no such folder";
+    const fs::path typeFolder = FindEntry(folder, type, false);
+    if (typeFolder.empty())
+        return (folder / type).string() + ": no such folder";
+    const fs::path file = FindResource(type, id);
+    if (file.empty())
+        return (typeFolder / (std::to_string(id) + ".*")).string() + ": no such file";
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(file.string(), bytes, &ec))
+        return file.string() + ": " + (ec ? ec.message() : std::string("cannot be read"));
+    return {};
+}
+
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +22,8 @@ std::filesystem::path FindResource(std::string_view type, std::string_view name)
 // The bytes of a resource; false when it is missing or unreadable.
 bool LoadResource(std::string_view type, int id, std::vector<uint8_t>& bytes);
 bool LoadResource(std::string_view type, std::string_view name, std::vector<uint8_t>& bytes);
+// Why a resource cannot be read, naming the folder or file and the reason ("<folder>: no
+// such folder", "<folder>/<id>.*: no such file", "<file>: <error>"); empty when it can.
+std::string WhyResourceUnreadable(std::string_view type, int id);
 
 } // namespace platform

@@ -26,6 +26,7 @@ TEST(LauncherWindow, ShowsTheDecisionsAndTheirButtonsAtTheirPlaces)
     CLauncherWindow window;
     window.logic.shellOpen = [&opened](const std::string& f, const std::string&, const std::string&) {
         opened.push_back(f);
+        return std::string();
     };
     ASSERT_TRUE(window.Create(nullptr));
     EXPECT_EQ(window.Caption(), "The Varek! Demo");

@@ -61,6 +61,7 @@ protected:
         d.launcherFolder = "/opt/launch/";
         d.shellOpen = [this](const std::string& f, const std::string& p, const std::string& w) {
             opened.push_back({f, p, w});
+            return std::string();
         };
         d.localYear = [year] { return year; };
         d.InitDialog();
@@ -165,6 +166,7 @@ TEST_F(LauncherTest, ResetWritesTheFiveDefaultsOnlyIntoAnExistingKey)
         platform::RegValue v;
         EXPECT_TRUE(platform::RegQueryValue(platform::HKEY_CURRENT_USER, kSettingsKey, "HighResTextures", v));
         opened.push_back({f, p, w});
+        return std::string();
     };
     d.Command(IDC_INSTALL);
     ASSERT_EQ(opened.size(), 1u);
@@ -216,8 +218,13 @@ TEST_F(LauncherTest, ShellStartsProgramsDetachedInTheirFolderAndDocumentsWithXdg
     fs::current_path(cwd);
     EXPECT_EQ(WaitFor(dir.path / "bin/opened.txt"), (dir.path / "inst/Manual/Manual.htm").string() + "\n");
 
-    // A missing program fails silently, and no child is left behind.
-    ShellOpen((dir.path / "nothing.exe").string(), "", "");
+    // A missing program or folder is said, and no child is left behind.
+    EXPECT_EQ(ShellOpen((dir.path / "nothing.exe").string(), "", ""),
+              "'" + (dir.path / "nothing").string() + "' cannot be started: No such file or directory");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(ShellOpen(game.string(), "", (dir.path / "gone").string()),
+              "the folder '" + (dir.path / "gone").string() +
+                  "' cannot be entered: No such file or directory");
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 

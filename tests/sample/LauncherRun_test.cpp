@@ -208,4 +208,40 @@ TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
         fs::remove_all(dir);
 }
 
+// The installation moved after `setup`: Play and Uninstall cannot start what the settings name.
+// Each says what failed and the launcher stays open for the next button.
+TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
+{
+    const fs::path dir = TempFolder("launcher_moved"), moved = dir.string() + "_moved";
+    const std::string vars = Install(dir);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    fs::remove_all(moved);
+    fs::rename(dir, moved);
+    // The person's settings (which still name the old folder) stay theirs: they move along here.
+    std::string movedVars = vars;
+    for (size_t at; (at = movedVars.find(dir.string() + "/")) != std::string::npos;)
+        movedVars.replace(at, dir.string().size(), moved.string());
+    // Play, then Uninstall (dialog units 7, 144), then a look at the launcher still there.
+    std::ofstream(moved / "script.txt")
+        << "2 click left 204 219\n4 click left 204 245\n6 snapshot after.bmp\n"
+           "7 quit\n";
+    EXPECT_EQ(RunCommand("cd " + Quote(moved) + " && " + movedVars +
+                         "VAREK_SNAPSHOTS=1 VAREK_INPUT_SCRIPT=script.txt timeout -k 10 120 ./launcher > "
+                         "output.txt 2>&1"),
+              0);
+    const std::string output = ReadText(moved / "output.txt");
+    EXPECT_NE(output.find("Play failed: the folder '" + dir.string() +
+                          "' cannot be entered: No such file or directory"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Uninstall failed: '" + dir.string() +
+                          "/uninstall' cannot be started: No such file or directory"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(fs::exists(moved / "after.bmp")) << "the launcher stayed open\n" << output;
+    EXPECT_EQ(Occurrences(output, "Uninstall failed"), 1u) << "said once\n" << output;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(moved);
+}
+
 } // namespace

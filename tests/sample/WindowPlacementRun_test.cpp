@@ -30,8 +30,10 @@ TEST_F(WindowPlacementRun, TheWindowOpensAtTheStoredPlaceOrAtTheDefaultOneAndKee
         const char* stored; // the settings' text before the start; empty: a first start
         int x, y;
     };
-    for (const Case& c : {Case{"", 180, 100},
-                          Case{"\"MainWnd-X\"=dword:0000012c\n\"MainWnd-Y\"=dword:000000c8\n", 300, 200}}) {
+    for (const Case& c :
+         {Case{"", 180, 100}, Case{"\"MainWnd-X\"=dword:0000012c\n\"MainWnd-Y\"=dword:000000c8\n", 300, 200},
+          // Stored on a wider screen: brought onto the 1024 x 768 one at its right edge.
+          Case{"\"MainWnd-X\"=dword:000007d0\n\"MainWnd-Y\"=dword:00000064\n", 384, 100}}) {
         SCOPED_TRACE(c.stored);
         fs::remove_all(dir / "config");
         if (*c.stored) {

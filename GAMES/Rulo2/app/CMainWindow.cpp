@@ -336,6 +336,24 @@ bool CMainWindow::CreateMainWindow()
     desc.height = Settings.mainWndH > 0 ? Settings.mainWndH : 480;
     // The window opens where it stood when the program last ended; the display set-up moves it
     // back there whenever it leaves full screen.
+    // A place or size stored on another, larger screen is brought onto this one: the window
+    // would open beyond its edge, or its bar below it.
+    if (int screenW = 0, screenH = 0; D3DDesktopSize(screenW, screenH)) {
+        if (desc.width > screenW || desc.height > screenH) {
+            LogPrintf("The stored window size %dx%d is larger than the screen (%dx%d): it is made to fit",
+                      desc.width, desc.height, screenW, screenH);
+            desc.width = Settings.mainWndW = std::min(desc.width, screenW);
+            desc.height = Settings.mainWndH = std::min(desc.height, screenH);
+        }
+        const int x = std::clamp(Settings.mainWndX, 0, screenW - desc.width);
+        const int y = std::clamp(Settings.mainWndY, 0, screenH - desc.height);
+        if (x != Settings.mainWndX || y != Settings.mainWndY) {
+            LogPrintf("The stored window place %d,%d lies off the screen (%dx%d): the window opens at %d,%d",
+                      Settings.mainWndX, Settings.mainWndY, screenW, screenH, x, y);
+            Settings.mainWndX = x;
+            Settings.mainWndY = y;
+        }
+    }
     desc.x = DX.windowX = Settings.mainWndX;
     desc.y = DX.windowY = Settings.mainWndY;
     if (!Create(desc))

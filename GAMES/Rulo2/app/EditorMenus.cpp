@@ -498,6 +498,11 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
             ("The world could not be loaded.\n\n" + error + "\n\nThe open world was kept.").c_str());
         return;
     }
+    // A file that could not be opened changed nothing; the designer learns why.
+    if (!GameModeFlag && LastLoadCannotOpen) {
+        MessageBoxWarning(("The world could not be loaded.\n\n" + error).c_str());
+        return;
+    }
     if (GameModeFlag || !LastLoadChangedWorld)
         return;
     WorldIncomplete = true;

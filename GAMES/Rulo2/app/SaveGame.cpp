@@ -251,8 +251,14 @@ std::filesystem::path CopyPlansBeside(const std::string& source, const std::stri
     fresh += ".new";
     std::error_code ec;
     fs::remove_all(fresh, ec);
+    // A folder left by an earlier save that stays (not this user's to remove) is named as such.
+    if (std::error_code there; ec && fs::exists(fresh, there)) {
+        SaveFailed("Removing '" + fresh.string() + "' failed: " + ec.message());
+        return {};
+    }
     if (!fs::create_directories(fresh, ec)) {
-        SaveFailed("Creating '" + fresh.string() + "' failed: " + ec.message());
+        SaveFailed("Creating '" + fresh.string() +
+                   "' failed: " + (ec ? ec.message() : std::string("it is there and cannot be removed")));
         return {};
     }
     if (!source.empty() && !CopyPlanFiles(source, fresh.string())) {
@@ -407,7 +413,9 @@ void RecoverSaveFolders()
         if (!fs::exists(target, ec) && !whole && !fs::exists(old, ec) && fs::exists(fresh, ec)) {
             // The first save of a slot, cut off before its game file was written: copies only.
             fs::remove_all(fresh, ec);
-            log("Removed '" + fresh.string() + "', left by a save cut off before it was whole");
+            log(ec ? "'" + fresh.string() +
+                         "', left by a save cut off before it was whole, cannot be removed: " + ec.message()
+                   : "Removed '" + fresh.string() + "', left by a save cut off before it was whole");
             ec.clear();
         } else if (!fs::exists(target, ec) && whole && !fs::exists(old, ec)) {
             fs::rename(fresh, target, ec);
@@ -652,13 +660,15 @@ std::vector<std::string> PlanFilesIn(const std::string& folder)
 
 bool CopyPlanFiles(const std::string& from, const std::string& to)
 {
-    bool ok = true;
+    // One plan that cannot be read (another owner's, a link to nothing) costs that plan, not the
+    // save of the game's progress: it is passed over and named in the log.
     for (const std::string& name : PlanFilesIn(from)) {
         std::error_code why;
         if (!platform::CopyFile(from + "\\" + name, to + "\\" + name, false, &why))
-            ok = SaveFailed("Copying '" + from + "\\" + name + "' failed: " + why.message());
+            LogPrintf("Copying '%s\\%s' failed: %s; the plan is left out", from.c_str(), name.c_str(),
+                      why.message().c_str());
     }
-    return ok;
+    return true;
 }
 
 bool DeletePlanFiles(const std::string& folder)

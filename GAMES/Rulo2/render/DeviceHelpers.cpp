@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/DirectXError.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/StartupImages.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/VertexBufferModels.h"
@@ -207,6 +208,9 @@ IDirectDrawSurface7* LoadInterfaceBitmap(uint16_t resourceId, bool colourKeyed)
     imgImage& image = *taken;
     if (decoded == 0 || image.empty() || image.width <= 0 || image.height <= 0) {
         LogPrintf("Couldn't load interface bitmap %d", resourceId);
+        NoteResourceProblem("BITMAP", resourceId,
+                            platform::FindResource("BITMAP", resourceId).empty() ? ""
+                                                                                 : "not a readable picture");
         return nullptr;
     }
     std::vector<uint32_t> argb(size_t(image.width) * size_t(image.height));

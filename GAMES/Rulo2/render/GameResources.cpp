@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/render/GameResources.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -99,12 +100,16 @@ const std::pair<uint16_t, const char*> kHudTextures[] = {{430, "rucksack"},
                                                          {578, nullptr},
                                                          {579, nullptr}};
 
+// Made at its first use, as above.
+constinit CMadeOnUse<std::vector<std::string>> Problems;
+
 bool LoadBytes(const char* type, uint16_t id, std::vector<uint8_t>& bytes)
 {
     if (platform::LoadResource(type, id, bytes))
         return true;
     if (!LoggingOnce || LoggedMissing->insert({type, id}).second)
         LogPrintf("Resource %s %u not found", type, unsigned(id));
+    NoteResourceProblem(type, id);
     return false;
 }
 
@@ -149,6 +154,7 @@ imgImage* LoadImageResource(uint16_t id)
     }
     if (decoded != 1) {
         LogPrintf("Resource IMAGES %u is not a readable picture", unsigned(id));
+        NoteResourceProblem("IMAGES", id, "not a readable picture");
         return nullptr;
     }
     return image.release();
@@ -173,7 +179,8 @@ CRootNode* LoadModelFromResource(uint16_t id)
         return nullptr;
     auto* root = new CRootNode();
     const std::string source = "MODELS " + std::to_string(id);
-    ParseTmfChunks(bytes.data(), bytes.size(), root, source.c_str());
+    if (!ParseTmfChunks(bytes.data(), bytes.size(), root, source.c_str()).ok)
+        NoteResourceProblem("MODELS", id, "not a whole model file");
     return root;
 }
 
@@ -233,6 +240,26 @@ void FreeGameResources()
     Image569 = nullptr;
     delete Sun;
     Sun = nullptr;
+}
+
+void NoteResourceProblem(const char* type, uint16_t id, const std::string& damage)
+{
+    std::string line;
+    if (damage.empty()) {
+        line = platform::WhyResourceUnreadable(type, id);
+        if (line.empty())
+            line = std::string(type) + " " + std::to_string(id) + ": cannot be read";
+    } else {
+        line = platform::FindResource(type, id).string() + ": " + damage;
+    }
+    // A folder that is missing stands for all its files.
+    if (std::find(Problems->begin(), Problems->end(), line) == Problems->end())
+        Problems->push_back(line);
+}
+
+const std::vector<std::string>& ResourceProblems()
+{
+    return *Problems;
 }
 
 CTexture* GameResourceTexture(uint16_t id, int copy)

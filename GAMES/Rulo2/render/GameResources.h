@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CD3DLight;
@@ -37,3 +38,8 @@ imgImage* GameResourceImage();
 CD3DLight* GameResourceSun();
 // The editor's "Sun" switch: deletes the sun, or creates it as at start-up.
 void SwitchSun(bool on);
+
+// The installation's resources that could not be used (missing, unreadable, damaged), one line
+// each naming the file and the reason, in the order met; each is noted once.
+void NoteResourceProblem(const char* type, uint16_t id, const std::string& damage = std::string());
+const std::vector<std::string>& ResourceProblems();

@@ -44,6 +44,7 @@ bool WorldTextureLoadFailed = false;
 bool LastLoadChangedWorld = false;
 bool LastLoadWasWorldFile = false;
 bool LastLoadKeptWorld = false;
+bool LastLoadCannotOpen = false;
 bool LastLoadHadLosses = false;
 std::vector<uint8_t> KeptTexturePages;
 
@@ -820,6 +821,7 @@ bool LoadWorld(const char* path, int mode, std::string* error)
     LastLoadChangedWorld = false;
     LastLoadWasWorldFile = false;
     LastLoadKeptWorld = false;
+    LastLoadCannotOpen = false;
     LastLoadHadLosses = false;
     if (!path || !*path) {
         if (error)
@@ -839,6 +841,7 @@ bool LoadWorld(const char* path, int mode, std::string* error)
             ::close(fd);
         const std::string text = std::string(path) + ": cannot open the file: " + why.message();
         LogPrintf("%s", text.c_str());
+        LastLoadCannotOpen = true;
         if (error)
             *error = text;
         return false;

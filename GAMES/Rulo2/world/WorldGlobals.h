@@ -115,6 +115,8 @@ extern bool LastLoadChangedWorld;
 extern bool LastLoadWasWorldFile;
 // Whether the last load refused a damaged world file to keep the world that was open.
 extern bool LastLoadKeptWorld;
+// Whether the last load could not open its file at all (missing, unreadable, no file).
+extern bool LastLoadCannotOpen;
 // Whether the last load read its file up to "EOF " but skipped damaged parts on its way
 // (LoadLosses names them).
 extern bool LastLoadHadLosses;

@@ -1,0 +1,82 @@
+// The programs on a sample installation that lacks a piece or holds one that cannot be used: each
+// says which file and why where the person looks, and goes on where it can.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace sampletest;
+
+class IncompleteInstallRun : public GameInstallation
+{
+protected:
+    int Start(int frames, const std::string& script = "")
+    {
+        if (!script.empty())
+            std::ofstream(dir / "script.txt") << script;
+        return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                          " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                          " VAREK_EXIT_AFTER_FRAMES=" +
+                          std::to_string(frames) + (script.empty() ? "" : " VAREK_INPUT_SCRIPT=script.txt") +
+                          " timeout -k 10 300 ./Varek -window -logging > output.txt 2>&1");
+    }
+};
+
+// One model of the interface removed (the planning overview's OK button) and the folder of its
+// pictures gone: the start names both in one box, and the game runs on. A current plan that
+// cannot be read (a link to nothing, as a file of another owner is to this user) is left out of
+// the exit's autosave, which is written all the same.
+TEST_F(IncompleteInstallRun, MissingResourcesAreNamedInABoxAtStartAndAnUnreadablePlanCostsOnlyItself)
+{
+    fs::remove(dir / "resources" / "MODELS" / "417.tmf");
+    fs::rename(dir / "resources" / "IMAGES", dir / "resources" / "IMAGES.away");
+    const fs::path plans = dir / "Savegame" / "CurrentPlans";
+    fs::create_directories(plans);
+    fs::create_symlink(dir / "gone.pln", plans / "plan001.pln");
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    const std::string output = ReadText(dir / "output.txt");
+    const size_t box = output.find("The installation is incomplete: parts of the screens will be missing.");
+    ASSERT_NE(box, std::string::npos) << output;
+    EXPECT_NE(output.find((dir / "resources" / "MODELS" / "417.*").string() + ": no such file", box),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find((dir / "resources" / "IMAGES").string() + ": no such folder", box),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Occurrences(output, "The installation is incomplete"), 1u) << "one box\n" << output;
+    EXPECT_TRUE(fs::exists(dir / "Savegame" / "game000.gam")) << "the autosave was written\n" << output;
+    EXPECT_NE(ReadText(dir / "log.txt")
+                  .find("plan001.pln' failed: No such file or directory; the plan is left out"),
+              std::string::npos)
+        << ReadText(dir / "log.txt");
+}
+
+// The editor started on a world that is not there, then Load World of a FIFO: each says which
+// file could not be opened and why, and the editor goes on.
+TEST(IncompleteInstallEditorRun, AWorldThatCannotBeOpenedIsSaid)
+{
+    const fs::path dir = TempFolder("editor_unopened");
+    MakeEditorInstallation(dir);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_EQ(::mkfifo((dir / "fifo.wld").c_str(), 0600), 0);
+    std::ofstream(dir / "script.txt")
+        << TypedFileName(3, 1536, "command 32792   # Load World...", "fifo.wld");
+    ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                         " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                         " VAREK_EXIT_AFTER_FRAMES=10 VAREK_INPUT_SCRIPT=script.txt"
+                         " timeout -k 10 300 ./VarekEdit -window -logging Nothing.wld > output.txt 2>&1"),
+              0)
+        << ReadText(dir / "output.txt");
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_NE(
+        output.find("The world could not be loaded.\n\nNothing.wld: cannot open the file: No such file or "
+                    "directory"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("fifo.wld: cannot open the file: Not a regular file"), std::string::npos) << output;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
