@@ -54,3 +54,26 @@ TEST_F(AuditTradeRun, AToolBoughtAndSoldBackFetchesNoMoreThanItsValue)
 }
 
 } // namespace
+
+// The wheel zooms the Top View in as far as it goes, and no further: twenty notches and forty show
+// the same picture, the ground from above (the view turned over and went black past zero before).
+TEST(AuditEditorRun, TheWheelZoomsTheTopViewInNoFurtherThanItGoes)
+{
+    const fs::path dir = TempFolder("audit_top_zoom");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "2 command 32804                      # Top View\n"
+                                         "3 move 500 400                       # over the view\n"
+                                         "4 wheel 20\n"
+                                         "5 snapshot twenty.bmp\n"
+                                         "6 wheel 20\n"
+                                         "8 snapshot forty.bmp\n"
+                                         "9 command 32771                      # Exit\n";
+    const int rc = RunEditor(dir, 11);
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    const std::vector<uint8_t> twenty = ReadBytes(dir / "twenty.bmp"), forty = ReadBytes(dir / "forty.bmp");
+    EXPECT_EQ(DifferingPixels(twenty, forty, 0, 60, 1024, 760), 0);
+    const int dark = CountPixels(forty, 0, 60, 1024, 760, [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) < 16 && (rgb >> 8 & 0xFF) < 16 && (rgb & 0xFF) < 16;
+    });
+    EXPECT_LT(dark, 1024 * 700 / 2) << "a black view";
+}
