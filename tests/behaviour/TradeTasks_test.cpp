@@ -42,14 +42,18 @@ protected:
         static_cast<CTextParam*>(p.get())->text = key;
         return p;
     }
-    // A carried item of the kind worth `value`; a tool in the given condition.
-    static void Carry(int32_t kind, float value, float condition = 1.0f)
+    // A carried item of the kind worth `value`; a tool with `condition` of the `full` uses it
+    // came with left.
+    static void Carry(int32_t kind, float value, float condition = 1.0f, float full = 1.0f)
     {
         auto* item = new CObjectNode(kind == KIND_TOOL ? "Werkzeug" : "Beute");
         item->AddState("OPEN");
         item->objectLogic = new CObjectLogic;
         item->objectLogic->ownKindData = CKindData::Create(kind);
         item->objectLogic->ownKindData->Values()[1] = FloatAsWord(value);
+        item->objectLogic->ownConditions = CKindState::Create(kind);
+        if (auto* first = dynamic_cast<CToolState*>(item->objectLogic->ownConditions.get()))
+            first->condition = full;
         item->objectLogic->conditions = CKindState::Create(kind);
         item->objectLogic->SetKindValue(condition);
         ObjectInstance record;
@@ -107,6 +111,7 @@ TEST(SalePrice, TakesTheUsuryAndTheToolsWearOffTheValue)
         {1000.0f, 100, 1.0f, 1.0f, 0},  // everything for nothing
         {999.9f, 0, 1.0f, 1.0f, 999},   // whole dollars, cut off
         {1000.0f, 25, 0.5f, 0.0f, 750}, // no full amount: no wear
+        {1000.0f, 25, 3.0f, 2.0f, 750}, // more uses than it came with: still no more than new
     };
     for (const Case& c : cases)
         EXPECT_EQ(SalePrice(c.value, c.usury, c.current, c.full), c.price) << c.value << " " << c.usury;
@@ -122,6 +127,20 @@ TEST_F(Trade, TheSellListOffersLootAndToolsAtTheDealersPrice)
     EXPECT_EQ(SelectMenu.entries[1].price, 375);
     EXPECT_EQ(TradeListOpen, 1);
     EXPECT_EQ(Bubble(hero), "");
+}
+
+// A tool's condition is its uses left over the uses it came with: unused it fetches its value less
+// the usury whatever its count, one of three uses left a third of that.
+TEST_F(Trade, AToolsPriceTakesItsUsesLeftOverTheUsesItCameWith)
+{
+    Carry(KIND_TOOL, 10.0f, 2.0f, 2.0f);
+    Carry(KIND_TOOL, 150.0f, 3.0f, 3.0f);
+    Carry(KIND_TOOL, 150.0f, 1.0f, 3.0f);
+    Sell(1, 40);
+    ASSERT_EQ(SelectMenu.entries.size(), 3u);
+    EXPECT_EQ(SelectMenu.entries[0].price, 6);
+    EXPECT_EQ(SelectMenu.entries[1].price, 90);
+    EXPECT_EQ(SelectMenu.entries[2].price, 30);
 }
 
 TEST_F(Trade, AnEmptySellListAnswersOnTheHeroAndASaleOnTheDealer)

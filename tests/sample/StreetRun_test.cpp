@@ -220,8 +220,11 @@ std::string StreetScriptPart(const std::string& script, int from, int to, int by
 
 // From the phone box an empty plan saved and carried out: the gang gets out of its car in front of
 // Haus_C, under the camera by the door. The alarm system phones the police car at the road's near end, which
-// drives up the road to the gang's car; five seconds later the alarm system rings and the burglary ends. The
-// proceed button opens the results: the burglary has failed.
+// drives up the road to the gang's car; five seconds later the alarm system rings and the burglary ends: the
+// overlay's alarm display (the beacon and the word, the warning stripes) stands at the right edge above the
+// bar, where nothing covers it. The proceed button opens the results: the burglary has failed. On the way,
+// Esc on the save list goes back to the recording, not away from it: the proceed button asks again and
+// the plan is saved.
 TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
 {
     const fs::path d = TempFolder("PoliceRun");
@@ -237,21 +240,31 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
                                        "28 bubble middle\n"
                                        "30 up left\n" +
                                            StreetScriptPart(kPlanAtThePhone, 420, 660, -300) +
-                                           SaveThePlan(360) +
-                                           ClickAt(520, kCarryOutAPlan[0], kCarryOutAPlan[1],
+                                           ClickAt(360, 384, 437, "proceed: save?") +
+                                           ClickAt(390, 256, 264, "yes") + "430 key ESCAPE press\n" +
+                                           SaveThePlan(440) +
+                                           ClickAt(600, kCarryOutAPlan[0], kCarryOutAPlan[1],
                                                    "carry out a plan") +
-                                           ClickAt(562, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
-                                           "600 where Polizeiauto\n"
-                                           "600 cars\n"
-                                           "650 cars\n"
-                                           "700 where Polizeiauto\n"
-                                           "700 cars\n"
-                                           "701 snapshot police.bmp\n" +
-                                           ClickAt(730, 384, 437, "proceed: the results") +
-                                           "770 snapshot results.bmp\n";
-    const int rc = RunScriptedGame(d, 772);
+                                           ClickAt(642, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                                           "680 where Polizeiauto\n"
+                                           "680 cars\n"
+                                           "730 cars\n"
+                                           "780 where Polizeiauto\n"
+                                           "780 cars\n"
+                                           "781 snapshot police.bmp\n"
+                                           "808 snapshot alarm.bmp\n" +
+                                           ClickAt(810, 384, 437, "proceed: the results") +
+                                           "850 snapshot results.bmp\n";
+    const int rc = RunScriptedGame(d, 852);
     const std::string log = ReadText(d / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
+    // Esc on the save list: back at the recording, whose proceed button opens the save list again.
+    const size_t saving = log.find("Screen opened: plan slots");
+    ASSERT_NE(saving, std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen opened: ", saving + 1), log.find("Screen opened: recording overlay", saving))
+        << "Esc on the save list\n"
+        << log.substr(saving);
+    EXPECT_NE(log.find("Screen opened: plan slots", saving + 1), std::string::npos) << log.substr(saving);
     const size_t loaded = log.find("Loading Plan...\nfinished.");
     ASSERT_NE(loaded, std::string::npos) << log;
     // Phoned by the alarm system, the police car came up the road from its near end to the gang's
@@ -267,6 +280,15 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
     EXPECT_EQ(log.find("Alarm: "), rang) << "the one alarm\n" << log;
     EXPECT_NE(log.find("Screen opened: results", rang), std::string::npos) << log;
     EXPECT_NE(ReadBytes(d / "police.bmp"), ReadBytes(d / "results.bmp"));
+    // The alarm display's amber (the word and the stripes' rim) at the right edge above the bar, red
+    // stripes beside it; none of it before the alarm.
+    const auto amber = [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) > 220 && (rgb >> 8 & 0xFF) > 150 && (rgb >> 8 & 0xFF) < 230 &&
+               (rgb & 0xFF) < 130;
+    };
+    const std::vector<uint8_t> alarm = ReadBytes(d / "alarm.bmp");
+    EXPECT_GT(CountPixels(alarm, 496, 288, 624, 384, amber), 300) << "the alarm display's amber";
+    EXPECT_LT(CountPixels(ReadBytes(d / "police.bmp"), 496, 288, 624, 384, amber), 20) << "before the alarm";
     ExpectTaskTypesRan(d, {"Alarmanlage", "Video Sensor", "GenerateActionCode", "Polizeiauto"});
 
     // The cars in the burglary, as the police car sets off, as it passes the taxi that waits by the
@@ -284,7 +306,7 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "police";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"police.bmp", "results.bmp"})
+    for (const char* shot : {"police.bmp", "alarm.bmp", "results.bmp"})
         fs::copy_file(d / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);

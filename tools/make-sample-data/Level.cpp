@@ -1280,6 +1280,14 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
         MakeDealer();
         dealer_ = PlaceObject(WorldRoot, "Haendler", defs["Haendler"], CVector(-0.55f, 0.02f, 0.45f));
         dealer_->angle = -1.5707964f;
+        // A look at him offers him the gang's tools: he takes them back at a fence's cut.
+        CTaskItem* sell =
+            AddItem(OnAction(*defs["Haendler"].definition->objectLogic->ownTaskList, 2), "Sell");
+        SetNumber(sell, 0, 1);
+        SetNumber(sell, 1, 40);
+        const char* const texts[] = {"FENCE_NOTHING", "FENCE_WORTHLESS", "FENCE_BOUGHT"};
+        for (size_t i = 0; i < 3; ++i)
+            static_cast<CTextParam*>(sell->parameters[2 + i].get())->text = texts[i];
     }
     if (c_.pergola) {
         // On the grass west of the street, away from its lamps: a paved patch under a lattice

@@ -1228,6 +1228,10 @@ void CMainWindow::OnMouseMove(int x, int y)
         switchMode();
 }
 
+namespace {
+constexpr float kMinOrthoZoom = 0.1f;
+} // namespace
+
 void CMainWindow::OnMouseWheel(int delta)
 {
     if (MoviePlays())
@@ -1235,6 +1239,9 @@ void CMainWindow::OnMouseWheel(int delta)
     if (!Input.mouseLock) {
         ReleaseCapture();
         CurrentView->zoom -= 0.004f * float(delta);
+        // An orthographic view shows 2 x zoom across: at zero or below it would turn over.
+        if (CurrentView->orthographic)
+            CurrentView->zoom = std::max(CurrentView->zoom, kMinOrthoZoom);
     }
     if (!Input.interfaceMouse)
         Input.wheel = -delta;

@@ -257,13 +257,12 @@ void HandleSlotList(int32_t r)
     PlanSlotPurpose = 0;
     DeleteGameMode = 0;
     if (PlanSaveListOpen) {
-        LoadTempGame();
-        ToRealtime();
-        InterfaceMode = 0;
+        // Back from the save list is back at the paused recording: the recorded plan is the
+        // player's work, and the overlay's proceed button offers to save it again.
+        InterfaceMode = 2;
         ReleaseViewSurface();
-        ResetGame();
-        GameClock.gameSpeed = 100;
-        OpenPlanSelectMenu(ResultsClock());
+        OpenPPMenu(ResultsClock());
+        MapMenuMode = 3;
     } else if (PlanLoadListOpen) {
         // The plan selection draws only with the interface back in its mode.
         OpenPlanSelection();

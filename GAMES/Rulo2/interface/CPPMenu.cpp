@@ -140,11 +140,12 @@ void CPPMenu::Build(int32_t now)
     requesterText = AddText(GetDisplayText("MENU_PP_REQUESTER"), MenuPoint{0.0f, -0.12f}, 2, sizes);
     Element(requesterText)->SetState(0);
 
-    alarmQuadA = AddImageQuad(*this, 581, -0.95f, -0.95f, -0.55f, -0.75f, 0, 0, 1, 1);
+    // The alarm display stands at the right edge above the bar: the bar's clock and the inset
+    // picture on the left would cover it.
+    alarmQuadA = AddImageQuad(*this, 581, 0.55f, 0.4f, 0.95f, 0.6f, 0, 0, 1, 1);
     const float flat[3] = {0, 0, 0};
-    alarmFigure =
-        AddFigure(GameResourceModel(kAlarmModel), MenuPoint{-0.75f, 0.7f}, flat, 0.8f * 0.1f, false);
-    alarmQuadB = AddImageQuad(*this, 580, -0.95f, -0.75f, -0.55f, -0.55f, 0, 0, 1, 1);
+    alarmFigure = AddFigure(GameResourceModel(kAlarmModel), MenuPoint{0.75f, 0.0f}, flat, 0.8f * 0.1f, false);
+    alarmQuadB = AddImageQuad(*this, 580, 0.55f, 0.2f, 0.95f, 0.4f, 0, 0, 1, 1);
 
     firstButton = ElementCount();
     proceedButton =

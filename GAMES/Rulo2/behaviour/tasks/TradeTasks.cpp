@@ -89,6 +89,21 @@ bool GangHas(const CObjectNode* definition)
     });
 }
 
+// A tool's uses left, and the uses it came with: its own first conditions, else its template's.
+float ToolUses(const CKindState* state)
+{
+    const auto* tool = dynamic_cast<const CToolState*>(state);
+    return tool ? tool->condition : 0.0f;
+}
+
+float ToolFullUses(const CObjectLogic& logic)
+{
+    if (logic.ownConditions)
+        return ToolUses(logic.ownConditions.get());
+    const CObjectLogic* from = logic.Template();
+    return from && from->ownConditions ? ToolUses(from->ownConditions.get()) : 0.0f;
+}
+
 bool InLevels(const CKindData& data, int32_t from, int32_t to)
 {
     return data.minBurglaryLevel >= from && data.minBurglaryLevel <= to &&
@@ -99,7 +114,8 @@ bool InLevels(const CKindData& data, int32_t from, int32_t to)
 
 int32_t SalePrice(float value, int32_t usuryPercent, float current, float full)
 {
-    const float ratio = full > 0.0f ? current / full : 1.0f;
+    // A tool is never worth more than new: a count above the one it came with is no bonus.
+    const float ratio = full > 0.0f ? std::clamp(current / full, 0.0f, 1.0f) : 1.0f;
     return int32_t((1.0f - float(usuryPercent) / 100.0f) * value * ratio);
 }
 
@@ -167,7 +183,9 @@ void CSellTask::Start(CObjectLogic&, TaskParamList& parameters)
         const CKindData* kindData = data->EffectiveKindData();
         const float value = kindData ? kindData->Price() : 0.0f;
         const int32_t price =
-            kind == KIND_TOOL ? SalePrice(value, usury, data->GetKindValue(), 1.0f) : SalePrice(value, usury);
+            kind == KIND_TOOL
+                ? SalePrice(value, usury, ToolUses(data->EffectiveConditions()), ToolFullUses(*data))
+                : SalePrice(value, usury);
         AddItem(item, nullptr, item->objectLogic, price);
     }
     if (TradeListEmpty()) {
