@@ -2,10 +2,12 @@
 // application object and runs it.
 
 #include "GAMES/Rulo2/Rulo2.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/InstallApp.h"
 
 int main(int argc, char** argv)
 {
+    EnterProgramFolder();
     InstallSubsystems();
     InstallWindowDrawing();
     CGameApp app(argc, argv);
