@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         top = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        install = top / "Mein Spiel \xC3\xBC" / "Spiele\\Varek" / std::string(220, 'a') /
-                  std::string(220, 'b') / "inst";
+        install = top / "Mein Spiel \xC3\xBC" / "Spiele\\Varek" / std::string(250, 'a') /
+                  std::string(250, 'b') / "inst";
         fs::create_directories(install);
         std::string output;
         ASSERT_TRUE(MakeSample(install, &output)) << output;
