@@ -20,9 +20,6 @@ namespace launcher {
 
 namespace {
 
-// The Part's text buffers hold 260 bytes with the terminating zero.
-constexpr size_t kMaxText = 259;
-
 bool EndsWithNoCase(const std::string& s, const char* tail)
 {
     const size_t n = std::char_traits<char>::length(tail);
@@ -148,8 +145,6 @@ bool ReadRegistryValue(const char* key, const char* name, std::string& value)
     std::string text(v.data.begin(), v.data.end());
     if (const size_t zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
-    if (text.size() > kMaxText)
-        return false;
     value = text;
     return true;
 }
@@ -298,16 +293,23 @@ void CLauncherDialog::Command(int id)
                 failure = "Uninstall failed: the installation left no uninstall command";
                 break;
             }
-            // Runs of blanks separate words; only the first two count.
+            // Runs of blanks separate words, but not inside double quotes (a folder named
+            // "My Games"); only the first two count.
             std::vector<std::string> words;
             size_t at = 0;
             while (words.size() < 2) {
                 at = command.find_first_not_of(' ', at);
                 if (at == std::string::npos)
                     break;
-                const size_t end = std::min(command.find(' ', at), command.size());
-                words.push_back(command.substr(at, end - at));
-                at = end;
+                std::string word;
+                bool quoted = false;
+                for (; at < command.size() && (quoted || command[at] != ' '); ++at) {
+                    if (command[at] == '"')
+                        quoted = !quoted;
+                    else
+                        word += command[at];
+                }
+                words.push_back(word);
             }
             Started("Uninstall", Open(words.empty() ? std::string() : words[0],
                                       words.size() > 1 ? words[1] : std::string(), ""));

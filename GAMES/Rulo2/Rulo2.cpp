@@ -300,8 +300,8 @@ bool CGameApp::StartUp()
 
     NewWorld();
     if (GameModeFlag)
-        std::snprintf(WorldFileName, WorldFileNameSize, "%s", "Varek.wld");
-    if (WorldFileName[0]) {
+        WorldFileName = "Varek.wld";
+    if (!WorldFileName.empty()) {
         // A save of the world cut off on its way is completed from what it left.
         const std::filesystem::path world = platform::ResolvePath(WorldFileName);
         std::filesystem::path backup = world;
@@ -312,7 +312,7 @@ bool CGameApp::StartUp()
         if (const int stray = platform::RemoveStrayTemporaryFiles(world))
             LogPrintf("Removed %d temporary world file(s) left by a save that did not finish", stray);
         std::string loadError;
-        if (LoadWorldWhole(WorldFileName, LOADWORLD_OPEN, &loadError)) {
+        if (LoadWorldWhole(WorldFileName.c_str(), LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();
         } else if (LastLoadHadLosses) {
             // Read up to its end past damaged parts: the editor shows what was read, marked.
@@ -325,7 +325,7 @@ bool CGameApp::StartUp()
             if (GameModeFlag)
                 WorldNotLoaded(loadError);
             NoteWorldLoad(WorldFileName, LOADWORLD_OPEN, false, loadError);
-            ImportModelFromProject(WorldFileName);
+            ImportModelFromProject(WorldFileName.c_str());
         }
     }
 

@@ -28,15 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         argv.push_back(w.c_str());
     argv.push_back(nullptr);
 
-    WorldFileName[0] = '\0';
+    WorldFileName.clear();
     CGameCommandLineInfo info;
     ParseCommandLine(info, int(words.size()), argv.data());
-    if (strnlen(WorldFileName, WorldFileNameSize) == WorldFileNameSize)
-        __builtin_trap();
     // The last word, unless a switch, names the world.
     const std::string& last = words.back();
-    if (words.size() > 1 && last[0] != '/' && last[0] != '-' &&
-        last.compare(0, WorldFileNameSize - 1, WorldFileName) != 0)
+    if (words.size() > 1 && last[0] != '/' && last[0] != '-' && last != WorldFileName)
         __builtin_trap();
 
     setenv("VAREK_EXIT_AFTER_FRAMES", words.size() > 1 ? words[1].c_str() : "", 1);

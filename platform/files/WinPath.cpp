@@ -203,6 +203,25 @@ fs::path ResolvePath(std::string_view winPath)
         base = ProgramFolder();
     } else if (!rest.empty() && rest[0] == '/') {
         base = "/";
+        // A native folder may hold a backslash in a name ("Spiele\Varek"): the longest part
+        // that exists as written is taken as it stands, and only the rest is split.
+        if (rest.find('\\') != std::string_view::npos) {
+            std::error_code ec;
+            if (fs::exists(fs::path(rest), ec))
+                return fs::path(rest);
+            for (size_t at = rest.size(); at > 1; --at) {
+                if (rest[at - 1] != '\\' && rest[at - 1] != '/')
+                    continue;
+                const std::string_view head = rest.substr(0, at - 1);
+                if (head.find('\\') == std::string_view::npos)
+                    break;
+                if (fs::is_directory(fs::path(head), ec)) {
+                    base = fs::path(head);
+                    rest.remove_prefix(at - 1);
+                    break;
+                }
+            }
+        }
     }
 
     fs::path out = base;

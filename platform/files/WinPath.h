@@ -5,7 +5,8 @@
 // "\Savegame"). ResolvePath turns such a path into a native one:
 //   - '\' separates components like '/';
 //   - a drive prefix ("c:\", "D:/") and a leading single '\' mean the program folder;
-//   - a leading '/' is a native absolute path and stays one;
+//   - a leading '/' is a native absolute path and stays one; its longest part that exists as
+//     written is kept whole, so a native folder whose name holds a '\' is still found;
 //   - anything else is relative to the current folder;
 //   - each component is taken as written when it exists, otherwise the first entry of
 //     the folder whose name matches it ignoring ASCII case; when none matches, the rest

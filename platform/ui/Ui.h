@@ -177,6 +177,9 @@ struct Control
     int rangeLow = 0, rangeHigh = 100, position = 0; // Progress, Slider, ScrollBar
     // An edit that tells its dialog of every change of its text (OnCommand with its id).
     bool notifyChange = false;
+    // The edit keeps what is typed as UTF-8, letters of every script (a file name), instead of
+    // the program's Windows-1252 text.
+    bool utf8Text = false;
     // An edit that takes digits only: other typed characters are refused, and a number
     // read from it (DDX_Text) must be digits only.
     bool digitsOnly = false;
@@ -443,6 +446,7 @@ private:
 constexpr int kFileOpenDialog = 1536;
 constexpr int kFileSaveDialog = 1537;
 constexpr int kFileNameEdit = 1152;
+constexpr int kFileFolderText = 1091; // the folder a bare name lies in
 
 class FileDialog : public Dialog
 {
@@ -452,9 +456,14 @@ public:
     // After IDOK: the file chosen (UTF-8 path of the system).
     std::filesystem::path GetPathName() const { return path; }
     const std::string& Filter() const { return filter_; }
+    // A save dialog gives a name without this extension (".wld") the extension after it, and
+    // asks before a file that exists is replaced.
+    void SetDefaultExtension(std::string extension) { defaultExtension_ = std::move(extension); }
     void OnOK() override;
 
 private:
+    bool open_;
+    std::string defaultExtension_;
     std::string filter_;
     std::string initialFolder_;
     std::filesystem::path path;

@@ -2,6 +2,7 @@
 
 #include "platform/files/Cp1252.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/NativeWindow.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -164,11 +165,9 @@ std::string CharVerb(const ScriptArgs& a, ScriptStep& step)
     const std::string typed = ScriptText(a.text);
     if (typed.empty())
         return "char needs a text";
-    // The script is UTF-8; the program's characters are Windows-1252 bytes.
-    std::string text = Utf8ToCp1252(typed, '\0');
-    if (text.find('\0') != std::string::npos)
-        return "'" + typed + "' has a character that Windows-1252 does not have";
-    step.run = [text] { QueueTextInput(text); };
+    // The script is UTF-8, as the system's typed text; a field that keeps Windows-1252 text
+    // shows a letter it does not have as a person's typing would.
+    step.run = [typed] { QueueUtf8TextInput(typed); };
     return {};
 }
 

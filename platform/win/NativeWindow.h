@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 struct SDL_Window;
 union SDL_Event;
@@ -14,6 +15,9 @@ union SDL_Event;
 namespace platform {
 
 SDL_Window* NativeWindow(HWND hwnd);
+// Typed text as the system gives it (UTF-8), letters outside Windows-1252 too; false when
+// the input queue cannot take it.
+bool QueueUtf8TextInput(std::string_view utf8);
 // The program's main window once it has one, else null.
 SDL_Window* MainNativeWindow();
 HWND WindowFromNative(uint32_t sdlWindowId);

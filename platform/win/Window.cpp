@@ -1194,6 +1194,11 @@ bool QueueFocusChange(HWND window, bool gained)
 
 bool QueueTextInput(std::string_view text1252)
 {
+    return QueueUtf8TextInput(Cp1252ToUtf8(text1252));
+}
+
+bool QueueUtf8TextInput(std::string_view text)
+{
     HWND w = InputWindow(nullptr);
     // One event carries a few characters; whole characters per event.
     std::string utf8;
@@ -1207,11 +1212,16 @@ bool QueueTextInput(std::string_view text1252)
         utf8.clear();
         return PushInput(e);
     };
-    for (char c : text1252) {
-        std::string one = Cp1252ToUtf8(std::string_view(&c, 1));
+    for (size_t at = 0; at < text.size();) {
+        // A character's bytes: its lead byte and the continuation bytes after it.
+        size_t end = at + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+        const std::string_view one = text.substr(at, end - at);
         if (utf8.size() + one.size() >= sizeof(SDL_TextInputEvent::text) && !flush())
             return false;
         utf8 += one;
+        at = end;
     }
     return flush();
 }

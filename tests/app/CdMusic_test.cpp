@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
-        std::snprintf(ProgramFolder, sizeof ProgramFolder, "%s", (dir.path / "inst").c_str());
+        ProgramFolder = (dir.path / "inst").string();
         CdPath[0] = 0;
         AudioTrack = 3;
         CurrentTrack = -1;

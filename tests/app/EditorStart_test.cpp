@@ -98,7 +98,7 @@ TEST(EditorStart, LoadsTheNamedWorldRunsFramesAndShutsDownInOrder)
     EXPECT_TRUE(CurrentWorldFile.empty());
     fs::remove(dir / "log.txt");
     fs::current_path(dir);
-    WorldFileName[0] = '\0'; // the switch of the first command line, as a new process has it
+    WorldFileName.clear(); // the switch of the first command line, as a new process has it
     GameModeFlag = 0;
     {
         const char* again[] = {"Varek", "-window", "-logging"};

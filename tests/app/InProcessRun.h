@@ -23,7 +23,7 @@ namespace shelltest {
 class KeepSwitchesAndSettings
 {
 public:
-    KeepSwitchesAndSettings() { std::memcpy(worldFile, WorldFileName, sizeof worldFile); }
+    KeepSwitchesAndSettings() : worldFile(WorldFileName) {}
     ~KeepSwitchesAndSettings()
     {
         WindowedFlag = windowed;
@@ -34,7 +34,7 @@ public:
         NoShadowsSwitch = noShadowsSwitch;
         ListenerSwitch = listener;
         LoggingSwitch = logging;
-        std::memcpy(WorldFileName, worldFile, sizeof worldFile);
+        WorldFileName = worldFile;
         Settings = settings;
         ShadowDisplayFlag = shadowDisplay;
         NoShadowsFlag = noShadows;
@@ -47,7 +47,7 @@ private:
             shrinkTextures = ShrinkTexturesFlag, noSound = NoSoundFlag, noShadowsSwitch = NoShadowsSwitch,
             listener = ListenerSwitch, logging = LoggingSwitch, shadowDisplay = ShadowDisplayFlag,
             noShadows = NoShadowsFlag;
-    char worldFile[WorldFileNameSize];
+    std::string worldFile;
     GameSettings settings = Settings;
 };
 

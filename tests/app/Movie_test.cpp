@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", (movies->path / "config").c_str(), 1);
-        std::snprintf(::ProgramFolder, sizeof ::ProgramFolder, "%s", movies->path.c_str());
+        ::ProgramFolder = movies->path.string();
         CdPath[0] = 0;
         GameModeFlag = 1;
         WindowedFlag = 1;

@@ -43,6 +43,11 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         std::ofstream(dir / "data" / "dialogs_eng_demo.txt") << "RULO2 = Varek Test\n";
+        // The program finds its installation from its own path: it runs from the folder.
+        std::error_code ec;
+        fs::create_hard_link(VAREK_PROGRAM, dir / "Varek", ec);
+        if (ec)
+            fs::copy_file(VAREK_PROGRAM, dir / "Varek", ec);
     }
     void TearDown() override
     {
@@ -57,8 +62,7 @@ protected:
     int Run(const std::string& env, const std::string& args)
     {
         std::string cmd = "cd '" + dir.string() + "' && env " + ProgramEnv + " XDG_CONFIG_HOME='" +
-                          (dir / "config").string() + "' " + env + " '" VAREK_PROGRAM "' " + args +
-                          " > output.txt 2>&1";
+                          (dir / "config").string() + "' " + env + " ./Varek " + args + " > output.txt 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -317,8 +321,8 @@ TEST_F(ProgramRun, EndsOnARequestFromOutside)
     std::string cmd =
         "cd '" + dir.string() + "' && { env " + ProgramEnv + " XDG_CONFIG_HOME='" +
         (dir / "config").string() +
-        "' timeout --preserve-status -s KILL 60 '" VAREK_PROGRAM
-        "' -window -logging > output.txt 2>&1 & pid=$!; "
+        "' timeout --preserve-status -s KILL 60 ./Varek"
+        " -window -logging > output.txt 2>&1 & pid=$!; "
         "for i in $(seq 600); do grep -qs 'Initialized successfully' log.txt && break; sleep 0.05; done; "
         "sleep 0.5; kill -TERM $pid; wait $pid; }";
     int status = std::system(cmd.c_str());
@@ -331,7 +335,7 @@ TEST_F(ProgramRun, AStartThatCannotOpenItsWindowEndsWithAnError)
 {
     std::string cmd = "cd '" + dir.string() + "' && env " + ProgramEnv +
                       " SDL_VIDEODRIVER=nosuchdriver XDG_CONFIG_HOME='" + (dir / "config").string() +
-                      "' VAREK_EXIT_AFTER_FRAMES=3 '" VAREK_PROGRAM "' -window -logging > output.txt 2>&1";
+                      "' VAREK_EXIT_AFTER_FRAMES=3 ./Varek -window -logging > output.txt 2>&1";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << Output();

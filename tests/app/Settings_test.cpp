@@ -40,7 +40,7 @@ protected:
         NoShadowsSwitch = 0;
         ListenerSwitch = ListenerFromSettings;
         LoggingSwitch = 0;
-        WorldFileName[0] = '\0';
+        WorldFileName.clear();
     }
     void TearDown() override
     {
@@ -250,10 +250,10 @@ TEST_F(SettingsTest, CommandLineSwitches)
     EXPECT_EQ(WindowedFlag, 0);
 
     Parse({"my.wld", "/LOGGING"});
-    EXPECT_STREQ(WorldFileName, "") << "a file name that is not last is not taken";
+    EXPECT_EQ(WorldFileName, "") << "a file name that is not last is not taken";
     EXPECT_EQ(LoggingSwitch, 1);
     Parse({"/logging", "my.wld"});
-    EXPECT_STREQ(WorldFileName, "my.wld");
+    EXPECT_EQ(WorldFileName, "my.wld");
 
     Parse({"/TNL", "-primaryonly", "/shrinktextures", "/nosound", "/unknown", "/", "-"});
     EXPECT_EQ(NoTnLFlag, 0);
@@ -263,9 +263,10 @@ TEST_F(SettingsTest, CommandLineSwitches)
     Parse({"/NOTNL"});
     EXPECT_EQ(NoTnLFlag, 1);
 
-    std::string longName(400, 'w');
+    // A name as long as the system allows is taken whole.
+    std::string longName(4000, 'w');
     Parse({longName.c_str()});
-    EXPECT_EQ(strlen(WorldFileName), 259u);
+    EXPECT_EQ(WorldFileName, longName);
 }
 
 // A full path starts like a switch: it is the world file when it names a file and no switch has
@@ -293,12 +294,12 @@ TEST_F(SettingsTest, FullPathsAreFilesAndUnusedArgumentsAreNamed)
          {"'first.wld' not understood (only the last argument names a world file)"}},
     };
     for (const Case& c : cases) {
-        WorldFileName[0] = '\0';
+        WorldFileName.clear();
         std::vector<std::string> expected;
         for (const std::string& n : c.named)
             expected.push_back(n + "; it is ignored");
         EXPECT_EQ(Parse(c.args), expected) << c.args[0];
-        EXPECT_STREQ(WorldFileName, c.file) << c.args[0];
+        EXPECT_EQ(WorldFileName, c.file) << c.args[0];
     }
 }
 
@@ -336,7 +337,7 @@ TEST_F(SettingsTest, GamePathsAndDemoIni)
     EXPECT_STREQ(InstallSourcePath, "");
     EXPECT_EQ(DemoIniFile, "\\VarekDemo.ini");
     EXPECT_EQ(AudioTrack, 3);
-    EXPECT_EQ(TempGameFile, std::string(::ProgramFolder) + "\\data\\~TempGame.tmp");
+    EXPECT_EQ(TempGameFile, ::ProgramFolder + "\\data\\~TempGame.tmp");
 
     fs::create_directories(dir / "install");
     std::ofstream(dir / "install" / "varekdemo.ini") << "[DemoSettings]\r\nAudioTrack=6\r\n";

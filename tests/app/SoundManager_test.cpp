@@ -62,7 +62,7 @@ class SoundFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::snprintf(ProgramFolder, sizeof(ProgramFolder), "%s", dir.path.string().c_str());
+        ProgramFolder = dir.path.string();
         logFile = (dir.path / "log.txt").string();
         LogPrintfSetTarget(&logging, logFile.c_str());
         dir.Write("sounds/long.wav", ToneWave(22050, 1000));

@@ -242,12 +242,16 @@ TEST_F(ModelList, SaveAndReplaceModelGoThroughTheFileDialogs)
     using platform::ui::QueueDialogAnswer;
     CModelEntry* crate = Entry("Crate");
     EditorSelectModel(crate, false);
-    // The chosen name takes the model file's extension.
+    // The chosen name gets the model file's extension after its own, never in its place.
     QueueDialogAnswer(
         {platform::ui::kFileSaveDialog, {{platform::ui::kFileNameEdit, (dir.path / "box.obj").string()}}});
     Window().OnCommand(ModelListDlg::ID_SAVE_MODEL);
-    ASSERT_TRUE(fs::exists(dir.path / "box.tmf"));
+    EXPECT_TRUE(fs::exists(dir.path / "box.obj.tmf"));
     EXPECT_FALSE(fs::exists(dir.path / "box.obj"));
+    QueueDialogAnswer(
+        {platform::ui::kFileSaveDialog, {{platform::ui::kFileNameEdit, (dir.path / "box").string()}}});
+    Window().OnCommand(ModelListDlg::ID_SAVE_MODEL);
+    ASSERT_TRUE(fs::exists(dir.path / "box.tmf"));
     // A file that cannot be written is reported.
     Boxes().clear();
     QueueDialogAnswer(

@@ -334,7 +334,7 @@ TEST_F(DialogTextFiles, StartUpLoaderReadsTheLanguagesFileOfTheStartFolderIntoTh
     Write("data/dialogs_ger_demo.txt", "RULO2 = Der Varek\n");
     std::string previous = platform::GetCurrentDirectory();
     ASSERT_TRUE(platform::SetCurrentDirectory(folder.string()));
-    ASSERT_EQ(ProgramFolder[0], 0);
+    ASSERT_TRUE(ProgramFolder.empty());
     ShowKeysFlag = 1;
     bool ok = LoadDialogTexts();
     platform::SetCurrentDirectory(previous);
@@ -343,12 +343,12 @@ TEST_F(DialogTextFiles, StartUpLoaderReadsTheLanguagesFileOfTheStartFolderIntoTh
     EXPECT_STREQ(TextTree.GetText("LEVEL_2"), "LEVEL_4");
 
     // Once set, the program folder decides; the language picks the file.
-    std::snprintf(ProgramFolder, sizeof ProgramFolder, "%s", folder.string().c_str());
+    ProgramFolder = folder.string();
     Language = 0;
     ShowKeysFlag = 0;
     ok = LoadDialogTexts();
     Language = 1;
-    ProgramFolder[0] = 0;
+    ProgramFolder.clear();
     ASSERT_TRUE(ok);
     EXPECT_STREQ(TextTree.GetText("RULO2"), "Der Varek");
     TextTree.Clear();

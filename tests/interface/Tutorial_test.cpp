@@ -36,7 +36,7 @@ protected:
         auto fake = std::make_unique<FakeBrowser>();
         browser = fake.get();
         BrowserDialog = new WebBrowserDlg(std::move(fake));
-        std::snprintf(ProgramFolder, ProgramFolderSize, "%s", "/game");
+        ProgramFolder = "/game";
         At(1000);
         TutorialBrowserOpen = 0;
         AppWindowListCount = 0;

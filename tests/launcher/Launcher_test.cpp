@@ -124,9 +124,9 @@ TEST_F(LauncherTest, InstalledPlaysTheGameInItsFolderAndCloses)
         EXPECT_EQ(platform::ResolvePath(opened[0].file), fs::path("/games/varek/Varek.exe"));
         EXPECT_TRUE(d.ended);
     }
-    // Longer than the 260-byte buffer: unreadable, so not installed.
+    // A folder longer than 259 bytes is an installation like any other.
     SetInstallPath("/" + std::string(259, 'x'));
-    EXPECT_EQ(Open().notInstalled, 1);
+    EXPECT_EQ(Open().notInstalled, 0);
 }
 
 TEST_F(LauncherTest, UninstallPassesOnlyTheSecondWord)

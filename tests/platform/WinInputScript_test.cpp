@@ -46,8 +46,6 @@ TEST(InputScript, BadLinesNameTheFileAndLine)
         {"3 click top 1 2\n", "s.txt(1): 'top': left, right or middle expected"},
         {"3 char\n", "s.txt(1): char needs a text"},
         {"3 drop\n", "s.txt(1): drop FILE expected"},
-        {"3 char a\xE4\xB8\xAD\n",
-         "s.txt(1): 'a\xE4\xB8\xAD' has a character that Windows-1252 does not have"},
     };
     for (const Case& c : cases) {
         InputScript script;
@@ -59,6 +57,9 @@ TEST(InputScript, BadLinesNameTheFileAndLine)
 
     InputScript script;
     std::string error;
+    // A letter of any script is typed as the system gives it (a file name "Sz\xC5\x91l\xC5\x91").
+    EXPECT_TRUE(script.Parse("3 char a\xE4\xB8\xAD\n", "s.txt", error)) << error;
+    EXPECT_EQ(script.Size(), 1u);
     EXPECT_FALSE(script.Load("/nonexistent/varek/script.txt", error));
     EXPECT_EQ(error, "/nonexistent/varek/script.txt: the input script cannot be read");
 }

@@ -99,9 +99,11 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
     int rc = RunEditor(dir);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    ASSERT_TRUE(fs::exists(dir / "town.wld"));
+    // A name with another extension keeps it: the world's follows.
+    ASSERT_TRUE(fs::exists(dir / "town.txt.wld"));
     EXPECT_FALSE(fs::exists(dir / "town.txt"));
-    EXPECT_EQ(DumpAfterFirstLine(dir, "town.wld"), DumpAfterFirstLine(dir, "Varek.wld"));
+    EXPECT_FALSE(fs::exists(dir / "town.wld"));
+    EXPECT_EQ(DumpAfterFirstLine(dir, "town.txt.wld"), DumpAfterFirstLine(dir, "Varek.wld"));
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
     const std::string reg = ReadText(dir / "config" / "varek" / "user.reg");
     EXPECT_NE(reg.find("\"WorldTreeDlg-X\"=dword:"), std::string::npos) << reg;

@@ -135,11 +135,16 @@ TEST(SnapshotRecording, FixedStepRunWritesOneReadableBitmapPerFrame)
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     std::ofstream(dir / "data" / "dialogs_eng_demo.txt") << "RULO2 = Varek Test\n";
+    // The program finds its installation from its own path: it runs from the folder.
+    std::error_code ec;
+    fs::create_hard_link(VAREK_PROGRAM, dir / "Varek", ec);
+    if (ec)
+        fs::copy_file(VAREK_PROGRAM, dir / "Varek", ec);
     // Leaks of the system libraries in the child are not this test's concern.
     const std::string command = "cd '" + dir.string() + "' && env XDG_CONFIG_HOME='" +
                                 (dir / "config").string() +
                                 "' LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=2 VAREK_FIXED_STEP=1 "
-                                "VAREK_SNAPSHOTS=all '" VAREK_PROGRAM "' -window > output.txt 2>&1";
+                                "VAREK_SNAPSHOTS=all ./Varek -window > output.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // Without a world the frame shows the fog colour it was cleared to, under the game's start
     // fade from black, which lifts by a tenth a frame. The program is checked for leaks by its own

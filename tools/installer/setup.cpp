@@ -1,5 +1,6 @@
 // setup: records its own folder as the game's installation folder and the
-// uninstall program beside it, as the game's installer would.
+// uninstall program beside it, as the game's installer would; the program's path is quoted,
+// since the folder may hold blanks.
 #include "platform/win/Registry.h"
 #include "tools/installer/Installer.h"
 
@@ -23,7 +24,7 @@ int main()
     const bool ok = platform::RegSetValue(platform::HKEY_LOCAL_MACHINE, installer::kProductKey, "InstallPath",
                                           Text(folder)) &&
                     platform::RegSetValue(platform::HKEY_LOCAL_MACHINE, installer::kProductKey,
-                                          "UninstallCommand", Text(folder + "/uninstall"));
+                                          "UninstallCommand", Text("\"" + folder + "/uninstall\""));
     if (!ok) {
         std::fprintf(stderr, "setup: %s: cannot be written\n",
                      platform::RegistryFile(platform::HKEY_LOCAL_MACHINE).c_str());

@@ -42,7 +42,7 @@ int cmd_sounds(int argc, char** argv)
     }
     // The installation folder holds "data\sounds.txt" and the "sounds" folder.
     const std::string install = std::filesystem::absolute(path).parent_path().parent_path().string();
-    std::snprintf(ProgramFolder, sizeof ProgramFolder, "%s", install.c_str());
+    ProgramFolder = install;
 
     int errors = 0, sounds = 0;
     SoundDefinitionSink sink;

@@ -18,6 +18,14 @@ extern uint8_t LoggingSwitch;
 // The application log file: the working folder at start-up joined with "log.txt".
 extern std::string LogFilePath;
 
+// The programs find their installation from their own path, wherever they are started: the
+// program's folder becomes the working folder before anything is read. The folder it was
+// started in is kept (empty when it was the program's own) for the names given relative to it.
+extern std::string StartFolder;
+void EnterProgramFolder();
+// A name from the command line as a path that still means the same file in the program's folder.
+std::string FromStartFolder(const std::string& name);
+
 // While set, screens, boxes and the window title show text keys raw instead of their dialog
 // texts. Cleared at start-up.
 extern uint8_t ShowKeysFlag;

@@ -24,7 +24,7 @@ int32_t CCdAudio::Open(const char*)
     if (CdPath[0])
         folders.push_back(platform::ResolvePath(CdPath));
     if (!device.Open(folders)) {
-        LogPrintf("CD audio: no music track in %s\\music%s%s", ProgramFolder, CdPath[0] ? " or " : "",
+        LogPrintf("CD audio: no music track in %s\\music%s%s", ProgramFolder.c_str(), CdPath[0] ? " or " : "",
                   CdPath);
         deviceId = 0;
         return 1;

@@ -66,8 +66,6 @@ CMainWindow* MainWindow = nullptr;
 namespace {
 
 constexpr WPARAM MciNotifySuccessful = 0x0001;
-// Longest dropped file name that is taken.
-constexpr size_t DroppedNameMax = 512;
 
 bool DeviceReady()
 {
@@ -839,7 +837,7 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
 {
     if (msg.files.empty())
         return 0;
-    std::string name = msg.files.front().substr(0, DroppedNameMax);
+    const std::string name = msg.files.front();
     if (GetApp())
         GetApp()->BeginWaitCursor();
     LogPrintf("Dropped file '%s'", name.c_str());

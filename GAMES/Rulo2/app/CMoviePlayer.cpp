@@ -49,14 +49,10 @@ void StartWhiteFade(const float from[4], const float to[4])
 // The movie's file in the installation, else on the CD; empty when neither has it.
 std::filesystem::path MovieFile(int32_t index)
 {
-    char path[1024];
-    std::snprintf(path, sizeof path, "%s\\movies\\%s", ProgramFolder, MovieFiles[index]);
-    std::filesystem::path file = platform::ResolvePath(path);
+    std::filesystem::path file = platform::ResolvePath(ProgramFolder + "\\movies\\" + MovieFiles[index]);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && CdPath[0]) {
-        std::snprintf(path, sizeof path, "%s\\movies\\%s", CdPath, MovieFiles[index]);
-        file = platform::ResolvePath(path);
-    }
+    if (!std::filesystem::exists(file, ec) && CdPath[0])
+        file = platform::ResolvePath(std::string(CdPath) + "\\movies\\" + MovieFiles[index]);
     return std::filesystem::exists(file, ec) ? file : std::filesystem::path();
 }
 
@@ -166,7 +162,8 @@ bool PlayMovie(int32_t index)
         return false;
     const std::filesystem::path file = MovieFile(index);
     if (file.empty()) {
-        LogPrintf("Movie '%s\\movies\\%s' is missing: it is not played", ProgramFolder, MovieFiles[index]);
+        LogPrintf("Movie '%s\\movies\\%s' is missing: it is not played", ProgramFolder.c_str(),
+                  MovieFiles[index]);
         return false;
     }
     if (!MoviePlayer.open(file.string().c_str(), DX.directDraw, DX.backSurface))

@@ -552,7 +552,9 @@ bool SaveWorldAs(const std::string& chosen)
     if (chosen.empty())
         return false;
     std::filesystem::path p(chosen);
-    p.replace_extension(".wld");
+    // "Stadt.v2" is saved as "Stadt.v2.wld", never over "Stadt.wld".
+    if (!platform::EqualsNoCase(p.extension().string(), ".wld"))
+        p += ".wld";
     CurrentWorldFile = p.string();
     std::error_code ec;
     CurrentWorldPath = std::filesystem::absolute(p, ec).string();
@@ -666,6 +668,7 @@ bool OnEditorCommand(uint32_t id)
         return true;
     case ID_FILE_SAVE_WORLD_AS: {
         platform::ui::FileDialog dialog(false, "World Files|*.wld|All Files|*.*|", Settings.worldPath);
+        dialog.SetDefaultExtension(".wld");
         if (dialog.DoModal(MainWindow) != platform::ui::IDOK)
             return true;
         const std::filesystem::path chosen = dialog.GetPathName();

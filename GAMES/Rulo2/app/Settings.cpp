@@ -61,9 +61,9 @@ uint8_t ShrinkTexturesFlag = 0;
 uint8_t NoSoundFlag = 0;
 uint8_t NoShadowsSwitch = 0;
 uint8_t ListenerSwitch = ListenerFromSettings;
-char WorldFileName[WorldFileNameSize] = "";
+VAREK_CONSTINIT std::string WorldFileName;
 
-char ProgramFolder[ProgramFolderSize] = "";
+VAREK_CONSTINIT std::string ProgramFolder;
 char CdPath[512] = "";
 char InstallSourcePath[260] = "";
 VAREK_CONSTINIT std::string DemoIniFile;
@@ -80,10 +80,8 @@ void CGameCommandLineInfo::ParseParam(const char* param, bool flag, bool last)
         return;
     if (!flag) {
         understood = last;
-        if (last) {
-            std::strncpy(WorldFileName, param, WorldFileNameSize - 1);
-            WorldFileName[WorldFileNameSize - 1] = '\0';
-        }
+        if (last)
+            WorldFileName = FromStartFolder(param);
         return;
     }
     auto is = [param](const char* word) { return platform::EqualsNoCase(param, word); };
@@ -393,9 +391,7 @@ void ReadSettings()
 
 void InitGamePaths()
 {
-    std::string cwd = platform::GetCurrentDirectory();
-    std::strncpy(ProgramFolder, cwd.c_str(), ProgramFolderSize - 1);
-    ProgramFolder[ProgramFolderSize - 1] = '\0';
+    ProgramFolder = platform::GetCurrentDirectory();
 
     // Both name folders: a value that is not text is no path (its bytes carry no end).
     auto readFolder = [](const char* name, char* buffer, uint32_t capacity) {
@@ -418,10 +414,8 @@ void InitGamePaths()
         AudioTrack = 3;
     }
 
-    char temp[ProgramFolderSize + 32];
-    std::snprintf(temp, sizeof temp, "%s\\data\\~TempGame.tmp", ProgramFolder);
-    TempGameFile = temp;
-    CreateSaveFolders(ProgramFolder);
+    TempGameFile = ProgramFolder + "\\data\\~TempGame.tmp";
+    CreateSaveFolders(ProgramFolder.c_str());
 }
 
 void WriteSettings()

@@ -89,8 +89,9 @@ enum ListenerSwitchValue : uint8_t
     ListenerCamera = 2
 };
 extern uint8_t ListenerSwitch; // HEROISLISTENER / CAMERAISLISTENER, the last one given
-constexpr int WorldFileNameSize = 260;
-extern char WorldFileName[WorldFileNameSize]; // the command line's file; "Varek.wld" in game mode
+// The command line's file, whole ("Varek.wld" in game mode); one named relative to the folder the
+// program was started in is made absolute, since start-up enters the program's own folder.
+extern std::string WorldFileName;
 
 // The command-line object of start-up.
 class CGameCommandLineInfo
@@ -110,13 +111,12 @@ public:
 void ParseCommandLine(CGameCommandLineInfo& info, int argc, const char* const* argv);
 
 // Paths and installation values.
-constexpr int ProgramFolderSize = 512;
-extern char ProgramFolder[ProgramFolderSize]; // current folder at start-up
-extern char CdPath[512];                      // machine value "CdPath"
-extern char InstallSourcePath[260];           // machine value "InstallSourcePath"
-extern std::string DemoIniFile;               // InstallSourcePath + "\VarekDemo.ini"
-extern int32_t AudioTrack;                    // [DemoSettings] AudioTrack, default 3
-extern std::string TempGameFile;              // "%s\data\~TempGame.tmp" with ProgramFolder
+extern std::string ProgramFolder;   // the folder start-up runs in: the program's own
+extern char CdPath[512];            // machine value "CdPath"
+extern char InstallSourcePath[260]; // machine value "InstallSourcePath"
+extern std::string DemoIniFile;     // InstallSourcePath + "\VarekDemo.ini"
+extern int32_t AudioTrack;          // [DemoSettings] AudioTrack, default 3
+extern std::string TempGameFile;    // "%s\data\~TempGame.tmp" with ProgramFolder
 
 // Stored window sizes and positions outside these bounds are replaced by the defaults.
 constexpr int32_t MinWindowSize = 64;

@@ -967,10 +967,10 @@ void ModelListDlg::SaveModel()
     if (!entry || !entry->model)
         return;
     platform::ui::FileDialog dialog(false, "Tuv-Model Files|*.tmf|");
+    dialog.SetDefaultExtension(".tmf");
     if (dialog.DoModal(Owner()) != platform::ui::IDOK)
         return;
-    std::filesystem::path path = dialog.GetPathName();
-    path.replace_extension(".tmf");
+    const std::filesystem::path path = dialog.GetPathName();
     // The file keeps the coordinates of the textures themselves; the places in the texture
     // pages are fitted again afterwards.
     entry->model->ResetAllTexCoords();

@@ -784,7 +784,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         }
         [[fallthrough]];
     case ControlKind::Edit: {
-        std::string text = Utf8(c.text);
+        std::string text = c.utf8Text ? c.text : Utf8(c.text);
         std::vector<char> buf(text.begin(), text.end());
         buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
         ImGui::SetNextItemWidth(size.x);
@@ -805,7 +805,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         if (flagged)
             ImGui::PopStyleColor(3);
         if (changed) {
-            c.text = Utf8ToCp1252(buf.data());
+            c.text = c.utf8Text ? std::string(buf.data()) : Utf8ToCp1252(buf.data());
             if (c.notifyChange)
                 Defer(click);
         }

@@ -1,0 +1,130 @@
+// The programs where a new user puts them: an installation whose folder path holds blanks,
+// umlauts, a backslash in a name and more than 600 bytes, started from another folder; and the
+// names a designer types into the editor's file dialogs.
+#include "tests/sample/SampleTestUtil.h"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace sampletest;
+
+// The sample installation moved deep into such a folder, the game joined to it.
+class PathsRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        top = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        install = top / "Mein Spiel \xC3\xBC" / "Spiele\\Varek" / std::string(250, 'a') /
+                  std::string(250, 'b') / "inst";
+        fs::create_directories(install);
+        std::string output;
+        ASSERT_TRUE(MakeSample(install, &output)) << output;
+        std::error_code ec;
+        ASSERT_TRUE(JoinInstallation(install, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+        fs::create_directories(top / "elsewhere");
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(top);
+    }
+    fs::path top, install;
+};
+
+// Started from another folder by its path, the game finds its texts, pictures and world in its
+// own folder, whose path no fixed buffer cuts and whose backslash is no separator, and writes
+// its log and saves there.
+TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
+{
+    ASSERT_GT(install.string().size(), 600u);
+    std::ofstream(top / "script.txt") << "6 snapshot started.bmp\n";
+    const int rc =
+        RunCommand("cd " + Quote(top / "elsewhere") + " && env XDG_CONFIG_HOME=" + Quote(top / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=8"
+                   " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=" +
+                   Quote(top / "script.txt") + " " + Quote(install / "Varek") + " -window -logging > " +
+                   Quote(top / "output.txt") + " 2>&1");
+    const std::string output = ReadText(top / "output.txt");
+    ASSERT_EQ(rc, 0) << output;
+    EXPECT_TRUE(fs::is_empty(top / "elsewhere")) << "the game wrote where it was started";
+    EXPECT_FALSE(fs::exists(top / "Mein Spiel \xC3\xBC" / "Spiele")) << "a backslash was taken for a folder";
+    const std::string log = ReadText(install / "log.txt");
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log << output;
+    EXPECT_EQ(output.find("text not found"), std::string::npos) << output;
+    EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_directory(install / "Savegame")) << log;
+}
+
+// The per-user settings remember the world folder of another installation: the save dialog
+// starts there and shows it. A name typed with another extension keeps it and gets the world's
+// after it; a world that is there already is replaced only when the designer says so; letters
+// of any script typed into the name stay in it.
+TEST(PathsEditorRun, SaveWorldAsShowsItsFolderKeepsTheTypedExtensionAndAsksBeforeReplacing)
+{
+    const fs::path top = TempFolder("paths_editor_save_as");
+    const fs::path dir = top / "A", other = top / "B";
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::create_directories(other);
+    std::ofstream(other / "Varek.wld") << "the other installation's world";
+    std::ofstream(other / "Stadt.wld") << "the other installation's town";
+    std::ofstream(dir / "config" / "varek" / "user.reg", std::ios::app)
+        << "\"WorldPath\"=\"" << other.string() << "\"\n";
+    std::ofstream(dir / "script.txt")
+        << TypedFileName(3, 1537, "command 32793   # Save World As...", "Stadt.v2") +
+               TypedFileName(10, 1537, "command 32793   # Save World As...", "Varek") +
+               "14 snapshot asked.bmp\n"
+               "15 clickcontrol 1537 2            # Cancel\n" +
+               TypedFileName(17, 1537, "command 32793   # Save World As...", "Sz\xC5\x91l\xC5\x91") +
+               "24 command 32771                  # Exit\n";
+    const int rc = RunEditor(dir, 26);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_TRUE(fs::exists(other / "Stadt.v2.wld")) << log;
+    EXPECT_TRUE(fs::exists(other / "Sz\xC5\x91l\xC5\x91.wld")) << log;
+    EXPECT_FALSE(fs::exists(other / "Sz?l?.wld")) << log;
+    EXPECT_EQ(ReadText(other / "Stadt.wld"), "the other installation's town");
+    EXPECT_EQ(ReadText(other / "Varek.wld"), "the other installation's world");
+    EXPECT_NE(output.find((other / "Varek.wld").string() + " already exists."), std::string::npos) << output;
+    if (!HasFailure())
+        fs::remove_all(top);
+}
+
+// Installed by setup in a folder with a blank whose path is longer than 259 bytes: the launcher
+// knows the game as installed, and Uninstall runs the uninstall program of that folder.
+TEST(PathsLauncherRun, UninstallWorksFromALongFolderWithABlank)
+{
+    const fs::path top = TempFolder("paths_launcher");
+    const fs::path dir = top / "My Games" / std::string(150, 'c') / std::string(150, 'd');
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{LAUNCHER_PROGRAM, "launcher"},
+                                   {SETUP_PROGRAM, "setup"},
+                                   {UNINSTALL_PROGRAM, "uninstall"}})
+        ASSERT_TRUE(JoinInstallation(dir, from, to, ec)) << to << ": " << ec.message();
+    const std::string env = "cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(top / "config") +
+                            " XDG_RUNTIME_DIR=" + Quote(top) + " VAREK_NONINTERACTIVE=1 ";
+    ASSERT_EQ(RunCommand(env + "./setup > " + Quote(top / "setup.txt") + " 2>&1"), 0)
+        << ReadText(top / "setup.txt");
+    const fs::path machine = top / "config" / "varek" / "system.reg";
+    ASSERT_NE(ReadText(machine).find("InstallPath"), std::string::npos) << ReadText(machine);
+    // Uninstall: dialog units (7, 144), 259 x 14; its middle in pixels.
+    std::ofstream(top / "script.txt") << "4 click left 204 245\n";
+    ASSERT_EQ(RunCommand(env + "VAREK_FIXED_STEP=1 VAREK_EXIT_AFTER_FRAMES=30 VAREK_INPUT_SCRIPT=" +
+                         Quote(top / "script.txt") + " ./launcher > " + Quote(top / "output.txt") + " 2>&1"),
+              0)
+        << ReadText(top / "output.txt");
+    // The uninstall program runs on its own; it removes the installation's record.
+    for (int i = 0; i < 250 && ReadText(machine).find("InstallPath") != std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadText(machine).find("InstallPath"), std::string::npos)
+        << ReadText(machine) << ReadText(top / "output.txt");
+    if (!HasFailure())
+        fs::remove_all(top);
+}
+
+} // namespace
