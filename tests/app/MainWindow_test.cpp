@@ -233,11 +233,11 @@ TEST_F(MainWindowTest, DroppingThreeFilesHandlesOnlyTheFirst)
     EXPECT_EQ(CurrentViewIndex(), VIEW_PERSPECTIVE);
     EXPECT_EQ(editorRefreshes, 2);
 
-    // A very long name is cut at 512 characters.
+    // A very long name is kept whole.
     drop.files = {std::string(600, 'a')};
     window->WindowProc(drop);
     ASSERT_EQ(droppedTextures.size(), 2u);
-    EXPECT_EQ(droppedTextures[1].size(), 512u);
+    EXPECT_EQ(droppedTextures[1].size(), 600u);
 }
 
 TEST_F(MainWindowTest, ADroppedPictureBecomesATextureAndADamagedFileChangesNothing)

@@ -102,13 +102,18 @@ TEST_F(MovieTest, TheEndStartsAWhiteFadeAndShowsTheCursor)
     EXPECT_EQ(GameClock.movieState, MoviePlaying);
     EXPECT_EQ(ShowCursor(true), shown - 1); // the movie hid it
     ShowCursor(false);
+    // A pass of the loop shows a frame only when one is due: the frames shown are counted.
     int frames = 0;
-    while (GameClock.movieState == MoviePlaying && frames < 100) {
+    int passes = 0;
+    while (GameClock.movieState == MoviePlaying && passes < 5000) {
         FrameClockIdle(GameClock, FrameClockHooks);
-        ++frames;
+        ++passes;
+        if (MoviePlayer.state == CMoviePlayer::Playing && MoviePlayer.stream.NewFrame())
+            ++frames;
     }
-    EXPECT_GE(frames, 10); // ten frames drawn, then the end
-    EXPECT_LE(frames, 12);
+    EXPECT_LT(passes, 5000);
+    EXPECT_GE(frames, 9); // ten frames drawn, then the end
+    EXPECT_LE(frames, 11);
     EXPECT_EQ(MoviePlayer.state, CMoviePlayer::Closed);
     EXPECT_EQ(ScreenFade.followUp, 4);
     EXPECT_EQ(ScreenFade.from[0], 1.0f);

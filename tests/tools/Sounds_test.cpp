@@ -70,7 +70,9 @@ TEST_F(SoundsTool, FailsOnBadLinesAndBadFiles)
     WriteText("inst/data/noise.txt", noise);
     const ToolRun n = tool("sounds check inst/data/noise.txt");
     EXPECT_EQ(n.exitCode, 1);
-    EXPECT_NE(n.out.find("data\\sounds.txt line 1: no '=': line ignored"), std::string::npos) << n.out;
+    // A Ctrl-Z among the bytes no longer ends the file: every line of it is read and judged.
+    EXPECT_NE(n.out.find("data\\sounds.txt line 2: no '=': line ignored"), std::string::npos) << n.out;
+    EXPECT_EQ(n.out.find(" 0 problem(s)"), std::string::npos) << n.out;
     EXPECT_EQ(tool("sounds").exitCode, 1);
 }
 
