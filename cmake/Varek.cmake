@@ -59,6 +59,8 @@ endfunction()
 if(VAREK_TESTS AND NOT TARGET varek_test_main)
   add_library(varek_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/VarekTestMain.cpp)
   target_link_libraries(varek_test_main PUBLIC GTest::gtest GTest::gmock)
+  # The programs' list of library leaks is the tests' too.
+  target_include_directories(varek_test_main PRIVATE ${CMAKE_SOURCE_DIR})
   varek_test_compile_options(varek_test_main)
   # Only the programs the tests start count in the coverage flavour.
   if(VAREK_COVERAGE)

@@ -20,24 +20,8 @@
 #include <dlfcn.h>
 #endif
 
-// Leaks inside system libraries that window, GL and sound tests cannot avoid.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus\n"
-           "leak:libX11\n"
-           "leak:libxcb\n"
-           "leak:libSDL2\n"
-           "leak:libGLX\n"
-           "leak:libGL.so\n"
-           "leak:libEGL\n"
-           "leak:libdrm\n"
-           "leak:_dri.so\n"
-           "leak:libLLVM\n"
-           "leak:libfontconfig\n"
-           "leak:libopenal\n"
-           "leak:libglapi\n"
-           "leak:libgallium\n";
-}
+// Leaks inside system libraries that window, GL and sound tests cannot avoid: the programs' own list.
+#include "platform/crt/LibraryLeaks.h"
 
 // OpenAL Soft is not built for ThreadSanitizer: its mixer thread takes the updates the main thread
 // hands it through atomics the sanitizer cannot see, so its own copies look like races.
