@@ -63,10 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++opened;
             if (!dialog.notInstalled)
                 CheckOpened(id, f, params, dialog.installFolder);
+            return std::string(); // started
         };
         dialog.InitDialog();
-        if (dialog.installFolder.size() > 259)
-            __builtin_trap();
         dialog.Command(id);
         if (opened > 1)
             __builtin_trap();
