@@ -1,5 +1,5 @@
 #pragma once
-// Included once by each program's main file. Under the leak checker, the window system's,
+// Included once by each program's and test program's main file. Under the leak checker, the window system's,
 // GL driver's and sound library's own blocks that they keep to the end of the process are
 // theirs to free, not the program's: the check looks at the rest.
 extern "C" const char* __lsan_default_suppressions()
@@ -19,3 +19,24 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libglapi\n"
            "leak:libgallium\n";
 }
+
+// gcc names the address sanitizer with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define VAREK_LEAKS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VAREK_LEAKS_ASAN 1
+#endif
+#endif
+
+#if defined(VAREK_LEAKS_ASAN)
+// The leak checker's record of thread-local blocks that libraries opened at run time
+// (the GL driver) get from the C library guesses their bounds from what lies before
+// them; where memory happened to lie just so, its walk at exit read a wild range
+// and crashed. Those blocks are still ordinary heap blocks the C library points
+// at, so nothing goes unchecked without the record.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif

@@ -30,18 +30,6 @@ extern "C" const char* __tsan_default_suppressions()
     return "called_from_lib:libopenal.so\n";
 }
 
-#if defined(VAREK_TEST_ASAN)
-// The leak checker's record of thread-local blocks that libraries opened at run time
-// (the GL driver) get from the C library guesses their bounds from what lies before
-// them; where memory happened to lie just so, its walk at exit read a wild range
-// and crashed. Those blocks are still ordinary heap blocks the C library points
-// at, so nothing goes unchecked without the record.
-extern "C" const char* __asan_default_options()
-{
-    return "intercept_tls_get_addr=0";
-}
-#endif
-
 extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";

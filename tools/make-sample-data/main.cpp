@@ -9,18 +9,9 @@
 #include "GAMES/Rulo2/render/InstallRender.h"
 #include "GAMES/Rulo2/world/InstallWorld.h"
 #include "LIBS/System/sLog.h"
+#include "platform/crt/LibraryLeaks.h"
 #include "platform/files/Files.h"
 #include "tools/make-sample-data/SampleData.h"
-
-// The video system keeps a few blocks of its own start-up to the end of the
-// process; the leak check looks at the rest.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus\n"
-           "leak:libSDL2\n"
-           "leak:libX11\n"
-           "leak:libxcb\n";
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "GAMES/Rulo2/navigation/InstallNavigation.h"
 #include "GAMES/Rulo2/world/InstallWorld.h"
 #include "LIBS/System/sLog.h"
+#include "platform/crt/LibraryLeaks.h"
 #include "tools/varek-tool/ToolFiles.h"
 
 int cmd_pack(int argc, char** argv);
