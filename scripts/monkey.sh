@@ -159,9 +159,9 @@ EOF_SEASON
 fi
 
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled:
-# Exit-time leaks are left to the leak tests; a report is a finding, whatever else the run did.
-export LSAN_OPTIONS=detect_leaks=0
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# Memory the programs still hold at exit is a leak; a report is a finding, whatever else the run did.
+export LSAN_OPTIONS=detect_leaks=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 # Undefined behaviour's report with its stack, for where it is.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 

@@ -61,7 +61,8 @@ for f in "$tool" "$build/tools/make-sample-data/make-sample-data" "$build/GAMES/
   [ -x "$f" ] || { echo "value-fuzz: $f is missing: build the programs first" >&2; exit 2; }
 done
 mkdir -p "$out/findings"
-export LSAN_OPTIONS=detect_leaks=0
+# Memory a program still holds at exit is a leak, and so a finding.
+export LSAN_OPTIONS=detect_leaks=1
 pristine=$out/sample
 if [ ! -f "$pristine/.made" ] || [ "$build/tools/make-sample-data/make-sample-data" -nt "$pristine/.made" ]; then
   rm -rf "$pristine"
@@ -78,7 +79,7 @@ fi
 
 # A single allocation the file's values make beyond the bound, or resident memory beyond twice
 # it, is a sanitizer report, and so a finding.
-export ASAN_OPTIONS="detect_leaks=0:max_allocation_size_mb=$memory:hard_rss_limit_mb=$((memory * 2))"
+export ASAN_OPTIONS="detect_leaks=1:max_allocation_size_mb=$memory:hard_rss_limit_mb=$((memory * 2))"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 # one PROGRAM SEED: the odd world, a script, one run judged by the monkey's replay.
