@@ -164,8 +164,9 @@ TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
         const double start = childSeconds();
         const ToolRun r = tool("page render '" + path("nested.htm") + "' '" + path("nested.bmp") + "'");
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        if (said)
+        if (said) {
             EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        }
         return childSeconds() - start;
     };
     // The tool's own start, measured on a page of one word, is not the layout's; a sanitizer
