@@ -45,7 +45,8 @@ constexpr int kMaxTableDepth = 8;
 constexpr uint64_t kMaxTableWork = 3 << 19;
 constexpr int kTableWorkGrowth = 3;
 
-// Where a table would open deeper than the limit, or npos.
+// Where a table tag would open deeper than the limit, or npos: a cheap first look at the text, before
+// the parser runs. The bound itself is kept on the boxes the parsed page makes (MeasureLayout).
 size_t TooDeepTable(const std::string& html)
 {
     int depth = 0;
