@@ -5,9 +5,12 @@
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
+#include <litehtml/el_text.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 
 namespace platform {
@@ -42,7 +45,8 @@ constexpr int kMaxTableDepth = 8;
 constexpr uint64_t kMaxTableWork = 3 << 19;
 constexpr int kTableWorkGrowth = 3;
 
-// Where a table would open deeper than the limit, or npos.
+// Where a table tag would open deeper than the limit, or npos: a cheap first look at the text, before
+// the parser runs. The bound itself is kept on the boxes the parsed page makes (MeasureLayout).
 size_t TooDeepTable(const std::string& html)
 {
     int depth = 0;
@@ -89,6 +93,120 @@ bool DeclaresUtf8(std::string_view bytes)
 // The renderer lays out, styles and paints its tree by recursion: a page nested deeper than
 // this is cut where it passes it (a tutorial page needs a few dozen levels).
 constexpr int kMaxPageDepth = 128;
+
+bool IsTableBox(litehtml::style_display display)
+{
+    return display == litehtml::display_table || display == litehtml::display_inline_table;
+}
+
+// The places of a table box's grid: its rows times its widest row's columns, as the layout sizes
+// every place of it.
+uint64_t GridPlaces(const litehtml::element::ptr& table)
+{
+    uint64_t rows = 0, columns = 0;
+    std::vector<litehtml::element::ptr> pending{table};
+    while (!pending.empty()) {
+        const litehtml::element::ptr box = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < box->get_children_count(); ++i) {
+            const litehtml::element::ptr child = box->get_child(int(i));
+            switch (child->get_display()) {
+            case litehtml::display_table_row_group:
+            case litehtml::display_table_header_group:
+            case litehtml::display_table_footer_group:
+                pending.push_back(child);
+                break;
+            case litehtml::display_table_row: {
+                ++rows;
+                uint64_t width = 0;
+                for (size_t c = 0; c < child->get_children_count(); ++c) {
+                    const litehtml::element::ptr cell = child->get_child(int(c));
+                    if (cell->get_display() == litehtml::display_table_cell)
+                        width += uint64_t(std::clamp(std::atoi(cell->get_attr("colspan", "1")), 1,
+                                                     browser::kMaxColumnSpan));
+                }
+                columns = std::max(columns, width);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return rows * columns;
+}
+
+struct LayoutExcess
+{
+    litehtml::element::ptr at; // the first box past a bound, null when none
+    bool tooDeep = false;      // a table box deeper than kMaxTableDepth; otherwise too much work
+};
+
+// The boxes the layout makes, as the parser and the styles made them (a table is any box the
+// styles lay out as one): where tables nest too deep, or where the work of the boxes, their text
+// and the grids' places, each weighing kTableWorkGrowth times more for every table around it,
+// passes kMaxTableWork.
+LayoutExcess MeasureLayout(const litehtml::element::ptr& root)
+{
+    // A box or a grid's place costs as much as this many bytes of text: an empty cell is still laid out.
+    constexpr uint64_t kBoxWeight = 16;
+    struct Pending
+    {
+        litehtml::element::ptr box;
+        int depth;
+        uint64_t weight;
+    };
+    std::vector<Pending> pending{{root, 0, 1}};
+    uint64_t work = 0;
+    litehtml::tstring text;
+    while (!pending.empty()) {
+        auto [box, depth, weight] = pending.back();
+        pending.pop_back();
+        const litehtml::style_display display = box->get_display();
+        if (display == litehtml::display_none)
+            continue;
+        if (IsTableBox(display)) {
+            if (++depth > kMaxTableDepth)
+                return {box, true};
+            weight = std::min<uint64_t>(weight * uint64_t(kTableWorkGrowth), kMaxTableWork + 1);
+            work += std::min<uint64_t>(GridPlaces(box), kMaxTableWork + 1) * kBoxWeight * weight;
+        }
+        const size_t children = box->get_children_count();
+        if (dynamic_cast<const litehtml::el_text*>(box.get())) {
+            text.clear();
+            box->get_text(text);
+            work += std::min<uint64_t>(text.size(), kMaxTableWork + 1) * weight;
+        } else {
+            work += kBoxWeight * weight;
+        }
+        if (work > kMaxTableWork)
+            return {box, false};
+        for (size_t i = children; i-- > 0;)
+            pending.push_back({box->get_child(int(i)), depth, weight});
+    }
+    return {};
+}
+
+// Removes a box and everything after it in the page's order.
+void CutFrom(const litehtml::element::ptr& box)
+{
+    litehtml::element::ptr node = box;
+    bool withNode = true;
+    for (litehtml::element::ptr parent = node->parent(); parent; node = parent, parent = node->parent()) {
+        std::vector<litehtml::element::ptr> after;
+        bool past = false;
+        for (size_t i = 0; i < parent->get_children_count(); ++i) {
+            const litehtml::element::ptr child = parent->get_child(int(i));
+            if (child == node)
+                past = true;
+            if (past && (child != node || withNode))
+                after.push_back(child);
+        }
+        for (const litehtml::element::ptr& child : after)
+            parent->removeChild(child);
+        withNode = false;
+    }
+}
 
 } // namespace
 
@@ -176,10 +294,12 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
             log_(location + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +
                  " levels; the page is cut there");
         }
+        const char* const tooMuch =
+            ": too much inside nested tables to lay out in a moment; the page is cut there";
         const size_t heavy = browser::TooMuchTableWork(html, kMaxTableWork, kTableWorkGrowth);
         if (heavy != std::string::npos) {
             html.resize(heavy);
-            log_(location + ": too much inside nested tables to lay out in a moment; the page is cut there");
+            log_(location + tooMuch);
         }
         const size_t deep = browser::TooDeepElement(html, kMaxPageDepth);
         if (deep != std::string::npos) {
@@ -187,8 +307,27 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
             log_(location + ": elements nested deeper than " + std::to_string(kMaxPageDepth) +
                  " levels; the page is cut there");
         }
+        if (browser::BoundCellSpans(html) > 0)
+            log_(location + ": a cell spans more than " + std::to_string(browser::kMaxColumnSpan) +
+                 " columns or " + std::to_string(browser::kMaxRowSpan) +
+                 " rows; it is read as spanning that many");
         page_->document =
             litehtml::document::createFromUTF8(html.c_str(), &page_->container, &page_->context);
+        if (const litehtml::element::ptr root = page_->document ? page_->document->root() : nullptr) {
+            const LayoutExcess excess = MeasureLayout(root);
+            if (excess.at) {
+                // The page is shown up to the box the layout could not finish in a moment; the
+                // grids are made again without what was cut.
+                CutFrom(excess.at);
+                root->init();
+                // The first look at the text may have said so already.
+                if (excess.tooDeep)
+                    log_(location + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +
+                         " levels; the page is cut there");
+                else if (heavy == std::string::npos)
+                    log_(location + tooMuch);
+            }
+        }
     }
     // A new page is laid out afresh, whatever width the last one had.
     laidOutWidth = -1;

@@ -141,6 +141,51 @@ size_t TooDeepElement(std::string_view html, int maxDepth)
     return cut;
 }
 
+int BoundCellSpans(std::string& html)
+{
+    ParserMemory memory;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &ParserMemory::Allocate;
+    options.deallocator = &ParserMemory::Release;
+    options.userdata = &memory;
+    options.max_errors = 0;
+    const GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    if (!output)
+        return 0;
+    // Where each value too large lies in the text, with the bound it is read as.
+    std::vector<std::pair<size_t, std::pair<size_t, int>>> spans;
+    std::vector<const GumboNode*> pending{output->document};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            const GumboVector& attributes = node->v.element.attributes;
+            for (unsigned i = 0; i < attributes.length; ++i) {
+                const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+                const bool column = strcasecmp(attribute->name, "colspan") == 0;
+                if (!column && strcasecmp(attribute->name, "rowspan") != 0)
+                    continue;
+                const int bound = column ? kMaxColumnSpan : kMaxRowSpan;
+                // The layout reads the leading digits of the value the parser decoded.
+                if (std::strtoll(attribute->value, nullptr, 10) <= bound)
+                    continue;
+                const char* from = attribute->original_value.data;
+                if (from < html.data() || from + attribute->original_value.length > html.data() + html.size())
+                    continue;
+                spans.push_back({size_t(from - html.data()), {attribute->original_value.length, bound}});
+            }
+        }
+        if (const GumboVector* children = ChildrenOf(node))
+            for (unsigned i = 0; i < children->length; ++i)
+                pending.push_back(static_cast<const GumboNode*>(children->data[i]));
+    }
+    // From the end, so that each place is still where the parser found it.
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [at, value] : spans)
+        html.replace(at, value.first, "\"" + std::to_string(value.second) + "\"");
+    return int(spans.size());
+}
+
 size_t TooManyElements(std::string_view html, int maxElements)
 {
     int count = 0;

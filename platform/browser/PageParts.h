@@ -40,6 +40,14 @@ size_t TooManyElements(std::string_view html, int maxElements);
 // again for each table it lies in), or npos. The cut is at a tag or a character's start.
 size_t TooMuchTableWork(std::string_view html, uint64_t budget, int growth);
 
+// The most columns and rows a cell may span, as other page views read them: the layout makes a
+// grid place for each column a cell spans, so 200 cells of colspan 100000 held the game half a minute.
+constexpr int kMaxColumnSpan = 1000;
+constexpr int kMaxRowSpan = 65534;
+// Rewrites each colspan and rowspan the parser reads as more than its bound to the bound (on any
+// element: a style can make any element a cell). The count of values rewritten.
+int BoundCellSpans(std::string& html);
+
 // Nesting of blocks and brackets, and the compound parts of one selector, that a style sheet
 // may have: the renderer reads both by recursion, in time growing with their square, and
 // matches a selector against the page in time that grows steeply with its parts.

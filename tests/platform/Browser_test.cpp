@@ -598,3 +598,60 @@ TEST_F(BrowserTest, PagesTooLargeOrTooBroadAreCutAndShowWhatComesBefore)
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
     EXPECT_EQ(whole.at(399, 299), 0x102030u);
 }
+
+// Tables are the boxes the styles lay out as tables, whatever the tags are called: twelve boxes of
+// display:table around 500 words, their closing tags spelt in an attribute or a style sheet, took
+// half a minute, and 200 cells spanning 100000 columns each as long and a gigabyte. The layout is
+// bounded by the boxes and grid places it makes: the page is cut quickly and the log says why.
+TEST_F(BrowserTest, TablesMadeByStylesAndWideSpansAreBoundedByWhatTheLayoutMakes)
+{
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    std::string words;
+    for (int i = 0; i < 500; ++i)
+        words += "word" + std::to_string(i) + ' ';
+    const std::string before = "<body style='margin:0' bgcolor=#102030><p>before</p>";
+    const std::string styled = "<style>.t{display:table} i:after{content:'</table>'}</style>";
+    const char* const deep = "tables nested deeper than 8 levels; the page is cut there";
+    const char* const heavy = "too much inside nested tables to lay out in a moment; the page is cut there";
+    const char* const wide =
+        "a cell spans more than 1000 columns or 65534 rows; it is read as spanning that many";
+    const struct
+    {
+        const char* name;
+        std::string page;
+        std::vector<const char*> said;
+    } cases[] = {
+        {"styled", before + styled + repeat("<div class=t><i title='</table>'></i>", 12) + words, {deep}},
+        {"inline", before + repeat("<span style='display:inline-table'>", 7) + words, {heavy}},
+        {"columns", before + "<table>" + repeat("<tr><td colspan=100000>x</td></tr>", 200), {wide, heavy}},
+        {"rows", before + "<table>" + repeat("<tr><td rowspan=&#x31;00000>x</td></tr>", 200), {wide}},
+        {"cells",
+         before + "<table><tr>" + repeat("<td>x</td>", 1000) + "</tr>" + repeat("<tr><td>y</td></tr>", 1000),
+         {heavy}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const auto start = std::chrono::steady_clock::now();
+        const Shot s = Render(std::string(c.name) + ".htm", c.page);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0);
+        ASSERT_EQ(s.w, 400);
+        EXPECT_EQ(s.at(399, 299), 0x102030u) << "the page before the cut";
+        ASSERT_EQ(log.size(), c.said.size()) << ::testing::PrintToString(log);
+        for (size_t i = 0; i < log.size(); ++i)
+            EXPECT_NE(log[i].find(std::string(c.name) + ".htm: " + c.said[i]), std::string::npos) << log[i];
+    }
+
+    // Eight styled tables around a few words, and a cell spanning a thousand columns, are whole.
+    log.clear();
+    Render("eight.htm", before + styled + repeat("<div class=t>", 8) + "x" + repeat("</div>", 8) +
+                            "<table><tr><td colspan=1000>x<tr><td>y</table>");
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+}

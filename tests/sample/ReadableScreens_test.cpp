@@ -208,7 +208,8 @@ TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
 // elements and depth, yet each table around the text multiplied the layout's work (the game held
 // its frames for 20 s through these layouts, 100 s with 12 KB). Opened from the emblem, maximised and zoomed,
 // the page is laid out at each: the run takes about as much processor time as with the shipped page, the log
-// names the cut, and the page's heading shows.
+// names the cut, and the page's heading shows. So too with tables made by the page's style and cells
+// spanning too many columns.
 TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
 {
     const fs::path page = dir / "Tutorial" / "Tutorial1_1.htm";
@@ -262,6 +263,35 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
         ASSERT_TRUE(fs::exists(dir / shot)) << shot << ": the frames are drawn";
     const std::vector<uint8_t> max = ReadBytes(dir / "max.bmp");
     EXPECT_GT(CountPixels(max, 17, 25, 623, 210, Near(kLinkColour, 30)), 150) << "the page's heading";
+
+    // Tables the page's style makes, their closing tags spelt in an attribute, twelve deep around
+    // 500 words, after cells spanning 100000 columns: the game showed no frame for minutes.
+    html = shippedHtml;
+    std::string styled = "<STYLE>.t{display:table}</STYLE><TABLE>";
+    for (int i = 0; i < 50; ++i)
+        styled += "<TR><TD COLSPAN=100000>x</TD></TR>";
+    styled += "</TABLE>";
+    for (int i = 0; i < 12; ++i)
+        styled += "<DIV CLASS=t TITLE=\"</TABLE>\">";
+    for (int i = 0; i < 500; ++i)
+        styled += "word ";
+    html.insert(end, styled);
+    std::ofstream(page, std::ios::binary) << html;
+    for (const char* left : {"log.txt", "small.bmp", "max.bmp", "zoomed.bmp"})
+        fs::remove(dir / left);
+    const double styledSeconds = timedRun();
+    std::cout << "processor time: tables of a style and wide cells " << styledSeconds << " s\n";
+    EXPECT_LT(styledSeconds, shipped * 1.5 + 5.0) << "the shipped page's run took " << shipped << " s";
+    const std::string styledLog = ReadText(dir / "log.txt");
+    for (const char* said :
+         {"Tutorial1_1.htm: a cell spans more than 1000 columns or 65534 rows; it is read as "
+          "spanning that many",
+          "Tutorial1_1.htm: too much inside nested tables to lay out in a moment; the page is "
+          "cut there"})
+        EXPECT_NE(styledLog.find(said), std::string::npos) << styledLog;
+    ASSERT_TRUE(fs::exists(dir / "max.bmp"));
+    EXPECT_GT(CountPixels(ReadBytes(dir / "max.bmp"), 17, 25, 623, 210, Near(kLinkColour, 30)), 150)
+        << "the page's heading";
 }
 
 // The dealer's tool in the description panel beside it: the panel's small letters all show.

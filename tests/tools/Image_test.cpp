@@ -137,10 +137,19 @@ TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
     {
         const char* what;
         std::string html;
+        const char* said = nullptr; // what the tool says of the page
     } pages[] = {
         {"one cell eight deep",
          "<BODY>" + repeat("<TABLE><TR><TD>", 8) + repeat("word ", 4000) + repeat("</TD></TR></TABLE>", 8)},
         {"three cells six deep", "<BODY>" + threeCells},
+        // Tables the styles make, their closing tags spelt in an attribute and a style sheet (36 s
+        // uncut), and cells spanning 100000 columns (46 s and a gigabyte).
+        {"styled tables twelve deep",
+         "<STYLE>.t{display:table} i:after{content:'</table>'}</STYLE><BODY>" +
+             repeat("<DIV CLASS=t><I TITLE='</TABLE>'></I>", 12) + repeat("word ", 500),
+         "tables nested deeper than 8 levels; the page is cut there"},
+        {"wide cells", "<BODY><TABLE>" + repeat("<TR><TD COLSPAN=100000>x</TD></TR>", 200),
+         "a cell spans more than 1000 columns"},
     };
     // The processor time the tool took (its children's, waited for), which a loaded machine does
     // not stretch as it stretches the wall clock.
@@ -150,11 +159,14 @@ TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
         return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
                double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
     };
-    const auto timedRender = [&](const std::string& html) {
+    const auto timedRender = [&](const std::string& html, const char* said = nullptr) {
         write("nested.htm", Bytes(html.begin(), html.end()));
         const double start = childSeconds();
         const ToolRun r = tool("page render '" + path("nested.htm") + "' '" + path("nested.bmp") + "'");
         EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (said) {
+            EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        }
         return childSeconds() - start;
     };
     // The tool's own start, measured on a page of one word, is not the layout's; a sanitizer
@@ -163,7 +175,8 @@ TEST_F(PageTool, TablesNestedAroundTheirTextArePaintedInAMoment)
     const double plain = timedRender("<BODY>word");
     for (const auto& p : pages) {
         SCOPED_TRACE(p.what);
-        EXPECT_LT(timedRender(p.html), plain * 8.0 + 2.0) << "a page of one word took " << plain << " s";
+        EXPECT_LT(timedRender(p.html, p.said), plain * 8.0 + 2.0)
+            << "a page of one word took " << plain << " s";
     }
 }
 

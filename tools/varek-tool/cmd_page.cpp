@@ -37,12 +37,16 @@ int cmd_page(int argc, char** argv)
     const int height = argc > 5 ? size(argv[5]) : width;
     if (width == 0 || height == 0)
         return usage();
-    // The failure is reported below with the tool's own message.
-    platform::Browser page([](const std::string&) {});
+    // What the page view says of a page (a part cut or left out) is told as it says it; a page that
+    // cannot be read is reported below with the tool's own message.
+    std::vector<std::string> said;
+    platform::Browser page([&said](const std::string& line) { said.push_back(line); });
     if (!page.Navigate(argv[2]))
         return ToolFail("page", argv[2], "cannot be read");
     page.SetControlRect({0, 0, width, height});
     page.Update();
+    for (const std::string& line : said)
+        std::fprintf(stderr, "%s\n", line.c_str());
     imgImage picture;
     if (picture.allocate(width, height, FMT_BGRA_8888) != 1 || picture.empty())
         return ToolFail("page", argv[3], "no memory for the picture");
