@@ -262,7 +262,7 @@ int Dump(const char* path)
             for (const SStateAttachment& event : s->attachments) {
                 float frame = 0;
                 std::memcpy(&frame, &event.value, sizeof frame);
-                std::printf(", sound \"%s\" at %g", Text(event.name).c_str(), double(frame));
+                std::printf(", sound \"%s\" at %g", Text(event.name.c_str()).c_str(), double(frame));
             }
             std::printf(")");
         }
