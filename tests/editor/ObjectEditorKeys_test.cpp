@@ -137,13 +137,13 @@ TEST_F(ObjectEditor, EnterInTheEventListAppendsTheChosenSoundAtTheActionsStart)
     QueueDialogAnswer(DialogAnswer{AddSoundFxDlg::IDD, {{AddSoundFxDlg::kName, "#1"}}, platform::ui::IDOK});
     EXPECT_TRUE(Key(VK_RETURN));
     ASSERT_EQ(walk->attachments.size(), 1u);
-    EXPECT_STREQ(walk->attachments[0].name, "DOOR_CREAK");
+    EXPECT_STREQ(walk->attachments[0].name.c_str(), "DOOR_CREAK");
     EXPECT_EQ(Time(walk->attachments[0]), 2.0f);
     EXPECT_EQ(ObjectEditorEvent, 0);
     QueueDialogAnswer(DialogAnswer{AddSoundFxDlg::IDD, {}, platform::ui::IDOK});
     Key(VK_RETURN);
     ASSERT_EQ(walk->attachments.size(), 2u);
-    EXPECT_STREQ(walk->attachments[1].name, "STEPS");
+    EXPECT_STREQ(walk->attachments[1].name.c_str(), "STEPS");
     EXPECT_EQ(ObjectEditorEvent, 1);
     QueueDialogAnswer(DialogAnswer{AddSoundFxDlg::IDD, {}, platform::ui::IDCANCEL});
     Key(VK_RETURN);
@@ -161,7 +161,7 @@ TEST_F(ObjectEditor, EnterInTheEventListAppendsTheChosenSoundAtTheActionsStart)
     EXPECT_EQ(Time(walk->attachments[0]), 4.0f);
     Key(VK_DELETE);
     ASSERT_EQ(walk->attachments.size(), 1u);
-    EXPECT_STREQ(walk->attachments[0].name, "STEPS");
+    EXPECT_STREQ(walk->attachments[0].name.c_str(), "STEPS");
     Key(VK_DELETE);
     EXPECT_TRUE(walk->attachments.empty());
     EXPECT_EQ(ObjectEditorEvent, -1);

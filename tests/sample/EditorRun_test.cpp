@@ -2450,6 +2450,48 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
         fs::remove_all(dir);
 }
 
+// A sound whose name is longer than 63 letters, chosen in Add Sound-FX for the safe's opening, is
+// saved whole and read back whole: before, the event kept 63 letters and named no sound.
+TEST(EditorRun, ASoundEventWithALongNameIsSavedWhole)
+{
+    const fs::path dir = TempFolder("editor_long_sound");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string name = "CASHREGISTER_CLING_OF_THE_OLD_TILL_IN_THE_BACK_ROOM_OF_THE_SHOP_AT_NIGHT";
+    const fs::path sounds = dir / "data" / "sounds.txt";
+    const std::string definitions = name + " = cling.wav, SFX, , 1\r\n" + ReadText(sounds);
+    fs::remove(sounds);
+    std::ofstream(sounds, std::ios::binary) << definitions;
+    std::ofstream(dir / "script.txt") << "2 command 32784                      # View Model-List\n"
+                                         "3 tree 190 dblclick Objects\\Burglary\\Tresor\n"
+                                         "7 tree 190 select Objects\\Burglary\\Tresor\\OPENING\n"
+                                         "8 command 32811                      # Object Editor\n"
+                                         "9 down left 100 259                  # the list's caption\n"
+                                         "10 move 480 100\n"
+                                         "11 up left 480 100\n"
+                                         "13 click right 200 150               # the view takes the keys\n"
+                                         "14 key DOWN press\n"
+                                         "15 key DOWN press\n"
+                                         "16 key DOWN press\n"
+                                         "17 key DOWN press\n"
+                                         "18 key DOWN press                    # the sounds\n"
+                                         "19 dialog 435 wait\n"
+                                         "19 key RETURN press                  # Add Sound-FX\n" +
+                                             ChosenFromList(20, 435, 1149, name) +
+                                             "25 windows\n"
+                                             "27 clickcontrol 435 1                # OK\n"
+                                             "30 command 32825                     # Save World\n"
+                                             "31 answer ok\n"
+                                             "33 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 35);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(dump.find("OPENING(model #47, sound \"" + name + "\" at 0)"), std::string::npos) << dump;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
 {
     const fs::path dir = TempFolder("editor_camera");

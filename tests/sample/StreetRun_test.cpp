@@ -161,11 +161,23 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
 // The taxi's fare is a number of the dialog texts. One that is no fare (far below nothing, or far
 // above a million) is named in the log and the ride costs nothing, as for a text that is no
 // number: the hero keeps his 15. Before, the first took the cash round past its lowest value and
-// the second paid the hero for the ride.
+// the second paid the hero for the ride. Texts without the fare make the ride free too, and say so:
+// before, nothing in the log told why.
 TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
 {
-    for (const char* fare : {"-2147483648", "4294967295"}) {
-        SCOPED_TRACE(fare);
+    const struct
+    {
+        const char* line; // what stands for "TAXI_FEE = 10" in the texts
+        const char* said;
+    } cases[] = {
+        {"TAXI_FEE = -2147483648",
+         "The dialog text TAXI_FEE '-2147483648' is no fare from 0 to 1000000: the ride costs nothing"},
+        {"TAXI_FEE = 4294967295",
+         "The dialog text TAXI_FEE '4294967295' is no fare from 0 to 1000000: the ride costs nothing"},
+        {"TAXI_FARE = 10", "The dialog texts have no TAXI_FEE: the ride costs nothing"},
+    };
+    for (const auto& fare : cases) {
+        SCOPED_TRACE(fare.line);
         const fs::path d = TempFolder("StreetRunFare");
         std::string output;
         ASSERT_TRUE(MakeSample(d, &output, "street")) << output;
@@ -175,7 +187,7 @@ TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
         std::string text = ReadText(texts);
         const size_t at = text.find("TAXI_FEE = 10");
         ASSERT_NE(at, std::string::npos);
-        text.replace(at, 13, std::string("TAXI_FEE = ") + fare);
+        text.replace(at, 13, fare.line);
         fs::remove(texts);
         std::ofstream(texts, std::ios::binary) << text;
         std::ofstream(d / "script.txt") << "60 point Taxi\n"
@@ -187,10 +199,7 @@ TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
         const int rc = RunScriptedGame(d, 362);
         const std::string log = ReadText(d / "log.txt");
         ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
-        EXPECT_NE(log.find(std::string("The dialog text TAXI_FEE '") + fare +
-                           "' is no fare from 0 to 1000000: the ride costs nothing"),
-                  std::string::npos)
-            << log;
+        EXPECT_NE(log.find(fare.said), std::string::npos) << log;
         ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
                              Quote(d / "Savegame" / "game000.gam") + " > " + Quote(d / "dump.txt") + " 2>&1"),
                   0)

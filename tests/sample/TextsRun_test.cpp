@@ -102,6 +102,24 @@ TEST(TextsRun, TheToolsDumpOfAnEditedDialogFileHoldsEveryEntry)
         fs::remove_all(dir);
 }
 
+// A dialog file in the game's code page, as the sample's are written: the tool's dump shows its
+// letters on the terminal as they are, not as the file's raw bytes (before, "J\xF6rg" reached the
+// terminal, which showed no letter for it).
+TEST(TextsRun, TheToolsDumpShowsTheCodePagesLettersAsTheTerminalReadsThem)
+{
+    const fs::path dir = TempFolder("dialog_letters");
+    std::ofstream(dir / "dialogs.txt", std::ios::binary) << "CHR_JOERG = Komplize J\xF6rg, Stra\xDF"
+                                                            "e \x80 5\r\n";
+    ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                         "' dialogs dump dialogs.txt >dump.out 2>dump.err"),
+              0)
+        << ReadText(dir / "dump.err");
+    EXPECT_EQ(ReadText(dir / "dump.out"),
+              "CHR_JOERG = Komplize J\u00F6rg, Stra\u00DFe \u20AC 5\n1 entries\n");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A tutorial page saved as UTF-8, declared in its head or marked at its start, shows as the same
 // page in the game's code page does: no letter doubled, no mark drawn.
 TEST(TextsRun, ATutorialPageSavedAsUtf8ShowsAsTheSamePageInTheCodePage)

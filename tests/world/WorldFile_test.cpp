@@ -73,7 +73,7 @@ TEST_F(WorldFileTest, SampleWorldSavesLoadsAndSavesAgainByteForByte)
     ASSERT_NE(nullptr, open);
     EXPECT_STREQ("DoorOpen", open->modelEntry->GetName());
     ASSERT_EQ(1u, ObjectList->firstState->attachments.size());
-    EXPECT_STREQ("hinge", ObjectList->firstState->attachments[0].name);
+    EXPECT_STREQ("hinge", ObjectList->firstState->attachments[0].name.c_str());
 
     auto* house = WorldRoot->FirstObject();
     ASSERT_NE(nullptr, house);

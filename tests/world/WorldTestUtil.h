@@ -128,7 +128,7 @@ inline SSampleWorld BuildSampleWorld()
     closed->value = 3.0f;
     closed->flagA = 1;
     SStateAttachment att;
-    std::snprintf(att.name, sizeof att.name, "%s", "hinge");
+    att.name = "hinge";
     att.value = 77;
     closed->attachments.push_back(att);
     CObjectState* open = s.doorDef->AddState("OPEN");

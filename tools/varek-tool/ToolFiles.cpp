@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Cp1252.h"
 #include "platform/files/Files.h"
 
 namespace {
@@ -130,4 +131,9 @@ void ExitAtOnce(int rc)
     __gcov_dump();
 #endif
     std::_Exit(rc);
+}
+
+std::string ShownText(std::string_view text)
+{
+    return platform::Cp1252ToUtf8(text);
 }

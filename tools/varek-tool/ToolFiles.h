@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/AtomicFile.h"
@@ -27,6 +28,10 @@ void ToolWriteError(const platform::AtomicWriteResult& r, std::string& error);
 // node): the standard streams are flushed first, and so are the counters of a coverage build,
 // which only a normal exit would write out.
 [[noreturn]] void ExitAtOnce(int rc);
+
+// A name or text from a file as the terminal shows it: the program keeps Windows-1252 bytes, the
+// terminal reads UTF-8.
+std::string ShownText(std::string_view text);
 
 // "varek-tool GROUP: FILE: REASON" on stderr; returns 1 for the exit code.
 int ToolFail(const char* group, const std::string& file, const std::string& reason);

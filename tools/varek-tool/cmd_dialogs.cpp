@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/DialogTexts.h"
 #include "LIBS/System/sList.h"
+#include "tools/varek-tool/ToolFiles.h"
 
 int cmd_encode_dialogs(int argc, char** argv)
 {
@@ -44,7 +45,7 @@ int cmd_dialogs(int argc, char** argv)
     sList<sStringPair> entries;
     tree.Dump(entries);
     for (const sStringPair& e : entries)
-        std::printf("%s = %s\n", e.key.c_str(), e.text.c_str());
+        std::printf("%s = %s\n", ShownText(e.key.c_str()).c_str(), ShownText(e.text.c_str()).c_str());
     std::printf("%d entries\n", tree.Count());
     for (const std::string& w : warnings)
         std::fprintf(stderr, "%s\n", w.c_str());

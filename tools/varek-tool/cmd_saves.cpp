@@ -131,21 +131,21 @@ struct SNames
         if (!world)
             return "";
         const CWorldObject* o = ObjectOfRecorderId(recorderId);
-        return o ? std::string(" \"") + Name(o) + "\"" : " (no such object)";
+        return o ? std::string(" \"") + ShownText(Name(o)) + "\"" : " (no such object)";
     }
     std::string ById(uint32_t objectId) const
     {
         if (!world)
             return "";
         const CWorldObject* o = FindObjectById(objectId);
-        return o ? std::string(" \"") + Name(o) + "\"" : " (no such object)";
+        return o ? std::string(" \"") + ShownText(Name(o)) + "\"" : " (no such object)";
     }
     std::string Definition(int32_t number) const
     {
         if (!world)
             return "";
         const CObjectNode* d = ItemFromTableIndex(number);
-        return d ? std::string(" \"") + Name(d) + "\"" : " (no such definition)";
+        return d ? std::string(" \"") + ShownText(Name(d)) + "\"" : " (no such definition)";
     }
     static const char* Name(const CObjectNode* node) { return node->GetName() ? node->GetName() : ""; }
     // A placed object's own name, else its definition's (not the state it is in at the save).
@@ -157,7 +157,7 @@ struct SNames
 
 void PrintInfo(const SSaveInfoChunk& info)
 {
-    std::printf("  caption \"%s\"\n", info.caption.c_str());
+    std::printf("  caption \"%s\"\n", ShownText(info.caption).c_str());
     if (info.marker == ChunkId("PREV"))
         std::printf("  preview %d x %d\n", kPreviewSize, kPreviewSize);
     else
@@ -283,9 +283,9 @@ void PrintPlanHead(const SPlanHeadChunk& h, const SNames& names)
         DumpTaskList(list, 3, &list);
     }
     for (const SPlanNamedNumber& n : h.objects)
-        std::printf("  recorder id %d was \"%s\"\n", n.number, n.name.c_str());
+        std::printf("  recorder id %d was \"%s\"\n", n.number, ShownText(n.name).c_str());
     for (const SPlanNamedNumber& n : h.definitions)
-        std::printf("  definition %d was \"%s\"\n", n.number, n.name.c_str());
+        std::printf("  definition %d was \"%s\"\n", n.number, ShownText(n.name).c_str());
 }
 
 int Dump(const SSaveKind& kind, const SFileArg& in, const SNames& names)

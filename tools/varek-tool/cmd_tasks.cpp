@@ -70,7 +70,7 @@ void DumpTaskList(const CTaskList& list, int depth, const CTaskList* root)
                     t->critical ? " critical" : "", t->isDefault ? " default" : "");
         for (size_t i = 0; i < t->parameters.size(); ++i) {
             const char* label = row && i < row->paramCount ? row->params[i].label : nullptr;
-            std::printf("%s  %s\n", indent.c_str(), t->parameters[i]->Print(label).c_str());
+            std::printf("%s  %s\n", indent.c_str(), ShownText(t->parameters[i]->Print(label)).c_str());
         }
     }
     for (size_t i = 0; i < list.dependencies.size(); ++i) {

@@ -92,17 +92,17 @@ bool DumpSections(const std::vector<uint8_t>& data, std::string& error)
     }
 }
 
+std::string Text(const char* s)
+{
+    return ShownText(s ? s : "");
+}
+
 void DumpFolders(const CNode* first, int depth)
 {
     for (const CNode* n = first; n; n = n->next) {
-        std::printf("%*s%s\n", depth * 2, "", n->GetName() ? n->GetName() : "(unnamed)");
+        std::printf("%*s%s\n", depth * 2, "", n->GetName() ? Text(n->GetName()).c_str() : "(unnamed)");
         DumpFolders(n->firstChild, depth + 1);
     }
-}
-
-const char* Text(const char* s)
-{
-    return s ? s : "";
 }
 
 // The shadow texture's brightest texel (largest sum of its channels), 8 bits a channel, so
@@ -130,17 +130,17 @@ void DumpNodes(CWorldObject* first, int depth)
         std::printf("%*s", depth * 2, "");
         switch (n->objectKind) {
         case CWorldObject::KIND_GROUP:
-            std::printf("group \"%s\"", Text(n->GetName()));
+            std::printf("group \"%s\"", Text(n->GetName()).c_str());
             break;
         case CWorldObject::KIND_MODEL:
             if (CModelEntry* e = n->ModelEntry())
-                std::printf("model #%u \"%s\"", e->index, Text(e->GetName()));
+                std::printf("model #%u \"%s\"", e->index, Text(e->GetName()).c_str());
             else
                 std::printf("model (none)");
             break;
         case CWorldObject::KIND_OBJECT:
             if (CObjectNode* d = n->Definition())
-                std::printf("object #%u \"%s\"", d->index, Text(d->name));
+                std::printf("object #%u \"%s\"", d->index, Text(d->name).c_str());
             else
                 std::printf("object (none)");
             break;
@@ -154,7 +154,7 @@ void DumpNodes(CWorldObject* first, int depth)
             break;
         }
         case CWorldObject::KIND_GENERATOR:
-            std::printf("terrain \"%s\"", Text(n->GetName()));
+            std::printf("terrain \"%s\"", Text(n->GetName()).c_str());
             break;
         default:
             std::printf("kind %d", n->objectKind);
@@ -188,7 +188,8 @@ void DumpNodes(CWorldObject* first, int depth)
 void DumpMacros(CMacro* first, int depth)
 {
     for (CMacro* m = first; m; m = m->NextMacro()) {
-        std::printf("%*s%s \"%s\"\n", depth * 2, "", m->content ? "macro" : "folder", Text(m->GetName()));
+        std::printf("%*s%s \"%s\"\n", depth * 2, "", m->content ? "macro" : "folder",
+                    Text(m->GetName()).c_str());
         if (m->content)
             DumpNodes(m->content->FirstObject(), depth + 2);
         DumpMacros(m->FirstMacro(), depth + 1);
@@ -227,8 +228,8 @@ int Dump(const char* path)
     DumpFolders(ObjectsTree->firstChild, 1);
     std::printf("Model list:\n");
     for (CModelEntry* e = ModelListRoot->FirstEntry(); e; e = e->NextEntry()) {
-        std::printf("  #%u \"%s\" folder \"%s\"", e->index, Text(e->GetName()),
-                    e->group ? GetPath(e->group).c_str() : "");
+        std::printf("  #%u \"%s\" folder \"%s\"", e->index, Text(e->GetName()).c_str(),
+                    Text(e->group ? GetPath(e->group).c_str() : nullptr).c_str());
         // The skeleton slot the entry fills and the one whose animation its model borrows, as the
         // Model List's menu counts them ("Skeleton #1" ...).
         if (e->animIndex >= 0)
@@ -254,19 +255,19 @@ int Dump(const char* path)
     }
     std::printf("Object definitions:\n");
     for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
-        std::printf("  #%u \"%s\" states", d->index, Text(d->name));
+        std::printf("  #%u \"%s\" states", d->index, Text(d->name).c_str());
         for (CObjectState* s = d->firstState; s; s = s->next) {
-            std::printf(" %s(model #%u", Text(s->name), s->modelEntry ? s->modelEntry->index : 0);
+            std::printf(" %s(model #%u", Text(s->name).c_str(), s->modelEntry ? s->modelEntry->index : 0);
             // The sound events of the action, each at its frame.
             for (const SStateAttachment& event : s->attachments) {
                 float frame = 0;
                 std::memcpy(&frame, &event.value, sizeof frame);
-                std::printf(", sound \"%s\" at %g", event.name, double(frame));
+                std::printf(", sound \"%s\" at %g", Text(event.name.c_str()).c_str(), double(frame));
             }
             std::printf(")");
         }
         // The root folder is the one a definition without a folder of its own is in.
-        std::printf(" folder \"%s\"\n", GetPath(d->group ? d->group : ObjectsTree).c_str());
+        std::printf(" folder \"%s\"\n", Text(GetPath(d->group ? d->group : ObjectsTree).c_str()).c_str());
     }
     std::printf("Macros:\n");
     DumpMacros(MacroListRoot->FirstMacro(), 1);
@@ -335,7 +336,8 @@ int Logic(const char* path)
     for (CObjectNode* d = ObjectList; d; d = d->NextDefinition()) {
         if (!d->objectLogic)
             continue;
-        std::printf("  #%u \"%s\" recorder id %d\n", d->index, Text(d->name), d->objectLogic->recorderId);
+        std::printf("  #%u \"%s\" recorder id %d\n", d->index, Text(d->name).c_str(),
+                    d->objectLogic->recorderId);
         DumpLogic(*d->objectLogic);
     }
     std::printf("Placed objects with their own definition:\n");
@@ -343,8 +345,8 @@ int Logic(const char* path)
         for (; n; n = n->NextObject()) {
             if (n->objectLogic && n->objectLogic->ownDefinition) {
                 const CObjectNode* def = n->Definition();
-                std::printf("  \"%s\" of \"%s\" recorder id %d\n", Text(n->name), def ? Text(def->name) : "",
-                            n->objectLogic->recorderId);
+                std::printf("  \"%s\" of \"%s\" recorder id %d\n", Text(n->name).c_str(),
+                            Text(def ? def->name : nullptr).c_str(), n->objectLogic->recorderId);
                 DumpLogic(*n->objectLogic);
             }
             self(n->FirstObject(), self);
@@ -366,9 +368,9 @@ int Streets(const char* path)
     for (size_t i = 0; i < StreetNet.elements.size(); ++i) {
         const StreetElement& e = *StreetNet.elements[i];
         const int32_t kind = StreetPieceOf(e.node);
-        std::printf("  [%zu] \"%s\" piece %d \"%s\" at (%.3f, %.3f, %.3f) yaw %.4f\n", i, Text(e.node->name),
-                    kind, Text(e.node->GetRefName()), e.node->position.x, e.node->position.y,
-                    e.node->position.z, e.node->angle);
+        std::printf("  [%zu] \"%s\" piece %d \"%s\" at (%.3f, %.3f, %.3f) yaw %.4f\n", i,
+                    Text(e.node->name).c_str(), kind, Text(e.node->GetRefName()).c_str(), e.node->position.x,
+                    e.node->position.y, e.node->position.z, e.node->angle);
         for (const StreetLink& link : e.links) {
             const auto it = std::find_if(StreetNet.elements.begin(), StreetNet.elements.end(),
                                          [&](const auto& other) { return other.get() == link.target; });
@@ -417,8 +419,8 @@ void DumpKindData(const CKindData& data, int depth)
 {
     const std::string indent(size_t(depth) * 2, ' ');
     std::printf("%skind %d \"%s\" level %d Clickable %d \"Process When Visible\" %d \"Process Always\" %d\n",
-                indent.c_str(), data.kind, data.name.c_str(), data.minBurglaryLevel, data.clickable,
-                data.processWhenVisible, data.processAlways);
+                indent.c_str(), data.kind, ShownText(data.name).c_str(), data.minBurglaryLevel,
+                data.clickable, data.processWhenVisible, data.processAlways);
     const auto& labels = KindLabels(data.kind);
     const uint32_t* values = data.Values();
     // Material and crack type are list choices and Volume a whole number, as the editor
@@ -440,7 +442,7 @@ void DumpKindData(const CKindData& data, int depth)
         }
     }
     if (auto* a = dynamic_cast<const CCharacterAKindData*>(&data))
-        std::printf("%s  Occupation: \"%s\"\n", indent.c_str(), a->occupation.c_str());
+        std::printf("%s  Occupation: \"%s\"\n", indent.c_str(), ShownText(a->occupation).c_str());
 }
 
 void DumpConditions(const CKindState& c, int depth)
@@ -469,8 +471,8 @@ void DumpConditions(const CKindState& c, int depth)
             const CDialogEntry& e = *ch->entries[i];
             std::printf(
                 "%s  entry %zu: question \"%s\" answer \"%s\" active %d story %d coolness %d event %d\n",
-                indent.c_str(), i + 1, e.question.c_str(), e.answer.c_str(), e.active, e.story, e.coolness,
-                e.dialogEvent);
+                indent.c_str(), i + 1, ShownText(e.question).c_str(), ShownText(e.answer).c_str(), e.active,
+                e.story, e.coolness, e.dialogEvent);
         }
 }
 

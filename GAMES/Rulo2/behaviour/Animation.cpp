@@ -97,7 +97,7 @@ void FireSound(SStateAttachment& sound, CWorldObject* node)
     sound.fired = 1;
     ++AnimationSoundEventsFired;
     if (SoundManager)
-        SoundManager->play(sound.name, node, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
+        SoundManager->play(sound.name.c_str(), node, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
 }
 
 } // namespace

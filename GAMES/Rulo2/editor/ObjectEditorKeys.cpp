@@ -105,7 +105,7 @@ void AddSoundEvent(CObjectState& a)
     if (dialog.soundIndex < 0 || size_t(dialog.soundIndex) >= SoundNames.size())
         return;
     SStateAttachment event;
-    std::strncpy(event.name, SoundNames[size_t(dialog.soundIndex)].c_str(), sizeof event.name - 1);
+    event.name = SoundNames[size_t(dialog.soundIndex)];
     SetEventTime(event, a.animStart);
     a.attachments.push_back(event);
     ObjectEditorEvent = int32_t(a.attachments.size()) - 1;

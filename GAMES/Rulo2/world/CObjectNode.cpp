@@ -350,7 +350,7 @@ bool CObjectNode::Write(CChunkWriter& w)
         ok = ok && w.WriteF32(s->value) && w.WriteBool(s->flagA) && w.WriteBool(s->flagB);
         ok = ok && w.WriteU32(uint32_t(s->attachments.size()));
         for (const SStateAttachment& a : s->attachments)
-            ok = ok && w.WriteString(a.name) && w.WriteU32(a.value);
+            ok = ok && w.WriteString(a.name.c_str()) && w.WriteU32(a.value);
     }
     if (objectLogic && objectLogic->ownDefinition)
         ok = ok && objectLogic->SaveTaskLists(w);
@@ -411,7 +411,7 @@ bool CObjectNode::Parse(CChunkReader& r, std::string* error)
                 return fail("attachment count runs past the chunk");
             s->attachments.resize(attachments);
             for (SStateAttachment& a : s->attachments) {
-                std::strncpy(a.name, r.ReadPaddedString(), sizeof a.name - 1);
+                a.name = r.ReadPaddedString();
                 a.value = r.ReadU32();
             }
         }

@@ -15,7 +15,7 @@ class CWorldObject;
 
 struct SStateAttachment
 {
-    char name[64] = {};
+    std::string name;   // a sound event's sound, whole: the file keeps names of any length
     uint32_t value = 0; // a sound event's frame, as float bits
     uint8_t fired = 0;  // the sound event has played in this run of the animation
 };

@@ -289,7 +289,8 @@ bool CFluchtwagenTask::Update(CObjectLogic& logic)
 
 // The fare is a number of the dialog texts, and one that is no number costs nothing. Neither does
 // one below nothing or above a million (a damaged or hand-edited text), which would pay the hero
-// for the ride or run the cash past its range; the text is named once.
+// for the ride or run the cash past its range. Either is named once, as is a missing text: a free
+// ride is no silent surprise.
 int32_t CCarTargetTask::Fee()
 {
     constexpr long kHighestFare = 1000000;
@@ -297,13 +298,18 @@ int32_t CCarTargetTask::Fee()
     char* end = nullptr;
     errno = 0;
     const long fare = std::strtol(text, &end, 10);
-    if (end == text || (errno == 0 && fare >= 0 && fare <= kHighestFare))
-        return int32_t(end == text ? 0 : fare);
+    if (end != text && errno == 0 && fare >= 0 && fare <= kHighestFare)
+        return int32_t(fare);
     static std::string named;
     if (named != text) {
         named = text;
-        LogPrintf("The dialog text TAXI_FEE '%s' is no fare from 0 to %ld: the ride costs nothing", text,
-                  kHighestFare);
+        if (!ShowKeysFlag && !TextTree.Find("TAXI_FEE"))
+            LogPrintf("The dialog texts have no TAXI_FEE: the ride costs nothing");
+        else if (end == text)
+            LogPrintf("The dialog text TAXI_FEE '%s' is no number: the ride costs nothing", text);
+        else
+            LogPrintf("The dialog text TAXI_FEE '%s' is no fare from 0 to %ld: the ride costs nothing", text,
+                      kHighestFare);
     }
     return 0;
 }

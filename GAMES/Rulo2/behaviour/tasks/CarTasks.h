@@ -78,7 +78,7 @@ public:
     void Start(CObjectLogic& logic, TaskParamList& parameters) override;
     bool Update(CObjectLogic& logic) override;
 
-    // The fee the display text of "TAXI_FEE" names; 0 when it is no number.
+    // The fee the display text of "TAXI_FEE" names; 0, and a log line, when it is missing or no fare.
     static int32_t Fee();
 
 private:
