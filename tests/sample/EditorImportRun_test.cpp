@@ -73,12 +73,27 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
         << TypedFileName(3, 1536, "command 32777   # Import Model...", "lamp.ma") +
                TypedFileName(8, 1536, "command 32777", "crate.x") +
                "13 command 32825                # Save World\n"
-               "16 command 32771                # Exit\n";
+               "13 command 32784                # View Model-List\n"
+               "14 tree 190 select Models\\lamp\n"
+               "15 command 32809                # Model View: the lamp's quad slides\n"
+               "16 snapshot playing1.bmp\n"
+               "19 snapshot playing2.bmp\n"
+               "20 key PAUSE press\n"
+               "22 snapshot paused1.bmp\n"
+               "25 snapshot paused2.bmp\n"
+               "26 command 32771                # Exit\n";
     const int rc = RunEditor(dir);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Importing"), std::string::npos) << log;
     EXPECT_EQ(log.find("Cannot import"), std::string::npos) << log;
+    // The Model View plays the model's animation at the game clock, and Pause holds it still.
+    const auto shot = [&dir](const char* name) { return ReadBytes(dir / name); };
+    const std::vector<uint8_t> playing1 = shot("playing1.bmp"), playing2 = shot("playing2.bmp");
+    const std::vector<uint8_t> paused1 = shot("paused1.bmp"), paused2 = shot("paused2.bmp");
+    ASSERT_FALSE(playing1.empty() || playing2.empty() || paused1.empty() || paused2.empty()) << log;
+    EXPECT_GT(DifferingPixels(playing1, playing2, 0, 0, 640, 480), 50) << "the model stood still";
+    EXPECT_EQ(DifferingPixels(paused1, paused2, 0, 0, 640, 480), 0) << "Pause did not hold it";
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("\"lamp\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"crate\""), std::string::npos) << dump;

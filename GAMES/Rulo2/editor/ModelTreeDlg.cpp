@@ -3,6 +3,8 @@
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
+#include "GAMES/Rulo2/app/GameClock.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
@@ -14,6 +16,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -256,9 +259,59 @@ bool ModelTreeDlg::OnCommand(int id)
 
 namespace {
 
-// The model views show the model at the origin in its rest pose; the world's instances of it
-// set their own matrices whenever they are drawn.
+// The time the model views' animation has reached on the game clock: it follows the clock
+// while it plays, and Pause holds it where it stood until Pause is pressed again.
+struct SShownAnimationClock
+{
+    bool frozen = false;
+    int64_t heldMs = 0; // the time shown while frozen
+    int64_t lagMs = 0;  // how far the shown time lags behind the clock after the pauses
+};
+SShownAnimationClock ShownAnimation;
+
+int64_t ShownAnimationMs()
+{
+    const int64_t clock = GameClock.gameClock;
+    if (AnimationStopFlag) {
+        if (!ShownAnimation.frozen)
+            ShownAnimation.heldMs = clock - ShownAnimation.lagMs;
+        ShownAnimation.frozen = true;
+        return ShownAnimation.heldMs;
+    }
+    if (ShownAnimation.frozen)
+        ShownAnimation.lagMs = clock - ShownAnimation.heldMs;
+    ShownAnimation.frozen = false;
+    return clock - ShownAnimation.lagMs;
+}
+
+// The model's pose at the shown time, wrapped into its animation's range.
+float ShownAnimationTime(const CRootNode& model)
+{
+    if (!model.animated)
+        return kRestTime;
+    const double start = model.animationStart, length = double(model.animationEnd) - start;
+    const int64_t ms = ShownAnimationMs();
+    if (!(length > 0.0))
+        return float(start);
+    double into = std::fmod(double(ms) * 0.001, length);
+    if (into < 0.0)
+        into += length;
+    return float(start + into);
+}
+
+// The model views show the model at the origin, posed as its animation stands; the world's
+// instances of it set their own matrices whenever they are drawn. Picks pose it the same way,
+// so that they find what the view shows.
 CRootNode* ModelAtOrigin()
+{
+    CRootNode* model = ModelTreeDlg::Model();
+    if (model)
+        model->UpdateWorldMatrix(CMatrix::Identity, ShownAnimationTime(*model));
+    return model;
+}
+
+// The ground shape is edited on the model at rest.
+CRootNode* ModelAtRest()
 {
     CRootNode* model = ModelTreeDlg::Model();
     if (model)
@@ -343,7 +396,7 @@ bool DeletePickedModelNode()
 
 bool EditShapeAt(int x, int y)
 {
-    CRootNode* model = ModelAtOrigin();
+    CRootNode* model = ModelAtRest();
     return model && PickShapePoint(model, x, y);
 }
 
@@ -360,7 +413,7 @@ void DrawModelOfModelView()
     // The Object Editor shows the model of the state it edits.
     CModelEntry* edited = view == VIEW_OBJECT_EDITOR ? EditedObjectsModel() : nullptr;
     if (edited && edited->model) {
-        edited->model->UpdateWorldMatrix(CMatrix::Identity, kRestTime);
+        edited->model->UpdateWorldMatrix(CMatrix::Identity, ShownAnimationTime(*edited->model));
         edited->model->DrawEditorMarkers();
     }
 }
@@ -369,7 +422,7 @@ void DrawShapeOfSelectedMesh()
 {
     if (CurrentViewIndex() != VIEW_MODEL_GROUND)
         return;
-    if (CRootNode* model = ModelAtOrigin()) {
+    if (CRootNode* model = ModelAtRest()) {
         DrawShape(model);
         DrawShapeMarkers(model);
     }
