@@ -1,5 +1,7 @@
 // The texture pages inside the world: the world file's "TEXP" section and the
 // models of the model list that refer to page entries.
+#include <algorithm>
+
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/TexturePage.h"
 
@@ -83,10 +85,12 @@ void InstallTexturePageHooks()
     };
     TexturePageHooks.afterLoad = FinishTexturePagesAfterLoad;
     TexturePageHooks.texturesMissing = [] {
+        std::vector<std::string> missing;
         for (CTexturePage* p = CTexturePage::First(); p; p = p->next)
             for (const CTexturePageEntry& e : p->entries)
-                if (!e.texture && !e.path.empty())
-                    return true;
-        return false;
+                if (!e.texture && !e.path.empty() &&
+                    std::find(missing.begin(), missing.end(), e.path) == missing.end())
+                    missing.push_back(e.path);
+        return missing;
     };
 }

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace platform {
@@ -20,7 +22,35 @@ std::error_code LastError()
     return std::error_code(errno, std::generic_category());
 }
 
+// The process's file creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t CreationMask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "Umask:") == 0)
+            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    return 022;
+}
+
 } // namespace
+
+std::filesystem::path FollowLinks(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    fs::path file = path;
+    // As many links as the system itself follows; a loop is left to fail where it is opened.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(file, ec)))
+            return file;
+        const fs::path to = fs::read_symlink(file, ec);
+        if (ec)
+            return file;
+        file = to.is_absolute() ? to : file.parent_path() / to;
+    }
+    return path;
+}
 
 bool WriteAll(int fd, const void* data, size_t size)
 {
@@ -44,12 +74,15 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const v
         path, [&](int fd) { return size == 0 || WriteAll(fd, data, size); }, backup, tempName, flush);
 }
 
-AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path,
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& named,
                                       const std::function<bool(int fd)>& produce,
                                       const std::filesystem::path* backup, TempName tempName, Flush flush)
 {
     namespace fs = std::filesystem;
     AtomicWriteResult result;
+    // A link stays a link: the file it names is the one replaced, through a temporary file
+    // beside that file (a rename cannot cross file systems).
+    const fs::path path = FollowLinks(named);
     fs::path temp = path;
     int fd = -1;
     // A unique temporary file stays locked until it has its place, so that a start that
@@ -81,6 +114,16 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path,
         result.error = LastError();
         return result;
     }
+    // The new file keeps the mode of the one it replaces: others who could read it still can.
+    // A file saved anew gets that of any file the program makes (the unique name's is the
+    // owner's alone until now).
+    struct stat old
+    {
+    };
+    if (::stat(path.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    else if (tempName == TempName::Unique)
+        ::fchmod(fd, 0666 & ~CreationMask());
     errno = 0;
     bool ok = produce(fd);
     std::error_code why = ok ? std::error_code() : LastError();
@@ -124,10 +167,12 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path,
     return result;
 }
 
-std::string RecoverInterruptedWrite(const std::filesystem::path& path, const std::filesystem::path* backup)
+std::string RecoverInterruptedWrite(const std::filesystem::path& named, const std::filesystem::path* backup)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // The temporary file lies beside the file a link names, as the write made it.
+    const fs::path path = FollowLinks(named);
     fs::path temp = path;
     temp += ".tmp";
     const bool haveTemp = fs::is_regular_file(temp, ec);
@@ -153,10 +198,11 @@ std::string RecoverInterruptedWrite(const std::filesystem::path& path, const std
     return "'" + path.string() + "' is missing and cannot be restored: " + ec.message();
 }
 
-int RemoveStrayTemporaryFiles(const std::filesystem::path& path)
+int RemoveStrayTemporaryFiles(const std::filesystem::path& named)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
+    const fs::path path = FollowLinks(named);
     const std::string stem = path.filename().string() + ".";
     int removed = 0;
     for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec), end;

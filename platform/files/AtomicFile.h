@@ -45,12 +45,17 @@ enum class Flush
 };
 
 // Writes `size` bytes to `path` through the temporary file. On failure the temporary
-// file is removed and the previous file, if any, is as it was. With a `backup` path the
-// previous file is moved there just before the new one takes its place (and moved back
+// file is removed and the previous file, if any, is as it was. A `path` that is a symbolic
+// link stays one: the file it names gets the bytes. The new file keeps the previous one's mode. With a
+// `backup` path the previous file is moved there just before the new one takes its place (and moved back
 // should that last rename fail).
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
                                       const std::filesystem::path* backup = nullptr,
                                       TempName tempName = TempName::Fixed, Flush flush = Flush::ToDisk);
+
+// The file a symbolic link `path` names, through every link on the way (it need not exist);
+// `path` itself when it is no link.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
 // Writes every byte to an open descriptor, again after an interrupted call; false when the
 // system refuses (errno says why).

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -274,4 +275,41 @@ TEST(AtomicFile, OnlyTheTemporaryFilesOfKilledWritersAreRemoved)
     ::close(fd);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"user.reg", "user.reg.Zz99Yy", "user.reg.bak"}));
+}
+
+// A save keeps what the file was to others: its mode, and a link stays a link whose file gets the
+// new bytes (the backup then holds that file's old bytes, not a second link).
+TEST(AtomicFile, ASaveKeepsTheFilesModeAndWritesThroughALink)
+{
+    for (const platform::TempName name : {platform::TempName::Fixed, platform::TempName::Unique}) {
+        SCOPED_TRACE(name == platform::TempName::Fixed ? "fixed temporary name" : "unique temporary name");
+        TempDir dir;
+        const fs::path real = dir.Write("levels/shared.wld", "old");
+        fs::permissions(real, fs::perms(0644));
+        const fs::path relative = dir.path / "relative.wld", absolute = dir.path / "absolute.wld";
+        fs::create_symlink("levels/shared.wld", relative);
+        fs::create_symlink(dir.path / "relative.wld", absolute);
+        const fs::path backup = dir.path / "absolute.bak";
+        const std::string bytes = "new";
+        ASSERT_TRUE(platform::WriteFileAtomically(absolute, bytes.data(), bytes.size(), &backup, name));
+        EXPECT_TRUE(fs::is_symlink(absolute));
+        EXPECT_TRUE(fs::is_symlink(relative));
+        EXPECT_EQ(Read(real), "new");
+        EXPECT_EQ(fs::status(real).permissions(), fs::perms(0644));
+        EXPECT_FALSE(fs::is_symlink(backup));
+        EXPECT_EQ(Read(backup), "old");
+        EXPECT_EQ(Names(dir.path),
+                  (std::vector<std::string>{"absolute.bak", "absolute.wld", "levels", "relative.wld"}));
+        EXPECT_EQ(Names(dir.path / "levels"), (std::vector<std::string>{"shared.wld"}));
+
+        // Another mode stays as it was too, and a file saved anew is not the owner's alone.
+        fs::permissions(real, fs::perms(0640));
+        ASSERT_TRUE(platform::WriteFileAtomically(relative, bytes.data(), bytes.size(), nullptr, name));
+        EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        const fs::path fresh = dir.path / "fresh.wld";
+        ASSERT_TRUE(platform::WriteFileAtomically(fresh, bytes.data(), bytes.size(), nullptr, name));
+        EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0666 & ~mask));
+    }
 }

@@ -222,6 +222,23 @@ TEST(EditorFilesRun, AFifoOrADeviceInPlaceOfAWorldIsRefusedByNameAndTheEditorGoe
         fs::remove_all(dir);
 }
 
+// A world whose texture file is gone opens with a box that names the file.
+TEST(EditorFilesRun, TheBoxNamesTheTexturesThatCouldNotBeLoaded)
+{
+    const fs::path dir = TempFolder("editor_texture_missing");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_TRUE(fs::remove(dir / "textures" / "brick.bmp"));
+    const int rc = RunEditorWith(dir, "", 3);
+    const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    const size_t box = output.find("Some textures could not be loaded");
+    ASSERT_NE(box, std::string::npos) << output;
+    EXPECT_NE(output.find("brick.bmp", box), std::string::npos) << output;
+    EXPECT_EQ(output.find("plaster.bmp", box), std::string::npos) << "only the missing one: " << output;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The editor reads the installation's sound list as the game does: a line that leads out of the
 // installation is refused, not opened.
 TEST(EditorFilesRun, SoundsOutsideTheInstallationAreRefused)

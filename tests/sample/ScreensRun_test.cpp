@@ -132,15 +132,33 @@ TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
         fs::remove_all(dir);
 }
 
+// The world and the settings file are links to files shared with others (mode 644): the save
+// goes through each link to its file and keeps that file's mode.
 TEST(ScreensRun, TheEditorOpensTheLevelAndSavesItBackUnchanged)
 {
     const fs::path dir = TempFolder("level_editor_run");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
     ASSERT_GT(before.size(), 1000u);
+    const std::vector<uint8_t> shipped = ReadBytes(dir / "Varek.wld");
+    fs::rename(dir / "Varek.wld", dir / "Shared.wld");
+    fs::create_symlink("Shared.wld", dir / "Varek.wld");
+    const fs::path settings = dir / "config" / "varek" / "user.reg";
+    fs::rename(settings, dir / "shared.reg");
+    fs::create_symlink(dir / "shared.reg", settings);
+    for (const char* shared : {"Shared.wld", "shared.reg"})
+        fs::permissions(dir / shared, fs::perms(0644));
     std::string log;
     ASSERT_NO_FATAL_FAILURE(SaveWorldInEditor(dir, &log));
     EXPECT_EQ(DumpAfterFirstLine(dir, "Varek.wld"), before);
+    EXPECT_TRUE(fs::is_symlink(dir / "Varek.wld")) << "the world is still the link";
+    EXPECT_TRUE(fs::is_symlink(settings)) << "the settings file is still the link";
+    EXPECT_NE(ReadText(dir / "shared.reg").find("MainWnd-X"), std::string::npos)
+        << "the settings reached their file";
+    EXPECT_TRUE(ReadBytes(dir / "Varek.bak") == shipped) << "the backup holds the world as it was";
+    EXPECT_FALSE(fs::is_symlink(dir / "Varek.bak"));
+    for (const char* shared : {"Shared.wld", "shared.reg"})
+        EXPECT_EQ(fs::status(dir / shared).permissions(), fs::perms(0644)) << shared;
     for (const std::string& line : MissingThings(log))
         ADD_FAILURE() << line;
     if (!::testing::Test::HasFailure())

@@ -17,10 +17,13 @@ TEST(ShippedWorldsRun, TheEditorSavesEachShippedWorldBackByteForByte)
         ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, variant));
         const std::vector<uint8_t> shipped = ReadBytes(dir / "Varek.wld");
         ASSERT_GT(shipped.size(), 100000u);
+        // A level folder shared with others: they can read the world before the save and after.
+        fs::permissions(dir / "Varek.wld", fs::perms(0644));
         std::string log;
         ASSERT_NO_FATAL_FAILURE(SaveWorldInEditor(dir, &log));
         const std::vector<uint8_t> saved = ReadBytes(dir / "Varek.wld");
         EXPECT_TRUE(saved == shipped) << "sizes " << shipped.size() << " and " << saved.size();
+        EXPECT_EQ(int(fs::status(dir / "Varek.wld").permissions()), 0644) << "mode (decimal)";
         if (!::testing::Test::HasFailure())
             fs::remove_all(dir);
     }

@@ -491,13 +491,26 @@ static void Finish()
         LogPrintf("Some task-lists name objects the world lacks");
     if (!AllObjectLogicValid(logicNodes))
         LogPrintf("WARNING: task-list with an unknown task type");
+    std::string missingTextures = "Some textures could not be loaded!";
     if (!GameModeFlag) {
         LogPrintf("Updating Model-UVs...");
-        if (TexturePageHooks.texturesMissing && TexturePageHooks.texturesMissing()) {
+        const std::vector<std::string> missing = TexturePageHooks.texturesMissing
+                                                     ? TexturePageHooks.texturesMissing()
+                                                     : std::vector<std::string>();
+        if (!missing.empty()) {
             // The fitting and the page checks would strip every entry whose
             // file is missing from the pages and the models; a save would then
             // lose them. The pages stay as stored and the warning says why.
             WorldTextureLoadFailed = true;
+            // The box names the first few; the log names them all.
+            missingTextures = "Some textures could not be loaded:\n";
+            for (size_t i = 0; i < missing.size(); ++i) {
+                LogPrintf("Texture not loaded: %s", missing[i].c_str());
+                if (i < 5)
+                    missingTextures += "\n" + missing[i];
+            }
+            if (missing.size() > 5)
+                missingTextures += "\nand " + std::to_string(missing.size() - 5) + " more";
             LogPrintf("Texture-Pages kept as stored: some of their textures could not be loaded");
         } else if (TexturePageHooks.afterLoad) {
             // Its own log lines say what it checks; without the pages nothing is checked or said.
@@ -516,7 +529,7 @@ static void Finish()
     else
         LogPrintf("World loaded with losses: %zu damaged part(s) skipped", LoadLosses().size());
     if (!GameModeFlag && WorldTextureLoadFailed)
-        MessageBoxWarning("Some textures could not be loaded!");
+        MessageBoxWarning(missingTextures.c_str());
 }
 
 // `whole` is a reader over the whole file in memory or a stream's reader;

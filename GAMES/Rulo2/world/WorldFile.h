@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
@@ -51,8 +52,9 @@ struct STexturePageHooks
     // The editor's pass over the pages at the end of a load (checks, merges
     // duplicates, recreates surfaces).
     void (*afterLoad)() = nullptr;
-    // True when a page entry names a texture that could not be loaded.
-    bool (*texturesMissing)() = nullptr;
+    // The files that page entries name but that could not be loaded, each once; empty when
+    // every texture loaded.
+    std::vector<std::string> (*texturesMissing)() = nullptr;
 };
 extern STexturePageHooks TexturePageHooks;
 
