@@ -268,12 +268,13 @@ TEST(EditorWorldTreeCommandsRun, SpaceAndReturnInWorldGroundViewStepAndBlockTheP
     EXPECT_EQ(NumbersAfter(west, " connections"),
               NumbersAfter(DumpLine(before, "model #4 \"Gehweg_West\""), " connections"));
     EXPECT_EQ(NumbersAfter(west, " blocked"), std::vector<unsigned>{7}) << west;
+    // The dump shows the name's letters as the terminal reads them (UTF-8).
     const std::string road6 = DumpLine(after,
-                                       "model #2 \"street_Stra\xDF"
+                                       "model #2 \"street_Stra\xC3\x9F"
                                        "e_Gerade1\"",
                                        3);
     const std::string road7 = DumpLine(after,
-                                       "model #2 \"street_Stra\xDF"
+                                       "model #2 \"street_Stra\xC3\x9F"
                                        "e_Gerade1\"",
                                        4);
     EXPECT_EQ(NumbersAfter(road6, " blocked"), std::vector<unsigned>{12}) << road6;
