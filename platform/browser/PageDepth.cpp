@@ -106,18 +106,24 @@ const GumboVector* ChildrenOf(const GumboNode* node)
 
 } // namespace
 
+// The page parsed with its memory counted in `memory`; null when the parser gave up.
+static const GumboOutput* ParseInto(ParserMemory& memory, std::string_view html)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &ParserMemory::Allocate;
+    options.deallocator = &ParserMemory::Release;
+    options.userdata = &memory;
+    options.max_errors = 0;
+    return gumbo_parse_with_options(&options, html.data(), html.size());
+}
+
 size_t TooDeepElement(std::string_view html, int maxDepth)
 {
     const size_t rough = RoughlyTooDeep(html, maxDepth * 32);
     if (rough != std::string_view::npos)
         html = html.substr(0, rough);
     ParserMemory memory;
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &ParserMemory::Allocate;
-    options.deallocator = &ParserMemory::Release;
-    options.userdata = &memory;
-    options.max_errors = 0;
-    const GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    const GumboOutput* output = ParseInto(memory, html);
     if (!output)
         return rough;
     // The tree walked without recursion; an element deeper than the limit cuts the page at the
@@ -144,12 +150,7 @@ size_t TooDeepElement(std::string_view html, int maxDepth)
 int BoundCellSpans(std::string& html)
 {
     ParserMemory memory;
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &ParserMemory::Allocate;
-    options.deallocator = &ParserMemory::Release;
-    options.userdata = &memory;
-    options.max_errors = 0;
-    const GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    const GumboOutput* output = ParseInto(memory, html);
     if (!output)
         return 0;
     // Where each value too large lies in the text, with the bound it is read as.
