@@ -52,15 +52,30 @@ failed=0
 # report RULE: the offending "file:line:text" lines on stdin, if any.
 report() {
   local lines
-  lines=$(cat)
-  if [ -n "$lines" ]; then
+  mapfile -t lines
+  while [ ${#lines[@]} -gt 0 ] && [ -z "${lines[-1]}" ]; do unset 'lines[-1]'; done
+  if [ ${#lines[@]} -gt 0 ]; then
     echo "floor plan: $1"
-    echo "$lines" | sed 's/^/  /'
+    printf '  %s\n' "${lines[@]}"
     failed=1
   fi
 }
 
-sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort; }
+# The .cpp and .h files of every folder a rule reads, found in one walk: a new process costs
+# tens of milliseconds on a busy machine, and the tests run this check some thirty times.
+mapfile -t allSources < <(find GAMES LIBS platform launcher tools tests fuzz bench -type f \
+  \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+sources() { # sources DIR...: the files of the walk under the DIRs, in its order
+  local f d
+  for f in "${allSources[@]}"; do
+    for d in "$@"; do
+      if [[ $f == "$d"/* ]]; then
+        printf '%s\n' "$f"
+        break
+      fi
+    done
+  done
+}
 
 includes() { # includes FILES...: every #include "..." line with file and line number
   [ $# -gt 0 ] || return 0
@@ -252,10 +267,15 @@ prefixed m_ | report "a data member's name has no m_ prefix"
 mapfile -t testFiles < <(find tests -name '*_test.cpp' 2>/dev/null | sort)
 if [ ${#testFiles[@]} -gt 0 ]; then
   ownNames=$(find LIBS platform launcher GAMES tools -type f 2>/dev/null | sed -E 's|.*/||; s|\.[^.]*$||' | sort -u)
+  declare -A isOwnName=()
+  while IFS= read -r name; do
+    [ -n "$name" ] && isOwnName[$name]=1
+  done <<<"$ownNames"
   for f in "${testFiles[@]}"; do
-    stem=$(basename "$f" _test.cpp)
+    stem=${f##*/}
+    stem=${stem%_test.cpp}
     [[ $stem =~ ^[A-Z][A-Za-z0-9]*$ ]] && continue
-    [[ $stem =~ ^[A-Za-z][A-Za-z0-9]*$ ]] && grep -qxF "$stem" <<<"$ownNames" && continue
+    [[ $stem =~ ^[A-Za-z][A-Za-z0-9]*$ ]] && [ -n "${isOwnName[$stem]+x}" ] && continue
     echo "$f"
   done | report "a test file is <Name>_test.cpp, Name in PascalCase or the name of the source it tests"
 fi
@@ -267,17 +287,25 @@ for entry in world:WorldGlobals render:RenderGlobals behaviour:BehaviourGlobals 
   navigation:NavigationGlobals editor:EditorGlobals app:AppGlobals,Settings,GameState,ShellGlobals; do
   folder=${entry%%:*}
   IFS=',' read -ra headers <<<"${entry#*:}"
-  own="^$game/$folder/($(IFS='|'; echo "${headers[*]}"))\.h$"
-  names=$(printf "$folder/%s.h, " "${headers[@]}")
-  for h in $(sources "$game/$folder" | grep '\.h$' | grep -Ev "$own"); do
-    grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*&]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*[;,]' "$h" |
-      while IFS= read -r line; do
-        type=$(echo "$line" | sed -E 's/^[^:]*:[0-9]+:extern[[:space:]]+(const[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*).*/\2/')
-        grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" && continue
-        grep -qE "^using[[:space:]]+$type[[:space:]]*=[^;]*\(\*\)" "$h" && continue
-        echo "$line"
-      done
-  done | report "$folder's globals are declared in ${names%, }"
+  joined=${headers[*]}
+  own="^$game/$folder/(${joined// /|})\.h$"
+  printf -v names "$folder/%s.h, " "${headers[@]}"
+  candidates=()
+  for h in "${gamefiles[@]}"; do
+    [[ $h == "$game/$folder/"*.h && ! $h =~ $own ]] && candidates+=("$h")
+  done
+  [ ${#candidates[@]} -gt 0 ] || continue
+  grep -HnE '^extern[[:space:]]+[A-Za-z_][A-Za-z0-9_:<>*, ]*[[:space:]*&]+[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])*[;,]' "${candidates[@]}" |
+    while IFS= read -r line; do
+      h=${line%%:*}
+      type=$line
+      if [[ $line =~ ^[^:]*:[0-9]+:extern[[:space:]]+(const[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*) ]]; then
+        type=${BASH_REMATCH[2]}
+      fi
+      grep -qE "^(class|struct)[[:space:]]+$type\b[^;]*$" "$h" && continue
+      grep -qE "^using[[:space:]]+$type[[:space:]]*=[^;]*\(\*\)" "$h" && continue
+      echo "$line"
+    done | report "$folder's globals are declared in ${names%, }"
 done
 
 if [ "$failed" -ne 0 ]; then
