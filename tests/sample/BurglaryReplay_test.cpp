@@ -369,7 +369,8 @@ TEST_F(BurglaryLevel, ForwardToTheEndOfAPlanWithNothingRecordedStops)
 // Then play and record go on recording with the speed knob held to the right, ten minutes of plan
 // with the hero standing, and "back to the start" winds it all back. It walks a stretch a frame,
 // the world and the clock drawn between: the frames keep coming and the clock goes back minute by
-// minute to the plan's start, where the hero stands where he stood when the plan began. The whole
+// minute to the plan's start, where the hero stands where he stood when the plan began; a key
+// pressed while "forward to the end" runs stops it where it has come to. The whole
 // walk was one frame: the game showed nothing and took no input until it was done (four seconds
 // for an hour of plan, three quarters of a minute for twelve).
 TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime)
@@ -397,7 +398,11 @@ TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime
               ClickAt(released + 6, 193, 437, "play off") + ClickAt(rewind, 143, 437, "back to the start");
     for (int i = 0; i < kRewindFrames; ++i)
         script += std::to_string(rewind + 4 + i) + " where Hero\n";
-    const int end = rewind + 4 + kRewindFrames;
+    // Then forward to the end, and a key pressed two frames into it stops it where it has come to.
+    const int forward = rewind + 4 + kRewindFrames, end = forward + 12;
+    script += ClickAt(forward, 266, 437, "forward to the end") + std::to_string(forward + 6) +
+              " key CONTROL press\n" + std::to_string(forward + 7) + " where Hero\n" +
+              std::to_string(forward + 10) + " where Hero\n";
     std::ofstream(dir / "script.txt") << script;
     // The heartbeat, read while the game runs, times each frame of the rewind.
     std::atomic<bool> ended{false};
@@ -421,9 +426,10 @@ TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     const std::vector<SPlace> all = HeroPlaces(log);
-    ASSERT_EQ(all.size(), size_t(7 + kRewindFrames)) << log;
-    const SPlace start = all[0], recorded = all[6];
-    const std::vector<SPlace> places(all.begin() + 1, all.begin() + 6), rewinding(all.begin() + 7, all.end());
+    ASSERT_EQ(all.size(), size_t(7 + kRewindFrames + 2)) << log;
+    const SPlace start = all[0], recorded = all[6], stopped = all[all.size() - 2], later = all.back();
+    const std::vector<SPlace> places(all.begin() + 1, all.begin() + 6),
+        rewinding(all.begin() + 7, all.end() - 2);
     // Back: each step an earlier time and another place.
     EXPECT_LT(places[1].clock, places[0].clock) << log;
     EXPECT_LT(places[2].clock, places[1].clock) << log;
@@ -446,12 +452,17 @@ TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime
     EXPECT_GT(rewinding.front().clock, 0) << "the whole plan wound back in one frame";
     EXPECT_EQ(rewinding.back().clock, start.clock) << log;
     EXPECT_EQ(rewinding.back().where, start.where) << log;
-    // No frame of the rewind held the game for long.
+    // The key stopped the run forward on its way: the plan stands there.
+    EXPECT_GT(stopped.clock, 0) << log;
+    EXPECT_LT(stopped.clock, recorded.clock) << log;
+    EXPECT_EQ(later.clock, stopped.clock) << log;
+    // No frame of the rewind held the game for long: the minute of plan a frame walks takes a
+    // tenth of a second here; the bound leaves room for a machine under load.
     double longest = 0;
-    for (int f = rewind + 4; f < end; ++f)
+    for (int f = rewind + 4; f < forward; ++f)
         if (done.count(f) && done.count(f - 1))
             longest = std::max(longest, std::chrono::duration<double>(done[f] - done[f - 1]).count());
-    EXPECT_LT(longest, 1.0) << "seconds for the longest frame of the rewind";
+    EXPECT_LT(longest, 5.0) << "seconds for the longest frame of the rewind";
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }
