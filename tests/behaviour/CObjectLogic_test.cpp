@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <typeinfo>
 
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
@@ -350,19 +351,63 @@ TEST_F(ObjectLogicTest, ADoorOpenedAndClosedWhileRecordingReplaysBothWays)
     EXPECT_EQ(RecordingList.cursor, 3);
 }
 
-TEST_F(ObjectLogicTest, HasStepEventLooksNinePlacesAhead)
+// The step buttons stop at an action of the character: a task item event at the tick they reach.
+// It is found among all the events of its tick, however many share it, ahead of the cursor (a step
+// back) or behind it (a step forward); one of another tick is not. Only the ten events round the
+// cursor were looked at, and a step passed an action with more than ten events at its tick.
+TEST_F(ObjectLogicTest, HasStepEventLooksAtAllTheEventsOfTheTick)
 {
     CWorldObject* hero = Running("hero", 1, KIND_FIXED);
-    for (int32_t place : {9, 10}) {
+    const struct
+    {
+        int32_t place, time, cursor;
+        bool found;
+    } cases[] = {{9, 700, 0, true},   {10, 700, 0, true},  {19, 700, 0, true},  {0, 700, 20, true},
+                 {10, 700, 20, true}, {19, 700, 20, true}, {10, 750, 0, false}, {10, 650, 20, false}};
+    for (const auto& c : cases) {
         ClearRecordingList();
         for (int32_t i = 0; i < 20; ++i)
-            RecordSimple(nullptr, EVENT_ACTIVATE);
-        RecordingList.at(place)->kind = EVENT_TASK_ITEM;
-        RecordingList.at(place)->object = hero->objectLogic;
-        RecordingList.at(place)->time = 700;
-        RecordingList.cursor = 0;
+            RecordingList.at(RecordSimple(nullptr, EVENT_ACTIVATE))->time = 700;
+        RecordingList.at(c.place)->kind = EVENT_TASK_ITEM;
+        RecordingList.at(c.place)->object = hero->objectLogic;
+        RecordingList.at(c.place)->time = c.time;
+        RecordingList.cursor = c.cursor;
         GameClock.gameClock = 700;
-        EXPECT_EQ(HasStepEvent(hero), place == 9) << place;
+        EXPECT_EQ(HasStepEvent(hero), c.found) << c.place << " at " << c.time << ", cursor " << c.cursor;
+    }
+}
+
+// A time-limited task runs until the next timed item's start, counted from its list's start. In a
+// list started after the clock's 0 (a dependency's child list, a round started again) the task
+// ended at its first tick: its deadline was taken for a time of the clock long past.
+TEST_F(ObjectLogicTest, ATimeLimitedTaskRunsUntilTheNextItemsStartCountedFromItsList)
+{
+    for (const int32_t start : {0, 100'000}) {
+        CWorldObject* window = Running("window", 1, KIND_WINDOW);
+        List(window).AddTask(NewItem("Window", 0));
+        List(window).AddTask(FlagItem(0, 5000));
+        CObjectLogic& logic = *window->objectLogic;
+        logic.Init(window);
+        GameClock.gameClock = start;
+        ASSERT_TRUE(logic.NextTask());
+        logic.listStart = start;
+        ASSERT_TRUE(logic.timeLimited);
+        ASSERT_NE(logic.Task(), nullptr);
+        const std::type_info& task = typeid(*logic.Task());
+        for (int32_t t = 50; t < 5000; t += 50) {
+            GameClock.gameClock = start + t;
+            logic.Tick();
+        }
+        ASSERT_NE(logic.Task(), nullptr) << start;
+        EXPECT_EQ(typeid(*logic.Task()), task) << start;
+        EXPECT_EQ(logic.currentItem, List(window).tasks[0].get()) << start;
+        EXPECT_EQ(logic.flags & 1u, 0u) << start;
+        for (int32_t t = 5000; t <= 5150; t += 50) {
+            GameClock.gameClock = start + t;
+            logic.Tick();
+        }
+        EXPECT_EQ(logic.flags & 1u, 1u) << "the timed item ran at its start, " << start;
+        window->Delete();
     }
 }
 

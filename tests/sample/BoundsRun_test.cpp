@@ -1,6 +1,7 @@
 // Waits and work whose length a file decides, met as a player and a designer meet them: a movie
 // whose time stamps leap ahead, an action edited down to no length.
 #include "tests/sample/BurglaryLevel.h"
+#include "tests/sample/OddValues.h"
 #include "tests/sample/SampleTestUtil.h"
 
 #include <chrono>
@@ -45,8 +46,10 @@ TEST_F(BoundsRun, EscSkipsAnIntroWhoseTimeStampsLeapTenMinutesAhead)
 }
 
 // A designer sets the end of the front door's opening at its start (the Object Editor: Down twice
-// to the end, Home) and saves the world; in the game the hero opens Haus_B's door with the
-// bubble's hand. The opening takes no time: it is over at once, and the hero goes in when told.
+// to the end, Home), takes its speed down as far as the keys go and saves the world; the speed
+// stays above 0 (it went to 0, where a play-once action never moved); in the game the hero opens
+// Haus_B's door with the bubble's hand. The opening takes no time: it is over at once, and the hero
+// goes in when told.
 TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
 {
     std::error_code ec;
@@ -55,6 +58,10 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
     std::ofstream(dir / "config" / "varek" / "user.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
            "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    // Shift held, each Left takes the speed ten down.
+    std::string tenDown;
+    for (int frame = 15; frame <= 25; ++frame)
+        tenDown += std::to_string(frame) + " key LEFT press\n";
     std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
                                          "4 tree 190 dblclick Objects\\Doors and windows\\Door_Right\n"
                                          "6 tree 190 select Objects\\Doors and windows\\Door_Right\\OPENING\n"
@@ -63,11 +70,20 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
                                          "10 key DOWN press\n"
                                          "11 key DOWN press                    # the end\n"
                                          "12 key HOME press                    # at the start\n"
-                                         "14 command 32825                     # Save World\n"
-                                         "15 answer ok\n"
-                                         "17 command 32771                     # Exit\n";
-    ASSERT_EQ(RunEditor(dir, 20), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+                                         "13 key DOWN press                    # the speed, 100 %\n"
+                                         "14 key SHIFT down\n"
+                                      << tenDown
+                                      << "26 key SHIFT up\n"
+                                         "28 command 32825                     # Save World\n"
+                                         "29 answer ok\n"
+                                         "31 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 34), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    // Eleven times ten down from 100 %, the speed stops above 0: at no speed the opening would
+    // never move.
+    const size_t opening = StateRecord(ReadBytes(dir / "Varek.wld"), "Door_Right", "OPENING");
+    ASSERT_NE(opening, 0u);
+    EXPECT_EQ(WordAt(ReadBytes(dir / "Varek.wld"), opening + 12), 1u) << "the speed typed down";
 
     std::ofstream(dir / "script.txt") << "5 wheel -6\n"
                                          "10 down right 320 240   # the view turned: the road at the top\n"

@@ -7,11 +7,14 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -363,13 +366,21 @@ TEST_F(BurglaryLevel, ForwardToTheEndOfAPlanWithNothingRecordedStops)
 // back and the hero stands where he was then, each time further back on his way. "Forward to the
 // next action", pressed twice, brings both back the same way, to the places and times seen on the
 // way back and then to where the recording paused.
+// Then play and record go on recording with the speed knob held to the right, ten minutes of plan
+// with the hero standing, and "back to the start" winds it all back. It walks a stretch a frame,
+// the world and the clock drawn between: the frames keep coming and the clock goes back minute by
+// minute to the plan's start, where the hero stands where he stood when the plan began; a key
+// pressed while "forward to the end" runs stops it where it has come to. The whole
+// walk was one frame: the game showed nothing and took no input until it was done (four seconds
+// for an hour of plan, three quarters of a minute for twelve).
 TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime)
 {
     const fs::path dir = TempFolder("step_actions");
     std::error_code ec;
     ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
     constexpr int kBack[2] = {168, 437}, kForward[2] = {241, 437};
-    std::string script = std::string(kPlanAtThePhone) + "800 where Hero\n";
+    std::string script =
+        std::string(kPlanAtThePhone) + "668 where Hero  # the plan's start\n800 where Hero\n";
     int frame = 810;
     for (const int* button : {kBack, kBack, kForward, kForward}) {
         script +=
@@ -377,12 +388,48 @@ TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime
             std::to_string(frame + 20) + " where Hero\n";
         frame += 30;
     }
+    // The knob held right runs the recording at its top speed, about 3.5 s of plan a frame.
+    constexpr int kKnobFrames = 175, kRewindFrames = 16;
+    script += ClickAt(frame, 193, 437, "play") + ClickAt(frame + 15, 216, 437, "record");
+    const int knob = frame + 30, released = knob + 4 + kKnobFrames, rewind = released + 25;
+    script += std::to_string(knob) + " move 205 418  # the speed knob\n" + std::to_string(knob + 2) +
+              " down left\n" + std::to_string(knob + 4) + " move 300 418\n" + std::to_string(released - 1) +
+              " where Hero\n" + std::to_string(released) + " up left\n" +
+              ClickAt(released + 6, 193, 437, "play off") + ClickAt(rewind, 143, 437, "back to the start");
+    for (int i = 0; i < kRewindFrames; ++i)
+        script += std::to_string(rewind + 4 + i) + " where Hero\n";
+    // Then forward to the end, and a key pressed two frames into it stops it where it has come to.
+    const int forward = rewind + 4 + kRewindFrames, end = forward + 12;
+    script += ClickAt(forward, 266, 437, "forward to the end") + std::to_string(forward + 6) +
+              " key CONTROL press\n" + std::to_string(forward + 7) + " where Hero\n" +
+              std::to_string(forward + 10) + " where Hero\n";
     std::ofstream(dir / "script.txt") << script;
-    const int rc = RunScriptedGame(dir, frame);
+    // The heartbeat, read while the game runs, times each frame of the rewind.
+    std::atomic<bool> ended{false};
+    int rc = -1;
+    std::thread run([&] {
+        rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                        " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
+                        std::to_string(end) +
+                        " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                        " timeout -s KILL 600 ./Varek -window -logging > output.txt 2>&1");
+        ended = true;
+    });
+    std::map<int, std::chrono::steady_clock::time_point> done;
+    while (!ended) {
+        const std::string beat = ReadText(dir / "beat.txt");
+        if (!beat.empty())
+            done.emplace(std::atoi(beat.c_str()), std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.join();
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    const std::vector<SPlace> places = HeroPlaces(log);
-    ASSERT_EQ(places.size(), size_t(5)) << log;
+    const std::vector<SPlace> all = HeroPlaces(log);
+    ASSERT_EQ(all.size(), size_t(7 + kRewindFrames + 2)) << log;
+    const SPlace start = all[0], recorded = all[6], stopped = all[all.size() - 2], later = all.back();
+    const std::vector<SPlace> places(all.begin() + 1, all.begin() + 6),
+        rewinding(all.begin() + 7, all.end() - 2);
     // Back: each step an earlier time and another place.
     EXPECT_LT(places[1].clock, places[0].clock) << log;
     EXPECT_LT(places[2].clock, places[1].clock) << log;
@@ -393,6 +440,29 @@ TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime
         EXPECT_EQ(places[step].clock, places[mark].clock) << step << "\n" << log;
         EXPECT_EQ(places[step].where, places[mark].where) << step << "\n" << log;
     }
+
+    // Ten minutes and more recorded, then wound back a few minutes a frame at most, to the start.
+    EXPECT_GT(recorded.clock, 600'000) << log;
+    int previous = recorded.clock;
+    for (const SPlace& p : rewinding) {
+        EXPECT_LE(p.clock, previous) << log;
+        EXPECT_LT(previous - p.clock, 180'000) << "a frame walked " << previous - p.clock << " ms of plan";
+        previous = p.clock;
+    }
+    EXPECT_GT(rewinding.front().clock, 0) << "the whole plan wound back in one frame";
+    EXPECT_EQ(rewinding.back().clock, start.clock) << log;
+    EXPECT_EQ(rewinding.back().where, start.where) << log;
+    // The key stopped the run forward on its way: the plan stands there.
+    EXPECT_GT(stopped.clock, 0) << log;
+    EXPECT_LT(stopped.clock, recorded.clock) << log;
+    EXPECT_EQ(later.clock, stopped.clock) << log;
+    // No frame of the rewind held the game for long: the minute of plan a frame walks takes a
+    // tenth of a second here; the bound leaves room for a machine under load.
+    double longest = 0;
+    for (int f = rewind + 4; f < forward; ++f)
+        if (done.count(f) && done.count(f - 1))
+            longest = std::max(longest, std::chrono::duration<double>(done[f] - done[f - 1]).count());
+    EXPECT_LT(longest, 5.0) << "seconds for the longest frame of the rewind";
     if (!HasFailure())
         fs::remove_all(dir, ec);
 }

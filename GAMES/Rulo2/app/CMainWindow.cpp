@@ -427,6 +427,11 @@ std::string CMainWindow::TitleText() const
 LRESULT CMainWindow::WindowProc(const Message& msg)
 {
     int x = GET_X_LPARAM(msg.lParam), y = GET_Y_LPARAM(msg.lParam);
+    // A press ends a control of the bar still walking the plan where it has come to: the press
+    // then acts on a plan that stands.
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_LBUTTONDOWN ||
+        msg.message == WM_LBUTTONDBLCLK || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)
+        EndBarControl();
     switch (msg.message) {
     case WM_PAINT:
         OnPaint();

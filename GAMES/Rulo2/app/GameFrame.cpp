@@ -261,7 +261,9 @@ bool GameFrame()
         if (gameView)
             UpdateInsetView(now);
         auto start = StepClock::now();
-        RunSimulationTicks(GameClock);
+        // A control of the bar under way walks its next stretch of the plan instead.
+        if (!ContinueBarControl())
+            RunSimulationTicks(GameClock);
         // Bubbles run on real time, paused game or not.
         DropExpiredTextBubbles(GameClock.frameTime);
         StepTimes.simulationMs += MsSince(start);

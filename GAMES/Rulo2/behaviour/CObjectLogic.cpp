@@ -793,7 +793,8 @@ void CObjectLogic::Tick()
                 CountTaskUpdate(countedTaskType);
             bool running = true;
             if (timeLimited) {
-                if (taskStart <= clock && clock < taskDeadline)
+                // The deadline is the next timed item's start, counted from the list's start.
+                if (taskStart <= clock && int64_t(clock) - listStart < taskDeadline)
                     running = task->Update(*this);
                 else
                     running = false;

@@ -541,41 +541,21 @@ bool PastTheRecording(int32_t speed)
     return RecordClock() >= end || RecordClock() >= kMaxRecordingClock;
 }
 
-template <class Step, class Done>
-void RunControl(int32_t speed, Step step, Done done)
+// A control of the bar walks the plan tick by tick, as it was recorded, so that it reaches the
+// state the plan had there. A long plan takes many frames: each frame walks at most a minute of
+// it and then draws, so that the clock on the bar and the world show how far it has come and the
+// game goes on answering.
+constexpr int32_t kControlTicksPerFrame = 1200;
+
+struct SControlRun
 {
-    StopRecordingWith(true);
-    RecordState = RECORD_REPLAY;
-    GameClock.fakeRecording = 0;
-    HudRecordByte = 0;
-    if (SoundManager)
-        SoundManager->enabled = 0;
-    HudAbortFlag = 0;
-    bool ranOut = false;
-    for (;;) {
-        Speed() = speed;
-        step();
-        const bool stopped = RecordCharacterActions();
-        if (stopped || done())
-            break;
-        // Nothing more to replay: the interface's abort ends the run, whatever holds it off.
-        if (PastTheRecording(speed)) {
-            HudAbortFlag = 1;
-            ranOut = true;
-            break;
-        }
-        if (AbortLoop())
-            break;
-    }
-    if (ranOut) {
-        // Stopped at the recording's edge as at its start or end event.
-        RecordClock() = std::clamp(RecordClock(), 0, kMaxRecordingClock);
-        Speed() = 0;
-        HudAbortFlag = 0;
-    }
-    if (SoundManager)
-        SoundManager->enabled = 1;
-}
+    bool running = false;
+    int32_t speed = 0;
+    // The character whose next action the step buttons stop at; none for the runs to an end.
+    CWorldObject* stepReference = nullptr;
+    bool stopsAtSteps = false;
+};
+SControlRun ControlRun;
 
 void ClockUp()
 {
@@ -587,28 +567,96 @@ void ClockDown()
     RecordClock() = RecordClock() % 50 == 0 ? RecordClock() - 50 : RecordClock() / 50 * 50;
 }
 
+// A stretch of the control under way; false once it has ended.
+bool WalkControl()
+{
+    if (SoundManager)
+        SoundManager->enabled = 0;
+    const int32_t speed = ControlRun.speed;
+    bool ended = false, ranOut = false;
+    for (int32_t tick = 0; tick < kControlTicksPerFrame && !ended; ++tick) {
+        Speed() = speed;
+        if (speed > 0)
+            ClockUp();
+        else
+            ClockDown();
+        const bool stopped = RecordCharacterActions();
+        if (stopped || (ControlRun.stopsAtSteps && HasStepEvent(ControlRun.stepReference))) {
+            ended = true;
+        } else if (PastTheRecording(speed)) {
+            // Nothing more to replay: stopped at the recording's edge as at its start or end event.
+            ranOut = ended = true;
+        } else if (AbortLoop()) {
+            ended = true;
+        }
+    }
+    if (ranOut)
+        RecordClock() = std::clamp(RecordClock(), 0, kMaxRecordingClock);
+    // Between the stretches the plan stands: the frames in between move no clock.
+    if (ranOut || ControlRun.stopsAtSteps || !ended)
+        Speed() = 0;
+    HudAbortFlag = 0;
+    if (SoundManager)
+        SoundManager->enabled = 1;
+    ControlRun.running = !ended;
+    return ControlRun.running;
+}
+
+void RunControl(int32_t speed, CWorldObject* stepReference, bool stopsAtSteps)
+{
+    StopRecordingWith(true);
+    RecordState = RECORD_REPLAY;
+    GameClock.fakeRecording = 0;
+    HudRecordByte = 0;
+    HudAbortFlag = 0;
+    ControlRun = SControlRun{true, speed, stepReference, stopsAtSteps};
+    WalkControl();
+}
+
+} // namespace
+
+bool ContinueBarControl()
+{
+    if (!ControlRun.running)
+        return false;
+    // Only a plan being replayed is walked (a fake recording past its last event is part of the
+    // walk): whatever left it ends the control.
+    if (GamePhase != PHASE_PLANNING || RecordState != RECORD_REPLAY) {
+        EndBarControl();
+        return false;
+    }
+    WalkControl();
+    return true;
+}
+
+void EndBarControl()
+{
+    if (!ControlRun.running)
+        return;
+    ControlRun = SControlRun{};
+    Speed() = 0;
+}
+
+namespace {
+
 } // namespace
 
 void StepToNextAction()
 {
-    CWorldObject* reference = CurrentCharacter ? CurrentCharacter : HudSelectedCharacter;
-    RunControl(100, ClockUp, [reference] { return HasStepEvent(reference); });
-    Speed() = 0;
+    RunControl(100, CurrentCharacter ? CurrentCharacter : HudSelectedCharacter, true);
 }
 
 void StepToPreviousAction()
 {
-    CWorldObject* reference = CurrentCharacter ? CurrentCharacter : HudSelectedCharacter;
-    RunControl(-100, ClockDown, [reference] { return HasStepEvent(reference); });
-    Speed() = 0;
+    RunControl(-100, CurrentCharacter ? CurrentCharacter : HudSelectedCharacter, true);
 }
 
 void RewindToStart()
 {
-    RunControl(-100, ClockDown, [] { return false; });
+    RunControl(-100, nullptr, false);
 }
 
 void ForwardToEnd()
 {
-    RunControl(100, ClockUp, [] { return false; });
+    RunControl(100, nullptr, false);
 }

@@ -52,11 +52,16 @@ void RecordIdleDeactivation(CWorldObject* object);
 // The object step; true when replay stopped at a start or end event.
 bool RecordCharacterActions();
 
-// The HUD bar's controls.
+// The HUD bar's controls. Each walks the plan over as many frames as it needs, a bounded stretch
+// a frame: the first one at once, the others in the game step in place of the clock's ticks
+// (ContinueBarControl; false when no control is under way). A press of the player's ends one
+// where it has come to (EndBarControl).
 void StepToNextAction();
 void StepToPreviousAction();
 void RewindToStart();
 void ForwardToEnd();
+bool ContinueBarControl();
+void EndBarControl();
 inline void ReplayBackToStart()
 {
     RewindToStart();

@@ -351,13 +351,19 @@ bool HasStepEvent(CWorldObject* object)
 {
     if (!object || !object->objectLogic)
         return false;
-    const int32_t first = std::max(0, RecordingList.cursor - 10);
-    const int32_t last = std::min(RecordingList.count() - 1, RecordingList.cursor + 9);
-    for (int32_t i = first; i <= last; ++i) {
-        const CRecordEvent* e = RecordingList.at(i);
-        if (e->kind == EVENT_TASK_ITEM && e->object == object->objectLogic && e->time == GameClock.gameClock)
+    // The events of this tick lie side by side at the cursor, behind it after a step forward and
+    // ahead of it after a step back: all of them are looked at, however many share the tick.
+    const int32_t clock = GameClock.gameClock;
+    const auto step = [object, clock](const CRecordEvent* e) {
+        return e->kind == EVENT_TASK_ITEM && e->object == object->objectLogic && e->time == clock;
+    };
+    const int32_t cursor = std::clamp(RecordingList.cursor, 0, RecordingList.count());
+    for (int32_t i = cursor - 1; i >= 0 && RecordingList.at(i)->time >= clock; --i)
+        if (step(RecordingList.at(i)))
             return true;
-    }
+    for (int32_t i = cursor; i < RecordingList.count() && RecordingList.at(i)->time <= clock; ++i)
+        if (step(RecordingList.at(i)))
+            return true;
     return false;
 }
 

@@ -95,7 +95,7 @@ extern CRecordingList RecordingList;
 void ClearRecordingList();
 // Drops the events from the cursor on.
 void TruncateRecording();
-// A kind-12 event of the object at the game clock among the events cursor-10 .. cursor+9.
+// A kind-12 event of the object at the game clock among the events of that tick at the cursor.
 bool HasStepEvent(CWorldObject* object);
 // Applies or undoes the events the clock passed; true when it stopped at a start or end event.
 bool ReplayEvents();

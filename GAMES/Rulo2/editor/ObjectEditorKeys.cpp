@@ -194,7 +194,8 @@ bool ObjectEditorKey(int key, bool ctrl, bool shift)
         ChooseAction(direction);
         break;
     case 3:
-        a.animSpeed = std::max(0, a.animSpeed + direction * (shift ? 10 : 1));
+        // An action that plays at no speed never moves: the field stops at 1 %.
+        a.animSpeed = std::max(1, a.animSpeed + direction * (shift ? 10 : 1));
         break;
     default:
         ChangeField(a, float(direction) * (shift ? 0.1f : 0.01f));
