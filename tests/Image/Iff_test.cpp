@@ -124,12 +124,20 @@ TEST(ImageIff, RefusedHeadersAndTiles)
     imgImage ok;
     ASSERT_EQ(ok.loadMemory(good.data(), good.size()), 1);
 
+    // The form's size made smaller than the file: it ends after the header, before the tiles.
+    Bytes shortForm = good;
+    const uint32_t headerEnd = 4 + 8 + 24;
+    for (int i = 0; i < 4; ++i)
+        shortForm[4 + size_t(i)] = uint8_t(headerEnd >> (8 * (3 - i)));
+
     struct Case
     {
         const char* what;
         Bytes bytes;
         const char* message;
     } cases[] = {
+        {"form smaller than the file", shortForm,
+         "ERROR:  FOR4 chunk size smaller than the file: the picture is damaged."},
         {"header of 28 bytes", file(header(2, 2, 1, 0, 28), {}), nullptr},
         {"grey", file(header(2, 2, 1 | 16, 0), {}), nullptr},
         {"no colour", file(header(2, 2, 4, 0), {}), nullptr},
@@ -148,6 +156,12 @@ TEST(ImageIff, RefusedHeadersAndTiles)
             EXPECT_GE(log.count(c.message), 1) << c.what;
         }
     }
+    // Bytes after a form whose tiles cover the picture leave it whole.
+    Bytes trailing = good;
+    trailing.insert(trailing.end(), {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+    imgImage kept;
+    ASSERT_EQ(kept.loadMemory(trailing.data(), trailing.size()), 1);
+    EXPECT_EQ(Bytes(kept.pixels, kept.pixels + 12), Bytes(12, 9));
     // Cut anywhere.
     for (size_t cut = 0; cut < good.size(); ++cut) {
         imgImage img;

@@ -156,14 +156,13 @@ TEST_F(ObjectProperties, PanelFieldsReachTheirRecords)
     Type(1243, "0.75"); // coolness
     Type(1150, "Cook"); // occupation
     Type(1225, "1.5");  // speed
-    Item(1199).check = 1;
-    Window().OnCommand(1199);
     const auto* state = dynamic_cast<const CCharacterAState*>(placedDoor->objectLogic->ownConditions.get());
     const auto* data = dynamic_cast<const CCharacterAKindData*>(placedDoor->objectLogic->ownKindData.get());
     ASSERT_TRUE(state && data);
     EXPECT_EQ(state->age, 42);
     EXPECT_FLOAT_EQ(state->coolness, 0.75f);
-    EXPECT_EQ(state->attackable, 1);
+    // No tick the world file has no place for: the character's attributes end with coolness.
+    EXPECT_EQ(Window().GetDlgItem(1199), nullptr);
     EXPECT_EQ(data->occupation, "Cook");
     EXPECT_FLOAT_EQ(WordAsFloat(data->speed), 1.5f);
     // A number that does not parse leaves the field alone.

@@ -5,6 +5,7 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -158,6 +159,47 @@ TEST_F(BadInputRun, AWorldThatCannotBeLoadedIsNamedAndTheAutosaveIsKept)
               std::string::npos)
         << ReadText(dumped);
     EXPECT_NE(ReadText(dumped).find("Varek.wld: loaded with losses (1 skipped)"), std::string::npos);
+
+    // Not every world of an older version is damaged: the first object definition as version 1
+    // wrote it (no value, flags or folder per state), its states named in three characters or
+    // fewer, the shortest records of any version. Before, the tool refused it as damaged.
+    const size_t definition = first - world.begin();
+    const std::string name(reinterpret_cast<const char*>(world.data() + definition + 12));
+    std::vector<uint8_t> v1 = {'O', 'B', 'J', ' ', 0, 0, 0, 0};
+    auto word = [&v1](uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            v1.push_back(uint8_t(w >> (8 * i)));
+    };
+    auto text = [&v1](const std::string& t) {
+        v1.insert(v1.end(), t.begin(), t.end());
+        v1.resize(v1.size() + 4 - t.size() % 4, 0);
+    };
+    word(1);
+    text(name);
+    word(2);
+    for (const char* state : {"ZU", "AUF"}) {
+        text(state);
+        word(0);
+        word(std::bit_cast<uint32_t>(1.0f));
+        word(std::bit_cast<uint32_t>(5.0f));
+        word(30);
+    }
+    // The chunk's length, as its id, stands high byte first.
+    const uint32_t length = uint32_t(v1.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        v1[4 + size_t(i)] = uint8_t(length >> (8 * (3 - i)));
+    std::vector<uint8_t> older(world.begin(), world.begin() + ptrdiff_t(definition));
+    older.insert(older.end(), v1.begin(), v1.end());
+    older.insert(older.end(), world.begin() + ptrdiff_t(definition + 8 + ChunkLength(world, definition)),
+                 world.end());
+    WriteBytes(dir / "Varek.wld", older);
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" VAREK_TOOL_PATH "' world dump Varek.wld > '" + dumped +
+                         "' 2>&1"),
+              0)
+        << ReadText(dumped);
+    EXPECT_NE(ReadText(dumped).find("\"" + name + "\" states ZU(model #0) AUF(model #0) folder"),
+              std::string::npos)
+        << ReadText(dumped).substr(0, 4000);
 }
 
 // Each file the game reads at its start, damaged in turn (cut short, a bit flipped where it

@@ -227,6 +227,29 @@ TEST(EditorRefusalsRun, FilesTheEditorCannotUseAreNamedWithTheReason)
                             [](int x, int y) { return uint32_t((x + y) % 256) * 0x010101u; }));
     std::ofstream(dir / "broken.tif") << "no picture\n";
     std::ofstream(dir / "broken.bmp") << "no picture either\n";
+    {
+        // A tiled picture of 2 x 2 grey pixels whose container's size ends after its header:
+        // its tile lies past it.
+        std::ofstream iff(dir / "short.iff", std::ios::binary);
+        auto be = [&iff](uint32_t v) {
+            for (int i = 3; i >= 0; --i)
+                iff.put(char(v >> (8 * i)));
+        };
+        iff << "FOR4";
+        be(4 + 8 + 24);
+        iff << "CIMGTBHD";
+        be(24);
+        for (uint32_t w : {2u, 2u, 0x00010001u, 1u, 1u, 0u})
+            be(w);
+        iff << "FOR4";
+        be(4 + 8 + 20);
+        iff << "TBMPRGBA";
+        be(20);
+        be(0);
+        be(0x00010001u);
+        for (int i = 0; i < 12; ++i)
+            iff.put(char(0x80));
+    }
     fs::remove(dir / "data" / "dialogs_eng_demo.txt");
     fs::remove(dir / "textures" / "fabric.bmp");
     std::ofstream(dir / "script.txt")
@@ -237,10 +260,11 @@ TEST(EditorRefusalsRun, FilesTheEditorCannotUseAreNamedWithTheReason)
                "31 control 432 1327                  # Recalc\n"
                "32 key ESCAPE press\n" +
                TypedFileName(34, 1536, "command 32797   # Import Texture...", "broken.bmp") +
-               "40 command 33032                     # Encode Dialogs.txt\n"
-               "42 command 32942                     # Accumulate Textures\n"
-               "44 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 46);
+               TypedFileName(38, 1536, "command 32797   # Import Texture...", "short.iff") +
+               "44 command 33032                     # Encode Dialogs.txt\n"
+               "46 command 32942                     # Accumulate Textures\n"
+               "48 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 50);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -255,6 +279,8 @@ TEST(EditorRefusalsRun, FilesTheEditorCannotUseAreNamedWithTheReason)
     told("big.tif: a heightmap of 600 x 600 pixels", "Lower TexResX and TexResY (to 0.42 or less)");
     told("The terrain could not be built.\n\n", "broken.tif: not a picture the editor can read -> ");
     told("Importing the texture failed.\n\n", "broken.bmp: not a picture the editor can read -> OK");
+    // A picture whose container ends before its tiles was taken as all black before.
+    told("Importing the texture failed.\n\n", "short.iff: not a picture the editor can read -> OK");
     told("Encoding the dialog texts failed",
          "dialogs_eng_demo.txt: cannot be opened: No such file or directory -> OK");
     // Every texture of the world's list was copied; the sample's fabric, whose file went before

@@ -49,8 +49,9 @@ bool LastPlace(const std::string& log, int id, Placed* p)
 
 // Object Properties shows the accomplice's character panel and the lock pick's tool panel, the
 // two longest, at the game's window and at the first-start size: the wheel over the window
-// scrolls their last rows into view, where the "Attackable" box takes a click that checks it
-// and the pick's Condition takes a typed value that is saved.
+// scrolls their last rows into view, where the accomplice's Coolness and the pick's Condition
+// take typed values that are saved. The character's panel offers no "Attackable" box, which the
+// world file has no place for (before, its tick was lost with the next load).
 TEST(EditorWindowsFitRun, TheWheelBringsEachPanelsLastControlsOfObjectPropertiesIntoView)
 {
     for (const bool firstStart : {false, true}) {
@@ -71,33 +72,42 @@ TEST(EditorWindowsFitRun, TheWheelBringsEachPanelsLastControlsOfObjectProperties
                                                  "9 wheel -5\n"
                                                  "11 snapshot before.bmp\n"
                                                  "12 clickcontrol 340 1199             # Attackable\n"
-                                                 "14 " +
+                                                 "12 clickcontrol 340 1243             # Coolness:\n"
+                                                 "13 key END press\n"
+                                                 "14 char 5\n"
+                                                 "15 key RETURN press\n"
+                                                 "16 " +
                                                  over +
-                                                 "15 snapshot after.bmp\n"
-                                                 "16 tree 198 select World\\Dietrich\n"
-                                                 "18 windows\n"
-                                                 "19 " +
+                                                 "17 snapshot after.bmp\n"
+                                                 "18 tree 198 select World\\Dietrich\n"
+                                                 "20 windows\n"
+                                                 "21 " +
                                                  over +
-                                                 "20 wheel -5\n"
-                                                 "22 clickcontrol 340 1217             # Condition:\n"
-                                                 "23 key END press\n"
-                                                 "24 char 5\n"
-                                                 "25 key RETURN press\n"
-                                                 "27 command 32825                     # Save World\n"
-                                                 "29 command 32771                     # Exit\n";
-        const int rc = RunEditor(dir, 31);
+                                                 "22 wheel -5\n"
+                                                 "24 clickcontrol 340 1217             # Condition:\n"
+                                                 "25 key END press\n"
+                                                 "26 char 5\n"
+                                                 "27 key RETURN press\n"
+                                                 "29 command 32825                     # Save World\n"
+                                                 "31 command 32771                     # Exit\n";
+        const int rc = RunEditor(dir, 33);
         const std::string log = ReadText(dir / "log.txt");
         ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-        EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+        // The one line the script could not act on: the box that is not there.
+        const std::string absent = "Script: control 1199 of window 340 is not shown";
+        EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
+        EXPECT_NE(log.find(absent), std::string::npos) << log;
         EXPECT_EQ(log.find("Window 340 cuts"), std::string::npos) << log;
         int x = 0, y = 0;
-        ASSERT_TRUE(ClickPoint(log, 340, 1199, &x, &y)) << log;
-        // The box shows its check mark once clicked.
-        EXPECT_GT(DifferingPixels(ReadBytes(dir / "before.bmp"), ReadBytes(dir / "after.bmp"), x - 6, y - 6,
-                                  x + 7, y + 7),
+        ASSERT_TRUE(ClickPoint(log, 340, 1243, &x, &y)) << log;
+        // The field shows the digit typed behind its value.
+        EXPECT_GT(DifferingPixels(ReadBytes(dir / "before.bmp"), ReadBytes(dir / "after.bmp"), x - 40, y - 6,
+                                  x + 40, y + 7),
                   8);
         EXPECT_TRUE(ClickPoint(log, 340, 1217, &x, &y)) << log;
-        // The condition shown, 3, with the typed 5 behind it.
+        // The coolness shown, 0.4, and the condition, 3, each with the typed 5 behind it.
+        const std::string mate = LogicBlockOf(WorldLogic(dir), "Komplize");
+        EXPECT_NE(mate.find("Coolness: 0.45"), std::string::npos) << mate;
         const std::string pick = LogicBlockOf(WorldLogic(dir), "Dietrich");
         EXPECT_NE(pick.find("conditions of kind 2: Condition: 35"), std::string::npos) << pick;
         if (!::testing::Test::HasFailure())

@@ -333,6 +333,19 @@ TEST_F(WorldVersionsTest, OldObjectDefinitionsLoad)
     w.U32(5); // its recorder id
     w.Marker("END ");
     w.End();
+    // Version 1: the shortest state records of all (no extra word, no value), here with names
+    // of one word each.
+    w.Begin("OBJ ", 1);
+    w.Str("Short");
+    w.U32(2);
+    for (const char* state : {"ZU", "AUF"}) {
+        w.Str(state);
+        w.U32(0);
+        w.F32(0.0f);
+        w.F32(4.0f);
+        w.U32(25);
+    }
+    w.End();
     w.Marker("END ");
     std::string error;
     ASSERT_TRUE(Load(w, &error)) << error;
@@ -357,6 +370,12 @@ TEST_F(WorldVersionsTest, OldObjectDefinitionsLoad)
     ASSERT_NE(nullptr, newer->objectLogic);
     EXPECT_TRUE(newer->objectLogic->ownDefinition);
     EXPECT_EQ(5, newer->objectLogic->recorderId);
+
+    CObjectNode* shortest = newer->NextDefinition();
+    ASSERT_NE(nullptr, shortest);
+    ASSERT_NE(nullptr, shortest->FindState("AUF"));
+    EXPECT_EQ(25, shortest->FindState("AUF")->animSpeed);
+    EXPECT_EQ(nullptr, shortest->FindState("AUF")->next);
 
     // Written again: the missing group becomes the "Objects" root.
     CChunkWriter out;

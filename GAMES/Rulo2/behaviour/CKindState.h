@@ -110,7 +110,6 @@ public:
     float strength = 0.0f; // the load the character can carry
     float crimeRecords = 0.0f;
     float coolness = 0.0f;
-    uint8_t attackable = 0; // never stored
 };
 
 // Kinds 7 and 8.

@@ -140,7 +140,6 @@ const SField kFields[] = {
     {4, 1239, "Strength:", FieldType::Float, STATE(CCharacterAState, strength)},
     {4, 1241, "CrimeRecords:", FieldType::Float, STATE(CCharacterAState, crimeRecords)},
     {4, 1243, "Coolness:", FieldType::Float, STATE(CCharacterAState, coolness)},
-    {4, 1199, "Attackable", FieldType::Byte, STATE(CCharacterAState, attackable)},
     {5, 1279, "Speed:", FieldType::Float, Value<0>},
     {6, 1281, "Speed:", FieldType::Float, Value<0>},
     {7, 1247, "WorkingTime:", FieldType::Float, Value<0>},

@@ -382,8 +382,10 @@ bool CObjectNode::Parse(CChunkReader& r, std::string* error)
         group = !GameModeFlag && ObjectsTree && number ? ObjectsTree->FindByIndex(number) : nullptr;
     }
     const uint32_t count = r.ReadU32();
-    // A state record takes at least 24 bytes.
-    if (!r.Ok() || count > r.Remaining() / 24)
+    // The least a state record takes: a name of up to three characters (one word), the model
+    // number and the three animation words, then what each version added.
+    const size_t leastState = 20 + (v == 0 || v >= 2 ? 4 : 0) + (v >= 3 ? 8 : 0) + (v >= 6 ? 4 : 0);
+    if (!r.Ok() || count > r.Remaining() / leastState)
         return fail("state count runs past the chunk");
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         CObjectState* s = AddState(r.ReadPaddedString());

@@ -145,7 +145,8 @@ bool tileCoordinates(const uint8_t* d, const Tbhd& t, uint32_t& x1, uint32_t& y1
     return x1 <= x2 && x2 < t.width && y1 <= y2 && y2 < t.height;
 }
 
-bool readTile(const uint8_t* id, const uint8_t* d, size_t size, const Tbhd& t, imgImage& img)
+// `covered` grows by the pixels of each colour tile read.
+bool readTile(const uint8_t* id, const uint8_t* d, size_t size, const Tbhd& t, imgImage& img, size_t& covered)
 {
     const bool colour = idIs(id, "RGBA");
     const bool depth = idIs(id, "ZBUF");
@@ -181,6 +182,8 @@ bool readTile(const uint8_t* id, const uint8_t* d, size_t size, const Tbhd& t, i
         SLOG_WARNING("ERROR:  %s data chunk size invalid.", name);
         return false;
     }
+    if (colour)
+        covered += pixels;
     return true;
 }
 
@@ -220,6 +223,7 @@ int imgLoadIFF(const imgSource& src, imgImage& img)
     }
     // Parts that no tile covers stay black and transparent.
     std::memset(img.pixels, 0, img.imageSize);
+    size_t covered = 0;
     imgBytes in(src.data, formSize + 8);
     in.seek(12);
     while (in.has(8)) {
@@ -240,7 +244,7 @@ int imgLoadIFF(const imgSource& src, imgImage& img)
                     SLOG_WARNING("ERROR:  %.4s data chunk size invalid.", reinterpret_cast<const char*>(tid));
                     return 0;
                 }
-                if (!readTile(tid, group.here(), tsize, t, img))
+                if (!readTile(tid, group.here(), tsize, t, img, covered))
                     return 0;
                 if (!group.skip(padded(tsize)))
                     break;
@@ -248,6 +252,13 @@ int imgLoadIFF(const imgSource& src, imgImage& img)
         }
         if (!in.skip(padded(size)))
             break;
+    }
+    // The probe reads on to the file's end, the tiles are read within the form: a form that
+    // ends before the file and before its tiles covered the picture has a wrong size, and what
+    // it leaves out would show as black.
+    if (formSize + 8 + 8 <= src.size && covered < size_t(t.width) * t.height) {
+        SLOG_WARNING("ERROR:  FOR4 chunk size smaller than the file: the picture is damaged.");
+        return 0;
     }
     if (img.format == FMT_BGRA_8888)
         ImageLoader::swapRedBlue(img);

@@ -127,7 +127,7 @@ constexpr uint32_t kPollMs = 15;
 } // namespace
 
 ShadowMapRendererDlg::ShadowMapRendererDlg(CShadowMapRenderer* shadowRenderer)
-    : platform::ui::Dialog(IDD, "ShadowMap Renderer", 360, 330), renderer(shadowRenderer)
+    : platform::ui::Dialog(IDD, "ShadowMap Renderer", 360, 356), renderer(shadowRenderer)
 {
     AddControl(ControlKind::Static, 0, "Progress", 10, 8, 100, 20);
     AddControl(ControlKind::Static, IDC_PHASE, shown.phaseLine, 20, 30, 320, 20);
@@ -145,8 +145,9 @@ ShadowMapRendererDlg::ShadowMapRendererDlg(CShadowMapRenderer* shadowRenderer)
     AddControl(ControlKind::Static, IDC_RAYS, shown.rays, 140, 236, 200, 20);
     AddControl(ControlKind::Static, 0, "Textures:", 20, 256, 110, 20);
     AddControl(ControlKind::Static, IDC_TEXTURES, shown.textures, 140, 256, 200, 20);
-    AddControl(ControlKind::Static, IDC_RESULT, "", 10, 280, 250, 20);
-    AddControl(ControlKind::Button, IDC_BUTTON, shown.button, 270, 278, 72, 24);
+    // The result line has the row to itself: it names the reduced textures and the bytes saved.
+    AddControl(ControlKind::Static, IDC_RESULT, "", 10, 280, 340, 20);
+    AddControl(ControlKind::Button, IDC_BUTTON, shown.button, 270, 304, 72, 24);
     SetEndsItself(true);
 }
 
