@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -191,6 +192,28 @@ TEST_F(SettingsTest, WindowPlacementOutOfRangeFallsBackToTheDefaults)
         EXPECT_EQ(int32_t(RegReadDword(HKEY_CURRENT_USER, SettingsKey, "MainWnd-H", 0)), c.expected[3]);
     }
     LogPrintfSetTarget(nullptr, "");
+}
+
+// The editor and the game keep their windows' sizes apart: the editor writes its own names and
+// reads them, the game's stay as the game left them; without its own, the editor reads the
+// game's, as settings stored before it had them hold.
+TEST_F(SettingsTest, TheEditorKeepsItsWindowApartFromTheGames)
+{
+    RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "MainWnd-W", 800);
+    RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "MainWnd-H", 600);
+    GameModeFlag = 0;
+    ReadWindowPlacementSettings();
+    EXPECT_EQ(std::vector<int32_t>({Settings.mainWndW, Settings.mainWndH}), std::vector<int32_t>({800, 600}));
+    Settings.mainWndW = 1000;
+    Settings.mainWndH = 740;
+    WriteSettings();
+    ReadWindowPlacementSettings();
+    EXPECT_EQ(std::vector<int32_t>({Settings.mainWndW, Settings.mainWndH}),
+              std::vector<int32_t>({1000, 740}));
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, SettingsKey, "EditorWnd-W", 0), 1000u);
+    GameModeFlag = 1;
+    ReadWindowPlacementSettings();
+    EXPECT_EQ(std::vector<int32_t>({Settings.mainWndW, Settings.mainWndH}), std::vector<int32_t>({800, 600}));
 }
 
 TEST_F(SettingsTest, StringsRoundTripWithoutTerminator)

@@ -112,6 +112,25 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     const size_t word = afterEdit.find("the plan does not fit this world: ");
     ASSERT_NE(word, std::string::npos) << afterEdit;
     EXPECT_NE(afterEdit.find("\"Dietrich\"", word), std::string::npos) << afterEdit;
+    // The game on the edited world refuses it too when it is to be carried out, and says why.
+    fs::create_directories(edited / "Savegame" / "CurrentPlans");
+    fs::copy_file(plan, edited / "Savegame" / "CurrentPlans" / "plan000.pln");
+    ASSERT_TRUE(JoinInstallation(edited, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(edited / "script.txt")
+        << "5 wheel -6\n"
+           "31 click left 300 95    # up the pavement\n"
+           "180 move 318 45         # the phone box\n"
+           "181 down left\n"
+           "200 bubble middle\n"
+           "202 up left\n" +
+               ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan");
+    ASSERT_EQ(RunScriptedGame(edited, 550), 0) << ReadText(edited / "output.txt");
+    const std::string gameLog = ReadText(edited / "log.txt");
+    EXPECT_NE(gameLog.find("Message: The plan could not be loaded.\n\nThe plan does not fit this world"),
+              std::string::npos)
+        << gameLog;
+    EXPECT_EQ(gameLog.find("Loading Plan...\nfinished."), std::string::npos) << gameLog;
     if (!::testing::Test::HasFailure())
         fs::remove_all(edited);
 

@@ -218,19 +218,20 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
 // take the picklock again and pick the door with it, as the recording did.
 // Recording the plan again from its start cuts off what was recorded after it: the walk to the
 // picklock and its taking, ordered in the first recording, are not in the plan saved after a new
-// walk up the pavement was recorded in their place.
+// walk up the pavement was recorded in their place, paused on the way. The plan ends where the
+// new recording does, before the first one's end (it kept the first one's end).
 TEST_F(BurglaryLevel, RecordingAgainFromTheStartCutsOffTheOrdersGivenAfterIt)
 {
     const fs::path dir = TempFolder("record_again");
     ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
     // The picklock is taken by frame 784 and the recording waits; pause, back to the start, play
-    // and record, then a click up the pavement, which the hero has walked by frame 1008.
+    // and record, then a click up the pavement and a pause while the hero walks there.
     constexpr int kSave = 1010, kEnd = kSave + 130;
-    const std::string script = std::string(kPlanAtThePhone) + ClickAt(800, 193, 437, "pause") +
-                               ClickAt(830, 143, 437, "back to the start") + ClickAt(860, 193, 437, "play") +
-                               ClickAt(890, 216, 437, "record") +
-                               "920 click left 300 95  # up the pavement\n" +
-                               "850 where Hero\n1000 where Hero\n" + SaveThePlan(kSave);
+    const std::string script =
+        std::string(kPlanAtThePhone) + ClickAt(800, 193, 437, "pause") +
+        ClickAt(830, 143, 437, "back to the start") + ClickAt(860, 193, 437, "play") +
+        ClickAt(890, 216, 437, "record") + "920 click left 300 95  # up the pavement\n" +
+        ClickAt(945, 193, 437, "pause on the way") + "850 where Hero\n1000 where Hero\n" + SaveThePlan(kSave);
     std::ofstream(dir / "script.txt") << script;
     const int rc = RunScriptedGame(dir, kEnd);
     const std::string log = ReadText(dir / "log.txt");
@@ -249,6 +250,18 @@ TEST_F(BurglaryLevel, RecordingAgainFromTheStartCutsOffTheOrdersGivenAfterIt)
     EXPECT_NE(dump.find("\"WalkTo\" start 1100"), std::string::npos) << "the new walk\n" << dump;
     EXPECT_EQ(dump.find("\"WalkAndDo\""), std::string::npos) << "the picklock's order, cut off\n" << dump;
     EXPECT_EQ(dump.find("\"WalkTo\" start 2350"), std::string::npos) << "the walk to it, cut off\n" << dump;
+    // The first recording went on to the picklock (3200 ms); the plan saved ends where the second
+    // one was paused, as the hero stood at frame 1000.
+    const std::string stood = "Where Hero at ";
+    const size_t paused = log.rfind(stood);
+    int pausedAt = 0, recordedEnd = 0;
+    ASSERT_NE(paused, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + paused + stood.size(), "%d", &pausedAt), 1);
+    const size_t head = dump.find("  recorded end ");
+    ASSERT_NE(head, std::string::npos) << dump;
+    ASSERT_EQ(std::sscanf(dump.c_str() + head, "  recorded end %d", &recordedEnd), 1);
+    EXPECT_GT(recordedEnd, 1100) << "the new walk's order came at 1100 ms\n" << dump;
+    EXPECT_LE(recordedEnd, pausedAt) << dump << log;
 }
 
 TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorAsRecorded)

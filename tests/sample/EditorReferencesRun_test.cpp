@@ -116,3 +116,82 @@ TEST(EditorReferences, TasksNamingObjectsOfAnImportedGroupFollowThemIntoTheNewOn
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
+
+// The hero deleted in the World Tree and the world saved: the game started on it says in a box
+// that the world has no hero and goes on to its exit (before, it showed an empty sky without a
+// word).
+TEST(EditorReferences, AWorldWhoseHeroWasDeletedIsToldWhenTheGameStarts)
+{
+    const fs::path dir = TempFolder("editor_refs_no_hero");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    const int rc = RunRefsEditor(dir,
+                                 "2 command 32837                      # View World-Tree\n"
+                                 "3 tree 198 select World\\Hero\n"
+                                 "4 answer ok\n"
+                                 "4 command 32818                      # Delete\n"
+                                 "6 command 32825                      # Save World\n"
+                                 "8 command 32771                      # Exit\n",
+                                 10);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    ASSERT_EQ(DumpAfterFirstLine(dir, "Varek.wld").find("\"Hero\" at"), std::string::npos);
+
+    std::ofstream(dir / "script.txt") << "2 windows\n";
+    ASSERT_EQ(RunGameScript(dir, 4), 0) << ReadText(dir / "output.txt");
+    log = ReadText(dir / "log.txt");
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_NE(output.find("The world has no hero"), std::string::npos) << output << log;
+    EXPECT_NE(log.find("The world has no hero"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A macro of the burglary house's alarm system, whose alarm phones the police car, made and the
+// world saved and loaded again; then the police car deleted, the world saved and loaded once more
+// and the macro placed. The placed alarm phones no one: the macro lost the deleted car with the
+// world's tasks. Before, the macro kept the car's number, which the placed alarm itself took, and
+// it phoned itself.
+TEST(EditorReferences, AMacroLoadedWithTheWorldLosesAnObjectDeletedAfterwards)
+{
+    const fs::path dir = TempFolder("editor_refs_macro");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc =
+        RunRefsEditor(dir,
+                      "2 command 32837                      # View World-Tree\n"
+                      "3 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Alarmanlage\n"
+                      "4 dialog 373 wait\n"
+                      "4 command 32821                      # Add Macro...\n"
+                      "5 clickcontrol 373 1178              # the macro's name\n"
+                      "6 char AlarmMacro\n"
+                      "7 key RETURN press\n"
+                      "9 command 32825                      # Save World\n"
+                      "10 answer ok\n" +
+                          TypedFileName(10, 1536, "command 32792   # Load World...", "Varek.wld") +
+                          "15 tree 198 select World\\Strasse\\Polizeiauto\n"
+                          "16 answer ok\n"
+                          "16 command 32818                     # Delete\n"
+                          "18 command 32825                     # Save World\n"
+                          "19 answer ok\n" +
+                          TypedFileName(19, 1536, "command 32792   # Load World...", "Varek.wld") +
+                          "24 command 32784                     # View Model-List\n"
+                          "25 tree 190 select Macros\\AlarmMacro\n"
+                          "26 move 300 350\n"
+                          "27 click left 320 360                # the macro placed\n" +
+                          TypedFileName(29, 1537, "command 32793   # Save World As...", "result.wld") +
+                          "34 command 32771                     # Exit\n",
+                      38);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string logic = WorldLogic(dir, "result.wld");
+    EXPECT_EQ(logic.find("\"\" of \"Polizeiauto\" recorder id"), std::string::npos) << logic;
+    // The sample's alarm and the placed one, each with its call.
+    EXPECT_EQ(Occurrences(logic, "ActionCode = Telefonieren mit '"), 2u) << logic;
+    EXPECT_EQ(logic.find("ActionCode = Telefonieren mit 'Alarmanlage'"), std::string::npos) << logic;
+    EXPECT_EQ(logic.find("ActionCode = Telefonieren mit 'Polizeiauto'"), std::string::npos) << logic;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}

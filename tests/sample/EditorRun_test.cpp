@@ -162,8 +162,29 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
     // Beyond the old 800 x 600: the town, not an empty stripe.
     EXPECT_GT(Mean(grown, 810, 100, 990, 730).distinct, 8);
     EXPECT_GT(Mean(grown, 300, 610, 700, 730).distinct, 8);
-    EXPECT_NE(ReadText(dir / "config" / "varek" / "user.reg").find("\"MainWnd-W\"=dword:000003e8"),
-              std::string::npos);
+    const std::string stored = ReadText(dir / "config" / "varek" / "user.reg");
+    EXPECT_NE(stored.find("\"EditorWnd-W\"=dword:000003e8"), std::string::npos) << stored;
+
+    // The game started next opens at its own size, not at the editor's.
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << "2 windows\n";
+    ASSERT_EQ(RunGameScript(dir, 3), 0) << ReadText(dir / "output.txt");
+    log = ReadText(dir / "log.txt");
+    const size_t game = log.find("Main window at ");
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    ASSERT_NE(game, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + game, "Main window at %d %d size %d x %d", &gx, &gy, &gw, &gh), 4);
+    EXPECT_EQ(std::vector<int>({gw, gh}), std::vector<int>({640, 480})) << log;
+    // And the editor again at its own.
+    std::ofstream(dir / "script.txt") << "2 windows\n"
+                                         "3 command 32771                   # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 5), 0) << ReadText(dir / "output.txt");
+    log = ReadText(dir / "log.txt");
+    const size_t editor = log.find("Main window at ");
+    ASSERT_NE(editor, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + editor, "Main window at %d %d size %d x %d", &gx, &gy, &gw, &gh), 4);
+    EXPECT_EQ(std::vector<int>({gw, gh}), std::vector<int>({1000, 740})) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

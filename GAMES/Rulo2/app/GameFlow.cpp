@@ -359,6 +359,13 @@ void InitGame()
     CreateObjectLogic(WorldRoot);
     CObjectNode::InitAllObjectLogic();
     FindHero();
+    // Without a hero the view stood at the world's origin, an empty sky, with no word why.
+    if (StartupInitFlag && !Hero && !WorldMissing) {
+        const char* why = "The world has no hero: no object in it has the \"Hero\" task.\n\nThe game starts "
+                          "without one; give an object of the world the \"Hero\" task in the editor.";
+        LogPrintf("%s", why);
+        MessageBoxWarning(why);
+    }
     PlaceGameViewAtStart(Hero);
     if (StartupInitFlag) {
         CountWorldObjects(WorldRoot);

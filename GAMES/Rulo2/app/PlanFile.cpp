@@ -171,8 +171,9 @@ bool SavePlan(const std::string& path, const std::string& caption)
     SWaitCursor wait;
     LogPrintf("Saving Plan...");
     StopRecording();
-    // The head keeps how far the recording went, so that an edited plan's replay knows its end.
-    PlanRecordedEndTime = std::max(PlanRecordedEndTime, MaxRecordedTime);
+    // The head keeps how far the recording went, so that an edited plan's replay knows its end;
+    // a plan recorded again from an earlier point ends where the new recording does.
+    PlanRecordedEndTime = MaxRecordedTime;
     std::vector<uint8_t> bytes;
     std::string why;
     if (!BuildPlanFile(caption, bytes, &why))

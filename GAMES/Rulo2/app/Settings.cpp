@@ -215,6 +215,15 @@ namespace {
 // this run only.
 uint8_t storedHeroIsListener = 1;
 
+// The editor's own names for the window's place and size (the game's are "MainWnd-X" to "-H").
+const char* const EditorWindowKeys[4] = {"EditorWnd-X", "EditorWnd-Y", "EditorWnd-W", "EditorWnd-H"};
+
+bool HasSetting(const char* name)
+{
+    platform::RegValue v;
+    return platform::RegQueryValue(HKEY_CURRENT_USER, SettingsKey, name, v);
+}
+
 int32_t ReadInt(const char* name, int32_t def)
 {
     return int32_t(RegReadDword(HKEY_CURRENT_USER, SettingsKey, name, uint32_t(def)));
@@ -281,6 +290,7 @@ void ReadWindowPlacementSettings()
     struct Entry
     {
         const char* name;
+        const char* editorName;
         int32_t GameSettings::*field;
         int32_t low, high;
     };
@@ -288,21 +298,24 @@ void ReadWindowPlacementSettings()
     // start or give a picture of one line; the default replaces it, so the next write-back
     // mends the file.
     const Entry entries[] = {
-        {"MainWnd-X", &GameSettings::mainWndX, -MaxWindowPosition, MaxWindowPosition},
-        {"MainWnd-Y", &GameSettings::mainWndY, -MaxWindowPosition, MaxWindowPosition},
-        {"MainWnd-W", &GameSettings::mainWndW, MinWindowSize, MaxWindowSize},
-        {"MainWnd-H", &GameSettings::mainWndH, MinWindowSize, MaxWindowSize},
+        {"MainWnd-X", EditorWindowKeys[0], &GameSettings::mainWndX, -MaxWindowPosition, MaxWindowPosition},
+        {"MainWnd-Y", EditorWindowKeys[1], &GameSettings::mainWndY, -MaxWindowPosition, MaxWindowPosition},
+        {"MainWnd-W", EditorWindowKeys[2], &GameSettings::mainWndW, MinWindowSize, MaxWindowSize},
+        {"MainWnd-H", EditorWindowKeys[3], &GameSettings::mainWndH, MinWindowSize, MaxWindowSize},
     };
     std::string rejected;
     for (const Entry& e : entries) {
-        const int32_t v = ReadInt(e.name, defaults.*e.field);
+        // The editor keeps its window under names of its own, so that the game does not open at
+        // the editor's size; settings stored before it had them still give its window.
+        const char* name = !GameModeFlag && HasSetting(e.editorName) ? e.editorName : e.name;
+        const int32_t v = ReadInt(name, defaults.*e.field);
         if (v >= e.low && v <= e.high) {
             Settings.*e.field = v;
             continue;
         }
         Settings.*e.field = defaults.*e.field;
         char part[64];
-        crt::snprintf(part, sizeof part, "%s%s %d", rejected.empty() ? "" : ", ", e.name, v);
+        crt::snprintf(part, sizeof part, "%s%s %d", rejected.empty() ? "" : ", ", name, v);
         rejected += part;
     }
     if (!rejected.empty())
@@ -421,10 +434,10 @@ void InitGamePaths()
 void WriteSettings()
 {
     const GameSettings& s = Settings;
-    WriteInt("MainWnd-X", s.mainWndX);
-    WriteInt("MainWnd-Y", s.mainWndY);
-    WriteInt("MainWnd-W", s.mainWndW);
-    WriteInt("MainWnd-H", s.mainWndH);
+    WriteInt(GameModeFlag ? "MainWnd-X" : EditorWindowKeys[0], s.mainWndX);
+    WriteInt(GameModeFlag ? "MainWnd-Y" : EditorWindowKeys[1], s.mainWndY);
+    WriteInt(GameModeFlag ? "MainWnd-W" : EditorWindowKeys[2], s.mainWndW);
+    WriteInt(GameModeFlag ? "MainWnd-H" : EditorWindowKeys[3], s.mainWndH);
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "ModelPath", s.modelPath.c_str());
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "TexturePath", s.texturePath.c_str());
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "WorldPath", s.worldPath.c_str());

@@ -199,6 +199,9 @@ void SetRecordState(uint8_t flag)
         Speed() = 100;
     } else if (RecordState == RECORD_REPLAY) {
         ResumeFromReplay();
+        // What was recorded beyond this point is cut off: the recording ends where the new one
+        // does, not where the old one did.
+        MaxRecordedTime = RecordClock();
         // The orders the gang was given after this point are cut off with the recording.
         for (int32_t m = 0; m < PlanMemberArray.count(); ++m)
             if (CWorldObject* member = PlanMemberArray.at(m)->member; member && member->objectLogic)

@@ -312,7 +312,32 @@ bool CObjectNode::RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes)
     for (CWorldObject* n : logicNodes)
         if (n->objectLogic && n->objectLogic->ownTaskList)
             ok = n->objectLogic->ownTaskList->ResolveReferences() && ok;
+    ResolveMacroReferences(MacroListRoot ? MacroListRoot->FirstMacro() : nullptr);
     return ok;
+}
+
+void CObjectNode::ResolveMacroReferences(CMacro* first)
+{
+    // A macro's tasks name the world's objects by the numbers of the load. Kept as numbers, a
+    // delete could not take them out and a later load would give them to other objects: linked
+    // now, they follow their objects as the world's tasks do. A number the world lacks names
+    // nothing; the macro is no part of the world, so the world does not count as damaged.
+    for (CMacro* m = first; m; m = m->NextMacro()) {
+        if (m->content) {
+            const size_t losses = LoadLosses().size();
+            WalkWorldTree(m->content, [m](CWorldObject* n) {
+                if (n->objectLogic && n->objectLogic->ownTaskList &&
+                    !n->objectLogic->ownTaskList->ResolveReferences())
+                    LogPrintf(
+                        "Macro \"%s\": a task of \"%s\" names an object the world lacks; it names none now",
+                        m->GetName() ? m->GetName() : "", n->GetName() ? n->GetName() : "");
+                return true;
+            });
+            LoadLosses().resize(losses);
+        }
+        if (m->GetFirstChild())
+            ResolveMacroReferences(m->FirstMacro());
+    }
 }
 
 std::string GetPath(const CNode* node)

@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/world/CNode.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
+class CMacro;
 class CModelEntry;
 class CObjectLogic;
 class CRootNode;
@@ -84,6 +85,8 @@ public:
     static void BuildIndexTable();
     // `logicNodes`: the world's nodes with object logic and its object nodes, in tree order.
     static bool RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes);
+    // Links the task references of the macros' contents (below `first`) to the world's objects.
+    static void ResolveMacroReferences(CMacro* first);
 
     // One "OBJ " chunk of version 6.
     bool Write(CChunkWriter& writer);
