@@ -643,15 +643,18 @@ TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
 }
 
 // A damaged intro movie: start-up's movie check finds no video in it, warns once that movies
-// cannot be played, and the game starts all the same.
+// cannot be played, naming the file and what failed, and the game starts all the same. Before,
+// the box named no file.
 TEST_F(SampleRun, ADamagedIntroMovieIsReportedAtStartAndTheGameGoesOn)
 {
     std::ofstream(dir / "movies" / "movie0.mpg", std::ios::binary | std::ios::trunc) << "not a movie at all";
     ASSERT_EQ(Start(12, ""), 0) << ReadText(dir / "output.txt");
     const std::string output = ReadText(dir / "output.txt");
-    EXPECT_NE(output.find("] Movies cannot be played on this computer. The game goes on without them. -> OK"),
+    EXPECT_NE(output.find("] Movies cannot be played on this computer. The game goes on without them.\n\n" +
+                          (dir / "movies" / "movie0.mpg").string() + ": "),
               std::string::npos)
         << output;
+    EXPECT_EQ(Occurrences(output, "Movies cannot be played"), 1u) << output;
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("Movie: "), std::string::npos) << log;
     EXPECT_NE(log.find("Game initialization complete"), std::string::npos) << log;
