@@ -162,6 +162,9 @@ bool WriteRegistryDword(const char* key, const char* name, uint32_t value)
 
 void ResetSettings()
 {
+    // The place too: one stored on another screen (or off this one) is the reason to reset.
+    WriteRegistryDword(kSettingsKey, "MainWnd-X", 180);
+    WriteRegistryDword(kSettingsKey, "MainWnd-Y", 100);
     WriteRegistryDword(kSettingsKey, "MainWnd-W", 640);
     WriteRegistryDword(kSettingsKey, "MainWnd-H", 480);
     WriteRegistryDword(kSettingsKey, "MipMap", 0);

@@ -284,8 +284,9 @@ bool CGameApp::StartUp()
 
     DrawLoadingFrames();
 
-    if (DX.directDraw && !MoviePlayer.probe(DX.directDraw))
-        MessageBoxWarning(GetDisplayText("ERROR_CANTPLAYBACKMOVIE"));
+    if (std::string why; DX.directDraw && !MoviePlayer.probe(DX.directDraw, &why))
+        MessageBoxWarning(
+            (GetDisplayText("ERROR_CANTPLAYBACKMOVIE") + (why.empty() ? "" : "\n\n" + why)).c_str());
     CdMusic.Open(InstallSourcePath);
     if (!NoSoundFlag) {
         CreateSoundManager();

@@ -232,9 +232,15 @@ bool Browser::Navigate(std::string_view path)
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
     location = (ec ? file : absolute).string();
     std::vector<uint8_t> read;
-    if (!ReadFile(file.string(), read, nullptr, kMaxPageBytes)) {
-        log_(std::string(path) + ": page cannot be read");
-        Load(std::string(), std::string());
+    std::error_code error;
+    if (!ReadFile(file.string(), read, &error, kMaxPageBytes)) {
+        const std::string why = error ? error.message() : std::string("too large");
+        log_(std::string(path) + ": page cannot be read: " + why);
+        // The reader sees which page is missing and why, not a blank frame.
+        std::string named;
+        for (char c : location)
+            named += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        Load("<P>The page " + named + " cannot be read: " + why + ".</P>", std::string());
         return false;
     }
     std::string bytes(read.begin(), read.end());

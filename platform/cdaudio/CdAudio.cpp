@@ -194,19 +194,32 @@ void CdAudio::EndWorker()
     quit = false;
 }
 
-bool CdAudio::Play(int track, uint32_t fromMs, Window* notify)
+bool CdAudio::Play(int track, uint32_t fromMs, Window* notify, std::string* why)
 {
-    if (!IsOpen())
+    auto fail = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
         return false;
+    };
+    if (!IsOpen())
+        return fail("no music device is open");
     EndWorker();
     auto decoder = std::make_unique<Decoder>();
     const auto file = TrackFile(track);
-    if (file.empty() || !decoder->Open(file)) {
+    if (file.empty())
+        return fail("the music folder has no such track");
+    if (!decoder->Open(file)) {
         std::fprintf(stderr, "CD audio: track %d (%s) cannot be played\n", track, file.string().c_str());
-        return false;
+        // The track is there: it is the file that fails, not the folder.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        return fail("'" + file.string() + "' " +
+                    (ec          ? "cannot be read: " + ec.message()
+                     : size == 0 ? std::string("is empty")
+                                 : std::string("cannot be read or is no sound the game can play")));
     }
     if (!stream.Open(uint16_t(decoder->channels), uint32_t(decoder->rate), 16))
-        return false;
+        return fail("the sound output cannot be opened");
     stream.SetGain(volume);
     track_ = track;
     fromMs_ = fromMs;

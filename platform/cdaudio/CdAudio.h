@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,8 +41,9 @@ public:
     // Length of a track in milliseconds; 0 when it is missing or unreadable.
     uint32_t TrackLengthMs(int track) const;
 
-    // Plays a track from a position to its end. False when the track cannot be played.
-    bool Play(int track, uint32_t fromMs, Window* notify);
+    // Plays a track from a position to its end. False when the track cannot be played; `why`
+    // then says what stopped it.
+    bool Play(int track, uint32_t fromMs, Window* notify, std::string* why = nullptr);
     // Stops without a notice; the position stays readable.
     void Stop();
     void Pause();

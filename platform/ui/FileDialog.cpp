@@ -36,12 +36,14 @@ void FileDialog::OnOK()
         return;
     // The name is the system's own (UTF-8): a typed "Szőlő" stays one.
     std::filesystem::path p(name);
-    if (p.is_relative() && !initialFolder_.empty())
-        p = std::filesystem::path(initialFolder_) / p;
+    std::error_code ec;
+    // The folder shown: the current one when none was given.
+    if (p.is_relative())
+        p = initialFolder_.empty() ? std::filesystem::absolute(p, ec)
+                                   : std::filesystem::path(initialFolder_) / p;
     // A name with another extension keeps it and gets the one of its kind after it.
     if (!open_ && !defaultExtension_.empty() && !EqualsNoCase(p.extension().string(), defaultExtension_))
         p += defaultExtension_;
-    std::error_code ec;
     if (!open_ && !defaultExtension_.empty() && std::filesystem::exists(p, ec)) {
         const std::string question =
             Utf8ToCp1252(p.string()) + " already exists.\nDo you want to replace it?";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -402,11 +403,17 @@ Cached* Load(HKEY root)
     {
     };
     const bool exists = ::stat(p.c_str(), &now) == 0;
+    const int statError = exists ? 0 : errno;
     if (c.valid && c.path == p.string() && c.exists == exists && (!exists || SameFile(c.identity, now)))
         return &c;
     c = Cached{};
     c.exists = exists;
     c.path = p.string();
+    // A settings folder that cannot be searched (another owner's, a file in its place) hides a file
+    // that may well be there: as one that cannot be read, not as a first start.
+    if (!exists && statError != ENOENT)
+        ReportOnce(p.string() + "\n read", "%s: cannot be read: %s; the settings' defaults are used\n",
+                   p.c_str(), std::strerror(statError));
     if (exists) {
         // A folder or a file the user may not read in its place: the defaults are used, and
         // nothing is written over what could not be read.

@@ -154,7 +154,7 @@ TEST_F(LauncherTest, UninstallPassesOnlyTheSecondWord)
     }
 }
 
-TEST_F(LauncherTest, ResetWritesTheFiveDefaultsOnlyIntoAnExistingKey)
+TEST_F(LauncherTest, ResetWritesTheSevenDefaultsOnlyIntoAnExistingKey)
 {
     ResetSettings();
     EXPECT_FALSE(fs::exists(platform::RegistryFile(platform::HKEY_CURRENT_USER)));
@@ -174,7 +174,8 @@ TEST_F(LauncherTest, ResetWritesTheFiveDefaultsOnlyIntoAnExistingKey)
     EXPECT_TRUE(d.ended);
 
     const std::pair<const char*, uint32_t> values[] = {
-        {"MainWnd-W", 640}, {"MainWnd-H", 480}, {"MipMap", 0}, {"Shadowmaps", 0}, {"HighResTextures", 1}};
+        {"MainWnd-X", 180}, {"MainWnd-Y", 100}, {"MainWnd-W", 640},    {"MainWnd-H", 480},
+        {"MipMap", 0},      {"Shadowmaps", 0},  {"HighResTextures", 1}};
     for (const auto& [name, value] : values) {
         platform::RegValue v;
         ASSERT_TRUE(platform::RegQueryValue(platform::HKEY_CURRENT_USER, kSettingsKey, name, v)) << name;

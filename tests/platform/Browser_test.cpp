@@ -183,7 +183,7 @@ TEST_F(BrowserTest, TheBodysLinkColourPaintsItsLinks)
     }
 }
 
-TEST_F(BrowserTest, AMissingPageLogsItsPathOnceAndShowsEmpty)
+TEST_F(BrowserTest, AMissingPageLogsItsPathOnceAndNamesItInThePage)
 {
     const std::string missing = (dir.path / "Tutorial" / "Tutorial9_1.htm").string();
     EXPECT_FALSE(browser.Navigate(missing));
@@ -191,9 +191,12 @@ TEST_F(BrowserTest, AMissingPageLogsItsPathOnceAndShowsEmpty)
     EXPECT_TRUE(browser.Update());
     EXPECT_FALSE(browser.Update());
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find(missing), std::string::npos) << log[0];
-    EXPECT_TRUE(std::all_of(browser.Pixels().begin(), browser.Pixels().end(),
-                            [](uint32_t p) { return p == 0xFFFFFFFFu; }));
+    EXPECT_NE(log[0].find(missing + ": page cannot be read: No such file or directory"), std::string::npos)
+        << log[0];
+    // The page shows letters that say so, not a blank.
+    EXPECT_GT(std::count_if(browser.Pixels().begin(), browser.Pixels().end(),
+                            [](uint32_t p) { return (p & 0xFF) < 0x80; }),
+              20);
 
     // A missing picture or a broken tag leaves that part out.
     const Shot s = Render("p.htm", "<body bgcolor=#102030><img src=nothere.png><p>ok<b</p><table><tr><td>x");

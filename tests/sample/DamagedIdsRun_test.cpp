@@ -343,8 +343,9 @@ TEST_F(DamagedIds, NoDamagedConditionsOfASavedObjectGiveAWholeGame)
 
 // The "TXPG" that opens the first texture page's stored pixels, damaged, and the game started on
 // the world: the pages are the only picture the game has of the textures, and the world is refused
-// with the page named, as the tool's dump of the pages names it. Before, the page was read as one
-// without pixels: the game went on, and the dump exited 0.
+// with the page named, as the tool's dump of the pages and its copy of the world name it. Before,
+// the page was read as one without pixels: the game went on, and the dump exited 0; the copy, which
+// kept the pages unread, called the world whole (exit 0).
 TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
 {
     std::error_code ec;
@@ -385,6 +386,18 @@ TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
             ReadText(dir / "said.txt").find("damaged texture-page at offset " + std::to_string(page.at)),
             std::string::npos)
             << ReadText(dir / "said.txt");
+        // So does its copy of the world, which writes no copy of a world the programs refuse.
+        fs::remove(dir / "copy.wld");
+        EXPECT_EQ(RunCommand("cd " + Quote(dir) +
+                             " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH
+                             "' world roundtrip Varek.wld copy.wld > said.txt 2>&1"),
+                  1);
+        EXPECT_NE(
+            ReadText(dir / "said.txt")
+                .find("Varek.wld: texture pages: damaged texture-page at offset " + std::to_string(page.at)),
+            std::string::npos)
+            << ReadText(dir / "said.txt");
+        EXPECT_FALSE(fs::exists(dir / "copy.wld"));
     }
 }
 

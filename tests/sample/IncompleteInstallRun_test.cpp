@@ -26,7 +26,9 @@ protected:
 // One model of the interface removed (the planning overview's OK button) and the folder of its
 // pictures gone: the start names both in one box, and the game runs on. A current plan that
 // cannot be read (a link to nothing, as a file of another owner is to this user) is left out of
-// the exit's autosave, which is written all the same.
+// the exit's autosave, which is written all the same. A settings folder that cannot be searched
+// (a file in its place, as a folder of another owner is to this user) is named at the start as
+// well as at the exit; before, the start took it for a first start without a word.
 TEST_F(IncompleteInstallRun, MissingResourcesAreNamedInABoxAtStartAndAnUnreadablePlanCostsOnlyItself)
 {
     fs::remove(dir / "resources" / "MODELS" / "417.tmf");
@@ -34,8 +36,15 @@ TEST_F(IncompleteInstallRun, MissingResourcesAreNamedInABoxAtStartAndAnUnreadabl
     const fs::path plans = dir / "Savegame" / "CurrentPlans";
     fs::create_directories(plans);
     fs::create_symlink(dir / "gone.pln", plans / "plan001.pln");
+    fs::create_directories(dir / "config");
+    std::ofstream(dir / "config" / "varek") << "no folder";
     ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
     const std::string output = ReadText(dir / "output.txt");
+    const std::string settings = (dir / "config" / "varek" / "user.reg").string();
+    const size_t read =
+        output.find(settings + ": cannot be read: Not a directory; the settings' defaults are used");
+    EXPECT_NE(read, std::string::npos) << output;
+    EXPECT_LT(read, output.find(settings + ": cannot be written")) << output;
     const size_t box = output.find("The installation is incomplete: parts of the screens will be missing.");
     ASSERT_NE(box, std::string::npos) << output;
     EXPECT_NE(output.find((dir / "resources" / "MODELS" / "417.*").string() + ": no such file", box),

@@ -209,7 +209,8 @@ TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
 }
 
 // The installation moved after `setup`: Play and Uninstall cannot start what the settings name.
-// Each says what failed and the launcher stays open for the next button.
+// Each says what failed and the launcher stays open for the next button. Reset then puts the
+// window's place, stored off this screen, back to the default with its size (it left the place).
 TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
 {
     const fs::path dir = TempFolder("launcher_moved"), moved = dir.string() + "_moved";
@@ -221,10 +222,17 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
     std::string movedVars = vars;
     for (size_t at; (at = movedVars.find(dir.string() + "/")) != std::string::npos;)
         movedVars.replace(at, dir.string().size(), moved.string());
-    // Play, then Uninstall (dialog units 7, 144), then a look at the launcher still there.
+    const fs::path user = moved / "config" / "varek" / "user.reg";
+    fs::create_directories(user.parent_path());
+    std::ofstream(user)
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-X\"=dword:000007d0\n\"MainWnd-Y\"=dword:00000c00\n"
+           "\"MainWnd-W\"=dword:00001000\n\"MainWnd-H\"=dword:00000c00\n";
+    // Play, then Uninstall (dialog units 7, 144), then a look at the launcher still there, then
+    // Reset (dialog units 7, 160) and Exit (dialog units 7, 224).
     std::ofstream(moved / "script.txt")
         << "2 click left 204 219\n4 click left 204 245\n6 snapshot after.bmp\n"
-           "7 quit\n";
+           "7 click left 204 271\n9 click left 204 375\n";
     EXPECT_EQ(RunCommand("cd " + Quote(moved) + " && " + movedVars +
                          "VAREK_SNAPSHOTS=1 VAREK_INPUT_SCRIPT=script.txt timeout -k 10 120 ./launcher > "
                          "output.txt 2>&1"),
@@ -240,6 +248,10 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
         << output;
     EXPECT_TRUE(fs::exists(moved / "after.bmp")) << "the launcher stayed open\n" << output;
     EXPECT_EQ(Occurrences(output, "Uninstall failed"), 1u) << "said once\n" << output;
+    const std::string reset = ReadText(user);
+    for (const char* line : {"\"MainWnd-X\"=dword:000000b4", "\"MainWnd-Y\"=dword:00000064",
+                             "\"MainWnd-W\"=dword:00000280", "\"MainWnd-H\"=dword:000001e0"})
+        EXPECT_NE(reset.find(line), std::string::npos) << line << "\n" << reset;
     if (!::testing::Test::HasFailure())
         fs::remove_all(moved);
 }

@@ -60,36 +60,53 @@ TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
     EXPECT_TRUE(fs::is_directory(install / "Savegame")) << log;
 }
 
-// The per-user settings remember the world folder of another installation: the save dialog
-// starts there and shows it. A name typed with another extension keeps it and gets the world's
-// after it; a world that is there already is replaced only when the designer says so; letters
-// of any script typed into the name stay in it.
-TEST(PathsEditorRun, SaveWorldAsShowsItsFolderKeepsTheTypedExtensionAndAsksBeforeReplacing)
+// The per-user settings, shared by every installation of the person, remember the world, model
+// and texture folders of another installation, which holds files of the same names as this one.
+// Each file dialog starts in this installation's folder and shows it: a bare name typed into Load
+// World, Import Model and Import Texture reads this installation's file, and Save World As writes
+// here. A name typed with another extension keeps it and gets the world's after it; a world that
+// is there already is replaced only when the designer says so; letters of any script typed into
+// the name stay in it. The other installation's files stay as they were, and no file joins them.
+TEST(PathsEditorRun, TheFileDialogsStartInThisInstallationNotInTheFoldersAnotherRemembered)
 {
     const fs::path top = TempFolder("paths_editor_save_as");
     const fs::path dir = top / "A", other = top / "B";
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::create_directories(other);
-    std::ofstream(other / "Varek.wld") << "the other installation's world";
-    std::ofstream(other / "Stadt.wld") << "the other installation's town";
+    const char* const names[] = {"Varek.wld", "Stadt.wld", "Kiste.obj", "Stein.bmp"};
+    for (const char* name : names)
+        std::ofstream(other / name) << "the other installation's " << name;
+    std::ofstream(dir / "Kiste.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    fs::copy_file(dir / "Tutorial" / "Step1.bmp", dir / "Stein.bmp");
     std::ofstream(dir / "config" / "varek" / "user.reg", std::ios::app)
-        << "\"WorldPath\"=\"" << other.string() << "\"\n";
+        << "\"WorldPath\"=\"" << other.string() << "\"\n\"ModelPath\"=\"" << other.string()
+        << "\"\n\"TexturePath\"=\"" << other.string() << "\"\n";
     std::ofstream(dir / "script.txt")
-        << TypedFileName(3, 1537, "command 32793   # Save World As...", "Stadt.v2") +
-               TypedFileName(10, 1537, "command 32793   # Save World As...", "Varek") +
-               "14 snapshot asked.bmp\n"
-               "15 clickcontrol 1537 2            # Cancel\n" +
-               TypedFileName(17, 1537, "command 32793   # Save World As...", "Sz\xC5\x91l\xC5\x91") +
-               "24 command 32771                  # Exit\n";
-    const int rc = RunEditor(dir, 26);
+        << "3 answer ok                      # destroy the current data\n" +
+               TypedFileName(3, 1536, "command 32792   # Load World...", "Varek.wld") +
+               TypedFileName(9, 1536, "command 32777   # Import Model...", "Kiste.obj") +
+               TypedFileName(15, 1536, "command 32797   # Import Texture...", "Stein.bmp") +
+               TypedFileName(21, 1537, "command 32793   # Save World As...", "Stadt.v2") +
+               TypedFileName(28, 1537, "command 32793   # Save World As...", "Varek") +
+               "32 snapshot asked.bmp\n"
+               "33 clickcontrol 1537 2            # Cancel\n" +
+               TypedFileName(35, 1537, "command 32793   # Save World As...", "Sz\xC5\x91l\xC5\x91") +
+               "42 command 32771                  # Exit\n";
+    const int rc = RunEditor(dir, 44);
     const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
     ASSERT_EQ(rc, 0) << output << log;
-    EXPECT_TRUE(fs::exists(other / "Stadt.v2.wld")) << log;
-    EXPECT_TRUE(fs::exists(other / "Sz\xC5\x91l\xC5\x91.wld")) << log;
-    EXPECT_FALSE(fs::exists(other / "Sz?l?.wld")) << log;
-    EXPECT_EQ(ReadText(other / "Stadt.wld"), "the other installation's town");
-    EXPECT_EQ(ReadText(other / "Varek.wld"), "the other installation's world");
-    EXPECT_NE(output.find((other / "Varek.wld").string() + " already exists."), std::string::npos) << output;
+    for (const char* failed :
+         {"The world could not be loaded", "Importing the model failed", "Importing the texture failed"})
+        EXPECT_EQ(output.find(failed), std::string::npos) << output;
+    // Started on its world and loaded again by the typed name.
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
+    EXPECT_TRUE(fs::exists(dir / "Stadt.v2.wld")) << log;
+    EXPECT_TRUE(fs::exists(dir / "Sz\xC5\x91l\xC5\x91.wld")) << log;
+    EXPECT_FALSE(fs::exists(dir / "Sz?l?.wld")) << log;
+    EXPECT_NE(output.find((dir / "Varek.wld").string() + " already exists."), std::string::npos) << output;
+    for (const char* name : names)
+        EXPECT_EQ(ReadText(other / name), std::string("the other installation's ") + name);
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 4) << log;
     if (!HasFailure())
         fs::remove_all(top);
 }

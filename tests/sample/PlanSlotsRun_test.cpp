@@ -42,7 +42,10 @@ int PlanSelectionLetters(const std::vector<uint8_t>& bmp)
 // anything). "Edit a plan" on the first, a plan of another game whose member is nobody here:
 // the message says that it does not fit this game; its OK leads back. "Carry out a plan" on
 // the second, whose file's head is damaged: the message says so, and its OK leads back to the
-// plan selection again. Neither file is touched.
+// plan selection again. Neither file is touched. A third, a folder in the place of a plan (as a
+// file of another owner is to this player), is listed as one that cannot be read, with why;
+// chosen, the message says it cannot be read and why, not that it is damaged, and leads back.
+// Before, it was left out of the list and the log called it damaged.
 TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThePlanSelection)
 {
     const fs::path plans = dir / "Savegame" / "CurrentPlans";
@@ -51,6 +54,7 @@ TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThe
     for (const auto& [name, bytes] : {std::pair{"plan000.pln", &foreign}, std::pair{"plan001.pln", &damaged}})
         std::ofstream(plans / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    fs::create_directories(plans / "plan002.pln");
     std::ofstream(dir / "script.txt")
         << "5 wheel -6\n"
            "31 click left 300 95    # up the pavement\n"
@@ -68,11 +72,18 @@ TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThe
         << ClickAt(710, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
         << ClickAt(760, kFirstSlot[0] + kSlotStep, kFirstSlot[1], "the damaged plan")
         << "810 snapshot damaged.bmp\n"
-        << ClickAt(820, 320, 232, "OK") << "860 snapshot again.bmp\n";
-    ASSERT_EQ(RunScriptedGame(dir, 862), 0) << ReadText(dir / "output.txt");
+        << ClickAt(820, 320, 232, "OK") << "860 snapshot again.bmp\n"
+        << ClickAt(870, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << ClickAt(920, kFirstSlot[0] + 2 * kSlotStep, kFirstSlot[1], "the plan that cannot be read")
+        << "970 snapshot unreadable.bmp\n"
+        << ClickAt(980, 320, 252, "OK") << "1020 snapshot last.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 1022), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    EXPECT_EQ(log.find("is damaged: its caption cannot be read"), std::string::npos) << "both are listed\n"
+    EXPECT_EQ(log.find("is damaged: its caption cannot be read"), std::string::npos) << "all are listed\n"
                                                                                      << log;
+    EXPECT_NE(log.find("plan002.pln' cannot be read: Is a directory; the slot is listed as such"),
+              std::string::npos)
+        << log;
     // The screens in the order the clicks opened them.
     size_t at = 0;
     for (const char* step : {"Screen opened: plan selection", "Screen opened: plan slots",
@@ -80,6 +91,9 @@ TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThe
                              "Message: The plan could not be loaded.\n\nThe plan does not fit this game.\n",
                              "Screen opened: plan selection", "Screen opened: plan slots",
                              "Message: The plan could not be loaded.\n\nThe plan file is damaged.\n",
+                             "Screen opened: plan selection", "Screen opened: plan slots",
+                             "Message: The plan could not be loaded.\n\nThe plan file cannot be read: Is a "
+                             "directory.",
                              "Screen opened: plan selection"}) {
         at = log.find(step, at);
         ASSERT_NE(at, std::string::npos) << step << "\n" << log;
@@ -87,12 +101,13 @@ TEST_F(PlanSlotsRun, TheSlotListsBackButtonAndForeignOrDamagedPlansLeadBackToThe
     }
     const int shown = PlanSelectionLetters(ReadBytes(dir / "selection.bmp"));
     EXPECT_GT(shown, 1000) << "the plan selection at the phone box";
-    for (const char* shot : {"back.bmp", "again.bmp"})
+    for (const char* shot : {"back.bmp", "again.bmp", "last.bmp"})
         EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / shot)), shown / 2) << shot << ": the plan selection";
-    for (const char* shot : {"foreign.bmp", "damaged.bmp"})
+    for (const char* shot : {"foreign.bmp", "damaged.bmp", "unreadable.bmp"})
         EXPECT_GT(PlanSelectionLetters(ReadBytes(dir / shot)), 500) << shot << ": the message's letters";
     EXPECT_EQ(ReadBytes(plans / "plan000.pln"), foreign);
     EXPECT_EQ(ReadBytes(plans / "plan001.pln"), damaged);
+    EXPECT_TRUE(fs::is_empty(plans / "plan002.pln"));
 }
 
 // A plan made at the phone box and saved, then its member's share of the loot damaged in the file:
@@ -154,6 +169,9 @@ TEST_F(PlanSlotsRun, APlanWhoseShareOfTheLootIsNoShareIsRefusedAsDamaged)
                              "Screen opened: plan selection", "Screen opened: plan slots",
                              "a member's share of the loot 3 at offset",
                              "Message: The plan could not be loaded.\n\nThe plan file is damaged.\n",
+                             "Screen opened: plan selection", "Screen opened: plan slots",
+                             "Message: The plan could not be loaded.\n\nThe plan file cannot be read: Is a "
+                             "directory.",
                              "Screen opened: plan selection"}) {
         from = log.find(step, from);
         ASSERT_NE(from, std::string::npos) << step << "\n" << log;

@@ -292,6 +292,27 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
     ASSERT_TRUE(fs::exists(dir / "max.bmp"));
     EXPECT_GT(CountPixels(ReadBytes(dir / "max.bmp"), 17, 25, 623, 210, Near(kLinkColour, 30)), 150)
         << "the page's heading";
+
+    // The page gone from the installation: the frame names it and why in place of a blank page.
+    // Before, the frame stood white, and only the log named the page.
+    fs::remove(page);
+    std::ofstream(dir / "script.txt") << "250 move 580 35         # the tutorial's emblem\n"
+                                         "252 click left 580 35\n"
+                                         "282 move 333 22         # the frame's resize button\n"
+                                         "284 click left 333 22\n"
+                                         "300 snapshot gone.bmp\n";
+    EXPECT_EQ(RunScriptedGame(dir, 302), 0) << ReadText(dir / "output.txt");
+    const std::vector<uint8_t> gone = ReadBytes(dir / "gone.bmp");
+    ASSERT_FALSE(gone.empty());
+    // The maximised page's dark letters.
+    EXPECT_GT(CountPixels(gone, 17, 25, 623, 210,
+                          [](uint32_t c) { return (c >> 16) + ((c >> 8) & 0xFF) + (c & 0xFF) < 200; }),
+              150)
+        << "the page names what is missing";
+    EXPECT_NE(
+        ReadText(dir / "log.txt").find("Tutorial1_1.htm: page cannot be read: No such file or directory"),
+        std::string::npos)
+        << ReadText(dir / "log.txt");
 }
 
 // The dealer's tool in the description panel beside it: the panel's small letters all show.

@@ -643,15 +643,18 @@ TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
 }
 
 // A damaged intro movie: start-up's movie check finds no video in it, warns once that movies
-// cannot be played, and the game starts all the same.
+// cannot be played, naming the file and what failed, and the game starts all the same. Before,
+// the box named no file.
 TEST_F(SampleRun, ADamagedIntroMovieIsReportedAtStartAndTheGameGoesOn)
 {
     std::ofstream(dir / "movies" / "movie0.mpg", std::ios::binary | std::ios::trunc) << "not a movie at all";
     ASSERT_EQ(Start(12, ""), 0) << ReadText(dir / "output.txt");
     const std::string output = ReadText(dir / "output.txt");
-    EXPECT_NE(output.find("] Movies cannot be played on this computer. The game goes on without them. -> OK"),
+    EXPECT_NE(output.find("] Movies cannot be played on this computer. The game goes on without them.\n\n" +
+                          (dir / "movies" / "movie0.mpg").string() + ": "),
               std::string::npos)
         << output;
+    EXPECT_EQ(Occurrences(output, "Movies cannot be played"), 1u) << output;
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("Movie: "), std::string::npos) << log;
     EXPECT_NE(log.find("Game initialization complete"), std::string::npos) << log;
@@ -943,8 +946,9 @@ TEST_F(SampleRun, AnObjectOfASavedGamePutNowhereIsNamedAsDamage)
 }
 
 // VarekDemo.ini's music track: a number no track of the music folder can have is named and the
-// shipped track 3 plays; one it could have but lacks is named as it fails to play. Before, each
-// played nothing without a word in the log.
+// shipped track 3 plays; one it could have but lacks is named as it fails to play, and one whose
+// file is empty is named by its file. Before, each played nothing without a word in the log, and
+// the empty one was called missing.
 TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
 {
     const struct
@@ -960,7 +964,9 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
         {"100", "VarekDemo.ini: AudioTrack 100 is no track from 1 to 99: track 3 plays",
          "track 3 plays from 0 ms"},
         {"7", "CD audio: track 7 cannot be played: the music folder has no such track", nullptr},
+        {"2", "CD audio: track 2 cannot be played: '", nullptr},
     };
+    std::ofstream(dir / "music" / "track02.wav");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         std::ofstream(dir / "VarekDemo.ini") << "[DemoSettings]\r\nAudioTrack=" << c.value << "\r\n";
@@ -970,6 +976,10 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
         EXPECT_NE(log.find(c.named), std::string::npos) << log;
         if (c.plays) {
             EXPECT_NE(log.find(c.plays), std::string::npos) << log;
+        }
+        if (std::string(c.value) == "2") {
+            EXPECT_NE(log.find((dir / "music" / "track02.wav").string() + "' is empty"), std::string::npos)
+                << log;
         }
     }
 }

@@ -371,9 +371,9 @@ std::string ReasonNames(int32_t reasons)
         "ERROR_LOADING_PLAN_FILEERROR",     "ERROR_LOADING_PLAN_UNKNOWNERROR",
         "ERROR_LOADING_PLAN_UNKNOWNPERSON", "ERROR_LOADING_PLAN_UNKNOWNTOOL",
         "ERROR_LOADING_PLAN_UNKNOWNCAR",    "ERROR_LOADING_PLAN_PERSONUNDERCOVER",
-        "ERROR_LOADING_PLAN_WORLDCHANGED"};
+        "ERROR_LOADING_PLAN_WORLDCHANGED",  "ERROR_LOADING_PLAN_UNREADABLE"};
     std::string text;
-    for (int bit = 0; bit < 7; ++bit)
+    for (int bit = 0; bit < 8; ++bit)
         if (reasons & (1 << bit))
             text += (text.empty() ? "" : " ") + std::string(keys[bit]);
     return text.empty() ? std::to_string(reasons) : text;

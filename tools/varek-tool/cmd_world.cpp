@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/navigation/StreetNet.h"
@@ -403,6 +404,18 @@ int Roundtrip(const char* in, const char* out)
     std::string error;
     if (!LoadWorld(inPath.c_str(), LOADWORLD_OPEN, &error))
         return WorldFail(error);
+    // The load keeps the texture pages' bytes unread; the programs read them and refuse a world
+    // whose pages are damaged, so a copy of it is no whole world either.
+    if (!KeptTexturePages.empty()) {
+        CChunkReader pages(KeptTexturePages.data(), KeptTexturePages.size(), KeptTexturePagesAt);
+        SChunkHeader header;
+        CChunkReader body;
+        const bool read = pages.NextChunk(header, body) == CHUNK_OK && CTexturePage::LoadPages(pages, &error);
+        CTexturePage::DeleteAll();
+        if (!read)
+            return WorldFail(std::string(in) + ": texture pages: " + (error.empty() ? "damaged" : error) +
+                             "; the programs refuse this world, no copy written");
+    }
     // The load's stream gave its read window back: the save's buffers take its place in the heap.
     // What was read is saved even after losses; the exit code tells the copy is not whole. The
     // copy makes no object logic: nothing runs it here.

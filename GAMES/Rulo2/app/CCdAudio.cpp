@@ -44,10 +44,11 @@ void CCdAudio::PlayRange(uint32_t fromMs)
 {
     if (!deviceId)
         return;
-    if (device.Play(CurrentTrack, fromMs, (openFlags & 1) ? notifyWindow : nullptr))
+    std::string why;
+    if (device.Play(CurrentTrack, fromMs, (openFlags & 1) ? notifyWindow : nullptr, &why))
         LogPrintf("CD audio: track %d plays from %u ms", CurrentTrack, fromMs);
     else
-        LogPrintf("CD audio: track %d cannot be played: the music folder has no such track", CurrentTrack);
+        LogPrintf("CD audio: track %d cannot be played: %s", CurrentTrack, why.c_str());
     if (lineVolume == 0 && (pauseOptions & PauseAtZero)) {
         savedPositionMs = fromMs;
         if (pauseOptions & PauseByStopping)

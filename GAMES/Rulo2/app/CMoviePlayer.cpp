@@ -63,7 +63,7 @@ CMoviePlayer::~CMoviePlayer()
     close();
 }
 
-bool CMoviePlayer::probe(IDirectDraw7* directDraw)
+bool CMoviePlayer::probe(IDirectDraw7* directDraw, std::string* why)
 {
     if (!directDraw)
         return false;
@@ -73,6 +73,9 @@ bool CMoviePlayer::probe(IDirectDraw7* directDraw)
     platform::MovieStream test;
     if (!test.Open(file.string())) {
         LogPrintf("Movie: %s", test.Error().c_str());
+        // The person learns which file, not only that movies fail.
+        if (why)
+            *why = file.string() + ": " + (test.Error().empty() ? "cannot be played" : test.Error());
         return false;
     }
     return true;

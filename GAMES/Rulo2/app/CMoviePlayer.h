@@ -6,6 +6,7 @@
 #include "platform/movie/Movie.h"
 
 #include <cstdint>
+#include <string>
 
 class CMoviePlayer
 {
@@ -20,8 +21,8 @@ public:
 
     // True when movies can be played on that DirectDraw object: a stream is set up for reading
     // the intro movie and finds a video stream it can decode. Without any intro movie there is
-    // nothing to refuse.
-    bool probe(IDirectDraw7* directDraw);
+    // nothing to refuse. `why` gets the file and what failed.
+    bool probe(IDirectDraw7* directDraw, std::string* why = nullptr);
     bool open(const char* file, IDirectDraw7* directDraw, IDirectDrawSurface7* target);
     void play();
     void stop();

@@ -323,7 +323,7 @@ std::string PlanWorldChange(const SPlanHeadChunk& head)
     return std::string();
 }
 
-int32_t LoadPlan(const std::string& path)
+int32_t LoadPlan(const std::string& path, std::string* unreadable)
 {
     SWaitCursor wait;
     LogPrintf("Loading Plan...");
@@ -331,7 +331,9 @@ int32_t LoadPlan(const std::string& path)
     std::error_code error;
     if (!platform::ReadFile(path, bytes, &error)) {
         LogPrintf("Reading '%s' failed: %s", path.c_str(), error.message().c_str());
-        return PLAN_FILE_ERROR;
+        if (unreadable)
+            *unreadable = error.message();
+        return PLAN_FILE_UNREADABLE;
     }
     return LoadPlanFromMemory(bytes.data(), bytes.size());
 }
@@ -379,7 +381,7 @@ bool HasPlans()
     return !platform::FindFiles(SaveManager.plansFolder + "\\Plan*.pln").empty();
 }
 
-std::string PlanLoadMessage(int32_t reasons)
+std::string PlanLoadMessage(int32_t reasons, const std::string& unreadable)
 {
     static const char* const keys[] = {
         "ERROR_LOADING_PLAN_FILEERROR",     "ERROR_LOADING_PLAN_UNKNOWNERROR",
@@ -396,6 +398,14 @@ std::string PlanLoadMessage(int32_t reasons)
         text += ShowKeysFlag ? key
                 : changed    ? changed
                              : "The plan does not fit this world: the town was changed after it was made.";
+    }
+    // Not damaged: the file may be whole, only out of this player's reach.
+    if (reasons == PLAN_FILE_UNREADABLE) {
+        const char* key = "ERROR_LOADING_PLAN_UNREADABLE";
+        const char* found = TextTree.Find(key);
+        text += ShowKeysFlag ? key : found ? found : "The plan file cannot be read";
+        if (!ShowKeysFlag)
+            text += unreadable.empty() ? "." : ": " + unreadable + ".";
     }
     return text;
 }

@@ -21,6 +21,9 @@ enum : int32_t
     PLAN_PERSON_UNDERCOVER = 32,
     // The objects or definitions its numbers name are others in this world than when it was made.
     PLAN_WORLD_CHANGED = 64,
+    // The file could not be read at all (a folder in its place, a file of another owner): it may
+    // well be whole.
+    PLAN_FILE_UNREADABLE = 128,
 };
 bool SavePlan(const std::string& path, const std::string& caption);
 struct SPlanHeadChunk;
@@ -30,11 +33,13 @@ std::string PlanWorldChange(const SPlanHeadChunk& head);
 // False when a chunk could not be written (`why` then gets the chunk too long to be read back,
 // when that was the cause).
 bool BuildPlanFile(const std::string& caption, std::vector<uint8_t>& bytes, std::string* why = nullptr);
-int32_t LoadPlan(const std::string& path);
+// `unreadable` gets why a file that cannot be read was not (PLAN_FILE_UNREADABLE).
+int32_t LoadPlan(const std::string& path, std::string* unreadable = nullptr);
 int32_t LoadPlanFromMemory(const uint8_t* data, size_t size);
 bool HasPlans();
 bool WritePlanHead(CChunkWriter& writer);
 // 0, or why the plan is refused: a head that cannot be read is a damaged file.
 int32_t ReadPlanHead(CChunkReader& body);
-// The text of "ERROR_LOADING_PLAN", "\n\n" and, for exactly one reason bit, the reason's text.
-std::string PlanLoadMessage(int32_t reasons);
+// The text of "ERROR_LOADING_PLAN", "\n\n" and, for exactly one reason bit, the reason's text
+// (for a file that cannot be read, with `unreadable`, why).
+std::string PlanLoadMessage(int32_t reasons, const std::string& unreadable = std::string());

@@ -220,13 +220,16 @@ bool RestoreInstance(const SInstanceRecord& record)
     return true;
 }
 
-// Loads a whole file into memory; false (and a log line) when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+// Loads a whole file into memory; false (and a log line, and the reason in `why`) when it cannot
+// be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* why = nullptr)
 {
     std::error_code error;
     if (platform::ReadFile(path, bytes, &error))
         return true;
     LogPrintf("Reading '%s' failed: %s", path.c_str(), error.message().c_str());
+    if (why)
+        *why = error.message();
     return false;
 }
 
@@ -585,11 +588,11 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
     return true;
 }
 
-bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** preview)
+bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** preview, std::string* unreadable)
 {
     LogPrintf("Reading Info...");
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes))
+    if (!ReadWholeFile(path, bytes, unreadable))
         return false;
     CChunkReader file(bytes.data(), bytes.size());
     file.Skip(8);

@@ -61,7 +61,9 @@ bool LoadGameWithPlans(const std::string& path);
 bool LoadGame(const std::string& path, bool headOnly);
 // The game from bytes in memory (the file readers and the fuzz target).
 bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly);
-bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** preview);
+// False when the file cannot be read (`unreadable` then says why) or its information is damaged.
+bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** preview,
+                  std::string* unreadable = nullptr);
 bool HasSavedGames();
 
 bool RestorePlansFromSave(const std::string& path);

@@ -193,13 +193,14 @@ void HandleListMenu(int32_t r)
 void LoadPlanFromSlot(const std::string& file)
 {
     const int32_t editing = PlanSlotPurpose == 1;
-    int32_t reasons = LoadPlan(SavePlanPath(file));
+    std::string unreadable;
+    int32_t reasons = LoadPlan(SavePlanPath(file), &unreadable);
     if (editing)
         reasons &= ~PLAN_UNKNOWN_CAR;
     PlanLoadListOpen = 0;
     if (reasons != 0) {
         PlanSlotPurpose = 0;
-        OpenMessageMenu(ResultsClock(), PlanLoadMessage(reasons).c_str(), 1, 0);
+        OpenMessageMenu(ResultsClock(), PlanLoadMessage(reasons, unreadable).c_str(), 1, 0);
         return;
     }
     const int32_t target = PlanBurglaryNumber - 1;

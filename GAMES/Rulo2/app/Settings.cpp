@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 const char* const SettingsKey = "Software\\TuvSoftware\\TheVarek! Demo\\Settings";
 const char* const MachineKey = "Software\\TuvSoftware\\TheVarek! Demo";
@@ -402,6 +403,35 @@ void ReadSettings()
         s.heroIsListener = 0;
 }
 
+namespace {
+
+// The editor's remembered folders that lie outside this installation, as read: written back
+// unless this run chose another.
+std::string ForeignModelPath, ForeignTexturePath, ForeignWorldPath;
+
+// The settings are the person's, shared by every installation: a folder another installation's
+// editor remembered is no place where a name typed here should read or write. The file dialogs
+// start in this installation instead (or beside the world now loaded); the folder stays stored.
+void SetAsideForeignFolders()
+{
+    const std::filesystem::path installation = ProgramFolder;
+    for (auto [remembered, aside, name] :
+         {std::tuple{&Settings.modelPath, &ForeignModelPath, "ModelPath"},
+          std::tuple{&Settings.texturePath, &ForeignTexturePath, "TexturePath"},
+          std::tuple{&Settings.worldPath, &ForeignWorldPath, "WorldPath"}}) {
+        aside->clear();
+        if (remembered->empty() || installation.empty() ||
+            platform::InsideFolders(std::filesystem::path(*remembered), {installation}))
+            continue;
+        LogPrintf("The remembered %s '%s' lies outside this installation: the file dialogs start in '%s'",
+                  name, remembered->c_str(), ProgramFolder.c_str());
+        *aside = std::move(*remembered);
+        remembered->clear();
+    }
+}
+
+} // namespace
+
 void InitGamePaths()
 {
     ProgramFolder = platform::GetCurrentDirectory();
@@ -429,6 +459,7 @@ void InitGamePaths()
 
     TempGameFile = ProgramFolder + "\\data\\~TempGame.tmp";
     CreateSaveFolders(ProgramFolder.c_str());
+    SetAsideForeignFolders();
 }
 
 void WriteSettings()
@@ -438,9 +469,13 @@ void WriteSettings()
     WriteInt(GameModeFlag ? "MainWnd-Y" : EditorWindowKeys[1], s.mainWndY);
     WriteInt(GameModeFlag ? "MainWnd-W" : EditorWindowKeys[2], s.mainWndW);
     WriteInt(GameModeFlag ? "MainWnd-H" : EditorWindowKeys[3], s.mainWndH);
-    RegWriteString(HKEY_CURRENT_USER, SettingsKey, "ModelPath", s.modelPath.c_str());
-    RegWriteString(HKEY_CURRENT_USER, SettingsKey, "TexturePath", s.texturePath.c_str());
-    RegWriteString(HKEY_CURRENT_USER, SettingsKey, "WorldPath", s.worldPath.c_str());
+    // A folder set aside at start is kept for the installation that chose it.
+    RegWriteString(HKEY_CURRENT_USER, SettingsKey, "ModelPath",
+                   (s.modelPath.empty() ? ForeignModelPath : s.modelPath).c_str());
+    RegWriteString(HKEY_CURRENT_USER, SettingsKey, "TexturePath",
+                   (s.texturePath.empty() ? ForeignTexturePath : s.texturePath).c_str());
+    RegWriteString(HKEY_CURRENT_USER, SettingsKey, "WorldPath",
+                   (s.worldPath.empty() ? ForeignWorldPath : s.worldPath).c_str());
     WriteInt("FixedCamera", s.fixedCamera ? 1 : 0);
     WriteInt("Shadowmaps", s.shadowmaps ? 1 : 0);
     WriteInt("MipMap", s.mipMap ? 1 : 0);

@@ -177,8 +177,9 @@ MenuSlot SlotEntry()
     return slot;
 }
 
-// Lists the used slots of the folder (a slot whose information cannot be read is left out and
-// does not count as free) and, when saving, one empty entry at the lowest free slot.
+// Lists the used slots of the folder (a slot whose information is damaged is left out and does
+// not count as free; a file that cannot be read is listed as such only to load from) and, when
+// saving, one empty entry at the lowest free slot.
 void ListSlots(const std::string& folder, const char* pattern, int32_t firstSlot, bool saving)
 {
     SelectMenu.RemoveAllElements();
@@ -193,10 +194,24 @@ void ListSlots(const std::string& folder, const char* pattern, int32_t firstSlot
         }
         MenuSlot slot = SlotEntry();
         slot.fileExists = 1;
-        if (!ReadSaveInfo(path, slot.text, nullptr)) {
+        std::string unreadable;
+        if (!ReadSaveInfo(path, slot.text, nullptr, &unreadable)) {
             // Not offered (nor overwritten as a free slot), but not hidden without a word.
-            LogPrintf("'%s' is damaged: its caption cannot be read; the slot is not listed", path.c_str());
-            continue;
+            if (unreadable.empty()) {
+                LogPrintf("'%s' is damaged: its caption cannot be read; the slot is not listed",
+                          path.c_str());
+                continue;
+            }
+            // A file that cannot be read (a folder in its place, a file of another owner) may be
+            // whole: the list to load from names it and why, and choosing it says so again. It is
+            // never offered to be saved over.
+            LogPrintf("'%s' cannot be read: %s; the slot is %s", path.c_str(), unreadable.c_str(),
+                      saving ? "not listed" : "listed as such");
+            if (saving)
+                continue;
+            const size_t slash = path.find_last_of('\\');
+            slot.text = (slash == std::string::npos ? path : path.substr(slash + 1)) +
+                        " cannot be read: " + unreadable;
         }
         slot.fileName = path;
         SelectMenu.entries.push_back(slot);

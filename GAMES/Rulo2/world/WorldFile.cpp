@@ -47,6 +47,7 @@ bool LastLoadKeptWorld = false;
 bool LastLoadCannotOpen = false;
 bool LastLoadHadLosses = false;
 std::vector<uint8_t> KeptTexturePages;
+size_t KeptTexturePagesAt = 0;
 
 // ---------------------------------------------------------------- kept texture pages
 
@@ -57,6 +58,7 @@ static bool KeepTexturePages(CChunkReader& data, std::string* error)
     std::vector<uint8_t> kept;
     const size_t tag = std::min<size_t>(data.Offset(), 8);
     kept.assign(data.Data() + data.Offset() - tag, data.Data() + data.Offset());
+    const size_t at = data.FileOffset() - tag;
     for (;;) {
         SChunkHeader header;
         CChunkReader body;
@@ -75,8 +77,10 @@ static bool KeepTexturePages(CChunkReader& data, std::string* error)
             break;
     }
     // A merge keeps the pages already there.
-    if (KeptTexturePages.empty())
+    if (KeptTexturePages.empty()) {
         KeptTexturePages = std::move(kept);
+        KeptTexturePagesAt = at;
+    }
     return true;
 }
 

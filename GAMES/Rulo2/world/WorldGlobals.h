@@ -122,6 +122,8 @@ extern bool LastLoadCannotOpen;
 extern bool LastLoadHadLosses;
 // The kept texture-page section bytes of the default hooks (tag to "END ").
 extern std::vector<uint8_t> KeptTexturePages;
+// Where those bytes lay in their file, so that a fault found in them names its place there.
+extern size_t KeptTexturePagesAt;
 // Computes it again from the world tree (group centres and sizes on the way).
 void RecomputeWorldBounds();
 
