@@ -63,7 +63,8 @@ TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
 // The per-user settings remember the world folder of another installation: the save dialog
 // starts there and shows it. A name typed with another extension keeps it and gets the world's
 // after it; a world that is there already is replaced only when the designer says so; letters
-// of any script typed into the name stay in it.
+// of any script typed into the name stay in it, in the file, the window's title and the box that
+// says a save failed; a long path typed in one go is taken whole.
 TEST(PathsEditorRun, SaveWorldAsShowsItsFolderKeepsTheTypedExtensionAndAsksBeforeReplacing)
 {
     const fs::path top = TempFolder("paths_editor_save_as");
@@ -74,22 +75,42 @@ TEST(PathsEditorRun, SaveWorldAsShowsItsFolderKeepsTheTypedExtensionAndAsksBefor
     std::ofstream(other / "Stadt.wld") << "the other installation's town";
     std::ofstream(dir / "config" / "varek" / "user.reg", std::ios::app)
         << "\"WorldPath\"=\"" << other.string() << "\"\n";
+    // Typed in one go, as a paste gives it: more than 511 bytes.
+    const std::string deep = std::string(255, 'c') + "/" + std::string(255, 'd');
+    fs::create_directories(other / deep);
     std::ofstream(dir / "script.txt")
         << TypedFileName(3, 1537, "command 32793   # Save World As...", "Stadt.v2") +
                TypedFileName(10, 1537, "command 32793   # Save World As...", "Varek") +
                "14 snapshot asked.bmp\n"
                "15 clickcontrol 1537 2            # Cancel\n" +
                TypedFileName(17, 1537, "command 32793   # Save World As...", "Sz\xC5\x91l\xC5\x91") +
-               "24 command 32771                  # Exit\n";
-    const int rc = RunEditor(dir, 26);
+               "21 windows\n" +
+               TypedFileName(22, 1537, "command 32793   # Save World As...",
+                             "H\xC3\xA4user/Stra\xC3\x9F"
+                             "e") +
+               TypedFileName(27, 1537, "command 32793   # Save World As...",
+                             (other / deep / "Lang").string()) +
+               "32 command 32771                  # Exit\n";
+    const int rc = RunEditor(dir, 34);
     const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
     ASSERT_EQ(rc, 0) << output << log;
     EXPECT_TRUE(fs::exists(other / "Stadt.v2.wld")) << log;
     EXPECT_TRUE(fs::exists(other / "Sz\xC5\x91l\xC5\x91.wld")) << log;
     EXPECT_FALSE(fs::exists(other / "Sz?l?.wld")) << log;
+    EXPECT_TRUE(fs::exists(other / deep / "Lang.wld")) << "the typed name was cut\n" << log;
     EXPECT_EQ(ReadText(other / "Stadt.wld"), "the other installation's town");
     EXPECT_EQ(ReadText(other / "Varek.wld"), "the other installation's world");
     EXPECT_NE(output.find((other / "Varek.wld").string() + " already exists."), std::string::npos) << output;
+    // The title and a box name the file as the system spells it, each letter once (before, each of
+    // those letters showed as two: the name was taken for the code page and converted again).
+    EXPECT_NE(log.find(" - Editor [" + (other / "Sz\xC5\x91l\xC5\x91.wld").string() + "]\""),
+              std::string::npos)
+        << log;
+    EXPECT_NE(output.find("H\xC3\xA4user/Stra\xC3\x9F"
+                          "e.wld"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("H\xC3\x83\xC2\xA4user"), std::string::npos) << output;
     if (!HasFailure())
         fs::remove_all(top);
 }
