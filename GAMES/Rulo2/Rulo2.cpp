@@ -196,9 +196,9 @@ bool CGameApp::StartUp()
         std::vector<std::filesystem::path> roots{
             ProgramFolder,
             std::filesystem::path(platform::RegistryFile(platform::HKEY_CURRENT_USER)).parent_path()};
-        for (const char* extra : {CdPath, InstallSourcePath})
-            if (extra[0])
-                roots.push_back(platform::ResolvePath(extra));
+        for (const std::string* extra : {&CdPath, &InstallSourcePath})
+            if (!extra->empty())
+                roots.push_back(platform::ResolvePath(*extra));
         platform::SetFileRoots(std::move(roots));
     }
 
@@ -286,7 +286,7 @@ bool CGameApp::StartUp()
 
     if (DX.directDraw && !MoviePlayer.probe(DX.directDraw))
         MessageBoxWarning(GetDisplayText("ERROR_CANTPLAYBACKMOVIE"));
-    CdMusic.Open(InstallSourcePath);
+    CdMusic.Open(InstallSourcePath.c_str());
     if (!NoSoundFlag) {
         CreateSoundManager();
         if (SoundManager)
