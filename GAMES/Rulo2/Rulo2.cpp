@@ -196,9 +196,9 @@ bool CGameApp::StartUp()
         std::vector<std::filesystem::path> roots{
             ProgramFolder,
             std::filesystem::path(platform::RegistryFile(platform::HKEY_CURRENT_USER)).parent_path()};
-        for (const char* extra : {CdPath, InstallSourcePath})
-            if (extra[0])
-                roots.push_back(platform::ResolvePath(extra));
+        for (const std::string* extra : {&CdPath, &InstallSourcePath})
+            if (!extra->empty())
+                roots.push_back(platform::ResolvePath(*extra));
         platform::SetFileRoots(std::move(roots));
     }
 
@@ -287,7 +287,7 @@ bool CGameApp::StartUp()
     if (std::string why; DX.directDraw && !MoviePlayer.probe(DX.directDraw, &why))
         MessageBoxWarning(
             (GetDisplayText("ERROR_CANTPLAYBACKMOVIE") + (why.empty() ? "" : "\n\n" + why)).c_str());
-    CdMusic.Open(InstallSourcePath);
+    CdMusic.Open(InstallSourcePath.c_str());
     if (!NoSoundFlag) {
         CreateSoundManager();
         if (SoundManager)

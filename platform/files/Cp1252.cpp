@@ -48,6 +48,39 @@ std::string Cp1252ToUtf8(std::string_view text)
     return out;
 }
 
+std::string TextWithNamesToUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t b = uint8_t(text[i]);
+        // The length of the UTF-8 sequence `b` starts, and the least code point it may spell.
+        const size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+                           : b >= 0xE0 && b <= 0xEF ? 3
+                           : b >= 0xF0 && b <= 0xF4 ? 4
+                                                    : 0;
+        uint32_t cp = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        bool whole = len > 0 && i + len <= text.size();
+        for (size_t k = 1; whole && k < len; ++k) {
+            const uint8_t c = uint8_t(text[i + k]);
+            whole = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode are no system's names.
+        whole = whole && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+                !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (whole) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            AppendUtf8(out, Cp1252ToCodePoint(b));
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::vector<uint32_t> Utf8ToCodePoints(std::string_view text, uint32_t replacement)
 {
     std::vector<uint32_t> out;

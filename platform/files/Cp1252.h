@@ -10,6 +10,11 @@
 namespace platform {
 
 std::string Cp1252ToUtf8(std::string_view text);
+// Text in the code page that may hold names as the system spells them (a file's path, UTF-8):
+// each whole multi-byte UTF-8 sequence is kept as it is, every other byte is read in the code
+// page. A code-page text reads otherwise only where one of the letters 0xC2..0xF4 stands right
+// before marks 0x80..0xBF that together spell a UTF-8 character (a "\xDF" before a "\xBB").
+std::string TextWithNamesToUtf8(std::string_view text);
 // Characters without a Windows-1252 byte become `replacement`.
 std::string Utf8ToCp1252(std::string_view text, char replacement = '?');
 // The code points of UTF-8 text; each byte that starts no valid sequence gives `replacement`.

@@ -433,6 +433,8 @@ void RegisterScriptVerbs()
                              " size " + std::to_string(r.right - r.left) + " x " +
                              std::to_string(r.bottom - r.top))
                                 .c_str());
+                // Its title as the window system shows it, in the bytes it holds (UTF-8).
+                LogLine(("Main window title \"" + w->ShownTitle() + "\"").c_str());
             }
             for (Dialog* d : Dialogs()) {
                 if (d->Popup() || !d->IsWindow())

@@ -130,14 +130,14 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, uint
                                            : i + 1 == offered.size() ? " and "
                                                                      : ", ") +
                                AnswerName(offered[i]);
-                std::fprintf(stderr, "%s\n", Cp1252ToUtf8(refused).c_str());
+                std::fprintf(stderr, "%s\n", TextWithNamesToUtf8(refused).c_str());
                 if (logHook)
                     logHook(refused.c_str());
             }
         }
         std::string line =
             "MessageBox [" + std::string(caption) + "] " + std::string(text) + " -> " + AnswerName(answer);
-        std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
+        std::fprintf(stderr, "%s\n", TextWithNamesToUtf8(line).c_str());
         if (logHook)
             logHook(line.c_str());
         return answer;
@@ -170,7 +170,8 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, uint
     uint32_t flags = icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
                      : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
                                                   : SDL_MESSAGEBOX_INFORMATION;
-    std::string utfText = Cp1252ToUtf8(text), utfCaption = Cp1252ToUtf8(caption);
+    // The text may name files as the system spells them: those stay as they are.
+    std::string utfText = TextWithNamesToUtf8(text), utfCaption = TextWithNamesToUtf8(caption);
     SDL_MessageBoxData box{};
     box.flags = flags;
     box.window = NativeWindow(owner);

@@ -38,6 +38,7 @@
     X(SDL_GetWindowID)                                                                                       \
     X(SDL_GetWindowPosition)                                                                                 \
     X(SDL_GetWindowSize)                                                                                     \
+    X(SDL_GetWindowTitle)                                                                                    \
     X(SDL_HasEvents)                                                                                         \
     X(SDL_HideWindow)                                                                                        \
     X(SDL_Init)                                                                                              \
@@ -99,6 +100,7 @@ VAREK_DYN_TABLE(SdlApi, VAREK_SDL_FUNCTIONS)
 #define SDL_GetWindowID (SdlApi::Get().SDL_GetWindowID)
 #define SDL_GetWindowPosition (SdlApi::Get().SDL_GetWindowPosition)
 #define SDL_GetWindowSize (SdlApi::Get().SDL_GetWindowSize)
+#define SDL_GetWindowTitle (SdlApi::Get().SDL_GetWindowTitle)
 #define SDL_HasEvents (SdlApi::Get().SDL_HasEvents)
 #define SDL_HideWindow (SdlApi::Get().SDL_HideWindow)
 #define SDL_Init (SdlApi::Get().SDL_Init)

@@ -726,7 +726,7 @@ bool Window::Create(const WindowDesc& desc)
     int x = desc.x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : desc.x;
     int y = desc.y == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : desc.y;
     impl_->title = desc.title;
-    impl_->sdl = SDL_CreateWindow(Cp1252ToUtf8(desc.title).c_str(), x, y, std::max(1, desc.width),
+    impl_->sdl = SDL_CreateWindow(TextWithNamesToUtf8(desc.title).c_str(), x, y, std::max(1, desc.width),
                                   std::max(1, desc.height), flags);
     if (!impl_->sdl) {
         std::fprintf(stderr, "Window cannot be created: %s\n", SDL_GetError());
@@ -819,12 +819,18 @@ void Window::SetWindowText(std::string_view text1252)
 {
     impl_->title = text1252;
     if (impl_->sdl)
-        SDL_SetWindowTitle(impl_->sdl, Cp1252ToUtf8(text1252).c_str());
+        SDL_SetWindowTitle(impl_->sdl, TextWithNamesToUtf8(text1252).c_str());
 }
 
 std::string Window::GetWindowText() const
 {
     return impl_->title;
+}
+
+std::string Window::ShownTitle() const
+{
+    const char* shown = impl_->sdl ? SDL_GetWindowTitle(impl_->sdl) : nullptr;
+    return shown ? shown : "";
 }
 
 bool Window::GetClientRect(RECT& rect) const

@@ -220,6 +220,8 @@ public:
 
     void SetWindowText(std::string_view text1252);
     std::string GetWindowText() const;
+    // The title as the window system shows it (UTF-8); empty without a window.
+    std::string ShownTitle() const;
 
     bool GetClientRect(RECT& rect) const; // (0, 0, width, height)
     bool GetWindowRect(RECT& rect) const; // screen coordinates of the client area's frame

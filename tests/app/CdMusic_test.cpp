@@ -35,7 +35,7 @@ protected:
     {
         ::setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
         ProgramFolder = (dir.path / "inst").string();
-        CdPath[0] = 0;
+        CdPath.clear();
         AudioTrack = 3;
         CurrentTrack = -1;
         log = (dir.path / "log.txt").string();
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(CdMusicTest, WithoutATrackNothingHappens)
 {
-    EXPECT_EQ(CdMusic.Open(InstallSourcePath), 1);
+    EXPECT_EQ(CdMusic.Open(InstallSourcePath.c_str()), 1);
     CdMusic.PlayTrack(3);
     EXPECT_EQ(CdMusic.GetTrack(), -1);
     CdMusic.SetVolume(0);
@@ -89,7 +89,7 @@ TEST_F(CdMusicTest, WithoutATrackNothingHappens)
 TEST_F(CdMusicTest, PlaysTheConfiguredTrackOnceAndAgainAfterAStop)
 {
     dir.Write("inst/music/track03.wav", Track(2000));
-    ASSERT_EQ(CdMusic.Open(InstallSourcePath), 0);
+    ASSERT_EQ(CdMusic.Open(InstallSourcePath.c_str()), 0);
     EXPECT_EQ(CdMusic.notifyWindow, window);
     EXPECT_EQ(CdMusic.pauseOptions, 3);
     CdMusic.PlayTrack(-1); // only gates the call
@@ -116,7 +116,7 @@ TEST_F(CdMusicTest, PlaysTheConfiguredTrackOnceAndAgainAfterAStop)
 TEST_F(CdMusicTest, VolumeZeroPausesAndFiftyGoesOnFromThere)
 {
     dir.Write("inst/music/track03.wav", Track(2000));
-    ASSERT_EQ(CdMusic.Open(InstallSourcePath), 0);
+    ASSERT_EQ(CdMusic.Open(InstallSourcePath.c_str()), 0);
     CdMusic.SetVolume(150);
     EXPECT_EQ(CdMusic.lineVolume, 65535u);
     CdMusic.PlayTrack(3);
@@ -148,7 +148,7 @@ TEST_F(CdMusicTest, VolumeZeroPausesAndFiftyGoesOnFromThere)
 TEST_F(CdMusicTest, TheEndOfTheTrackPlaysItAgainThroughTheNotice)
 {
     dir.Write("inst/music/track03.wav", Track(300));
-    ASSERT_EQ(CdMusic.Open(InstallSourcePath), 0);
+    ASSERT_EQ(CdMusic.Open(InstallSourcePath.c_str()), 0);
     CdMusic.PlayTrack(3);
     ASSERT_TRUE(PumpUntil([&] { return Notices() >= 2; }));
     EXPECT_EQ(CdMusic.GetTrack(), 3);

@@ -51,7 +51,7 @@ protected:
     {
         ::setenv("XDG_CONFIG_HOME", (movies->path / "config").c_str(), 1);
         ::ProgramFolder = movies->path.string();
-        CdPath[0] = 0;
+        CdPath.clear();
         GameModeFlag = 1;
         WindowedFlag = 1;
         GameClock = GameClockState();

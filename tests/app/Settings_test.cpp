@@ -356,8 +356,8 @@ TEST_F(SettingsTest, GamePathsAndDemoIni)
 {
     InitGamePaths();
     EXPECT_EQ(fs::path(::ProgramFolder), fs::current_path());
-    EXPECT_STREQ(CdPath, "");
-    EXPECT_STREQ(InstallSourcePath, "");
+    EXPECT_EQ(CdPath, "");
+    EXPECT_EQ(InstallSourcePath, "");
     EXPECT_EQ(DemoIniFile, "\\VarekDemo.ini");
     EXPECT_EQ(AudioTrack, 3);
     EXPECT_EQ(TempGameFile, ::ProgramFolder + "\\data\\~TempGame.tmp");
@@ -371,10 +371,10 @@ TEST_F(SettingsTest, GamePathsAndDemoIni)
     ASSERT_TRUE(platform::RegSetValue(HKEY_LOCAL_MACHINE, MachineKey, "CdPath",
                                       platform::RegValue{platform::REG_SZ, {cd.begin(), cd.end()}}));
     InitGamePaths();
-    EXPECT_STREQ(InstallSourcePath, "install");
+    EXPECT_EQ(InstallSourcePath, "install");
     EXPECT_EQ(DemoIniFile, "install\\VarekDemo.ini");
     EXPECT_EQ(AudioTrack, 6);
-    EXPECT_STREQ(CdPath, "") << "a value too long for its buffer is not read";
+    EXPECT_EQ(CdPath, cd) << "a long value is read whole";
 
     char buf[8];
     uint32_t size = sizeof buf;
@@ -385,14 +385,14 @@ TEST_F(SettingsTest, GamePathsAndDemoIni)
     EXPECT_EQ(size, 8u);
 
     // Values that are not text fill the buffers without an end: they are not folders.
-    const std::vector<uint8_t> full(sizeof CdPath, 'A');
+    const std::vector<uint8_t> full(512, 'A');
     ASSERT_TRUE(platform::RegSetValue(HKEY_LOCAL_MACHINE, MachineKey, "CdPath",
                                       platform::RegValue{platform::REG_BINARY, full}));
     ASSERT_TRUE(platform::RegSetValue(HKEY_LOCAL_MACHINE, MachineKey, "InstallSourcePath",
                                       platform::RegValue{platform::REG_DWORD, {'i', 'n', 's', 't'}}));
     InitGamePaths();
-    EXPECT_STREQ(CdPath, "");
-    EXPECT_STREQ(InstallSourcePath, "");
+    EXPECT_EQ(CdPath, "");
+    EXPECT_EQ(InstallSourcePath, "");
     EXPECT_EQ(DemoIniFile, "\\VarekDemo.ini");
 }
 

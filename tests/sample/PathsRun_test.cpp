@@ -66,7 +66,9 @@ TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
 // World, Import Model and Import Texture reads this installation's file, and Save World As writes
 // here. A name typed with another extension keeps it and gets the world's after it; a world that
 // is there already is replaced only when the designer says so; letters of any script typed into
-// the name stay in it. The other installation's files stay as they were, and no file joins them.
+// the name stay in it, in the file, the window's title and the box that says a save failed; a long
+// path typed in one go is taken whole. The other installation's files stay as they were, and no
+// file joins them.
 TEST(PathsEditorRun, TheFileDialogsStartInThisInstallationNotInTheFoldersAnotherRemembered)
 {
     const fs::path top = TempFolder("paths_editor_save_as");
@@ -81,6 +83,9 @@ TEST(PathsEditorRun, TheFileDialogsStartInThisInstallationNotInTheFoldersAnother
     std::ofstream(dir / "config" / "varek" / "user.reg", std::ios::app)
         << "\"WorldPath\"=\"" << other.string() << "\"\n\"ModelPath\"=\"" << other.string()
         << "\"\n\"TexturePath\"=\"" << other.string() << "\"\n";
+    // Typed in one go, as a paste gives it: more than 511 bytes.
+    const fs::path deep = top / "C" / (std::string(255, 'c') + "/" + std::string(255, 'd'));
+    fs::create_directories(deep);
     std::ofstream(dir / "script.txt")
         << "3 answer ok                      # destroy the current data\n" +
                TypedFileName(3, 1536, "command 32792   # Load World...", "Varek.wld") +
@@ -91,8 +96,13 @@ TEST(PathsEditorRun, TheFileDialogsStartInThisInstallationNotInTheFoldersAnother
                "32 snapshot asked.bmp\n"
                "33 clickcontrol 1537 2            # Cancel\n" +
                TypedFileName(35, 1537, "command 32793   # Save World As...", "Sz\xC5\x91l\xC5\x91") +
-               "42 command 32771                  # Exit\n";
-    const int rc = RunEditor(dir, 44);
+               "39 windows\n" +
+               TypedFileName(40, 1537, "command 32793   # Save World As...",
+                             "H\xC3\xA4user/Stra\xC3\x9F"
+                             "e") +
+               TypedFileName(45, 1537, "command 32793   # Save World As...", (deep / "Lang").string()) +
+               "51 command 32771                  # Exit\n";
+    const int rc = RunEditor(dir, 53);
     const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");
     ASSERT_EQ(rc, 0) << output << log;
     for (const char* failed :
@@ -107,6 +117,16 @@ TEST(PathsEditorRun, TheFileDialogsStartInThisInstallationNotInTheFoldersAnother
     for (const char* name : names)
         EXPECT_EQ(ReadText(other / name), std::string("the other installation's ") + name);
     EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 4) << log;
+    EXPECT_TRUE(fs::exists(deep / "Lang.wld")) << "the typed name was cut\n" << log;
+    // The title and a box name the file as the system spells it, each letter once (before, each of
+    // those letters showed as two: the name was taken for the code page and converted again).
+    EXPECT_NE(log.find(" - Editor [" + (dir / "Sz\xC5\x91l\xC5\x91.wld").string() + "]\""), std::string::npos)
+        << log;
+    EXPECT_NE(output.find("H\xC3\xA4user/Stra\xC3\x9F"
+                          "e.wld"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("H\xC3\x83\xC2\xA4user"), std::string::npos) << output;
     if (!HasFailure())
         fs::remove_all(top);
 }

@@ -948,7 +948,7 @@ TEST_F(SampleRun, AnObjectOfASavedGamePutNowhereIsNamedAsDamage)
 // VarekDemo.ini's music track: a number no track of the music folder can have is named and the
 // shipped track 3 plays; one it could have but lacks is named as it fails to play, and one whose
 // file is empty is named by its file. Before, each played nothing without a word in the log, and
-// the empty one was called missing.
+// the empty one was called missing. An ini in a long folder, saved with a mark, is read.
 TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
 {
     const struct
@@ -982,6 +982,24 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
                 << log;
         }
     }
+    // The machine's settings name the installation's source in a folder of more than 511 bytes,
+    // whose VarekDemo.ini a current editor saved with a byte-order mark: the ini's track plays.
+    // Before, so long a folder read as none and track 3 played.
+    const fs::path source = dir / std::string(250, 's') / std::string(250, 't') / "Quelle";
+    fs::create_directories(source);
+    std::ofstream(source / "VarekDemo.ini", std::ios::binary)
+        << "\xEF\xBB\xBF[DemoSettings]\r\nAudioTrack=5\r\n";
+    fs::copy_file(dir / "music" / "track03.wav", dir / "music" / "track05.wav");
+    const fs::path machine = dir / "config" / "varek" / "system.reg";
+    const bool known = fs::exists(machine);
+    fs::create_directories(machine.parent_path());
+    std::ofstream(machine, std::ios::app) << (known ? "" : "REGEDIT4\n")
+                                          << "\n[HKEY_LOCAL_MACHINE\\Software\\TuvSoftware\\TheVarek! Demo]\n"
+                                             "\"InstallSourcePath\"=\""
+                                          << source.string() << "\"\n";
+    ASSERT_EQ(Start(45, "VAREK_SNAPSHOTS="), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("track 5 plays from 0 ms"), std::string::npos) << log;
 }
 
 // The town's passer-by walks up the pavement and turns to the street; a click on the pavement

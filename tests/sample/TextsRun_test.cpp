@@ -120,6 +120,24 @@ TEST(TextsRun, TheToolsDumpShowsTheCodePagesLettersAsTheTerminalReadsThem)
         fs::remove_all(dir);
 }
 
+// The sound check names a sound and its file in the code page's letters as the terminal reads them
+// (before, "T\xDCR" reached the terminal as its raw byte, which showed no letter).
+TEST(TextsRun, TheToolsSoundCheckShowsTheCodePagesLettersAsTheTerminalReadsThem)
+{
+    const fs::path dir = TempFolder("sound_letters");
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "sounds");
+    std::ofstream(dir / "data" / "sounds.txt", std::ios::binary) << "T\xDCR_AUF = t\xFCr.wav, SFX, , 2\r\n";
+    EXPECT_NE(RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' sounds check >check.out 2>&1"),
+              0);
+    const std::string said = ReadText(dir / "check.out");
+    EXPECT_EQ(said.find("T\xDCR"), std::string::npos) << said;
+    EXPECT_NE(said.find("T\u00DCR_AUF: "), std::string::npos) << said;
+    EXPECT_NE(said.find("t\u00FCr.wav"), std::string::npos) << said;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A tutorial page saved as UTF-8, declared in its head or marked at its start, shows as the same
 // page in the game's code page does: no letter doubled, no mark drawn.
 TEST(TextsRun, ATutorialPageSavedAsUtf8ShowsAsTheSamePageInTheCodePage)

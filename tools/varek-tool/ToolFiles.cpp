@@ -137,3 +137,8 @@ std::string ShownText(std::string_view text)
 {
     return platform::Cp1252ToUtf8(text);
 }
+
+std::string ShownLine(std::string_view text)
+{
+    return platform::TextWithNamesToUtf8(text);
+}

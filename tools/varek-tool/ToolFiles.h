@@ -32,6 +32,8 @@ void ToolWriteError(const platform::AtomicWriteResult& r, std::string& error);
 // A name or text from a file as the terminal shows it: the program keeps Windows-1252 bytes, the
 // terminal reads UTF-8.
 std::string ShownText(std::string_view text);
+// A message that may also name files as the system spells them (UTF-8): those stay as they are.
+std::string ShownLine(std::string_view text);
 
 // "varek-tool GROUP: FILE: REASON" on stderr; returns 1 for the exit code.
 int ToolFail(const char* group, const std::string& file, const std::string& reason);

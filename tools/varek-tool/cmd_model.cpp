@@ -43,7 +43,7 @@ void Dump(CModelNode* first, int depth)
 {
     for (CModelNode* n = first; n; n = n->NextModel()) {
         std::printf("%*s%s '%s'", depth * 2, "", KindName(n->modelKind),
-                    n->GetName() ? n->GetName() : "unnamed");
+                    ShownText(n->GetName() ? n->GetName() : "unnamed").c_str());
         switch (n->modelKind) {
         case CModelNode::KIND_ROOT: {
             auto* r = static_cast<CRootNode*>(n);
@@ -104,7 +104,7 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
             const bool refusal = line.size() >= refused.size() &&
                                  !line.compare(line.size() - refused.size(), refused.size(), refused);
             if (!refusal || !root)
-                std::fprintf(stderr, "%s\n", line.c_str());
+                std::fprintf(stderr, "%s\n", ShownLine(line).c_str());
             losses += !refusal;
         }
     }

@@ -46,7 +46,7 @@ int cmd_page(int argc, char** argv)
     page.SetControlRect({0, 0, width, height});
     page.Update();
     for (const std::string& line : said)
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", ShownLine(line).c_str());
     imgImage picture;
     if (picture.allocate(width, height, FMT_BGRA_8888) != 1 || picture.empty())
         return ToolFail("page", argv[3], "no memory for the picture");

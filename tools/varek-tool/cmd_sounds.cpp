@@ -2,6 +2,7 @@
 // (default "data\sounds.txt" in the current folder) and opens each line's WAV file
 // under the installation's "sounds" folder, showing its format and length or why
 // it cannot be played. Exit code 1 when anything is wrong.
+#include "tools/varek-tool/ToolFiles.h"
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,14 +48,14 @@ int cmd_sounds(int argc, char** argv)
     int errors = 0, sounds = 0;
     SoundDefinitionSink sink;
     sink.message = [&](const std::string& line) {
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", ShownLine(line).c_str());
         ++errors;
     };
     sink.define = [&](const SoundDefinition& d) {
         ++sounds;
         CWaveFile wave;
         if (!wave.open(SoundFilePath(d.file).c_str())) {
-            std::printf("%s: %s\n", d.name.c_str(), wave.lastError.c_str());
+            std::printf("%s: %s\n", ShownText(d.name).c_str(), ShownLine(wave.lastError).c_str());
             ++errors;
             return;
         }
@@ -62,12 +63,12 @@ int cmd_sounds(int argc, char** argv)
         std::printf(
             "%s: %s, group %s, %d channel(s), options 0x%02x: format %u, %u Hz, %u bits, %u channel(s), "
             "%u bytes, %u ms\n",
-            d.name.c_str(), d.file.c_str(), GroupName(d.group), d.channels, d.options, f.wFormatTag,
-            f.nSamplesPerSec, f.wBitsPerSample, f.nChannels, wave.dataSize, wave.durationMs);
+            ShownText(d.name).c_str(), ShownText(d.file).c_str(), GroupName(d.group), d.channels, d.options,
+            f.wFormatTag, f.nSamplesPerSec, f.wBitsPerSample, f.nChannels, wave.dataSize, wave.durationMs);
         if (f.wFormatTag != platform::WAVE_FORMAT_PCM || (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) ||
             f.nChannels < 1 || f.nChannels > 2) {
             std::printf("%s: the sound device plays only 8- or 16-bit PCM in 1 or 2 channels\n",
-                        d.name.c_str());
+                        ShownText(d.name).c_str());
             ++errors;
         }
     };

@@ -21,11 +21,11 @@ constexpr uint8_t PauseByStopping = 0x01;
 int32_t CCdAudio::Open(const char*)
 {
     std::vector<std::filesystem::path> folders{platform::ResolvePath(ProgramFolder)};
-    if (CdPath[0])
+    if (!CdPath.empty())
         folders.push_back(platform::ResolvePath(CdPath));
     if (!device.Open(folders)) {
-        LogPrintf("CD audio: no music track in %s\\music%s%s", ProgramFolder.c_str(), CdPath[0] ? " or " : "",
-                  CdPath);
+        LogPrintf("CD audio: no music track in %s\\music%s%s", ProgramFolder.c_str(),
+                  !CdPath.empty() ? " or " : "", CdPath.c_str());
         deviceId = 0;
         return 1;
     }

@@ -51,8 +51,8 @@ std::filesystem::path MovieFile(int32_t index)
 {
     std::filesystem::path file = platform::ResolvePath(ProgramFolder + "\\movies\\" + MovieFiles[index]);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && CdPath[0])
-        file = platform::ResolvePath(std::string(CdPath) + "\\movies\\" + MovieFiles[index]);
+    if (!std::filesystem::exists(file, ec) && !CdPath.empty())
+        file = platform::ResolvePath(CdPath + "\\movies\\" + MovieFiles[index]);
     return std::filesystem::exists(file, ec) ? file : std::filesystem::path();
 }
 

@@ -65,8 +65,8 @@ uint8_t ListenerSwitch = ListenerFromSettings;
 VAREK_CONSTINIT std::string WorldFileName;
 
 VAREK_CONSTINIT std::string ProgramFolder;
-char CdPath[512] = "";
-char InstallSourcePath[260] = "";
+std::string CdPath;
+std::string InstallSourcePath;
 VAREK_CONSTINIT std::string DemoIniFile;
 int32_t AudioTrack = 3;
 VAREK_CONSTINIT std::string TempGameFile;
@@ -436,19 +436,22 @@ void InitGamePaths()
 {
     ProgramFolder = platform::GetCurrentDirectory();
 
-    // Both name folders: a value that is not text is no path (its bytes carry no end).
-    auto readFolder = [](const char* name, char* buffer, uint32_t capacity) {
+    // Both name folders, of any length: a value that is not text is no path (its bytes carry
+    // no end); a text ends at its first zero byte.
+    auto readFolder = [](const char* name) {
         platform::RegValue v;
-        uint32_t size = capacity;
-        if (platform::RegQueryValue(HKEY_LOCAL_MACHINE, MachineKey, name, v) && v.type == platform::REG_SZ &&
-            RegReadMachineValue(MachineKey, name, buffer, &size))
-            return;
-        buffer[0] = '\0';
+        if (!platform::RegQueryValue(HKEY_LOCAL_MACHINE, MachineKey, name, v) || v.type != platform::REG_SZ)
+            return std::string();
+        std::string text(v.data.size() + 1, '\0');
+        uint32_t size = uint32_t(text.size());
+        if (!RegReadMachineValue(MachineKey, name, text.data(), &size))
+            return std::string();
+        return std::string(text.c_str());
     };
-    readFolder("CdPath", CdPath, sizeof CdPath);
-    readFolder("InstallSourcePath", InstallSourcePath, sizeof InstallSourcePath);
+    CdPath = readFolder("CdPath");
+    InstallSourcePath = readFolder("InstallSourcePath");
 
-    DemoIniFile = std::string(InstallSourcePath) + "\\" + "VarekDemo.ini";
+    DemoIniFile = InstallSourcePath + "\\" + "VarekDemo.ini";
     AudioTrack = platform::GetPrivateProfileInt("DemoSettings", "AudioTrack", 3, DemoIniFile);
     // The music folder names its tracks "track01" to "track99"; any other number (-1 is the
     // player's "no track") played nothing without a word.

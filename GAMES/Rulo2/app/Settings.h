@@ -111,12 +111,12 @@ public:
 void ParseCommandLine(CGameCommandLineInfo& info, int argc, const char* const* argv);
 
 // Paths and installation values.
-extern std::string ProgramFolder;   // the folder start-up runs in: the program's own
-extern char CdPath[512];            // machine value "CdPath"
-extern char InstallSourcePath[260]; // machine value "InstallSourcePath"
-extern std::string DemoIniFile;     // InstallSourcePath + "\VarekDemo.ini"
-extern int32_t AudioTrack;          // [DemoSettings] AudioTrack, default 3
-extern std::string TempGameFile;    // "%s\data\~TempGame.tmp" with ProgramFolder
+extern std::string ProgramFolder;     // the folder start-up runs in: the program's own
+extern std::string CdPath;            // machine value "CdPath"
+extern std::string InstallSourcePath; // machine value "InstallSourcePath"
+extern std::string DemoIniFile;       // InstallSourcePath + "\VarekDemo.ini"
+extern int32_t AudioTrack;            // [DemoSettings] AudioTrack, default 3
+extern std::string TempGameFile;      // "%s\data\~TempGame.tmp" with ProgramFolder
 
 // Stored window sizes and positions outside these bounds are replaced by the defaults.
 constexpr int32_t MinWindowSize = 64;

@@ -15,6 +15,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <map>
@@ -441,9 +442,8 @@ void DrawTree(Dialog& d, Control& c, float top)
                             Colour(colours.back));
         if (item == t.EditingItem()) {
             ImGui::SetCursorScreenPos(ImVec2(x, y + 1));
+            // The field grows with what is typed or pasted into it, however long.
             std::string text = Utf8(t.EditText());
-            std::vector<char> buf(text.begin(), text.end());
-            buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
             ImGui::SetNextItemWidth(std::max(labelWidth + 40, 80.0f));
             ImGui::SetKeyboardFocusHere();
             // Dark on white with a frame, as the list's own rows: the style's light text is
@@ -455,12 +455,12 @@ void DrawTree(Dialog& d, Control& c, float top)
             ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 1));
             ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
             const bool entered =
-                ImGui::InputText(("##edit" + std::to_string(item)).c_str(), buf.data(), buf.size(),
+                ImGui::InputText(("##edit" + std::to_string(item)).c_str(), &text,
                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
             ImGui::PopStyleVar();
             ImGui::PopStyleColor(3);
             S().label = State::LabelField{&t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-            t.EditText() = Utf8ToCp1252(buf.data());
+            t.EditText() = Utf8ToCp1252(text);
             // The keys belong to the field whichever control of the window had the focus:
             // Return keeps the typed name, Escape gives it up.
             const bool escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
@@ -784,9 +784,8 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         }
         [[fallthrough]];
     case ControlKind::Edit: {
+        // The field grows with what is typed or pasted into it, however long.
         std::string text = c.utf8Text ? c.text : Utf8(c.text);
-        std::vector<char> buf(text.begin(), text.end());
-        buf.resize(std::max<size_t>(buf.size() + 256, 512), '\0');
         ImGui::SetNextItemWidth(size.x);
         const bool flagged = c.kind == ControlKind::Edit && c.flagged;
         if (flagged) {
@@ -799,20 +798,20 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
         };
         const bool changed = c.digitsOnly
-                                 ? ImGui::InputText(fieldLabel.c_str(), buf.data(), buf.size(),
+                                 ? ImGui::InputText(fieldLabel.c_str(), &text,
                                                     ImGuiInputTextFlags_CallbackCharFilter, digitsOnly)
-                                 : ImGui::InputText(fieldLabel.c_str(), buf.data(), buf.size());
+                                 : ImGui::InputText(fieldLabel.c_str(), &text);
         if (flagged)
             ImGui::PopStyleColor(3);
         if (changed) {
-            c.text = c.utf8Text ? std::string(buf.data()) : Utf8ToCp1252(buf.data());
+            c.text = c.utf8Text ? text : Utf8ToCp1252(text);
             if (c.notifyChange)
                 Defer(click);
         }
         // A click puts the cursor where it lands: right of the text it stands behind the text
         // (a text wider than the field: at the field's right end, where its shown part ends).
         const float padding = ImGui::GetStyle().FramePadding.x;
-        c.useX = int(std::min(padding + ImGui::CalcTextSize(buf.data()).x + padding, size.x - padding));
+        c.useX = int(std::min(padding + ImGui::CalcTextSize(text.c_str()).x + padding, size.x - padding));
         c.useY = int(ImGui::GetItemRectSize().y / 2);
         State& st = S();
         if (c.kind == ControlKind::Edit && ImGui::IsItemActive()) {
