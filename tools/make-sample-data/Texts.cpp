@@ -224,6 +224,13 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"TTIP_BAR_MAP", "Town map"},
     {"TTIP_BAR_WIN", "Drag to run time faster, or back"},
     {"TTIP_BAR_INV", "What the character carries"},
+    {"TTIP_BAR_START", "Back to the start of the plan"},
+    {"TTIP_BAR_BACK", "Back one step of the plan"},
+    {"TTIP_BAR_PLAY", "Press play, then record, to add orders to the plan"},
+    {"TTIP_BAR_RECORD", "After play: records your next order. Once it is done the recording waits: "
+                        "press record again for the next order. Without play: runs the plan on"},
+    {"TTIP_BAR_FORWARD", "Forward one step of the plan"},
+    {"TTIP_BAR_END", "Forward to the end of the plan"},
     {"DISPLAY_RICH", "RICH!"},
     {"// Planning screen", nullptr},
     {"TTIP_PLAN_TARGET", "Choose the burglary"},
