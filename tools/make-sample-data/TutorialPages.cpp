@@ -42,7 +42,7 @@ const SPage kPages[8] = {
      "<b>record</b>, and give your crook one order. Once he has done it the recording waits: press "
      "<b>record</b> again before each next order. Pick the front door's lock with the picklock, "
      "open the locker, take the loot and walk back to the car. Then end the recording with the "
-     "button on the right of the bar, save the plan and carry it out.",
+     "round button beside the cash on the bar, save the plan and carry it out.",
      {{"Play, then record", "starts the recording"},
       {"Record again", "after each order"},
       {"Save", "keep the plan"}}},
