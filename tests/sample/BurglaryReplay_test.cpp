@@ -32,7 +32,9 @@ const std::string kSaveAndEdit =
     SaveThePlan(832) + ClickAt(990, kEditAPlan[0], kEditAPlan[1], "edit a plan") +
     ClickAt(1032, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
     ClickAt(1072, 510, 435, "the overview's OK") + ClickAt(1110, 216, 437, "run forward") +
-    ClickAt(1300, 143, 437, "back to the start") + ClickAt(1330, 216, 437, "run forward again");
+    "1116 move 450 437        # off the buttons: record's swaying tip differs by pass\n" +
+    ClickAt(1300, 143, 437, "back to the start") + ClickAt(1330, 216, 437, "run forward again") +
+    "1336 move 450 437\n";
 
 // Then three times back to the start and forward to the end (the HUD's first and last buttons),
 // each time over the picklock taken.

@@ -477,7 +477,9 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "600 snapshot chosen.bmp\n"
                                          "668 snapshot unladen.bmp\n"
                                          "800 where Hero          # the recording waits\n"
+                                         "802 move 216 437        # the pointer rests on record\n"
                                          "815 where Hero\n"
+                                         "818 tips\n"
                                          "820 move 216 437        # record again\n"
                                          "822 down left\n"
                                          "824 up left\n"
@@ -529,6 +531,20 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     EXPECT_EQ(log.substr(waiting, log.find('\n', waiting) - waiting),
               log.substr(waited, log.find('\n', waited) - waited))
         << log;
+    // The pointer resting on record meanwhile shows its tip, which tells the player what the
+    // guide's page tells: record again for the next order.
+    const size_t tip = log.find("Tip at ", waited);
+    ASSERT_NE(tip, std::string::npos) << log.substr(waited);
+    const std::string tipLine = log.substr(tip, log.find('\n', tip) - tip);
+    EXPECT_NE(tipLine.find("press record again for the next order"), std::string::npos) << tipLine;
+    int box[4] = {0, 0, 0, 0};
+    ASSERT_EQ(std::sscanf(tipLine.c_str(), "Tip at %d %d %d %d", &box[0], &box[1], &box[2], &box[3]), 4)
+        << tipLine;
+    EXPECT_TRUE(box[0] < box[2] && box[1] < box[3] && box[0] >= 0 && box[2] <= 640 && box[1] >= 0 &&
+                box[3] <= 480)
+        << "the tip's box on the screen: " << tipLine;
+    EXPECT_LE(box[3], 390)
+        << "the tip above the bar, where the overlay's buttons beside record cover none of it: " << tipLine;
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);

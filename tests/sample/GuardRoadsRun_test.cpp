@@ -233,6 +233,7 @@ protected:
 // upstairs faces the stairs, but one on the stairs at their middle sees nobody and is seen by
 // nobody: he says nothing, second after second. A click higher up the stairs takes the hero above
 // their middle, and the watchman above him sees him: he calls out, and the person sees the bubble.
+// Nobody else up there wears a name.
 TEST_F(StairsGuardRun, TheWatchmanUpstairsSeesTheHeroOnlyAboveTheMiddleOfTheStairs)
 {
     const std::string watchman = "\\Haus_B\\Stockwerk_2\\innen\\Wachmann";
@@ -286,6 +287,12 @@ TEST_F(StairsGuardRun, TheWatchmanUpstairsSeesTheHeroOnlyAboveTheMiddleOfTheStai
     }
     EXPECT_GE(halfway, 5) << log;
     EXPECT_GE(above, 3) << log;
+
+    // Up there only the watchman is named beside the hero: the stage hand who waits on that floor to
+    // turn the fog is hidden (he stood by the bed in the hero's figure, a second "Hero" at the edge).
+    EXPECT_EQ(log.find("\nLabel Regie at "), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "\nLabel "), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "\nLabel Hero at "), 1u) << log;
 
     // The bubble in the picture, its frame drawn.
     const size_t bubble = log.find("Bubble over Wachmann at ");

@@ -233,7 +233,8 @@ std::string StreetScriptPart(const std::string& script, int from, int to, int by
 // overlay's alarm display (the beacon and the word, the warning stripes) stands at the right edge above the
 // bar, where nothing covers it. The proceed button opens the results: the burglary has failed. On the way,
 // Esc on the save list goes back to the recording, not away from it: the proceed button asks again and
-// the plan is saved.
+// the plan is saved. The save list and the list of plans say what they are for and what a click or Esc
+// does.
 TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
 {
     const fs::path d = TempFolder("PoliceRun");
@@ -243,27 +244,26 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
     ASSERT_TRUE(JoinInstallation(d, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     // The hero starts by the phone box in this variant: he calls at once, and the plan selection's
     // clicks of the sample's script come 300 frames earlier.
-    std::ofstream(d / "script.txt") << "5 wheel -6\n"
-                                       "10 point Telefon\n"
-                                       "11 down left\n"
-                                       "28 bubble middle\n"
-                                       "30 up left\n" +
-                                           StreetScriptPart(kPlanAtThePhone, 420, 660, -300) +
-                                           ClickAt(360, 384, 437, "proceed: save?") +
-                                           ClickAt(390, 256, 264, "yes") + "430 key ESCAPE press\n" +
-                                           SaveThePlan(440) +
-                                           ClickAt(600, kCarryOutAPlan[0], kCarryOutAPlan[1],
-                                                   "carry out a plan") +
-                                           ClickAt(642, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
-                                           "680 where Polizeiauto\n"
-                                           "680 cars\n"
-                                           "730 cars\n"
-                                           "780 where Polizeiauto\n"
-                                           "780 cars\n"
-                                           "781 snapshot police.bmp\n"
-                                           "808 snapshot alarm.bmp\n" +
-                                           ClickAt(810, 384, 437, "proceed: the results") +
-                                           "850 snapshot results.bmp\n";
+    std::ofstream(d / "script.txt")
+        << "5 wheel -6\n"
+           "10 point Telefon\n"
+           "11 down left\n"
+           "28 bubble middle\n"
+           "30 up left\n" +
+               StreetScriptPart(kPlanAtThePhone, 420, 660, -300) + ClickAt(360, 384, 437, "proceed: save?") +
+               ClickAt(390, 256, 264, "yes") +
+               "428 snapshot save_list.bmp\n"
+               "430 key ESCAPE press\n" +
+               SaveThePlan(440) + ClickAt(600, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+               "640 snapshot plan_list.bmp\n" + ClickAt(642, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+               "680 where Polizeiauto\n"
+               "680 cars\n"
+               "730 cars\n"
+               "780 where Polizeiauto\n"
+               "780 cars\n"
+               "781 snapshot police.bmp\n"
+               "808 snapshot alarm.bmp\n" +
+               ClickAt(810, 384, 437, "proceed: the results") + "850 snapshot results.bmp\n";
     const int rc = RunScriptedGame(d, 852);
     const std::string log = ReadText(d / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
@@ -274,6 +274,22 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
         << "Esc on the save list\n"
         << log.substr(saving);
     EXPECT_NE(log.find("Screen opened: plan slots", saving + 1), std::string::npos) << log.substr(saving);
+    // The save list and the list of plans to carry out say above their slots what they are for (the
+    // heading in amber) and what a click or Esc does (the hint in pale grey under it), over the
+    // darkened view.
+    const auto heading = [](uint32_t rgb) {
+        const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        return r > 180 && g > 140 && r > b + 40;
+    };
+    const auto hint = [](uint32_t rgb) {
+        const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        return std::min({r, g, b}) > 110 && std::max({r, g, b}) - std::min({r, g, b}) < 50;
+    };
+    for (const char* shot : {"save_list.bmp", "plan_list.bmp"}) {
+        const std::vector<uint8_t> list = ReadBytes(d / shot);
+        EXPECT_GT(CountPixels(list, 230, 30, 450, 55, heading), 80) << "the heading of " << shot;
+        EXPECT_GT(CountPixels(list, 170, 55, 470, 77, hint), 100) << "the hint of " << shot;
+    }
     const size_t loaded = log.find("Loading Plan...\nfinished.");
     ASSERT_NE(loaded, std::string::npos) << log;
     // Phoned by the alarm system, the police car came up the road from its near end to the gang's
@@ -315,7 +331,7 @@ TEST(StreetRun, TheAlarmSystemCallsThePoliceCarToTheGangsCarAndTheBurglaryFails)
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "police";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"police.bmp", "alarm.bmp", "results.bmp"})
+    for (const char* shot : {"police.bmp", "alarm.bmp", "results.bmp", "save_list.bmp", "plan_list.bmp"})
         fs::copy_file(d / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);

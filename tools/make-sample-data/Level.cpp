@@ -725,12 +725,13 @@ void CLevel::MakeHero()
     turn->AddParameter(PARAM_NUMBER);
     static_cast<CIntParam*>(turn->parameters.back().get())->value = 90;
     walker->ownTaskList->AddTask(std::move(turn));
-    // A stage hand out of sight who, a second after the start, closes the walk fog in and turns
-    // it dark blue over two seconds: beyond its end nothing is drawn.
+    // A stage hand who, a second after the start, closes the walk fog in and turns it dark blue
+    // over two seconds: beyond its end nothing is drawn. He hides himself first (a Hide task with
+    // no object hides the one who runs it): no figure, no name and nothing to click for the
+    // player who climbs to where he waits, while his tasks run on.
     Define("Regie", objects, {{"STAND", hero}});
-    CObjectLogic* director = GiveLogic(defs["Regie"], KIND_CHARACTER_B, "Fog");
-    CTaskItem* fog = director->ownTaskList->tasks.front().get();
-    fog->startTime = kFogChangeStart;
+    CObjectLogic* director = GiveLogic(defs["Regie"], KIND_CHARACTER_B, "Hide");
+    CTaskItem* fog = AddItem(*director->ownTaskList, "Fog", kFogChangeStart);
     // Duration, start and end distances, the colour and the fog mode, as the task's row gives them.
     const int32_t values[] = {2000, 0, 0, kFogEndColour[0], kFogEndColour[1], kFogEndColour[2], 2};
     for (size_t i = 0; i < std::size(values) && i < fog->parameters.size(); ++i)

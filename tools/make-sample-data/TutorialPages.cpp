@@ -35,12 +35,17 @@ const SPage kPages[8] = {
      {{"New plan", "start planning"}, {"Edit", "change a plan"}, {"Carry out", "do the job"}}},
     {"Your gang",
      "Choose who comes along, hand out the tools and pick the getaway car. Mind the room in the "
-     "car. Confirm the gang to start recording.",
+     "car. Confirm the gang: then you record the plan with the tape buttons on the bar below.",
      {{"Accomplices", "up to three"}, {"Tools", "picklocks, crowbars"}, {"Car", "room for the loot"}}},
     {"Recording the plan",
-     "Every step you take now is recorded. Pick the front door's lock with the picklock, open the "
-     "locker, take the loot and walk back to the car. Then save the plan and carry it out.",
-     {{"Picklock", "opens the door"}, {"Locker", "holds the loot"}, {"Save", "keep the plan"}}},
+     "The clock stands still until you record. On the bar below press <b>play</b>, then "
+     "<b>record</b>, and give your crook one order. Once he has done it the recording waits: press "
+     "<b>record</b> again before each next order. Pick the front door's lock with the picklock, "
+     "open the locker, take the loot and walk back to the car. Then end the recording with the "
+     "round button beside the cash on the bar, save the plan and carry it out.",
+     {{"Play, then record", "starts the recording"},
+      {"Record again", "after each order"},
+      {"Save", "keep the plan"}}},
     {"The loot",
      "The job is done and the loot is counted: it has to reach the amount the job needs. Take it "
      "to the fence next.",

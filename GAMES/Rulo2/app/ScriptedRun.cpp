@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/TaskCounts.h"
+#include "GAMES/Rulo2/interface/CMenu.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/interface/TextBubbles.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
@@ -411,6 +412,26 @@ void AddGameVerbs()
             // The tutorial's emblem is drawn over what lies under it.
             if (const SViewRect& e = TutorialEmblemRect; !e.IsEmpty())
                 LogPrintf("Emblem at %d %d %d %d", int(e.left), int(e.top), int(e.right), int(e.bottom));
+        };
+        return std::string();
+    });
+    // The tooltips the frame just drawn shows: each one's text on one line and its box in pixels.
+    platform::RegisterScriptVerb("tips", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (!a.words.empty())
+            return std::string("tips takes no arguments");
+        step.afterFrame = true;
+        step.run = [] {
+            const std::vector<SDrawnTooltip> tips = TooltipsDrawnThisFrame();
+            if (tips.empty())
+                LogPrintf("Tips: none");
+            const float halfW = float(DX.screenWidth / 2), halfH = float(DX.screenHeight / 2);
+            for (const SDrawnTooltip& tip : tips) {
+                std::string text = tip.text;
+                std::replace(text.begin(), text.end(), '\n', ' ');
+                LogPrintf("Tip at %d %d %d %d: %s", int((tip.box[0] + 1.0f) * halfW),
+                          int((tip.box[1] + 1.0f) * halfH), int((tip.box[2] + 1.0f) * halfW),
+                          int((tip.box[3] + 1.0f) * halfH), text.c_str());
+            }
         };
         return std::string();
     });

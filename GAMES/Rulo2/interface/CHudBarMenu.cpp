@@ -41,6 +41,8 @@
 namespace {
 
 constexpr float kLeft = -0.61f, kTop = 0.765f, kRight = -0.11f, kBottom = 0.865f;
+// Above the bar's highest parts (the cash plate, the side panels and the overlay's buttons).
+constexpr float kBarTop = 0.62f;
 constexpr float kInnerLeft = kLeft + 0.02f, kInnerRight = kRight - 0.02f;
 
 // The bar's images by role.
@@ -347,10 +349,23 @@ void CHudBarMenu::UpdateHover(const MenuPoint* point)
     const int32_t i = ElementUnder(point);
     if (i < 0)
         return;
+    // The tape buttons, left to right: to the plan's start, a step back, play, record, a step
+    // forward, to the plan's end. Play and record together record the next order, and after each
+    // order the recording waits for record again: their tips say so.
+    static const char* const kTapeTips[6] = {"TTIP_BAR_START",  "TTIP_BAR_BACK",    "TTIP_BAR_PLAY",
+                                             "TTIP_BAR_RECORD", "TTIP_BAR_FORWARD", "TTIP_BAR_END"};
     const char* key = i == mapButton         ? "TTIP_BAR_MAP"
                       : i == speedKnob       ? "TTIP_BAR_WIN"
                       : i == inventoryButton ? "TTIP_BAR_INV"
                                              : nullptr;
+    // The recording overlay's buttons lie beside the tape row, drawn after the bar: a tape tip
+    // stands above the bar, where nothing covers it.
+    tooltipBottom = 1.0f;
+    for (int32_t k = 0; k < 6; ++k)
+        if (i == controlSlots[k]) {
+            key = kTapeTips[k];
+            tooltipBottom = kBarTop;
+        }
     if (key)
         SetTooltip(GetDisplayText(key), -1);
     barHovered = hovered = i;

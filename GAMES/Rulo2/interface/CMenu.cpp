@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/interface/CMenu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -36,6 +37,33 @@ float MenuAspect()
 int32_t MenuClock()
 {
     return int32_t(GameClock.frameTime);
+}
+
+namespace {
+
+struct SDrawnTooltips
+{
+    int32_t clock = -1;
+    std::vector<SDrawnTooltip> list;
+} DrawnTooltips;
+
+void NoteDrawnTooltip(const std::string& text, const float box[4])
+{
+    if (DrawnTooltips.clock != MenuClock()) {
+        DrawnTooltips.clock = MenuClock();
+        DrawnTooltips.list.clear();
+    }
+    SDrawnTooltip drawn;
+    drawn.text = text;
+    std::copy(box, box + 4, drawn.box);
+    DrawnTooltips.list.push_back(drawn);
+}
+
+} // namespace
+
+std::vector<SDrawnTooltip> TooltipsDrawnThisFrame()
+{
+    return DrawnTooltips.clock == MenuClock() ? DrawnTooltips.list : std::vector<SDrawnTooltip>();
 }
 
 CMenu::~CMenu()
@@ -234,8 +262,9 @@ void CMenu::DrawTooltip()
         label.GetTextSize(extent);
         const float shiftX =
             anchor.x + extent[0] + 0.05f > 1.0f ? 1.0f - (anchor.x + extent[0] + 0.05f) : 0.0f;
-        const float shiftY =
-            anchor.y + extent[1] + 0.05f > 1.0f ? 1.0f - (anchor.y + extent[1] + 0.05f) : 0.0f;
+        const float shiftY = anchor.y + extent[1] + 0.05f > tooltipBottom
+                                 ? tooltipBottom - (anchor.y + extent[1] + 0.05f)
+                                 : 0.0f;
         const MenuPoint at{anchor.x + shiftX, anchor.y + shiftY};
 
         tooltipBox[0] = at.x;
@@ -250,6 +279,7 @@ void CMenu::DrawTooltip()
 
         label.SetPosition({at.x + 0.025f, at.y + 0.025f});
         label.DrawNormal(clock);
+        NoteDrawnTooltip(tooltipText, tooltipBox);
     }
     // A tooltip shows only in frames that ask for it.
     tooltipRequested = 0;

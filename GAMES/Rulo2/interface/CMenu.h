@@ -115,6 +115,9 @@ public:
     int32_t tooltipDelay = 0;
     const char* tooltipKey = nullptr;
     float tooltipBox[4] = {0, 0, 0, 0}; // left, top, right, bottom as last drawn
+    // The box is moved up to end above this line (menu units): what a later screen draws below it
+    // would cover it.
+    float tooltipBottom = 1.0f;
 
     int32_t time = 0; // the clock of the last Render; elements and tracks run on it
     uint8_t started = 0;
@@ -145,3 +148,12 @@ MenuPoint MenuCursor();
 
 // Screen height over width, to keep squares square.
 float MenuAspect();
+
+// The tooltips drawn in the frame of the current menu clock, in the order drawn: their texts and
+// boxes (menu units: left, top, right, bottom), for the runs that report what the screen shows.
+struct SDrawnTooltip
+{
+    std::string text;
+    float box[4] = {0, 0, 0, 0};
+};
+std::vector<SDrawnTooltip> TooltipsDrawnThisFrame();

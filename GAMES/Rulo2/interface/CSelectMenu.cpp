@@ -180,6 +180,8 @@ void CSelectMenu::ClearEntries()
             delete slot.thumbnail;
     entries.clear();
     spinAngles.clear();
+    heading.clear();
+    hint.clear();
 }
 
 MenuSlot* CSelectMenu::EntryOf(int32_t element)
@@ -605,6 +607,16 @@ void CSelectMenu::DrawDescription()
              0.06f + 0.8f * b, bodyColour);
 }
 
+void CSelectMenu::DrawHeading()
+{
+    // Between the zoom and scroll buttons on the left and OK and cancel on the right.
+    const float headingColour[3] = {1.0f, 0.85f, 0.5f}, hintColour[3] = {0.9f, 0.9f, 0.9f};
+    if (!heading.empty())
+        DrawLine(heading, 0.2f, -0.86f, 2, 0.03f, 0.07f, headingColour);
+    if (!hint.empty())
+        DrawLine(SelectWrapped(hint, 72), 0.2f, -0.77f, 2, 0.016f, 0.045f, hintColour);
+}
+
 void CSelectMenu::DrawSellTexts()
 {
     MenuSlot* slot = EntryOf(top + 1);
@@ -734,6 +746,7 @@ int32_t CSelectMenu::Render(int32_t now)
 
     DrawDescription();
     DrawSellTexts();
+    DrawHeading();
     DrawTooltip();
 
     if (Input.menuKey == 8 || cancelled) {

@@ -53,7 +53,7 @@ public:
     // A marked entry is drawn tinted with its colour.
     void DrawElement(int32_t index, int32_t now) override;
 
-    // Empties the entries (releasing the thumbnails they own).
+    // Empties the entries (releasing the thumbnails they own) and the heading.
     void ClearEntries();
     int32_t EntryCount() const { return int32_t(entries.size()); }
 
@@ -75,6 +75,9 @@ public:
     int32_t hoverElement = -1;
     uint8_t thumbnails = 0;
     uint8_t pressedHere = 0;
+    // What the list is for and what a click or Esc does in it, drawn above the entries; a list
+    // without them (the item choice, the trade lists) draws none.
+    std::string heading, hint;
 
 protected:
     void ActOnEntry(int32_t element);
@@ -85,6 +88,7 @@ protected:
     void LayOutEntries(int32_t dt);
     void DrawDescription();
     void DrawSellTexts();
+    void DrawHeading();
     bool EntryChoosable(int32_t element) const;
     MenuSlot* EntryOf(int32_t element);
     bool IsEntry(int32_t element) const

@@ -251,6 +251,8 @@ void ShowPlanSlots(bool saving)
     else
         PlanLoadListOpen = 1;
     SelectMenu.Build(MenuClock(), 1, 0);
+    SelectMenu.heading = GetDisplayText(saving ? "MENU_SL_SAVEPLAN" : "MENU_SL_PLANS");
+    SelectMenu.hint = GetDisplayText(saving ? "MENU_SL_SAVEPLAN_HINT" : "MENU_SL_PLANS_HINT");
     SelectMenu.thumbnails = 1;
     MapMenuMode = 0;
 }

@@ -160,7 +160,7 @@ void FillLights(const CWorldObject* object)
 
 float AnimationTime(const CWorldObject* object, CRootNode* model)
 {
-    if (!model->animated || PassOptions.animationStop)
+    if (!model->animated)
         return kRestTime;
     const float start = model->animationStart, end = model->animationEnd;
     if (object->objectKind == CWorldObject::KIND_OBJECT) {

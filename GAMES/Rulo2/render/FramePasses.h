@@ -43,7 +43,6 @@ struct SPassOptions
     uint8_t culling = 0;
     uint8_t textures = 1;
     uint8_t dynamicLights = 1;
-    uint8_t animationStop = 0;
     uint8_t heroPointable = 0;
 };
 extern SPassOptions PassOptions;
