@@ -504,6 +504,11 @@ int Dialog::DoModal(HWND owner)
         RunModalLoop(*this);
     takesScriptInput_ = false;
     while (!ended && endsItself_) {
+        // The program's window closed under the dialog: nobody is left to see the end it waits
+        // for (or to press its button once it comes); it is answered with Cancel below.
+        if (const Application* app = GetApp();
+            QuitPosted() || (app && app->mainWindow && !app->mainWindow->IsWindow()))
+            break;
         RunPending();
         if (!ended)
             Sleep(10);

@@ -254,6 +254,10 @@ std::string DropVerb(const ScriptArgs& a, ScriptStep& step)
 // Taken even where the system's focus changes are not followed (a test run's display).
 bool QueueFocusChange(HWND window, bool gained);
 
+// The window system's close of the program's window: its title bar's close button, or Alt+F4
+// where the window system takes that key.
+bool QueueWindowClose(HWND window);
+
 namespace {
 
 // The program's windows losing the keyboard focus to another program, or getting it back.
@@ -264,6 +268,14 @@ std::string FocusVerb(const ScriptArgs& a, ScriptStep& step)
         return "focus lost|gained expected";
     const bool gained = how == "GAINED";
     step.run = [gained] { QueueFocusChange(nullptr, gained); };
+    return {};
+}
+
+std::string WindowCloseVerb(const ScriptArgs& a, ScriptStep& step)
+{
+    if (!a.words.empty())
+        return "windowclose takes no arguments";
+    step.run = [] { QueueWindowClose(nullptr); };
     return {};
 }
 
@@ -281,6 +293,7 @@ std::map<std::string, ScriptVerb>& Verbs()
         v["WHEEL"] = WheelVerb;
         v["DROP"] = DropVerb;
         v["FOCUS"] = FocusVerb;
+        v["WINDOWCLOSE"] = WindowCloseVerb;
         return v;
     }();
     return verbs;

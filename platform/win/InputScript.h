@@ -10,6 +10,7 @@
 //   down|up|click|dblclick left|right|middle X Y          wheel STEPS
 //   drop FILE                        the file let go over the window (relative to the start folder)
 //   focus lost|gained                the keyboard focus goes to another program (held keys go up) or back
+//   windowclose                      the window system closes the program's window (its close button)
 
 #include <cstdint>
 #include <functional>

@@ -1198,6 +1198,18 @@ bool QueueFocusChange(HWND window, bool gained)
     return PushInput(e);
 }
 
+bool QueueWindowClose(HWND window)
+{
+    HWND w = InputWindow(window);
+    if (!w)
+        return false;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = w->impl()->id;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    return PushInput(e);
+}
+
 bool QueueTextInput(std::string_view text1252)
 {
     return QueueUtf8TextInput(Cp1252ToUtf8(text1252));
@@ -1436,6 +1448,11 @@ void PostQuitMessage(int exitCode)
 {
     quitPosted = true;
     quitCode = exitCode;
+}
+
+bool QuitPosted()
+{
+    return quitPosted;
 }
 
 bool PumpMessages()

@@ -346,6 +346,8 @@ private:
 
 Application* GetApp();
 void PostQuitMessage(int exitCode);
+// True once the program's end is asked for (a quit posted, the main window closed).
+bool QuitPosted();
 
 // Delivers every message that is waiting, without idling. False once WM_QUIT came.
 // For start-up code and tests that drive the loop themselves.

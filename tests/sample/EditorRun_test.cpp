@@ -1700,12 +1700,23 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         "119 close 198\n"
         // The statistics count again every half second of the view's clock (13 frames).
         "132 snapshot after.bmp\n"
-        "133 command 32825                    # Save World\n"
-        "135 command 32771                    # Exit\n";
-    const int rc = RunEditor(dir, script, 143);
+        "133 command 32825                    # Save World\n" +
+        // A last run, and the editor's window closed by its close button while it goes on.
+        start(135, "256") +
+        "143 dialog 329 wait\n"
+        "143 clickcontrol 331 1               # OK\n"
+        "146 windowclose\n";
+    const int rc = RunEditor(dir, script, 155);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    // The closed window gave up the last run: its dialog was left unanswered (Cancel), and the
+    // program ended at once, where before it waited for the whole run (with a person at the
+    // screen, for ever) and then handed its maps to a world that was going.
+    EXPECT_EQ(Occurrences(log, "was not answered"), 1u) << log;
+    EXPECT_NE(
+        log.find("Dialog 329 \"ShadowMap Renderer\" was not answered: Cancel\nScripted run ended after 146 "),
+        std::string::npos)
+        << log;
     // Only the two runs that went to their end handed lightmaps to the world.
     EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
     // No line reached past an open dialog.
