@@ -31,9 +31,10 @@ using namespace sampletest;
 // the results, whose button (same place) tries again.
 const std::string kSaveAndCarryOut =
     SaveThePlan(832) + ClickAt(990, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-    ClickAt(1032, kFirstSlot[0], kFirstSlot[1], "the saved plan") + "1100 snapshot alarm.bmp\n" +
-    ClickAt(1110, 384, 437, "proceed: the results") +
+    "1030 snapshot slots.bmp\n" + ClickAt(1032, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+    "1100 snapshot alarm.bmp\n" + ClickAt(1110, 384, 437, "proceed: the results") +
     "1180 snapshot results.bmp\n"
+    "1180 labels\n"
     "1190 down left          # try again\n"
     "1192 up left\n";
 
@@ -125,6 +126,25 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     }
     EXPECT_NE(ReadBytes(dir / "alarm.bmp"), ReadBytes(dir / "results.bmp"));
+    // The tutorial's emblem in the top right corner stands above the first member's panel (its gold
+    // rim, found down the panel's middle): the member's first line is read whole. It covered the
+    // panel's top and the line's end before.
+    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
+    const size_t emblem = log.find("Emblem at ", log.find("Loading Plan..."));
+    ASSERT_NE(emblem, std::string::npos) << log;
+    int el = 0, et = 0, er = 0, eb = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + emblem + 10, "%d %d %d %d", &el, &et, &er, &eb), 4) << log;
+    int panelTop = -1;
+    for (int y = 20; y < 160 && panelTop < 0; ++y) {
+        int rw = 0, rh = 0;
+        uint32_t c = 0;
+        if (BmpPixel(results, 500, y, &rw, &rh, &c) && int(c >> 16) > 130 && int((c >> 8) & 0xFF) > 100 &&
+            int(c & 0xFF) < 60 && int(c >> 16) > int((c >> 8) & 0xFF))
+            panelTop = y;
+    }
+    ASSERT_GT(panelTop, 0) << "the first member's panel";
+    EXPECT_LE(eb, panelTop) << "the emblem (" << el << " " << et << " " << er << " " << eb
+                            << ") reaches into the member's panel at " << panelTop;
     // The inset in the view's top-left corner shows the watchman who raised the alarm out in the
     // street: a picture, not one plain colour (from inside a house it showed a blank wall).
     const std::vector<uint8_t> alarm = ReadBytes(dir / "alarm.bmp");
