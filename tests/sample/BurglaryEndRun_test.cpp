@@ -80,6 +80,30 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     EXPECT_EQ(dump.find("  car 0\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("  members 1\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"WalkTo\""), std::string::npos) << dump;
+    // The plan's picture, which its slot shows, is the street where it was saved within the rim of
+    // the save frame (image 569): it tells plans apart. The sample's frame was an opaque photo, and
+    // every plan's picture was that photo alone.
+    {
+        const std::vector<uint8_t> bytes = ReadBytes(plan);
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t prev = text.find("PREV");
+        ASSERT_NE(prev, std::string::npos);
+        ASSERT_GE(bytes.size(), prev + 4 + 256 * 256);
+        const fs::path images = dir / "resources" / "IMAGES";
+        imgImage frame;
+        ASSERT_EQ(
+            frame.load((images / (fs::exists(images / "569.tga") ? "569.tga" : "569.bmp")).string().c_str()),
+            1);
+        frame.convertTo(0x208, 7);
+        ASSERT_TRUE(frame.width == 256 && frame.height == 256 && frame.pixels);
+        int street = 0;
+        for (int y = 64; y < 192; ++y)
+            for (int x = 64; x < 192; ++x) {
+                const size_t i = size_t(y) * 256 + size_t(x);
+                street += std::abs(int(bytes[prev + 4 + i]) - int(frame.pixels[2 * i])) > 8;
+            }
+        EXPECT_GT(street, 128 * 128 / 2) << "the plan's picture is the save frame alone";
+    }
     // Against the world it was made on, the plan fits.
     EXPECT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
                          Quote(dir / "Varek.wld") + " > " + Quote(dir / "fits.txt") + " 2>&1"),
@@ -119,7 +143,7 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     // The alarm stopped the run and the results screen came up over it.
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"alarm.bmp", "results.bmp"}) {
+    for (const char* shot : {"alarm.bmp", "results.bmp", "slots.bmp"}) {
         int w = 0, h = 0;
         uint32_t rgb = 0;
         EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
