@@ -248,7 +248,8 @@ TEST_F(RoadRun, APressOnTheRoofOverTheDealerIsNoPressOnHim)
                                          "740 up left\n";
     ASSERT_EQ(RunScriptedGame(dir, 742), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    const size_t yes = log.find("Says Ede: Here, my last take: a gold watch. And I keep your matches.\n");
+    // The hero took no matchbook on this road.
+    const size_t yes = log.find("Says Ede: Here, my last take: a gold watch. Now find me a light.\n");
     ASSERT_NE(yes, std::string::npos) << log;
     // The roof's red tiles all round the pixel.
     const auto tile = [](uint32_t c) {
