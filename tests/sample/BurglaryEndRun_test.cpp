@@ -31,9 +31,10 @@ using namespace sampletest;
 // the results, whose button (same place) tries again.
 const std::string kSaveAndCarryOut =
     SaveThePlan(832) + ClickAt(990, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-    ClickAt(1032, kFirstSlot[0], kFirstSlot[1], "the saved plan") + "1100 snapshot alarm.bmp\n" +
-    ClickAt(1110, 384, 437, "proceed: the results") +
+    "1030 snapshot slots.bmp\n" + ClickAt(1032, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+    "1100 snapshot alarm.bmp\n" + ClickAt(1110, 384, 437, "proceed: the results") +
     "1180 snapshot results.bmp\n"
+    "1180 labels\n"
     "1190 down left          # try again\n"
     "1192 up left\n";
 
@@ -79,6 +80,30 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     EXPECT_EQ(dump.find("  car 0\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("  members 1\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"WalkTo\""), std::string::npos) << dump;
+    // The plan's picture, which its slot shows, is the street where it was saved within the rim of
+    // the save frame (image 569): it tells plans apart. The sample's frame was an opaque photo, and
+    // every plan's picture was that photo alone.
+    {
+        const std::vector<uint8_t> bytes = ReadBytes(plan);
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t prev = text.find("PREV");
+        ASSERT_NE(prev, std::string::npos);
+        ASSERT_GE(bytes.size(), prev + 4 + 256 * 256);
+        const fs::path images = dir / "resources" / "IMAGES";
+        imgImage frame;
+        ASSERT_EQ(
+            frame.load((images / (fs::exists(images / "569.tga") ? "569.tga" : "569.bmp")).string().c_str()),
+            1);
+        frame.convertTo(0x208, 7);
+        ASSERT_TRUE(frame.width == 256 && frame.height == 256 && frame.pixels);
+        int street = 0;
+        for (int y = 64; y < 192; ++y)
+            for (int x = 64; x < 192; ++x) {
+                const size_t i = size_t(y) * 256 + size_t(x);
+                street += std::abs(int(bytes[prev + 4 + i]) - int(frame.pixels[2 * i])) > 8;
+            }
+        EXPECT_GT(street, 128 * 128 / 2) << "the plan's picture is the save frame alone";
+    }
     // Against the world it was made on, the plan fits.
     EXPECT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
                          Quote(dir / "Varek.wld") + " > " + Quote(dir / "fits.txt") + " 2>&1"),
@@ -137,13 +162,32 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     // The alarm stopped the run and the results screen came up over it.
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"alarm.bmp", "results.bmp"}) {
+    for (const char* shot : {"alarm.bmp", "results.bmp", "slots.bmp"}) {
         int w = 0, h = 0;
         uint32_t rgb = 0;
         EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     }
     EXPECT_NE(ReadBytes(dir / "alarm.bmp"), ReadBytes(dir / "results.bmp"));
+    // The tutorial's emblem in the top right corner stands above the first member's panel (its gold
+    // rim, found down the panel's middle): the member's first line is read whole. It covered the
+    // panel's top and the line's end before.
+    const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
+    const size_t emblem = log.find("Emblem at ", log.find("Loading Plan..."));
+    ASSERT_NE(emblem, std::string::npos) << log;
+    int el = 0, et = 0, er = 0, eb = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + emblem + 10, "%d %d %d %d", &el, &et, &er, &eb), 4) << log;
+    int panelTop = -1;
+    for (int y = 20; y < 160 && panelTop < 0; ++y) {
+        int rw = 0, rh = 0;
+        uint32_t c = 0;
+        if (BmpPixel(results, 500, y, &rw, &rh, &c) && int(c >> 16) > 130 && int((c >> 8) & 0xFF) > 100 &&
+            int(c & 0xFF) < 60 && int(c >> 16) > int((c >> 8) & 0xFF))
+            panelTop = y;
+    }
+    ASSERT_GT(panelTop, 0) << "the first member's panel";
+    EXPECT_LE(eb, panelTop) << "the emblem (" << el << " " << et << " " << er << " " << eb
+                            << ") reaches into the member's panel at " << panelTop;
     // The inset in the view's top-left corner shows the watchman who raised the alarm out in the
     // street: a picture, not one plain colour (from inside a house it showed a blank wall).
     const std::vector<uint8_t> alarm = ReadBytes(dir / "alarm.bmp");

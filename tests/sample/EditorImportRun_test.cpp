@@ -67,11 +67,13 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     const fs::path dir = TempFolder("editor_import");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::ofstream(dir / "lamp.ma", std::ios::binary) << kMayaScene;
-    std::ofstream(dir / "crate.x", std::ios::binary) << kXFile;
+    // A name with a letter beyond ASCII: the file system's is UTF-8, the model's in the world the code
+    // page's, as the street pieces name their models (it kept the file name's UTF-8 bytes before).
+    std::ofstream(dir / "Kistegroß.x", std::ios::binary) << kXFile;
     // Each file's name typed into Import Model's file dialog.
     std::ofstream(dir / "script.txt")
         << TypedFileName(3, 1536, "command 32777   # Import Model...", "lamp.ma") +
-               TypedFileName(8, 1536, "command 32777", "crate.x") +
+               TypedFileName(8, 1536, "command 32777", "Kistegroß.x") +
                "13 command 32825                # Save World\n"
                "13 command 32784                # View Model-List\n"
                "14 tree 190 select Models\\lamp\n"
@@ -96,7 +98,8 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     EXPECT_EQ(DifferingPixels(paused1, paused2, 0, 0, 640, 480), 0) << "Pause did not hold it";
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("\"lamp\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"crate\""), std::string::npos) << dump;
+    // The dump shows the world's names as the terminal reads them.
+    EXPECT_NE(dump.find("\"Kistegroß\""), std::string::npos) << dump;
     const fs::path lampDump = dir / "models.txt";
     const int models = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                   "' model import lamp.ma lamp.tmf > import.txt 2>&1 && '" + VAREK_TOOL_PATH +

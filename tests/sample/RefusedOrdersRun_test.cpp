@@ -26,16 +26,21 @@ TEST_F(RefusedOrdersRun, ADoubleClickOnTheSmallMapWhereNoWayLeadsHasTheHeroSaySo
     struct Case
     {
         const char* what;
-        int x, y; // on the small map
+        int x, y; // on the small map, or on the large one
         bool walks;
+        bool large;
     };
-    const Case cases[] = {{"the street's east pavement", 128, 104, true},
-                          {"the waste ground south-west of the town", 60, 150, false}};
+    // On the large map, which covers the street, the bubble is drawn over the map: it stood under it.
+    const Case cases[] = {{"the street's east pavement", 128, 104, true, false},
+                          {"the waste ground south-west of the town", 60, 150, false, false},
+                          {"the waste ground on the large map", 240, 245, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string at = std::to_string(c.x) + " " + std::to_string(c.y);
         std::ofstream(dir / "script.txt")
-            << ClickAt(21, 32, 434, "the bar's map button") << "50 move " << at << "\n52 dblclick left " << at
+            << ClickAt(21, 32, 434, "the bar's map button")
+            << (c.large ? ClickAt(30, 29, 14, "the map's zoom button") : std::string()) << "50 move " << at
+            << "\n52 dblclick left " << at
             << "\n60 says Hero\n60 labels\n61 snapshot said.bmp\n"
                "100 where Hero\n";
         ASSERT_EQ(RunScriptedGame(dir, 102), 0) << ReadText(dir / "output.txt");
@@ -59,7 +64,8 @@ TEST_F(RefusedOrdersRun, ADoubleClickOnTheSmallMapWhereNoWayLeadsHasTheHeroSaySo
         ASSERT_NE(bubble, std::string::npos) << log;
         int l = 0, t = 0, r = 0, b = 0;
         ASSERT_EQ(std::sscanf(log.c_str() + bubble + 20, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
-        EXPECT_GT(l, 222) << "clear of the small map";
+        if (!c.large)
+            EXPECT_GT(l, 222) << "clear of the small map";
         const int frame = CountPixels(ReadBytes(dir / "said.bmp"), l, t, r + 1, b + 1, [](uint32_t rgb) {
             const int red = int(rgb >> 16 & 0xFF), green = int(rgb >> 8 & 0xFF), blue = int(rgb & 0xFF);
             return red > 170 && green > 140 && blue < 100;

@@ -95,6 +95,7 @@ const std::string kRoadNewGameToThePhone =
     "749 bubble middle\n"
     "750 up left\n"
     "800 snapshot road_drill.bmp\n"
+    "800 labels\n"
     "810 move 190 215        # the drill\n"
     "812 down left\n"
     "814 up left\n"
@@ -247,7 +248,8 @@ TEST_F(RoadRun, APressOnTheRoofOverTheDealerIsNoPressOnHim)
                                          "740 up left\n";
     ASSERT_EQ(RunScriptedGame(dir, 742), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    const size_t yes = log.find("Says Ede: Here, my last take: a gold watch. And I keep your matches.\n");
+    // The hero took no matchbook on this road.
+    const size_t yes = log.find("Says Ede: Here, my last take: a gold watch. Now find me a light.\n");
     ASSERT_NE(yes, std::string::npos) << log;
     // The roof's red tiles all round the pixel.
     const auto tile = [](uint32_t c) {
@@ -308,11 +310,49 @@ TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
                                 "Bubble: not open", "Question 2: not shown"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     for (const char* line :
-         {"Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
+         {"Says Ede: Here, my last take: a gold watch. Now find me a light.\n",
           "Says Haendler: It opens steel. Mind the noise it makes.\n", "Screen opened: plan selection\n",
           "Screen opened: planning\n", "Saving Plan...\nfinished."})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     KeepRoadShots(dir, {"road_drill.bmp", "road_tools.bmp", "road_chooser.bmp"});
+    // The hero never took a matchbook from the counter: Ede keeps none of his (he said he did).
+    EXPECT_EQ(log.find("I keep your matches"), std::string::npos) << log;
+    // The dealer's screen stands over the street without its names: no label's gold rim shows in
+    // the picture (the names of Ede, the barkeeper, the dealer and the hero stood over the goods'
+    // lines before). Ede's words, said as the screen opened, are read over it: his bubble's rim
+    // runs along its top where the log has it (it stood behind the drill before).
+    {
+        const std::vector<uint8_t> drill = ReadBytes(dir / "road_drill.bmp");
+        const auto rim = [&drill](int x, int y) {
+            int w = 0, h = 0;
+            uint32_t c = 0;
+            if (!BmpPixel(drill, x, y, &w, &h, &c))
+                return false;
+            const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            return r > 130 && g > 100 && b < 60 && r > g;
+        };
+        const size_t said = log.find("Bubble over Ede at ", log.find("Says Ede: "));
+        ASSERT_NE(said, std::string::npos) << log;
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + said + 19, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
+        int edges = 0, bubbleTop = 0;
+        for (int y = 1; y < 390; ++y) {
+            int run = 0;
+            for (int x = 0; x <= 640; ++x) {
+                if (x < 640 && rim(x, y) && rim(x, y + 1) && !rim(x, y - 1)) {
+                    ++run;
+                    continue;
+                }
+                const bool bubble =
+                    x - run >= l - 2 && x <= r + 2 && (std::abs(y - t) <= 2 || std::abs(y - b) <= 2);
+                edges += run >= 12 && !bubble;
+                bubbleTop += run >= 12 && bubble && std::abs(y - t) <= 2 ? run : 0;
+                run = 0;
+            }
+        }
+        EXPECT_EQ(edges, 0) << "name labels over the dealer's screen";
+        EXPECT_GT(bubbleTop, (r - l) / 2) << "Ede's bubble at " << l << " " << t << " " << r << " " << b;
+    }
     // The chooser's page of the jeweller's reads "Burglary 2: Linden Street", the second of the
     // run: its digit, the tenth character of the line, stands on a bar as a 2 does. It read
     // "Burglary 4", whose 4 stands on its stem alone (the game shows the texts of the story's
@@ -429,7 +469,7 @@ TEST_F(RoadRun, EdesWatchWeighsInTheHerosLoadWhenTheNextPlanIsMade)
         << ClickAt(1590, 510, 435, "OK") << "1650 snapshot road_load.bmp\n";
     ASSERT_EQ(RunScriptedGame(dir, 1652), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    for (const char* line : {"Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
+    for (const char* line : {"Says Ede: Here, my last take: a gold watch. Now find me a light.\n",
                              "Screen opened: recording overlay\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     KeepRoadShots(dir, {"road_load.bmp"});

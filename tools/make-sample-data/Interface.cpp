@@ -577,6 +577,7 @@ enum EKind
     BAR_BUTTON,
     CASH_PLATE,
     BAR_SYMBOL, // a button symbol; the label names which (ESymbol as a digit)
+    SAVE_FRAME, // the frame laid over each saved game's and plan's picture: clear inside
 };
 
 struct SImage
@@ -593,7 +594,7 @@ const SImage kImages[] = {
     {580, ALARM_STRIPES, 128, 64, nullptr},
     {581, ALARM_HEADER, 128, 64, nullptr},
     {582, GRADIENT, 256, 16, nullptr},
-    {569, PHOTO, 256, 256, "HOTEL"},
+    {569, SAVE_FRAME, 256, 256, nullptr},
     {393, FLARE, 64, 64, nullptr},
     {571, SPEED_TRACK, 256, 64, nullptr},
     {572, BUTTON, 128, 32, "GO"},
@@ -671,6 +672,12 @@ void DrawImage(const SImage& s, SPicture& p, CRandom& rnd)
     case PHOTO:
         TownPicture(p, rnd, s.label);
         p.Frame(0, 0, p.width, p.height, 4, Rgb(240, 236, 226));
+        break;
+    case SAVE_FRAME:
+        // Only the rim covers the picture: each save's own view shows through the middle.
+        p.Fill(0, 0, p.width, p.height, 0);
+        p.Frame(0, 0, p.width, p.height, 10, Rgb(240, 236, 226));
+        p.Frame(10, 10, p.width - 10, p.height - 10, 2, Rgb(60, 56, 50));
         break;
     case FONT:
         FontPage(p, s.id - 547);
@@ -785,7 +792,8 @@ bool MakeImages(SContext& c)
                            s.kind == GRADIENT || s.kind == BACKPACK || s.kind == PLATE_BACK ||
                            s.kind == PLATE_FRONT || s.kind == CHECK_BOX || s.kind == CHECK_MARK ||
                            s.kind == SLIDER_GROOVE || s.kind == SLIDER_CAP || s.kind == SLIDER_KNOB ||
-                           s.kind == CLOCK_HAND || s.kind == SPEED_KNOB || s.kind == BAR_SYMBOL;
+                           s.kind == CLOCK_HAND || s.kind == SPEED_KNOB || s.kind == BAR_SYMBOL ||
+                           s.kind == SAVE_FRAME;
         const fs::path file =
             c.out / "resources" / "IMAGES" / (std::to_string(s.id) + (alpha ? ".tga" : ".bmp"));
         // An earlier installation may hold the picture under the other extension.

@@ -20,10 +20,11 @@ namespace {
 // The terrace: from the counter to the west pavement's edge, south of Haus_A's side wall.
 constexpr float kBarX0 = -2.6f, kBarX1 = -0.95f, kBarZ0 = -3.75f, kBarZ1 = -2.5f;
 constexpr float kBarFloor = 0.02f;
-// The verbs: lay a hand on a thing, talk to a person; the request a conversation's answer sends.
-constexpr int32_t kBarVerbHand = 0, kBarVerbTalk = 1, kBarVerbAnswered = 7;
-// Ede's flag while his answer to the gang's offer is on its way.
-constexpr int32_t kEdeJoinFlag = 0;
+// The verbs: lay a hand on a thing, talk to a person; the request a conversation's answer sends;
+// the word a matchbook taken from the counter sends Ede.
+constexpr int32_t kBarVerbHand = 0, kBarVerbTalk = 1, kBarVerbAnswered = 7, kBarVerbMatchesTaken = 21;
+// Ede's flags: his answer to the gang's offer is on its way; the hero has taken a matchbook.
+constexpr int32_t kEdeJoinFlag = 0, kEdeMatchesFlag = 1;
 // Ede's conversation entries (0-based, as the dialog tasks count them): who he is, the offer to
 // join, and where to sell his watch, which he tells once he is in.
 constexpr int32_t kEdeAskLight = 0, kEdeOffer = 1, kEdeWhereToSell = 2;
@@ -92,7 +93,8 @@ void CLevel::BuildBar()
         Define("Streichhoelzer", objects, {{"STAND", matches}});
         CObjectLogic* logic = GiveLogic(defs["Streichhoelzer"], KIND_ITEM, "DoNothing");
         SetValues(logic->ownKindData.get(), {0.001f});
-        AddItem(OnAction(*logic->ownTaskList, kBarVerbHand), "Pick");
+        matchesTaken = &OnAction(*logic->ownTaskList, kBarVerbHand);
+        AddItem(*matchesTaken, "Pick");
     }
     // Ede's last take, which he brings along: a gold watch, worth 500.
     {
@@ -193,25 +195,37 @@ void CLevel::BuildBar()
     PlaceObject(bar, "Streichhoelzer", defs["Streichhoelzer"], CVector(-2.3f, kBarFloor + 0.235f, -2.9f));
     CWorldObject* edeNode = PlaceObject(bar, "Ede", defs["Ede"], CVector(-2.1f, kBarFloor, -3.3f));
     edeNode->angle = 1.5707964f;
-    // His yes (his own list, which names him as the speaker): he joins the gang, hands over the watch, keeps
-    // the matchbook for his cigarette, and from now on tells where the watch is sold instead of being asked
-    // again.
+    // A matchbook taken from the counter tells Ede so: he marks that the hero has a light for him.
     {
+        CActionEntry& told =
+            static_cast<CActionParam*>(AddItem(*matchesTaken, "GenerateActionCode")->parameters[0].get())
+                ->action;
+        told.action = kBarVerbMatchesTaken;
+        told.target = edeNode;
+        SetNumber(AddItem(OnAction(*OwnLogic(edeNode)->ownTaskList, kBarVerbMatchesTaken), "SetFlag"), 0,
+                  kEdeMatchesFlag);
+    }
+    // His yes (his own list, which names him as the speaker): he joins the gang, hands over the watch, keeps
+    // the matchbook for his cigarette when the hero took one (else he asks for a light), and from now on
+    // tells where the watch is sold instead of being asked again.
+    for (const bool matches : {true, false}) {
         auto yes = std::make_unique<CDependency>();
         yes->useAction = 1;
         yes->action.action = kBarVerbAnswered;
         yes->useFlags = 1;
-        yes->flagMask = 1u << kEdeJoinFlag;
-        yes->flagValues = 1u << kEdeJoinFlag;
+        yes->flagMask = 1u << kEdeJoinFlag | 1u << kEdeMatchesFlag;
+        yes->flagValues = 1u << kEdeJoinFlag | (matches ? 1u << kEdeMatchesFlag : 0u);
         CTaskList& join = *yes->childList;
         AddItem(join, "AddToKnownPeople");
         static_cast<CInvItemParam*>(AddItem(join, "AddInventoryItem")->parameters[0].get())
             ->Set(defs["Taschenuhr"].definition);
-        static_cast<CInvItemParam*>(AddItem(join, "RemoveInventoryItem")->parameters[0].get())
-            ->Set(defs["Streichhoelzer"].definition);
+        if (matches)
+            static_cast<CInvItemParam*>(AddItem(join, "RemoveInventoryItem")->parameters[0].get())
+                ->Set(defs["Streichhoelzer"].definition);
         CTaskItem* say = AddItem(join, "Say");
         SetObject(say, 0, edeNode);
-        static_cast<CTextParam*>(say->parameters[1].get())->text = "EDE_JOINED";
+        static_cast<CTextParam*>(say->parameters[1].get())->text =
+            matches ? "EDE_JOINED" : "EDE_JOINED_NO_LIGHT";
         SetNumber(AddItem(join, "Deactivate Dialog"), 0, kEdeOffer);
         SetNumber(AddItem(join, "Deactivate Dialog"), 0, kEdeAskLight);
         SetNumber(AddItem(join, "Activate Dialog"), 0, kEdeWhereToSell);

@@ -332,6 +332,8 @@ private:
     CWorldObject* targetInside = nullptr;
     // The placed dealer.
     CWorldObject* dealer_ = nullptr;
+    // What a hand laid on the bar's matchbooks starts.
+    CTaskList* matchesTaken = nullptr;
     // The traffic's placed objects, numbered last.
     std::vector<CWorldObject*> traffic;
     CWorldObject* watchedDoor = nullptr;

@@ -53,6 +53,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"DLG_EDE_ANTWORT_3", "Fritz, by the steps. He pays cash."},
     {"WATCHMAN_SEES_YOU", "Hey, you there! What are you up to?"},
     {"EDE_JOINED", "Here, my last take: a gold watch. And I keep your matches."},
+    {"EDE_JOINED_NO_LIGHT", "Here, my last take: a gold watch. Now find me a light."},
     {"FENCE_NOTHING", "Come back when you have something."},
     {"FENCE_WORTHLESS", "That is worth nothing to me."},
     {"FENCE_BOUGHT", "Cash. Nice doing business."},

@@ -301,13 +301,17 @@ bool GameFrame()
     if (device->BeginScene() == D3D_OK) {
         if (gameView)
             SetInsetViewRect();
+        // A requested copy of the view is taken from the world just drawn (not from a frame that
+        // drew the inset); from then on the frozen picture stands in for it. Under a screen that
+        // takes the input the street shows without the names, which would stand in its way.
+        const bool capture = gameView && ViewFreeze == 1 && InsetViewState != 1;
+        frame.bubblesApart = gameView;
+        frame.labels = !capture && !ModalScreenOpen;
         if (!gameView || ViewFreeze != 2)
             DrawWorldFrame(frame);
         if (gameView)
             DrawInsetInScene(now);
-        // A requested copy of the view is taken from the world just drawn (not from a frame that
-        // drew the inset); from then on the frozen picture stands in for it.
-        if (gameView && ViewFreeze == 1 && InsetViewState != 1)
+        if (capture)
             CaptureBackground();
         if (gameView) {
             // The screens' 3-D figures stand in front of the world: drawn against the world's
@@ -317,6 +321,9 @@ bool GameFrame()
                 device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
             SetFog(false);
             Call(StepHooks.drawScreens);
+            // What is said is read over the screens that leave the street in sight (the map).
+            if (ViewFreeze != 2 && !capture && !ModalScreenOpen)
+                DrawFrameBubbles(frame);
         }
         if (!ModalScreenOpen)
             Call(StepHooks.updateTutorialAndFade);
@@ -336,6 +343,9 @@ bool GameFrame()
         if (device->BeginScene() == D3D_OK) {
             SetFog(false);
             Call(StepHooks.drawModalScreens);
+            // The dealer's goods are chosen in the street: what is said there stays readable.
+            if (TradeListOpen && InterfaceMode != 0)
+                DrawFrameBubbles(frame);
             Call(StepHooks.updateTutorialAndFade);
             device->EndScene();
         }

@@ -131,8 +131,9 @@ void CResultsMenu::Build(int32_t now)
         AddPanel(*this, b.left, b.top, b.right, b.bottom, statisticsIndexes[i]);
     }
     for (int32_t i = 0; i < kMaxMembers; ++i) {
-        // Clear of the tutorial's emblem in the top right corner.
-        panelHeights[i] = -0.8f + float(i) / 3.0f;
+        // Clear of the tutorial's emblem in the top right corner, which is drawn over the screen
+        // and reaches down to about a ninth of its height.
+        panelHeights[i] = -0.7f + float(i) / 3.0f;
         AddPanel(*this, kMemberLeft, panelHeights[i], kMemberRight, panelHeights[i] + kMemberPanelHeight,
                  memberPanels[i]);
     }

@@ -689,6 +689,18 @@ namespace {
 
 std::vector<SLabelBox> LabelsDrawn;
 
+// The tutorial's emblem in the top right corner, as last drawn, in interface units: it is drawn
+// over the world's boxes, so they keep clear of it.
+void AddEmblemBox(std::vector<SLabelBox>& boxes)
+{
+    const SViewRect& e = TutorialEmblemRect;
+    if (e.IsEmpty() || DX.screenWidth < 2 || DX.screenHeight < 2)
+        return;
+    const float halfW = float(DX.screenWidth / 2), halfH = float(DX.screenHeight / 2);
+    boxes.push_back({float(e.left) / halfW - 1.0f, float(e.top) / halfH - 1.0f, float(e.right) / halfW - 1.0f,
+                     float(e.bottom) / halfH - 1.0f});
+}
+
 // A character shows when its head or its middle does.
 bool CharacterHidden(const CWorldObject* c, const CRootNode* model)
 {
@@ -747,6 +759,7 @@ std::vector<SPlacedLabel> LayOutLabels(const std::vector<CWorldObject*>& charact
     // labels over one another: each keeps clear of those placed before it.
     std::vector<SPlacedLabel> placed;
     std::vector<SLabelBox> boxes;
+    AddEmblemBox(boxes);
     for (CWorldObject* c : characters) {
         CRootNode* model = c ? c->GetShapeRoot() : nullptr;
         float x = 0, y = 0;
@@ -840,12 +853,7 @@ SLabelBox KeepInSight(SLabelBox box, const std::vector<SLabelBox>& drawn)
         box.bottom = box.top + height;
     }
     std::vector<SLabelBox> clear = drawn;
-    const SViewRect& e = TutorialEmblemRect;
-    if (!e.IsEmpty() && DX.screenWidth > 1 && DX.screenHeight > 1) {
-        const float halfW = float(DX.screenWidth / 2), halfH = float(DX.screenHeight / 2);
-        clear.push_back({float(e.left) / halfW - 1.0f, float(e.top) / halfH - 1.0f,
-                         float(e.right) / halfW - 1.0f, float(e.bottom) / halfH - 1.0f});
-    }
+    AddEmblemBox(clear);
     return KeepLabelApart(box, clear, box.top > 0.0f);
 }
 
@@ -855,6 +863,7 @@ std::vector<SPlacedBubble> LayOutBubbles(const std::vector<SLabelBox>& labels, b
 {
     std::vector<SPlacedBubble> placed;
     std::vector<SLabelBox> drawn = labels, bubbles;
+    AddEmblemBox(drawn);
     for (STextBubble& bubble : TextBubbleList) {
         auto* owner = dynamic_cast<CWorldObject*>(bubble.owner);
         float x = 0, y = 0;
@@ -922,7 +931,8 @@ void DrawPlacedBubbles(std::vector<SPlacedBubble>& placed)
 
 } // namespace
 
-void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject*)
+void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject*,
+                          EOverlayPart part)
 {
     std::vector<SPlacedLabel> labels = LayOutLabels(characters);
     std::vector<SLabelBox> boxes;
@@ -942,6 +952,7 @@ void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CW
         if (!covered)
             continue;
         std::vector<SLabelBox> others = taken;
+        AddEmblemBox(others);
         for (size_t j = 0; j < labels.size(); ++j)
             if (j != i)
                 others.push_back(labels[j].box);
@@ -949,6 +960,8 @@ void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CW
         box = KeepLabelApart(box, others);
         box.owner = owner;
     }
-    DrawPlacedLabels(labels);
-    DrawPlacedBubbles(bubbles);
+    if (part != EOverlayPart::bubbles)
+        DrawPlacedLabels(labels);
+    if (part != EOverlayPart::labels)
+        DrawPlacedBubbles(bubbles);
 }

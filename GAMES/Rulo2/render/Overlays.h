@@ -171,5 +171,14 @@ bool HiddenFromEye(const CVector& point);
 // bubbles: above the owner's name, or else below it or beside it, so that both stay readable and
 // the bubble stays with its speaker; where every place by a speaker's name is taken, the names
 // there move off the bubble rather than the bubble off its speaker. The entry's screen rectangle
-// (pixels) is filled.
-void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject* followed);
+// (pixels) is filled. The labels and the bubbles are drawn apart (`part`), the layout the same for
+// both: the names over the world, under the screens; the bubbles, which the player must read, over
+// the screens that leave the street in sight (the map, the overlay).
+enum class EOverlayPart
+{
+    both,
+    labels,
+    bubbles,
+};
+void DrawLabelsAndBubbles(const std::vector<CWorldObject*>& characters, const CWorldObject* followed,
+                          EOverlayPart part = EOverlayPart::both);

@@ -73,6 +73,14 @@ private:
     bool set = false;
 };
 
+// The world's camera as the last game view was drawn with it.
+struct SWorldCamera
+{
+    D3DMATRIX view, projection;
+    bool kept = false;
+};
+SWorldCamera WorldCamera;
+
 } // namespace
 
 uint32_t FrameClearColour(bool gameView, bool editsWorld)
@@ -240,7 +248,32 @@ void DrawWorldFrame(const SWorldFrame& frame)
             DrawCircle3D(ViewLocator.position, kMarkerSelectedColour);
         return;
     }
-    DrawLabelsAndBubbles(VisibleCharacters(), frame.camera.hero);
+    if (frame.labels)
+        DrawLabelsAndBubbles(VisibleCharacters(), frame.camera.hero,
+                             frame.bubblesApart ? EOverlayPart::labels : EOverlayPart::both);
+    // The bubbles come after the screens, which set the interface's camera: they find the heads
+    // with the world's.
+    WorldCamera.kept =
+        DX.device && DX.device->GetTransform(D3DTRANSFORMSTATE_VIEW, &WorldCamera.view) == D3D_OK &&
+        DX.device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &WorldCamera.projection) == D3D_OK;
+}
+
+void DrawFrameBubbles(const SWorldFrame& frame)
+{
+    if (!WorldRoot || !frame.gameView || !WorldCamera.kept || !DX.device)
+        return;
+    D3DMATRIX view, projection;
+    if (DX.device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view) != D3D_OK ||
+        DX.device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection) != D3D_OK)
+        return;
+    DX.device->SetTransform(D3DTRANSFORMSTATE_VIEW, &WorldCamera.view);
+    DX.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &WorldCamera.projection);
+    {
+        const CViewRectViewport viewport;
+        DrawLabelsAndBubbles(VisibleCharacters(), frame.camera.hero, EOverlayPart::bubbles);
+    }
+    DX.device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    DX.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
 }
 
 void DrawFrameOverlays(const SStatisticsInput& statistics)

@@ -62,6 +62,10 @@ struct SWorldFrame
     bool lightObjects = false;
     // The path connection being edited (its lines drawn as selected), or -1 for all of them.
     int32_t connectionFilter = -1;
+    // The game's step draws the speech bubbles itself, over its screens (DrawFrameBubbles); and
+    // no names into a picture it takes for a screen to stand on (`labels` off).
+    bool bubblesApart = false;
+    bool labels = true;
 };
 
 // The colour a frame starts from: the fog colour in the game view and in an editor view of
@@ -76,6 +80,9 @@ void CollectFrameVisibility(const SWorldFrame& frame);
 // light markers, shadow maps, transparent and faded objects, the characters' drop shadows,
 // flares, the pointed object's highlight, then the characters' labels and speech bubbles.
 void DrawWorldFrame(const SWorldFrame& frame);
+// The speech bubbles of the game view last drawn by DrawWorldFrame (with `bubblesApart`), laid out
+// with its camera and names, over whatever was drawn since.
+void DrawFrameBubbles(const SWorldFrame& frame);
 // What goes over the finished picture: the statistics.
 void DrawFrameOverlays(const SStatisticsInput& statistics);
 

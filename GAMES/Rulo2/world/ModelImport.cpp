@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
+#include "platform/files/Cp1252.h"
 #include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 
@@ -54,6 +55,21 @@ std::string ImportRefusal(const char* path, const CRootNode* model)
     return {};
 }
 
+namespace {
+
+// The file system names files in UTF-8, the world its names in the code page: "Straße.x" names the
+// model that street pieces call "Straße". A name that is no UTF-8 is taken as it stands.
+std::string ModelNameOf(const std::filesystem::path& file)
+{
+    const std::string stem = file.stem().string();
+    for (uint32_t c : platform::Utf8ToCodePoints(stem))
+        if (c == 0xFFFD)
+            return stem;
+    return platform::Utf8ToCp1252(stem);
+}
+
+} // namespace
+
 bool ImportModelFromProject(const char* path)
 {
     return ImportModelFromProject(path, nullptr);
@@ -71,7 +87,7 @@ bool ImportModelFromProject(const char* path, std::string* why)
         return false;
     }
     auto* entry = new CModelEntry;
-    entry->SetName(std::filesystem::path(platform::ResolvePath(path)).stem().c_str());
+    entry->SetName(ModelNameOf(platform::ResolvePath(path)).c_str());
     entry->model = model;
     CreateWorldRoots();
     ModelListRoot->AddChild(entry);
