@@ -96,6 +96,7 @@ TEST_F(ObjectEditor, TheArrowsChooseTheFieldAndTheActionWhichWraps)
     EXPECT_FALSE(Key(VK_DOWN));
 }
 
+// The speed stops at 1 going down: an action at no speed never moves.
 TEST_F(ObjectEditor, StartEndCountAndPositionStayWithinTheirLimits)
 {
     const struct
@@ -112,11 +113,11 @@ TEST_F(ObjectEditor, StartEndCountAndPositionStayWithinTheirLimits)
         {2, VK_END, false, 0, 10, -100, 0},      {2, VK_RIGHT, true, 0, 10, -100, 0},
         {1, VK_END, false, 10, 10, -100, 0},     {2, VK_HOME, false, 10, 10, -100, 0},
         {1, VK_HOME, false, 0, 10, -100, 0},     {3, VK_RIGHT, true, 0, 10, -100, 10},
-        {3, VK_LEFT, false, 0, 10, -100, 9},     {3, VK_LEFT, true, 0, 10, -100, 0},
-        {4, VK_RIGHT, false, 0, 10, 0, 0},       {4, VK_RIGHT, true, 0, 10, 0.1f, 0},
-        {4, VK_LEFT, true, 0, 10, 0, 0},         {4, VK_LEFT, false, 0, 10, -100, 0},
-        {4, VK_END, false, 0, 10, 10, 0},        {4, VK_NEXT, false, 0, 10, 10, 0},
-        {4, VK_PRIOR, false, 0, 10, 9, 0},       {4, VK_HOME, false, 0, 10, 0, 0},
+        {3, VK_LEFT, false, 0, 10, -100, 9},     {3, VK_LEFT, true, 0, 10, -100, 1},
+        {4, VK_RIGHT, false, 0, 10, 0, 1},       {4, VK_RIGHT, true, 0, 10, 0.1f, 1},
+        {4, VK_LEFT, true, 0, 10, 0, 1},         {4, VK_LEFT, false, 0, 10, -100, 1},
+        {4, VK_END, false, 0, 10, 10, 1},        {4, VK_NEXT, false, 0, 10, 10, 1},
+        {4, VK_PRIOR, false, 0, 10, 9, 1},       {4, VK_HOME, false, 0, 10, 0, 1},
     };
     int n = 0;
     for (const auto& s : steps) {

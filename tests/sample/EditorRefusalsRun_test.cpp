@@ -56,14 +56,15 @@ TEST(EditorRefusalsRun, AWorldToExchangeWithReadOnlyInPartIsNamedAndNotWrittenBa
     const size_t told = log.find("The world to exchange with could not be read whole.");
     ASSERT_NE(told, std::string::npos) << log;
     EXPECT_NE(log.find("other.wld: the world file is damaged", told), std::string::npos) << log;
-    EXPECT_NE(log.find("'other.wld' was read only in part", told), std::string::npos) << log;
+    EXPECT_NE(log.find("'" + (dir / "other.wld").string() + "' was read only in part", told), std::string::npos)
+        << log;
     EXPECT_NE(log.find("Write it anyway? -> No", told), std::string::npos) << log;
     EXPECT_EQ(ReadBytes(dir / "other.wld"), world) << "the damaged world was written over";
     EXPECT_FALSE(fs::exists(dir / "other.bak"));
     // No world at all: no exchange opens, and the designer learns which file and why.
     for (const char* file : {"notaworld.wld", "cut.wld"}) {
         const size_t at =
-            log.find(std::string("The world to exchange with could not be read.\n\n") + file + ": ");
+            log.find("The world to exchange with could not be read.\n\n" + (dir / file).string() + ": ");
         EXPECT_NE(at, std::string::npos) << file << "\n" << log;
     }
     // The world being edited is as it was.

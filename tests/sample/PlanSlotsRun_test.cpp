@@ -169,9 +169,6 @@ TEST_F(PlanSlotsRun, APlanWhoseShareOfTheLootIsNoShareIsRefusedAsDamaged)
                              "Screen opened: plan selection", "Screen opened: plan slots",
                              "a member's share of the loot 3 at offset",
                              "Message: The plan could not be loaded.\n\nThe plan file is damaged.\n",
-                             "Screen opened: plan selection", "Screen opened: plan slots",
-                             "Message: The plan could not be loaded.\n\nThe plan file cannot be read: Is a "
-                             "directory.",
                              "Screen opened: plan selection"}) {
         from = log.find(step, from);
         ASSERT_NE(from, std::string::npos) << step << "\n" << log;

@@ -153,7 +153,7 @@ TEST(ScreensRun, TheEditorOpensTheLevelAndSavesItBackUnchanged)
     EXPECT_EQ(DumpAfterFirstLine(dir, "Varek.wld"), before);
     EXPECT_TRUE(fs::is_symlink(dir / "Varek.wld")) << "the world is still the link";
     EXPECT_TRUE(fs::is_symlink(settings)) << "the settings file is still the link";
-    EXPECT_NE(ReadText(dir / "shared.reg").find("MainWnd-X"), std::string::npos)
+    EXPECT_NE(ReadText(dir / "shared.reg").find("EditorWnd-X"), std::string::npos)
         << "the settings reached their file";
     EXPECT_TRUE(ReadBytes(dir / "Varek.bak") == shipped) << "the backup holds the world as it was";
     EXPECT_FALSE(fs::is_symlink(dir / "Varek.bak"));

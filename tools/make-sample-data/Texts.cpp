@@ -85,6 +85,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"REALLY_QUIT", "Do you really want to quit?"},
     {"ERROR_LOADING_PLAN", "The plan could not be loaded."},
     {"ERROR_LOADING_PLAN_FILEERROR", "The plan file is damaged."},
+    {"ERROR_LOADING_PLAN_UNREADABLE", "The plan file cannot be read"},
     {"ERROR_LOADING_PLAN_UNKNOWNERROR", "The plan does not fit this game."},
     {"ERROR_LOADING_PLAN_UNKNOWNPERSON", "Someone in the plan is not part of your gang."},
     {"ERROR_LOADING_PLAN_UNKNOWNTOOL", "A tool of the plan is missing."},
