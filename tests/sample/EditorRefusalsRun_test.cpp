@@ -56,7 +56,8 @@ TEST(EditorRefusalsRun, AWorldToExchangeWithReadOnlyInPartIsNamedAndNotWrittenBa
     const size_t told = log.find("The world to exchange with could not be read whole.");
     ASSERT_NE(told, std::string::npos) << log;
     EXPECT_NE(log.find("other.wld: the world file is damaged", told), std::string::npos) << log;
-    EXPECT_NE(log.find("'" + (dir / "other.wld").string() + "' was read only in part", told), std::string::npos)
+    EXPECT_NE(log.find("'" + (dir / "other.wld").string() + "' was read only in part", told),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("Write it anyway? -> No", told), std::string::npos) << log;
     EXPECT_EQ(ReadBytes(dir / "other.wld"), world) << "the damaged world was written over";

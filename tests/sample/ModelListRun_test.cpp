@@ -201,7 +201,8 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     EXPECT_EQ(Occurrences(log, "Script:"), 2u) << log;
     EXPECT_NE(log.find("bad.x:4:1: template without its closing '}'"), std::string::npos) << log;
     // The dialog names the file by the whole path of the folder it shows.
-    EXPECT_NE(log.find("Replacing model 'Baum' with '" + (dir / "bad.x").string() + "' failed"), std::string::npos)
+    EXPECT_NE(log.find("Replacing model 'Baum' with '" + (dir / "bad.x").string() + "' failed"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("Unknown parameter '.filterType' in FileNode 'bark'"), std::string::npos) << log;
     // The Model List marks the page's other users as it marks a selected line.
