@@ -75,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::current_path(install.folder);
     InitGamePaths();
     std::filesystem::current_path(start);
-    // Both are paths the game resolves and logs: each ends inside its buffer.
-    if (strnlen(CdPath, sizeof CdPath) == sizeof CdPath ||
-        strnlen(InstallSourcePath, sizeof InstallSourcePath) == sizeof InstallSourcePath)
+    // Both are paths the game resolves and logs: neither holds a zero byte inside it.
+    if (CdPath.find('\0') != std::string::npos || InstallSourcePath.find('\0') != std::string::npos)
         __builtin_trap();
-    for (const char* path : {CdPath, InstallSourcePath})
-        if (path[0])
-            platform::ResolvePath(path);
+    for (const std::string* path : {&CdPath, &InstallSourcePath})
+        if (!path->empty())
+            platform::ResolvePath(path->c_str());
     return 0;
 }
