@@ -87,6 +87,33 @@ struct BrowserTest : ::testing::Test
         browser.Update();
         return {browser.PageWidth(), browser.PageHeight(), browser.Pixels()};
     }
+
+    // A page that passes a bound of the layout: its name, its text and what the log says of it.
+    struct CutPage
+    {
+        const char* name;
+        std::string page;
+        std::vector<const char*> said;
+    };
+    // Each page is laid out within `seconds`, shows its background before the cut and is logged
+    // with what it passed, in that order.
+    void ExpectCutInTime(const std::vector<CutPage>& pages, double seconds)
+    {
+        for (const auto& c : pages) {
+            SCOPED_TRACE(c.name);
+            log.clear();
+            const auto start = std::chrono::steady_clock::now();
+            const Shot s = Render(std::string(c.name) + ".htm", c.page);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                      seconds);
+            ASSERT_EQ(s.w, 400);
+            EXPECT_EQ(s.at(399, 299), 0x102030u) << "the page before the cut";
+            ASSERT_EQ(log.size(), c.said.size()) << ::testing::PrintToString(log);
+            for (size_t i = 0; i < log.size(); ++i)
+                EXPECT_NE(log[i].find(std::string(c.name) + ".htm: " + c.said[i]), std::string::npos)
+                    << log[i];
+        }
+    }
 };
 
 TEST_F(BrowserTest, OldMarkupPaintsItsColoursWhereItPutsThem)
@@ -567,12 +594,7 @@ TEST_F(BrowserTest, PagesTooLargeOrTooBroadAreCutAndShowWhatComesBefore)
     const std::string before = "<body style='margin:0' bgcolor=#102030>";
     const char* const large = "larger than 131072 bytes; the page is cut there";
     const char* const broad = "more than 10000 elements; the page is cut there";
-    const struct
-    {
-        const char* name;
-        std::string page;
-        std::vector<const char*> said;
-    } cases[] = {
+    const std::vector<CutPage> cases = {
         {"line", before + "<p>" + std::string((16 << 20) - 100, 'a'), {large}},
         {"table",
          before + "<table>" + repeat("<tr>" + repeat("<td>x</td>", 700) + "</tr>", 700),
@@ -580,20 +602,7 @@ TEST_F(BrowserTest, PagesTooLargeOrTooBroadAreCutAndShowWhatComesBefore)
         {"spans", before + "<p>" + repeat("<span>x</span>", 500000), {large}},
         {"breaks", before + repeat("<br>", 30000), {broad}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        log.clear();
-        const auto start = std::chrono::steady_clock::now();
-        const Shot s = Render(std::string(c.name) + ".htm", c.page);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 10.0);
-        ASSERT_EQ(s.w, 400);
-        EXPECT_EQ(s.at(399, 299), 0x102030u) << "the page before the cut";
-        ASSERT_EQ(log.size(), c.said.size()) << ::testing::PrintToString(log);
-        for (size_t i = 0; i < log.size(); ++i)
-            EXPECT_NE(log[i].find(std::string(c.name) + ".htm: " + c.said[i]), std::string::npos) << log[i];
-    }
+    ExpectCutInTime(cases, 10.0);
 
     // A large page of what tutorial pages hold is read whole.
     log.clear();
@@ -623,12 +632,7 @@ TEST_F(BrowserTest, TablesMadeByStylesAndWideSpansAreBoundedByWhatTheLayoutMakes
     const char* const heavy = "too much inside nested tables to lay out in a moment; the page is cut there";
     const char* const wide =
         "a cell spans more than 1000 columns or 65534 rows; it is read as spanning that many";
-    const struct
-    {
-        const char* name;
-        std::string page;
-        std::vector<const char*> said;
-    } cases[] = {
+    const std::vector<CutPage> cases = {
         {"styled", before + styled + repeat("<div class=t><i title='</table>'></i>", 12) + words, {deep}},
         {"inline", before + repeat("<span style='display:inline-table'>", 7) + words, {heavy}},
         {"columns", before + "<table>" + repeat("<tr><td colspan=100000>x</td></tr>", 200), {wide, heavy}},
@@ -637,20 +641,7 @@ TEST_F(BrowserTest, TablesMadeByStylesAndWideSpansAreBoundedByWhatTheLayoutMakes
          before + "<table><tr>" + repeat("<td>x</td>", 1000) + "</tr>" + repeat("<tr><td>y</td></tr>", 1000),
          {heavy}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        log.clear();
-        const auto start = std::chrono::steady_clock::now();
-        const Shot s = Render(std::string(c.name) + ".htm", c.page);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
-        ASSERT_EQ(s.w, 400);
-        EXPECT_EQ(s.at(399, 299), 0x102030u) << "the page before the cut";
-        ASSERT_EQ(log.size(), c.said.size()) << ::testing::PrintToString(log);
-        for (size_t i = 0; i < log.size(); ++i)
-            EXPECT_NE(log[i].find(std::string(c.name) + ".htm: " + c.said[i]), std::string::npos) << log[i];
-    }
+    ExpectCutInTime(cases, 5.0);
 
     // Eight styled tables around a few words, and a cell spanning a thousand columns, are whole.
     log.clear();
