@@ -1128,6 +1128,17 @@ bool PushInput(SDL_Event& e)
     return VideoUp() && SDL_PushEvent(&e) == 1;
 }
 
+// A window event of the window system (focus, close) queued for the window.
+bool PushWindowEvent(HWND w, uint8_t event, int32_t data1)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = w->impl()->id;
+    e.window.event = event;
+    e.window.data1 = data1;
+    return PushInput(e);
+}
+
 // A client point of the window as the window system gives it (window pixels).
 void ClientPointToWindow(HWND w, int& x, int& y)
 {
@@ -1190,24 +1201,14 @@ bool QueueFocusChange(HWND window, bool gained)
                 return false;
         }
     }
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = w->impl()->id;
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.data1 = kQueuedFocus;
-    return PushInput(e);
+    return PushWindowEvent(w, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST,
+                           kQueuedFocus);
 }
 
 bool QueueWindowClose(HWND window)
 {
     HWND w = InputWindow(window);
-    if (!w)
-        return false;
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = w->impl()->id;
-    e.window.event = SDL_WINDOWEVENT_CLOSE;
-    return PushInput(e);
+    return w && PushWindowEvent(w, SDL_WINDOWEVENT_CLOSE, 0);
 }
 
 bool QueueTextInput(std::string_view text1252)
