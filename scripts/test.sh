@@ -13,6 +13,10 @@ phase "format and floor plan"
 bash scripts/check-format.sh
 bash scripts/check-floor-plan.sh
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+# The tests run side by side, one per core, and every program draws with the software renderer:
+# its own drawing threads only add waits and switches between them (two runs at once on two
+# cores finished in 34 s instead of 39 s, with 7 % less processor time).
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 # Without a session bus the window library's start forks a bus launcher from a process whose
 # sound threads already run; under the address sanitizer that child can hang on the allocator's
 # lock. Test machines have no session bus to lose.
