@@ -140,6 +140,8 @@ CToolWindow::CToolWindow(int resourceId, const char* className, const char* capt
       showFlag_(showFlag), sizeable_(sizeable)
 {
     SetResizable(sizeable);
+    // The editor's shortcuts work while a tool window has the keys.
+    PassOnOtherKeys();
 }
 
 bool CToolWindow::OnInitDialog()
