@@ -107,6 +107,9 @@ private:
     int fillMode = ALTERNATE;
 };
 
+// Where the system keeps the DejaVu font file `name` (the first folder's path when none has it).
+std::string SystemFontFile(const char* name);
+
 // Text onto 32-bit pixels (bytes B, G, R, X in memory), blended by coverage.
 // Texts are Windows-1252.
 class TextFont

@@ -24,9 +24,7 @@ struct TextFont::Impl
     }
 };
 
-namespace {
-
-std::string FontFile(const char* name)
+std::string SystemFontFile(const char* name)
 {
     const char* folders[] = {
         "/usr/share/fonts/truetype/dejavu/",
@@ -38,6 +36,13 @@ std::string FontFile(const char* name)
         if (std::filesystem::exists(std::string(f) + name, ec))
             return std::string(f) + name;
     return std::string(folders[0]) + name;
+}
+
+namespace {
+
+std::string FontFile(const char* name)
+{
+    return SystemFontFile(name);
 }
 
 std::string DefaultFontFile()

@@ -615,6 +615,14 @@ void Dialog::PressKey(int virtualKey)
         OnCancel();
 }
 
+bool Dialog::TakesKey(int virtualKey) const
+{
+    if (!passesKeysOn_ || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE)
+        return true;
+    const Control* c = focusControl ? GetDlgItem(focusControl) : nullptr;
+    return c && c->tree && c->tree->TakesKey(virtualKey);
+}
+
 void Dialog::CloseBox()
 {
     OnClose();

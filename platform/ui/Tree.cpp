@@ -528,6 +528,21 @@ void TreeCtrl::DoubleClick(int x, int y)
         Expand(n.item, TVE_TOGGLE);
 }
 
+bool TreeCtrl::TakesKey(int virtualKey) const
+{
+    if (editing)
+        return true;
+    switch (virtualKey) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+        return true;
+    default:
+        return std::find(takenKeys.begin(), takenKeys.end(), virtualKey) != takenKeys.end();
+    }
+}
+
 bool TreeCtrl::KeyDown(int virtualKey)
 {
     if (editing)

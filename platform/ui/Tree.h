@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -187,6 +188,10 @@ public:
     bool KeyDown(int virtualKey);
     // Before the window sees a key: true keeps it from the window (label editing).
     virtual bool PreTranslateKey(int /*virtualKey*/) { return false; }
+    // The keys the control acts on besides the arrows (its window's handlers act on them), and
+    // whether it takes a key: the others go on to the main window, where its shortcuts act.
+    void TakeKeys(std::initializer_list<int> virtualKeys) { takenKeys.assign(virtualKeys); }
+    bool TakesKey(int virtualKey) const;
     // The pointer's last client position the control saw.
     int MouseX() const { return mouseX; }
     int MouseY() const { return mouseY; }
@@ -250,6 +255,7 @@ private:
     HTREEITEM caret = 0, dropTarget = 0, editing = 0;
     std::string editText;
     std::vector<HTREEITEM> cutRows;
+    std::vector<int> takenKeys;
     mutable std::vector<HTREEITEM> rows_;
     mutable bool rowsValid = false;
     int topRow = 0;

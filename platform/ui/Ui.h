@@ -333,6 +333,10 @@ public:
     // The focused control sees the key first (a tree's PreTranslateKey, then its
     // KeyDown); then Enter: OnOK; Escape: OnCancel.
     void PressKey(int virtualKey);
+    // Whether the window keeps the key from the main window: every key, unless it passes on
+    // those it does not act on (all but Enter, Escape and what its focused tree takes).
+    bool TakesKey(int virtualKey) const;
+    void PassOnOtherKeys() { passesKeysOn_ = true; }
     // The caption's close box: OnClose.
     void CloseBox();
     // A slider or scroll bar moved: the thumb codes set its position first; then
@@ -432,6 +436,7 @@ private:
     bool enabled = true;
     bool focus_ = false;
     int focusControl = 0;
+    bool passesKeysOn_ = false;
     Menu* menuBar = nullptr;
     bool modal = false;
     bool endsItself_ = false;

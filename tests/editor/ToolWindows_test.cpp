@@ -81,7 +81,9 @@ TEST_F(ToolWindows, PlacementAndShowFlagsSurviveARestart)
     CreateToolWindows(nullptr);
     WorldTreeDialog->SetWindowPos(-40, 25, 180, 260, platform::ui::SWP_NOZORDER);
     TextureManagerDialog->SetWindowPos(300, 12, 999, 999, platform::ui::SWP_NOSIZE);
+    // Shown, the World Tree placed past the main window's left edge comes inside it.
     ToggleToolWindow(WorldTreeDialog);
+    EXPECT_EQ(WorldTreeDialog->GetWindowRect().left, 0);
     ToggleToolWindow(ModelListDialog);
     // The close box hides and clears the flag; the window object stays.
     ModelListDialog->CloseBox();
@@ -91,9 +93,9 @@ TEST_F(ToolWindows, PlacementAndShowFlagsSurviveARestart)
     DestroyToolWindows();
 
     const std::pair<const char*, uint32_t> stored[] = {
-        {"WorldTreeDlg-X", uint32_t(-40)}, {"WorldTreeDlg-Y", 25},      {"WorldTreeDlg-W", 180},
-        {"WorldTreeDlg-H", 260},           {"ShowWorldTree", 1},        {"ShowModelList", 0},
-        {"TextureManagerDlg-X", 300},      {"TextureManagerDlg-Y", 12},
+        {"WorldTreeDlg-X", 0},        {"WorldTreeDlg-Y", 25},      {"WorldTreeDlg-W", 180},
+        {"WorldTreeDlg-H", 260},      {"ShowWorldTree", 1},        {"ShowModelList", 0},
+        {"TextureManagerDlg-X", 300}, {"TextureManagerDlg-Y", 12},
     };
     for (const auto& [name, value] : stored)
         EXPECT_EQ(Stored(name), value) << name;
@@ -108,7 +110,8 @@ TEST_F(ToolWindows, PlacementAndShowFlagsSurviveARestart)
     EXPECT_TRUE(ShowWorldTreeFlag);
     EXPECT_FALSE(ShowModelListFlag);
     const platform::RECT r = WorldTreeDialog->GetWindowRect();
-    EXPECT_EQ(r.left, -40); // off-screen places are kept, not clamped
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 25);
     EXPECT_EQ(r.bottom - r.top, 260);
     // A set flag alone shows nothing: the view decides.
     EXPECT_FALSE(WorldTreeDialog->IsWindowVisible());

@@ -187,7 +187,9 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
 // The World Tree takes the keys once the designer has clicked in it: a group renamed through
 // its menu shows the name being typed dark on white; the down arrow moves to the next group,
 // F2 edits that one's name, the right arrow opens it and F5 fills the tree afresh (closed
-// again). The saved world holds both names.
+// again). The saved world holds both names. A name with the code page's dashes, quotes and euro
+// sign shows them, not the '?' of a letter the font lacks: the row beside it, named with '?' in
+// their places, looks otherwise.
 TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
 {
     const fs::path dir = TempFolder("editor_typing_tree_keys");
@@ -206,9 +208,19 @@ TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
                                          "20 snapshot opened.bmp\n"
                                          "21 key F5 press\n"
                                          "23 snapshot filled.bmp\n"
-                                         "24 command 32825                     # Save World\n"
-                                         "26 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir);
+                                         "24 tree 198 rclick World\\Haus_C\n"
+                                         "25 command 32897                     # Rename Group\n"
+                                         "27 char \"Ede\u2019s \u201eKiste\u201c \u2013 5 \u20ac\"\n"
+                                         "28 key RETURN press\n"
+                                         "30 tree 198 rclick World\\Haus_D\n"
+                                         "31 command 32897                     # Rename Group\n"
+                                         "33 char \"Ede?s ?Kiste? ? 5 ?\"\n"
+                                         "34 key RETURN press\n"
+                                         "35 tree 198 select World\\Strasse\n"
+                                         "37 snapshot letters.bmp\n"
+                                         "38 command 32825                     # Save World\n"
+                                         "40 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 42);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -237,6 +249,24 @@ TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
     const std::vector<uint8_t> opened = ReadBytes(dir / "opened.bmp"), filled = ReadBytes(dir / "filled.bmp");
     EXPECT_GT(DifferingPixels(typing, opened, 20, 122, 240, 178), 200);
     EXPECT_LT(DifferingPixels(typing, filled, 20, 122, 240, 178), 20);
+    // Haus_C's and Haus_D's rows, the fifth and the sixth: the dark pixels of their names.
+    const std::vector<uint8_t> letters = ReadBytes(dir / "letters.bmp");
+    const auto ink = [&](int x, int y) {
+        int w = 0, h = 0;
+        uint32_t rgb = 0;
+        return BmpPixel(letters, x, y, &w, &h, &rgb) &&
+               ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 128;
+    };
+    int inked = 0, unlike = 0;
+    for (int y = 120; y < 140; ++y)
+        for (int x = 40; x < 240; ++x) {
+            inked += ink(x, y);
+            unlike += ink(x, y) != ink(x, y + 20);
+        }
+    EXPECT_GT(inked, 60) << "no name in the fifth row";
+    EXPECT_GT(unlike, 40) << "the dashes, quotes and euro sign are drawn as '?'";
+    EXPECT_NE(dump.find("\n  group \"Ede\u2019s \u201eKiste\u201c \u2013 5 \u20ac\""), std::string::npos)
+        << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

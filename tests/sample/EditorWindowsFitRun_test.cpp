@@ -118,11 +118,18 @@ TEST(EditorWindowsFitRun, TheWheelBringsEachPanelsLastControlsOfObjectProperties
 // At the game's 640 x 480 window the object tools stand inside it: the Task List shows the lock
 // pick's tasks whole, and the close box of Object Properties, at the window's right edge, takes
 // the click that hides it together with the two lists. View Object-Properties brings all three
-// back, as the lists were shown with it.
+// back, as the lists were shown with it. Object Properties and the World Tree were last placed in
+// a larger main window (right of this one's edge, below its bottom, taller than it): they open
+// inside it, the World Tree as tall as its room below the menu bar.
 TEST(EditorWindowsFitRun, AtTheGamesWindowTheObjectToolsStandInsideItAndCloseTogether)
 {
     const fs::path dir = TempFolder("editor_object_tools_fit");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "config" / "varek" / "user.reg", std::ios::app)
+        << "\"ObjectPropertiesDlg-X\"=dword:0000037a\n\"ObjectPropertiesDlg-Y\"=dword:00000014\n"
+           "\"ObjectPropertiesDlg-W\"=dword:00000186\n\"ObjectPropertiesDlg-H\"=dword:00000122\n"
+           "\"WorldTreeDlg-X\"=dword:00000000\n\"WorldTreeDlg-Y\"=dword:000001f4\n"
+           "\"WorldTreeDlg-W\"=dword:00000104\n\"WorldTreeDlg-H\"=dword:000001f4\n";
     // The close box: 11 pixels left of the window's right edge, in the middle of the caption.
     std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
                                          "4 tree 198 select World\\Dietrich\n"
@@ -151,6 +158,12 @@ TEST(EditorWindowsFitRun, AtTheGamesWindowTheObjectToolsStandInsideItAndCloseTog
         if (id == 340) {
             EXPECT_EQ(p.x + p.w, 640);
             EXPECT_EQ(p.y, 20);
+            EXPECT_EQ(p.w, 390);
+        }
+        if (id == 198) {
+            EXPECT_EQ(p.y, 20);
+            EXPECT_EQ(p.w, 260);
+            EXPECT_EQ(p.h, 460);
         }
     }
     for (int id : {340, 339, 343}) {

@@ -174,7 +174,11 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
                "122 tree 190 select Models\\Street\\crown\n"
                // The models that share the shed's texture page highlighted from the Texture Manager.
                "123 tree 190 select Models\\Hinterhof\\Schuppen\n"
-               "125 command 32809                     # Model View\n"
+               "124 windows\n"
+               // The list has the keys after the click: F6, the main window's key, opens the
+               // Model View all the same (which hides the World Tree).
+               "125 key F6 press\n"
+               "126 windows\n"
                "126 command 32838                     # View Texture-Manager\n"
                "128 snapshot shed.bmp\n"
                "129 control 202 32980                 # Highlight Models That Use This Texture-Page\n"
@@ -199,6 +203,14 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     EXPECT_NE(log.find("Script: no tree item 'Models\\Garden paths' in window 190"), std::string::npos)
         << log;
     EXPECT_EQ(Occurrences(log, "Script:"), 2u) << log;
+    // The World Tree as the two `windows` lines saw it: before F6 and after it.
+    const size_t before = log.find("Window 198 \""), after = log.find("Window 198 \"", before + 1);
+    ASSERT_NE(after, std::string::npos) << log;
+    const std::string seenBefore = log.substr(before, log.find('\n', before) - before),
+                      seenAfter = log.substr(after, log.find('\n', after) - after);
+    EXPECT_EQ(seenBefore.substr(seenBefore.size() - 6), " shown") << seenBefore;
+    EXPECT_EQ(seenAfter.substr(seenAfter.size() - 7), " hidden")
+        << "F6 in the Model List did not open the Model View: " << seenAfter;
     EXPECT_NE(log.find("bad.x:4:1: template without its closing '}'"), std::string::npos) << log;
     // The dialog names the file by the whole path of the folder it shows.
     EXPECT_NE(log.find("Replacing model 'Baum' with '" + (dir / "bad.x").string() + "' failed"),

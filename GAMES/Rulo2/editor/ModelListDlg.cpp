@@ -292,6 +292,7 @@ ModelListDlg::ModelListDlg()
     : CToolWindow(IDD, "ModelListDlg", "Model List", true, "ShowModelList", &ShowModelListFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
+    tree.TakeKeys({VK_F2, VK_F5});
     // The Model List holds many entries at once.
     tree.multiSelect = true;
     ModelListView.control = &tree;

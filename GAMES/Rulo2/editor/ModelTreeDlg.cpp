@@ -39,6 +39,7 @@ ModelTreeDlg::ModelTreeDlg()
     : CToolWindow(IDD, "ModelTreeDlg", "Model Tree", true, "ShowModelTree", &ShowModelTreeFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
+    tree.TakeKeys({kModelTreeKeyF2, kModelTreeKeyDelete});
     // The model nodes fill this tree from now on.
     ModelTreeView.control = &tree;
 }

@@ -736,10 +736,12 @@ void ObjectPropertiesDlg::ShowTaskList()
 {
     ShowMainTaskList(logic_->ownTaskList.get());
     ShowTaskListFlag = true;
-    if (TaskListDialog)
-        TaskListDialog->ShowWindow(platform::SW_SHOWNA);
-    if (DependencyListDialog)
-        DependencyListDialog->ShowWindow(platform::SW_SHOWNA);
+    for (CToolWindow* list :
+         {static_cast<CToolWindow*>(TaskListDialog), static_cast<CToolWindow*>(DependencyListDialog)})
+        if (list) {
+            list->KeepInsideMainWindow();
+            list->ShowWindow(platform::SW_SHOWNA);
+        }
 }
 
 void ObjectPropertiesDlg::EditDialogs()

@@ -31,6 +31,7 @@ TaskListDlg::TaskListDlg()
     : CToolWindow(IDD, "TaskListDlg", "Task List", true, "ShowTaskList", &ShowTaskListFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
+    tree.TakeKeys({platform::VK_DELETE});
 }
 
 bool TaskListDlg::OnInitDialog()

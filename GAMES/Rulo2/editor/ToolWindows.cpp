@@ -123,10 +123,13 @@ void DestroyAndDelete(T*& window)
     window = nullptr;
 }
 
-void ShowAs(platform::ui::Dialog* window, bool show)
+void ShowAs(CToolWindow* window, bool show)
 {
-    if (window)
-        window->ShowWindow(show ? platform::SW_SHOWNA : platform::SW_HIDE);
+    if (!window)
+        return;
+    if (show)
+        window->KeepInsideMainWindow();
+    window->ShowWindow(show ? platform::SW_SHOWNA : platform::SW_HIDE);
 }
 
 } // namespace
@@ -137,11 +140,14 @@ CToolWindow::CToolWindow(int resourceId, const char* className, const char* capt
       showFlag_(showFlag), sizeable_(sizeable)
 {
     SetResizable(sizeable);
+    // The editor's shortcuts work while a tool window has the keys.
+    PassOnOtherKeys();
 }
 
 bool CToolWindow::OnInitDialog()
 {
-    // Stored values are pixels relative to the game window; they are not clamped.
+    // Stored values are pixels relative to the game window, brought into it here and whenever the
+    // window shows (the main window may have become smaller meanwhile).
     const Place place = DefaultPlace(className_);
     const int x = int32_t(ReadDword(ValueName(className_, "X"), uint32_t(place.x)));
     const int y = int32_t(ReadDword(ValueName(className_, "Y"), uint32_t(place.y)));
@@ -152,9 +158,41 @@ bool CToolWindow::OnInitDialog()
     } else {
         SetWindowPos(x, y, 0, 0, platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
     }
+    KeepInsideMainWindow();
     if (showFlag_ && showValue_)
         *showFlag_ = ReadDword(showValue_, 0) != 0;
     return true;
+}
+
+void CToolWindow::KeepInsideMainWindow()
+{
+    int areaW = layoutW, areaH = layoutH;
+    platform::RECT client{};
+    if (Owner() && Owner()->GetClientRect(client) && client.right > 0 && client.bottom > 0) {
+        areaW = client.right;
+        areaH = client.bottom;
+    }
+    constexpr int top = 20; // below the menu bar, as the first-start places
+    // Room for the caption and three rows of a list, as the first-start places have at the least; a
+    // main window smaller than that sets the bound.
+    constexpr int usableW = 150, usableH = 80;
+    const int roomH = std::max(areaH - top, 1);
+    const platform::RECT r = GetWindowRect();
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (sizeable_) {
+        w = std::clamp(w, std::min(usableW, areaW), std::max(areaW, 1));
+        h = std::clamp(h, std::min(usableH, roomH), roomH);
+    }
+    const int x = std::clamp(int(r.left), 0, std::max(areaW - w, 0));
+    const int y = std::clamp(int(r.top), top, std::max(areaH - h, top));
+    if (x == r.left && y == r.top && w == r.right - r.left && h == r.bottom - r.top)
+        return;
+    LogPrintf("The %s stored at %d %d size %d x %d opens at %d %d size %d x %d: the main window is %d x %d",
+              Caption().c_str(), int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top), x, y,
+              w, h, areaW, areaH);
+    SetWindowPos(x, y, w, h,
+                 sizeable_ ? platform::ui::SWP_NOZORDER
+                           : platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
 }
 
 void CToolWindow::OnDestroy()
@@ -269,6 +307,8 @@ void ToggleToolWindow(CToolWindow* window)
     if (!window)
         return;
     const bool show = !window->IsWindowVisible();
+    if (show)
+        window->KeepInsideMainWindow();
     window->ShowWindow(show ? platform::SW_SHOWNA : platform::SW_HIDE);
     if (window->ShowFlag())
         *window->ShowFlag() = show;

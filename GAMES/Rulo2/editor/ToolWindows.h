@@ -29,6 +29,10 @@ public:
     void OnOK() override {}
     void OnCancel() override {}
     void OnSize(int clientWidth, int clientHeight) override;
+    // A place stored at a larger main window (or another screen) is brought into this one before
+    // the window shows: below the menu bar, inside the main window's client area, and of a
+    // usable size no larger than that area (a window past the edge showed as a thin strip).
+    void KeepInsideMainWindow();
 
     // The one tree or list control that follows the window's size (0: none). Call
     // once the control exists: the margins are taken then.

@@ -74,6 +74,7 @@ WorldTreeDlg::WorldTreeDlg()
     : CToolWindow(IDD, "WorldTreeDlg", "World Tree", true, "ShowWorldTree", &ShowWorldTreeFlag, 150, 300)
 {
     AddSizedTree(IDC_TREE, tree);
+    tree.TakeKeys({kWorldTreeKeyF2, kWorldTreeKeyF5});
     WorldTreeControl = &tree;
 }
 

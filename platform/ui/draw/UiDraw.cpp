@@ -5,6 +5,7 @@
 #include "platform/d3d/D3D.h"
 #include "platform/d3d/D3DOverlay.h"
 #include "platform/files/Cp1252.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/ui/Tree.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/NativeWindow.h"
@@ -18,6 +19,9 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace platform::ui {
@@ -70,6 +74,8 @@ struct State
     // Keys (scan codes) pressed since the last frame, and those of them already let go: a
     // press and release between two frames still counts as a press once.
     std::vector<int> keysPressed, keysToRelease;
+    // Keys (scan codes) a tool window passed on to the main window while they are held.
+    std::vector<int> keysPassedOn;
     // The edit being typed into (its dialog null: none), where it lies on the screen and
     // whether its text changed; `left` marks an edit whose leaving was told already.
     struct Typing
@@ -292,6 +298,25 @@ bool Observe(const SDL_Event& e)
         const bool typing = FieldActiveNow();
         if (!focused && !typing && ImGui::GetActiveID() == 0)
             return false;
+        // A window that passes on the keys it does not act on (a tool window) lets them and what
+        // they type reach the main window: its shortcuts (F6 for the Model View) work after a
+        // click into the window's list. While a modal dialog is open every key stays with the
+        // dialogs, as their owner is disabled; a key goes up where it went down.
+        if (!typing && focused && !ModalDialog() && ImGui::GetActiveID() == 0) {
+            auto& passed = s.keysPassedOn;
+            const auto was = std::find(passed.begin(), passed.end(), scan);
+            if (e.type == SDL_TEXTINPUT)
+                return false;
+            if (e.type == SDL_KEYUP && was != passed.end()) {
+                passed.erase(was);
+                return false;
+            }
+            if (e.type == SDL_KEYDOWN && !focused->TakesKey(VirtualKeyOf(e.key.keysym.sym))) {
+                if (was == passed.end())
+                    passed.push_back(scan);
+                return false;
+            }
+        }
         if (e.type == SDL_KEYDOWN && !typing && focused) {
             const int vk = VirtualKeyOf(e.key.keysym.sym);
             if (vk)
@@ -1217,6 +1242,47 @@ TextSize DrawnTextExtent(std::string_view text)
 const Drawer kDrawer = {DrawnWantsMouse, DrawnWantsKeyboard, DrawnModalLoop, ForgetDrawnDialog,
                         DrawnTextExtent};
 
+// The built-in font ends at U+00FF: the code page's letters 0x80-0x9F (dashes, quotes, the euro
+// sign, the ellipsis) come from DejaVu Sans, merged into it. Without a readable font file the
+// built-in font alone draws them, as '?', and the log says why.
+void AddFonts(ImFontAtlas& fonts)
+{
+    fonts.AddFontDefault();
+    const std::string file = SystemFontFile("DejaVuSans.ttf");
+    std::ifstream in(file, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A TrueType or OpenType file starts with one of these tags; the font reader would stop the
+    // program on another.
+    const std::string tag = data.substr(0, 4);
+    if (data.size() < 12 || (tag != std::string("\0\1\0\0", 4) && tag != "true" && tag != "OTTO")) {
+        LogLine(("The tool windows show the letters 0x80-0x9F as '?': the font " + file +
+                 (data.empty() ? " cannot be read" : " is no font"))
+                    .c_str());
+        return;
+    }
+    // The ranges stay with the atlas until it is built.
+    static ImVector<ImWchar> ranges;
+    ranges.clear();
+    ImFontGlyphRangesBuilder letters;
+    for (int byte = 0x80; byte <= 0x9F; ++byte)
+        if (const uint32_t code = Cp1252ToCodePoint(uint8_t(byte)); code > 0xFF && code <= 0xFFFF)
+            letters.AddChar(ImWchar(code));
+    letters.BuildRanges(&ranges);
+    ImFontConfig merged;
+    merged.MergeMode = true;
+    merged.PixelSnapH = true;
+    // The atlas owns the copy and frees it with its own allocator.
+    void* copy = ImGui::MemAlloc(data.size());
+    std::memcpy(copy, data.data(), data.size());
+    fonts.AddFontFromMemoryTTF(copy, int(data.size()), 13.0f, &merged, ranges.Data);
+    if (!fonts.Build()) {
+        LogLine(
+            ("The tool windows show the letters 0x80-0x9F as '?': the font " + file + " is damaged").c_str());
+        fonts.Clear();
+        fonts.AddFontDefault();
+    }
+}
+
 } // namespace
 
 bool EnsureContext(SDL_Window* window)
@@ -1233,6 +1299,7 @@ bool EnsureContext(SDL_Window* window)
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     // Windows move by their caption only, as dialogs do.
     io.ConfigWindowsMoveFromTitleBarOnly = true;
+    AddFonts(*io.Fonts);
     ImGui::StyleColorsClassic();
     // Windows, their captions, lists and menus hide what lies behind them, as the system draws
     // them: the style's slightly see-through backs let a window's text show through the one
@@ -1275,6 +1342,7 @@ void DropContext()
     s.mouse = MouseTrack{};
     s.keysPressed.clear();
     s.keysToRelease.clear();
+    s.keysPassedOn.clear();
     s.lastFrame = 0;
 }
 
