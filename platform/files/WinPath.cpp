@@ -1,5 +1,7 @@
 #include "platform/files/WinPath.h"
 
+#include "platform/files/Cp1252.h"
+
 #include <algorithm>
 #include <iterator>
 #include <mutex>
@@ -49,15 +51,24 @@ std::vector<std::string> SplitComponents(std::string_view path)
     return parts;
 }
 
-// The entry of `folder` whose name equals `name` ignoring case; empty when none.
+// Whether a name on disk is the one a file names, ignoring ASCII case: the game's files spell
+// names in the code page, the system in UTF-8, and either may have written the other's bytes.
+bool SameName(const std::string& entry, const std::string& name, const std::string& nameAsUtf8)
+{
+    return EqualsNoCase(entry, name) || EqualsNoCase(entry, nameAsUtf8) ||
+           EqualsNoCase(Cp1252ToUtf8(entry), name);
+}
+
+// The entry of `folder` whose name equals `name` ignoring case and spelling; empty when none.
 // Sorted so the choice is the same on every run when several names differ only in case.
 std::string FindNoCase(const fs::path& folder, const std::string& name)
 {
     std::error_code ec;
     std::vector<std::string> hits;
+    const std::string nameAsUtf8 = Cp1252ToUtf8(name);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name))
+        if (SameName(entry, name, nameAsUtf8))
             hits.push_back(entry);
     }
     if (hits.empty())

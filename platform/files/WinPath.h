@@ -9,8 +9,10 @@
 //     written is kept whole, so a native folder whose name holds a '\' is still found;
 //   - anything else is relative to the current folder;
 //   - each component is taken as written when it exists, otherwise the first entry of
-//     the folder whose name matches it ignoring ASCII case; when none matches, the rest
-//     of the path is kept as written (so new files get the name the caller chose).
+//     the folder whose name matches it ignoring ASCII case, spelled in the code page or in
+//     UTF-8 on either side ("t\xFCr.wav" from a sound list finds "tür.wav" on disk); when
+//     none matches, the rest of the path is kept as written (so new files get the name the
+//     caller chose).
 
 #include <filesystem>
 #include <string>

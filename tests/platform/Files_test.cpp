@@ -36,6 +36,9 @@ TEST_F(FilesTest, ResolvesBackslashesAndCaseOfEveryComponent)
     dir.Write("data/sounds.txt", "x");
     dir.Write("Savegame/game001.gam", "g");
     fs::create_directories(dir.path / "movies");
+    // One name spelled in UTF-8 on disk, one in the code page's bytes.
+    dir.Write("sounds/T\xC3\xBCr.wav", "u");
+    dir.Write("sounds/gr\xFCn.wav", "c");
 
     struct Case
     {
@@ -50,6 +53,10 @@ TEST_F(FilesTest, ResolvesBackslashesAndCaseOfEveryComponent)
         {"Movies\\Movie0.mpg", fs::path("movies") / "Movie0.mpg"},
         {"nothing\\Here.txt", fs::path("nothing") / "Here.txt"},
         {dir.path.string() + "\\DATA\\sounds.TXT", dir.path / "data" / "sounds.txt"},
+        // A name from a file in the code page finds the system's UTF-8 spelling, and back.
+        {"sounds\\t\xFCr.wav", fs::path("sounds") / "T\xC3\xBCr.wav"},
+        {"sounds\\GR\xC3\xBCN.wav", fs::path("sounds") / "gr\xFCn.wav"},
+        {"sounds\\t\xC3\xBCr.wav", fs::path("sounds") / "T\xC3\xBCr.wav"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolvePath(c.win), c.expected) << c.win;

@@ -319,20 +319,24 @@ TEST_F(BadInputRun, TheStartCompletesSavesThatWereCutOffAndRemovesWhatTheyLeft)
 }
 
 // A sound list may name any path: one that leads out of the installation is refused and named
-// in the log, as is a missing sound list.
+// in the log, as is a missing sound list. A sound the list names in the code page ("t\xFCr.wav")
+// whose file the system spells in UTF-8 loads.
 TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed)
 {
     const fs::path outside = dir.string() + "_outside";
     fs::create_directories(outside);
     fs::copy_file(dir / "sounds" / "click.wav", outside / "x.wav", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "sounds" / "click.wav", dir / "sounds" / "t\xC3\xBCr.wav");
     std::ofstream(dir / "data" / "sounds.txt", std::ios::app)
-        << "OUTSIDE = ..\\..\\" << outside.filename().string() << "\\x.wav, SFX, , 1\n";
+        << "OUTSIDE = ..\\..\\" << outside.filename().string() << "\\x.wav, SFX, , 1\n"
+        << "T\xDCR_AUF = t\xFCr.wav, SFX, , 1\n";
     ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
     std::string log = ReadText(dir / "log.txt");
     const std::string refused = "x.wav' cannot be loaded: the path leads outside the installation folder";
     EXPECT_NE(log.find(refused), std::string::npos) << log;
     EXPECT_EQ(log.find("click.wav' cannot be loaded"), std::string::npos)
         << "the installation's own sounds load";
+    EXPECT_EQ(log.find("r.wav' cannot be loaded"), std::string::npos) << log;
     fs::remove_all(outside);
 
     fs::remove(dir / "data" / "sounds.txt");

@@ -347,10 +347,11 @@ TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePla
 
 // A plan that cannot be written (a file stands where the plans folder should be): the game's
 // message box says which file and the system's reason, as the log does, not only that the plan
-// was not saved. On the way, the save list's empty slot is looked at.
+// was not saved. The installation's folder holds an umlaut, which the box shows as one letter.
+// On the way, the save list's empty slot is looked at.
 TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
 {
-    const fs::path dir = CopyOfTheSample("plan_not_written");
+    const fs::path dir = CopyOfTheSample("plan_not_written_H\xC3\xA4user");
     const fs::path blocked = dir / "Savegame" / "CurrentPlans";
     fs::create_directories(blocked.parent_path());
     std::ofstream(blocked) << "not a folder";
@@ -365,6 +366,13 @@ TEST_F(BurglaryEnd, APlanThatCannotBeWrittenIsToldWithTheFileAndTheReason)
     const size_t failed = log.find(why);
     ASSERT_NE(failed, std::string::npos) << log;
     EXPECT_NE(log.find("Screen opened: message box", failed), std::string::npos) << log;
+    // The text the box shows, in the game's code page (before, the folder's letter came as two).
+    const size_t said = log.find("Message: ", failed);
+    ASSERT_NE(said, std::string::npos) << log;
+    const std::string shown = log.substr(said, log.find("Not a directory", said) - said);
+    EXPECT_NE(shown.find("plan_not_written_H\xE4user\\Savegame\\CurrentPlans\\plan000.pln"),
+              std::string::npos)
+        << shown;
     // The box's text below its first two lines ("The plan could not be saved."): the file and the
     // reason, five more lines of yellow letters (before, only the box's lower edge crossed there).
     const std::vector<uint8_t> message = ReadBytes(dir / "message.bmp");

@@ -482,15 +482,39 @@ int AmberPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
     return n;
 }
 
+// Pixels of the green ring in the picture of a tutorial page beside a step.
+int PlaceRingPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (BmpPixel(bmp, x, y, &w, &h, &rgb) && ((rgb >> 8) & 0xFF) > 150 &&
+                ((rgb >> 16) & 0xFF) < 130 && (rgb & 0xFF) < 160)
+                ++n;
+        }
+    return n;
+}
+
 } // namespace
 
 // The tutorial starts with the game: its emblem drops in at the right edge; a click on it slides
 // the panel open and page 1 shows in the small frame over the right of the street, from the
 // frame's top-left corner; the frame is dragged by its title bar, maximised by its resize button, and its
 // close button hides the page. Before that the hero looks at the picklock on the pavement: the look bubble
-// names it from the dialog texts and gives the weight the bag counts.
+// names it from the dialog texts and gives the weight the bag counts. The page's link to the page
+// beside it, written as an old page editor escapes a name ("Schritt%202%20T%FCr.htm", the
+// code page's byte), opens that page, whose file the system spells in UTF-8.
 TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHidesIt)
 {
+    const fs::path tutorial = dir / "Tutorial";
+    std::string first = ReadText(tutorial / "Tutorial1_1.htm");
+    const std::string link = "HREF=\"Tutorial1_2.htm\"";
+    ASSERT_NE(first.find(link), std::string::npos);
+    first.replace(first.find(link), link.size(), "HREF=\"Schritt%202%20T%FCr.htm\"");
+    std::ofstream(tutorial / "Tutorial1_1.htm", std::ios::binary) << first;
+    fs::rename(tutorial / "Tutorial1_2.htm", tutorial / "Schritt 2 T\xC3\xBCr.htm");
     // The picklock is in the start view; the bubble's right slice (the eye) orders the look and
     // the hero walks there first. 250 frames of 40 ms: the emblem has had its 8 seconds to drop
     // in. The small frame's title bar runs along the top of the right half, the resize button at
@@ -512,10 +536,13 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
                                         "312 move 133 22\n"
                                         "314 click left 133 22\n"
                                         "320 snapshot max.bmp\n"
-                                        "322 move 611 12\n"
-                                        "324 click left 611 12\n"
-                                        "332 snapshot closed.bmp\n";
-    ASSERT_EQ(Start(334, "VAREK_SNAPSHOTS=5 VAREK_INPUT_SCRIPT=input.txt"), 0)
+                                        "321 move 180 333        # the link to the page beside\n"
+                                        "323 click left 180 333\n"
+                                        "330 snapshot linked.bmp\n"
+                                        "332 move 611 12\n"
+                                        "334 click left 611 12\n"
+                                        "342 snapshot closed.bmp\n";
+    ASSERT_EQ(Start(344, "VAREK_SNAPSHOTS=5 VAREK_INPUT_SCRIPT=input.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("page cannot be read"), std::string::npos) << log;
@@ -534,8 +561,9 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     const std::vector<uint8_t> moved = ReadBytes(dir / "moved.bmp");
     const std::vector<uint8_t> max = ReadBytes(dir / "max.bmp");
     const std::vector<uint8_t> closed = ReadBytes(dir / "closed.bmp");
+    const std::vector<uint8_t> linked = ReadBytes(dir / "linked.bmp");
     ASSERT_FALSE(early.empty() || emblem.empty() || open.empty() || moved.empty() || max.empty() ||
-                 closed.empty());
+                 closed.empty() || linked.empty());
 
     EXPECT_EQ(AmberPixels(early, 540, 0, 640, 100), 0) << "still above the screen";
     EXPECT_GT(AmberPixels(emblem, 540, 0, 640, 100), 30) << "hanging at the right edge";
@@ -560,6 +588,10 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     EXPECT_TRUE(pageAt(max, 21, 29, 91, 49));
     EXPECT_LT(Mean(max, 30, 366, 200, 390).r, Mean(closed, 30, 366, 200, 390).r - 50)
         << "the maximised frame's panel darkens the street";
+    // The page beside step 1 in the frame: its picture's ring is green where page 1's is amber.
+    EXPECT_EQ(PlaceRingPixels(max, 510, 130, 615, 240), 0);
+    EXPECT_GT(PlaceRingPixels(linked, 510, 130, 615, 240), 200) << "the linked page is not shown";
+    EXPECT_TRUE(pageAt(linked, 21, 29, 91, 49));
     EXPECT_TRUE(street(closed, 30, 366, 200, 390)) << "the street again";
     EXPECT_FALSE(pageAt(closed, 325, 39, 395, 59)) << "the page is gone";
 }

@@ -121,19 +121,42 @@ TEST(TextsRun, TheToolsDumpShowsTheCodePagesLettersAsTheTerminalReadsThem)
 }
 
 // The sound check names a sound and its file in the code page's letters as the terminal reads them
-// (before, "T\xDCR" reached the terminal as its raw byte, which showed no letter).
+// (before, "T\xDCR" reached the terminal as its raw byte, which showed no letter). So do the rule
+// file's names, a model's node names, and the page view's lines, whose paths the system already
+// spells in UTF-8 and which are not converted again.
 TEST(TextsRun, TheToolsSoundCheckShowsTheCodePagesLettersAsTheTerminalReadsThem)
 {
     const fs::path dir = TempFolder("sound_letters");
     fs::create_directories(dir / "data");
     fs::create_directories(dir / "sounds");
     std::ofstream(dir / "data" / "sounds.txt", std::ios::binary) << "T\xDCR_AUF = t\xFCr.wav, SFX, , 2\r\n";
+    const auto tool = [&](const std::string& arguments) {
+        RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' " + arguments + " >tool.out 2>&1");
+        return ReadText(dir / "tool.out");
+    };
     EXPECT_NE(RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' sounds check >check.out 2>&1"),
               0);
     const std::string said = ReadText(dir / "check.out");
     EXPECT_EQ(said.find("T\xDCR"), std::string::npos) << said;
     EXPECT_NE(said.find("T\u00DCR_AUF: "), std::string::npos) << said;
     EXPECT_NE(said.find("t\u00FCr.wav"), std::string::npos) << said;
+
+    std::ofstream(dir / "rules.txt", std::ios::binary) << "family 0 w\xE4lder\r\nTEXTURERULE h\xFCgel\r\n"
+                                                          " texture V0 1\r\nruleend\r\n";
+    const std::string rules = tool("rules rules.txt");
+    EXPECT_NE(rules.find("family 0 W\u00E4LDER"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("texture rule H\u00FCGEL density 1"), std::string::npos) << rules;
+    EXPECT_EQ(rules.find("\xE4L"), std::string::npos) << rules;
+
+    std::ofstream(dir / "door.obj", std::ios::binary) << "v 0 0 0\nv 1 0 0\nv 0 1 0\ng T\xFCr\nf 1 2 3\n";
+    tool("model import door.obj door.tmf");
+    const std::string model = tool("model dump door.tmf");
+    EXPECT_NE(model.find("MESH 'T\u00FCr'"), std::string::npos) << model;
+
+    fs::create_directories(dir / "H\xC3\xA4user");
+    std::ofstream(dir / "H\xC3\xA4user" / "page.htm") << "<BODY><P>" << std::string(140000, 'a');
+    const std::string page = tool("page render H\xC3\xA4user/page.htm page.bmp 100 100");
+    EXPECT_NE(page.find("H\u00E4user/page.htm: larger than"), std::string::npos) << page;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

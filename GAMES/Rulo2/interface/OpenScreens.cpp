@@ -28,6 +28,7 @@
 #include "GAMES/Rulo2/world/WorldHelpers.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
+#include "platform/files/Cp1252.h"
 #include "platform/files/Files.h"
 
 namespace {
@@ -148,11 +149,13 @@ void OpenPictureMenu(int32_t time, CMenuElement::Point topLeft, CMenuElement::Po
 
 void OpenMessageMenu(int32_t time, const char* text, int32_t purpose, uint8_t confirmStyle)
 {
+    // The box draws the code page; a file's path in the text is spelled as the system spells it.
+    const std::string shown = platform::Utf8ToCp1252(platform::TextWithNamesToUtf8(text ? text : ""));
     LogScreenOpened("message box");
-    LogPrintf("Message: %s", text ? text : "");
+    LogPrintf("Message: %s", shown.c_str());
     MessagePurpose = purpose;
     MessageMenu.RemoveAllElements();
-    MessageMenu.Build(time, text, confirmStyle);
+    MessageMenu.Build(time, shown.c_str(), confirmStyle);
     MessageMenuOpen = 1;
 }
 
