@@ -135,7 +135,7 @@ for road in "${list[@]}"; do
     if [ -n "$pid" ] && [ -n "$beat" ] && [ "$beat" -ge 10 ]; then
       rss=$(awk '/^VmRSS/{print $2}' "/proc/$pid/status" 2>/dev/null)
       fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
-      [ -n "$rss" ] && echo "$(date +%s.%N) $beat $rss $fds" >>"$readings"
+      [ -n "$rss" ] && [ "$fds" -gt 0 ] && echo "$(date +%s.%N) $beat $rss $fds" >>"$readings"
     fi
     sleep 1
   done
