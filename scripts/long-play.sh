@@ -2,7 +2,7 @@
 # Long play: the game and the editor driven for a long time along a person's roads, each on a
 # fresh copy of the sample installation, headless and in fixed steps, while the program's
 # resident memory (VmRSS), open files (/proc/PID/fd) and frames (VAREK_HEARTBEAT) are read
-# about once a second. Each road prints these a third into the road (the world loaded, its
+# twice a second. Each road prints these a third into the road (the world loaded, its
 # screens opened) and at the end, and the time per frame over the second and the last third; a
 # road whose memory grew by more than --rss-mb (16) between the two, or whose open files grew,
 # fails.
@@ -15,7 +15,7 @@
 #             Model List 300 times, on three objects in turn
 #   newgame   the game's options, New game, yes: 40 times
 #   knob      the game planned at the phone box, the recording run with the speed knob held
-#             right for 4000 frames
+#             right for 4000 frames (the plan it records may take 10 MB a thousand frames more)
 # Exit code: 0 when nothing grew, 1 when something did, 2 for a wrong call. The readings are kept
 # in BUILD/long-play/ROAD.txt (the installations too with --keep).
 set -uo pipefail
@@ -137,24 +137,30 @@ for road in "${list[@]}"; do
       fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
       [ -n "$rss" ] && [ "$fds" -gt 0 ] && echo "$(date +%s.%N) $beat $rss $fds" >>"$readings"
     fi
-    sleep 1
+    sleep 0.5
   done
   wait "$runner"
   rc=$?
-  awk -v road="$road" -v rc="$rc" -v limit="$rss_mb" -v secs=$(($(date +%s) - start)) '
+  # The recording keeps its plan: about 22 events a second of plan, some 95 bytes each, and
+  # the knob runs 3.5 s of plan a frame, so about 7 MB a thousand frames is the plan's own.
+  limit=$rss_mb
+  [ "$road" = knob ] && limit=$((rss_mb + 10 * 4 * times))
+  awk -v road="$road" -v rc="$rc" -v limit="$limit" -v secs=$(($(date +%s) - start)) '
     { t[NR] = $1; f[NR] = $2; r[NR] = $3; d[NR] = $4 }
     function perframe(a, b) { return f[b] > f[a] ? 1000 * (t[b] - t[a]) / (f[b] - f[a]) : 0 }
     function fewest(a, b,  i, m) { m = d[a]; for (i = a; i <= b; ++i) if (d[i] < m) m = d[i]; return m }
+    function most(a, b,  i, m) { m = d[a]; for (i = a; i <= b; ++i) if (d[i] > m) m = d[i]; return m }
     END {
       if (rc != 0 || NR < 6) { printf "%s: FAILED (exit code %s, %d readings)\n", road, rc, NR; exit 1 }
       # The first third loads the world and opens the screens: what it takes is no growth.
       a = int(NR / 3); b = NR - a + 1
-      printf "%s: %d s, frames %d..%d; memory %d KB (frame %d) -> %d KB; open files %d -> %d; ms a frame %.1f (second third) %.1f (last third)\n",
-        road, secs, f[1], f[NR], r[a], f[a], r[NR], fewest(a, b - 1), fewest(b, NR), perframe(a, b), perframe(b, NR)
+      printf "%s: %d s, frames %d..%d; memory %d KB (frame %d) -> %d KB; open files %d-%d -> %d-%d; ms a frame %.1f (second third) %.1f (last third)\n",
+        road, secs, f[1], f[NR], r[a], f[a], r[NR], fewest(a, b - 1), most(a, b - 1), fewest(b, NR), most(b, NR), perframe(a, b), perframe(b, NR)
       bad = 0
       if (r[NR] - r[a] > limit * 1024) { printf "%s: memory grew by %d KB\n", road, r[NR] - r[a]; bad = 1 }
-      # A file open for a moment is no growth: the fewest open in each third are compared.
-      if (fewest(b, NR) > fewest(a, b - 1)) { printf "%s: open files grew\n", road; bad = 1 }
+      # Files open for a moment (a music track between its loops) are no growth: the last third
+      # grew when it never had as few open as the second third had at most.
+      if (fewest(b, NR) > most(a, b - 1)) { printf "%s: open files grew\n", road; bad = 1 }
       exit bad
     }' "$readings" || failed=1
   [ "$keep" = 1 ] || rm -rf "$dir"
