@@ -3,9 +3,9 @@
 # fresh copy of the sample installation, headless and in fixed steps, while the program's
 # resident memory (VmRSS), open files (/proc/PID/fd) and frames (VAREK_HEARTBEAT) are read
 # twice a second. Each road prints these a third into the road (the world loaded, its
-# screens opened) and at the end, and the time per frame over the second and the last third; a
-# road whose memory grew by more than --rss-mb (16) between the two, or whose open files grew,
-# fails.
+# screens opened) and at the end, and the time per frame (wall clock and processor time) over
+# the second and the last third; a road whose memory grew by more than --rss-mb (16) between
+# the two, or whose open files grew, fails.
 #
 #   scripts/long-play.sh [--build DIR] [--times K] [--roads LIST] [--rss-mb N] [--keep]
 #
@@ -135,7 +135,9 @@ for road in "${list[@]}"; do
     if [ -n "$pid" ] && [ -n "$beat" ] && [ "$beat" -ge 10 ]; then
       rss=$(awk '/^VmRSS/{print $2}' "/proc/$pid/status" 2>/dev/null)
       fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
-      [ -n "$rss" ] && [ "$fds" -gt 0 ] && echo "$(date +%s.%N) $beat $rss $fds" >>"$readings"
+      # The processor time of all its threads (clock ticks): a busy machine slows the frames, not this.
+      cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null)
+      [ -n "$rss" ] && [ -n "$cpu" ] && [ "$fds" -gt 0 ] && echo "$(date +%s.%N) $beat $rss $fds $cpu" >>"$readings"
     fi
     sleep 0.5
   done
@@ -145,17 +147,18 @@ for road in "${list[@]}"; do
   # the knob runs 3.5 s of plan a frame, so about 7 MB a thousand frames is the plan's own.
   limit=$rss_mb
   [ "$road" = knob ] && limit=$((rss_mb + 10 * 4 * times))
-  awk -v road="$road" -v rc="$rc" -v limit="$limit" -v secs=$(($(date +%s) - start)) '
-    { t[NR] = $1; f[NR] = $2; r[NR] = $3; d[NR] = $4 }
+  awk -v road="$road" -v rc="$rc" -v limit="$limit" -v ticks="$(getconf CLK_TCK)" -v secs=$(($(date +%s) - start)) '
+    { t[NR] = $1; f[NR] = $2; r[NR] = $3; d[NR] = $4; c[NR] = $5 }
     function perframe(a, b) { return f[b] > f[a] ? 1000 * (t[b] - t[a]) / (f[b] - f[a]) : 0 }
+    function cpuframe(a, b) { return f[b] > f[a] ? 1000 * (c[b] - c[a]) / ticks / (f[b] - f[a]) : 0 }
     function fewest(a, b,  i, m) { m = d[a]; for (i = a; i <= b; ++i) if (d[i] < m) m = d[i]; return m }
     function most(a, b,  i, m) { m = d[a]; for (i = a; i <= b; ++i) if (d[i] > m) m = d[i]; return m }
     END {
       if (rc != 0 || NR < 6) { printf "%s: FAILED (exit code %s, %d readings)\n", road, rc, NR; exit 1 }
       # The first third loads the world and opens the screens: what it takes is no growth.
       a = int(NR / 3); b = NR - a + 1
-      printf "%s: %d s, frames %d..%d; memory %d KB (frame %d) -> %d KB; open files %d-%d -> %d-%d; ms a frame %.1f (second third) %.1f (last third)\n",
-        road, secs, f[1], f[NR], r[a], f[a], r[NR], fewest(a, b - 1), most(a, b - 1), fewest(b, NR), most(b, NR), perframe(a, b), perframe(b, NR)
+      printf "%s: %d s, frames %d..%d; memory %d KB (frame %d) -> %d KB; open files %d-%d -> %d-%d; ms a frame %.1f (second third) %.1f (last third), of processor time %.1f and %.1f\n",
+        road, secs, f[1], f[NR], r[a], f[a], r[NR], fewest(a, b - 1), most(a, b - 1), fewest(b, NR), most(b, NR), perframe(a, b), perframe(b, NR), cpuframe(a, b), cpuframe(b, NR)
       bad = 0
       if (r[NR] - r[a] > limit * 1024) { printf "%s: memory grew by %d KB\n", road, r[NR] - r[a]; bad = 1 }
       # Files open for a moment (a music track between its loops) are no growth: the last third
