@@ -344,9 +344,9 @@ TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePla
 
     // The police car alone deleted in the World Tree of a copy of the town and the world saved:
     // the objects without a definition of their own are numbered anew. The plan made before
-    // (its last order the gang's car) is carried out on the objects it was recorded on, or
-    // refused with a word that says the world changed: never carried out on the objects that now
-    // hold its numbers.
+    // (its last order the gang's car) must act on the objects it was recorded on or be refused
+    // with a word that says the world changed: never be carried out on the objects that now hold
+    // its numbers.
     const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
     ASSERT_TRUE(fs::exists(plan)) << log;
     const fs::path edited = CopyOfTheSample("number_keys_edited");
@@ -381,28 +381,17 @@ TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePla
            "200 bubble middle\n"
            "202 up left\n" +
                ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan") + "740 snapshot results.bmp\n";
-    ASSERT_EQ(RunScriptedGame(edited, 750), 0) << ReadText(edited / "output.txt");
+               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan");
+    ASSERT_EQ(RunScriptedGame(edited, 550), 0) << ReadText(edited / "output.txt");
     const std::string edit = ReadText(edited / "log.txt");
-    const size_t loaded = edit.find("Loading Plan...\nfinished.");
-    RecordProperty("plan_on_the_edited_world", fits != 0 ? "refused" : "carried out");
-    if (fits != 0) {
-        EXPECT_NE(dumped.find("the plan does not fit this world: "), std::string::npos) << dumped;
-        EXPECT_NE(edit.find("Message: The plan could not be loaded.\n\nThe plan does not fit this world"),
-                  std::string::npos)
-            << edit;
-        EXPECT_EQ(loaded, std::string::npos) << edit;
-    } else {
-        // Its orders name the objects they named on the town it was made on: the last one the car.
-        const size_t last = dumped.rfind("RecordedObject = ");
-        ASSERT_NE(last, std::string::npos) << dumped;
-        EXPECT_EQ(dumped.compare(last, 27, "RecordedObject = *hero_car"), 0) << dumped;
-        // Carried out, the hero walks to the car and gets in: the results screen rates no loot.
-        ASSERT_NE(loaded, std::string::npos) << edit;
-        EXPECT_NE(edit.find(": WalkAndDo", loaded), std::string::npos) << edit;
-        EXPECT_EQ(edit.find("Too far to jump", loaded), std::string::npos) << edit;
-        ExpectFailureForLackOfLoot(ReadBytes(edited / "results.bmp"));
-    }
+    // Numbered anew, the objects its orders name are others now: it is refused, by the tool and
+    // by the game, with a word that says so.
+    EXPECT_NE(fits, 0) << dumped;
+    EXPECT_NE(dumped.find("the plan does not fit this world: "), std::string::npos) << dumped;
+    EXPECT_NE(edit.find("Message: The plan could not be loaded.\n\nThe plan does not fit this world"),
+              std::string::npos)
+        << edit;
+    EXPECT_EQ(edit.find("Loading Plan...\nfinished."), std::string::npos) << edit;
     if (!HasFailure()) {
         fs::remove_all(dir, ec);
         fs::remove_all(edited, ec);
