@@ -167,6 +167,11 @@ void ResetSettings()
     WriteRegistryDword(kSettingsKey, "MainWnd-Y", 100);
     WriteRegistryDword(kSettingsKey, "MainWnd-W", 640);
     WriteRegistryDword(kSettingsKey, "MainWnd-H", 480);
+    // The editor keeps its window under names of its own, at its own default size.
+    WriteRegistryDword(kSettingsKey, "EditorWnd-X", 180);
+    WriteRegistryDword(kSettingsKey, "EditorWnd-Y", 100);
+    WriteRegistryDword(kSettingsKey, "EditorWnd-W", 1024);
+    WriteRegistryDword(kSettingsKey, "EditorWnd-H", 768);
     WriteRegistryDword(kSettingsKey, "MipMap", 0);
     WriteRegistryDword(kSettingsKey, "Shadowmaps", 0);
     WriteRegistryDword(kSettingsKey, "HighResTextures", 1);

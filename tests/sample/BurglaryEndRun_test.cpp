@@ -341,8 +341,61 @@ TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePla
     const std::vector<SPlace> places = HeroPlaces(log);
     ASSERT_EQ(places.size(), 2u) << log;
     EXPECT_NE(places[0].where, places[1].where) << "the hero walks on to the car\n" << log;
-    if (!HasFailure())
+
+    // The police car alone deleted in the World Tree of a copy of the town and the world saved:
+    // the objects without a definition of their own are numbered anew. The plan made before
+    // (its last order the gang's car) must act on the objects it was recorded on or be refused
+    // with a word that says the world changed: never be carried out on the objects that now hold
+    // its numbers.
+    const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
+    ASSERT_TRUE(fs::exists(plan)) << log;
+    const fs::path edited = CopyOfTheSample("number_keys_edited");
+    ASSERT_TRUE(JoinInstallation(edited, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::create_directories(edited / "config" / "varek");
+    std::ofstream(edited / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    std::ofstream(edited / "script.txt") << "2 command 32837                      # View World-Tree\n"
+                                            "3 tree 198 select World\\Strasse\\Polizeiauto\n"
+                                            "4 answer ok\n"
+                                            "4 command 32818                      # Delete\n"
+                                            "6 command 32825                      # Save World\n"
+                                            "8 command 32771                      # Exit\n";
+    ASSERT_EQ(RunEditor(edited, 10), 0) << ReadText(edited / "output.txt") << ReadText(edited / "log.txt");
+    EXPECT_EQ(ReadText(edited / "log.txt").find("Script:"), std::string::npos)
+        << ReadText(edited / "log.txt");
+    EXPECT_EQ(DumpAfterFirstLine(edited, "Varek.wld").find("\"Polizeiauto\" at"), std::string::npos);
+    const int fits =
+        RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
+                   Quote(edited / "Varek.wld") + " > " + Quote(edited / "plan.txt") + " 2>&1");
+    const std::string dumped = ReadText(edited / "plan.txt");
+    fs::create_directories(edited / "Savegame" / "CurrentPlans");
+    fs::copy_file(plan, edited / "Savegame" / "CurrentPlans" / "plan000.pln");
+    fs::remove(edited / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(edited, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(edited / "script.txt")
+        << "5 wheel -6\n"
+           "31 click left 300 95    # up the pavement\n"
+           "180 move 318 45         # the phone box\n"
+           "181 down left\n"
+           "200 bubble middle\n"
+           "202 up left\n" +
+               ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan");
+    ASSERT_EQ(RunScriptedGame(edited, 550), 0) << ReadText(edited / "output.txt");
+    const std::string edit = ReadText(edited / "log.txt");
+    // Numbered anew, the objects its orders name are others now: it is refused, by the tool and
+    // by the game, with a word that says so.
+    EXPECT_NE(fits, 0) << dumped;
+    EXPECT_NE(dumped.find("the plan does not fit this world: "), std::string::npos) << dumped;
+    EXPECT_NE(edit.find("Message: The plan could not be loaded.\n\nThe plan does not fit this world"),
+              std::string::npos)
+        << edit;
+    EXPECT_EQ(edit.find("Loading Plan...\nfinished."), std::string::npos) << edit;
+    if (!HasFailure()) {
         fs::remove_all(dir, ec);
+        fs::remove_all(edited, ec);
+    }
 }
 
 // A plan that cannot be written (a file stands where the plans folder should be): the game's

@@ -149,6 +149,51 @@ TEST(EditorReferences, AWorldWhoseHeroWasDeletedIsToldWhenTheGameStarts)
         fs::remove_all(dir);
 }
 
+// A macro of the burglary house's alarm system, whose alarm phones the police car, saved with a
+// copy of the town; the town loaded again and that copy brought in by Import World; the town's
+// own police car deleted and the macro placed. The copy's alarm and the placed one phone the
+// copy's police car, which they named in their file; only the town's alarm lost its call. Before,
+// the numbers of the file named the town's objects that held them, and all three lost the call.
+TEST(EditorReferences, AnImportedWorldsTasksAndMacrosNameTheObjectsOfItsOwnFile)
+{
+    const fs::path dir = TempFolder("editor_refs_import_macro");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const int rc =
+        RunRefsEditor(dir,
+                      "2 command 32837                      # View World-Tree\n"
+                      "3 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Alarmanlage\n"
+                      "4 dialog 373 wait\n"
+                      "4 command 32821                      # Add Macro...\n"
+                      "5 clickcontrol 373 1178              # the macro's name\n"
+                      "6 char AlarmMacro\n"
+                      "7 key RETURN press\n" +
+                          TypedFileName(9, 1537, "command 32793   # Save World As...", "macro.wld") +
+                          "14 answer ok                         # the world made is given up\n" +
+                          TypedFileName(14, 1536, "command 32792   # Load World...", "Varek.wld") +
+                          TypedFileName(20, 1536, "command 32939   # Import World...", "macro.wld") +
+                          "26 tree 198 select World\\Strasse\\Polizeiauto\n"
+                          "27 answer ok\n"
+                          "27 command 32818                     # Delete\n"
+                          "29 command 32784                     # View Model-List\n"
+                          "30 tree 190 select Macros\\AlarmMacro\n"
+                          "31 move 300 350\n"
+                          "32 click left 320 360                # the macro placed\n" +
+                          TypedFileName(34, 1537, "command 32793   # Save World As...", "result.wld") +
+                          "40 command 32771                     # Exit\n",
+                      42);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const std::string logic = WorldLogic(dir, "result.wld");
+    EXPECT_EQ(Occurrences(logic, "\" of \"Polizeiauto\" recorder id"), 1u) << logic;
+    EXPECT_EQ(Occurrences(logic, "\" of \"Alarmanlage\" recorder id"), 3u) << logic;
+    EXPECT_EQ(Occurrences(logic, "ActionCode = Telefonieren mit 'Polizeiauto'"), 2u) << logic;
+    EXPECT_EQ(Occurrences(logic, "ActionCode = Telefonieren mit 'Mir'"), 1u) << logic;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A macro of the burglary house's alarm system, whose alarm phones the police car, made and the
 // world saved and loaded again; then the police car deleted, the world saved and loaded once more
 // and the macro placed. The placed alarm phones no one: the macro lost the deleted car with the

@@ -210,7 +210,8 @@ TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
 
 // The installation moved after `setup`: Play and Uninstall cannot start what the settings name.
 // Each says what failed and the launcher stays open for the next button. Reset then puts the
-// window's place, stored off this screen, back to the default with its size (it left the place).
+// window's place, stored off this screen, back to the default with its size (it left the place),
+// the game's and the editor's (it left the editor's).
 TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
 {
     const fs::path dir = TempFolder("launcher_moved"), moved = dir.string() + "_moved";
@@ -227,7 +228,9 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
     std::ofstream(user)
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
            "\"MainWnd-X\"=dword:000007d0\n\"MainWnd-Y\"=dword:00000c00\n"
-           "\"MainWnd-W\"=dword:00001000\n\"MainWnd-H\"=dword:00000c00\n";
+           "\"MainWnd-W\"=dword:00001000\n\"MainWnd-H\"=dword:00000c00\n"
+           "\"EditorWnd-X\"=dword:000007d0\n\"EditorWnd-Y\"=dword:00000c00\n"
+           "\"EditorWnd-W\"=dword:00001000\n\"EditorWnd-H\"=dword:00000c00\n";
     // Play, then Uninstall (dialog units 7, 144), then a look at the launcher still there, then
     // Reset (dialog units 7, 160) and Exit (dialog units 7, 224).
     std::ofstream(moved / "script.txt")
@@ -250,7 +253,10 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
     EXPECT_EQ(Occurrences(output, "Uninstall failed"), 1u) << "said once\n" << output;
     const std::string reset = ReadText(user);
     for (const char* line : {"\"MainWnd-X\"=dword:000000b4", "\"MainWnd-Y\"=dword:00000064",
-                             "\"MainWnd-W\"=dword:00000280", "\"MainWnd-H\"=dword:000001e0"})
+                             "\"MainWnd-W\"=dword:00000280", "\"MainWnd-H\"=dword:000001e0",
+                             // The editor's window, kept under its own names, at the editor's size.
+                             "\"EditorWnd-X\"=dword:000000b4", "\"EditorWnd-Y\"=dword:00000064",
+                             "\"EditorWnd-W\"=dword:00000400", "\"EditorWnd-H\"=dword:00000300"})
         EXPECT_NE(reset.find(line), std::string::npos) << line << "\n" << reset;
     if (!::testing::Test::HasFailure())
         fs::remove_all(moved);

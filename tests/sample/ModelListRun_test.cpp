@@ -434,13 +434,15 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
 // Update Model List against a copy of the town, the town's door given an action first: the
 // door and a window of the other world imported; the question whether to replace the door is
 // answered with Esc, which stops the import there. The dialog closed, the town saved: its door
-// keeps the action, and nothing else was asked.
+// keeps the action, and nothing else was asked. Then the lists made to differ by one entry: the
+// jeweller's cabinet imported and exported keeps the drill it is cracked with.
 TEST(ModelListRun, EscOnUpdateModelListsReplaceQuestionStopsTheImport)
 {
     const fs::path dir = TempFolder("update_model_list_esc");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::copy_file(dir / "Varek.wld", dir / "other.wld");
-    const std::string right = "clickcontrol 330 1079 ";
+    const std::string left = "clickcontrol 330 1077 ", right = "clickcontrol 330 1079 ";
+    const std::string cabinet = "\\Objects\\Juwelier\\Geldschrank\n";
     std::ofstream(dir / "script.txt")
         << "2 command 32784                      # View Model-List\n"
            "3 tree 190 rclick Objects\\Doors and windows\\Door_Left\n"
@@ -461,8 +463,28 @@ TEST(ModelListRun, EscOnUpdateModelListsReplaceQuestionStopsTheImport)
                "24 key ESCAPE press\n"
                "27 key RETURN press                  # the dialog closed\n" +
                TypedFileName(30, 1537, "command 32793   # Save World As...", "current.wld") +
-               "36 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 38);
+               // One entry of the object list deleted (the taxi stand's sign, before the cabinet
+               // and its drill), the town saved: the cabinet imported from the other world and
+               // exported into it again, the lists now differing by that entry.
+               "36 tree 190 rclick Objects\\Verkehr\\Taxistand\n"
+               "37 answer ok\n"
+               "37 command 32902                     # Delete Object\n" +
+               TypedFileName(39, 1537, "command 32793   # Save World As...", "fewer.wld") +
+               "45 dialog 330 wait\n" +
+               TypedFileName(45, 1536, "command 32916   # Update Modellist...", "other.wld") +
+               // The cabinet further down each list: the wheel brings it into view.
+               "51 " + right + cabinet + "52 wheel -5\n53 " + right + cabinet +
+               "55 dialog 405 wait\n"
+               "55 clickcontrol 330 1078             # <-- Import\n"
+               "58 clickcontrol 405 4                # Yes All: the cabinet and its models\n"
+               "61 " +
+               left + cabinet + "62 wheel -5\n63 " + left + cabinet +
+               "65 answer yes\n"
+               "65 clickcontrol 330 1076             # Export -->\n"
+               "68 key RETURN press                  # the dialog closed\n" +
+               TypedFileName(71, 1537, "command 32793   # Save World As...", "imported.wld") +
+               "77 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 79);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -472,6 +494,17 @@ TEST(ModelListRun, EscOnUpdateModelListsReplaceQuestionStopsTheImport)
     ASSERT_NE(doorAt, std::string::npos) << current;
     const std::string doorLine = current.substr(doorAt, current.find('\n', doorAt) - doorAt);
     EXPECT_NE(doorLine.find("KNARREN"), std::string::npos) << doorLine;
+    // Both ways the cabinet is cracked with the drill of the world it came into, found by its
+    // name and folder, not by its number in the other world's list; nothing was dropped.
+    EXPECT_EQ(DumpAfterFirstLine(dir, "fewer.wld").find("\"Taxistand\" states"), std::string::npos);
+    EXPECT_EQ(log.find("these references were dropped"), std::string::npos) << log;
+    for (const char* file : {"imported.wld", "other.wld"}) {
+        const std::string logic = WorldLogic(dir, file);
+        const size_t cabinet = logic.find("\"Geldschrank\" recorder id 0");
+        ASSERT_NE(cabinet, std::string::npos) << file << "\n" << logic;
+        const std::string block = logic.substr(cabinet, logic.find("\n  #", cabinet) - cabinet);
+        EXPECT_NE(block.find("'Mich' aufbrechen mit 'Bohrer'"), std::string::npos) << file << "\n" << block;
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

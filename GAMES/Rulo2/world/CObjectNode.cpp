@@ -316,6 +316,26 @@ bool CObjectNode::RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes)
     return ok;
 }
 
+void CObjectNode::ResolveImportedReferences(const std::vector<CWorldObject*>& imported)
+{
+    // The file's numbers name its own objects; in the world it joins, other objects hold them and
+    // the imported ones are numbered anew. Numbered as that file's load numbers them, the imported
+    // objects are what its tasks and macros named. What was linked before the import is no longer
+    // pending, so only the file's references are touched.
+    std::vector<CWorldObject*> fileTable;
+    NumberObjectLogicOf(imported, &fileTable);
+    std::swap(ObjectLogicTable, fileTable);
+    BuildIndexTable();
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
+        if (d->objectLogic && d->objectLogic->ownTaskList)
+            d->objectLogic->ownTaskList->ResolveReferences();
+    for (CWorldObject* n : imported)
+        if (n->objectLogic && n->objectLogic->ownTaskList)
+            n->objectLogic->ownTaskList->ResolveReferences();
+    ResolveMacroReferences(MacroListRoot ? MacroListRoot->FirstMacro() : nullptr);
+    std::swap(ObjectLogicTable, fileTable);
+}
+
 void CObjectNode::ResolveMacroReferences(CMacro* first)
 {
     // A macro's tasks name the world's objects by the numbers of the load. Kept as numbers, a

@@ -87,6 +87,9 @@ public:
     static bool RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes);
     // Links the task references of the macros' contents (below `first`) to the world's objects.
     static void ResolveMacroReferences(CMacro* first);
+    // After Import World, before the world is numbered anew: the references the imported file's
+    // tasks and macros hold, linked by that file's own numbering of `imported`.
+    static void ResolveImportedReferences(const std::vector<CWorldObject*>& imported);
 
     // One "OBJ " chunk of version 6.
     bool Write(CChunkWriter& writer);

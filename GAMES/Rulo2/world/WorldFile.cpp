@@ -467,7 +467,10 @@ static std::vector<CWorldObject*> NumberWorldAndGatherLogic()
     return logicNodes;
 }
 
-static void Finish()
+// The world's nodes before an Import World: the others came from the imported file.
+static std::set<const CWorldObject*> NodesBeforeImport;
+
+static void Finish(bool imported)
 {
     LogPrintf("Resetting ids...");
     // Numbered and gathered as the nodes were read, when they came in the walk's order.
@@ -479,6 +482,14 @@ static void Finish()
     } else {
         logicNodes = NumberWorldAndGatherLogic();
     }
+    if (imported && ObjectList) {
+        std::vector<CWorldObject*> fromFile;
+        for (CWorldObject* n : logicNodes)
+            if (!NodesBeforeImport.count(n))
+                fromFile.push_back(n);
+        CObjectNode::ResolveImportedReferences(fromFile);
+    }
+    NodesBeforeImport.clear();
     NumberAll(false);
     if (GameModeFlag) {
         BuildModelTable();
@@ -555,7 +566,9 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
     CreateWorldRoots();
     ForgetWorldReadOrder();
 
+    NodesBeforeImport.clear();
     if (mode == LOADWORLD_MERGE) {
+        WalkWorldTree(WorldRoot, [](CWorldObject* n) { NodesBeforeImport.insert(n); });
         ModelsTree->ResetIndexes();
         ObjectsTree->ResetIndexes();
         ModelListRoot->ResetIndexes();
@@ -694,7 +707,7 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
                     ImportUpdatedWorldHook(update.fresh);
                 update.DestroyFresh();
             }
-            Finish();
+            Finish(mode == LOADWORLD_MERGE);
             LastLoadHadLosses = !LoadLosses().empty();
             return true;
         case ChunkId("END "):
