@@ -252,6 +252,20 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
     for (const char* line : {"\"MainWnd-X\"=dword:000000b4", "\"MainWnd-Y\"=dword:00000064",
                              "\"MainWnd-W\"=dword:00000280", "\"MainWnd-H\"=dword:000001e0"})
         EXPECT_NE(reset.find(line), std::string::npos) << line << "\n" << reset;
+
+    // Reset, and the launcher's window closed rather than left by Exit: the reset reaches the file
+    // as well.
+    std::ofstream(user)
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-X\"=dword:000007d0\n\"MainWnd-Y\"=dword:00000c00\n";
+    std::ofstream(moved / "script.txt") << "2 click left 204 271\n3 quit\n";
+    EXPECT_EQ(RunCommand("cd " + Quote(moved) + " && " + movedVars +
+                         "VAREK_INPUT_SCRIPT=script.txt timeout -k 10 120 ./launcher > output.txt 2>&1"),
+              0)
+        << ReadText(moved / "output.txt");
+    const std::string closed = ReadText(user);
+    for (const char* line : {"\"MainWnd-X\"=dword:000000b4", "\"MainWnd-Y\"=dword:00000064"})
+        EXPECT_NE(closed.find(line), std::string::npos) << line << "\n" << closed;
     if (!::testing::Test::HasFailure())
         fs::remove_all(moved);
 }

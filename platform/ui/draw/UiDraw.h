@@ -35,6 +35,9 @@ void DropContext();
 void SetFullWindowDialog(Dialog* dialog);
 // One UI frame into the bound framebuffer of that size.
 void DrawFrame(int width, int height);
+// Input that has reached the UI but not yet been handled by a frame (a click's release
+// waits a frame behind its press).
+bool InputWaiting();
 // The frames of a dialog shown as a window of its own (RunDialogWindow).
 void RunWindowLoop(Dialog& dialog);
 
