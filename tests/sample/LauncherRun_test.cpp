@@ -167,7 +167,8 @@ TEST(LauncherRun, ASecondLauncherEndsAtOnceAndTheGameItStartsHoldsNoLock)
 
 // The launcher's settings file made no file: a FIFO, whose read would wait for a writer for ever,
 // and a link to a device without end. The launcher names it and the reason once, opens its window
-// with the defaults and leaves what is there as it was.
+// with the defaults and leaves what is there as it was. Made a folder, Install's setup fails: before,
+// the launcher closed as setup started and said nothing.
 TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
 {
     const fs::path dir = TempFolder("launcher_no_file");
@@ -204,6 +205,26 @@ TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
         EXPECT_TRUE(fs::exists(dir / "look.bmp")) << "the window opened\n" << output;
         EXPECT_EQ(fs::symlink_status(settings).type(), c.stays);
     }
+
+    // The settings file a folder: the launcher offers Install, whose setup starts and then fails
+    // (it cannot write the file). The launcher waits for setup's end, says so and stays open.
+    fs::remove(settings);
+    fs::create_directory(settings);
+    std::ofstream(dir / "look.txt") << "2 click left 204 245\n300 snapshot after.bmp\n";
+    ASSERT_EQ(RunCommand(env + "VAREK_INPUT_SCRIPT=look.txt timeout -k 10 300 ./launcher > look.out 2>&1"), 0)
+        << ReadText(dir / "look.out");
+    const std::string output = ReadText(dir / "look.out");
+    EXPECT_NE(output.find("setup: " + settings.string() + ": cannot be written"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Install failed: setup ended with exit code 1"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(dir / "after.bmp")) << "the launcher stayed open\n" << output;
+    // A setup that ends well closes the launcher, as before.
+    fs::remove(settings);
+    fs::remove(dir / "after.bmp");
+    ASSERT_EQ(RunCommand(env + "VAREK_INPUT_SCRIPT=look.txt timeout -k 10 300 ./launcher > look.out 2>&1"), 0)
+        << ReadText(dir / "look.out");
+    EXPECT_NE(ReadText(settings).find("InstallPath"), std::string::npos) << ReadText(dir / "look.out");
+    EXPECT_FALSE(fs::exists(dir / "after.bmp")) << "the launcher closed\n" << ReadText(dir / "look.out");
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

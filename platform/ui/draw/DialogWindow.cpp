@@ -24,6 +24,8 @@ namespace {
 constexpr int kSettleFrames = 3;
 // The most frames a scripted quit waits for the input given before it to be handled.
 constexpr int kQuitFrames = 10;
+// See HoldWindowLoop.
+bool loopHeld = false;
 
 class HostWindow : public Window
 {
@@ -128,6 +130,11 @@ void RegisterWindowVerbs()
 
 } // namespace
 
+void HoldWindowLoop(bool held)
+{
+    loopHeld = held;
+}
+
 void RunWindowLoop(Dialog& dialog)
 {
     Run& r = *run;
@@ -170,8 +177,10 @@ void RunWindowLoop(Dialog& dialog)
             // has arrived), the dialog counts as unanswered.
             const int32_t lastSnapshot =
                 r.snapshots.empty() ? -1 : *std::max_element(r.snapshots.begin(), r.snapshots.end());
-            if (r.frame > std::max(lastScriptFrame, lastSnapshot) + kSettleFrames)
+            if (!loopHeld && r.frame > std::max(lastScriptFrame, lastSnapshot) + kSettleFrames)
                 break;
+            if (loopHeld)
+                SDL_Delay(10);
         } else {
             SDL_Delay(16);
         }

@@ -40,5 +40,8 @@ void DrawFrame(int width, int height);
 bool InputWaiting();
 // The frames of a dialog shown as a window of its own (RunDialogWindow).
 void RunWindowLoop(Dialog& dialog);
+// While held, a run with nobody there does not end the dialog when its script has run out: the
+// dialog waits for something (a program it started) and says how it went.
+void HoldWindowLoop(bool held);
 
 } // namespace platform::ui
