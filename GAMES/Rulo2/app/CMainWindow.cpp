@@ -798,8 +798,17 @@ LRESULT CMainWindow::OnActivateApp(const Message& msg)
     // The screen saver stays off while the program is the active one.
     AllowScreenSaver(!active);
     LogPrintf("APPLICATION %s", active ? "ACTIVATED" : "DEACTIVATED");
-    if (!active)
+    if (!active) {
         StopMovie();
+        // A button let go while another program has the focus is never heard of: the game's
+        // held presses end as the focus goes, the action bubble with its order too, and no
+        // button counts as held when the focus comes back.
+        if (HoldState != 0 || Input.leftButton)
+            EndHeldPress();
+        Input.rightButton = Input.middleButton = 0;
+        Input.rightClick = Input.doubleClick = 0;
+        Input.rightReleaseDeferred = 0;
+    }
     if (StepHooks.pauseSounds)
         StepHooks.pauseSounds(!active);
     if (active)
