@@ -194,6 +194,77 @@ std::string ShellOpen(const std::string& file, const std::string& params, const 
     return StartDetached(argv, nativeDir);
 }
 
+std::string StartSetup(const std::string& file, long& child)
+{
+    child = 0;
+    const std::string program = ProgramFile(file).string();
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return std::string("no pipe: ") + std::strerror(errno);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
+        close(report[0]);
+        close(report[1]);
+        return std::string("no new process: ") + std::strerror(error);
+    }
+    if (pid == 0) {
+        // Setup must not hold the launcher's lock (see StartDetached).
+        if (lockFd >= 0)
+            close(lockFd);
+        close(report[0]);
+        setsid();
+        char* args[] = {const_cast<char*>(program.c_str()), nullptr};
+        execvp(args[0], args);
+        const int error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t got = 0;
+    for (ssize_t n; got < ssize_t(sizeof error) && (n = read(report[0], reinterpret_cast<char*>(&error) + got,
+                                                             sizeof error - size_t(got))) != 0;)
+        if (n > 0)
+            got += n;
+        else if (errno != EINTR)
+            break;
+    close(report[0]);
+    if (got == ssize_t(sizeof error)) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return "'" + program + "' cannot be started: " + std::strerror(error);
+    }
+    child = long(pid);
+    return {};
+}
+
+bool CLauncherDialog::PollSetup()
+{
+    if (setupChild <= 0)
+        return false;
+    int status = 0;
+    const pid_t done = waitpid(pid_t(setupChild), &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR))
+        return false;
+    setupChild = 0;
+    failure.clear();
+    if (done < 0)
+        failure = std::string("Install failed: setup's end cannot be told: ") + std::strerror(errno);
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        Command(IDCANCEL);
+    else if (WIFEXITED(status))
+        failure = "Install failed: setup ended with exit code " + std::to_string(WEXITSTATUS(status)) +
+                  " (it says why on the terminal)";
+    else
+        failure = "Install failed: setup was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                  strsignal(WTERMSIG(status)) + ")";
+    // What setup did before it failed shows in the buttons.
+    if (!failure.empty())
+        ReadInstallState(*this);
+    return true;
+}
+
 CLauncherDialog::CLauncherDialog()
 {
     // The template's placeholders; InitDialog sets the real captions.
@@ -204,6 +275,7 @@ CLauncherDialog::CLauncherDialog()
         {IDC_MANUAL, "Button7", 7, 208, 259}, {IDC_EXIT, "Button8", 7, 224, 259},
     };
     shellOpen = ShellOpen;
+    startSetup = StartSetup;
     localYear = [] {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -293,8 +365,19 @@ void CLauncherDialog::Command(int id)
         break;
     case IDC_INSTALL:
         if (notInstalled) {
+            if (setupChild > 0)
+                break; // it runs already
             ResetSettings();
-            Started("Install", Open(launcherFolder + "Setup.exe", "", ""));
+            // The launcher waits for setup's end (its window goes on) to say when it failed.
+            long child = 0;
+            const std::string failed = startSetup ? startSetup(launcherFolder + "Setup.exe", child)
+                                                  : std::string("no way to start setup");
+            if (!failed.empty())
+                failure = "Install failed: " + failed;
+            else if (child > 0)
+                setupChild = child;
+            else
+                Command(IDCANCEL);
         } else {
             std::string command;
             if (!ReadRegistryValue(kProductKey, "UninstallCommand", command)) {

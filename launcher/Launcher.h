@@ -86,6 +86,11 @@ public:
     int notInstalled = 1;
 
     ShellOpenFn shellOpen;
+    // Starts the setup program as a child the launcher waits for: what failed, empty when it
+    // started, with its process id in `child` (0: nothing to wait for).
+    std::function<std::string(const std::string& file, long& child)> startSetup;
+    // The setup program started by Install while it runs (0: none).
+    long setupChild = 0;
     std::function<int()> localYear; // the local calendar year
 
     CLauncherDialog();
@@ -95,6 +100,9 @@ public:
     void Command(int id);
     Button* Find(int id);
     const Button* Find(int id) const;
+    // Looks, without waiting, whether setup has ended: after success the dialog closes, else it
+    // stays open with what failed. True when it has ended.
+    bool PollSetup();
 
 private:
     std::string Open(const std::string& file, const std::string& params, const std::string& dir) const;
@@ -112,6 +120,9 @@ void ReadInstallState(CLauncherDialog& dialog);
 // program "X" when no file of that name exists. Returns what failed (a folder that cannot
 // be entered, a program that cannot be run, with the reason), empty when it started.
 std::string ShellOpen(const std::string& file, const std::string& params, const std::string& dir);
+// The setup program started as a child of the launcher, in no folder of its own: what failed,
+// empty when it started, with its process id in `child`.
+std::string StartSetup(const std::string& file, long& child);
 
 // The local pages the home-page button opens, beside the manual.
 inline constexpr char kManualPage[] = "Manual\\manual.htm";

@@ -1,4 +1,5 @@
 #include "launcher/LauncherWindow.h"
+#include "platform/ui/draw/UiDraw.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,10 +34,38 @@ bool CLauncherWindow::OnInitDialog()
     return true;
 }
 
+namespace {
+
+// Looks at the setup program Install started, ten times a second.
+constexpr uint32_t kSetupTimer = 1;
+
+} // namespace
+
 bool CLauncherWindow::OnCommand(int id)
 {
+    const bool waiting = logic.setupChild > 0;
     logic.Command(id);
+    if (!waiting && logic.setupChild > 0) {
+        SetTimer(kSetupTimer, 100);
+        platform::ui::HoldWindowLoop(true);
+    }
     Sync();
+    Tell();
+    return true;
+}
+
+void CLauncherWindow::OnTimer(uint32_t id)
+{
+    if (id != kSetupTimer || !logic.PollSetup())
+        return;
+    KillTimer(kSetupTimer);
+    platform::ui::HoldWindowLoop(false);
+    Sync();
+    Tell();
+}
+
+void CLauncherWindow::Tell()
+{
     // What could not be started is said, on the terminal and in a box; the dialog stays.
     if (!logic.failure.empty()) {
         // A box without a person in front of it goes to the terminal itself.
@@ -44,7 +73,6 @@ bool CLauncherWindow::OnCommand(int id)
             std::fprintf(stderr, "launcher: %s\n", logic.failure.c_str());
         platform::MessageBox(nullptr, logic.failure, kTitle, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     }
-    return true;
 }
 
 void CLauncherWindow::Sync()

@@ -20,11 +20,14 @@ public:
     bool OnCommand(int id) override;
     void OnOK() override {}
     void OnCancel() override { OnCommand(IDCANCEL); }
+    void OnTimer(uint32_t id) override;
 
 private:
     // Captions and enable states from the decisions onto the buttons; ends the
     // dialog once the decisions did.
     void Sync();
+    // Says what failed, if anything did.
+    void Tell();
 };
 
 } // namespace launcher

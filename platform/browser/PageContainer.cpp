@@ -168,7 +168,7 @@ std::filesystem::path PageContainer::Resolve(std::string_view link)
     return {};
 }
 
-const PageImage* PageContainer::Image(const litehtml::tchar_t* src)
+const PageImage* PageContainer::ImageEntry(const litehtml::tchar_t* src)
 {
     if (!src || !*src)
         return nullptr;
@@ -176,12 +176,70 @@ const PageImage* PageContainer::Image(const litehtml::tchar_t* src)
     if (it == images.end()) {
         PageImage image;
         const std::filesystem::path file = Resolve(src);
-        // A missing picture is left out; the rest of the page still shows.
-        if (!file.empty())
-            LoadPageImage(file, image);
+        std::string why = "it leads outside the installation folder";
+        // A missing picture is named in its place and in the log; the rest of the page still shows.
+        if (file.empty() || !LoadPageImage(file, image, &why)) {
+            const std::string name = file.empty() ? std::string(src) : file.filename().string();
+            image.missing = name + " cannot be read: " + why;
+            if (log && !file.empty())
+                log(file.string() + ": picture cannot be read: " + why);
+        }
         it = images.emplace(src, std::move(image)).first;
     }
-    return it->second.pixels.empty() ? nullptr : &it->second;
+    return &it->second;
+}
+
+const PageImage* PageContainer::Image(const litehtml::tchar_t* src)
+{
+    const PageImage* image = ImageEntry(src);
+    return image && !image->pixels.empty() ? image : nullptr;
+}
+
+const platform::TextFont* PageContainer::MissingFont()
+{
+    if (!missingFont_) {
+        missingFont_ = std::make_unique<platform::TextFont>();
+        missingFont_->CreateStyled(12, false, false);
+    }
+    return missingFont_->IsLoaded() ? missingFont_.get() : nullptr;
+}
+
+void PageContainer::DrawMissing(Canvas& c, const litehtml::position& box, const std::string& text)
+{
+    c.clips.push_back(Intersect(c.Bounds(), box));
+    const litehtml::web_color frame(96, 96, 96), face(224, 224, 224);
+    c.FillRect(box, frame);
+    c.FillRect(litehtml::position(box.x + 1, box.y + 1, box.width - 2, box.height - 2), face);
+    const platform::TextFont* font = MissingFont();
+    const litehtml::position b = c.Bounds();
+    if (font && b.width > 0 && b.height > 0) {
+        // The words wrapped to the box, a line at a time.
+        uint32_t* origin = c.pixels + size_t(b.top()) * size_t(c.width) + size_t(b.left());
+        const int inner = std::max(1, box.width - 6);
+        int y = box.y + 3;
+        std::string line;
+        size_t at = 0;
+        while (at <= text.size() && y < box.bottom()) {
+            size_t end = text.find(' ', at);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string word = text.substr(at, end - at);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && font->TextWidthUtf8(longer) > inner) {
+                font->DrawTextUtf8(origin, b.width, b.height, c.width * 4, box.x + 3 - b.left(), y - b.top(),
+                                   line, 0x202020u);
+                y += font->LineHeight();
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = end + 1;
+        }
+        if (!line.empty() && y < box.bottom())
+            font->DrawTextUtf8(origin, b.width, b.height, c.width * 4, box.x + 3 - b.left(), y - b.top(),
+                               line, 0x202020u);
+    }
+    c.clips.pop_back();
 }
 
 void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* /*baseurl*/,
@@ -193,7 +251,14 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
 void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* /*baseurl*/,
                                    litehtml::size& sz)
 {
-    const PageImage* img = Image(src);
+    const PageImage* img = ImageEntry(src);
+    if (img && img->pixels.empty() && !img->missing.empty()) {
+        // Room for the name and the reason where the page gives the picture no size of its own.
+        const platform::TextFont* font = MissingFont();
+        sz.width = font ? std::min(font->TextWidthUtf8(img->missing) + 8, 240) : 96;
+        sz.height = font ? std::min(3 * font->LineHeight() + 8, 96) : 48;
+        return;
+    }
     sz.width = img ? img->width : 0;
     sz.height = img ? img->height : 0;
 }
@@ -205,7 +270,12 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
         return;
     c->clips.push_back(Intersect(c->Bounds(), bg.clip_box));
     c->FillRect(bg.clip_box, bg.color);
-    const PageImage* img = bg.image.empty() ? nullptr : Image(bg.image.c_str());
+    const PageImage* entry = bg.image.empty() ? nullptr : ImageEntry(bg.image.c_str());
+    const PageImage* img = entry && !entry->pixels.empty() ? entry : nullptr;
+    if (entry && !img && !entry->missing.empty() && bg.image_size.width > 0 && bg.image_size.height > 0)
+        DrawMissing(
+            *c, litehtml::position(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height),
+            entry->missing);
     if (img && bg.image_size.width > 0 && bg.image_size.height > 0) {
         const int w = bg.image_size.width, h = bg.image_size.height;
         const litehtml::position area = c->Bounds();

@@ -6,6 +6,8 @@
 #include "platform/files/WinPath.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -27,26 +29,36 @@ constexpr int kMaxImageSide = 8192;
 
 } // namespace
 
-bool LoadPageImage(const std::filesystem::path& file, PageImage& out)
+bool LoadPageImage(const std::filesystem::path& file, PageImage& out, std::string* why)
 {
     out = PageImage();
+    const auto fail = [why](std::string reason) {
+        if (why)
+            *why = std::move(reason);
+        return false;
+    };
     std::error_code ec;
     // A folder opens as a stream whose first read throws: it is no picture.
-    if (!std::filesystem::is_regular_file(file, ec))
-        return false;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec)
+        return fail(ec.message());
+    if (!std::filesystem::is_regular_file(status))
+        return fail("it is no file");
     if (HasExtension(file, {".png", ".jpg", ".jpeg"})) {
         std::ifstream in(file, std::ios::binary);
         if (!in)
-            return false;
+            return fail(std::strerror(errno));
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty() || bytes.size() > size_t(1) << 30)
-            return false;
+        if (bytes.empty())
+            return fail("the file is empty");
+        if (bytes.size() > size_t(1) << 30)
+            return fail("the file is too large");
         int w = 0, h = 0;
         if (!PeekPageRgba(bytes, w, h) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
-            return false;
+            return fail("damaged or of a size no page shows");
         std::vector<uint8_t> rgba;
         if (!DecodePageRgba(bytes, w, h, rgba))
-            return false;
+            return fail("damaged");
         out.width = w;
         out.height = h;
         out.pixels.resize(size_t(w) * size_t(h));
@@ -59,10 +71,10 @@ bool LoadPageImage(const std::filesystem::path& file, PageImage& out)
     imgImage image;
     if (image.load(file.string().c_str()) != 1 || image.empty() || image.width <= 0 || image.height <= 0 ||
         image.width > kMaxImageSide || image.height > kMaxImageSide)
-        return false;
+        return fail("damaged, or no picture this page viewer reads");
     std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height));
     if (image.convertInto(pixels.data(), FMT_BGRA_8888, ORIGIN_TOP_LEFT, image.width * 4) != 1)
-        return false;
+        return fail("damaged, or no picture this page viewer reads");
     if (!imgFormatHasAlpha(image.format))
         for (uint32_t& p : pixels)
             p |= 0xFF000000u;

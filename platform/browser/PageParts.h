@@ -64,10 +64,13 @@ struct PageImage
 {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    // For a picture that could not be had: what the page shows in its place ("Step1.bmp cannot be
+    // read: No such file or directory").
+    std::string missing;
 };
 // PNG and JPEG through stb_image, the rest through the image library; false when
-// the file is missing or cannot be decoded.
-bool LoadPageImage(const std::filesystem::path& file, PageImage& out);
+// the file is missing or cannot be decoded, with the reason in `why` when given.
+bool LoadPageImage(const std::filesystem::path& file, PageImage& out, std::string* why = nullptr);
 
 // The file a link or image source on a page names: relative to the page's folder,
 // matched case-insensitively; "file:" prefixes are accepted. Empty for anything
@@ -151,11 +154,17 @@ private:
         unsigned decoration = 0;
     };
     const PageImage* Image(const litehtml::tchar_t* src);
+    // The image of `src` as loaded or found missing; null for no source.
+    const PageImage* ImageEntry(const litehtml::tchar_t* src);
+    // A missing picture's place: its name and the reason in a framed box.
+    void DrawMissing(Canvas& c, const litehtml::position& box, const std::string& text);
+    const platform::TextFont* MissingFont();
 
     std::filesystem::path folder_;
     int viewWidth = 0, viewHeight = 0;
     Canvas* canvas_ = nullptr;
     std::map<std::string, PageImage> images;
+    std::unique_ptr<platform::TextFont> missingFont_;
 };
 
 } // namespace platform::browser

@@ -88,6 +88,11 @@ void Defer(std::function<void()> work)
     Host().pending.push_back(std::move(work));
 }
 
+bool HasDeferredWork()
+{
+    return !Host().pending.empty();
+}
+
 void RunPending()
 {
     RunTimers();

@@ -26,6 +26,8 @@ void ForgetHostedDialog(Dialog* dialog);
 TextSize FixedTextExtent(std::string_view text);
 // Work for after the drawing: handler calls must not run inside a present.
 void Defer(std::function<void()> work);
+// Whether work deferred by the last drawing waits for RunPending.
+bool HasDeferredWork();
 // The modal dialog shown now, null when none.
 Dialog* ModalDialog();
 // The window that takes the keys: the modal dialog, else a clicked tool window.

@@ -162,10 +162,11 @@ TEST_F(LauncherTest, ResetWritesTheSevenDefaultsOnlyIntoAnExistingKey)
     platform::RegSetValue(platform::HKEY_CURRENT_USER, kSettingsKey, "MainWnd-W", Text("junk"));
     CLauncherDialog d = Open();
     // Install resets before the setup program starts.
-    d.shellOpen = [this](const std::string& f, const std::string& p, const std::string& w) {
+    d.startSetup = [this](const std::string& f, long& child) {
         platform::RegValue v;
         EXPECT_TRUE(platform::RegQueryValue(platform::HKEY_CURRENT_USER, kSettingsKey, "HighResTextures", v));
-        opened.push_back({f, p, w});
+        opened.push_back({f, "", ""});
+        child = 0; // nothing to wait for: the launcher closes as after a setup that ended well
         return std::string();
     };
     d.Command(IDC_INSTALL);

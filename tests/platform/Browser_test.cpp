@@ -225,10 +225,14 @@ TEST_F(BrowserTest, AMissingPageLogsItsPathOnceAndNamesItInThePage)
                             [](uint32_t p) { return (p & 0xFF) < 0x80; }),
               20);
 
-    // A missing picture or a broken tag leaves that part out.
+    // A missing picture is named in its place and in the log; a broken tag leaves that part out.
     const Shot s = Render("p.htm", "<body bgcolor=#102030><img src=nothere.png><p>ok<b</p><table><tr><td>x");
-    EXPECT_EQ(s.at(5, 5), 0x102030u);
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(s.at(2, 2), 0x102030u);
+    EXPECT_GT(s.count(0xE0E0E0u), 200) << "the missing picture's box";
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[1].find("nothere.png: picture cannot be read: No such file or directory"),
+              std::string::npos)
+        << log[1];
 }
 
 TEST_F(BrowserTest, LaysOutAgainOnlyWhenTheSizeOrThePageChanges)

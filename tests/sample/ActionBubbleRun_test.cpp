@@ -118,6 +118,35 @@ class HeldPressRun : public GameInstallation
 {
 };
 
+// The focus taken by another program while the press on the passer-by holds his bubble open: the
+// release goes there and the game never hears of it. The press ends as the focus goes: back in the
+// game the bubble is closed and the pointer moved over its place calls nobody. Before, the bubble
+// stood open after the focus came back, following the pointer with no button held.
+// Then Esc held down, as the system repeats a held key.
+TEST_F(HeldPressRun, AFocusLostWhileTheBubbleStandsOpenEndsThePress)
+{
+    std::ofstream(dir / "script.txt") << "16 point Passant\n"
+                                         "18 down left\n"
+                                         "34 bubble middle\n"
+                                         "36 focus lost\n"
+                                         "40 focus gained\n"
+                                         "44 bubble middle\n"
+                                         "46 up left\n"
+                                         "50 key ESCAPE down      # held: the system repeats it\n"
+                                         "54 key ESCAPE down\n"
+                                         "58 key ESCAPE down\n"
+                                         "60 key ESCAPE up\n";
+    ASSERT_EQ(RunScriptedGame(dir, 64), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t open = log.find("Bubble middle at ");
+    ASSERT_NE(open, std::string::npos) << "the bubble stood open\n" << log;
+    EXPECT_EQ(log.find("Bubble middle at ", open + 1), std::string::npos) << "it stayed open\n" << log;
+    EXPECT_NE(log.find("Bubble: not open", open), std::string::npos) << log;
+    // Esc held down opens the options once; its repeats neither close them nor open them again.
+    // Before, each repeat did: the options opened, closed and opened.
+    EXPECT_EQ(Occurrences(log, "Screen opened: options\n"), 1u) << log;
+}
+
 // Esc while the press on the phone box holds its bubble open: the options take the input, and the
 // press ends with them. The options show without the bubble (it stood drawn over them); once they
 // are closed, letting go calls nobody (the bubble's hand gave its order all the same: the hero

@@ -345,7 +345,8 @@ TEST_F(DamagedIds, NoDamagedConditionsOfASavedObjectGiveAWholeGame)
 // the world: the pages are the only picture the game has of the textures, and the world is refused
 // with the page named, as the tool's dump of the pages and its copy of the world name it. Before,
 // the page was read as one without pixels: the game went on, and the dump exited 0; the copy, which
-// kept the pages unread, called the world whole (exit 0).
+// kept the pages unread, called the world whole (exit 0), and its dump, logic and streets showed
+// the world and exited 0.
 TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
 {
     std::error_code ec;
@@ -398,6 +399,22 @@ TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
             std::string::npos)
             << ReadText(dir / "said.txt");
         EXPECT_FALSE(fs::exists(dir / "copy.wld"));
+        // Its readings of the world refuse it as well, with the reason, rather than show a world
+        // the programs never load.
+        for (const char* reading : {"dump", "logic", "streets"}) {
+            EXPECT_EQ(RunCommand("cd " + Quote(dir) +
+                                 " && LSAN_OPTIONS=detect_leaks=0 '" VAREK_TOOL_PATH "' world " + reading +
+                                 " Varek.wld > said.txt 2>&1"),
+                      1)
+                << reading << "\n"
+                << ReadText(dir / "said.txt");
+            EXPECT_NE(ReadText(dir / "said.txt")
+                          .find("Varek.wld: texture pages: damaged texture-page at offset " +
+                                std::to_string(page.at)),
+                      std::string::npos)
+                << reading << "\n"
+                << ReadText(dir / "said.txt");
+        }
     }
 }
 

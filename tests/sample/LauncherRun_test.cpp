@@ -167,7 +167,8 @@ TEST(LauncherRun, ASecondLauncherEndsAtOnceAndTheGameItStartsHoldsNoLock)
 
 // The launcher's settings file made no file: a FIFO, whose read would wait for a writer for ever,
 // and a link to a device without end. The launcher names it and the reason once, opens its window
-// with the defaults and leaves what is there as it was.
+// with the defaults and leaves what is there as it was. Made a folder, Install's setup fails: before,
+// the launcher closed as setup started and said nothing.
 TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
 {
     const fs::path dir = TempFolder("launcher_no_file");
@@ -204,6 +205,26 @@ TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
         EXPECT_TRUE(fs::exists(dir / "look.bmp")) << "the window opened\n" << output;
         EXPECT_EQ(fs::symlink_status(settings).type(), c.stays);
     }
+
+    // The settings file a folder: the launcher offers Install, whose setup starts and then fails
+    // (it cannot write the file). The launcher waits for setup's end, says so and stays open.
+    fs::remove(settings);
+    fs::create_directory(settings);
+    std::ofstream(dir / "look.txt") << "2 click left 204 245\n300 snapshot after.bmp\n";
+    ASSERT_EQ(RunCommand(env + "VAREK_INPUT_SCRIPT=look.txt timeout -k 10 300 ./launcher > look.out 2>&1"), 0)
+        << ReadText(dir / "look.out");
+    const std::string output = ReadText(dir / "look.out");
+    EXPECT_NE(output.find("setup: " + settings.string() + ": cannot be written"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Install failed: setup ended with exit code 1"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(dir / "after.bmp")) << "the launcher stayed open\n" << output;
+    // A setup that ends well closes the launcher, as before.
+    fs::remove(settings);
+    fs::remove(dir / "after.bmp");
+    ASSERT_EQ(RunCommand(env + "VAREK_INPUT_SCRIPT=look.txt timeout -k 10 300 ./launcher > look.out 2>&1"), 0)
+        << ReadText(dir / "look.out");
+    EXPECT_NE(ReadText(settings).find("InstallPath"), std::string::npos) << ReadText(dir / "look.out");
+    EXPECT_FALSE(fs::exists(dir / "after.bmp")) << "the launcher closed\n" << ReadText(dir / "look.out");
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -258,6 +279,20 @@ TEST(LauncherRun, AMovedInstallationIsSaidAndTheLauncherStaysOpen)
                              "\"EditorWnd-X\"=dword:000000b4", "\"EditorWnd-Y\"=dword:00000064",
                              "\"EditorWnd-W\"=dword:00000400", "\"EditorWnd-H\"=dword:00000300"})
         EXPECT_NE(reset.find(line), std::string::npos) << line << "\n" << reset;
+
+    // Reset, and the launcher's window closed rather than left by Exit: the reset reaches the file
+    // as well.
+    std::ofstream(user)
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-X\"=dword:000007d0\n\"MainWnd-Y\"=dword:00000c00\n";
+    std::ofstream(moved / "script.txt") << "2 click left 204 271\n3 quit\n";
+    EXPECT_EQ(RunCommand("cd " + Quote(moved) + " && " + movedVars +
+                         "VAREK_INPUT_SCRIPT=script.txt timeout -k 10 120 ./launcher > output.txt 2>&1"),
+              0)
+        << ReadText(moved / "output.txt");
+    const std::string closed = ReadText(user);
+    for (const char* line : {"\"MainWnd-X\"=dword:000000b4", "\"MainWnd-Y\"=dword:00000064"})
+        EXPECT_NE(closed.find(line), std::string::npos) << line << "\n" << closed;
     if (!::testing::Test::HasFailure())
         fs::remove_all(moved);
 }

@@ -279,6 +279,9 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
     std::ofstream(page, std::ios::binary) << html;
     for (const char* left : {"log.txt", "small.bmp", "max.bmp", "zoomed.bmp"})
         fs::remove(dir / left);
+    // The page's own picture gone too: its place says so (a light box with the name) and the log
+    // names the file. Before, the place stood empty, without a word.
+    fs::remove(dir / "Tutorial" / "Step1.bmp");
     const double styledSeconds = timedRun();
     std::cout << "processor time: tables of a style and wide cells " << styledSeconds << " s\n";
     EXPECT_LT(styledSeconds, shipped * 1.5 + 5.0) << "the shipped page's run took " << shipped << " s";
@@ -292,6 +295,21 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
     ASSERT_TRUE(fs::exists(dir / "max.bmp"));
     EXPECT_GT(CountPixels(ReadBytes(dir / "max.bmp"), 17, 25, 623, 210, Near(kLinkColour, 30)), 150)
         << "the page's heading";
+    // The picture's place at the page's right (96 x 96): the box's face and its dark letters.
+    const std::vector<uint8_t> styledMax = ReadBytes(dir / "max.bmp");
+    EXPECT_GT(CountPixels(styledMax, 480, 25, 623, 300, Near(0xE0E0E0u, 3)), 4000)
+        << "the missing picture's box";
+    const auto darkGrey = [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return std::abs(r - g) < 12 && std::abs(g - b) < 12 && r + g + b < 200;
+    };
+    EXPECT_GT(CountPixels(styledMax, 480, 25, 623, 300, darkGrey), 60) << "the missing picture's name";
+    EXPECT_NE(styledLog.find("Step1.bmp: picture cannot be read: No such file or directory"),
+              std::string::npos)
+        << styledLog;
+    std::error_code ec;
+    fs::copy_file(dir / "max.bmp", fs::path(VAREK_ARTEFACT_DIR) / "tutorial_missing_picture.bmp",
+                  fs::copy_options::overwrite_existing, ec);
 
     // The page gone from the installation: the frame names it and why in place of a blank page.
     // Before, the frame stood white, and only the log named the page.

@@ -209,6 +209,27 @@ bool ReadWorldFile(const char* path, std::vector<uint8_t>& data, std::string& er
     return true;
 }
 
+// The load keeps the texture pages' bytes unread; the programs read them and refuse a world whose
+// pages are damaged. Empty when the pages read whole, else why they do not.
+std::string DamagedPages()
+{
+    if (KeptTexturePages.empty())
+        return {};
+    CChunkReader pages(KeptTexturePages.data(), KeptTexturePages.size(), KeptTexturePagesAt);
+    SChunkHeader header;
+    CChunkReader body;
+    std::string error;
+    const bool read = pages.NextChunk(header, body) == CHUNK_OK && CTexturePage::LoadPages(pages, &error);
+    CTexturePage::DeleteAll();
+    return read ? std::string() : error.empty() ? std::string("damaged") : error;
+}
+
+// What the programs would say of a loaded world's pages, as the tool's failure.
+int PagesFail(const char* path, const std::string& why)
+{
+    return WorldFail(std::string(path) + ": texture pages: " + why + "; the programs refuse this world");
+}
+
 int Dump(const char* path)
 {
     std::vector<uint8_t> data;
@@ -223,6 +244,8 @@ int Dump(const char* path)
     CreateWorldRoots();
     if (!LoadWorldFromMemory(data.data(), data.size(), LOADWORLD_OPEN, path, &error))
         return WorldFail(error);
+    if (const std::string pages = DamagedPages(); !pages.empty())
+        return PagesFail(path, pages);
     std::printf("Models folders:\n");
     DumpFolders(ModelsTree->firstChild, 1);
     std::printf("Objects folders:\n");
@@ -326,6 +349,8 @@ int LoadForTool(const char* path)
     CreateWorldRoots();
     if (!LoadWorldFromMemory(data.data(), data.size(), LOADWORLD_OPEN, path, &error))
         return WorldFail(error);
+    if (const std::string pages = DamagedPages(); !pages.empty())
+        return PagesFail(path, pages);
     return 0;
 }
 
@@ -404,18 +429,10 @@ int Roundtrip(const char* in, const char* out)
     std::string error;
     if (!LoadWorld(inPath.c_str(), LOADWORLD_OPEN, &error))
         return WorldFail(error);
-    // The load keeps the texture pages' bytes unread; the programs read them and refuse a world
-    // whose pages are damaged, so a copy of it is no whole world either.
-    if (!KeptTexturePages.empty()) {
-        CChunkReader pages(KeptTexturePages.data(), KeptTexturePages.size(), KeptTexturePagesAt);
-        SChunkHeader header;
-        CChunkReader body;
-        const bool read = pages.NextChunk(header, body) == CHUNK_OK && CTexturePage::LoadPages(pages, &error);
-        CTexturePage::DeleteAll();
-        if (!read)
-            return WorldFail(std::string(in) + ": texture pages: " + (error.empty() ? "damaged" : error) +
-                             "; the programs refuse this world, no copy written");
-    }
+    // A copy of a world the programs refuse is no whole world either.
+    if (const std::string pages = DamagedPages(); !pages.empty())
+        return WorldFail(std::string(in) + ": texture pages: " + pages +
+                         "; the programs refuse this world, no copy written");
     // The load's stream gave its read window back: the save's buffers take its place in the heap.
     // What was read is saved even after losses; the exit code tells the copy is not whole. The
     // copy makes no object logic: nothing runs it here.

@@ -216,6 +216,13 @@ bool FirstPersonAllowed()
     return IsMouseCursorShown() && Input.cameraOverride == 0 && !Input.interfaceMouse;
 }
 
+bool ActsOncePerPress(int key)
+{
+    return key == VK_ESCAPE || key == VK_RETURN || key == VK_SPACE || key == VK_PAUSE ||
+           (key >= VK_F1 && key <= VK_F12) || (key >= '1' && key <= '4') ||
+           (key >= VK_NUMPAD0 + 1 && key <= VK_NUMPAD0 + 4);
+}
+
 void GameViewKey(int key)
 {
     if (key == VK_SPACE) {
@@ -437,6 +444,11 @@ LRESULT CMainWindow::WindowProc(const Message& msg)
         OnPaint();
         return 0;
     case WM_KEYDOWN:
+        // A held key comes again and again: the game's keys that open, close or choose act once
+        // per press (a held Esc opened and closed the options by turns); the arrows and the keys
+        // that move through a list go on repeating.
+        if (GameModeFlag && (msg.lParam & (LPARAM(1) << 30)) && ActsOncePerPress(int(msg.wParam)))
+            return 0;
         OnKeyDown(int(msg.wParam));
         return 0;
     case WM_KEYUP:
@@ -798,8 +810,17 @@ LRESULT CMainWindow::OnActivateApp(const Message& msg)
     // The screen saver stays off while the program is the active one.
     AllowScreenSaver(!active);
     LogPrintf("APPLICATION %s", active ? "ACTIVATED" : "DEACTIVATED");
-    if (!active)
+    if (!active) {
         StopMovie();
+        // A button let go while another program has the focus is never heard of: the game's
+        // held presses end as the focus goes, the action bubble with its order too, and no
+        // button counts as held when the focus comes back.
+        if (HoldState != 0 || Input.leftButton)
+            EndHeldPress();
+        Input.rightButton = Input.middleButton = 0;
+        Input.rightClick = Input.doubleClick = 0;
+        Input.rightReleaseDeferred = 0;
+    }
     if (StepHooks.pauseSounds)
         StepHooks.pauseSounds(!active);
     if (active)

@@ -1,5 +1,6 @@
 // One dialog as the whole content of a window of its own, without the 3-D device:
 // its own GL context, its own frame count for input scripts and snapshots.
+#include "platform/ui/UiInternal.h"
 #include "platform/ui/draw/UiDraw.h"
 
 #include "platform/files/WinPath.h"
@@ -21,6 +22,10 @@ namespace {
 
 // Frames a click needs to reach its handler: pressed, released, then handled.
 constexpr int kSettleFrames = 3;
+// The most frames a scripted quit waits for the input given before it to be handled.
+constexpr int kQuitFrames = 10;
+// See HoldWindowLoop.
+bool loopHeld = false;
 
 class HostWindow : public Window
 {
@@ -125,14 +130,23 @@ void RegisterWindowVerbs()
 
 } // namespace
 
+void HoldWindowLoop(bool held)
+{
+    loopHeld = held;
+}
+
 void RunWindowLoop(Dialog& dialog)
 {
     Run& r = *run;
     const int32_t lastScriptFrame = r.haveScript ? r.script.LastFrame() : -1;
+    int quitFrames = 0;
     while (!dialog.Ended()) {
         if (r.haveScript)
             r.script.RunBeforeFrame(r.frame);
-        if (r.quit)
+        // The window closed, as a person closes it: what was pressed before reaches the dialog
+        // first (a button's release is handled a frame after its press), within a few frames.
+        if (r.quit && (quitFrames++ >= kQuitFrames ||
+                       !(InputWaiting() || HasDeferredWork() || SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL))))
             break;
         if (!PumpMessages())
             break;
@@ -163,8 +177,10 @@ void RunWindowLoop(Dialog& dialog)
             // has arrived), the dialog counts as unanswered.
             const int32_t lastSnapshot =
                 r.snapshots.empty() ? -1 : *std::max_element(r.snapshots.begin(), r.snapshots.end());
-            if (r.frame > std::max(lastScriptFrame, lastSnapshot) + kSettleFrames)
+            if (!loopHeld && r.frame > std::max(lastScriptFrame, lastSnapshot) + kSettleFrames)
                 break;
+            if (loopHeld)
+                SDL_Delay(10);
         } else {
             SDL_Delay(16);
         }

@@ -1351,6 +1351,19 @@ void SetFullWindowDialog(Dialog* dialog)
     S().fullWindow = dialog;
 }
 
+bool InputWaiting()
+{
+    if (!ImGui::GetCurrentContext())
+        return false;
+    const State& s = S();
+    const ImGuiIO& io = ImGui::GetIO();
+    // A press since the last frame, or a button the last frame saw down that is up now.
+    for (int b = 0; b < 3; ++b)
+        if (s.mouse.latched[b] || io.MouseDown[b] != s.mouse.held[b])
+            return true;
+    return !s.keysPressed.empty() || !s.keysToRelease.empty();
+}
+
 void DrawFrame(int width, int height)
 {
     State& s = S();

@@ -35,7 +35,13 @@ void DropContext();
 void SetFullWindowDialog(Dialog* dialog);
 // One UI frame into the bound framebuffer of that size.
 void DrawFrame(int width, int height);
+// Input that has reached the UI but not yet been handled by a frame (a click's release
+// waits a frame behind its press).
+bool InputWaiting();
 // The frames of a dialog shown as a window of its own (RunDialogWindow).
 void RunWindowLoop(Dialog& dialog);
+// While held, a run with nobody there does not end the dialog when its script has run out: the
+// dialog waits for something (a program it started) and says how it went.
+void HoldWindowLoop(bool held);
 
 } // namespace platform::ui
