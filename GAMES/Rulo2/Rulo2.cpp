@@ -374,8 +374,7 @@ bool CGameApp::OnIdle(long count)
         D3DPresentAgain();
         // A tree drag holds the 3-D view still, not the run: a script's next input (the button
         // let go that ends the drag) and the frames of VAREK_EXIT_AFTER_FRAMES go on.
-        ScriptedRunAfterFrame();
-        if (exitAfterFrames > 0)
+        if (ScriptedRunAfterFrame() && exitAfterFrames > 0)
             --exitAfterFrames;
         return true;
     }
@@ -389,11 +388,11 @@ bool CGameApp::OnIdle(long count)
     bool again = FrameClockIdle(GameClock, FrameClockHooks);
     // Script frames are game frames: the intro movie does not use them up. The program left in
     // the background holds the game, not the person's script: it goes on until they come back.
-    if ((!paused || !AppActiveFlag) && !movieFrame)
-        ScriptedRunAfterFrame();
+    const bool counted = (!paused || !AppActiveFlag) && !movieFrame ? ScriptedRunAfterFrame() : true;
     // Every pass of the loop counts, paused or not, so the run ends even when the
-    // window never gets the focus; and it must not wait for messages meanwhile.
-    if (exitAfterFrames > 0 && !movieFrame)
+    // window never gets the focus; and it must not wait for messages meanwhile. A pass while a
+    // script's `waitfor` holds it does not (the wait has a bound of its own).
+    if (exitAfterFrames > 0 && !movieFrame && counted)
         --exitAfterFrames;
     return again || exitAfterFrames >= 0;
 }

@@ -420,6 +420,43 @@ void RegisterScriptVerbs()
         };
         return {};
     });
+    RegisterScriptVerb("waitfor", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        static const char* const kUsage =
+            "waitfor needs a window (dialog resource) id, a control id and the text it waits for";
+        int window = 0, control = 0;
+        if (a.words.size() < 3 || !Number(a.words[0], window) || !Number(a.words[1], control))
+            return kUsage;
+        // The text is the rest of the line as written: it may hold blanks.
+        std::string text = a.text;
+        for (int skip = 0; skip < 2; ++skip) {
+            text = Trimmed(text);
+            const size_t blank = text.find_first_of(" \t");
+            text = blank == std::string::npos ? std::string() : text.substr(blank);
+        }
+        text = Utf8ToCp1252(ScriptText(Trimmed(text)));
+        if (text.empty())
+            return kUsage;
+        // Work in another thread (a shadow-map run) ends when it ends: a fixed frame comes before
+        // it on a slow machine. Two minutes at most, so that a run that never gets there ends.
+        constexpr uint32_t kLimitMs = 120'000;
+        step.afterFrame = true;
+        step.run = [window, control, text] {
+            const std::string what = "control " + std::to_string(control) + " of window " +
+                                     std::to_string(window) + " showing \"" + text + "\"";
+            HoldScript(
+                [window, control, text] {
+                    const Dialog* d = FindDialog(window);
+                    const Control* c = d && d->IsWindowVisible() ? d->GetDlgItem(control) : nullptr;
+                    return c && c->visible && SameText(Trimmed(c->text), text);
+                },
+                [what] {
+                    LogLine(("Script: waited " + std::to_string(kLimitMs / 1000) + " s in vain for " + what)
+                                .c_str());
+                },
+                kLimitMs);
+        };
+        return {};
+    });
     RegisterScriptVerb("windows", [](const ScriptArgs& a, ScriptStep& step) -> std::string {
         if (!a.words.empty())
             return "windows takes no arguments";

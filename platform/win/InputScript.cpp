@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -353,6 +355,51 @@ int ScriptKeyCode(std::string_view nameOrCode)
         vk = KeyNameCode(name);
     }
     return vk > 0 && HasKeyForVirtualKey(vk) ? vk : -1;
+}
+
+namespace {
+
+struct SHold
+{
+    std::function<bool()> done;
+    std::function<void()> gaveUp;
+    std::chrono::steady_clock::time_point until;
+};
+
+SHold& TheHold()
+{
+    static SHold hold;
+    return hold;
+}
+
+} // namespace
+
+void HoldScript(std::function<bool()> done, std::function<void()> gaveUp, uint32_t limitMs)
+{
+    SHold& hold = TheHold();
+    hold.done = std::move(done);
+    hold.gaveUp = std::move(gaveUp);
+    hold.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+}
+
+bool ScriptHolds()
+{
+    SHold& hold = TheHold();
+    if (!hold.done)
+        return false;
+    if (hold.done()) {
+        hold = SHold{};
+        return false;
+    }
+    if (std::chrono::steady_clock::now() >= hold.until) {
+        const std::function<void()> gaveUp = std::move(hold.gaveUp);
+        hold = SHold{};
+        if (gaveUp)
+            gaveUp();
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
 }
 
 void NoteFrameDone(int32_t frame)

@@ -78,6 +78,14 @@ private:
 // Codes no key gives are refused: -1.
 int ScriptKeyCode(std::string_view nameOrCode);
 
+// A line that waits for what the program shows (`waitfor`): the script's frame count stands
+// still, its frame drawn again and again, until `done` says so or `limitMs` of real time have
+// passed; then `gaveUp` runs (it says so) and the script goes on.
+void HoldScript(std::function<bool()> done, std::function<void()> gaveUp, uint32_t limitMs);
+// Whether a hold lasts: its condition asked once, its time looked at. While it lasts the caller
+// is kept a moment, so that the frames drawn meanwhile leave the machine to what is waited for.
+bool ScriptHolds();
+
 // VAREK_HEARTBEAT=FILE: each finished frame's number is written over the file's text, so that
 // a watcher tells a slow run from a stuck one (and sees how far a run came). Nothing without it.
 void NoteFrameDone(int32_t frame);

@@ -734,7 +734,9 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
 
 // A terrain whose rules scatter the sample's tree: Recalc shows the generated trees in the
 // World Tree under "generated", and a second Recalc takes their items away with them before
-// the new ones come.
+// the new ones come. A second terrain made in the same group (it comes first there), renamed
+// and given the same rules, keeps its trees in a group of its own: the Recalc of either leaves
+// the other's trees where they are.
 TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirItems)
 {
     const fs::path dir = TempFolder("editor_generated");
@@ -747,21 +749,77 @@ TEST(EditorRun, GeneratedObjectsOfATerrainAreShownInTheWorldTreeAndGoWithTheirIt
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
-                  NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
-                                                 "28 tree 198 select World\\Hill\\generated\\Baum\n"
-                                                 "29 control 432 1327                  # Recalc again\n"
-                                                 "30 tree 198 select World\\Hill\\generated\\Baum\n"
-                                                 "31 command 32825                     # Save World\n"
-                                                 "32 command 32771                     # Exit\n",
-                  37);
+                  NewTerrainScript(map, rules) +
+                      "27 control 432 1327                  # Recalc\n"
+                      "28 tree 198 select World\\Hill\\generated\\Baum\n"
+                      "29 control 432 1327                  # Recalc again\n"
+                      "30 tree 198 select World\\Hill\\generated\\Baum\n"
+                      // A second terrain of the same name goes into the group first.
+                      "31 tree 198 select World\n"
+                      "32 dialog 370 wait\n"
+                      "32 control 198 33015                 # New Terrain...\n"
+                      "33 clickcontrol 370 1174             # the terrain's name\n"
+                      "34 char Hill\n"
+                      "35 key RETURN press\n"
+                      "37 tree 198 select World\\Hill\\Hill\n"
+                      "38 key F2 press                      # renamed\n"
+                      "40 char Dale\n"
+                      "41 key RETURN press\n"
+                      "43 tree 198 select World\\Hill\\Dale\n"
+                      "44 tree 198 dblclick World\\Hill\\Dale\n" +
+                      TypedFileName(46, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
+                      TypedFileName(53, 1536, "clickcontrol 432 1325   # Browse... the rule file", rules, 3) +
+                      "60 control 432 1327                  # Recalc of Dale\n"
+                      "62 tree 198 select World\\Hill\\generated\\Baum\n"
+                      "63 tree 198 select World\\Hill\\generated 2\\Baum\n"
+                      "64 command 32825                     # Save World\n"
+                      "66 tree 198 select World\\Hill\\Hill\n"
+                      "67 tree 198 dblclick World\\Hill\\Hill\n"
+                      "69 control 432 1327                  # Recalc of Hill\n"
+                      "71 tree 198 select World\\Hill\\generated 2\\Baum\n" +
+                      TypedFileName(72, 1537, "command 32793   # Save World As...", "both.wld") +
+                      "77 command 32771                     # Exit\n",
+                  82);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_NE(log.find("rules.txt(15): '0.5' holds no keyword the rule file knows here; the line is ignored"),
               std::string::npos)
         << log;
-    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
-    EXPECT_NE(dump.find("group \"generated\""), std::string::npos) << dump;
+    // The objects of each group of generated objects in the group "Hill", by the group's name.
+    const auto generated = [](const std::string& dump) {
+        std::map<std::string, int> groups;
+        std::istringstream lines(dump);
+        std::string group;
+        size_t groupIndent = std::string::npos;
+        for (std::string line; std::getline(lines, line);) {
+            const size_t indent = line.find_first_not_of(' ');
+            if (indent == std::string::npos)
+                continue;
+            if (groupIndent != std::string::npos && indent <= groupIndent)
+                groupIndent = std::string::npos;
+            if (groupIndent != std::string::npos && indent == groupIndent + 2)
+                ++groups[group];
+            if (line.compare(indent, 16, "group \"generated") == 0) {
+                group = line.substr(indent + 7, line.find('"', indent + 7) - indent - 7);
+                groups[group] += 0;
+                groupIndent = indent;
+            }
+        }
+        return groups;
+    };
+    // Once Dale was recalculated, and once Hill was again after it: each time the two groups hold
+    // trees, the same number (same map, rules and seed).
+    for (const char* file : {"Varek.wld", "both.wld"}) {
+        const std::string dump = DumpAfterFirstLine(dir, file);
+        const std::map<std::string, int> groups = generated(dump);
+        ASSERT_EQ(groups.size(), 2u) << file << "\n" << dump;
+        ASSERT_EQ(groups.count("generated"), 1u) << file << "\n" << dump;
+        ASSERT_EQ(groups.count("generated 2"), 1u) << file << "\n" << dump;
+        EXPECT_GT(groups.at("generated"), 0) << file << "\n" << dump;
+        EXPECT_EQ(groups.at("generated 2"), groups.at("generated")) << file << "\n" << dump;
+        EXPECT_NE(dump.find("terrain \"Dale\""), std::string::npos) << dump;
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -1691,9 +1749,14 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         "76 close 198                         # once the OK let go has run it\n" +
         // The next house at night, its size typed with a stray letter that the field does not take.
         start(77, "x4", "Haus_D") +
-        // The finished run's dialog closes itself (a look at its result line waits for a script
-        // line that waits for the run's end: at a fixed frame a slow machine has not finished).
+        // The finished run's dialog stays until its OK is pressed: the script waits for the run's
+        // end (its button turns from Cancel to OK) and looks at the result line, then presses OK
+        // at once, while the run's end still beeps.
+        "86 dialog 329 wait\n"
         "86 clickcontrol 331 1                # OK\n"
+        "88 waitfor 329 2 OK\n"
+        "89 windows\n"
+        "90 clickcontrol 329 2               # OK\n"
         "119 close 198\n"
         // The statistics count again every half second of the view's clock (13 frames).
         "132 snapshot after.bmp\n"
@@ -1718,6 +1781,10 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
     EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
     // No line reached past an open dialog.
     EXPECT_EQ(log.find(" refused: the dialog "), std::string::npos) << log;
+    // The finished run's result line is shown whole, clear of the OK button below it (before, the
+    // button covered its end).
+    EXPECT_EQ(log.find("Script: waited"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Window 329 cuts"), std::string::npos) << log;
     // The progress dialog's dark face over the street while the run goes on, Return pressed in
     // it; the street again once its Cancel button is let go.
     auto brightness = [&dir](const char* shot) {

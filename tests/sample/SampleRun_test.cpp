@@ -499,6 +499,61 @@ int PlaceRingPixels(const std::vector<uint8_t>& bmp, int x0, int y0, int x1, int
 
 } // namespace
 
+// The view zoomed out and turned a quarter round at the start: the accomplice up the street stands
+// at the top right of the picture, where the tutorial's emblem comes to hang. Once it hangs there
+// his name, and every other, stands clear of it, below it; before, the emblem covered his name.
+TEST_F(SampleRun, ANameAtTheTopRightMovesClearOfTheTutorialEmblemHangingThere)
+{
+    std::ofstream(dir / "input.txt") << "5 wheel -9\n"
+                                        "10 down right 320 240\n"
+                                        "12 move 400 240\n"
+                                        "14 move 480 240\n"
+                                        "16 move 560 240\n"
+                                        "18 up right 560 240\n"
+                                        "30 labels\n"
+                                        "240 labels\n";
+    ASSERT_EQ(Start(242, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    struct SBox
+    {
+        int l = 0, t = 0, r = 0, b = 0;
+    };
+    const auto box = [&log](size_t at, size_t skip) {
+        SBox b;
+        EXPECT_EQ(std::sscanf(log.c_str() + at + skip, "%d %d %d %d", &b.l, &b.t, &b.r, &b.b), 4)
+            << log.substr(at, 80);
+        return b;
+    };
+    // Before the emblem drops in, the accomplice's name stands where the emblem will hang.
+    const size_t early = log.find("Label Komplize at ");
+    ASSERT_NE(early, std::string::npos) << log;
+    const SBox first = box(early, 18);
+    const size_t hung = log.rfind("Emblem at ");
+    ASSERT_NE(hung, std::string::npos) << log;
+    const SBox emblem = box(hung, 10);
+    EXPECT_TRUE(emblem.t >= 0 && emblem.l > 540) << "the emblem hangs at the top right: " << emblem.t;
+    EXPECT_TRUE(first.l < emblem.r && emblem.l < first.r && first.t < emblem.b && emblem.t < first.b)
+        << "the name's first place: " << first.l << " " << first.t << " " << first.r << " " << first.b;
+    // The last frame's names: none under the emblem, the accomplice's among them.
+    const size_t previous = log.rfind("Emblem at ", hung - 1);
+    ASSERT_NE(previous, std::string::npos) << log;
+    int names = 0, accomplice = 0;
+    for (size_t at = log.find("\nLabel ", previous); at != std::string::npos && at < hung;
+         at = log.find("\nLabel ", at + 1)) {
+        ++at;
+        const size_t mark = log.find(" at ", at);
+        const SBox b = box(mark, 4);
+        ++names;
+        accomplice += log.compare(at, 14, "Label Komplize") == 0;
+        EXPECT_FALSE(b.l < emblem.r && emblem.l < b.r && b.t < emblem.b && emblem.t < b.b)
+            << "under the emblem: " << log.substr(at, mark - at) << " at " << b.l << " " << b.t << " " << b.r
+            << " " << b.b << ", the emblem at " << emblem.l << " " << emblem.t << " " << emblem.r << " "
+            << emblem.b;
+    }
+    EXPECT_GE(names, 3) << log;
+    EXPECT_EQ(accomplice, 1) << log;
+}
+
 // The tutorial starts with the game: its emblem drops in at the right edge; a click on it slides
 // the panel open and page 1 shows in the small frame over the right of the street, from the
 // frame's top-left corner; the frame is dragged by its title bar, maximised by its resize button, and its

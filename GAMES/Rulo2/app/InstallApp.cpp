@@ -155,7 +155,7 @@ void InstallApp()
     // The editor camera sees as far as the fog ends.
     DXHooks.editorCameraActive = [] { return !IsGameView(); };
     // A modal dialog a script types into sees the script's input frame by frame.
-    platform::ui::SetModalFrameHooks({ScriptedModalFrameBefore, ScriptedRunAfterFrame});
+    platform::ui::SetModalFrameHooks({ScriptedModalFrameBefore, [] { ScriptedRunAfterFrame(); }});
     // Unanswered dialogs and the UI's other notes: standard error and the log.
     platform::ui::SetLog([](const char* line) {
         std::fprintf(stderr, "%s\n", line);

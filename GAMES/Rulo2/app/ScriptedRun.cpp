@@ -570,6 +570,10 @@ bool ScriptedRunBeforeFrame()
 {
     if (ScriptedRun.queuedFrame >= ScriptedRun.frame)
         return false;
+    // A `waitfor` line holds the script: the frames go on being drawn, its count stands still.
+    ScriptedRun.held = platform::ScriptHolds();
+    if (ScriptedRun.held)
+        return false;
     ScriptedRun.queuedFrame = ScriptedRun.frame;
     CheckPick();
     bool queued = false;
@@ -597,8 +601,12 @@ bool ScriptedModalFrameBefore()
     return !ScriptedRun.quit && ScriptedRun.frame <= ScriptedRun.script.LastFrame();
 }
 
-void ScriptedRunAfterFrame()
+bool ScriptedRunAfterFrame()
 {
+    if (ScriptedRun.held) {
+        ScriptedRun.held = false;
+        return false;
+    }
     const int32_t frame = ScriptedRun.frame++;
     if (GameClock.fakeRecording)
         ++ScriptedRun.fakeRecordingFrames;
@@ -607,6 +615,7 @@ void ScriptedRunAfterFrame()
         WriteSnapshot(frame);
     ScriptedRun.script.RunAfterFrame(frame);
     platform::NoteFrameDone(frame);
+    return true;
 }
 
 void EndScriptedRun()

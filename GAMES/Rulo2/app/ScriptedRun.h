@@ -32,6 +32,7 @@ struct SScriptedRun
     int32_t frame = 0;        // the frame that runs next
     int32_t queuedFrame = -1; // the last frame whose input has been queued
     bool quit = false;        // a script asked to end before this frame
+    bool held = false;        // a `waitfor` line held the script before the frame drawn now
     uint32_t stepTime = 0;    // frame time of the fixed step
     int32_t fakeRecordingFrames = 0;
     std::string taskCountsFile; // where the task type counts go at the end; empty: not counted
@@ -71,8 +72,9 @@ bool ScriptedRunBeforeFrame();
 // A pass of the loop while a movie plays: runs an `inmovie` line once its passes are gone. True
 // when it queued input, so the message loop delivers it before the movie goes on.
 bool ScriptedRunMoviePass();
-// After a frame: its snapshots; counts the frame.
-void ScriptedRunAfterFrame();
+// After a frame: its snapshots; counts the frame. False when a `waitfor` line held the script
+// (the frame does not count).
+bool ScriptedRunAfterFrame();
 // Before a frame of a modal dialog that takes the script's input: queues the frame's input;
 // false once the script has nothing left for this or a later frame (or asked to quit).
 bool ScriptedModalFrameBefore();

@@ -141,7 +141,9 @@ void RunWindowLoop(Dialog& dialog)
     const int32_t lastScriptFrame = r.haveScript ? r.script.LastFrame() : -1;
     int quitFrames = 0;
     while (!dialog.Ended()) {
-        if (r.haveScript)
+        // A `waitfor` line holds the script: the frames go on being drawn, its count stands still.
+        const bool held = r.haveScript && ScriptHolds();
+        if (r.haveScript && !held)
             r.script.RunBeforeFrame(r.frame);
         // The window closed, as a person closes it: what was pressed before reaches the dialog
         // first (a button's release is handled a frame after its press), within a few frames.
@@ -161,6 +163,10 @@ void RunWindowLoop(Dialog& dialog)
         glClearColor(0.83f, 0.82f, 0.78f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         DrawFrame(w, h);
+        if (held) {
+            SDL_GL_SwapWindow(r.sdl);
+            continue;
+        }
         if (r.haveScript)
             r.script.RunAfterFrame(r.frame);
         if (r.snapshotAll ||

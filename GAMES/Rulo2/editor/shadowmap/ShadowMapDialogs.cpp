@@ -209,7 +209,9 @@ void ShadowMapRendererDlg::OnButton()
 {
     if (Ended())
         return;
-    const bool finished = !renderer || renderer->finished;
+    // The button pressed is the one shown: an "OK" pressed while the finished run still beeps
+    // takes its maps, it does not cancel them.
+    const bool finished = !renderer || renderer->finished || shown.done;
     if (!finished)
         renderer->Cancel();
     KillTimer(kPollTimer);

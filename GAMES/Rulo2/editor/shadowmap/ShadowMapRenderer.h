@@ -138,6 +138,7 @@ struct ShadowProgress
     std::string rays = "1000";
     std::string textures = "1000 (1002030 bytes)";
     std::string button = "Cancel";
+    bool done = false; // all is rendered: the button says OK (the beeps may still play)
     int32_t passRange = 1000, passPosition = 0;
     int32_t overallRange = 1000, overallPosition = 0;
 };

@@ -147,6 +147,7 @@ uint32_t CShadowMapRenderer::ThreadProc()
         std::lock_guard<std::mutex> lock(r->mutex);
         r->progress_.overallPosition = 1000;
         r->progress_.button = "OK";
+        r->progress_.done = true;
         r->progress_.stepLine = "ShadowMap calculation finished";
         r->progress_.resultLine = line;
     }

@@ -259,9 +259,7 @@ void CTerrainRules::Render(CWorldObject* object)
 void CTerrainRules::ClearGenerated()
 {
     crt::srand(seed);
-    if (!owner || !owner->parent || !owner->parent->firstChild)
-        return;
-    if (CNode* generated = owner->parent->firstChild->FindByName("generated")) {
+    if (CNode* generated = GeneratedGroup()) {
         // Their World Tree items go with them.
         for (CNode* c = generated->firstChild; c; c = c->next)
             if (c->id && WorldTreeControl) {
@@ -270,6 +268,27 @@ void CTerrainRules::ClearGenerated()
             }
         generated->DeleteChildren();
     }
+}
+
+std::string CTerrainRules::GeneratedGroupName() const
+{
+    // A new terrain comes first in its group: the one that was there keeps its group's name.
+    int32_t after = 0;
+    for (const CNode* n = owner ? owner->next : nullptr; n; n = n->next)
+        after += static_cast<const CWorldObject*>(n)->objectKind == CWorldObject::KIND_GENERATOR;
+    return after == 0 ? std::string("generated") : "generated " + std::to_string(after + 1);
+}
+
+CWorldObject* CTerrainRules::GeneratedGroup() const
+{
+    if (!owner || !owner->parent)
+        return nullptr;
+    // Beside the owner only: a group of that name further down belongs to another terrain.
+    const std::string name = GeneratedGroupName();
+    for (CNode* n = owner->parent->firstChild; n; n = n->next)
+        if (n != owner && n->GetName() && name == n->GetName())
+            return static_cast<CWorldObject*>(n);
+    return nullptr;
 }
 
 void CTerrainRules::FreeWorkData()

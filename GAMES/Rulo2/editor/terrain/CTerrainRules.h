@@ -122,6 +122,12 @@ public:
     void Render(CWorldObject* object);
     // Seeds the generator with the record's seed and deletes the objects made before.
     void ClearGenerated();
+    // The name of the group that holds the objects the owner's rules scatter, beside the owner:
+    // "generated" for the last terrain among its parent's children, "generated 2", "generated 3"
+    // ... for those before it, so that two terrains in one group never share one.
+    std::string GeneratedGroupName() const;
+    // That group among the owner's siblings; null when there is none (or no owner in a tree).
+    CWorldObject* GeneratedGroup() const;
     void FreeWorkData();
 
     bool WriteRecord(CChunkWriter& writer, const char* name) const;

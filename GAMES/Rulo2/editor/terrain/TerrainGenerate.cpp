@@ -257,10 +257,9 @@ void CTerrainRules::ScatterObjects()
     CWorldObject* parent = owner ? static_cast<CWorldObject*>(owner->parent) : nullptr;
     CWorldObject* generated = nullptr;
     if (parent) {
-        if (parent->firstChild)
-            generated = static_cast<CWorldObject*>(parent->firstChild->FindByName("generated"));
+        generated = GeneratedGroup();
         if (!generated) {
-            generated = new CWorldObject("generated");
+            generated = new CWorldObject(GeneratedGroupName().c_str());
             parent->AddChild(generated);
             // Shown in the World Tree after the parent's last item (a world being read has no items yet).
             if (parent->id)
