@@ -64,8 +64,9 @@ TEST_F(RefusedOrdersRun, ADoubleClickOnTheSmallMapWhereNoWayLeadsHasTheHeroSaySo
         ASSERT_NE(bubble, std::string::npos) << log;
         int l = 0, t = 0, r = 0, b = 0;
         ASSERT_EQ(std::sscanf(log.c_str() + bubble + 20, "%d %d %d %d", &l, &t, &r, &b), 4) << log;
-        if (!c.large)
+        if (!c.large) {
             EXPECT_GT(l, 222) << "clear of the small map";
+        }
         const int frame = CountPixels(ReadBytes(dir / "said.bmp"), l, t, r + 1, b + 1, [](uint32_t rgb) {
             const int red = int(rgb >> 16 & 0xFF), green = int(rgb >> 8 & 0xFF), blue = int(rgb & 0xFF);
             return red > 170 && green > 140 && blue < 100;
