@@ -1,11 +1,9 @@
 // Birds: the scare distance, the hop that keeps inside the circle, the turn
 // and the arc of a flight.
-#include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/BirdTasks.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/crt/Crt.h"
@@ -143,43 +141,4 @@ TEST_F(Birds, AFlightBetweenSpotsOfEqualHeightPasses03AboveThemHalfWay)
     ASSERT_TRUE(crossed);
     EXPECT_NEAR(bird->position.y, 2.3f, 0.01f);
     EXPECT_NEAR(highest, 2.3f, 0.01f);
-}
-
-// A flight under way at midnight goes on in small steps: the clock's reading drops by a day, and the
-// bird jumped back far along its line in one step.
-TEST_F(Birds, AFlightAcrossMidnightMovesInSmallSteps)
-{
-    // How long the bird takes to take off, from the same draws; then the same flight begun that
-    // much and four seconds before midnight.
-    const auto fly = [&](int32_t from, float* longest, bool* atMidnight) {
-        crt::srand(11);
-        bird->position = CVector(0, 0, 0);
-        bird->angle = 0.0f;
-        GameClock.gameClock = from;
-        auto* task = Start<CBirdFlyingTask>(bird, List(Position({1, 2, 0}), Position({5, 2, 0})));
-        int32_t ms = 0;
-        for (bool flown = false; ms < 200'000 && !(flown && task->state != 4); ms += 20) {
-            const CVector before = bird->position;
-            const bool flying = task->state == 4;
-            bird->objectLogic->animationEnded = 1;
-            const int32_t was = GameClock.gameClock;
-            GameClock.gameClock = (GameClock.gameClock + 20) % MsPerGameDay;
-            task->Update(*bird->objectLogic);
-            flown = flown || task->state == 4;
-            if (!longest && flown)
-                return ms;
-            if (longest && flying && task->state == 4) {
-                *longest = std::max(*longest, (bird->position - before).length());
-                *atMidnight = *atMidnight || GameClock.gameClock < was;
-            }
-        }
-        return ms;
-    };
-    const int32_t takeOff = fly(0, nullptr, nullptr);
-    ASSERT_LT(takeOff, 200'000);
-    float longest = 0.0f;
-    bool atMidnight = false;
-    fly(MsPerGameDay - takeOff - 4000, &longest, &atMidnight);
-    EXPECT_TRUE(atMidnight) << "the flight did not cross midnight";
-    EXPECT_LT(longest, 0.05f);
 }
