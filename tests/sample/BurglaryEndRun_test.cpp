@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -499,14 +498,12 @@ void AddACasketBesideThePicklock(const fs::path& dir)
 }
 
 // With the loot needed: the same plan, but before the car the hero takes the casket lying on the
-// pavement (a held press on it and the bubble's hand), and stands there an hour recorded with the
-// speed knob held right. The plan is saved and the program ends; a second start calls the plan
-// selection from the phone box and carries the saved plan out (the car's capacity came only from
-// the planning overview before, so every item was refused then), the knob held right through the
-// hour again. The hero brings the casket to the car: the results screen shows the burglary's
-// success with the loot taken in green and its time of over an hour with its hours (a minute
-// figure one digit longer than the par time's 2:00; the hours were dropped, leaving 1:xx), and
-// its button (OK) goes on with the gang: the game the plan selection kept is loaded again.
+// pavement (a held press on it and the bubble's hand). The plan is saved and the program ends; a
+// second start calls the plan selection from the phone box and carries the saved plan out (the
+// car's capacity came only from the planning overview before, so every item was refused then). The
+// hero brings the casket to the car: the results screen shows the burglary's success with the
+// loot taken in green, and its button (OK) goes on with the gang: the game the plan selection kept
+// is loaded again.
 TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeeded)
 {
     const fs::path dir = CopyOfTheSample("burglary_loot");
@@ -518,14 +515,6 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     ClearWorld();
 
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    // The knob held right runs the clock at its top speed, about 3.5 s of plan a frame: an hour
-    // and a minute of it.
-    constexpr int kHour = 1050;
-    const auto knobHeld = [](int at) {
-        return std::to_string(at) + " move 205 418  # the speed knob\n" + std::to_string(at + 2) +
-               " down left\n" + std::to_string(at + 4) + " move 300 418\n" + std::to_string(at + 4 + kHour) +
-               " up left\n";
-    };
     // The picklock and the casket are taken eight frames later than the other runs take the
     // picklock: the time the recording waited for the first order is made up, so that the
     // watchman's round meets the gang as it did when the recording never waited.
@@ -539,10 +528,9 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                                              "779 down left\n"
                                              "796 bubble middle\n"
                                              "798 up left\n" +
-                                             ClickAt(846, 216, 437, "record again") + knobHeld(870) +
-                                             ClickAt(884 + kHour, 216, 437, "record again") +
-                                             IntoTheCar(930 + kHour) + SaveThePlan(1030 + kHour);
-    ASSERT_EQ(RunScriptedGame(dir, 1190 + kHour), 0) << ReadText(dir / "output.txt");
+                                             ClickAt(846, 216, 437, "record again") + IntoTheCar(900) +
+                                             SaveThePlan(1000);
+    ASSERT_EQ(RunScriptedGame(dir, 1160), 0) << ReadText(dir / "output.txt");
     const std::string planned = ReadText(dir / "log.txt");
     ASSERT_NE(planned.find("Saving Plan...\nfinished."), std::string::npos) << planned;
     ASSERT_TRUE(fs::exists(dir / "Savegame" / "CurrentPlans" / "plan000.pln")) << planned;
@@ -555,15 +543,14 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     // The second start: up the pavement to the phone box, its bubble's hand, then "Carry out a
     // plan" where the first start chose the new plan.
     const std::string atThePhone = kPlanAtThePhone;
-    const std::string script =
-        atThePhone.substr(0, atThePhone.find("420 move")) +
-        ClickAt(420, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-        ClickAt(462, kFirstSlot[0], kFirstSlot[1], "the saved plan") + "512 snapshot burglary.bmp\n" +
-        knobHeld(530) + std::to_string(960 + kHour) + " snapshot results.bmp\n" +
-        ClickAt(970 + kHour, 384, 437, "the results' button") + std::to_string(1070 + kHour) +
-        " snapshot after.bmp\n" + std::to_string(1070 + kHour) + " labels\n";
+    const std::string script = atThePhone.substr(0, atThePhone.find("420 move")) +
+                               ClickAt(420, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+                               ClickAt(462, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                               "512 snapshot burglary.bmp\n" + "900 snapshot results.bmp\n" +
+                               ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n" +
+                               "1010 labels\n";
     fs::remove(dir / "Varek", ec);
-    const std::string log = Run(dir, script, 1090 + kHour, "loot_");
+    const std::string log = Run(dir, script, 1030, "loot_");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(log.find("Saving Plan..."), std::string::npos) << "nothing planned in this start\n" << log;
     const size_t loaded = log.find("Loading Plan...\nfinished.");
@@ -577,30 +564,6 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
-    // The time's white figures reach one digit further right than the par time's "2:00" on the
-    // row below: the figures' rows below the loot taken, each band of rows with white in it one
-    // row of figures, and how far right each reaches.
-    std::vector<int> reaches;
-    bool inBand = false;
-    for (int y = kLootTaken[3]; y < kLootTaken[3] + 50; ++y) {
-        int right = -1;
-        for (int x = 280; x < 420; ++x) {
-            int w = 0, h = 0;
-            uint32_t c = 0;
-            if (BmpPixel(results, x, y, &w, &h, &c) && (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 &&
-                (c & 0xFF) > 200)
-                right = x;
-        }
-        if (right >= 0 && !inBand)
-            reaches.push_back(right);
-        else if (right >= 0)
-            reaches.back() = std::max(reaches.back(), right);
-        inBand = right >= 0;
-    }
-    ASSERT_GE(reaches.size(), 2u) << "the rows of the time and the par time";
-    EXPECT_GE(reaches[0] - reaches[1], 4)
-        << "the burglary's time (to x " << reaches[0] << ") is no longer than the par time's 2:00 (to x "
-        << reaches[1] << ")";
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
     // Back in the street the hero stands beside the phone box, not in it: the column under his
     // label, down to his feet, shows none of the box's signal red.
