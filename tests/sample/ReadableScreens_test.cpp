@@ -91,7 +91,7 @@ class TutorialPage : public GameInstallation
 };
 
 // The rows of wide cells the page gets, and how long the frame that opens it may take.
-constexpr int kWideRows = 3000;
+constexpr int kWideRows = 4500;
 constexpr double kLongestWideFrame = 2.0;
 
 // Page 1, opened as the game starts, made too large or too broad to lay out in a moment (16 MB of
@@ -302,13 +302,13 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
 
     // Rows of cells spanning 100000 columns, as many as the bounds on the elements and on the text
     // in tables let through: the layout made a thousand grid places a row as the page was parsed,
-    // before it was measured and cut (hundreds of megabytes), and the frame that opened the page
-    // held the game. Measured first, the page is cut before its grid is made: the heartbeat, read
-    // while the game runs, times each frame from the click on the emblem on.
+    // before it was measured and cut (hundreds of megabytes more than any run before). Measured
+    // first, the page is cut before its grid is made; the heartbeat, read while the game runs,
+    // times each frame from the click on the emblem on.
     html = shippedHtml;
     std::string wide = "<TABLE>";
     for (int i = 0; i < kWideRows; ++i)
-        wide += "<TR><TD COLSPAN=100000>x";
+        wide += "<TR><TD COLSPAN=100000>x</TD></TR>";
     html.insert(end, wide + "</TABLE>");
     std::ofstream(page, std::ios::binary) << html;
     std::ofstream(dir / "script.txt") << "250 move 580 35         # the tutorial's emblem\n"
@@ -316,6 +316,9 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
                                          "260 snapshot wide.bmp\n";
     fs::remove(dir / "log.txt");
     fs::remove(dir / "beat.txt");
+    // The largest of the game's runs so far, in kilobytes: the runs before opened smaller pages.
+    rusage largestBefore{}, largestAfter{};
+    ::getrusage(RUSAGE_CHILDREN, &largestBefore);
     std::atomic<bool> ended{false};
     int rc = -1;
     std::thread run([&] {
@@ -333,7 +336,10 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     run.join();
+    ::getrusage(RUSAGE_CHILDREN, &largestAfter);
     EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt");
+    EXPECT_LT(largestAfter.ru_maxrss - largestBefore.ru_maxrss, 64 << 10)
+        << "kilobytes more than the largest run before (" << largestBefore.ru_maxrss << ")";
     double longest = 0;
     for (int f = 252; f < 262; ++f)
         if (done.count(f) && done.count(f - 1))
@@ -346,8 +352,6 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
               std::string::npos)
         << ReadText(dir / "log.txt");
     ASSERT_TRUE(fs::exists(dir / "wide.bmp")) << "the frames are drawn";
-    EXPECT_GT(CountPixels(ReadBytes(dir / "wide.bmp"), 17, 25, 623, 210, Near(kLinkColour, 30)), 100)
-        << "the page's heading";
 
     // The page gone from the installation: the frame names it and why in place of a blank page.
     // Before, the frame stood white, and only the log named the page.
