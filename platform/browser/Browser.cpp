@@ -122,8 +122,9 @@ uint64_t GridPlaces(const litehtml::element::ptr& table)
                 for (size_t c = 0; c < child->get_children_count(); ++c) {
                     const litehtml::element::ptr cell = child->get_child(int(c));
                     if (cell->get_display() == litehtml::display_table_cell)
-                        width += uint64_t(std::clamp(std::atoi(cell->get_attr("colspan", "1")), 1,
-                                                     browser::kMaxColumnSpan));
+                        width +=
+                            uint64_t(std::clamp(std::atoi(cell->get_attr(browser::kColumnSpanAside, "1")), 1,
+                                                browser::kMaxColumnSpan));
                 }
                 columns = std::max(columns, width);
                 break;
@@ -185,6 +186,22 @@ LayoutExcess MeasureLayout(const litehtml::element::ptr& root)
             pending.push_back({box->get_child(int(i)), depth, weight});
     }
     return {};
+}
+
+// The spans set aside while the page was measured, given back to the cells that are left.
+void GiveCellSpansBack(const litehtml::element::ptr& root)
+{
+    std::vector<litehtml::element::ptr> pending{root};
+    while (!pending.empty()) {
+        const litehtml::element::ptr box = pending.back();
+        pending.pop_back();
+        if (const char* span = box->get_attr(browser::kColumnSpanAside))
+            box->set_attr("colspan", span);
+        if (const char* span = box->get_attr(browser::kRowSpanAside))
+            box->set_attr("rowspan", span);
+        for (size_t i = 0; i < box->get_children_count(); ++i)
+            pending.push_back(box->get_child(int(i)));
+    }
 }
 
 // Removes a box and everything after it in the page's order.
@@ -313,19 +330,22 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
             log_(location + ": elements nested deeper than " + std::to_string(kMaxPageDepth) +
                  " levels; the page is cut there");
         }
-        if (browser::BoundCellSpans(html) > 0)
+        if (browser::SetCellSpansAside(html) > 0)
             log_(location + ": a cell spans more than " + std::to_string(browser::kMaxColumnSpan) +
                  " columns or " + std::to_string(browser::kMaxRowSpan) +
                  " rows; it is read as spanning that many");
         page_->document =
             litehtml::document::createFromUTF8(html.c_str(), &page_->container, &page_->context);
         if (const litehtml::element::ptr root = page_->document ? page_->document->root() : nullptr) {
+            // Measured while every cell takes one place of its grid, with the spans set aside.
             const LayoutExcess excess = MeasureLayout(root);
-            if (excess.at) {
-                // The page is shown up to the box the layout could not finish in a moment; the
-                // grids are made again without what was cut.
+            if (excess.at)
+                // The page is shown up to the box the layout could not finish in a moment.
                 CutFrom(excess.at);
-                root->init();
+            // The grids are made again with the spans, without what was cut.
+            GiveCellSpansBack(root);
+            root->init();
+            if (excess.at) {
                 // The first look at the text may have said so already.
                 if (excess.tooDeep)
                     log_(location + ": tables nested deeper than " + std::to_string(kMaxTableDepth) +

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <strings.h>
 #include <unordered_set>
 #include <utility>
@@ -147,14 +148,19 @@ size_t TooDeepElement(std::string_view html, int maxDepth)
     return cut;
 }
 
-int BoundCellSpans(std::string& html)
+int SetCellSpansAside(std::string& html)
 {
     ParserMemory memory;
     const GumboOutput* output = ParseInto(memory, html);
     if (!output)
         return 0;
-    // Where each value too large lies in the text, with the bound it is read as.
-    std::vector<std::pair<size_t, std::pair<size_t, int>>> spans;
+    // Where each name and each value too large lies in the text, with what it is rewritten to
+    // (an element the parser copied names the same places: each is rewritten once).
+    std::map<size_t, std::pair<size_t, std::string>> edits;
+    int bounded = 0;
+    const auto inText = [&](const GumboStringPiece& piece) {
+        return piece.data >= html.data() && piece.data + piece.length <= html.data() + html.size();
+    };
     std::vector<const GumboNode*> pending{output->document};
     while (!pending.empty()) {
         const GumboNode* node = pending.back();
@@ -166,14 +172,19 @@ int BoundCellSpans(std::string& html)
                 const bool column = strcasecmp(attribute->name, "colspan") == 0;
                 if (!column && strcasecmp(attribute->name, "rowspan") != 0)
                     continue;
+                if (!inText(attribute->original_name))
+                    continue;
+                edits[size_t(attribute->original_name.data - html.data())] = {
+                    attribute->original_name.length, column ? kColumnSpanAside : kRowSpanAside};
                 const int bound = column ? kMaxColumnSpan : kMaxRowSpan;
                 // The layout reads the leading digits of the value the parser decoded.
-                if (std::strtoll(attribute->value, nullptr, 10) <= bound)
+                if (std::strtoll(attribute->value, nullptr, 10) <= bound ||
+                    !inText(attribute->original_value))
                     continue;
-                const char* from = attribute->original_value.data;
-                if (from < html.data() || from + attribute->original_value.length > html.data() + html.size())
-                    continue;
-                spans.push_back({size_t(from - html.data()), {attribute->original_value.length, bound}});
+                const size_t at = size_t(attribute->original_value.data - html.data());
+                if (edits.count(at) == 0)
+                    ++bounded;
+                edits[at] = {attribute->original_value.length, "\"" + std::to_string(bound) + "\""};
             }
         }
         if (const GumboVector* children = ChildrenOf(node))
@@ -181,10 +192,9 @@ int BoundCellSpans(std::string& html)
                 pending.push_back(static_cast<const GumboNode*>(children->data[i]));
     }
     // From the end, so that each place is still where the parser found it.
-    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [at, value] : spans)
-        html.replace(at, value.first, "\"" + std::to_string(value.second) + "\"");
-    return int(spans.size());
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+        html.replace(it->first, it->second.first, it->second.second);
+    return bounded;
 }
 
 size_t TooManyElements(std::string_view html, int maxElements)

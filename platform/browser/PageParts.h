@@ -44,9 +44,15 @@ size_t TooMuchTableWork(std::string_view html, uint64_t budget, int growth);
 // grid place for each column a cell spans, so 200 cells of colspan 100000 held the game half a minute.
 constexpr int kMaxColumnSpan = 1000;
 constexpr int kMaxRowSpan = 65534;
-// Rewrites each colspan and rowspan the parser reads as more than its bound to the bound (on any
-// element: a style can make any element a cell). The count of values rewritten.
-int BoundCellSpans(std::string& html);
+// The layout makes a table's grid as soon as the page is parsed, each cell taking the places its
+// spans say: a grid of wide cells was made whole before it could be measured. So the page is
+// parsed with the spans set aside under these names (every cell one place), measured with them,
+// cut, and the spans are given back before the grids are made again.
+constexpr const char* kColumnSpanAside = "data-aside-colspan";
+constexpr const char* kRowSpanAside = "data-aside-rowspan";
+// Renames each colspan and rowspan to its name aside, a value more than its bound rewritten to the
+// bound (on any element: a style can make any element a cell). The count of values rewritten.
+int SetCellSpansAside(std::string& html);
 
 // Nesting of blocks and brackets, and the compound parts of one selector, that a style sheet
 // may have: the renderer reads both by recursion, in time growing with their square, and

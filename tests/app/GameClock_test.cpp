@@ -113,6 +113,28 @@ TEST_F(GameClockFrames, ClockWrapsAtTheEndOfTheDayAndCountsTheDay)
     EXPECT_EQ(clock.dayCounter, 2);
 }
 
+// The time between two readings of the clock: across midnight the time that passed, a clock that
+// went back (a rewound plan) a negative time, a moment counted on past midnight still ahead.
+TEST(GameClock, TheTimeSinceAReadingCountsOnAcrossMidnight)
+{
+    struct Case
+    {
+        int32_t now, then, since;
+    } cases[] = {
+        {5000, 2000, 3000},
+        {2000, 5000, -3000},                               // wound back
+        {10, MsPerGameDay - 10, 20},                       // across midnight
+        {10, MsPerGameDay + 30, -20},                      // a moment past midnight, not yet
+        {MsPerGameDay - 10, MsPerGameDay + 30, -40},       // the same, before midnight
+        {MsPerGameDay / 2 + 1000, 1000, MsPerGameDay / 2}, // half a day on
+        {0, MsPerGameDay / 2, -MsPerGameDay / 2},          // half a day back: the plan's noon
+        {100, INT32_MIN, INT32_MAX},                       // a damaged reading
+        {MsPerGameDay - 1, INT32_MAX, MsPerGameDay - 1 - INT32_MAX % MsPerGameDay},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameClockSince(c.now, c.then), c.since) << c.now << " since " << c.then;
+}
+
 TEST_F(GameClockFrames, FakeRecordingStepsFortyMillisecondsWhateverTheRealTime)
 {
     clock.fakeRecording = 1;

@@ -1,5 +1,6 @@
 // The bar: the seat angles, who gets a table, turn-taking at a table, and
 // guests whose server task is replaced or who go while their server stays.
+#include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/BarTasks.h"
 
@@ -172,4 +173,24 @@ TEST_F(Bar, AGuestThatGoesWhileItsServerStaysFreesItsSeat)
     CWorldObject* b = nullptr;
     Guest("Zweiter", true, &b);
     EXPECT_EQ(server->places[0].occupant, b);
+}
+
+// A guest seated a few seconds before midnight leaves the table when the stay ends (10 to 30
+// seconds on), past midnight: the clock starts again at 0 while the stay's end lies beyond the
+// day's last millisecond, and the guest sat on for a whole game day.
+TEST_F(Bar, AStayThatEndsPastMidnightEndsThen)
+{
+    CBarServerTask* server = Serve();
+    GameClock.gameClock = MsPerGameDay - 5000;
+    CWorldObject* a = nullptr;
+    CBarClientTask* guest = Guest("Erster", true, &a);
+    ASSERT_EQ(server->places[0].occupant, a);
+    int32_t ms = 0;
+    for (; ms < 60'000 && server->places[0].occupant == a; ms += 50) {
+        GameClock.gameClock = (GameClock.gameClock + 50) % MsPerGameDay;
+        guest->Update(*a->objectLogic);
+    }
+    EXPECT_NE(server->places[0].occupant, a) << "still seated a minute later, at " << GameClock.gameClock;
+    EXPECT_GE(ms, 10'000);
+    EXPECT_LE(ms, 30'050);
 }

@@ -117,14 +117,15 @@ TEST_F(GuardTactics, WithoutAGroundNodeTheTacticLogsAndEnds)
     EXPECT_FALSE(task->Update(*guard->objectLogic));
 }
 
-TEST_F(GuardTactics, TheDoorCheckComparesTheClocksAbsoluteDifference)
+TEST_F(GuardTactics, TheDoorCheckCountsItsSecondAcrossMidnight)
 {
     struct Case
     {
         int32_t began, now;
         bool ends;
     } cases[] = {
-        {86'399'500, 400, true},   // 23:59:59.500 to 00:00:00.400: the wrapped clock ends it at once
+        {86'399'500, 400, false},  // 23:59:59.500 to 00:00:00.400: 900 ms (it ended at once)
+        {86'399'500, 600, true},   // to 00:00:00.600: 1100 ms
         {399'500, 400'000, false}, // half a second of checking
         {400, 1'401, true},
     };

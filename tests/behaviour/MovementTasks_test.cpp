@@ -1,8 +1,10 @@
 // The small movement and control tasks: turning, waiting frozen for the hero,
 // walking to an object and asking there (the object woken to take the request), and setting
 // another object's state.
+#include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/MovementTasks.h"
+#include "GAMES/Rulo2/behaviour/tasks/StateTasks.h"
 
 #include "tests/behaviour/TaskWorld.h"
 
@@ -61,6 +63,28 @@ TEST_F(Movement, AFrozenCharacterWaitsFiveSecondsOrEndsOnAnotherOrderWhichItSwal
             EXPECT_EQ(RequestQueue.front().handled, c.endsAt == 50) << "swallowed";
         }
     }
+}
+
+// Frozen two seconds before midnight, the five seconds end three seconds after it (not a game
+// day later), and so does a wait of four hundred milliseconds begun just before it.
+TEST_F(Movement, AFrozenCharacterAndAWaitBegunBeforeMidnightEndOnTimeAfterIt)
+{
+    const auto msUntilDone = [](CTask* task, CObjectLogic& logic) {
+        for (int32_t ms = 50; ms <= 10'000; ms += 50) {
+            GameClock.gameClock = (GameClock.gameClock + 50) % MsPerGameDay;
+            if (!task->Update(logic))
+                return ms;
+        }
+        return -1;
+    };
+    GameClock.gameClock = MsPerGameDay - 2000;
+    CWorldObject* frozen = Character("Wirt", {0, 0, 0}, 5);
+    auto* task = Start<CFrozenCharacterTask>(frozen);
+    EXPECT_EQ(msUntilDone(task, *frozen->objectLogic), 5050);
+    GameClock.gameClock = MsPerGameDay - 100;
+    CWorldObject* o = Object("o", KIND_FIXED, {0, 0, 0});
+    auto* wait = Start<CWaitTask>(o, List(Number(PARAM_NUMBER, 400)));
+    EXPECT_EQ(msUntilDone(wait, *o->objectLogic), 400);
 }
 
 TEST_F(Movement, WalkAndDoWithoutARequestAsksForTheTargetOnlyAtItsAttackPoint)

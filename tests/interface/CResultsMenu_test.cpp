@@ -206,14 +206,14 @@ TEST_F(Results, ATargetWithoutValueCountsAsAllTheLoot)
     EXPECT_FALSE(menu.failure);
 }
 
-TEST_F(Results, TimeWrapsAtAnHourWhileTheParTimeDoesNot)
+TEST_F(Results, TheTimeKeepsItsHoursInItsMinutesAsTheParTimeDoes)
 {
     Members({0.0f});
     GameClock.gameClock = 65 * 60000 + 7000;
     BurglaryParTime = 65 * 60000 + 3000;
     menu.Build(now);
     ASSERT_FALSE(menu.failure);
-    EXPECT_EQ(menu.TimeText(), "5:07");
+    EXPECT_EQ(menu.TimeText(), "65:07");
     EXPECT_EQ(menu.ParTimeText(), "65:03");
 }
 

@@ -3,11 +3,14 @@
 #include "tests/sample/BurglaryLevel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +89,10 @@ std::string HeroPlace(const std::string& log, size_t& from)
 class TutorialPage : public GameInstallation
 {
 };
+
+// The rows of wide cells the page gets, and how long the frame that opens it may take.
+constexpr int kWideRows = 4500;
+constexpr double kLongestWideFrame = 2.0;
 
 // Page 1, opened as the game starts, made too large or too broad to lay out in a moment (16 MB of
 // text in one line, a table of 700 x 700 cells, half a million spans held the start for 10 to 30
@@ -310,6 +317,59 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
     std::error_code ec;
     fs::copy_file(dir / "max.bmp", fs::path(VAREK_ARTEFACT_DIR) / "tutorial_missing_picture.bmp",
                   fs::copy_options::overwrite_existing, ec);
+
+    // Rows of cells spanning 100000 columns, as many as the bounds on the elements and on the text
+    // in tables let through: the layout made a thousand grid places a row as the page was parsed,
+    // before it was measured and cut (hundreds of megabytes more than any run before). Measured
+    // first, the page is cut before its grid is made; the heartbeat, read while the game runs,
+    // times each frame from the click on the emblem on.
+    html = shippedHtml;
+    std::string wide = "<TABLE>";
+    for (int i = 0; i < kWideRows; ++i)
+        wide += "<TR><TD COLSPAN=100000>x</TD></TR>";
+    html.insert(end, wide + "</TABLE>");
+    std::ofstream(page, std::ios::binary) << html;
+    std::ofstream(dir / "script.txt") << "250 move 580 35         # the tutorial's emblem\n"
+                                         "252 click left 580 35\n"
+                                         "260 snapshot wide.bmp\n";
+    fs::remove(dir / "log.txt");
+    fs::remove(dir / "beat.txt");
+    // The largest of the game's runs so far, in kilobytes: the runs before opened smaller pages.
+    rusage largestBefore{}, largestAfter{};
+    ::getrusage(RUSAGE_CHILDREN, &largestBefore);
+    std::atomic<bool> ended{false};
+    int rc = -1;
+    std::thread run([&] {
+        rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                        " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=262"
+                        " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                        " timeout -s KILL 300 ./Varek -window -logging > output.txt 2>&1");
+        ended = true;
+    });
+    std::map<int, std::chrono::steady_clock::time_point> done;
+    while (!ended) {
+        const std::string beat = ReadText(dir / "beat.txt");
+        if (!beat.empty())
+            done.emplace(std::atoi(beat.c_str()), std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.join();
+    ::getrusage(RUSAGE_CHILDREN, &largestAfter);
+    EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt");
+    EXPECT_LT(largestAfter.ru_maxrss - largestBefore.ru_maxrss, 64 << 10)
+        << "kilobytes more than the largest run before (" << largestBefore.ru_maxrss << ")";
+    double longest = 0;
+    for (int f = 252; f < 262; ++f)
+        if (done.count(f) && done.count(f - 1))
+            longest = std::max(longest, std::chrono::duration<double>(done[f] - done[f - 1]).count());
+    std::cout << "longest frame after the click on the emblem: " << longest << " s\n";
+    EXPECT_LT(longest, kLongestWideFrame) << "seconds for the frame that opened the page of wide cells";
+    EXPECT_NE(ReadText(dir / "log.txt")
+                  .find("Tutorial1_1.htm: too much inside nested tables to lay out in a "
+                        "moment; the page is cut there"),
+              std::string::npos)
+        << ReadText(dir / "log.txt");
+    ASSERT_TRUE(fs::exists(dir / "wide.bmp")) << "the frames are drawn";
 
     // The page gone from the installation: the frame names it and why in place of a blank page.
     // Before, the frame stood white, and only the log named the page.

@@ -6,6 +6,22 @@
 #include <cstdint>
 
 constexpr int32_t MsPerGameDay = 86'400'000;
+
+// The game clock's time from `then` to `now`, in milliseconds. The clock wraps at the end of the
+// day: a time more than half a day ahead of the clock was taken before midnight (or lies a little
+// past it), and counts on across it rather than a day ahead. A time less than that ahead is a
+// clock that went back (a rewound plan's; the plan's clock stops at noon) and stays negative.
+constexpr int32_t GameClockSince(int32_t now, int32_t then)
+{
+    int64_t d = int64_t(now) - int64_t(then);
+    if (d < -int64_t(MsPerGameDay) / 2) {
+        d = (d % MsPerGameDay + MsPerGameDay) % MsPerGameDay;
+        if (d > MsPerGameDay / 2)
+            d -= MsPerGameDay;
+    }
+    return d > INT32_MAX ? INT32_MAX : int32_t(d);
+}
+
 // Elapsed times of this many milliseconds or more count as 0 (pauses, dragging).
 constexpr uint32_t MaxFrameGapMs = 1000;
 // Frame time step while fake-recording, so a recorded run repeats exactly.

@@ -121,7 +121,9 @@ void CObjectLogic::AdvanceAnimation()
     // that never moves it on) ends at once, at its end: the object waits for nothing.
     const bool noLength =
         a.animStart == a.animEnd || !(a.animEnd > a.animStart) || !std::isfinite(a.animEnd - a.animStart);
-    if (a.flagA && (noLength || speed <= 0) && GameClock.gameClock >= animationStart) {
+    // Counted across midnight: an action started before it plays on.
+    const int32_t sinceStart = GameClockSince(GameClock.gameClock, animationStart);
+    if (a.flagA && (noLength || speed <= 0) && sinceStart >= 0) {
         animationFrame = std::isfinite(a.animEnd) ? a.animEnd : 0.0f;
         actionPointReached = 1;
         animationEnded = 1;
@@ -144,10 +146,9 @@ void CObjectLogic::AdvanceAnimation()
         animationFrame = std::isfinite(a.animStart) ? a.animStart : 0.0f;
         return;
     }
-    const int32_t clock = GameClock.gameClock;
-    const int64_t scaled = int64_t(clock - animationStart) * speed / 100;
+    const int64_t scaled = int64_t(sinceStart) * speed / 100;
     const float t = float(scaled) * 0.001f;
-    if (a.flagA && clock >= animationStart) {
+    if (a.flagA && sinceStart >= 0) {
         animationFrame = a.animStart + t;
         if (animationFrame >= a.value)
             actionPointReached = 1;

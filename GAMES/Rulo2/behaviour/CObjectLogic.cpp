@@ -779,7 +779,10 @@ void CObjectLogic::Tick()
         conditionsChanged = 0;
     }
     const int32_t clock = LogicClock();
-    if (scheduledDependency && clock > dependencyTime)
+    // A recurring timer counts from when it was set, across midnight too; a single one's time is
+    // the time of day.
+    if (scheduledDependency && (scheduledDependency->reoccurring ? GameClockSince(clock, dependencyTime) > 0
+                                                                 : clock > dependencyTime))
         StartTaskList(scheduledDependency->childList.get(), CActionEntry());
     // A busy object runs no task this tick: a request for it waits in the queue, unrefused.
     const bool waits = busy != 0;
@@ -794,7 +797,7 @@ void CObjectLogic::Tick()
             bool running = true;
             if (timeLimited) {
                 // The deadline is the next timed item's start, counted from the list's start.
-                if (taskStart <= clock && int64_t(clock) - listStart < taskDeadline)
+                if (GameClockSince(clock, taskStart) >= 0 && GameClockSince(clock, listStart) < taskDeadline)
                     running = task->Update(*this);
                 else
                     running = false;
@@ -808,8 +811,9 @@ void CObjectLogic::Tick()
             const int32_t i = currentItem ? taskList->IndexOf(currentItem) : -1;
             CTaskItem* next =
                 size_t(i + 1) < taskList->tasks.size() ? taskList->tasks[size_t(i + 1)].get() : nullptr;
-            // A start read from a run state may lie anywhere: the time since it does not wrap.
-            if (next && next->startTime > int64_t(clock) - listStart) {
+            // The time since the list's start, across midnight too (a start read from a run state
+            // may lie anywhere: it does not overflow).
+            if (next && next->startTime > GameClockSince(clock, listStart)) {
                 StartTask(nullptr, next->startTime);
             } else {
                 currentItem = next;
@@ -1207,10 +1211,11 @@ void CObjectLogic::UpdateProgressRamp()
     if (rampEnd == 0 || !HasOpenLockedBroken(Kind()))
         return;
     const int32_t clock = LogicClock();
-    if (clock <= rampStart)
+    if (GameClockSince(clock, rampStart) <= 0)
         SetProgress(rampFrom);
-    else if (clock < rampEnd)
-        SetProgress(rampFrom + (1.0f - rampFrom) * float(clock - rampStart) / float(rampEnd - rampStart));
+    else if (GameClockSince(clock, rampEnd) < 0)
+        SetProgress(rampFrom +
+                    (1.0f - rampFrom) * float(GameClockSince(clock, rampStart)) / float(rampEnd - rampStart));
     else
         SetProgress(1.0f);
 }

@@ -247,7 +247,8 @@ std::string CResultsMenu::TimeText() const
 {
     if (failure)
         return "-:--";
-    return crt::Format("%d:%02d", (burglaryTime / 60000) % 60, (burglaryTime / 1000) % 60);
+    // Whole minutes, as the par time below it shows them: a burglary over an hour keeps its hours.
+    return crt::Format("%d:%02d", burglaryTime / 60000, (burglaryTime / 1000) % 60);
 }
 
 std::string CResultsMenu::ParTimeText() const

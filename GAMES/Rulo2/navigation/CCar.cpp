@@ -529,7 +529,8 @@ bool CCar::Drive(CWorldObject*)
         return true;
     }
     const int32_t now = CarClock();
-    const int32_t dt = now - lastTime;
+    // Across midnight the time that passed, not a day back.
+    const int32_t dt = GameClockSince(now, lastTime);
     lastTime = now;
     if (speed == 0.0f && acceleration == 0.0f)
         return true;
@@ -544,7 +545,7 @@ bool CCar::Drive(CWorldObject*)
         }
     }
     if (braking) {
-        brakeLoss = float(now - brakeTime) / 500.0f;
+        brakeLoss = float(GameClockSince(now, brakeTime)) / 500.0f;
         brakeTime = now;
         speed -= brakeLoss;
         if (speed <= 0.0f)

@@ -539,7 +539,11 @@ bool PATHFINDER::Walk(CVector& position, float orientation, float speed)
     const bool tick = clock % 50 == 0;
     walking = 0;
     traceDepth = 3;
-    float d = (now - segmentStart) * speed;
+    // Across midnight the walk goes on: the clock's seconds start again at 0, the stretch's start not.
+    float since = now - segmentStart;
+    if (since < -0.0005f * float(MsPerGameDay))
+        since += 0.001f * float(MsPerGameDay);
+    float d = since * speed;
 
     if (doorWaitTime) {
         if (!tick) {
@@ -550,7 +554,7 @@ bool PATHFINDER::Walk(CVector& position, float orientation, float speed)
         DoorState(door, &open, &locked);
         if (open)
             return PassOpenedDoor(tick);
-        if (clock <= doorWaitTime) {
+        if (GameClockSince(clock, doorWaitTime) <= 0) {
             walking = 1;
             return true;
         }

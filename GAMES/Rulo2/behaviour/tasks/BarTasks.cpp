@@ -222,7 +222,7 @@ bool CBarClientTask::Update(CObjectLogic& logic)
         return false;
     CWorldObject* self = Self();
     const int32_t now = Now();
-    if (now > stayEnd) {
+    if (Past(stayEnd)) {
         if (mode == 2 || nextMode == 2) {
             stayEnd = int32_t(float(now) + RandomFraction() * 50'000.0f) + 10'000;
             LeaveSeat();
@@ -287,7 +287,7 @@ void CBarClientTask::UpdateTalk()
     switch (talkState) {
     case 0:
         logic_->PlayAnimation("STAND");
-        if (talkTimer < now)
+        if (Past(talkTimer))
             talkState = 2;
         break;
     case 1:
@@ -295,7 +295,7 @@ void CBarClientTask::UpdateTalk()
         if (own < 0 || !partner) {
             talkState = 2;
             talkTimer = now;
-        } else if (talkTimer < now) {
+        } else if (Past(talkTimer)) {
             talkState = 0;
             talkTimer = talkTime();
         }

@@ -124,7 +124,7 @@ void CBirdEatingTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 bool CBirdEatingTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
-    const int32_t elapsed = std::abs(now - lastUpdate);
+    const int32_t elapsed = std::abs(GameClockSince(now, lastUpdate));
     lastUpdate = now;
     if (elapsed == 0)
         return true;
@@ -179,13 +179,13 @@ bool CBirdEatingTask::Update(CObjectLogic& logic)
                 logic.PlayAnimation("SIT");
             }
         }
-        if (state == 5 && now > restEnd) {
+        if (state == 5 && Past(restEnd)) {
             state = 1;
             ChooseHop();
             hopStartTime = now;
             logic.PlayAnimation("GETUP");
         } else if ((state == 3 || state == 4) && liftAndLand > 0) {
-            const float f = std::min(1.0f, float(now - hopStartTime) / float(liftAndLand));
+            const float f = std::min(1.0f, float(GameClockSince(now, hopStartTime)) / float(liftAndLand));
             position = hopStart + (hopTarget - hopStart) * f;
         } else if (state == 3 || state == 4) {
             position = hopTarget;
@@ -236,7 +236,7 @@ void CBirdFlyingTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 bool CBirdFlyingTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
-    const float step = float(now - lastUpdate) * 0.1f;
+    const float step = float(GameClockSince(now, lastUpdate)) * 0.1f;
     lastUpdate = now;
     switch (state) {
     case 4: {
@@ -267,7 +267,7 @@ bool CBirdFlyingTask::Update(CObjectLogic& logic)
         restEnd += 10'000 + int32_t(RandomFraction() * 20'000.0f);
         break;
     case 7:
-        if (now > restEnd) {
+        if (Past(restEnd)) {
             state = 1;
             hopStart = position;
             ChooseTarget();

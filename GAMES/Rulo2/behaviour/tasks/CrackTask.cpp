@@ -419,13 +419,14 @@ bool CCrackTask::Update(CObjectLogic& logic)
             Say(actor, "CHAR_CRACKNODOUBLE");
         }
     }
-    float p = float(now - start) / float(end - start) * (1.0f - progressAtStart) + progressAtStart;
+    float p =
+        float(GameClockSince(now, start)) / float(end - start) * (1.0f - progressAtStart) + progressAtStart;
     if (!(p >= 0.0f))
         p = 0.0f;
     else if (p > 1.0f)
         p = 1.0f;
     logic.SetProgress(p);
-    if (end >= now)
+    if (!Past(end))
         return true;
 
     if (SPlanMember* record = PlanRecordOf(cracker_)) {

@@ -180,7 +180,7 @@ bool CDialogTask::Update(CObjectLogic& logic)
     }
     const int32_t now = Now();
     // The answer waits for its line time (300 ms after a pick, the bubble's time after an answer).
-    if (nextLine >= 0 && now >= nextLine) {
+    if (nextLine >= 0 && Since(nextLine) >= 0) {
         if (followUp.action != -1) {
             PushRequest(followUp);
             followUp = CActionEntry();
@@ -232,7 +232,7 @@ bool CDialogTask::Update(CObjectLogic& logic)
                 }
         }
     }
-    if (chosen_ < 0 && logic.IsCurrentAnimation("TALK") && nextLine >= 0 && now >= nextLine - 500)
+    if (chosen_ < 0 && logic.IsCurrentAnimation("TALK") && nextLine >= 0 && Since(nextLine - 500) >= 0)
         logic.PlayAnimation("STOP_TALK");
     if (logic.animationEnded) {
         if (logic.IsCurrentAnimation("START_TALK"))

@@ -305,7 +305,7 @@ void CWaitGuardTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 
 bool CWaitGuardTask::Update(CObjectLogic&)
 {
-    if (Now() - start > delay)
+    if (Since(start) > delay)
         return false;
     if (!Locate("TacticWaitGuard: couldn't find groundnode"))
         return false;

@@ -48,7 +48,7 @@ void CAufsperrenTask::Start(CObjectLogic& logic, TaskParamList&)
 
 bool CAufsperrenTask::Update(CObjectLogic& logic)
 {
-    if (Now() - start < delay)
+    if (Since(start) < delay)
         return true;
     logic.SetLockedState(false);
     return false;

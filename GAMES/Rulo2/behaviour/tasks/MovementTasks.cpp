@@ -206,7 +206,7 @@ void CFrozenCharacterTask::Start(CObjectLogic& logic, TaskParamList&)
 
 bool CFrozenCharacterTask::Update(CObjectLogic& logic)
 {
-    if (Now() > end)
+    if (Past(end))
         return false;
     if (!RequestPending || RequestQueue.empty())
         return true;

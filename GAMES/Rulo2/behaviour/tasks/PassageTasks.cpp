@@ -97,7 +97,7 @@ bool CDoorTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
     CWorldObject* door = logic.worldNode;
-    if (now - lastCheck > kCheckInterval) {
+    if (GameClockSince(now, lastCheck) > kCheckInterval) {
         lastCheck = now;
         if (!opener) {
             if (logic.IsCurrentAnimation("OPEN")) {
@@ -394,7 +394,7 @@ void CWindowTask::AnimationEnded(CObjectLogic& logic)
 bool CWindowTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
-    if (Elapsed(lastCheck, now, kCheckInterval)) {
+    if (Elapsed(now, lastCheck, kCheckInterval)) {
         lastCheck = now;
         if (opener && logic.IsCurrentAnimation("OPEN")) {
             logic.lastActivity = now;

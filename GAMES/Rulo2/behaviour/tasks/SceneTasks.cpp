@@ -74,16 +74,17 @@ float EaseWeight(int32_t mode, float t)
 
 float ElapsedFraction(int32_t start, int32_t duration, int32_t now)
 {
-    // In 64 bits: a duration near the largest number a file can give must not wrap the end.
-    if (duration <= 0 || int64_t(now) > int64_t(start) + duration)
+    // The time since the start across midnight too: a scene started before it runs on.
+    const int32_t elapsed = GameClockSince(now, start);
+    if (duration <= 0 || elapsed > duration)
         return 1.0f;
-    return float(int64_t(now) - start) / float(duration);
+    return float(elapsed) / float(duration);
 }
 
-// True while the task's time runs, counted in 64 bits for the same reason.
+// True while the task's time runs.
 static bool SceneTaskRuns(int32_t start, int32_t duration)
 {
-    return int64_t(Now()) <= int64_t(start) + duration;
+    return Since(start) <= duration;
 }
 
 static const char* SceneTaskOwner(const CObjectLogic& logic)
@@ -311,7 +312,7 @@ bool CCharacterCWalkTask::Update(CObjectLogic& logic)
         return true;
     logic.lastActivity = Now();
     if (idling) {
-        if (Now() > idleStart + idleDuration) {
+        if (Since(idleStart) > idleDuration) {
             idling = false;
             DynamicCharacters.NewPath(logic.worldNode);
         }
@@ -350,7 +351,7 @@ bool CActionWalkTask::Update(CObjectLogic& logic)
     if (walking) {
         if (!path->Update())
             return false;
-        if (Now() > pause) {
+        if (Past(pause)) {
             path->Stop();
             logic.PlayAnimation(actions[0].c_str());
             walking = false;

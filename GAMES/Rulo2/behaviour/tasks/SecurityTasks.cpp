@@ -79,7 +79,7 @@ bool CAlarmanlageTask::Update(CObjectLogic& logic)
         return true;
     const int32_t now = Now();
     if (logic.IsAlarm()) {
-        if (now - reference >= delay) {
+        if (GameClockSince(now, reference) >= delay) {
             logic.SwitchAnimation("ACTIVE");
             TriggerAlarm(GetDisplayText("ALARM_ALARMSYSTEM"), RecorderIdOf(logic.worldNode));
         } else {
@@ -93,7 +93,7 @@ bool CAlarmanlageTask::Update(CObjectLogic& logic)
     } else if (!failsafe) {
         return true;
     } else if (countdown) {
-        if (now - countdownStart < failsafeDelay)
+        if (GameClockSince(now, countdownStart) < failsafeDelay)
             return true;
     } else {
         countdown = true;

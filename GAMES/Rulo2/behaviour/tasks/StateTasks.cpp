@@ -108,5 +108,5 @@ void CWaitTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 
 bool CWaitTask::Update(CObjectLogic&)
 {
-    return Now() - start < delay;
+    return Since(start) < delay;
 }

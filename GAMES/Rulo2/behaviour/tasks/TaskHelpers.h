@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/CActionEntry.h"
 #include "GAMES/Rulo2/behaviour/CTask.h"
 #include "LIBS/System/CVector.h"
@@ -18,11 +19,22 @@ namespace tasks {
 int32_t Now();
 // r / 32767 for a fresh r of the run-time's random generator: 0 to 1.
 float RandomFraction();
-// |a - b| > bound on the game clock (a clock that wrapped or went back counts too).
+// More than `bound` from the earlier time b to the clock's a, either way (a clock that went back
+// counts too); across midnight the time that really passed.
 inline bool Elapsed(int32_t a, int32_t b, int32_t bound)
 {
-    const int32_t d = a - b;
+    const int32_t d = GameClockSince(a, b);
     return (d < 0 ? -d : d) > bound;
+}
+// The game clock's time since `then` (negative before it); a time from before midnight counts on.
+inline int32_t Since(int32_t then)
+{
+    return GameClockSince(Now(), then);
+}
+// The clock is past `time`, a moment counted on from an earlier clock (it may lie beyond midnight).
+inline bool Past(int32_t time)
+{
+    return Since(time) > 0;
 }
 
 // The speech bubble of a text key (the key itself while raw keys are shown).
