@@ -21,11 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,6 +148,38 @@ protected:
     // A load makes the world's folder current: the next test starts where this one did.
     testsupport::KeepWorkingFolder keepFolder;
 };
+
+// The game run on its script.txt for `frames` fixed steps, logging (killed after `killAfter`
+// seconds), with the moment each frame was done: its heartbeat file is read while it runs, so the
+// time between two entries is one frame's length. `rc` is its exit code.
+struct STimedGameRun
+{
+    int rc = -1;
+    std::map<int, std::chrono::steady_clock::time_point> done;
+};
+
+inline STimedGameRun RunTimedGame(const fs::path& dir, int frames, int killAfter)
+{
+    STimedGameRun r;
+    std::atomic<bool> ended{false};
+    std::thread run([&] {
+        r.rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                          " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
+                          std::to_string(frames) +
+                          " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                          " timeout -s KILL " +
+                          std::to_string(killAfter) + " ./Varek -window -logging > output.txt 2>&1");
+        ended = true;
+    });
+    while (!ended) {
+        const std::string beat = ReadText(dir / "beat.txt");
+        if (!beat.empty())
+            r.done.emplace(std::atoi(beat.c_str()), std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.join();
+    return r;
+}
 
 // Runs the game in the installation `dir` on its script.txt for `frames` fixed steps, logging;
 // the program's output goes to output.txt, the task types it ran to counts.txt. Returns its exit

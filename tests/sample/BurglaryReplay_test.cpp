@@ -7,14 +7,12 @@
 #include "tests/sample/SampleTestUtil.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -420,24 +418,7 @@ TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime
               std::to_string(forward + 10) + " where Hero\n";
     std::ofstream(dir / "script.txt") << script;
     // The heartbeat, read while the game runs, times each frame of the rewind.
-    std::atomic<bool> ended{false};
-    int rc = -1;
-    std::thread run([&] {
-        rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                        " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=" +
-                        std::to_string(end) +
-                        " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
-                        " timeout -s KILL 600 ./Varek -window -logging > output.txt 2>&1");
-        ended = true;
-    });
-    std::map<int, std::chrono::steady_clock::time_point> done;
-    while (!ended) {
-        const std::string beat = ReadText(dir / "beat.txt");
-        if (!beat.empty())
-            done.emplace(std::atoi(beat.c_str()), std::chrono::steady_clock::now());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    run.join();
+    auto [rc, done] = RunTimedGame(dir, end, 600);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     const std::vector<SPlace> all = HeroPlaces(log);

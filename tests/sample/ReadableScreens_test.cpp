@@ -3,14 +3,12 @@
 #include "tests/sample/BurglaryLevel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -337,23 +335,7 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
     // The largest of the game's runs so far, in kilobytes: the runs before opened smaller pages.
     rusage largestBefore{}, largestAfter{};
     ::getrusage(RUSAGE_CHILDREN, &largestBefore);
-    std::atomic<bool> ended{false};
-    int rc = -1;
-    std::thread run([&] {
-        rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                        " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=262"
-                        " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
-                        " timeout -s KILL 300 ./Varek -window -logging > output.txt 2>&1");
-        ended = true;
-    });
-    std::map<int, std::chrono::steady_clock::time_point> done;
-    while (!ended) {
-        const std::string beat = ReadText(dir / "beat.txt");
-        if (!beat.empty())
-            done.emplace(std::atoi(beat.c_str()), std::chrono::steady_clock::now());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    run.join();
+    auto [rc, done] = RunTimedGame(dir, 262, 300);
     ::getrusage(RUSAGE_CHILDREN, &largestAfter);
     EXPECT_EQ(rc, 0) << ReadText(dir / "output.txt");
     EXPECT_LT(largestAfter.ru_maxrss - largestBefore.ru_maxrss, 64 << 10)
