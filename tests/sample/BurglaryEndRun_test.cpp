@@ -27,6 +27,27 @@ namespace {
 
 using namespace sampletest;
 
+// The game on the installation `dir` with `plan` as its first plan: the hero walks to the phone
+// box, chooses to carry out a plan and takes the first slot.
+void CarryOutTheFirstPlan(const fs::path& dir, const fs::path& plan)
+{
+    std::error_code ec;
+    fs::create_directories(dir / "Savegame" / "CurrentPlans");
+    fs::copy_file(plan, dir / "Savegame" / "CurrentPlans" / "plan000.pln");
+    fs::remove(dir / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt")
+        << "5 wheel -6\n"
+           "31 click left 300 95    # up the pavement\n"
+           "180 move 318 45         # the phone box\n"
+           "181 down left\n"
+           "200 bubble middle\n"
+           "202 up left\n" +
+               ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan");
+    ASSERT_EQ(RunScriptedGame(dir, 550), 0) << ReadText(dir / "output.txt");
+}
+
 // The plan saved and carried out (see SaveThePlan); after the alarm the proceed button again opens
 // the results, whose button (same place) tries again.
 const std::string kSaveAndCarryOut =
@@ -138,19 +159,7 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     ASSERT_NE(word, std::string::npos) << afterEdit;
     EXPECT_NE(afterEdit.find("\"Dietrich\"", word), std::string::npos) << afterEdit;
     // The game on the edited world refuses it too when it is to be carried out, and says why.
-    fs::create_directories(edited / "Savegame" / "CurrentPlans");
-    fs::copy_file(plan, edited / "Savegame" / "CurrentPlans" / "plan000.pln");
-    ASSERT_TRUE(JoinInstallation(edited, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::ofstream(edited / "script.txt")
-        << "5 wheel -6\n"
-           "31 click left 300 95    # up the pavement\n"
-           "180 move 318 45         # the phone box\n"
-           "181 down left\n"
-           "200 bubble middle\n"
-           "202 up left\n" +
-               ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan");
-    ASSERT_EQ(RunScriptedGame(edited, 550), 0) << ReadText(edited / "output.txt");
+    ASSERT_NO_FATAL_FAILURE(CarryOutTheFirstPlan(edited, plan));
     const std::string gameLog = ReadText(edited / "log.txt");
     EXPECT_NE(gameLog.find("Message: The plan could not be loaded.\n\nThe plan does not fit this world"),
               std::string::npos)
@@ -369,20 +378,7 @@ TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePla
         RunCommand(std::string("'") + VAREK_TOOL_PATH + "' plan dump " + Quote(plan) + " --world " +
                    Quote(edited / "Varek.wld") + " > " + Quote(edited / "plan.txt") + " 2>&1");
     const std::string dumped = ReadText(edited / "plan.txt");
-    fs::create_directories(edited / "Savegame" / "CurrentPlans");
-    fs::copy_file(plan, edited / "Savegame" / "CurrentPlans" / "plan000.pln");
-    fs::remove(edited / "Varek", ec);
-    ASSERT_TRUE(JoinInstallation(edited, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::ofstream(edited / "script.txt")
-        << "5 wheel -6\n"
-           "31 click left 300 95    # up the pavement\n"
-           "180 move 318 45         # the phone box\n"
-           "181 down left\n"
-           "200 bubble middle\n"
-           "202 up left\n" +
-               ClickAt(450, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-               ClickAt(500, kFirstSlot[0], kFirstSlot[1], "the plan");
-    ASSERT_EQ(RunScriptedGame(edited, 550), 0) << ReadText(edited / "output.txt");
+    ASSERT_NO_FATAL_FAILURE(CarryOutTheFirstPlan(edited, plan));
     const std::string edit = ReadText(edited / "log.txt");
     // Numbered anew, the objects its orders name are others now: it is refused, by the tool and
     // by the game, with a word that says so.
