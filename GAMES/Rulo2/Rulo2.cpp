@@ -280,7 +280,7 @@ bool CGameApp::StartUp()
     // A scripted editor run's pictures show what the designer sees: the tool windows and
     // the menu over the view.
     if (!GameModeFlag && ScriptedRunActive())
-        D3DKeepWindowPictures(true);
+        D3DKeepWindowPictures(ScriptedRunPictureDue);
 
     DrawLoadingFrames();
 
@@ -401,7 +401,7 @@ int CGameApp::ExitInstance()
 {
     CdMusic.Stop();
     EndScriptedRun();
-    D3DKeepWindowPictures(false);
+    D3DKeepWindowPictures(nullptr);
     if (IsGameView()) {
         GameModeFlag = 1;
         AutoSave();

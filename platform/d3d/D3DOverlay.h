@@ -15,9 +15,10 @@ void D3DSetPresentOverlay(D3DPresentOverlay overlay);
 // window drawn while no game frame runs. False when nothing was presented yet.
 bool D3DPresentAgain();
 
-// While on, every present also reads the window as shown (the picture with what the
-// overlay drew over it), so a snapshot can show what the user sees.
-void D3DKeepWindowPictures(bool on);
-// The window's pixels at the last present while kept: 0x00RRGGBB, top row first. False
-// when none was kept.
+// While set, a present for which `due` says a picture is wanted also reads the window as
+// shown (the picture with what the overlay drew over it), so a snapshot can show what the
+// user sees. Null: none is read.
+void D3DKeepWindowPictures(bool (*due)());
+// The window's pixels at the last present, when that present kept them: 0x00RRGGBB, top row
+// first. False when it did not.
 bool D3DLastWindowPicture(std::vector<uint32_t>& rgb, int& width, int& height);

@@ -20,9 +20,11 @@ GLuint gBoundFbo = 0;
 GLuint gWhite = 0;
 D3DPresentOverlay gOverlay = nullptr;
 IDirectDrawSurface7* gLastPresented = nullptr;
-bool gKeepWindowPictures = false;
-std::vector<uint32_t> gWindowPicture;
+bool (*gWindowPictureDue)() = nullptr;
+std::vector<uint32_t> gWindowPicture, gWindowRows;
 int gWindowPictureWidth = 0, gWindowPictureHeight = 0;
+// Which present the kept picture shows: a picture asked for after a later present is stale.
+uint64_t gPresents = 0, gPicturePresent = 0;
 // Surfaces may be made and released on a worker thread (CPU copies only). Objects of static
 // lifetime elsewhere (the screens' cached pictures) release their surfaces at exit, after this
 // file's statics would be gone: the registry, the garbage lists and their locks are never
@@ -249,22 +251,26 @@ void present(IDirectDrawSurface7* src)
         glPopClientAttrib();
         glPopAttrib();
     }
-    if (gKeepWindowPictures && ww > 0 && wh > 0) {
+    ++gPresents;
+    // Reading the window back costs a frame's worth of copying: only for the frames whose picture
+    // is asked for.
+    if (gWindowPictureDue && ww > 0 && wh > 0 && gWindowPictureDue()) {
         // Read before the swap: the back buffer may be undefined after it.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        std::vector<uint32_t> rows(size_t(ww) * size_t(wh));
-        glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
-        gWindowPicture.resize(rows.size());
+        gWindowRows.resize(size_t(ww) * size_t(wh));
+        glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, gWindowRows.data());
+        gWindowPicture.resize(gWindowRows.size());
         // The window came bottom row first.
         for (int y = 0; y < wh; ++y)
             for (int x = 0; x < ww; ++x)
                 gWindowPicture[size_t(y) * size_t(ww) + size_t(x)] =
-                    rows[size_t(wh - 1 - y) * size_t(ww) + size_t(x)] & 0xFFFFFFu;
+                    gWindowRows[size_t(wh - 1 - y) * size_t(ww) + size_t(x)] & 0xFFFFFFu;
         gWindowPictureWidth = ww;
         gWindowPictureHeight = wh;
+        gPicturePresent = gPresents;
     }
     SDL_GL_SwapWindow(gWindow);
     gBoundFbo = ~0u;
@@ -746,19 +752,21 @@ bool D3DDrawStraightToWindow(IDirectDrawSurface7* s)
     return true;
 }
 
-void D3DKeepWindowPictures(bool on)
+void D3DKeepWindowPictures(bool (*due)())
 {
-    gKeepWindowPictures = on;
-    if (!on) {
+    gWindowPictureDue = due;
+    if (!due) {
         gWindowPicture.clear();
         gWindowPicture.shrink_to_fit();
+        gWindowRows.clear();
+        gWindowRows.shrink_to_fit();
         gWindowPictureWidth = gWindowPictureHeight = 0;
     }
 }
 
 bool D3DLastWindowPicture(std::vector<uint32_t>& rgb, int& width, int& height)
 {
-    if (gWindowPicture.empty())
+    if (gWindowPicture.empty() || gPicturePresent != gPresents)
         return false;
     rgb = gWindowPicture;
     width = gWindowPictureWidth;

@@ -496,6 +496,16 @@ void InputScript::RunAfterFrame(int32_t frame)
     Run(frame, true);
 }
 
+bool InputScript::HasAfterFrameSteps(int32_t frame) const
+{
+    auto it = std::lower_bound(steps_.begin(), steps_.end(), frame,
+                               [](const ScriptStep& s, int32_t f) { return s.frame < f; });
+    for (; it != steps_.end() && it->frame == frame; ++it)
+        if (it->afterFrame)
+            return true;
+    return false;
+}
+
 int32_t InputScript::LastFrame() const
 {
     return steps_.empty() ? -1 : steps_.back().frame;

@@ -61,6 +61,8 @@ public:
     // Runs the steps of `frame` that come before it; true when any ran.
     bool RunBeforeFrame(int32_t frame);
     void RunAfterFrame(int32_t frame);
+    // Whether steps run once `frame` has been drawn (a picture of it may be taken).
+    bool HasAfterFrameSteps(int32_t frame) const;
     // The last frame any step names; -1 for an empty script.
     int32_t LastFrame() const;
 

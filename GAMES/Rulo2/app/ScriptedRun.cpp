@@ -618,6 +618,17 @@ bool ScriptedRunAfterFrame()
     return true;
 }
 
+bool ScriptedRunPictureDue()
+{
+    const auto listed = [](const std::vector<int32_t>& frames, int32_t frame) {
+        return std::find(frames.begin(), frames.end(), frame) != frames.end();
+    };
+    return ScriptedRun.snapshotAll || ScriptedRun.fakeRecordingSnapshots ||
+           listed(ScriptedRun.snapshotFrames, ScriptedRun.frame) ||
+           listed(ScriptedRun.loadingSnapshotFrames, ScriptedRun.loadingFrame) ||
+           ScriptedRun.script.HasAfterFrameSteps(ScriptedRun.frame);
+}
+
 void EndScriptedRun()
 {
     platform::SetScriptOwnsPointer(false);

@@ -80,6 +80,8 @@ bool ScriptedRunAfterFrame();
 bool ScriptedModalFrameBefore();
 // Logs how the run went (frames, fake recording never on) and writes the task type counts.
 void EndScriptedRun();
+// Whether the frame being drawn is one whose picture the run takes (a snapshot of it).
+bool ScriptedRunPictureDue();
 
 // In a fixed-step run every chunk a world load reads takes one 40 ms step of the loading screen's
 // clock, so its pictures come at the same chunk every time; chosen loading-screen frames are saved.
