@@ -78,7 +78,7 @@ size_t RoughlyTooDeep(std::string_view html, int limit)
     return FindTagStart(html, [&](size_t at) {
         const bool closing = html[at + 1] == '/';
         size_t end = at + (closing ? 2 : 1);
-        if (!std::isalpha(static_cast<unsigned char>(html[end])))
+        if (end >= html.size() || !std::isalpha(static_cast<unsigned char>(html[end])))
             return false;
         name.clear();
         for (; end < html.size() && std::isalnum(static_cast<unsigned char>(html[end])); ++end)
