@@ -334,10 +334,12 @@ void Browser::Load(const std::string& utf8, const std::string& folder)
             log_(location + ": a cell spans more than " + std::to_string(browser::kMaxColumnSpan) +
                  " columns or " + std::to_string(browser::kMaxRowSpan) +
                  " rows; it is read as spanning that many");
+        page_->container.gridsHeldBack = true;
         page_->document =
             litehtml::document::createFromUTF8(html.c_str(), &page_->container, &page_->context);
+        page_->container.gridsHeldBack = false;
         if (const litehtml::element::ptr root = page_->document ? page_->document->root() : nullptr) {
-            // Measured while every cell takes one place of its grid, with the spans set aside.
+            // Measured before any grid is made, every cell taking one place, its spans set aside.
             const LayoutExcess excess = MeasureLayout(root);
             if (excess.at)
                 // The page is shown up to the box the layout could not finish in a moment.

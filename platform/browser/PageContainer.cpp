@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <strings.h>
 
 namespace platform::browser {
 
@@ -443,10 +444,26 @@ void PageContainer::get_client_rect(litehtml::position& client) const
 }
 
 std::shared_ptr<litehtml::element>
-PageContainer::create_element(const litehtml::tchar_t* /*tag_name*/,
-                              const litehtml::string_map& /*attributes*/,
-                              const std::shared_ptr<litehtml::document>& /*doc*/)
+PageContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& /*attributes*/,
+                              const std::shared_ptr<litehtml::document>& doc)
 {
+    // The page's root makes the table grids when it is first set up, as the page is parsed; while
+    // the grids are held back it leaves that to the next time, once the page is measured and cut.
+    struct Root : litehtml::html_tag
+    {
+        Root(const std::shared_ptr<litehtml::document>& d, const bool& held)
+            : litehtml::html_tag(d), held(held)
+        {
+        }
+        void init() override
+        {
+            if (!held)
+                litehtml::html_tag::init();
+        }
+        const bool& held;
+    };
+    if (tag_name && strcasecmp(tag_name, "html") == 0)
+        return std::make_shared<Root>(doc, gridsHeldBack);
     return nullptr;
 }
 

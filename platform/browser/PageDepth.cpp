@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <strings.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -48,23 +49,77 @@ size_t FindTagStart(std::string_view html, F&& stop)
     return std::string_view::npos;
 }
 
-// A cheap first look: start tags counted up, end tags down, as if nothing closed by itself.
-// A page whose count passes `limit` is cut there before the parser proper sees it (its work
-// grows with the depth for every tag); a real page stays far below.
+bool NameIs(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    for (std::string_view n : names)
+        if (name.size() == n.size() && strncasecmp(name.data(), n.data(), n.size()) == 0)
+            return true;
+    return false;
+}
+
+// A cheap first look: start tags counted up, end tags down. A page whose count passes `limit` is
+// cut there before the parser proper sees it (its work grows with the depth for every tag); a real
+// page stays far below. A start tag that closes an open one of its kind without its end tag (a row
+// or cell of a table, a paragraph, a list item, an option) closes it here only where it is the
+// innermost open one, as the parser surely does too, so that the count does not fall below the
+// parser's depth: a long table of unclosed rows and cells is no nesting.
 size_t RoughlyTooDeep(std::string_view html, int limit)
 {
-    int open = 0;
+    std::vector<std::string> open;
+    std::unordered_map<std::string, int> opened; // how many of each name are open
+    std::string name;
+    const auto topIs = [&](std::initializer_list<std::string_view> names) {
+        return !open.empty() && NameIs(open.back(), names);
+    };
+    const auto pop = [&] {
+        --opened[open.back()];
+        open.pop_back();
+    };
     return FindTagStart(html, [&](size_t at) {
-        if (html[at + 1] == '/') {
-            open = std::max(0, open - 1);
+        const bool closing = html[at + 1] == '/';
+        size_t end = at + (closing ? 2 : 1);
+        if (end >= html.size() || !std::isalpha(static_cast<unsigned char>(html[end])))
+            return false;
+        name.clear();
+        for (; end < html.size() && std::isalnum(static_cast<unsigned char>(html[end])); ++end)
+            name += char(std::tolower(static_cast<unsigned char>(html[end])));
+        if (closing) {
+            // An end tag of something open closes it, with what it implies closed inside it (a few
+            // levels looked at); one of nothing open closes nothing.
+            const auto found = opened.find(name);
+            if (found == opened.end() || found->second <= 0)
+                return false;
+            const bool tablePart = NameIs(name, {"table", "tbody", "thead", "tfoot", "tr"});
+            size_t below = open.size();
+            for (int looked = 0; looked < 8 && below > 0 && open[below - 1] != name; ++looked, --below)
+                if (!NameIs(open[below - 1], {"p", "li", "dt", "dd", "option", "optgroup"}) &&
+                    !(tablePart && NameIs(open[below - 1], {"td", "th", "tr", "tbody", "thead", "tfoot"})))
+                    break;
+            if (below > 0 && open[below - 1] == name)
+                while (open.size() >= below)
+                    pop();
+            else
+                pop();
             return false;
         }
-        if (!std::isalpha(static_cast<unsigned char>(html[at + 1])))
+        if (IsVoidTag(name))
             return false;
-        size_t end = at + 1;
-        while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end])))
-            ++end;
-        return !IsVoidTag(html.substr(at + 1, end - at - 1)) && ++open > limit;
+        if (NameIs(name, {"p", "li", "dt", "dd"}) && topIs({"p"}))
+            pop();
+        if ((NameIs(name, {"li"}) && topIs({"li"})) || (NameIs(name, {"dt", "dd"}) && topIs({"dt", "dd"})) ||
+            (NameIs(name, {"option"}) && topIs({"option"})))
+            pop();
+        if (NameIs(name, {"td", "th", "tr"})) {
+            while (topIs({"p", "li", "dt", "dd", "option", "optgroup"}))
+                pop();
+            if (topIs({"td", "th"}))
+                pop();
+            if (name == "tr" && topIs({"tr"}))
+                pop();
+        }
+        open.push_back(name);
+        ++opened[name];
+        return int(open.size()) > limit;
     });
 }
 

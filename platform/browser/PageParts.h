@@ -44,10 +44,8 @@ size_t TooMuchTableWork(std::string_view html, uint64_t budget, int growth);
 // grid place for each column a cell spans, so 200 cells of colspan 100000 held the game half a minute.
 constexpr int kMaxColumnSpan = 1000;
 constexpr int kMaxRowSpan = 65534;
-// The layout makes a table's grid as soon as the page is parsed, each cell taking the places its
-// spans say: a grid of wide cells was made whole before it could be measured. So the page is
-// parsed with the spans set aside under these names (every cell one place), measured with them,
-// cut, and the spans are given back before the grids are made again.
+// The page is parsed with the spans set aside under these names, measured with them (bounded),
+// cut, and the spans are given back before the grids are made (see PageContainer::gridsHeldBack).
 constexpr const char* kColumnSpanAside = "data-aside-colspan";
 constexpr const char* kRowSpanAside = "data-aside-rowspan";
 // Renames each colspan and rowspan to its name aside, a value more than its bound rewritten to the
@@ -146,6 +144,11 @@ public:
                    const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+    // While set, a page parsed makes no table grid (each place of a grid is made before the page
+    // can be measured: a row of thousands of cells over thousands of rows took half a gigabyte);
+    // its root's next set-up makes them.
+    bool gridsHeldBack = false;
 
     // The canvas the next draw paints on (litehtml hands it back as its device handle).
     void SetCanvas(Canvas* canvas) { canvas_ = canvas; }

@@ -1,5 +1,6 @@
 // Birds: the scare distance, the hop that keeps inside the circle, the turn
 // and the arc of a flight.
+#include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/tasks/BirdTasks.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
@@ -141,4 +142,54 @@ TEST_F(Birds, AFlightBetweenSpotsOfEqualHeightPasses03AboveThemHalfWay)
     ASSERT_TRUE(crossed);
     EXPECT_NEAR(bird->position.y, 2.3f, 0.01f);
     EXPECT_NEAR(highest, 2.3f, 0.01f);
+}
+
+// Birds going about their day as the game clock passes midnight (from 86,399,999 ms back to 0):
+// an eating bird keeps hopping inside its circle, and one in flight keeps to its line and lands at
+// its spot. Before, a rest or hop begun before midnight waited a game day, and the time since the
+// last update counted a day backwards: the hop and the flight jumped thousands of units at once.
+TEST_F(Birds, BirdsGoOnAcrossMidnightWithoutAJumpOrADaysRest)
+{
+    const auto tickAcrossMidnight = [&](CTask* task, int32_t ms) {
+        GameClock.gameClock = (GameClock.gameClock + ms) % MsPerGameDay;
+        bird->objectLogic->animationEnded = 1;
+        task->Update(*bird->objectLogic);
+    };
+    GameClock.gameClock = MsPerGameDay - 10'000;
+    auto* eating = Start<CBirdEatingTask>(bird, List(Position({0, 0, 0}), Radius(0.05f)));
+    float farthest = 0.0f;
+    int hopsAfterMidnight = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int32_t before = eating->state;
+        tickAcrossMidnight(eating, 50);
+        farthest = std::max(farthest, std::hypot(bird->position.x, bird->position.z));
+        if (GameClock.gameClock < MsPerGameDay / 2 && eating->state == 1 && before != 1)
+            ++hopsAfterMidnight;
+    }
+    EXPECT_LE(farthest, 0.05f + 1e-5f) << "the hop left its circle";
+    EXPECT_GE(hopsAfterMidnight, 2) << "the bird rested on after midnight";
+
+    // The flight: four units at 0.01 a tick of 20 ms, taking off some seconds before midnight.
+    GameClock.gameClock = MsPerGameDay - 5000;
+    crt::srand(4242); // its first pick is the other spot
+    auto* flying = Start<CBirdFlyingTask>(bird, List(Position({1, 2, 0}), Position({5, 2, 0})));
+    bool flyingAtMidnight = false;
+    float longestStep = 0.0f;
+    int32_t landedAt = -1;
+    for (int i = 0; i < 1000 && landedAt < 0; ++i) {
+        const CVector was = bird->position;
+        const int32_t clockWas = GameClock.gameClock;
+        const bool flew = flying->state == 4;
+        tickAcrossMidnight(flying, 20);
+        if (GameClock.gameClock < clockWas)
+            flyingAtMidnight = flew;
+        longestStep = std::max(longestStep, (bird->position - was).length());
+        if (flyingAtMidnight && flying->state == 5)
+            landedAt = GameClock.gameClock;
+    }
+    ASSERT_TRUE(flyingAtMidnight) << "the flight was under way at midnight";
+    EXPECT_LT(longestStep, 0.05f) << "the bird jumped";
+    EXPECT_GT(landedAt, 0) << "the bird did not reach its spot after midnight";
+    EXPECT_NEAR(bird->position.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(bird->position.y, 2.0f, 1e-4f);
 }

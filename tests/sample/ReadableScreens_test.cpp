@@ -88,8 +88,11 @@ class TutorialPage : public GameInstallation
 {
 };
 
-// The rows of wide cells the page gets, and how long the frame that opens it may take.
-constexpr int kWideRows = 4500;
+// The long table of rows and cells left unclosed, the broad table after it (its first row's
+// cells, then its rows of one wide cell), and how long the frame that opens them may take.
+constexpr int kUnclosedRows = 2200;
+constexpr int kBroadCells = 2600;
+constexpr int kWideRows = 1480;
 constexpr double kLongestWideFrame = 2.0;
 
 // Page 1, opened as the game starts, made too large or too broad to lay out in a moment (16 MB of
@@ -316,13 +319,23 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
     fs::copy_file(dir / "max.bmp", fs::path(VAREK_ARTEFACT_DIR) / "tutorial_missing_picture.bmp",
                   fs::copy_options::overwrite_existing, ec);
 
-    // Rows of cells spanning 100000 columns, as many as the bounds on the elements and on the text
-    // in tables let through: the layout made a thousand grid places a row as the page was parsed,
-    // before it was measured and cut (hundreds of megabytes more than any run before). Measured
-    // first, the page is cut before its grid is made; the heartbeat, read while the game runs,
-    // times each frame from the click on the emblem on.
+    // A long table whose rows and cells are left unclosed, as old pages write them, is shown whole:
+    // before, the first look at the page's depth counted each as nested in the last and cut the
+    // page after some 2000 rows. After it a table whose first row has thousands of cells over rows
+    // of cells spanning 100000 columns, as many as the bound on the elements lets through: the
+    // layout made every place of its grid (a thousand a row for the wide cells, or as many as the
+    // first row's cells for each row) as the page was parsed, before it was measured and cut
+    // (hundreds of megabytes more than any run before). Now no grid is made before the page is
+    // measured, and the broad table is cut; the heartbeat, read while the game runs, times each
+    // frame from the click on the emblem on.
     html = shippedHtml;
     std::string wide = "<TABLE>";
+    for (int i = 0; i < kUnclosedRows; ++i)
+        wide += "<TR><TD>row";
+    wide += "</TABLE><TABLE><TR>";
+    for (int i = 0; i < kBroadCells; ++i)
+        wide += "<TD>x</TD>";
+    wide += "</TR>";
     for (int i = 0; i < kWideRows; ++i)
         wide += "<TR><TD COLSPAN=100000>x</TD></TR>";
     html.insert(end, wide + "</TABLE>");
@@ -346,11 +359,12 @@ TEST_F(TutorialPage, TablesNestedAroundMuchTextAreCutAndHoldNoLayout)
             longest = std::max(longest, std::chrono::duration<double>(done[f] - done[f - 1]).count());
     std::cout << "longest frame after the click on the emblem: " << longest << " s\n";
     EXPECT_LT(longest, kLongestWideFrame) << "seconds for the frame that opened the page of wide cells";
-    EXPECT_NE(ReadText(dir / "log.txt")
-                  .find("Tutorial1_1.htm: too much inside nested tables to lay out in a "
-                        "moment; the page is cut there"),
+    const std::string wideLog = ReadText(dir / "log.txt");
+    EXPECT_NE(wideLog.find("Tutorial1_1.htm: too much inside nested tables to lay out in a "
+                           "moment; the page is cut there"),
               std::string::npos)
-        << ReadText(dir / "log.txt");
+        << wideLog;
+    EXPECT_EQ(wideLog.find("nested deeper"), std::string::npos) << "the unclosed rows were cut\n" << wideLog;
     ASSERT_TRUE(fs::exists(dir / "wide.bmp")) << "the frames are drawn";
 
     // The page gone from the installation: the frame names it and why in place of a blank page.
