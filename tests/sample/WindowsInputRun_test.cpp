@@ -31,7 +31,7 @@ std::string CarLine(const std::string& dump)
 // The same with the window put into the task bar and brought back: the World Tree stands open
 // again and the view is drawn as after the release. Then F12 held down, as the system repeats a
 // held key: the game starts from the editor once, and its repeats do not open the game's options
-// (before, they did).
+// (before, they did); F10 held asks once whether to start the planning.
 TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
 {
     const auto run = [](const char* name, const std::string& end, std::string* car, std::string* picture,
@@ -65,8 +65,15 @@ TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
     };
     std::string released, focusLost, minimized, drawnReleased, drawnFocusLost, drawn, log;
     ASSERT_NO_FATAL_FAILURE(run("input_drag_released", "8 up left 360 310\n", &released, &drawnReleased));
-    ASSERT_NO_FATAL_FAILURE(
-        run("input_drag_focus_lost", "8 focus lost\n10 focus gained\n", &focusLost, &drawnFocusLost));
+    std::string focusLog;
+    ASSERT_NO_FATAL_FAILURE(run("input_drag_focus_lost", "8 focus lost\n10 focus gained\n", &focusLost,
+                                &drawnFocusLost,
+                                "18 key F10 down                      # held: the system repeats it\n"
+                                "21 key F10 down\n"
+                                "24 key F10 down\n"
+                                "26 key F10 up\n"
+                                "30 command 32771                     # Exit\n",
+                                &focusLog));
     ASSERT_NO_FATAL_FAILURE(run("input_drag_minimized", "8 minimize\n10 restore\n11 windows\n", &minimized,
                                 &drawn,
                                 "18 key F12 down                      # held: the system repeats it\n"
@@ -76,6 +83,8 @@ TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
                                 &log));
     ASSERT_FALSE(released.empty());
     EXPECT_EQ(focusLost, released) << "the drag went on after the focus came back";
+    // A held F10 asks once whether to start the planning (before, each repeat asked again).
+    EXPECT_EQ(Occurrences(focusLog, "Dialog 434 \"Start Planning Mode\""), 1u) << focusLog;
     EXPECT_EQ(minimized, released) << "the drag went on after the window came back";
     EXPECT_NE(log.find("Window 198 \"World Tree\" at 0 20 size 250 x 230 shown"), std::string::npos) << log;
     ASSERT_FALSE(drawnReleased.empty());

@@ -779,8 +779,8 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
         return 0;
     if (IsGameView())
         return DefWindowProc(msg);
-    // In editor views system keys other than F10 do nothing.
-    if (msg.wParam == WPARAM(VK_F10)) {
+    // In editor views system keys other than F10 do nothing; a held F10 asks once.
+    if (msg.wParam == WPARAM(VK_F10) && !(msg.lParam & (LPARAM(1) << 30))) {
         int32_t number = PlanningBurglaryNumber;
         if (AskStartPlanningMode(number))
             StartPlanningMode(number);
