@@ -260,6 +260,9 @@ bool QueueFocusChange(HWND window, bool gained);
 // where the window system takes that key.
 bool QueueWindowClose(HWND window);
 
+// The window put into the task bar (its title bar's minimise button), or brought back from it.
+bool QueueMinimize(HWND window, bool minimize);
+
 namespace {
 
 // The program's windows losing the keyboard focus to another program, or getting it back.
@@ -281,6 +284,16 @@ std::string WindowCloseVerb(const ScriptArgs& a, ScriptStep& step)
     return {};
 }
 
+ScriptVerb MinimizeVerb(bool minimize)
+{
+    return [minimize](const ScriptArgs& a, ScriptStep& step) -> std::string {
+        if (!a.words.empty())
+            return minimize ? "minimize takes no arguments" : "restore takes no arguments";
+        step.run = [minimize] { QueueMinimize(nullptr, minimize); };
+        return {};
+    };
+}
+
 std::map<std::string, ScriptVerb>& Verbs()
 {
     static std::map<std::string, ScriptVerb> verbs = [] {
@@ -296,6 +309,8 @@ std::map<std::string, ScriptVerb>& Verbs()
         v["DROP"] = DropVerb;
         v["FOCUS"] = FocusVerb;
         v["WINDOWCLOSE"] = WindowCloseVerb;
+        v["MINIMIZE"] = MinimizeVerb(true);
+        v["RESTORE"] = MinimizeVerb(false);
         return v;
     }();
     return verbs;

@@ -26,6 +26,7 @@ struct Window::Impl
     bool doubleClicks = true;
     std::string title;
     int logicalWidth = 0, logicalHeight = 0; // 0: the window's own size
+    bool minimizedByScript = false;          // a queued minimise, not yet restored
 };
 
 namespace {
@@ -72,8 +73,8 @@ void (*idleHook)() = nullptr;
 // Mouse events queued by the program itself carry this device id; while the last
 // pointer position came from them, GetCursorPos reports it (as a moved cursor would).
 constexpr uint32_t kQueuedMouseId = 0x56524B31;
-// Marks a focus change a script queued (in the window event's first value, which focus events
-// leave at 0).
+// Marks a focus change, minimise or restore a script queued (in the window event's first value,
+// which those events leave at 0).
 constexpr int32_t kQueuedFocus = 0x56524B32;
 bool queuedCursorSet = false;
 bool scriptOwnsPointer = false;
@@ -466,10 +467,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& e)
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
+        if (e.data1 == kQueuedFocus)
+            w->impl()->minimizedByScript = true;
         Deliver(w, WM_SIZE, SIZE_MINIMIZED, 0);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
+        w->impl()->minimizedByScript = false;
         int cw = 0, ch = 0;
         SDL_GetWindowSize(w->impl()->sdl, &cw, &ch);
         Deliver(w, WM_SIZE, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
@@ -921,7 +925,8 @@ bool Window::IsZoomed() const
 
 bool Window::IsIconic() const
 {
-    return impl_->sdl && (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_MINIMIZED);
+    return impl_->sdl &&
+           (impl_->minimizedByScript || (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_MINIMIZED));
 }
 
 bool Window::IsWindowVisible() const
@@ -1203,6 +1208,19 @@ bool QueueFocusChange(HWND window, bool gained)
     }
     return PushWindowEvent(w, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST,
                            kQueuedFocus);
+}
+
+bool QueueMinimize(HWND window, bool minimize)
+{
+    HWND w = InputWindow(window);
+    if (!w)
+        return false;
+    // As the window system tells it: the focus goes with the window into the task bar and
+    // comes back with it, and the restored window is drawn again.
+    if (minimize)
+        return QueueFocusChange(w, false) && PushWindowEvent(w, SDL_WINDOWEVENT_MINIMIZED, kQueuedFocus);
+    return PushWindowEvent(w, SDL_WINDOWEVENT_RESTORED, kQueuedFocus) && QueueFocusChange(w, true) &&
+           PushWindowEvent(w, SDL_WINDOWEVENT_EXPOSED, 0);
 }
 
 bool QueueWindowClose(HWND window)

@@ -121,12 +121,15 @@ class HeldPressRun : public GameInstallation
 // The focus taken by another program while the press on the passer-by holds his bubble open: the
 // release goes there and the game never hears of it. The press ends as the focus goes: back in the
 // game the bubble is closed and the pointer moved over its place calls nobody. Before, the bubble
-// stood open after the focus came back, following the pointer with no button held.
+// stood open after the focus came back, following the pointer with no button held. The right
+// button pressed and let go while the press holds the bubble leaves it standing.
 // Then Esc held down, as the system repeats a held key.
 TEST_F(HeldPressRun, AFocusLostWhileTheBubbleStandsOpenEndsThePress)
 {
     std::ofstream(dir / "script.txt") << "16 point Passant\n"
                                          "18 down left\n"
+                                         "26 down right           # both buttons at once\n"
+                                         "28 up right\n"
                                          "34 bubble middle\n"
                                          "36 focus lost\n"
                                          "40 focus gained\n"

@@ -476,18 +476,30 @@ TEST_F(BurglaryEnd, APlanIsSavedBesideAnotherProgramsSaveOfTheSamePlan)
 // happens, the results screen opens as he gets in, and the burglary fails for lack of loot: no
 // alarm was raised, success was enabled and the hero is not caught. Its button tries again: the
 // game the plan selection kept is loaded, and the hero is back in the street. The window is made
-// larger and small again while the burglary runs.
+// larger and small again while the burglary runs, and put into the task bar and brought back: the
+// burglary's clock stands while the window is away and goes on from there.
 TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
 {
     const fs::path dir = Made("sample");
     const std::string log = Run(dir,
                                 WithoutLootCarriedOut() + "1160 resize 800 600\n"
+                                                          "1176 where Hero\n"
+                                                          "1178 minimize\n"
+                                                          "1182 where Hero\n"
+                                                          "1184 restore\n"
+                                                          "1185 where Hero\n"
                                                           "1200 snapshot resized.bmp\n"
                                                           "1210 resize 640 480\n"
                                                           "1250 snapshot restored.bmp\n",
                                 1420, "");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
+    // Four frames away took at most the one frame the window went in (40 ms a frame).
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), 3u) << log;
+    EXPECT_LE(places[1].clock - places[0].clock, 40) << log;
+    EXPECT_GT(places[2].clock, places[1].clock) << "the burglary goes on once the window is back\n" << log;
+    EXPECT_LE(places[2].clock - places[1].clock, 80) << log;
 
     ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
     // The window made larger while the burglary ran, and then small again: the picture takes the

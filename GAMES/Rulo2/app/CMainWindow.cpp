@@ -218,9 +218,13 @@ bool FirstPersonAllowed()
 
 bool ActsOncePerPress(int key)
 {
-    return key == VK_ESCAPE || key == VK_RETURN || key == VK_SPACE || key == VK_PAUSE ||
-           (key >= VK_F1 && key <= VK_F12) || (key >= '1' && key <= '4') ||
-           (key >= VK_NUMPAD0 + 1 && key <= VK_NUMPAD0 + 4);
+    if (key == VK_ESCAPE || key == VK_RETURN || key == VK_SPACE || key == VK_PAUSE ||
+        (key >= VK_F1 && key <= VK_F12) || (key >= '1' && key <= '4') ||
+        (key >= VK_NUMPAD0 + 1 && key <= VK_NUMPAD0 + 4))
+        return true;
+    // The editor's views: Del takes away what is selected then, not more; the Ctrl keys switch,
+    // save, open or copy.
+    return !IsGameView() && (key == VK_DELETE || (KeyHeld(VK_CONTROL) && key >= 'A' && key <= 'Z'));
 }
 
 void GameViewKey(int key)
@@ -444,10 +448,11 @@ LRESULT CMainWindow::WindowProc(const Message& msg)
         OnPaint();
         return 0;
     case WM_KEYDOWN:
-        // A held key comes again and again: the game's keys that open, close or choose act once
-        // per press (a held Esc opened and closed the options by turns); the arrows and the keys
-        // that move through a list go on repeating.
-        if (GameModeFlag && (msg.lParam & (LPARAM(1) << 30)) && ActsOncePerPress(int(msg.wParam)))
+        // A held key comes again and again: the keys that open, close, choose or switch act once
+        // per press, in the game and the editor alike (a held Esc opened and closed the options by
+        // turns; a held F12 in the editor started the game and opened its options); the arrows
+        // and the keys that move through a list or step a value go on repeating.
+        if ((msg.lParam & (LPARAM(1) << 30)) && ActsOncePerPress(int(msg.wParam)))
             return 0;
         OnKeyDown(int(msg.wParam));
         return 0;
@@ -774,8 +779,8 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
         return 0;
     if (IsGameView())
         return DefWindowProc(msg);
-    // In editor views system keys other than F10 do nothing.
-    if (msg.wParam == WPARAM(VK_F10)) {
+    // In editor views system keys other than F10 do nothing; a held F10 asks once.
+    if (msg.wParam == WPARAM(VK_F10) && !(msg.lParam & (LPARAM(1) << 30))) {
         int32_t number = PlanningBurglaryNumber;
         if (AskStartPlanningMode(number))
             StartPlanningMode(number);
