@@ -121,6 +121,8 @@ TEST(EditorReferences, TasksNamingObjectsOfAnImportedGroupFollowThemIntoTheNewOn
 // safe the burglary and the watchman name cut and pasted elsewhere (a move), the world saved:
 // - the tasks name the pasted safe as they named it (before, the cut dropped them: "referred to
 //   the deleted object");
+// - renaming the street's model asks first (Cancel): under another name the street net would
+//   lose its pieces and no car drive;
 // - the player's saved game, read against the changed world by the tool, is refused as not
 //   fitting this world, not as damaged;
 // - the game started on it says in a box that the world has no hero and goes on to its exit
@@ -142,18 +144,25 @@ TEST(EditorReferences, AWorldWhoseHeroWasDeletedIsToldWhenTheGameStarts)
     const int rc = RunRefsEditor(dir,
                                  "2 command 32837                      # View World-Tree\n"
                                  "3 tree 198 select World\\Hero\n"
-                                 "4 answer ok\n"
                                  "4 command 32818                      # Delete\n"
                                  "5 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
                                  "6 command 32907                      # Cut\n"
                                  "7 click left 320 300                 # Paste\n"
-                                 "9 command 32825                      # Save World\n"
-                                 "11 command 32771                     # Exit\n",
-                                 13);
+                                 "8 command 32784                      # View Model-List\n"
+                                 "9 tree 190 select Models\\Street\\street_Stra\xDF"
+                                 "e_Gerade1\n"
+                                 "10 key F2 press\n"
+                                 "12 char Gerade\n"
+                                 "13 answer cancel\n"
+                                 "13 key RETURN press\n"
+                                 "15 command 32825                     # Save World\n"
+                                 "17 command 32771                     # Exit\n",
+                                 19);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("referred to the deleted object \"Tresor\""), std::string::npos) << log;
+    EXPECT_NE(log.find("leave the cars' street net. Rename it anyway? -> Cancel"), std::string::npos) << log;
     ASSERT_EQ(DumpAfterFirstLine(dir, "Varek.wld").find("\"Hero\" at"), std::string::npos);
     const std::string edited = WorldLogic(dir);
     ASSERT_GT(Occurrences(sample, "= Tresor\n"), 0u) << sample;
@@ -176,6 +185,8 @@ TEST(EditorReferences, AWorldWhoseHeroWasDeletedIsToldWhenTheGameStarts)
     EXPECT_NE(output.find("The world has no hero"), std::string::npos) << output << log;
     EXPECT_NE(log.find("The world has no hero"), std::string::npos) << log;
     EXPECT_NE(log.find("No autosave: the world has no hero"), std::string::npos) << log;
+    // The street model kept its name: the cars' street net has its pieces.
+    EXPECT_NE(log.find("(found 8 elements"), std::string::npos) << log;
     EXPECT_EQ(ReadBytes(save), players) << "the player's autosave was written over";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);

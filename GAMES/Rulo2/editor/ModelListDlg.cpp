@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/MaterialManagerDlg.h"
 #include "GAMES/Rulo2/editor/TextureManagerDlg.h"
+#include "GAMES/Rulo2/navigation/StreetPieces.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -577,10 +578,28 @@ void ModelListDlg::Rename(HTREEITEM item, const std::string& text)
         return;
     const char* shown = text.c_str();
     switch (s.kind) {
-    case SListItem::MODEL:
+    case SListItem::MODEL: {
+        // The cars' street net knows its pieces by their models' names: renamed, the placed
+        // pieces would leave it without a word, and no car would drive on them.
+        const char* old = s.model->GetName();
+        if (FindStreetPiece(old) >= 0 && FindStreetPiece(text.c_str()) < 0) {
+            int32_t placed = 0;
+            if (WorldRoot)
+                WalkWorldTree(WorldRoot,
+                              [&](CWorldObject* n) { placed += n->ModelEntry() == s.model ? 1 : 0; });
+            const std::string question =
+                "Model '" + std::string(old) + "' is a street piece by its name: renamed '" + text +
+                "', the " + std::to_string(placed) +
+                " pieces placed with it leave the cars' street net. Rename it anyway?";
+            if (placed > 0 && !MessageBoxConfirm(question.c_str())) {
+                tree.SetItemText(item, old);
+                return;
+            }
+        }
         s.model->SetName(text.c_str());
         shown = s.model->GetName();
         break;
+    }
     case SListItem::OBJECT:
         s.object->SetName(text.c_str());
         // The list shows the name the kind data carry: they take the new one too.
