@@ -542,29 +542,22 @@ TEST_F(ProgramRun, TheGameDrawsTheLightmapsOfABakedAndSavedWorld)
 
 } // namespace
 
-// Leaving the game saves slot 0 titled with the text of "AUTOSAVE"; the saved game loads back with
-// the cash and level of a new game.
-TEST_F(ProgramRun, TheExitWritesTheAutosaveWhichLoadsBack)
+// Leaving a game on a world without a hero (nobody could play it) writes no autosave: slot 0 keeps
+// the player's game and the log says why. The sample's runs write the autosave of a game with a
+// hero and load it back.
+TEST_F(ProgramRun, TheExitOfAGameOnAWorldWithoutAHeroKeepsThePlayersAutosave)
 {
     WriteStartWorld(dir / "Varek.wld");
     std::ofstream(dir / "data" / "dialogs_eng_demo.txt") << "RULO2 = Varek Test\nAUTOSAVE = Autosave\n";
-    ASSERT_EQ(Run("VAREK_EXIT_AFTER_FRAMES=3 VAREK_FIXED_STEP=1", "-window -logging"), 0) << Output();
+    fs::create_directories(dir / "Savegame");
     const fs::path saved = dir / "Savegame" / "game000.gam";
-    ASSERT_TRUE(fs::exists(saved)) << Output();
+    std::ofstream(saved, std::ios::binary) << "the player's game";
+    ASSERT_EQ(Run("VAREK_EXIT_AFTER_FRAMES=3 VAREK_FIXED_STEP=1", "-window -logging"), 0) << Output();
+    const std::vector<uint8_t> kept = ReadFileBytes(saved);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the player's game");
+    const std::vector<std::string> log = LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "No autosave: the world has no hero"), log.end()) << Output();
     EXPECT_TRUE(fs::is_directory(dir / "Savegame" / "CurrentPlans"));
-    EXPECT_TRUE(fs::is_directory(dir / "Savegame" / "game000_plans"));
-
-    ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
-    CreateSaveFolders(dir.string().c_str());
-    std::string caption;
-    ASSERT_TRUE(ReadSaveInfo(saved.string(), caption, nullptr));
-    EXPECT_EQ(caption.rfind("Autosave\n(", 0), 0u) << caption;
-    Cash = 0;
-    BurglaryLevel = 0;
-    ASSERT_TRUE(LoadGame(saved.string(), false));
-    EXPECT_EQ(Cash, 15);
-    EXPECT_EQ(BurglaryLevel, 1);
-    ClearWorld();
 }
 
 // Esc in the street opens the options; the game goes to the temporary file first.

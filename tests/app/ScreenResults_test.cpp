@@ -235,7 +235,9 @@ TEST_F(ScreenResultsTest, TheGamesStartMakesTheTutorialsPageWindowAndTheAutosave
     EXPECT_FALSE(BrowserDialog->IsWindowVisible());
     AutoSave();
     EXPECT_EQ(BrowserDialog, nullptr);
-    EXPECT_TRUE(fs::exists(folder / "Savegame" / "game000.gam"));
+    // A world without a hero leaves the player's autosave alone.
+    EXPECT_FALSE(fs::exists(folder / "Savegame" / "game000.gam"));
+    EXPECT_NE(Log().find("No autosave: the world has no hero"), std::string::npos) << Log();
 }
 
 // F10 in the editor starts planning the chosen burglary on a new recording.

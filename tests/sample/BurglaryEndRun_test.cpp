@@ -384,6 +384,11 @@ TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePla
     // by the game, with a word that says so.
     EXPECT_NE(fits, 0) << dumped;
     EXPECT_NE(dumped.find("the plan does not fit this world: "), std::string::npos) << dumped;
+    // Refused before anything of it is shown: its orders would name the objects now at its numbers.
+    EXPECT_EQ(dumped.find("member 1:"), std::string::npos) << dumped;
+    EXPECT_NE(edit.find("The plan does not fit this world: the town was changed after it was made. ("),
+              std::string::npos)
+        << edit;
     EXPECT_NE(edit.find("Message: The plan could not be loaded.\n\nThe plan does not fit this world"),
               std::string::npos)
         << edit;

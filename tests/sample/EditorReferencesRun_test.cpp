@@ -117,27 +117,66 @@ TEST(EditorReferences, TasksNamingObjectsOfAnImportedGroupFollowThemIntoTheNewOn
         fs::remove_all(dir);
 }
 
-// The hero deleted in the World Tree and the world saved: the game started on it says in a box
-// that the world has no hero and goes on to its exit (before, it showed an empty sky without a
-// word).
+// The player's game on the sample ends with its autosave. The hero deleted in the World Tree, the
+// safe the burglary and the watchman name cut and pasted elsewhere (a move), the world saved:
+// - the tasks name the pasted safe as they named it (before, the cut dropped them: "referred to
+//   the deleted object");
+// - renaming the street's model asks first (Cancel): under another name the street net would
+//   lose its pieces and no car drive;
+// - the player's saved game, read against the changed world by the tool, is refused as not
+//   fitting this world, not as damaged;
+// - the game started on it says in a box that the world has no hero and goes on to its exit
+//   (before, an empty sky without a word), and leaves the player's autosave as it was (before,
+//   a game nobody could play took its place).
 TEST(EditorReferences, AWorldWhoseHeroWasDeletedIsToldWhenTheGameStarts)
 {
     const fs::path dir = TempFolder("editor_refs_no_hero");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << "2 windows\n";
+    ASSERT_EQ(RunGameScript(dir, 4), 0) << ReadText(dir / "output.txt");
+    const fs::path save = dir / "Savegame" / "game000.gam";
+    ASSERT_TRUE(fs::exists(save)) << ReadText(dir / "log.txt");
+    const std::vector<uint8_t> players = ReadBytes(save);
+    const std::string sample = WorldLogic(dir);
+
     const int rc = RunRefsEditor(dir,
                                  "2 command 32837                      # View World-Tree\n"
                                  "3 tree 198 select World\\Hero\n"
-                                 "4 answer ok\n"
                                  "4 command 32818                      # Delete\n"
-                                 "6 command 32825                      # Save World\n"
-                                 "8 command 32771                      # Exit\n",
-                                 10);
+                                 "5 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+                                 "6 command 32907                      # Cut\n"
+                                 "7 click left 320 300                 # Paste\n"
+                                 "8 command 32784                      # View Model-List\n"
+                                 "9 tree 190 select Models\\Street\\street_Stra\xDF"
+                                 "e_Gerade1\n"
+                                 "10 key F2 press\n"
+                                 "12 char Gerade\n"
+                                 "13 answer cancel\n"
+                                 "13 key RETURN press\n"
+                                 "15 command 32825                     # Save World\n"
+                                 "17 command 32771                     # Exit\n",
+                                 19);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("referred to the deleted object \"Tresor\""), std::string::npos) << log;
+    EXPECT_NE(log.find("leave the cars' street net. Rename it anyway? -> Cancel"), std::string::npos) << log;
     ASSERT_EQ(DumpAfterFirstLine(dir, "Varek.wld").find("\"Hero\" at"), std::string::npos);
+    const std::string edited = WorldLogic(dir);
+    ASSERT_GT(Occurrences(sample, "= Tresor\n"), 0u) << sample;
+    EXPECT_EQ(Occurrences(edited, "= Tresor\n"), Occurrences(sample, "= Tresor\n")) << edited;
+
+    const int refused =
+        RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
+                   "' game roundtrip Savegame/game000.gam out.gam --world Varek.wld > game.txt 2>&1");
+    const std::string said = ReadText(dir / "game.txt");
+    EXPECT_EQ(refused, 2) << said;
+    EXPECT_NE(said.find("refused by the game's loader: The saved game does not fit this world"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("is damaged"), std::string::npos) << said;
 
     std::ofstream(dir / "script.txt") << "2 windows\n";
     ASSERT_EQ(RunGameScript(dir, 4), 0) << ReadText(dir / "output.txt");
@@ -145,6 +184,10 @@ TEST(EditorReferences, AWorldWhoseHeroWasDeletedIsToldWhenTheGameStarts)
     const std::string output = ReadText(dir / "output.txt");
     EXPECT_NE(output.find("The world has no hero"), std::string::npos) << output << log;
     EXPECT_NE(log.find("The world has no hero"), std::string::npos) << log;
+    EXPECT_NE(log.find("No autosave: the world has no hero"), std::string::npos) << log;
+    // The street model kept its name: the cars' street net has its pieces.
+    EXPECT_NE(log.find("(found 8 elements"), std::string::npos) << log;
+    EXPECT_EQ(ReadBytes(save), players) << "the player's autosave was written over";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

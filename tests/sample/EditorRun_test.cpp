@@ -2071,7 +2071,7 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
 
 // The other removals of the editor on objects that tick and that tasks name:
 // Cut, Delete Group (answered OK), the Model List's "Remove All Except
-// Selection" and "New World". The save in between drops what the cut and the
+// Selection" and "New World". The save in between leaves out what the cut and the
 // deleted group took along.
 TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreedObjects)
 {
@@ -2097,7 +2097,8 @@ TEST(EditorRun, CutDeleteGroupModelRemovalAndNewWorldLeaveNothingPointingAtFreed
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_NE(log.find("delete this group? -> OK"), std::string::npos) << log;
     EXPECT_NE(log.find("destroy your current data. Proceed anyway? -> OK"), std::string::npos) << log;
-    EXPECT_EQ(Occurrences(log, "referred to the deleted object \"Tresor\""), 4u) << log;
+    // The cut safe waits in the paste buffer: the save leaves the tasks' references to it out.
+    EXPECT_EQ(Occurrences(log, "names \"Tresor\", which was cut and is not pasted yet"), 4u) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(dump.find("\"Fussgaenger\" at"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("\"Tresor\" at"), std::string::npos) << dump;

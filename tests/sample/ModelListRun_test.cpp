@@ -157,34 +157,43 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
                "93 tree 190 select Models\\Furniture\\Bett\n"
                "94 key F2 press\n"
                "96 char Bettgestell\n"
-               "97 key RETURN press\n" +
-               TypedFileName(99, 1537, "command 32793   # Save World As...", "deleted.wld") +
-               "104 tree 190 rclick Macros\n"
-               "105 command 32997                     # Delete All Makros\n" +
-               TypedFileName(106, 1537, "command 32793   # Save World As...", "nomacros.wld") +
+               "97 key RETURN press\n"
+               // The caretaker's smoking renamed: his tasks play it under the new name; deleting
+               // it asks first, as they would play nothing (Cancel keeps it).
+               "99 tree 190 select Objects\\Hinterhof\\Hausmeister\\IDLE_SMOKE\n"
+               "100 key F2 press\n"
+               "102 char RAUCHEN\n"
+               "103 key RETURN press\n"
+               "105 tree 190 rclick Objects\\Hinterhof\\Hausmeister\\RAUCHEN\n"
+               "106 answer cancel\n"
+               "106 command 32905                     # Delete Action\n" +
+               TypedFileName(107, 1537, "command 32793   # Save World As...", "deleted.wld") +
+               "112 tree 190 rclick Macros\n"
+               "113 command 32997                     # Delete All Makros\n" +
+               TypedFileName(114, 1537, "command 32793   # Save World As...", "nomacros.wld") +
                // A damaged .x file chosen for the tree: the tree stays as it was.
-               "111 tree 190 rclick Models\\Street\\Baum\n" +
-               TypedFileName(112, 1536, "command 32803   # Replace Model...", "bad.x") +
+               "119 tree 190 rclick Models\\Street\\Baum\n" +
+               TypedFileName(120, 1536, "command 32803   # Replace Model...", "bad.x") +
                // A Maya scene chosen then: the tree's entry takes it and its name.
-               "116 tree 190 rclick Models\\Street\\Baum\n" +
-               TypedFileName(117, 1536, "command 32803   # Replace Model...", "crown.ma") +
-               "122 tree 190 select Models\\Street\\Laterne\n"
-               "122 tree 190 select Models\\Garden paths\n"
-               "122 tree 190 select Models\\Furniture\\Bettgestell\n"
-               "122 tree 190 select Models\\Street\\crown\n"
+               "124 tree 190 rclick Models\\Street\\Baum\n" +
+               TypedFileName(125, 1536, "command 32803   # Replace Model...", "crown.ma") +
+               "130 tree 190 select Models\\Street\\Laterne\n"
+               "130 tree 190 select Models\\Garden paths\n"
+               "130 tree 190 select Models\\Furniture\\Bettgestell\n"
+               "130 tree 190 select Models\\Street\\crown\n"
                // The models that share the shed's texture page highlighted from the Texture Manager.
-               "123 tree 190 select Models\\Hinterhof\\Schuppen\n"
-               "124 windows\n"
+               "131 tree 190 select Models\\Hinterhof\\Schuppen\n"
+               "132 windows\n"
                // The list has the keys after the click: F6, the main window's key, opens the
                // Model View all the same (which hides the World Tree).
-               "125 key F6 press\n"
-               "126 windows\n"
-               "126 command 32838                     # View Texture-Manager\n"
-               "128 snapshot shed.bmp\n"
-               "129 control 202 32980                 # Highlight Models That Use This Texture-Page\n"
-               "131 snapshot users.bmp\n"
-               "132 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 134);
+               "133 key F6 press\n"
+               "134 windows\n"
+               "134 command 32838                     # View Texture-Manager\n"
+               "136 snapshot shed.bmp\n"
+               "137 control 202 32980                 # Highlight Models That Use This Texture-Page\n"
+               "139 snapshot users.bmp\n"
+               "140 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 142);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("Are you sure you want replace 1 models/objects with object 'Radio'? -> OK"),
@@ -271,6 +280,16 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
     const std::string paperLine = saved.substr(paper, saved.find('\n', paper) - paper);
     EXPECT_NE(paperLine.find(" SPIELT(model #"), std::string::npos) << paperLine;
     EXPECT_EQ(paperLine.find("LESEN"), std::string::npos) << paperLine;
+    // The caretaker plays and walks with his smoking under its new name; the delete was refused.
+    EXPECT_NE(log.find("Action 'RAUCHEN' of 'Hausmeister' is named by 2 tasks. Delete it anyway? Those tasks "
+                       "then play nothing. -> Cancel"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(saved.find(" RAUCHEN(model #"), std::string::npos) << saved;
+    const std::string logic = WorldLogic(dir, "deleted.wld");
+    EXPECT_NE(logic.find("ActionName = RAUCHEN\n"), std::string::npos) << logic;
+    EXPECT_NE(logic.find("Action1 = RAUCHEN\n"), std::string::npos) << logic;
+    EXPECT_EQ(logic.find("IDLE_SMOKE"), std::string::npos) << logic;
 
     const std::string final = DumpAfterFirstLine(dir, "nomacros.wld");
     const size_t macros = final.find("\nMacros:\n");

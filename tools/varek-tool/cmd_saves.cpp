@@ -294,6 +294,18 @@ int Dump(const SSaveKind& kind, const SFileArg& in, const SNames& names)
     int rc = 0;
     if (!ReadSave(kind, in, file, rc))
         return rc;
+    // Its orders would be shown naming the objects now at their numbers, which are others on a
+    // world it was not made on: such a plan is refused before anything of it is printed.
+    if (names.world)
+        for (const SSaveChunk& c : file.chunks)
+            if (const auto* head = std::get_if<SPlanHeadChunk>(&c.body))
+                if (const std::string change = PlanWorldChange(*head); !change.empty()) {
+                    std::fprintf(stderr,
+                                 "varek-tool plan: %s: the plan does not fit this world: %s\n"
+                                 "(without --world the plan is shown as recorded)\n",
+                                 in.given.c_str(), change.c_str());
+                    return 2;
+                }
     std::printf("%s: \"%s\"\n", in.given.c_str(), ChunkIdText(file.magic).c_str());
     for (const SSaveChunk& c : file.chunks) {
         std::printf("chunk \"%s\" at offset %zu", ChunkIdText(c.id).c_str(), c.offset);
@@ -322,15 +334,6 @@ int Dump(const SSaveKind& kind, const SFileArg& in, const SNames& names)
     }
     if (!file.tail.empty())
         std::printf("%zu bytes after \"EOF \"\n", file.tail.size());
-    // The names above are those of this world: a plan made on another is said to be so.
-    if (names.world)
-        for (const SSaveChunk& c : file.chunks)
-            if (const auto* head = std::get_if<SPlanHeadChunk>(&c.body))
-                if (const std::string change = PlanWorldChange(*head); !change.empty()) {
-                    std::fprintf(stderr, "varek-tool plan: %s: the plan does not fit this world: %s\n",
-                                 in.given.c_str(), change.c_str());
-                    return 2;
-                }
     return 0;
 }
 
@@ -398,7 +401,9 @@ int Roundtrip(const SSaveKind& kind, const SFileArg& in, const SFileArg& out, co
     if (kind.magic == kGameFile.magic) {
         if (!LoadGame(in.path, false)) {
             log.Pass();
-            std::fprintf(stderr, "varek-tool game: %s: refused by the game's loader\n", in.given.c_str());
+            const std::string changed = LastGameWorldChange();
+            std::fprintf(stderr, "varek-tool game: %s: refused by the game's loader%s%s\n", in.given.c_str(),
+                         changed.empty() ? "" : ": ", changed.c_str());
             return 2;
         }
         if (!BuildGameFile(caption, built))
@@ -406,7 +411,9 @@ int Roundtrip(const SSaveKind& kind, const SFileArg& in, const SFileArg& out, co
     } else {
         if (!game.given.empty() && !LoadGame(game.path, false)) {
             log.Pass();
-            std::fprintf(stderr, "varek-tool plan: %s: refused by the game's loader\n", game.given.c_str());
+            const std::string changed = LastGameWorldChange();
+            std::fprintf(stderr, "varek-tool plan: %s: refused by the game's loader%s%s\n",
+                         game.given.c_str(), changed.empty() ? "" : ": ", changed.c_str());
             return 2;
         }
         if (const int32_t reasons = LoadPlan(in.path)) {

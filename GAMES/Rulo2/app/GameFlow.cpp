@@ -64,6 +64,8 @@ namespace {
 bool GameRunning = false;
 // Set when the world could not be loaded at start: the game that runs is not the player's.
 bool WorldMissing = false;
+// Set when the world started on has no hero: nothing of the player's was played on it.
+bool HeroMissing = false;
 
 bool FlowKeyHeld(int key)
 {
@@ -360,6 +362,8 @@ void InitGame()
     CObjectNode::InitAllObjectLogic();
     FindHero();
     // Without a hero the view stood at the world's origin, an empty sky, with no word why.
+    if (StartupInitFlag)
+        HeroMissing = !Hero && !WorldMissing;
     if (StartupInitFlag && !Hero && !WorldMissing) {
         const char* why = "The world has no hero: no object in it has the \"Hero\" task.\n\nThe game starts "
                           "without one; give an object of the world the \"Hero\" task in the editor.";
@@ -507,6 +511,9 @@ void AutoSave()
     else if (WorldIncomplete)
         // A game on what was read of a damaged world would leave a save the whole world refuses.
         LogPrintf("No autosave: the world was not loaded whole");
+    else if (HeroMissing)
+        // The autosave and its plans would give way to a game nobody could play.
+        LogPrintf("No autosave: the world has no hero");
     else if (!SaveGameWithTitle("game000.gam", GetDisplayText("AUTOSAVE"), false)) {
         // The player would otherwise find the last game gone at the next start; the message
         // says which file could not be written and why.

@@ -26,6 +26,7 @@
 #include "GAMES/Rulo2/world/SaveChunks.h"
 #include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
@@ -41,6 +42,9 @@ int32_t PlanRecordedEndTime = 0;
 namespace {
 
 constexpr uint32_t kPlanHeadVersion = 3;
+
+// What the last plan refused as made on another world found changed, for the player's box.
+VAREK_CONSTINIT std::string PlanWorldChangeText;
 
 // The instances the gang has of one definition, and how many slots took one.
 struct SInstanceCount
@@ -260,6 +264,7 @@ int32_t ReadPlanHead(CChunkReader& body)
     // Carried out on the objects that now hold its numbers, the plan would act on others.
     if (const std::string change = PlanWorldChange(head); !change.empty()) {
         LogPrintf("Plan: the world changed since the plan was made: %s", change.c_str());
+        PlanWorldChangeText = change;
         return PLAN_WORLD_CHANGED;
     }
     PlanBurglaryNumber = head.burglary;
@@ -340,6 +345,7 @@ int32_t LoadPlan(const std::string& path, std::string* unreadable)
 
 int32_t LoadPlanFromMemory(const uint8_t* data, size_t size)
 {
+    PlanWorldChangeText.clear();
     CChunkReader file(data, size);
     if (file.ReadId() != savefile::kBurg || !file.Ok())
         return PLAN_FILE_ERROR;
@@ -398,6 +404,9 @@ std::string PlanLoadMessage(int32_t reasons, const std::string& unreadable)
         text += ShowKeysFlag ? key
                 : changed    ? changed
                              : "The plan does not fit this world: the town was changed after it was made.";
+        // Which object or definition is not what it was: the car's, a member's, an order's.
+        if (!ShowKeysFlag && !PlanWorldChangeText.empty())
+            text += " (" + PlanWorldChangeText + ")";
     }
     // Not damaged: the file may be whole, only out of this player's reach.
     if (reasons == PLAN_FILE_UNREADABLE) {

@@ -51,6 +51,8 @@ constexpr uint32_t kHeadVersion = 4;
 
 // What the last save that failed said: the file and the system's reason, for the player.
 VAREK_CONSTINIT std::string SaveFailureText;
+// What the last load found changed in the world since the game was saved.
+VAREK_CONSTINIT std::string GameWorldChangeText;
 
 } // namespace
 
@@ -515,8 +517,14 @@ bool LoadGame(const std::string& path, bool headOnly)
     return true;
 }
 
+std::string LastGameWorldChange()
+{
+    return GameWorldChangeText;
+}
+
 bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
 {
+    GameWorldChangeText.clear();
     CChunkReader file(data, size);
     if (file.ReadId() != savefile::kGame || !file.Ok()) {
         LogPrintf("Saved game: the file does not begin with \"GAME\"");
@@ -571,9 +579,11 @@ bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly)
         }
         if (!ok && worldChanged) {
             // The file is whole: the world it was saved on had an object this one lacks.
-            LogPrintf("Saved game: the world changed since the game was saved: chunk \"%s\" at offset %zu "
-                      "holds an object this world has not (or has as another kind)",
-                      ChunkIdText(header.id).c_str(), header.offset);
+            GameWorldChangeText = "The saved game does not fit this world: the world was changed after the "
+                                  "game was saved (chunk \"" +
+                                  ChunkIdText(header.id) + "\" at offset " + std::to_string(header.offset) +
+                                  " holds an object this world has not, or has as another kind).";
+            LogPrintf("Saved game: %s", GameWorldChangeText.c_str());
             return false;
         }
         if (!ok) {

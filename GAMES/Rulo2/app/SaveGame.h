@@ -61,6 +61,10 @@ bool LoadGameWithPlans(const std::string& path);
 bool LoadGame(const std::string& path, bool headOnly);
 // The game from bytes in memory (the file readers and the fuzz target).
 bool LoadGameFromMemory(const uint8_t* data, size_t size, bool headOnly);
+// Why the last LoadGame refused a whole file: it was saved on a world that has changed since
+// ("The saved game does not fit this world: ..."); empty after a load that succeeded or found
+// the file damaged.
+std::string LastGameWorldChange();
 // False when the file cannot be read (`unreadable` then says why) or its information is damaged.
 bool ReadSaveInfo(const std::string& path, std::string& caption, CTexture** preview,
                   std::string* unreadable = nullptr);

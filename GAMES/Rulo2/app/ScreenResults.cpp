@@ -758,8 +758,13 @@ void RunFadeCommand()
     case FADE_LOAD_GAME:
         Tutorial.Stop();
         if (!LoadGameWithPlans(SavePath(FadeFileName))) {
+            // Read before the game of the burglary is put back, which is a load of its own.
+            const std::string changed = LastGameWorldChange();
             LoadTempGame();
-            OpenMessageMenu(ResultsClock(), GetDisplayText("ERROR_LOADING_GAME"), 5, 0);
+            std::string text = GetDisplayText("ERROR_LOADING_GAME");
+            if (!changed.empty())
+                text += "\n\n" + changed;
+            OpenMessageMenu(ResultsClock(), text.c_str(), 5, 0);
         } else {
             GameLoadListOpen = 0;
             ReleaseViewSurface();

@@ -309,6 +309,19 @@ bool SavedWorldHolds(const CWorldObject* object)
 {
     if (!object || !s_check.active || s_check.Holds(object))
         return true;
+    // A cut object waits in the paste buffer: the task names it again once it is pasted.
+    const CWorldObject* cut = nullptr;
+    if (PasteRoot)
+        WalkWorldTree(PasteRoot, [&](CWorldObject* n) {
+            if (n == object)
+                cut = n;
+        });
+    if (cut) {
+        LogPrintf("Save: %s of \"%s\" names \"%s\", which was cut and is not pasted yet; the world file "
+                  "leaves the reference out",
+                  s_check.task.c_str(), s_check.owner.c_str(), ObjectDisplayName(cut).c_str());
+        return false;
+    }
     // Not dereferenced: the object is not in the world written, whatever became of it.
     LogPrintf("Save: %s of \"%s\" refers to an object that is not in the world; the reference was dropped",
               s_check.task.c_str(), s_check.owner.c_str());
@@ -399,4 +412,20 @@ void ForEachOwnTaskList(
     for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic && d->objectLogic->ownTaskList)
             visit(d->objectLogic->ownTaskList.get(), d->GetName() ? d->GetName() : "", nullptr);
+}
+
+void MoveTaskReferences(const std::unordered_map<const CWorldObject*, CWorldObject*>& moved,
+                        const CWorldObject* keepBelow)
+{
+    if (moved.empty())
+        return;
+    ForEachOwnTaskList([&](CTaskList* list, const std::string&, CWorldObject* node) {
+        if (keepBelow && node && node->IsDescendantOf(keepBelow))
+            return;
+        ForEachTaskReference(list, [&](STaskReferences& r) {
+            for (CWorldObject** o : r.objects)
+                if (const auto it = *o ? moved.find(*o) : moved.end(); it != moved.end())
+                    *o = it->second;
+        });
+    });
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CChunkWriter;
@@ -63,3 +64,9 @@ void ForEachTaskReference(CTaskList* list, const std::function<void(STaskReferen
 // preview and the macros) with the node that owns each, and of the definitions (node null).
 void ForEachOwnTaskList(
     const std::function<void(CTaskList*, const std::string& owner, CWorldObject* node)>& visit);
+
+// The tasks that name a key of `moved` name its value instead: an object cut and pasted again
+// is the same object to the tasks that named it. Lists owned by nodes below `keepBelow` (when
+// given) keep theirs.
+void MoveTaskReferences(const std::unordered_map<const CWorldObject*, CWorldObject*>& moved,
+                        const CWorldObject* keepBelow = nullptr);

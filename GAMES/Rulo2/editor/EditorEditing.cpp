@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
 #include "GAMES/Rulo2/render/EditorHelpers.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 CVector* EditorDraggedPoint = nullptr;
@@ -192,13 +195,15 @@ void EmptyPasteBuffer()
         PasteRoot->DeleteChildren();
 }
 
-bool CopySelection()
+namespace {
+
+bool CopySelectionInto(std::vector<std::pair<CWorldObject*, CWorldObject*>>* copies)
 {
     CVector centre;
     if (!PasteRoot || !SelectionCentre(centre))
         return false;
     EmptyPasteBuffer();
-    WorldWalk::DuplicateSelected(WorldRoot, PasteRoot, false, true);
+    WorldWalk::DuplicateSelected(WorldRoot, PasteRoot, false, true, copies);
     for (CWorldObject* n = PasteRoot->FirstObject(); n; n = n->NextObject()) {
         n->selected = 0;
         n->position = n->position - centre;
@@ -206,10 +211,24 @@ bool CopySelection()
     return true;
 }
 
+} // namespace
+
+bool CopySelection()
+{
+    return CopySelectionInto(nullptr);
+}
+
 bool CutSelection()
 {
-    if (!CopySelection())
+    std::vector<std::pair<CWorldObject*, CWorldObject*>> copies;
+    if (!CopySelectionInto(&copies))
         return false;
+    // A cut and a paste move objects: the tasks that named them name their copies in the buffer,
+    // and the paste hands those on to the pasted ones. Deleted, they would lose them.
+    std::unordered_map<const CWorldObject*, CWorldObject*> moved;
+    for (const auto& [original, copy] : copies)
+        moved.emplace(original, copy);
+    MoveTaskReferences(moved);
     WorldWalk::DeleteSelected(WorldRoot);
     RecomputeWorldBounds();
     return true;
@@ -223,10 +242,17 @@ CWorldObject* PasteAt(const CVector& point)
     CWorldObject* last = WorldRoot->FirstObject();
     while (last && last->NextObject())
         last = last->NextObject();
-    WorldWalk::DuplicateSelected(PasteRoot->FirstObject(), WorldRoot, false, false);
+    std::vector<std::pair<CWorldObject*, CWorldObject*>> copies;
+    WorldWalk::DuplicateSelected(PasteRoot->FirstObject(), WorldRoot, false, false, &copies);
     CWorldObject* first = last ? last->NextObject() : WorldRoot->FirstObject();
     if (!first)
         return nullptr;
+    // What named the cut objects names the pasted ones; the buffer's own copies keep naming each
+    // other, for the next paste.
+    std::unordered_map<const CWorldObject*, CWorldObject*> moved;
+    for (const auto& [buffered, pasted] : copies)
+        moved.emplace(buffered, pasted);
+    MoveTaskReferences(moved, PasteRoot);
     for (CWorldObject* n = first; n; n = n->NextObject())
         n->selected = 1;
     const CVector origin = PasteOrigin(point);

@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/MaterialManagerDlg.h"
 #include "GAMES/Rulo2/editor/TextureManagerDlg.h"
+#include "GAMES/Rulo2/navigation/StreetPieces.h"
 #include "GAMES/Rulo2/world/CMacro.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,38 @@ void ForgetAction(CObjectNode* definition, const CObjectState* action)
             if (n->Definition() == definition && n->objectLogic && n->objectLogic->animation == action)
                 n->objectLogic->animation = nullptr;
         });
+}
+
+// The parameters of the definition's tasks and of its placed objects' tasks that name its action
+// `name` ("PlayAction", "Action Walk"); a "PlayActionSender" names an action of whoever acts.
+std::vector<CTextParam*> TasksNamingAction(CObjectNode* definition, const char* name)
+{
+    std::vector<CTextParam*> found;
+    if (!name || !*name)
+        return found;
+    std::function<void(CTaskList*)> walk = [&](CTaskList* list) {
+        if (!list)
+            return;
+        for (const auto& item : list->tasks) {
+            const STaskTypeRow* row = TaskTypeRow(item->taskType);
+            if (row && row->name && std::string(row->name) == "PlayActionSender")
+                continue;
+            for (const auto& p : item->parameters)
+                if (auto* action = dynamic_cast<CActionNameParam*>(p.get()); action && action->text == name)
+                    found.push_back(action);
+        }
+        for (const auto& d : list->dependencies)
+            walk(d->childList.get());
+    };
+    if (definition->objectLogic)
+        walk(definition->objectLogic->ownTaskList.get());
+    for (CWorldObject* root : {WorldRoot, PasteRoot})
+        if (root)
+            WalkWorldTree(root, [&](CWorldObject* n) {
+                if (n->Definition() == definition && n->objectLogic)
+                    walk(n->objectLogic->ownTaskList.get());
+            });
+    return found;
 }
 
 // Every world node in the world and the paste buffer that shows the model becomes
@@ -544,10 +578,28 @@ void ModelListDlg::Rename(HTREEITEM item, const std::string& text)
         return;
     const char* shown = text.c_str();
     switch (s.kind) {
-    case SListItem::MODEL:
+    case SListItem::MODEL: {
+        // The cars' street net knows its pieces by their models' names: renamed, the placed
+        // pieces would leave it without a word, and no car would drive on them.
+        const char* old = s.model->GetName();
+        if (FindStreetPiece(old) >= 0 && FindStreetPiece(text.c_str()) < 0) {
+            int32_t placed = 0;
+            if (WorldRoot)
+                WalkWorldTree(WorldRoot,
+                              [&](CWorldObject* n) { placed += n->ModelEntry() == s.model ? 1 : 0; });
+            const std::string question =
+                "Model '" + std::string(old) + "' is a street piece by its name: renamed '" + text +
+                "', the " + std::to_string(placed) +
+                " pieces placed with it leave the cars' street net. Rename it anyway?";
+            if (placed > 0 && !MessageBoxConfirm(question.c_str())) {
+                tree.SetItemText(item, old);
+                return;
+            }
+        }
         s.model->SetName(text.c_str());
         shown = s.model->GetName();
         break;
+    }
     case SListItem::OBJECT:
         s.object->SetName(text.c_str());
         // The list shows the name the kind data carry: they take the new one too.
@@ -556,9 +608,17 @@ void ModelListDlg::Rename(HTREEITEM item, const std::string& text)
             s.object->objectLogic->ownKindData->name = text;
         shown = s.object->GetName();
         break;
-    case SListItem::ACTION:
+    case SListItem::ACTION: {
+        // The tasks that play the action by its name play it under the new one.
+        const std::vector<CTextParam*> players = TasksNamingAction(s.object, s.action->GetName());
+        if (!players.empty())
+            LogPrintf("Action '%s' of '%s' renamed '%s': %zu task parameters name it so", s.action->GetName(),
+                      s.object->GetName() ? s.object->GetName() : "", text.c_str(), players.size());
+        for (CTextParam* p : players)
+            p->text = text;
         s.action->SetName(text.c_str());
         break;
+    }
     case SListItem::MACRO:
         s.macro->SetName(text.c_str());
         break;
@@ -865,6 +925,15 @@ void ModelListDlg::DeleteAction()
     const SListItem s = ListItemOf(tree.TreeCtrl::GetSelectedItem());
     if (s.kind != SListItem::ACTION)
         return;
+    // A task that plays it would play nothing, without a word in the game.
+    if (const size_t players = TasksNamingAction(s.object, s.action->GetName()).size()) {
+        const std::string question = "Action '" + std::string(s.action->GetName()) + "' of '" +
+                                     (s.object->GetName() ? s.object->GetName() : "") + "' is named by " +
+                                     std::to_string(players) + (players == 1 ? " task" : " tasks") +
+                                     ". Delete it anyway? Those tasks then play nothing.";
+        if (!MessageBoxConfirm(question.c_str()))
+            return;
+    }
     ForgetAction(s.object, s.action);
     s.object->RemoveState(s.action);
     Refill();

@@ -274,7 +274,8 @@ std::string PathBelowRoot(const CNode* node)
 
 } // namespace
 
-void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool deselect, bool onlySelected)
+void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool deselect, bool onlySelected,
+                       std::vector<std::pair<CWorldObject*, CWorldObject*>>* copies)
 {
     std::vector<CWorldObject*> handled;
     WalkWorldTree(first, [&](CWorldObject* n) {
@@ -286,7 +287,10 @@ void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool des
     for (CWorldObject* n : handled) {
         if (deselect)
             n->selected = 0;
-        targetParent->AddChild(CopyOf(n));
+        CWorldObject* copy = CopyOf(n);
+        targetParent->AddChild(copy);
+        if (copies)
+            copies->emplace_back(n, copy);
     }
 }
 

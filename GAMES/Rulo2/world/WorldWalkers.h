@@ -4,6 +4,8 @@
 // on, its children (recursively), then its next sibling and so on (pre-order).
 // Walkers with `onlySelected` handle every eligible node when it is false.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "LIBS/System/CVector.h"
 
@@ -40,8 +42,10 @@ CWorldObject* FindUserOfObject(CWorldObject* first, const CObjectNode* definitio
 void CountModelUses(CWorldObject* first);
 
 // Copies of the handled nodes (kind other than 0) as last children of
-// `targetParent`, without the tree shape; lights get lights of their own.
-void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool deselect, bool onlySelected);
+// `targetParent`, without the tree shape; lights get lights of their own. `copies`, when
+// given, receives each handled node with its copy.
+void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool deselect, bool onlySelected,
+                       std::vector<std::pair<CWorldObject*, CWorldObject*>>* copies = nullptr);
 // Copies into another tree (macros) under the copy of the nearest copied ancestor or
 // the same group path, with name and pre-order index; the connections among the copied
 // nodes are linked to their copies, those to nodes not copied are left out.
