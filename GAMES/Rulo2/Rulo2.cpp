@@ -326,7 +326,14 @@ bool CGameApp::StartUp()
             if (GameModeFlag)
                 WorldNotLoaded(loadError);
             NoteWorldLoad(WorldFileName, LOADWORLD_OPEN, false, loadError);
-            ImportModelFromProject(WorldFileName.c_str());
+            // Not a world: perhaps a model. A file that is neither (empty, or of another kind)
+            // would otherwise leave an empty editor without a word.
+            std::string why;
+            if (!ImportModelFromProject(WorldFileName.c_str(), &why) && !GameModeFlag &&
+                !LastLoadCannotOpen && !LastLoadChangedWorld && !LastLoadKeptWorld)
+                MessageBoxWarning(("The file could not be opened: it is neither a world nor a model.\n\n" +
+                                   loadError + "\nAs a model: " + why)
+                                      .c_str());
         }
     }
 
