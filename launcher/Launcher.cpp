@@ -248,6 +248,7 @@ bool CLauncherDialog::PollSetup()
     if (done == 0 || (done < 0 && errno == EINTR))
         return false;
     setupChild = 0;
+    Find(IDC_INSTALL)->enabled = true;
     failure.clear();
     if (done < 0)
         failure = std::string("Install failed: setup's end cannot be told: ") + std::strerror(errno);
@@ -374,9 +375,11 @@ void CLauncherDialog::Command(int id)
                                                   : std::string("no way to start setup");
             if (!failed.empty())
                 failure = "Install failed: " + failed;
-            else if (child > 0)
+            else if (child > 0) {
                 setupChild = child;
-            else
+                // Greyed while setup runs: a second press would do nothing.
+                Find(IDC_INSTALL)->enabled = false;
+            } else
                 Command(IDCANCEL);
         } else {
             std::string command;

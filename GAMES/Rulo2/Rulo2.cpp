@@ -41,6 +41,7 @@
 #include "LIBS/System/sMemory.h"
 #include "platform/crt/LargePages.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Files.h"
 #include "platform/files/WinPath.h"
 #include "platform/input/Mouse.h"
 #include "platform/sound/Sound.h"
@@ -292,7 +293,19 @@ bool CGameApp::StartUp()
         CreateSoundManager();
         if (SoundManager)
             SoundManager->setGroupVolume(float(Settings.sfxVolume) / 100.0f, 1);
-        LoadSoundDefinitions();
+        // A sound list that cannot be read or names no sound leaves the game silent: an
+        // incomplete installation, named where the person looks.
+        const bool listRead = LoadSoundDefinitions();
+        if (!listRead || SoundNames.empty()) {
+            const std::string list = std::string(ProgramFolder) + "\\data\\sounds.txt";
+            std::error_code why;
+            const std::string reason = listRead                               ? "it names no sound"
+                                       : !platform::IsRegularFile(list, &why) ? why.message()
+                                                                              : "it cannot be read";
+            MessageBoxWarning(("The installation is incomplete: the game plays no sounds.\n\n" +
+                               platform::ResolvePath(list).string() + ": " + reason)
+                                  .c_str());
+        }
         CdMusic.SetVolume(Settings.musicVolume & 0xFF);
     }
 
@@ -326,7 +339,14 @@ bool CGameApp::StartUp()
             if (GameModeFlag)
                 WorldNotLoaded(loadError);
             NoteWorldLoad(WorldFileName, LOADWORLD_OPEN, false, loadError);
-            ImportModelFromProject(WorldFileName.c_str());
+            // Not a world: perhaps a model. A file that is neither (empty, or of another kind)
+            // would otherwise leave an empty editor without a word.
+            std::string why;
+            if (!ImportModelFromProject(WorldFileName.c_str(), &why) && !GameModeFlag &&
+                !LastLoadCannotOpen && !LastLoadChangedWorld && !LastLoadKeptWorld)
+                MessageBoxWarning(("The file could not be opened: it is neither a world nor a model.\n\n" +
+                                   loadError + "\nAs a model: " + why)
+                                      .c_str());
         }
     }
 

@@ -319,8 +319,9 @@ TEST_F(BadInputRun, TheStartCompletesSavesThatWereCutOffAndRemovesWhatTheyLeft)
 }
 
 // A sound list may name any path: one that leads out of the installation is refused and named
-// in the log, as is a missing sound list. A sound the list names in the code page ("t\xFCr.wav")
-// whose file the system spells in UTF-8 loads.
+// in the log. A sound the list names in the code page ("t\xFCr.wav") whose file the system spells
+// in UTF-8 loads. A sound list missing or empty leaves the game silent: an incomplete installation,
+// named at start in a box with the file and the reason (before, only in the log).
 TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed)
 {
     const fs::path outside = dir.string() + "_outside";
@@ -343,6 +344,14 @@ TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed
     ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
     log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("sounds.txt' cannot be read: the game plays no sounds"), std::string::npos) << log;
+    const std::string told = "The installation is incomplete: the game plays no sounds.\n\n" +
+                             (dir / "data" / "sounds.txt").string() + ": ";
+    EXPECT_NE(ReadText(dir / "output.txt").find(told + "No such file or directory"), std::string::npos)
+        << ReadText(dir / "output.txt");
+    std::ofstream(dir / "data" / "sounds.txt");
+    ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
+    EXPECT_NE(ReadText(dir / "output.txt").find(told + "it names no sound"), std::string::npos)
+        << ReadText(dir / "output.txt");
 }
 
 // A folder named like a plan in the plans folder is no plan: the autosave passes over it, naming it

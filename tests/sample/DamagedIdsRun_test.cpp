@@ -360,6 +360,7 @@ TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
     const auto found = std::search(body, end, pixels.begin(), pixels.end());
     ASSERT_NE(found, end) << "the page keeps no pixels";
     const size_t at = size_t(found - world.begin());
+    bool editorLooked = false;
     for (const auto& [what, bytes] : Damages(world, at, {"PAGE", "TEXP"})) {
         SCOPED_TRACE("\"TXPG\" at offset " + std::to_string(at) + " " + what);
         PutBytes(dir / "Varek.wld", bytes);
@@ -379,6 +380,29 @@ TEST_F(DamagedIds, TheGameOnAWorldWhosePagePixelsIdIsDamagedRefusesIt)
                   std::string::npos)
             << log;
         EXPECT_EQ(ReadBytes(dir / "Varek.wld"), bytes);
+        // The editor on it goes on past the damaged page and shows the rest of the world, the
+        // page named. Before, it showed an empty world, which its box called "what was read".
+        if (!editorLooked) {
+            editorLooked = true;
+            ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+            fs::remove(dir / "log.txt");
+            ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                                 " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                                 " VAREK_EXIT_AFTER_FRAMES=3 timeout -k 10 300 ./VarekEdit -window -logging"
+                                 " Varek.wld > output.txt 2>&1"),
+                      0)
+                << ReadText(dir / "output.txt");
+            const std::string edited = ReadText(dir / "log.txt"), said = ReadText(dir / "output.txt");
+            EXPECT_NE(edited.find("Reading World-Tree..."), std::string::npos) << edited;
+            EXPECT_NE(
+                said.find("The world could not be loaded whole.\n\nVarek.wld: the world file is damaged: "
+                          "section \"TEXP\": damaged texture-page at offset " +
+                          std::to_string(page.at) +
+                          "; the textures on it and on the pages after it are lost"),
+                std::string::npos)
+                << said;
+            EXPECT_EQ(ReadBytes(dir / "Varek.wld"), bytes);
+        }
         // The tool's reader of the pages says the same.
         EXPECT_EQ(RunCommand("cd " + Quote(dir) +
                              " && '" VAREK_TOOL_PATH "' texpage dump Varek.wld > said.txt 2>&1"),

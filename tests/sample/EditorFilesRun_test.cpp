@@ -489,7 +489,8 @@ TEST(EditorFilesRun, AModelUsesAnotherModelsSkeletonThroughTheModelListsMenu)
 // flagged "Inside" in the Model Tree, placed and dragged into the outside group of a new floor
 // that has no inside group, then "Splitup In/Outside": the wall keeps its outer mesh, its inner
 // twin "wai_..." the inner one, and the twin stands beside the wall in the floor's own group, not
-// in another floor's inside group.
+// in another floor's inside group, nor in an inside group of the same name nested in the outside
+// one (a bay's own inside; before, the twin went in there).
 TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFloor)
 {
     const fs::path dir = TempFolder("editor_wall_split");
@@ -525,24 +526,30 @@ TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFlo
                                "25 clickcontrol 370 1174\n"
                                "26 char aussen\n"
                                "27 key RETURN press\n"
-                               "29 tree 198 drag World\\wa_side -> World\\Haus_A\\Stockwerk_3\\aussen\n"
-                               "31 tree 190 rclick Models\\wa_side\n"
-                               "32 command 32920                     # Splitup In/Outside\n"
-                               "33 tree 190 rclick Models\\wa_side\n"
-                               "34 dialog 1537 wait\n"
-                               "34 command 32782                     # Save Model...\n"
-                               "35 clickcontrol 1537 1152\n"
-                               "36 char outer.tmf\n"
-                               "37 key RETURN press\n"
-                               "39 tree 190 rclick Models\\wai_side\n"
+                               "29 tree 198 rclick World\\Haus_A\\Stockwerk_3\\aussen\n"
+                               "30 dialog 370 wait\n"
+                               "30 command 32894                     # New Group...\n"
+                               "31 clickcontrol 370 1174\n"
+                               "32 char innen\n"
+                               "33 key RETURN press\n"
+                               "35 tree 198 drag World\\wa_side -> World\\Haus_A\\Stockwerk_3\\aussen\n"
+                               "37 tree 190 rclick Models\\wa_side\n"
+                               "38 command 32920                     # Splitup In/Outside\n"
+                               "39 tree 190 rclick Models\\wa_side\n"
                                "40 dialog 1537 wait\n"
                                "40 command 32782                     # Save Model...\n"
                                "41 clickcontrol 1537 1152\n"
-                               "42 char inner.tmf\n"
+                               "42 char outer.tmf\n"
                                "43 key RETURN press\n"
-                               "45 command 32825                     # Save World\n"
-                               "47 command 32771                     # Exit\n";
-    const int rc = RunEditorWith(dir, script, 49);
+                               "45 tree 190 rclick Models\\wai_side\n"
+                               "46 dialog 1537 wait\n"
+                               "46 command 32782                     # Save Model...\n"
+                               "47 clickcontrol 1537 1152\n"
+                               "48 char inner.tmf\n"
+                               "49 key RETURN press\n"
+                               "51 command 32825                     # Save World\n"
+                               "53 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 55);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -563,6 +570,14 @@ TEST(EditorFilesRun, SplitupInOutsideSplitsAnImportedWallAndKeepsTheTwinOnItsFlo
     EXPECT_NE(own.find("\"wa_side\""), std::string::npos) << own;
     EXPECT_NE(own.find("\"wai_side\""), std::string::npos) << own;
     EXPECT_EQ(Occurs(dump, "\"wai_side\" at"), 1u) << dump;
+    // Beside the wall, as deep as it: not in the inside group nested in the outside one.
+    auto depth = [&](const std::string& name) {
+        const size_t at = own.find("\"" + name + "\" at");
+        const size_t line = own.rfind('\n', at) + 1;
+        return at == std::string::npos ? std::string::npos : own.find_first_not_of(' ', line) - line;
+    };
+    EXPECT_NE(own.find("group \"innen\""), std::string::npos) << own;
+    EXPECT_EQ(depth("wai_side"), depth("wa_side")) << own;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -84,6 +84,36 @@ TEST(IncompleteInstallEditorRun, AWorldThatCannotBeOpenedIsSaid)
         std::string::npos)
         << output;
     EXPECT_NE(output.find("fifo.wld: cannot open the file: Not a regular file"), std::string::npos) << output;
+
+    // A file that opens but is neither a world nor a model (empty, as a copy cut off before its
+    // first byte is), with a folder given before it, then the same file dropped on the window:
+    // each is named with the reason. Before, the empty file gave an empty editor and only log
+    // lines, the drop nothing but log lines, and the folder was "no such file".
+    std::ofstream(dir / "script.txt") << "2 drop Empty.wld\n";
+    std::ofstream(dir / "Empty.wld");
+    fs::create_directory(dir / "Folder.wld");
+    ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                         " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                         " VAREK_EXIT_AFTER_FRAMES=4 VAREK_INPUT_SCRIPT=script.txt timeout -k 10 300"
+                         " ./VarekEdit -window -logging " +
+                         Quote(dir / "Folder.wld") + " Empty.wld > output.txt 2>&1"),
+              0)
+        << ReadText(dir / "output.txt");
+    const std::string empty = ReadText(dir / "output.txt");
+    EXPECT_NE(
+        empty.find("The file could not be opened: it is neither a world nor a model.\n\nEmpty.wld: not a "
+                   "world file (it does not begin with \"WRLD\")\nAs a model: no importer takes it"),
+        std::string::npos)
+        << empty;
+    EXPECT_NE(empty.find("The file could not be opened: it is neither a world, a model nor a picture the "
+                         "editor reads.\n\n" +
+                         (dir / "Empty.wld").string()),
+              std::string::npos)
+        << empty;
+    EXPECT_NE(
+        empty.find("Folder.wld' not understood (no switch of that name, and a folder is no world file)"),
+        std::string::npos)
+        << empty;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

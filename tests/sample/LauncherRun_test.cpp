@@ -208,9 +208,18 @@ TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
 
     // The settings file a folder: the launcher offers Install, whose setup starts and then fails
     // (it cannot write the file). The launcher waits for setup's end, says so and stays open.
+    // Setup takes its time, as a person's answers would: it goes on once the launcher has been
+    // looked at while it runs. Install is greyed meanwhile, as Play and Reset are (nothing is
+    // installed yet); before, it stood live and a second press did nothing.
     fs::remove(settings);
     fs::create_directory(settings);
-    std::ofstream(dir / "look.txt") << "2 click left 204 245\n300 snapshot after.bmp\n";
+    fs::rename(dir / "setup", dir / "setup.real");
+    std::ofstream(dir / "setup")
+        << "#!/bin/sh\nn=0\nwhile [ ! -s during.bmp ] && [ $n -lt 600 ]; do sleep 0.1; "
+           "n=$((n+1)); done\nexec \"$(dirname \"$0\")/setup.real\"\n";
+    fs::permissions(dir / "setup", fs::perms::owner_all);
+    std::ofstream(dir / "look.txt") << "2 click left 204 245\n6 click left 204 245\n8 snapshot during.bmp\n"
+                                       "300 snapshot after.bmp\n";
     ASSERT_EQ(RunCommand(env + "VAREK_INPUT_SCRIPT=look.txt timeout -k 10 300 ./launcher > look.out 2>&1"), 0)
         << ReadText(dir / "look.out");
     const std::string output = ReadText(dir / "look.out");
@@ -218,9 +227,22 @@ TEST(LauncherRun, ASettingsFileThatIsNoFileIsNamedAndTheLauncherOpens)
         << output;
     EXPECT_NE(output.find("Install failed: setup ended with exit code 1"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(dir / "after.bmp")) << "the launcher stayed open\n" << output;
+    // A button's face left of its caption: Play (dialog units 7, 128) greyed, Install (7, 144)
+    // under the pointer. Install greyed while setup ran, live again after it failed.
+    auto face = [](const fs::path& shot, int rowDlu) {
+        int w = 0, h = 0;
+        uint32_t rgb = 0;
+        EXPECT_TRUE(BmpPixel(ReadBytes(shot), 15, rowDlu * 13 / 8 + 4, &w, &h, &rgb)) << shot;
+        return rgb;
+    };
+    EXPECT_EQ(face(dir / "during.bmp", 144), face(dir / "during.bmp", 128))
+        << "Install greyed while setup runs";
+    EXPECT_NE(face(dir / "after.bmp", 144), face(dir / "after.bmp", 128)) << "Install live again";
+    EXPECT_EQ(Occurrences(output, "Install failed"), 1u) << output;
     // A setup that ends well closes the launcher, as before.
     fs::remove(settings);
     fs::remove(dir / "after.bmp");
+    fs::remove(dir / "during.bmp");
     ASSERT_EQ(RunCommand(env + "VAREK_INPUT_SCRIPT=look.txt timeout -k 10 300 ./launcher > look.out 2>&1"), 0)
         << ReadText(dir / "look.out");
     EXPECT_NE(ReadText(settings).find("InstallPath"), std::string::npos) << ReadText(dir / "look.out");

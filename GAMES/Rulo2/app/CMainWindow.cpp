@@ -890,6 +890,13 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
         taken = true;
     } else if (DroppedFileHooks.loadTexture && DroppedFileHooks.loadTexture(name.c_str())) {
         taken = true;
+    } else if (!GameModeFlag && !LastLoadCannotOpen) {
+        // Neither a world, a model nor a picture (an empty file, one of another kind): the log
+        // has each reader's reason; the designer learns that nothing was taken.
+        MessageBoxWarning(("The file could not be opened: it is neither a world, a model nor a picture the "
+                           "editor reads.\n\n" +
+                           name + "\n\nThe log says why each refused it.")
+                              .c_str());
     }
     if (taken && DroppedFileHooks.refreshEditor)
         DroppedFileHooks.refreshEditor();

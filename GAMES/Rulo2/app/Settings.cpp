@@ -132,6 +132,8 @@ void ParseCommandLine(CGameCommandLineInfo& info, int argc, const char* const* a
         std::string why;
         if (!flag || file)
             why = "only the last argument names a world file";
+        else if (p[0] == '/' && std::filesystem::is_directory(p, ec))
+            why = "no switch of that name, and a folder is no world file";
         else if (p[0] == '/')
             why = "no switch of that name and no such file";
         else

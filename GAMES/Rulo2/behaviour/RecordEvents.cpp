@@ -287,9 +287,12 @@ void InsertPassage(CWorldObject* object, CWorldObject* opener)
     entry.floor = floor;
     entry.floorNumber = std::strlen(floor->name) > 10 ? floor->name[10] - '0' : 0;
     entry.time = GameClock.gameClock;
-    // The inside of the floor the door or window leads into; it shows through the opening.
-    entry.inside =
-        floor->firstChild ? static_cast<CWorldObject*>(floor->firstChild->FindByName("innen")) : nullptr;
+    // The inside of the floor the door or window leads into; it shows through the opening. The
+    // floor's own: an inside group nested further down is another room's.
+    entry.inside = nullptr;
+    for (CNode* c = floor->firstChild; c && !entry.inside; c = c->next)
+        if (c->name && std::strcmp(c->name, "innen") == 0)
+            entry.inside = static_cast<CWorldObject*>(c);
     entry.opener = opener;
     OpenPassages.push_back(entry);
 }

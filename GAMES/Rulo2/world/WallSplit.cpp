@@ -91,11 +91,14 @@ void AddInner(CWorldObject* first, CModelEntry* source, CModelEntry* inner)
         if (n->objectKind == CWorldObject::KIND_MODEL && n->reference == source) {
             CNode* target = n->parent;
             // The inside group of the outside group's own floor: a floor without one keeps the
-            // twin beside the wall rather than in another floor's.
-            if (target && target->name && std::strncmp(target->name, "aussen", 6) == 0 && target->parent &&
-                target->parent->firstChild)
-                if (CNode* innen = target->parent->firstChild->FindByName("innen"))
-                    target = innen;
+            // twin beside the wall rather than in another floor's, or in an inside group nested
+            // further down (a bay's own inside).
+            if (target && target->name && std::strncmp(target->name, "aussen", 6) == 0 && target->parent)
+                for (CNode* c = target->parent->firstChild; c; c = c->next)
+                    if (c->name && std::strcmp(c->name, "innen") == 0) {
+                        target = c;
+                        break;
+                    }
             auto* twin = new CWorldObject(nullptr);
             twin->objectKind = CWorldObject::KIND_MODEL;
             twin->reference = inner;

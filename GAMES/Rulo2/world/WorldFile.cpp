@@ -691,6 +691,13 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
             }
             LogPrintf("Reading Texture-Pages...");
             ok = TexturePageHooks.read ? TexturePageHooks.read(file, &why) : SkipSection(file);
+            // The editor goes on past a damaged page, so that the designer sees the rest of the
+            // world rather than an empty one; the game, which has no other picture of the
+            // textures, refuses the world.
+            if (!ok && !GameModeFlag && SkipSection(file)) {
+                NoteLoadLoss("%s; the textures on it and on the pages after it are lost", why.c_str());
+                ok = true;
+            }
             break;
         case ChunkId("TREE"):
             LogPrintf("Reading World-Tree...");
