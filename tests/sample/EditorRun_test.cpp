@@ -701,7 +701,8 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir / "gen", ec)) {
         const std::string name = entry.path().filename().string();
-        transitions += name.find("W\xC3\xA4LDER") != std::string::npos && name.find("HIGH") != std::string::npos;
+        transitions +=
+            name.find("W\xC3\xA4LDER") != std::string::npos && name.find("HIGH") != std::string::npos;
         EXPECT_EQ(name.find("W\xE4L"), std::string::npos) << "a file named in the code page";
     }
     EXPECT_GT(transitions, 0);

@@ -96,8 +96,8 @@ std::string NodeName(std::string_view name, const char* source)
         return std::string(name);
     std::string shown = platform::Utf8ToCp1252(name, '\0');
     if (shown.find('\0') != std::string::npos) {
-        LogPrintf("%s: the name '%.*s' has letters the code page lacks; they show as '?'", source ? source : "",
-                  int(name.size()), name.data());
+        LogPrintf("%s: the name '%.*s' has letters the code page lacks; they show as '?'",
+                  source ? source : "", int(name.size()), name.data());
         for (char& c : shown)
             if (c == '\0')
                 c = '?';
