@@ -560,7 +560,8 @@ TEST_F(SampleRun, ANameAtTheTopRightMovesClearOfTheTutorialEmblemHangingThere)
 // close button hides the page. Before that the hero looks at the picklock on the pavement: the look bubble
 // names it from the dialog texts and gives the weight the bag counts. The page's link to the page
 // beside it, written as an old page editor escapes a name ("Schritt%202%20T%FCr.htm", the
-// code page's byte), opens that page, whose file the system spells in UTF-8. Its link back leads
+// code page's byte), opens that page, whose file the system spells in UTF-8 and whose text starts
+// with UTF-8's mark: its top-left corner shows the page alone. Its link back leads
 // to a page that is not there ("Zur%FCck%20zu%201.htm"): the frame says so, naming it with its
 // letter as the log does.
 TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHidesIt)
@@ -576,7 +577,8 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     const std::string back = "HREF=\"Tutorial1_1.htm\"";
     ASSERT_NE(beside.find(back), std::string::npos);
     beside.replace(beside.find(back), back.size(), "HREF=\"Zur%FCck%20zu%201.htm\"");
-    std::ofstream(tutorial / "Schritt 2 T\xC3\xBCr.htm", std::ios::binary) << beside;
+    // Saved by a current editor: UTF-8 with its mark, which the frame does not draw.
+    std::ofstream(tutorial / "Schritt 2 T\xC3\xBCr.htm", std::ios::binary) << "\xEF\xBB\xBF" << beside;
     fs::remove(tutorial / "Tutorial1_2.htm");
     // The picklock is in the start view; the bubble's right slice (the eye) orders the look and
     // the hero walks there first. 250 frames of 40 ms: the emblem has had its 8 seconds to drop

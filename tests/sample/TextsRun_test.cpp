@@ -76,7 +76,8 @@ TEST(TextsRun, ALongQuestionFromAnEditedDialogFileShowsItsAnswersAndEscAnswersNo
 }
 
 // The tool's dump of the same file lists as many entries as the file it was made from, and says on
-// its error output where the Ctrl-Z stood and that the file was read as UTF-8.
+// its error output where the Ctrl-Z stood and that the file was read as UTF-8; so does the dump
+// of what the tool's encoder packed from it.
 TEST(TextsRun, TheToolsDumpOfAnEditedDialogFileHoldsEveryEntry)
 {
     const fs::path dir = TempFolder("dialog_dump");
@@ -98,6 +99,12 @@ TEST(TextsRun, TheToolsDumpOfAnEditedDialogFileHoldsEveryEntry)
     const std::string said = ReadText(dir / "dump.err");
     EXPECT_NE(said.find("edited.txt:2:27: a Ctrl-Z"), std::string::npos) << said;
     EXPECT_NE(said.find("read as UTF-8"), std::string::npos) << said;
+    // The encoder packs the edited file whole: its packed form holds every entry too.
+    std::ofstream(dialogs, std::ios::binary) << edited;
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' encode-dialogs . >enc.out 2>&1"),
+              0)
+        << ReadText(dir / "enc.out");
+    EXPECT_EQ(dump("data\\dialogs_eng_demo_encoded.txt"), original);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
