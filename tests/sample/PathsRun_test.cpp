@@ -38,15 +38,19 @@ protected:
 
 // Started from another folder by its path, the game finds its texts, pictures and world in its
 // own folder, whose path no fixed buffer cuts and whose backslash is no separator, plays its first
-// screen and writes its log and saves there. The editor, started so on the installation's world,
-// loads it and saves it back in its place.
+// screen, takes its world dropped on it by that long name, and writes its log and saves there.
+// The editor, started so on the installation's world, loads it and saves it back in its place.
 TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
 {
     ASSERT_GT(install.string().size(), 600u);
-    std::ofstream(top / "script.txt") << "13 snapshot started.bmp\n";
+    // Its world dropped on it by its whole name, as from a file manager.
+    std::ofstream(top / "script.txt") << "13 snapshot started.bmp\n"
+                                         "14 answer ok    # the world in view goes\n"
+                                         "14 drop Varek.wld\n"
+                                         "18 snapshot dropped.bmp\n";
     const int rc =
         RunCommand("cd " + Quote(top / "elsewhere") + " && env XDG_CONFIG_HOME=" + Quote(top / "config") +
-                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=14"
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=20"
                    " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=" +
                    Quote(top / "script.txt") + " " + Quote(install / "Varek") + " -window -logging > " +
                    Quote(top / "output.txt") + " 2>&1");
@@ -59,8 +63,12 @@ TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
     EXPECT_EQ(output.find("text not found"), std::string::npos) << output;
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
     EXPECT_TRUE(fs::is_directory(install / "Savegame")) << log;
-    // The street after the intro, not a blank picture.
+    // The street after the intro, not a blank picture; the dropped world loaded again and drawn.
     EXPECT_GT(Mean(ReadBytes(install / "started.bmp"), 0, 0, 640, 400).distinct, 20) << "the first screen";
+    const size_t dropped = log.find("Dropped file '" + (install / "Varek.wld").string() + "'");
+    ASSERT_NE(dropped, std::string::npos) << log;
+    EXPECT_NE(log.find("World loaded successfuly", dropped), std::string::npos) << log;
+    EXPECT_GT(Mean(ReadBytes(install / "dropped.bmp"), 0, 0, 640, 400).distinct, 20) << "the dropped world";
 
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(install, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
