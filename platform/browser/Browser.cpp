@@ -252,10 +252,13 @@ bool Browser::Navigate(std::string_view path)
     std::error_code error;
     if (!ReadFile(file.string(), read, &error, kMaxPageBytes)) {
         const std::string why = error ? error.message() : std::string("too large");
-        log_(std::string(path) + ": page cannot be read: " + why);
+        // The path holds the link's code-page letters where no file answered it, and the
+        // installation's folder as the system spells it: the page is UTF-8.
+        const std::string shown = TextWithNamesToUtf8(location);
+        log_(shown + ": page cannot be read: " + why);
         // The reader sees which page is missing and why, not a blank frame.
         std::string named;
-        for (char c : location)
+        for (char c : shown)
             named += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
         Load("<P>The page " + named + " cannot be read: " + why + ".</P>", std::string());
         return false;

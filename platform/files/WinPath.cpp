@@ -254,7 +254,10 @@ fs::path ResolvePath(std::string_view winPath)
                 matching = false;
             }
         }
-        out /= part;
+        // What is not there yet is made under the system's spelling: a name the game's texts
+        // give in the code page ("T\xFCr") becomes the UTF-8 the system shows, and is found again
+        // either way.
+        out /= matching ? part : TextWithNamesToUtf8(part);
     }
     if (out.empty())
         out = base.empty() ? fs::path(".") : base;

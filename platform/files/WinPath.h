@@ -11,8 +11,8 @@
 //   - each component is taken as written when it exists, otherwise the first entry of
 //     the folder whose name matches it ignoring ASCII case, spelled in the code page or in
 //     UTF-8 on either side ("t\xFCr.wav" from a sound list finds "tür.wav" on disk); when
-//     none matches, the rest of the path is kept as written (so new files get the name the
-//     caller chose).
+//     none matches, the rest of the path is kept as written, its code-page letters spelt in
+//     UTF-8 (so new files get the name the caller chose, as the system writes names).
 
 #include <filesystem>
 #include <string>

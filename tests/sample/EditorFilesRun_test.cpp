@@ -677,13 +677,16 @@ int TextWidth(const std::vector<uint8_t>& bmp, int x0, int x1, int y0, int y1)
 
 // Variants imported before the model they vary ("Kiste[rot]", "Kiste[blau]", then "Kiste") stay
 // in the Model List under it, sorted ("Kiste[blau]" shown first, right below "Kiste"), however
-// often the list is filled again.
+// often the list is filled again. A part named in UTF-8 in an imported file is saved with the
+// world in the world's code page.
 TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
 {
     const fs::path dir = TempFolder("editor_variants");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    for (const char* name : {"Kiste[rot].obj", "Kiste[blau].obj", "Kiste.obj", "Fass.obj"})
+    for (const char* name : {"Kiste[rot].obj", "Kiste[blau].obj", "Kiste.obj"})
         std::ofstream(dir / name) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    // The barrel's lid is a group named in UTF-8, as today's exporters write.
+    std::ofstream(dir / "Fass.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\ng Fassdeckel_T\xC3\xBCr\nf 1 2 3\n";
     // Each file's name typed into Import Model's file dialog.
     const std::string script = "2 command 32784                      # View Model-List\n" +
                                TypedFileName(3, 1536, "command 32777   # Import Model...", "Kiste[rot].obj") +
@@ -694,11 +697,17 @@ TEST(EditorFilesRun, VariantsListedBeforeTheirModelStayInTheModelListSorted)
                                "23 tree 190 select Models\\Kiste\\Kiste[blau]\n"
                                "24 tree 190 select Models\\Kiste\n"
                                "25 snapshot list.bmp\n"
-                               "26 command 32771                     # Exit\n";
-    const int rc = RunEditorWith(dir, script, 28);
+                               "26 command 32825                     # Save World\n"
+                               "28 command 32771                     # Exit\n";
+    const int rc = RunEditorWith(dir, script, 30);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The world holds the lid's name in its code page, as every name it has (before, the UTF-8
+    // bytes, which the editor and the game showed as "TÃ¼r").
+    const std::string world = ReadText(dir / "Varek.wld");
+    EXPECT_NE(world.find(std::string("Fassdeckel_T\xFCr\0", 15)), std::string::npos);
+    EXPECT_EQ(world.find("Fassdeckel_T\xC3\xBCr"), std::string::npos);
     // The Model List stands at 0, 250 (250 x 230, its scroll bar at the right 14 pixels); its rows
     // are 20 pixels high.
     const std::vector<uint8_t> list = ReadBytes(dir / "list.bmp");

@@ -643,7 +643,8 @@ std::string NewTerrainScript(const std::string& map, const std::string& rules)
 // "New Terrain..." in the World Tree, its double click, a heightmap and a rule file
 // given to Terrain Properties, Recalc and "Save World": the editor, the tool's view
 // and the game draw the textured terrain of the saved world, also once the level's folder
-// has moved elsewhere.
+// has moved elsewhere. A family the rule file names in the code page gives the blended
+// transitions files named in UTF-8.
 TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInToolAndGame)
 {
     const fs::path dir = TempFolder("editor_terrain");
@@ -652,6 +653,13 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     const int before = CountFilePixels(dir / "before.bmp", TerrainColour);
 
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir, true));
+    // The valley's family named in the code page, as an older editor saved the rule file; the
+    // system names its texture's file in UTF-8.
+    fs::rename(dir / "tex" / "LOW_V0.tif", dir / "tex" / "W\xC3\xA4LDER_V0.tif");
+    std::string ruleText = ReadText(dir / "rules.txt");
+    ASSERT_NE(ruleText.find("family 0 low"), std::string::npos);
+    ruleText.replace(ruleText.find("family 0 low"), 12, "family 0 w\xE4lder");
+    std::ofstream(dir / "rules.txt", std::ios::binary) << ruleText;
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
     const int rc = RunEditor(dir,
                              NewTerrainScript(map, rules) +
@@ -687,12 +695,15 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
             EXPECT_EQ(text.find("image loaded("), std::string::npos) << text;
         }
     }
-    // Where the families meet, transition textures were made.
+    // Where the families meet, transition textures were made, their files named as the system
+    // names files, in UTF-8 (before, "W\xE4LDER_HIGH_..." with the code page's byte).
     int transitions = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir / "gen", ec)) {
         const std::string name = entry.path().filename().string();
-        transitions += name.find("LOW") != std::string::npos && name.find("HIGH") != std::string::npos;
+        transitions +=
+            name.find("W\xC3\xA4LDER") != std::string::npos && name.find("HIGH") != std::string::npos;
+        EXPECT_EQ(name.find("W\xE4L"), std::string::npos) << "a file named in the code page";
     }
     EXPECT_GT(transitions, 0);
 

@@ -189,11 +189,19 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
 // F2 edits that one's name, the right arrow opens it and F5 fills the tree afresh (closed
 // again). The saved world holds both names. A name with the code page's dashes, quotes and euro
 // sign shows them, not the '?' of a letter the font lacks: the row beside it, named with '?' in
-// their places, looks otherwise.
+// their places, looks otherwise. A group named in UTF-8 in the world file shows as the same name
+// typed into the tree does.
 TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
 {
     const fs::path dir = TempFolder("editor_typing_tree_keys");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Haus_E named "Hütte" in UTF-8, as an older import or another tool left a name in the
+    // world file (the same length, so the file stays whole).
+    std::string world = ReadText(dir / "Varek.wld");
+    const size_t house = world.find(std::string("Haus_E\0", 7));
+    ASSERT_NE(house, std::string::npos);
+    world.replace(house, 6, "H\xC3\xBCtte");
+    std::ofstream(dir / "Varek.wld", std::ios::binary) << world;
     std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
                                          "4 tree 198 rclick World\\Haus_A\n"
                                          "5 command 32897                      # Rename Group\n"
@@ -218,9 +226,16 @@ TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
                                          "34 key RETURN press\n"
                                          "35 tree 198 select World\\Strasse\n"
                                          "37 snapshot letters.bmp\n"
-                                         "38 command 32825                     # Save World\n"
-                                         "40 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 42);
+                                         "38 tree 198 rclick World\\Hinterhof\n"
+                                         "39 command 32897                     # Rename Group\n"
+                                         "41 char H\xC3\xBCtte\n"
+                                         "42 key RETURN press\n"
+                                         "44 tree 198 select World\\H\xC3\xBCtte   # the one of the file\n"
+                                         "45 tree 198 select World\\Regie\n"
+                                         "47 snapshot names.bmp\n"
+                                         "48 command 32825                     # Save World\n"
+                                         "50 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 52);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -267,6 +282,23 @@ TEST(EditorTypingRun, TheWorldTreeTakesItsKeysAndShowsTheNameBeingTyped)
     EXPECT_GT(unlike, 40) << "the dashes, quotes and euro sign are drawn as '?'";
     EXPECT_NE(dump.find("\n  group \"Ede\u2019s \u201eKiste\u201c \u2013 5 \u20ac\""), std::string::npos)
         << dump;
+    // Hinterhof, named "Hütte" by typing, and the UTF-8 name of the file below it: the two rows
+    // look alike (before, the file's name showed doubled, "HÃ¼tte").
+    const std::vector<uint8_t> names = ReadBytes(dir / "names.bmp");
+    const auto nameInk = [&](int x, int y) {
+        int w = 0, h = 0;
+        uint32_t rgb = 0;
+        return BmpPixel(names, x, y, &w, &h, &rgb) &&
+               ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 128;
+    };
+    int typedInk = 0, differing = 0;
+    for (int y = 199; y < 219; ++y)
+        for (int x = 40; x < 240; ++x) {
+            typedInk += nameInk(x, y);
+            differing += nameInk(x, y) != nameInk(x, y + 20);
+        }
+    EXPECT_GT(typedInk, 60) << "no typed name in its row";
+    EXPECT_LT(differing, 5) << "the file's UTF-8 name is drawn otherwise than the typed one";
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -37,15 +37,20 @@ protected:
 };
 
 // Started from another folder by its path, the game finds its texts, pictures and world in its
-// own folder, whose path no fixed buffer cuts and whose backslash is no separator, and writes
-// its log and saves there.
+// own folder, whose path no fixed buffer cuts and whose backslash is no separator, plays its first
+// screen, takes its world dropped on it by that long name, and writes its log and saves there.
+// The editor, started so on the installation's world, loads it and saves it back in its place.
 TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
 {
     ASSERT_GT(install.string().size(), 600u);
-    std::ofstream(top / "script.txt") << "6 snapshot started.bmp\n";
+    // Its world dropped on it by its whole name, as from a file manager.
+    std::ofstream(top / "script.txt") << "13 snapshot started.bmp\n"
+                                         "14 answer ok    # the world in view goes\n"
+                                         "14 drop Varek.wld\n"
+                                         "18 snapshot dropped.bmp\n";
     const int rc =
         RunCommand("cd " + Quote(top / "elsewhere") + " && env XDG_CONFIG_HOME=" + Quote(top / "config") +
-                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=8"
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=20"
                    " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=" +
                    Quote(top / "script.txt") + " " + Quote(install / "Varek") + " -window -logging > " +
                    Quote(top / "output.txt") + " 2>&1");
@@ -58,6 +63,31 @@ TEST_F(PathsRun, TheGameFindsItsInstallationFromItsOwnPathInALongOddFolder)
     EXPECT_EQ(output.find("text not found"), std::string::npos) << output;
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
     EXPECT_TRUE(fs::is_directory(install / "Savegame")) << log;
+    // The street after the intro, not a blank picture; the dropped world loaded again and drawn.
+    EXPECT_GT(Mean(ReadBytes(install / "started.bmp"), 0, 0, 640, 400).distinct, 20) << "the first screen";
+    const size_t dropped = log.find("Dropped file '" + (install / "Varek.wld").string() + "'");
+    ASSERT_NE(dropped, std::string::npos) << log;
+    EXPECT_NE(log.find("World loaded successfuly", dropped), std::string::npos) << log;
+    EXPECT_GT(Mean(ReadBytes(install / "dropped.bmp"), 0, 0, 640, 400).distinct, 20) << "the dropped world";
+
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(install, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    const auto written = fs::last_write_time(install / "Varek.wld");
+    std::ofstream(top / "edit.txt") << "3 command 32825   # Save World\n"
+                                       "6 command 32771   # Exit\n";
+    const int edited =
+        RunCommand("cd " + Quote(top / "elsewhere") + " && env XDG_CONFIG_HOME=" + Quote(top / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=8"
+                   " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=" +
+                   Quote(top / "edit.txt") + " " + Quote(install / "VarekEdit") + " -window -logging " +
+                   Quote(install / "Varek.wld") + " > " + Quote(top / "edit.out") + " 2>&1");
+    const std::string editOutput = ReadText(top / "edit.out"), editLog = ReadText(install / "log.txt");
+    ASSERT_EQ(edited, 0) << editOutput;
+    EXPECT_NE(editLog.find("World loaded successfuly"), std::string::npos) << editLog << editOutput;
+    EXPECT_EQ(editOutput.find("could not"), std::string::npos) << editOutput;
+    EXPECT_NE(fs::last_write_time(install / "Varek.wld"), written) << "the world was not saved\n" << editLog;
+    EXPECT_TRUE(fs::is_empty(top / "elsewhere")) << "the editor wrote where it was started";
+    EXPECT_FALSE(fs::exists(top / "Mein Spiel \xC3\xBC" / "Spiele")) << "a backslash was taken for a folder";
 }
 
 // The per-user settings, shared by every installation of the person, remember the world, model

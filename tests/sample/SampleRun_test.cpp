@@ -560,7 +560,10 @@ TEST_F(SampleRun, ANameAtTheTopRightMovesClearOfTheTutorialEmblemHangingThere)
 // close button hides the page. Before that the hero looks at the picklock on the pavement: the look bubble
 // names it from the dialog texts and gives the weight the bag counts. The page's link to the page
 // beside it, written as an old page editor escapes a name ("Schritt%202%20T%FCr.htm", the
-// code page's byte), opens that page, whose file the system spells in UTF-8.
+// code page's byte), opens that page, whose file the system spells in UTF-8 and whose text starts
+// with UTF-8's mark: its top-left corner shows the page alone. Its link back leads
+// to a page that is not there ("Zur%FCck%20zu%201.htm"): the frame says so, naming it with its
+// letter as the log does.
 TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHidesIt)
 {
     const fs::path tutorial = dir / "Tutorial";
@@ -569,7 +572,14 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     ASSERT_NE(first.find(link), std::string::npos);
     first.replace(first.find(link), link.size(), "HREF=\"Schritt%202%20T%FCr.htm\"");
     std::ofstream(tutorial / "Tutorial1_1.htm", std::ios::binary) << first;
-    fs::rename(tutorial / "Tutorial1_2.htm", tutorial / "Schritt 2 T\xC3\xBCr.htm");
+    // The page beside links back to a page that is not there, named in the code page.
+    std::string beside = ReadText(tutorial / "Tutorial1_2.htm");
+    const std::string back = "HREF=\"Tutorial1_1.htm\"";
+    ASSERT_NE(beside.find(back), std::string::npos);
+    beside.replace(beside.find(back), back.size(), "HREF=\"Zur%FCck%20zu%201.htm\"");
+    // Saved by a current editor: UTF-8 with its mark, which the frame does not draw.
+    std::ofstream(tutorial / "Schritt 2 T\xC3\xBCr.htm", std::ios::binary) << "\xEF\xBB\xBF" << beside;
+    fs::remove(tutorial / "Tutorial1_2.htm");
     // The picklock is in the start view; the bubble's right slice (the eye) orders the look and
     // the hero walks there first. 250 frames of 40 ms: the emblem has had its 8 seconds to drop
     // in. The small frame's title bar runs along the top of the right half, the resize button at
@@ -594,13 +604,34 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
                                         "321 move 180 333        # the link to the page beside\n"
                                         "323 click left 180 333\n"
                                         "330 snapshot linked.bmp\n"
-                                        "332 move 611 12\n"
-                                        "334 click left 611 12\n"
-                                        "342 snapshot closed.bmp\n";
-    ASSERT_EQ(Start(344, "VAREK_SNAPSHOTS=5 VAREK_INPUT_SCRIPT=input.txt"), 0)
+                                        "332 move 545 370        # its link back, to no page\n"
+                                        "334 click left 545 370\n"
+                                        "340 snapshot missing.bmp\n"
+                                        "342 move 611 12\n"
+                                        "344 click left 611 12\n"
+                                        "352 snapshot closed.bmp\n";
+    ASSERT_EQ(Start(354, "VAREK_SNAPSHOTS=5 VAREK_INPUT_SCRIPT=input.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    EXPECT_EQ(log.find("page cannot be read"), std::string::npos) << log;
+    // The frame names the missing page as the log does, its letter once (before, the code page's
+    // byte reached the page's UTF-8 and was drawn as the replacement sign).
+    EXPECT_EQ(Occurrences(log, "page cannot be read"), 1u) << log;
+    EXPECT_NE(log.find("/Tutorial/Zur\xC3\xBC"
+                       "ck zu 1.htm: page cannot be read: No such file or directory"),
+              std::string::npos)
+        << log;
+    // The white page that says so: dark letters in its first lines.
+    const std::vector<uint8_t> missing = ReadBytes(dir / "missing.bmp");
+    EXPECT_GT(Mean(missing, 21, 120, 600, 380).r, 240.0) << "the missing page's white";
+    int letters = 0;
+    for (int y = 35; y < 80; ++y)
+        for (int x = 21; x < 620; ++x) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            letters += BmpPixel(missing, x, y, &w, &h, &rgb) &&
+                       (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200;
+        }
+    EXPECT_GT(letters, 150) << "the frame names the missing page";
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
     EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
     const size_t says = log.find("Says Hero: ");

@@ -76,7 +76,8 @@ TEST(TextsRun, ALongQuestionFromAnEditedDialogFileShowsItsAnswersAndEscAnswersNo
 }
 
 // The tool's dump of the same file lists as many entries as the file it was made from, and says on
-// its error output where the Ctrl-Z stood and that the file was read as UTF-8.
+// its error output where the Ctrl-Z stood and that the file was read as UTF-8; so does the dump
+// of what the tool's encoder packed from it.
 TEST(TextsRun, TheToolsDumpOfAnEditedDialogFileHoldsEveryEntry)
 {
     const fs::path dir = TempFolder("dialog_dump");
@@ -98,6 +99,12 @@ TEST(TextsRun, TheToolsDumpOfAnEditedDialogFileHoldsEveryEntry)
     const std::string said = ReadText(dir / "dump.err");
     EXPECT_NE(said.find("edited.txt:2:27: a Ctrl-Z"), std::string::npos) << said;
     EXPECT_NE(said.find("read as UTF-8"), std::string::npos) << said;
+    // The encoder packs the edited file whole: its packed form holds every entry too.
+    std::ofstream(dialogs, std::ios::binary) << edited;
+    EXPECT_EQ(RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' encode-dialogs . >enc.out 2>&1"),
+              0)
+        << ReadText(dir / "enc.out");
+    EXPECT_EQ(dump("data\\dialogs_eng_demo_encoded.txt"), original);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -120,16 +127,18 @@ TEST(TextsRun, TheToolsDumpShowsTheCodePagesLettersAsTheTerminalReadsThem)
         fs::remove_all(dir);
 }
 
-// The sound check names a sound and its file in the code page's letters as the terminal reads them
-// (before, "T\xDCR" reached the terminal as its raw byte, which showed no letter). So do the rule
-// file's names, a model's node names, and the page view's lines, whose paths the system already
-// spells in UTF-8 and which are not converted again.
+// The sound check reads the list past its mark and names a sound and its file in the code page's
+// letters as the terminal reads them (before, "T\xDCR" reached the terminal as its raw byte, which
+// showed no letter). So do the rule file's names, a model's node names, and the page view's lines,
+// whose paths the system already spells in UTF-8 and which are not converted again.
 TEST(TextsRun, TheToolsSoundCheckShowsTheCodePagesLettersAsTheTerminalReadsThem)
 {
     const fs::path dir = TempFolder("sound_letters");
     fs::create_directories(dir / "data");
     fs::create_directories(dir / "sounds");
-    std::ofstream(dir / "data" / "sounds.txt", std::ios::binary) << "T\xDCR_AUF = t\xFCr.wav, SFX, , 2\r\n";
+    // Saved with UTF-8's mark by a current editor: the first name is the list's own, not the mark's.
+    std::ofstream(dir / "data" / "sounds.txt", std::ios::binary)
+        << "\xEF\xBB\xBFT\xDCR_AUF = t\xFCr.wav, SFX, , 2\r\n";
     const auto tool = [&](const std::string& arguments) {
         RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH + "' " + arguments + " >tool.out 2>&1");
         return ReadText(dir / "tool.out");
@@ -138,7 +147,7 @@ TEST(TextsRun, TheToolsSoundCheckShowsTheCodePagesLettersAsTheTerminalReadsThem)
               0);
     const std::string said = ReadText(dir / "check.out");
     EXPECT_EQ(said.find("T\xDCR"), std::string::npos) << said;
-    EXPECT_NE(said.find("T\u00DCR_AUF: "), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("T\u00DCR_AUF: ", 0), 0u) << said;
     EXPECT_NE(said.find("t\u00FCr.wav"), std::string::npos) << said;
 
     std::ofstream(dir / "rules.txt", std::ios::binary) << "family 0 w\xE4lder\r\nTEXTURERULE h\xFCgel\r\n"

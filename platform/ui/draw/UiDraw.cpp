@@ -103,9 +103,11 @@ State& S()
     return s;
 }
 
+// The windows' texts are code page, but a name may come as the system or another tool spelt it
+// (a world's node named in UTF-8 by an older import): its letters show once, not doubled.
 std::string Utf8(std::string_view text)
 {
-    return Cp1252ToUtf8(text);
+    return TextWithNamesToUtf8(text);
 }
 
 int ButtonIndex(uint8_t sdlButton)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "LIBS/System/LogPrintf.h"
+#include "platform/files/Cp1252.h"
 #include "platform/files/Files.h"
 
 namespace importtext {
@@ -80,6 +82,27 @@ std::string_view NextWord(std::string_view text, size_t& pos)
     while (pos < text.size() && !IsBlank(text[pos]))
         ++pos;
     return text.substr(start, pos - start);
+}
+
+std::string NodeName(std::string_view name, const char* source)
+{
+    bool beyondAscii = false;
+    for (uint32_t c : platform::Utf8ToCodePoints(name)) {
+        if (c == 0xFFFD)
+            return std::string(name);
+        beyondAscii = beyondAscii || c > 0x7F;
+    }
+    if (!beyondAscii)
+        return std::string(name);
+    std::string shown = platform::Utf8ToCp1252(name, '\0');
+    if (shown.find('\0') != std::string::npos) {
+        LogPrintf("%s: the name '%.*s' has letters the code page lacks; they show as '?'",
+                  source ? source : "", int(name.size()), name.data());
+        for (char& c : shown)
+            if (c == '\0')
+                c = '?';
+    }
+    return shown;
 }
 
 } // namespace importtext

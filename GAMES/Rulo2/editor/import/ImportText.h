@@ -29,6 +29,12 @@ std::string_view NextWord(std::string_view text, size_t& pos);
 // False when the file cannot be opened.
 bool ReadFileHead(const char* path, size_t size, std::string& head);
 
+// A node's name as an imported file spells it, in the world's code page: today's exporters
+// write UTF-8, so a name that is whole UTF-8 with letters beyond ASCII is read as UTF-8, each
+// letter the code page lacks becoming '?' (named in the log with the file); any other name
+// is taken as it stands, as an older exporter's code page.
+std::string NodeName(std::string_view name, const char* source);
+
 // Calls `line(view, number)` for every line (LF-separated, numbered from 1).
 template <typename Fn>
 void ForEachLine(std::string_view text, Fn&& line)

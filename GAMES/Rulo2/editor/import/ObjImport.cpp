@@ -241,7 +241,7 @@ bool ImportObjText(std::string_view text, CRootNode& root, const char* source)
         if (word == "f") {
             ReadFace(line, pos, number, lists, run, source);
         } else if (word == "g") {
-            run.group = std::string(NextWord(line, pos));
+            run.group = NodeName(NextWord(line, pos), source);
         } else if (word == "vt") {
             float t[2];
             ReadFloats(line, pos, t, 2);
