@@ -50,6 +50,10 @@ TEST_F(BoundsRun, EscSkipsAnIntroWhoseTimeStampsLeapTenMinutesAhead)
 // stays above 0 (it went to 0, where a play-once action never moved); in the game the hero opens
 // Haus_B's door with the bubble's hand. The opening takes no time: it is over at once, and the hero
 // goes in when told.
+// The same designer gives Haus_C's locked door a working time of a thousand million seconds (a
+// lock nobody picks); planning the burglary, the hero sets the picklock to it and is still at work
+// as the clock runs on: the crack takes half a day, with a word in the log. The end time wrapped
+// and the door opened at once.
 TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
 {
     std::error_code ec;
@@ -60,25 +64,39 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
            "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
     // Shift held, each Left takes the speed ten down.
     std::string tenDown;
-    for (int frame = 15; frame <= 25; ++frame)
+    for (int frame = 27; frame <= 37; ++frame)
         tenDown += std::to_string(frame) + " key LEFT press\n";
-    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
-                                         "4 tree 190 dblclick Objects\\Doors and windows\\Door_Right\n"
-                                         "6 tree 190 select Objects\\Doors and windows\\Door_Right\\OPENING\n"
-                                         "7 command 32811                      # Object Editor\n"
-                                         "9 click right 200 150                # the view takes the keys\n"
-                                         "10 key DOWN press\n"
-                                         "11 key DOWN press                    # the end\n"
-                                         "12 key HOME press                    # at the start\n"
-                                         "13 key DOWN press                    # the speed, 100 %\n"
-                                         "14 key SHIFT down\n"
-                                      << tenDown
-                                      << "26 key SHIFT up\n"
-                                         "28 command 32825                     # Save World\n"
-                                         "29 answer ok\n"
-                                         "31 command 32771                     # Exit\n";
-    ASSERT_EQ(RunEditor(dir, 34), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    std::ofstream(dir / "script.txt")
+        << "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select World\\Haus_C\\Stockwerk_1\\aussen\\Door_Locked_Left\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "8 clickcontrol 340 1247              # WorkingTime: 12\n"
+           "9 key BACK press\n"
+           "10 key BACK press\n"
+           "11 char 1000000000\n"
+           "12 key RETURN press\n"
+           "13 close 340\n"
+           "14 close 198\n"
+           "15 command 32784                     # View Model-List\n"
+           "16 tree 190 dblclick Objects\\Doors and windows\\Door_Right\n"
+           "18 tree 190 select Objects\\Doors and windows\\Door_Right\\OPENING\n"
+           "19 command 32811                     # Object Editor\n"
+           "21 click right 200 150               # the view takes the keys\n"
+           "22 key DOWN press\n"
+           "23 key DOWN press                    # the end\n"
+           "24 key HOME press                    # at the start\n"
+           "25 key DOWN press                    # the speed, 100 %\n"
+           "26 key SHIFT down\n"
+        << tenDown
+        << "38 key SHIFT up\n"
+           "40 command 32825                     # Save World\n"
+           "41 answer ok\n"
+           "43 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 46), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Locked_Left");
+    EXPECT_NE(door.find("WorkingTime: 1e+09 "), std::string::npos) << door;
     // Eleven times ten down from 100 %, the speed stops above 0: at no speed the opening would
     // never move.
     const size_t opening = StateRecord(ReadBytes(dir / "Varek.wld"), "Door_Right", "OPENING");
@@ -112,6 +130,38 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
     EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 0.3f)
         << "the hero went in: " << x0 << " " << z0 << " -> " << x1 << " " << z1 << "\n"
         << dump;
+
+    // The burglary planned: the picklock taken, then set to Haus_C's front door.
+    fs::remove_all(dir / "Savegame", ec);
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone
+                                      << "820 move 216 437        # record again\n"
+                                         "822 down left\n"
+                                         "824 up left\n"
+                                         "840 move 597 435        # the backpack\n"
+                                         "842 down left\n"
+                                         "844 up left\n"
+                                         "870 move 30 83          # beside the picklock, in its box\n"
+                                         "872 down left\n"
+                                         "874 up left\n"
+                                         "882 move 62 72          # the picklock's entry\n"
+                                         "884 down left\n"
+                                         "886 up left\n"
+                                         "900 move 196 50         # the front door\n"
+                                         "902 down left\n"
+                                         "904 up left\n"
+                                         "990 where Hero\n"
+                                         "1050 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 1052), 0) << ReadText(dir / "output.txt");
+    const std::string crack = ReadText(dir / "log.txt");
+    const size_t begun = crack.find("CRACK-ENDTIME: ");
+    ASSERT_NE(begun, std::string::npos) << crack;
+    EXPECT_NE(crack.find("more than half a day: it takes half a day"), std::string::npos) << crack;
+    // The recording waits once the hero stands: while he works at the lock it runs on.
+    EXPECT_EQ(crack.find("Recording paused at ", begun), std::string::npos) << crack.substr(begun);
+    const std::vector<SPlace> places = HeroPlaces(crack.substr(begun));
+    ASSERT_EQ(places.size(), size_t(2)) << crack;
+    EXPECT_GT(places[1].clock - places[0].clock, 2000) << "the clock ran on while he worked\n"
+                                                       << crack.substr(begun);
 }
 
 } // namespace

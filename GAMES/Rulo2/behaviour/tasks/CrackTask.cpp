@@ -213,10 +213,13 @@ bool CCrackTask::Accept(CObjectLogic& logic)
 
     const CKindData* data = logic.EffectiveKindData();
     const int32_t kind = data ? data->kind : -1;
-    int32_t workingTime = 0, material = -1;
+    // Whole seconds, as the value was always taken; one that is no number counts as none.
+    float workingTime = 0.0f;
+    int32_t material = -1;
     if (kind == KIND_FIXED || kind == KIND_DOOR || kind == KIND_WINDOW) {
         const uint32_t* v = data->Values();
-        workingTime = int32_t(WordAsFloat(v[0]));
+        const float typed = WordAsFloat(v[0]);
+        workingTime = std::isfinite(typed) ? std::trunc(typed) : 0.0f;
         material = int32_t(v[1]);
         safe = v[2] == CRACK_SAFE;
         lock = v[2] == CRACK_LOCK;
@@ -261,8 +264,17 @@ bool CCrackTask::Accept(CObjectLogic& logic)
 
     const float w = logic.GetProgress();
     progressAtStart = w;
-    const float needed = (1.0f - w) * float(workingTime) / k;
-    end = start + int32_t(needed) * 1000;
+    const float needed = (1.0f - w) * workingTime / k;
+    // A working time beyond all measure (a designer's "this lock cannot be picked") takes as long
+    // as the game clock can count ahead, half a day: taken whole it wrapped the end time, and the
+    // lock opened at once.
+    constexpr double kLongestSeconds = double(MsPerGameDay / 2 / 1000 - 1);
+    const double seconds = std::isfinite(needed) ? std::trunc(double(needed))
+                           : needed > 0          ? kLongestSeconds
+                                                 : -kLongestSeconds;
+    if (seconds > kLongestSeconds)
+        LogPrintf("Cracking takes %g s, more than half a day: it takes half a day", seconds);
+    end = start + int32_t(std::clamp(seconds, -kLongestSeconds, kLongestSeconds)) * 1000;
     LogPrintf("CRACK-ENDTIME: %d", end);
     if (GamePhase == PHASE_PLANNING && (RecordState == RECORD_RECORD || RecordState == RECORD_CONTINUE) &&
         logic.recordable) {
