@@ -1337,7 +1337,7 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     return true;
 }
 
-bool CLevel::BuildTown(uint32_t seed)
+bool CLevel::BuildTown(uint32_t seed, const CVector& origin)
 {
     CRandom random(seed);
     rnd = &random;
@@ -1351,7 +1351,7 @@ bool CLevel::BuildTown(uint32_t seed)
     int house = 0;
     for (int street = 0; street < 2; ++street)
         for (int block = 0; block < 5; ++block) {
-            offset = CVector(12.0f * float(street), 0, 7.5f * float(block));
+            offset = origin + CVector(12.0f * float(street), 0, 7.5f * float(block));
             BuildStreet();
             const std::pair<CVector, int> places[] = {{CVector(-1.15f, 0, -2.4f), 1},
                                                       {CVector(1.15f, 0, -0.4f), 3},
@@ -1365,7 +1365,7 @@ bool CLevel::BuildTown(uint32_t seed)
             }
         }
     offset = CVector(0, 0, 0);
-    PlaceObject(WorldRoot, "Held", defs["Hero"], CVector(-0.72f, 0.02f, 0.1f));
+    PlaceObject(WorldRoot, "Held", defs["Hero"], origin + CVector(-0.72f, 0.02f, 0.1f));
     rnd = nullptr;
     return true;
 }
@@ -1405,7 +1405,8 @@ bool MakeLevel(SContext& c)
 
 bool MakeLargeTown(SContext& c)
 {
-    return SaveLevel(c, [](CLevel& level) { return level.BuildTown(20261210u); });
+    const CVector origin = c.far ? CVector(10000.0f, 0, 10000.0f) : CVector(0, 0, 0);
+    return SaveLevel(c, [origin](CLevel& level) { return level.BuildTown(20261210u, origin); });
 }
 
 } // namespace sample

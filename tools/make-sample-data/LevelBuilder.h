@@ -199,7 +199,7 @@ public:
     bool Build(bool alert, bool talk, bool trade);
     // A town of ten street blocks: two parallel streets of five blocks each,
     // their houses, lamps and trees varied by the seed.
-    bool BuildTown(uint32_t seed);
+    bool BuildTown(uint32_t seed, const CVector& origin);
 
 private:
     // Up to +-amount, or 0 for the sample itself, which never varies.
