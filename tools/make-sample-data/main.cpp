@@ -17,8 +17,9 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: make-sample-data [--variant "
-                         "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR\n");
+    std::fprintf(stderr,
+                 "usage: make-sample-data [--variant "
+                 "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR\n");
     return 1;
 }
 
