@@ -251,7 +251,8 @@ private:
     static void WallZ(CMeshBuilder& b, int m, float z0, float z1, float x0, float x1, float y0, float y1,
                       std::vector<SHole> holes);
 
-    void MakeStreetModels();
+    // `runsOn`: the pavements' ends are open, for a street that runs on into the next block.
+    void MakeStreetModels(bool runsOn = false);
     void MakeHouseModels();
     void MakeFurniture();
     void MakeDoorsAndWindows();
@@ -321,6 +322,8 @@ private:
     std::map<std::string, SDefinition> defs;
     CWorldObject* street_ = nullptr;
     CWorldObject* pavements[2] = {};
+    // The road pieces of the street built last, in order along it.
+    std::vector<CWorldObject*> road_;
     // Of the house built last: its front door, a front window and its ground floor's inside group.
     CWorldObject* lastDoor = nullptr;
     CWorldObject* lastWindow = nullptr;
