@@ -747,8 +747,9 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
              "OUTDIR"},
         {"a b", "usage: make-sample-data [--variant "
                 "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR"},
-        {"--variant huge x", "usage: make-sample-data [--variant "
-                             "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR"},
+        {"--variant huge x",
+         "usage: make-sample-data [--variant "
+         "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR"},
         {Quote(file), file.string() + ": cannot create the folder"},
     };
     for (const Case& c : cases) {
