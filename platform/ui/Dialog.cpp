@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -241,7 +242,9 @@ void DDX_Text(DataExchange& dx, int id, float& value)
     double v = std::strtod(s, &end);
     while (end && std::isspace(static_cast<unsigned char>(*end)))
         ++end;
-    if (end == s || (end && *end)) {
+    // A number too large for a float (or "inf", "nan") is no value a field can keep: what reads
+    // it would draw, store or compute nothing sensible.
+    if (end == s || (end && *end) || !std::isfinite(float(v))) {
         dx.Fail("Please enter a number.");
         return;
     }

@@ -148,7 +148,8 @@ int TypeOver(std::string& script, int frame, int window, int field, const std::s
 // chair's red typed as letters, its blue emptied, its green far above 1 and a stretch below 0;
 // the Material Manager then shows again what the material keeps, and the chair looks as before.
 // The fog's red of 88200 and -40 and its green of 300 keep Fog Properties open with a word;
-// the colour then typed within 0 to 255 is the view's.
+// the colour then typed within 0 to 255 is the view's. Clipping planes the view cannot show
+// anything between keep Adjust Clipping Plane open.
 TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptValuesShown)
 {
     const fs::path dir = TempFolder("editor_refusals_values");
@@ -190,7 +191,25 @@ TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptV
     frame = TypeOver(script, frame, 433, 1089, "40", false);
     frame = TypeOver(script, frame, 433, 1090, "40", false); // Blue: 80
     ok();
-    script += std::to_string(frame) + " snapshot fog.bmp\n" + std::to_string(frame + 1) +
+    script += std::to_string(frame) + " snapshot fog.bmp\n";
+    // The fog off, the clipping planes are the view's: a far plane too large for a number and
+    // planes with nothing between them are refused; then a far plane of 30 shows the town.
+    script += std::to_string(frame + 1) + " command 32983                     # Fog\n" +
+              std::to_string(frame + 3) + " dialog 394 wait\n" + std::to_string(frame + 3) +
+              " command 32992                     # Adjust Clipping Plane...\n";
+    frame += 5;
+    const auto okClip = [&] {
+        script += std::to_string(frame) + " clickcontrol 394 1                # OK\n";
+        frame += 3;
+    };
+    frame = TypeOver(script, frame, 394, 1191, "1e39", false); // Far: 12
+    okClip();
+    frame = TypeOver(script, frame, 394, 1191, "30", false);
+    frame = TypeOver(script, frame, 394, 1189, "40", false); // Near: 0.1
+    okClip();
+    frame = TypeOver(script, frame, 394, 1189, "0.1", false);
+    okClip();
+    script += std::to_string(frame) + " snapshot clipped.bmp\n" + std::to_string(frame + 1) +
               " command 32771                     # Exit\n";
     std::ofstream(dir / "script.txt") << script;
     const int rc = RunEditor(dir, frame + 3);
@@ -201,6 +220,9 @@ TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptV
     EXPECT_EQ(Occurrences(output, "] Please enter a number between 0 and 1. -> OK"), 3u) << output;
     EXPECT_EQ(Occurrences(output, "] Please enter a number greater than 0. -> OK"), 1u) << output;
     EXPECT_EQ(Occurrences(output, "] Please enter an integer between 0 and 255. -> OK"), 3u) << output;
+    EXPECT_EQ(Occurrences(output, "] Please enter a number. -> OK"), 1u) << output;
+    EXPECT_EQ(Occurrences(output, "] Please enter a near plane above 0 and a far plane beyond it. -> OK"), 1u)
+        << output;
     // The Material Manager shows what it showed before the typing, and the chair is as it was.
     const std::vector<uint8_t> kept = ReadBytes(dir / "kept.bmp"), refused = ReadBytes(dir / "refused.bmp");
     EXPECT_EQ(DifferingPixels(kept, refused, 0, 20, 640, 480), 0);
@@ -212,6 +234,10 @@ TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptV
     EXPECT_NEAR(int(rgb >> 16), 200, 8);
     EXPECT_NEAR(int((rgb >> 8) & 0xFF), 40, 8);
     EXPECT_NEAR(int(rgb & 0xFF), 40, 8);
+    // The town between the planes typed last: houses, road and grass, not an empty view.
+    const SRegion clipped = Mean(ReadBytes(dir / "clipped.bmp"), 200, 200, 440, 460);
+    EXPECT_GT(clipped.distinct, 32);
+    EXPECT_GT(clipped.r + clipped.g + clipped.b, 90);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -1,6 +1,6 @@
 // The large variant of the sample installation, a town of ten street blocks:
 // it is made on demand, copies byte for byte through varek-tool, and the game
-// draws its street.
+// draws its street; moved far from the origin, it looks and plays the same.
 #include "tests/sample/SampleTestUtil.h"
 
 namespace {
@@ -31,10 +31,16 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
 
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    // Past the intro's fade.
+    // Past the intro's fade, the picture; then the view drawn back to see up the pavement into the
+    // next block and a click there: the hero walks on along the street, out of his own block.
+    std::ofstream(dir / "input.txt") << "16 wheel -40\n"
+                                        "26 probe 310 25\n"
+                                        "26 click left 310 25\n"
+                                        "260 where Hero\n";
     ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                         " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=16 VAREK_FIXED_STEP=1"
-                         " VAREK_SNAPSHOTS=15 ./Varek -window -logging > output.txt 2>&1"),
+                         " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=261 VAREK_FIXED_STEP=1"
+                         " VAREK_SNAPSHOTS=15 VAREK_INPUT_SCRIPT=input.txt ./Varek -window -logging"
+                         " > output.txt 2>&1"),
               0)
         << ReadText(dir / "output.txt");
     const std::vector<uint8_t> shot = ReadBytes(dir / "snapshot00015.bmp");
@@ -49,9 +55,70 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     EXPECT_GT(road.distinct, 8);
     const SRegion whole = Mean(shot, 0, 0, w, h);
     EXPECT_GE(whole.distinct, 64) << "houses, lamps and gardens around the road";
-    EXPECT_NE(ReadText(dir / "log.txt").find("World loaded successfuly"), std::string::npos);
-    if (!::testing::Test::HasFailure())
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos);
+    // The blocks are 7.5 long, the hero's from -4 to 3.5 along z.
+    // "Probe X Y: ground x y z" and "Where PATH at N ms: x y z".
+    const auto logged = [&log](const char* prefix, float* x, float* z) {
+        const size_t at = log.find(prefix);
+        if (at == std::string::npos)
+            return false;
+        std::string rest = log.substr(log.find(": ", at) + 2);
+        if (rest.rfind("ground ", 0) == 0)
+            rest = rest.substr(7);
+        float y = 0;
+        return std::sscanf(rest.c_str(), "%f %f %f", x, &y, z) == 3;
+    };
+    float aimX = 0, aimZ = 0, atX = 0, atZ = 0;
+    ASSERT_TRUE(logged("Probe 310 25", &aimX, &aimZ)) << log;
+    ASSERT_GT(aimZ, 3.7f) << "the click does not reach into the next block";
+    ASSERT_TRUE(logged("Where Hero at ", &atX, &atZ)) << log;
+    EXPECT_GT(atZ, 3.6f) << "the hero stopped in his own block";
+    EXPECT_NEAR(atX, aimX, 0.2f);
+
+    // The same town 10,000 units out along x and z: the same picture, as bright, the hero and the
+    // houses lit as at the origin, and a click on a door walks the hero towards it there too.
+    const fs::path far = TempFolder("FarTown");
+    ASSERT_TRUE(MakeSample(far, &output, "far")) << output;
+    ASSERT_TRUE(JoinInstallation(far, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(far / "input.txt") << "15 snapshot look.bmp\n"
+                                        "16 clickobject \\Haus_03\\Stockwerk_1\\aussen\\Door_Left\n"
+                                        "60 where Hero\n";
+    ASSERT_EQ(RunCommand("cd " + Quote(far) + " && env XDG_CONFIG_HOME=" + Quote(far / "config") +
+                         " LSAN_OPTIONS=detect_leaks=0 VAREK_EXIT_AFTER_FRAMES=61 VAREK_FIXED_STEP=1"
+                         " VAREK_INPUT_SCRIPT=input.txt ./Varek -window -logging > output.txt 2>&1"),
+              0)
+        << ReadText(far / "output.txt");
+    const std::vector<uint8_t> farShot = ReadBytes(far / "look.bmp");
+    int fw = 0, fh = 0;
+    ASSERT_TRUE(BmpPixel(farShot, 0, 0, &fw, &fh, &rgb));
+    ASSERT_EQ(fw, w);
+    const struct
+    {
+        const char* what;
+        int x0, y0, x1, y1;
+    } regions[] = {{"the whole picture", 0, 0, w, h},
+                   {"the hero", w / 2 - 30, h / 3, w / 2 + 30, h * 2 / 3},
+                   {"the house on the left", 0, 0, w / 4, h / 3}};
+    for (const auto& region : regions) {
+        const SRegion here = Mean(shot, region.x0, region.y0, region.x1, region.y1);
+        const SRegion there = Mean(farShot, region.x0, region.y0, region.x1, region.y1);
+        EXPECT_NEAR(here.r, there.r, 6) << region.what;
+        EXPECT_NEAR(here.g, there.g, 6) << region.what;
+        EXPECT_NEAR(here.b, there.b, 6) << region.what;
+    }
+    const std::string farLog = ReadText(far / "log.txt");
+    const size_t where = farLog.find("Where Hero at ");
+    ASSERT_NE(where, std::string::npos) << farLog;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(farLog.c_str() + farLog.find(": ", where) + 2, "%f %f %f", &x, &y, &z), 3);
+    // He started at (-0.72, 0.1) from the town's corner; the door lies up the pavement.
+    EXPECT_NEAR(x, 10000.0f - 0.72f, 0.2f);
+    EXPECT_GT(z, 10000.0f + 0.4f) << "the hero did not walk towards the door";
+    if (!::testing::Test::HasFailure()) {
         fs::remove_all(dir);
+        fs::remove_all(far);
+    }
 }
 
 } // namespace

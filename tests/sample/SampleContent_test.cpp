@@ -743,12 +743,13 @@ TEST_F(SampleContent, BadCommandLinesAreRefusedWithAReason)
     };
     const Case cases[] = {
         {"", "usage: make-sample-data [--variant "
-             "sample|large|alert|talk|trade|street|ring|police|pergola|watch|stairs] "
+             "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] "
              "OUTDIR"},
         {"a b", "usage: make-sample-data [--variant "
-                "sample|large|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR"},
-        {"--variant huge x", "usage: make-sample-data [--variant "
-                             "sample|large|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR"},
+                "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR"},
+        {"--variant huge x",
+         "usage: make-sample-data [--variant "
+         "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR"},
         {Quote(file), file.string() + ": cannot create the folder"},
     };
     for (const Case& c : cases) {

@@ -222,7 +222,7 @@ void CLevel::MakeGardenPath(const char* name, float length, CNode* folder)
     AddModel(name, b, folder);
 }
 
-void CLevel::MakeStreetModels()
+void CLevel::MakeStreetModels(bool runsOn)
 {
     CNode* folder = ModelFolder("Street");
     {
@@ -249,12 +249,12 @@ void CLevel::MakeStreetModels()
         const float x0 = east ? 0.5f : -0.95f;
         b.Box(b.Material(Look("paving", 0.25f)), CVector(x0, 0, kStreetZ0),
               CVector(x0 + 0.45f, 0.02f, kStreetZ1), 16);
-        // Open towards the road and the garden paths.
+        // Open towards the road and the garden paths; at its ends where the street runs on.
         b.Outline({{x0, 0.02f, kStreetZ0},
                    {x0 + 0.45f, 0.02f, kStreetZ0},
                    {x0 + 0.45f, 0.02f, kStreetZ1},
                    {x0, 0.02f, kStreetZ1}},
-                  {0, 1, 2, 3});
+                  runsOn ? std::vector<int32_t>{} : std::vector<int32_t>{0, 1, 2, 3});
         // The kerb along the road, its face towards the road.
         const int kerb = b.Material(Look("kerb", 0.5f));
         if (east)
@@ -1094,6 +1094,7 @@ void CLevel::BuildStreet()
     }
     if (c_.ring)
         join(road.back(), road.front());
+    road_ = road;
 
     CWorldObject* lamps = Group(street_, "Laternen");
     for (const CVector& at :
@@ -1337,11 +1338,11 @@ bool CLevel::Build(bool alert, bool talk, bool trade)
     return true;
 }
 
-bool CLevel::BuildTown(uint32_t seed)
+bool CLevel::BuildTown(uint32_t seed, const CVector& origin)
 {
     CRandom random(seed);
     rnd = &random;
-    MakeStreetModels();
+    MakeStreetModels(true);
     MakeHouseModels();
     MakeFurniture();
     MakeDoorsAndWindows();
@@ -1351,8 +1352,21 @@ bool CLevel::BuildTown(uint32_t seed)
     int house = 0;
     for (int street = 0; street < 2; ++street)
         for (int block = 0; block < 5; ++block) {
-            offset = CVector(12.0f * float(street), 0, 7.5f * float(block));
+            offset = origin + CVector(12.0f * float(street), 0, 7.5f * float(block));
+            const std::vector<CWorldObject*> before = road_;
+            CWorldObject* const pavementsBefore[2] = {pavements[0], pavements[1]};
             BuildStreet();
+            // A street runs on from block to block: its road and both pavements join the previous
+            // block's, so that a walk or a drive goes the length of the town.
+            if (block > 0) {
+                auto join = [](CWorldObject* a, CWorldObject* b) {
+                    a->AddConnection(b, false);
+                    b->AddConnection(a, false);
+                };
+                join(before.back(), road_.front());
+                join(pavementsBefore[0], pavements[0]);
+                join(pavementsBefore[1], pavements[1]);
+            }
             const std::pair<CVector, int> places[] = {{CVector(-1.15f, 0, -2.4f), 1},
                                                       {CVector(1.15f, 0, -0.4f), 3},
                                                       {CVector(-1.15f, 0, 0.4f), 1},
@@ -1365,7 +1379,7 @@ bool CLevel::BuildTown(uint32_t seed)
             }
         }
     offset = CVector(0, 0, 0);
-    PlaceObject(WorldRoot, "Held", defs["Hero"], CVector(-0.72f, 0.02f, 0.1f));
+    PlaceObject(WorldRoot, "Held", defs["Hero"], origin + CVector(-0.72f, 0.02f, 0.1f));
     rnd = nullptr;
     return true;
 }
@@ -1405,7 +1419,8 @@ bool MakeLevel(SContext& c)
 
 bool MakeLargeTown(SContext& c)
 {
-    return SaveLevel(c, [](CLevel& level) { return level.BuildTown(20261210u); });
+    const CVector origin = c.far ? CVector(10000.0f, 0, 10000.0f) : CVector(0, 0, 0);
+    return SaveLevel(c, [origin](CLevel& level) { return level.BuildTown(20261210u, origin); });
 }
 
 } // namespace sample

@@ -199,7 +199,7 @@ public:
     bool Build(bool alert, bool talk, bool trade);
     // A town of ten street blocks: two parallel streets of five blocks each,
     // their houses, lamps and trees varied by the seed.
-    bool BuildTown(uint32_t seed);
+    bool BuildTown(uint32_t seed, const CVector& origin);
 
 private:
     // Up to +-amount, or 0 for the sample itself, which never varies.
@@ -251,7 +251,8 @@ private:
     static void WallZ(CMeshBuilder& b, int m, float z0, float z1, float x0, float x1, float y0, float y1,
                       std::vector<SHole> holes);
 
-    void MakeStreetModels();
+    // `runsOn`: the pavements' ends are open, for a street that runs on into the next block.
+    void MakeStreetModels(bool runsOn = false);
     void MakeHouseModels();
     void MakeFurniture();
     void MakeDoorsAndWindows();
@@ -321,6 +322,8 @@ private:
     std::map<std::string, SDefinition> defs;
     CWorldObject* street_ = nullptr;
     CWorldObject* pavements[2] = {};
+    // The road pieces of the street built last, in order along it.
+    std::vector<CWorldObject*> road_;
     // Of the house built last: its front door, a front window and its ground floor's inside group.
     CWorldObject* lastDoor = nullptr;
     CWorldObject* lastWindow = nullptr;

@@ -93,6 +93,8 @@ struct SContext
     fs::path out;
     std::vector<SSampleTexture> textures;
     std::string error;
+    // The "far" variant: the large town 10,000 units from the origin along x and z.
+    bool far = false;
     // The "alert" variant: the watchman's round crosses the gang's way.
     bool alert = false;
     // The "talk" variant: a neighbour on the pavement beside the hero, who talks with him.

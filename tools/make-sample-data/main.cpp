@@ -17,8 +17,9 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: make-sample-data [--variant "
-                         "sample|large|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR\n");
+    std::fprintf(stderr,
+                 "usage: make-sample-data [--variant "
+                 "sample|large|far|alert|talk|trade|street|ring|police|pergola|watch|stairs] OUTDIR\n");
     return 1;
 }
 
@@ -26,18 +27,21 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    // "large": the town of ten street blocks in place of the sample street; "alert": the sample
+    // "large": the town of ten street blocks in place of the sample street; "far": that town
+    // moved 10,000 units along x and z, far from the origin; "alert": the sample
     // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to;
     // "trade": the sample with a car dealer; "street": the sample with the street's traffic; "ring": the
     // street variant whose road's two ends are joined, a way round the block; "police": the sample whose
     // alarm calls the police; "pergola": the sample with a see-through lattice roof; "watch": the sample
     // whose watchman looks over the pavement; "stairs": the sample with a watchman upstairs in Haus_B, at the
     // top of its stairs.
-    bool large = false, alert = false, talk = false, trade = false, street = false, ring = false,
+    bool large = false, far = false, alert = false, talk = false, trade = false, street = false, ring = false,
          police = false, pergola = false, watch = false, stairs = false;
     if (argc == 4 && std::strcmp(argv[1], "--variant") == 0) {
         if (std::strcmp(argv[2], "large") == 0)
             large = true;
+        else if (std::strcmp(argv[2], "far") == 0)
+            large = far = true;
         else if (std::strcmp(argv[2], "alert") == 0)
             alert = true;
         else if (std::strcmp(argv[2], "talk") == 0)
@@ -66,6 +70,7 @@ int main(int argc, char** argv)
     // Notes of every picture written would bury the one line that matters.
     sLog.level = 2;
     sample::SContext c;
+    c.far = far;
     c.alert = alert;
     c.talk = talk;
     c.trade = trade;

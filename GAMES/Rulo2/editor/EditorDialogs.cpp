@@ -271,6 +271,9 @@ void ClippingPlaneDlg::DoDataExchange(DataExchange& dx)
 {
     DDX_Text(dx, kFar, farPlane);
     DDX_Text(dx, kNear, nearPlane);
+    // The view shows what lies between the two planes: with none between them it shows nothing.
+    if (dx.Saving() && !dx.Failed() && !(nearPlane > 0 && farPlane > nearPlane))
+        dx.Fail("Please enter a near plane above 0 and a far plane beyond it.");
 }
 
 CameraRangeDlg::CameraRangeDlg() : Dialog(IDD, "Camera Range", 220, 110)

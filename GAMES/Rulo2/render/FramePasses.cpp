@@ -620,6 +620,20 @@ bool DrawnAfterTheWallCut(const CWorldObject* object, const CVector& point)
     return keeps(WallCut.below) || keeps(WallCut.beyond);
 }
 
+// Where the sun stands for this frame's view. It is a point light of range 100 at (20, 20, -20),
+// which covers a world built around the origin; a world far from there would lie out of its reach
+// and be drawn unlit. Beyond 40 units from the origin along x or z it follows the eye, fully from 80
+// units on, so that it stands where it stands over a world at the origin.
+static CVector SunPosition(const CVector& eye)
+{
+    constexpr float kStill = 40.0f;
+    auto follow = [](float e) {
+        const float share = std::clamp((std::fabs(e) - kStill) / kStill, 0.0f, 1.0f);
+        return std::isfinite(e) ? e * share : 0.0f;
+    };
+    return CVector(20.0f + follow(eye.x), 20.0f, -20.0f + follow(eye.z));
+}
+
 void DrawVisibleObjects(bool)
 {
     if (!DX.device)
@@ -630,7 +644,8 @@ void DrawVisibleObjects(bool)
     SetBlendMode(0);
     ApplyStateBlockCached(DX.stateBlockSingle);
     if (CD3DLight* sun = GameResourceSun()) {
-        sun->light.dvPosition = {20.0f, 20.0f, -20.0f};
+        const CVector at = SunPosition(EyePosition);
+        sun->light.dvPosition = {at.x, at.y, at.z};
         sun->light.dvAttenuation0 = 1.0f;
         sun->light.dvAttenuation1 = 0.0f;
         sun->light.dvAttenuation2 = 0.0f;
