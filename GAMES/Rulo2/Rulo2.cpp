@@ -260,6 +260,12 @@ bool CGameApp::StartUp()
         return false;
     }
 
+    // Pictures loaded only when their screen comes are looked for now, so that the box names them
+    // too: the loading screen would lose its pictures, the editor's trees their images.
+    if (GameModeFlag)
+        CheckLoadingPictures();
+    else
+        EditorTreeImages();
     // An incomplete installation is named at start: without it, buttons, bars and letters would
     // just be missing from the screens.
     if (const std::vector<std::string>& problems = ResourceProblems(); !problems.empty()) {

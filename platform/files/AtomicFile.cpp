@@ -325,7 +325,11 @@ std::string RecoverReplacedFolder(const std::filesystem::path& fresh, const std:
         if (!fs::exists(left, ec) || !fs::exists(target, ec))
             continue;
         fs::remove_all(left, ec);
-        done += std::string(done.empty() ? "" : "; ") + "removed '" + left.string() + "'";
+        // One left that is not this user's to remove stays: the log says so, not "removed".
+        done += std::string(done.empty() ? "" : "; ") +
+                (ec ? "'" + left.string() + "' cannot be removed: " + ec.message()
+                    : "removed '" + left.string() + "'");
+        ec.clear();
     }
     if (!done.empty() && done.front() == 'r')
         done.front() = 'R';

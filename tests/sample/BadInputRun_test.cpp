@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,13 +20,14 @@ using namespace sampletest;
 class BadInputRun : public GameInstallation
 {
 protected:
-    int Start(int frames)
+    // `wrapper` goes before the program (a command that starts it).
+    int Start(int frames, const std::string& wrapper = "")
     {
         return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                           " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                           " VAREK_EXIT_AFTER_FRAMES=" +
-                          std::to_string(frames) +
-                          " timeout -k 10 300 ./Varek -window -logging > output.txt 2>&1");
+                          std::to_string(frames) + " timeout -k 10 300 " + wrapper +
+                          " ./Varek -window -logging > output.txt 2>&1");
     }
     bool Logged(const std::string& text) { return ReadText(dir / "log.txt").find(text) != std::string::npos; }
 };
@@ -372,6 +374,31 @@ TEST_F(BadInputRun, AFolderNamedLikeAPlanDoesNotStopTheAutosave)
     EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000_plans" / "plan003.pln"), plan);
     EXPECT_FALSE(fs::exists(dir / "Savegame" / "game000_plans" / "plan010.pln"));
     EXPECT_TRUE(fs::is_directory(plans / "plan010.pln")) << "what is not the game's stays";
+
+    // A fresh plans folder left by a save that this user can neither read nor remove (as one
+    // a run under another user leaves): the start says it stays, where it said "Removed", and
+    // the exit's box says why the autosave could not be written; the last autosave is kept.
+    // As root, the program runs without root's power over files not its own.
+    const bool root = ::geteuid() == 0;
+    if (root && RunCommand("setpriv --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no setpriv to run the program without root's power over files";
+    const fs::path stuck = dir / "Savegame" / "game000_plans.new";
+    fs::create_directories(stuck);
+    WriteBytes(stuck / "plan003.pln", plan);
+    fs::permissions(stuck, fs::perms::none);
+    const int code = Start(3, root ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "");
+    fs::permissions(stuck, fs::perms::owner_all);
+    ASSERT_EQ(code, 0) << ReadText(dir / "output.txt");
+    const std::string again = ReadText(dir / "log.txt");
+    EXPECT_EQ(again.find("Removed '" + stuck.string() + "'"), std::string::npos) << again;
+    EXPECT_NE(again.find("'" + stuck.string() + "' cannot be removed: Permission denied"), std::string::npos)
+        << again;
+    EXPECT_NE(
+        ReadText(dir / "output.txt").find("Removing '" + stuck.string() + "' failed: Permission denied"),
+        std::string::npos)
+        << ReadText(dir / "output.txt");
+    EXPECT_EQ(ReadBytes(dir / "Savegame" / "game000.gam"), game);
+    EXPECT_EQ(ReadBytes(stuck / "plan003.pln"), plan);
 }
 
 // The exit autosave copies the plans into a fresh folder and swaps it in for the one beside the

@@ -69,6 +69,9 @@ TEST(IncompleteInstallEditorRun, AWorldThatCannotBeOpenedIsSaid)
     MakeEditorInstallation(dir);
     ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_EQ(::mkfifo((dir / "fifo.wld").c_str(), 0600), 0);
+    // Without the trees' images, which the tool windows load after the start's check, the start's
+    // box names the file. Before, the trees were drawn without images and only the log said why.
+    fs::rename(dir / "resources" / "BITMAP" / "184.bmp", dir / "184.bmp");
     std::ofstream(dir / "script.txt")
         << TypedFileName(3, 1536, "command 32792   # Load World...", "fifo.wld");
     ASSERT_EQ(RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
@@ -84,6 +87,12 @@ TEST(IncompleteInstallEditorRun, AWorldThatCannotBeOpenedIsSaid)
         std::string::npos)
         << output;
     EXPECT_NE(output.find("fifo.wld: cannot open the file: Not a regular file"), std::string::npos) << output;
+    const size_t box = output.find("The installation is incomplete: parts of the screens will be missing.");
+    ASSERT_NE(box, std::string::npos) << output;
+    EXPECT_NE(output.find((dir / "resources" / "BITMAP" / "184.*").string() + ": no such file", box),
+              std::string::npos)
+        << output;
+    fs::rename(dir / "184.bmp", dir / "resources" / "BITMAP" / "184.bmp");
 
     // A file that opens but is neither a world nor a model (empty, as a copy cut off before its
     // first byte is), with a folder given before it, then the same file dropped on the window:

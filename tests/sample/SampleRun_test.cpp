@@ -1100,6 +1100,38 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
                 << log;
         }
     }
+    // An ini that is there but gives no track, empty or a folder in its place, is named; track 3
+    // plays. Before, nothing was said. The folder's start also lacks the loading screen's bar
+    // picture, which is loaded only when the world loads: the start's box names it. Before, the
+    // loading screen drew a plain bar without a word.
+    const fs::path ini = dir / "VarekDemo.ini";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "empty");
+        fs::remove_all(ini);
+        if (folder) {
+            fs::create_directory(ini);
+            fs::rename(dir / "resources" / "IMAGES" / "599.bmp", dir / "599.bmp");
+        } else {
+            std::ofstream{ini};
+        }
+        ASSERT_EQ(Start(3, "VAREK_SNAPSHOTS="), 0) << ReadText(dir / "output.txt");
+        const std::string log = ReadText(dir / "log.txt");
+        EXPECT_NE(log.find("VarekDemo.ini: '" + ini.string() +
+                           (folder ? "' cannot be read: Is a directory: track 3 plays"
+                                   : "' is empty: track 3 plays")),
+                  std::string::npos)
+            << log;
+        if (folder) {
+            fs::rename(dir / "599.bmp", dir / "resources" / "IMAGES" / "599.bmp");
+            const std::string output = ReadText(dir / "output.txt");
+            const size_t box =
+                output.find("The installation is incomplete: parts of the screens will be missing.");
+            ASSERT_NE(box, std::string::npos) << output;
+            EXPECT_NE(output.find((dir / "resources" / "IMAGES" / "599.*").string() + ": no such file", box),
+                      std::string::npos)
+                << output;
+        }
+    }
     // The machine's settings name the installation's source in a folder of more than 511 bytes,
     // whose VarekDemo.ini a current editor saved with a byte-order mark: the ini's track plays.
     // Before, so long a folder read as none and track 3 played.

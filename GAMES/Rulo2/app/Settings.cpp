@@ -454,6 +454,17 @@ void InitGamePaths()
     InstallSourcePath = readFolder("InstallSourcePath");
 
     DemoIniFile = InstallSourcePath + "\\" + "VarekDemo.ini";
+    // An ini that is there but gives nothing (a folder, unreadable, empty) would leave the music on
+    // track 3 without a word; one that is not there is the plain default.
+    std::vector<uint8_t> ini;
+    std::error_code iniError;
+    const bool iniRead = platform::ReadFile(DemoIniFile, ini, &iniError);
+    const std::string iniPath = platform::ResolvePath(DemoIniFile).string();
+    if (!iniRead && iniError != std::errc::no_such_file_or_directory)
+        LogPrintf("VarekDemo.ini: '%s' cannot be read: %s: track 3 plays", iniPath.c_str(),
+                  iniError.message().c_str());
+    else if (iniRead && ini.empty())
+        LogPrintf("VarekDemo.ini: '%s' is empty: track 3 plays", iniPath.c_str());
     AudioTrack = platform::GetPrivateProfileInt("DemoSettings", "AudioTrack", 3, DemoIniFile);
     // The music folder names its tracks "track01" to "track99"; any other number (-1 is the
     // player's "no track") played nothing without a word.

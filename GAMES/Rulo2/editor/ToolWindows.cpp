@@ -7,11 +7,13 @@
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
+#include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
+#include "platform/resources/Resources.h"
 
 #include <algorithm>
 #include <string>
@@ -245,8 +247,12 @@ std::shared_ptr<platform::ui::Bitmap> EditorTreeImages()
         std::string error;
         if (platform::ui::LoadBitmapResource(184, *bitmap, error))
             images = bitmap;
-        else
+        else {
             LogPrintf("The editor trees show no images: %s", error.c_str());
+            // Named in the start's box with the installation's other missing pieces.
+            const bool unreadable = !platform::WhyResourceUnreadable("BITMAP", 184).empty();
+            NoteResourceProblem("BITMAP", 184, unreadable ? "" : "not a readable picture");
+        }
     }
     return images;
 }

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/interface/ScreenQuads.h"
 #include "GAMES/Rulo2/render/GameResources.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ void LoadLoadingPictures(int picture)
         s_picture = LoadTextureResource(uint16_t(picture), nullptr, false);
     if (!s_bar)
         s_bar = LoadTextureResource(kBarPicture, nullptr, false);
+}
+
+void CheckLoadingPictures()
+{
+    // The pictures LoadingPictureFor shows as a long load goes on, and the bar.
+    for (int id : {594, 595, 598, kBarPicture})
+        if (!platform::WhyResourceUnreadable("IMAGES", id).empty())
+            NoteResourceProblem("IMAGES", uint16_t(id));
 }
 
 void ReleaseLoadingPictures()
