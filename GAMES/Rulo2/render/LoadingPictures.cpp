@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/interface/ScreenQuads.h"
 #include "GAMES/Rulo2/render/GameResources.h"
+#include "GAMES/Rulo2/world/LoadingScreen.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -31,10 +32,12 @@ void LoadLoadingPictures(int picture)
 
 void CheckLoadingPictures()
 {
-    // The pictures LoadingPictureFor shows as a long load goes on, and the bar.
-    for (int id : {594, 595, 598, kBarPicture})
+    // The pictures a long load shows, and the bar.
+    for (int id : kLoadingPictures)
         if (!platform::WhyResourceUnreadable("IMAGES", id).empty())
             NoteResourceProblem("IMAGES", uint16_t(id));
+    if (!platform::WhyResourceUnreadable("IMAGES", kBarPicture).empty())
+        NoteResourceProblem("IMAGES", uint16_t(kBarPicture));
 }
 
 void ReleaseLoadingPictures()

@@ -56,15 +56,15 @@ void EndLoadingScreen()
 int LoadingPictureFor(int64_t e)
 {
     if (e > 7000)
-        return 598;
+        return kLoadingPictures[2];
     if (e > 6000)
         return 0;
     if (e > 4000)
-        return 595;
+        return kLoadingPictures[1];
     if (e > 3000)
         return 0;
     if (e > 1000)
-        return 594;
+        return kLoadingPictures[0];
     return 0;
 }
 

@@ -14,7 +14,9 @@ void EndLoadingScreen();
 void UpdateLoadingScreen();
 // Picture id (0 none) and its placement in percent; redraws at most every 100 ms.
 void DrawLoadingScreen(int picture, int placement);
-// The picture that the elapsed load time asks for (598, 595, 594 or 0).
+// The pictures a long load shows in turn, the first after a second.
+inline constexpr int kLoadingPictures[] = {594, 595, 598};
+// The picture that the elapsed load time asks for (one of kLoadingPictures, or 0).
 int LoadingPictureFor(int64_t elapsedMs);
 
 struct SLoadingScreenHooks
