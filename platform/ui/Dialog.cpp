@@ -19,6 +19,8 @@ namespace platform::ui {
 namespace {
 
 std::vector<Dialog*> liveDialogs;
+// The dialogs inside DoModal, the innermost last.
+std::vector<const Dialog*> modalCalls;
 // Made with the first answer queued or asked for (a deque allocates as it is made) and
 // destroyed where it always was.
 constinit std::optional<std::deque<DialogAnswer>> answerQueue;
@@ -452,6 +454,11 @@ int Dialog::ClientHeight() const
 
 int Dialog::DoModal(HWND owner)
 {
+    modalCalls.push_back(this);
+    struct Returned
+    {
+        ~Returned() { modalCalls.pop_back(); }
+    } returned;
     owner_ = owner;
     modal = true;
     ended = false;
@@ -693,6 +700,11 @@ void Dialog::KillTimer(uint32_t id)
 const std::vector<Dialog*>& Dialogs()
 {
     return liveDialogs;
+}
+
+const Dialog* UnreturnedModal()
+{
+    return modalCalls.empty() ? nullptr : modalCalls.back();
 }
 
 Dialog* FindDialog(int resourceId)

@@ -477,6 +477,9 @@ private:
 // Every dialog that exists now, in creation order; by resource id.
 const std::vector<Dialog*>& Dialogs();
 Dialog* FindDialog(int resourceId);
+// The modal dialog opened last whose DoModal has not returned (null for none). It may have ended
+// already: the code that opened it has yet to act on its answer, with what it held before.
+const Dialog* UnreturnedModal();
 
 // A prepared answer for the next modal dialog of a resource id: control values
 // (edit texts, "0"/"1"/"2" for check boxes), then the button pressed.

@@ -288,10 +288,10 @@ TEST(EditorRefusalsRun, FilesTheEditorCannotUseAreNamedWithTheReason)
                "31 control 432 1327                  # Recalc\n"
                "32 key ESCAPE press\n" +
                TypedFileName(34, 1536, "command 32797   # Import Texture...", "broken.bmp") +
-               TypedFileName(38, 1536, "command 32797   # Import Texture...", "short.iff") +
-               "44 command 33032                     # Encode Dialogs.txt\n"
-               "46 command 32942                     # Accumulate Textures\n"
-               "48 command 32771                     # Exit\n";
+               TypedFileName(39, 1536, "command 32797   # Import Texture...", "short.iff") +
+               "45 command 33032                     # Encode Dialogs.txt\n"
+               "47 command 32942                     # Accumulate Textures\n"
+               "49 command 32771                     # Exit\n";
     const int rc = RunEditor(dir, 50);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;

@@ -1767,7 +1767,17 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         "86 clickcontrol 331 1                # OK\n"
         "88 waitfor 329 2 OK\n"
         "89 windows\n"
+        "89 key CONTROL down\n"
+        "89 key L press                      # Load World: the dialog takes the keys\n"
+        "89 key CONTROL up\n"
         "90 clickcontrol 329 2               # OK\n"
+        // New World and Load World as the OK let go ends the dialog, before its call has returned
+        // to hand the maps over.
+        "92 answer ok\n"
+        "92 command 32835                    # New World\n"
+        "92 key CONTROL down\n"
+        "92 key L press\n"
+        "92 key CONTROL up\n"
         "119 close 198\n"
         // The statistics count again every half second of the view's clock (13 frames).
         "132 snapshot after.bmp\n"
@@ -1790,6 +1800,16 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         << log;
     // Only the two runs that went to their end handed lightmaps to the world.
     EXPECT_EQ(Occurrences(log, "ShadowMaps: "), 2u) << log;
+    // The world the run renders stays until its maps are handed over: New World, given once its
+    // dialog had ended but before the run took its answer, is refused (before, it freed the world
+    // the run then walked), and so is Ctrl+L; while the dialog is open the dialog takes Ctrl+L.
+    EXPECT_NE(log.find("Command 32835 refused: dialog 329 \"ShadowMap Renderer\" has not returned yet"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Command 32792 refused: dialog 329 \"ShadowMap Renderer\" has not returned yet"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("This will destroy your current data"), std::string::npos) << log;
     // No line reached past an open dialog.
     EXPECT_EQ(log.find(" refused: the dialog "), std::string::npos) << log;
     // The finished run's result line is shown whole, clear of the OK button below it (before, the

@@ -598,10 +598,10 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
            "28 command 32958                     # Add Task...\n"
            "30 windows\n"
            "31 clickcontrol 344 2                # Cancel\n"
-           "33 command 32809                     # Model View\n"
-           "33 command 32838                     # View Texture-Manager\n"
-           "35 windows\n"
-           "36 command 32771                     # Exit\n";
+           "34 command 32809                     # Model View, once the Cancel has returned\n"
+           "34 command 32838                     # View Texture-Manager\n"
+           "36 windows\n"
+           "37 command 32771                     # Exit\n";
     const int rc = RunEditorFor(dir, 39);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;

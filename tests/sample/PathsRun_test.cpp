@@ -125,12 +125,12 @@ TEST(PathsEditorRun, TheFileDialogsStartInThisInstallationNotInTheFoldersAnother
                TypedFileName(28, 1537, "command 32793   # Save World As...", "Varek") +
                "32 snapshot asked.bmp\n"
                "33 clickcontrol 1537 2            # Cancel\n" +
-               TypedFileName(35, 1537, "command 32793   # Save World As...", "Sz\xC5\x91l\xC5\x91") +
-               "39 windows\n" +
-               TypedFileName(40, 1537, "command 32793   # Save World As...",
+               TypedFileName(36, 1537, "command 32793   # Save World As...", "Sz\xC5\x91l\xC5\x91") +
+               "40 windows\n" +
+               TypedFileName(41, 1537, "command 32793   # Save World As...",
                              "H\xC3\xA4user/Stra\xC3\x9F"
                              "e") +
-               TypedFileName(45, 1537, "command 32793   # Save World As...", (deep / "Lang").string()) +
+               TypedFileName(46, 1537, "command 32793   # Save World As...", (deep / "Lang").string()) +
                "51 command 32771                  # Exit\n";
     const int rc = RunEditor(dir, 53);
     const std::string log = ReadText(dir / "log.txt"), output = ReadText(dir / "output.txt");

@@ -658,6 +658,15 @@ bool OpenWorldContextMenu(int x, int y)
 
 bool OnEditorCommand(uint32_t id)
 {
+    // The code that opened a modal dialog goes on with the world it held once the dialog's call
+    // returns (a shadow-map run hands its maps over): a command given in between, after the dialog
+    // ended, would act under it (a new world frees the one the run renders). A person's menu and
+    // keys reach nothing then; a script's line, run before the loop sees the end, is refused.
+    if (const platform::ui::Dialog* open = platform::ui::UnreturnedModal()) {
+        LogPrintf("Command %u refused: dialog %d \"%s\" has not returned yet", unsigned(id),
+                  open->ResourceId(), open->Caption().c_str());
+        return true;
+    }
     if (id >= ID_WORLD_SWITCH_TO_ORIGINAL && id <= ID_WORLD_SWITCH_TO_LAST) {
         SwitchSelectionTo(id);
         return true;
