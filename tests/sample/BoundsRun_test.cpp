@@ -133,23 +133,8 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
 
     // The burglary planned: the picklock taken, then set to Haus_C's front door.
     fs::remove_all(dir / "Savegame", ec);
-    std::ofstream(dir / "script.txt") << kPlanAtThePhone
-                                      << "820 move 216 437        # record again\n"
-                                         "822 down left\n"
-                                         "824 up left\n"
-                                         "840 move 597 435        # the backpack\n"
-                                         "842 down left\n"
-                                         "844 up left\n"
-                                         "870 move 30 83          # beside the picklock, in its box\n"
-                                         "872 down left\n"
-                                         "874 up left\n"
-                                         "882 move 62 72          # the picklock's entry\n"
-                                         "884 down left\n"
-                                         "886 up left\n"
-                                         "900 move 196 50         # the front door\n"
-                                         "902 down left\n"
-                                         "904 up left\n"
-                                         "990 where Hero\n"
+    std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor
+                                      << "990 where Hero\n"
                                          "1050 where Hero\n";
     ASSERT_EQ(RunScriptedGame(dir, 1052), 0) << ReadText(dir / "output.txt");
     const std::string crack = ReadText(dir / "log.txt");
