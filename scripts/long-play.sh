@@ -50,6 +50,9 @@ case $times in '' | *[!0-9]* | 0) usage ;; esac
 out=$build/long-play
 mkdir -p "$out"
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled:
+# The software renderer draws on the program's own thread: its drawing threads' memory rose by up
+# to 15 MB at a random moment of a long run (30 to 40 MB more in all), which is not the program's.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
 # A click at frame $1 on pixel $2 $3: the pointer there, the left button down two frames later and
 # up two frames after that.
