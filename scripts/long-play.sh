@@ -16,13 +16,19 @@
 #   newgame   the game's options, New game, yes: 40 times
 #   knob      the game planned at the phone box, the recording run with the speed knob held
 #             right for 4000 frames (the plan it records may take 10 MB a thousand frames more)
-# Exit code: 0 when nothing grew, 1 when something did, 2 for a wrong call. The readings are kept
-# in BUILD/long-play/ROAD.txt (the installations too with --keep).
+#   burglaries  a plan recorded at the phone box and saved, then carried out 10 times: the plan's
+#             slot, its burglary, the results (failed: no loot), the phone box, the plan selection
+#   slots     that plan saved, then the plan selection's lists (Carry out a plan, Edit a plan)
+#             opened and left by their back button 100 times each
+#   editorgame  the editor starts the game (F12) and ends it (Esc, quit, yes) 40 times
+# Exit code: 0 when nothing grew, 1 when something did or a road missed a step (its log lacks
+# the lines its steps leave), 2 for a wrong call. The readings are kept in BUILD/long-play/ROAD.txt
+# (the installations too with --keep).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=build times=1 roads="loads,tools,newgame,knob" rss_mb=16 keep=0
+build=build times=1 roads="loads,tools,newgame,knob,burglaries,slots,editorgame" rss_mb=16 keep=0
 usage() {
-  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -44,8 +50,42 @@ case $times in '' | *[!0-9]* | 0) usage ;; esac
 out=$build/long-play
 mkdir -p "$out"
 export VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled:
+# The software renderer draws on the program's own thread: its drawing threads' memory rose by up
+# to 15 MB at a random moment of a long run (30 to 40 MB more in all), which is not the program's.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
-# The script of a road on stdout, the frames it needs in $frames.
+# A click at frame $1 on pixel $2 $3: the pointer there, the left button down two frames later and
+# up two frames after that.
+click() {
+  echo "$1 move $2 $3"; echo "$(($1 + 2)) down left"; echo "$(($1 + 4)) up left"
+}
+
+# The way to the recording at the phone box, as the planning runs take it, up to frame $1: the
+# phone box, a new plan, the first burglary and the gang's car in the overview, play, record,
+# the hero by the car, the picklock taken.
+phone() {
+  printf '%s\n' "5 wheel -6" "31 click left 300 95" "180 move 318 45" "181 down left" \
+    "200 bubble middle" "202 up left" "420 move 320 60" "422 down left" "425 up left" \
+    "462 move 110 120" "464 down left" "466 up left" "492 move 192 145" "494 down left" \
+    "496 up left" "532 move 545 110" "534 down left" "536 up left" "566 move 192 210" \
+    "568 down left" "570 up left" "602 move 510 435" "604 down left" "606 up left" \
+    "660 move 193 437" "662 down left" "664 up left" "670 move 216 437" "672 down left" \
+    "674 up left" "690 click left 180 330" "704 move 216 437" "706 down left" "708 up left" \
+    "740 point Dietrich" "741 down left" "758 bubble middle" "760 up left" |
+    awk -v last="$1" '$1 <= last'
+}
+
+# That plan recorded on to the hero back in the gang's car and saved into the first slot (the
+# overlay's proceed button, yes, the slot, OK): the plan selection is back by frame 1058.
+saved_plan() {
+  phone 760
+  click 786 216 437
+  printf '%s\n' "800 point *hero_car" "801 down left" "818 bubble middle" "820 up left"
+  click 900 384 437; click 930 256 264; click 968 65 70; click 1010 224 240
+}
+
+# The script of a road on stdout, with the frames it needs (#frames) and, for the roads that
+# check it, how often a line stands in the log when every step was taken (#expect N LINE).
 script_of() {
   local road=$1 n f i
   case $road in
@@ -76,26 +116,54 @@ script_of() {
       f=$((f + 80))
     done ;;
   knob)
-    # The way to the recording at the phone box, as the planning runs take it.
-    printf '%s\n' "5 wheel -6" "31 click left 300 95" "180 move 318 45" "181 down left" \
-      "200 bubble middle" "202 up left" "420 move 320 60" "422 down left" "425 up left" \
-      "462 move 110 120" "464 down left" "466 up left" "492 move 192 145" "494 down left" \
-      "496 up left" "532 move 545 110" "534 down left" "536 up left" "566 move 192 210" \
-      "568 down left" "570 up left" "602 move 510 435" "604 down left" "606 up left" \
-      "660 move 193 437" "662 down left" "664 up left" "670 move 216 437" "672 down left" \
-      "674 up left" "840 move 205 418" "842 down left" "844 move 300 418"
+    phone 674
+    printf '%s\n' "840 move 205 418" "842 down left" "844 move 300 418"
     f=$((844 + 4000 * times))
     echo "$f up left"
     f=$((f + 10)) ;;
+  burglaries)
+    saved_plan
+    # Carry out a plan, its slot; the plan ends with the hero in the car and no loot, so the
+    # results say the burglary failed, and their button brings back the game kept at the phone
+    # box, where a hand on the phone box opens the plan selection again.
+    n=$((10 * times)) f=1058
+    for ((i = 0; i < n; ++i)); do
+      click $f 320 157; click $((f + 42)) 65 70; click $((f + 252)) 384 437
+      echo "$((f + 340)) point Telefon"; echo "$((f + 342)) down left"
+      echo "$((f + 359)) bubble middle"; echo "$((f + 361)) up left"
+      f=$((f + 450))
+    done
+    echo "#expect $n Screen opened: results" ;;
+  slots)
+    saved_plan
+    # Carry out a plan: the list of plans, its back button; Edit a plan: the list, back.
+    n=$((100 * times)) f=1058
+    for ((i = 0; i < n; ++i)); do
+      click $f 320 157; click $((f + 40)) 576 437; click $((f + 80)) 320 108; click $((f + 120)) 576 437
+      f=$((f + 160))
+    done
+    echo "#expect $((2 * n + 1)) Screen opened: plan slots" ;;
+  editorgame)
+    # F12, the hero sent up the pavement; Esc, the options' quit, yes: back in the editor.
+    n=$((40 * times)) f=3
+    echo "2 resize 640 480"
+    for ((i = 0; i < n; ++i)); do
+      echo "$f key F12 press"; echo "$((f + 28)) click left 300 95"; echo "$((f + 60)) key ESCAPE press"
+      click $((f + 80)) 320 384; click $((f + 98)) 256 194
+      f=$((f + 120))
+    done
+    echo "#expect $n Message: Do you really want to quit?" ;;
   esac
-  case $road in loads | tools) echo "$f command 32771" ;; esac
+  case $road in loads | tools | editorgame) echo "$f command 32771" ;; esac
   echo "#frames $((f + 20))"
 }
 
 failed=0
 IFS=, read -ra list <<<"$roads"
 for road in "${list[@]}"; do
-  case $road in loads | tools) program=VarekEdit args="Varek.wld" ;; newgame | knob) program=Varek args="" ;;
+  case $road in
+  loads | tools | editorgame) program=VarekEdit args="Varek.wld" ;;
+  newgame | knob | burglaries | slots) program=Varek args="" ;;
   *) usage ;; esac
   dir=$out/$road
   rm -rf "$dir"
@@ -166,6 +234,13 @@ for road in "${list[@]}"; do
       if (fewest(b, NR) > most(a, b - 1)) { printf "%s: open files grew\n", road; bad = 1 }
       exit bad
     }' "$readings" || failed=1
+  # A click that missed would leave a road that did less than it says, and nothing to grow.
+  expect=$(sed -n 's/^#expect //p' "$dir/script.txt")
+  if [ -n "$expect" ]; then
+    seen=$(grep -cF -- "${expect#* }" "$dir/log.txt" 2>/dev/null)
+    [ "${seen:-0}" -ge "${expect%% *}" ] ||
+      { echo "$road: \"${expect#* }\" logged ${seen:-0} times, not ${expect%% *}: a step missed"; failed=1; }
+  fi
   [ "$keep" = 1 ] || rm -rf "$dir"
 done
 exit $failed
