@@ -393,7 +393,10 @@ std::string ConvertLegacyMarkup(std::string_view html, int* cutSheets)
                         ++*cutSheets;
                 }
             }
-            out.append(body);
+            std::string sheet(body);
+            if (tag.name == "style")
+                BlankStrayBraces(sheet);
+            out.append(sheet);
             i = close;
         }
     }

@@ -412,6 +412,7 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
                 " levels or with a selector of more than " + std::to_string(kMaxStyleParts) +
                 " parts; the sheet is cut there");
     }
+    BlankStrayBraces(text);
 }
 
 void PageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& /*bdr_radius*/,

@@ -363,4 +363,31 @@ size_t TooComplexStyle(std::string_view css)
     return std::string_view::npos;
 }
 
+int BlankStrayBraces(std::string& css)
+{
+    int blocks = 0, blanked = 0;
+    for (size_t at = 0; at < css.size(); ++at) {
+        const char c = css[at];
+        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            const size_t close = css.find("*/", at + 2);
+            if (close == std::string::npos)
+                break;
+            at = close + 1;
+        } else if (c == '"' || c == '\'') {
+            size_t close = at + 1;
+            while (close < css.size() && css[close] != c && css[close] != '\n')
+                close += css[close] == '\\' ? 2 : 1;
+            at = std::min(close, css.size());
+        } else if (c == '{') {
+            ++blocks;
+        } else if (c == '}' && blocks > 0) {
+            --blocks;
+        } else if (c == '}') {
+            css[at] = ' ';
+            ++blanked;
+        }
+    }
+    return blanked;
+}
+
 } // namespace platform::browser

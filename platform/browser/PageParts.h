@@ -62,6 +62,10 @@ constexpr int kMaxStyleParts = 8;
 constexpr size_t kMaxStyleText = 128 << 10;
 // Where a style sheet must be cut (at the start of the rule that passes a limit above), or npos.
 size_t TooComplexStyle(std::string_view css);
+// A closing brace with no block open is read as a blank, as a browser passes over it: the
+// renderer takes the rest of the sheet after one as a selector again and again, in time and
+// memory growing with the square of the sheet. The count blanked.
+int BlankStrayBraces(std::string& css);
 
 // An image decoded to 32-bit pixels 0xAARRGGBB, rows top first.
 struct PageImage
