@@ -314,6 +314,23 @@ size_t TooMuchTableWork(std::string_view html, uint64_t budget, int growth)
     return cut;
 }
 
+// Where a comment or quoted string that starts at `at` of a sheet ends (the offset after it), npos
+// for a comment never closed, `at` itself when none starts there.
+static size_t PastCommentOrString(std::string_view css, size_t at)
+{
+    const char c = css[at];
+    if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+        const size_t close = css.find("*/", at + 2);
+        return close == std::string_view::npos ? close : close + 2;
+    }
+    if (c != '"' && c != '\'')
+        return at;
+    size_t close = at + 1;
+    while (close < css.size() && css[close] != c && css[close] != '\n')
+        close += css[close] == '\\' ? 2 : 1;
+    return std::min(close, css.size()) + 1;
+}
+
 size_t TooComplexStyle(std::string_view css)
 {
     int blocks = 0, brackets = 0, parts = 0;
@@ -321,19 +338,11 @@ size_t TooComplexStyle(std::string_view css)
     size_t ruleStart = 0;
     for (size_t at = 0; at < css.size(); ++at) {
         const char c = css[at];
-        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-            const size_t close = css.find("*/", at + 2);
-            if (close == std::string_view::npos)
+        if (const size_t end = PastCommentOrString(css, at); end != at) {
+            if (end == std::string_view::npos)
                 break;
-            at = close + 1;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            size_t close = at + 1;
-            while (close < css.size() && css[close] != c && css[close] != '\n')
-                close += css[close] == '\\' ? 2 : 1;
-            at = std::min(close, css.size());
-            inPart = true;
+            inPart = inPart || c != '/';
+            at = end - 1;
             continue;
         }
         if (c == '{' || c == '}' || ((c == ';' || c == ',') && brackets == 0)) {
@@ -368,16 +377,10 @@ int BlankStrayBraces(std::string& css)
     int blocks = 0, blanked = 0;
     for (size_t at = 0; at < css.size(); ++at) {
         const char c = css[at];
-        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-            const size_t close = css.find("*/", at + 2);
-            if (close == std::string::npos)
+        if (const size_t end = PastCommentOrString(css, at); end != at) {
+            if (end == std::string_view::npos)
                 break;
-            at = close + 1;
-        } else if (c == '"' || c == '\'') {
-            size_t close = at + 1;
-            while (close < css.size() && css[close] != c && css[close] != '\n')
-                close += css[close] == '\\' ? 2 : 1;
-            at = std::min(close, css.size());
+            at = end - 1;
         } else if (c == '{') {
             ++blocks;
         } else if (c == '}' && blocks > 0) {
