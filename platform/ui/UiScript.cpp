@@ -62,17 +62,26 @@ HWND MainWindow()
 }
 
 // While a modal dialog is open a person reaches nothing else: not the main window's menu, not
-// a tool window. True, logged, when the dialog shown now keeps `what` (on `target`, null for
-// the main window) from a script's line.
+// a tool window. Nor once it has ended, until its call has returned: the code that opened it
+// then goes on with what it held before (a shadow-map run hands its maps to the world it
+// rendered), and a line run in between (as the lines that run pending input themselves are,
+// in the frame the dialog's end was handled) would act under it. True, logged, when a dialog
+// keeps `what` (on `target`, null for the main window) from a script's line.
 bool KeptByModal(const Dialog* target, const std::string& what)
 {
-    const Dialog* modal = ModalDialog();
-    if (!modal || modal == target)
-        return false;
-    LogLine(("Script: " + what + " refused: the dialog " + std::to_string(modal->ResourceId()) + " \"" +
-             modal->Caption() + "\" is open")
-                .c_str());
-    return true;
+    if (const Dialog* modal = ModalDialog(); modal && modal != target) {
+        LogLine(("Script: " + what + " refused: the dialog " + std::to_string(modal->ResourceId()) + " \"" +
+                 modal->Caption() + "\" is open")
+                    .c_str());
+        return true;
+    }
+    if (const Dialog* unreturned = UnreturnedModal(); unreturned && unreturned != target) {
+        LogLine(("Script: " + what + " refused: dialog " + std::to_string(unreturned->ResourceId()) + " \"" +
+                 unreturned->Caption() + "\" has not returned yet")
+                    .c_str());
+        return true;
+    }
+    return false;
 }
 
 bool SameText(std::string_view a, std::string_view b)

@@ -34,7 +34,7 @@ std::string TheVaseMadePlacedAndSaved()
            "37 command 32958                     # Add Task...\n" +
            ChosenFromList(38, 344, 1119, "Inventory Object", 1) +
            "45 clickcontrol 344 1                # OK: taken in a plan only\n"
-           "47 close 340\n"
+           "48 close 340                         # once the OK has returned\n"
            "48 command 32784                     # the Model List hidden: the vase follows the pointer\n"
            "49 point \\Dietrich\n"
            "50 click left                        # the vase placed\n"

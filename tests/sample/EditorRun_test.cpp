@@ -501,9 +501,9 @@ TEST(EditorRun, TheTextureManagersPageCommandsResizeAddAndMoveAndTheSavedWorldKe
                                "35 control 202 32891            # Resize Texture-Page\n"
                                "37 clickcontrol 207 1073        # 128 x 128\n"
                                "39 clickcontrol 207 1           # OK\n"
-                               "41 control 202 32839            # Show Textures: the first, the brick\n"
-                               "42 control 202 32981            # Which Texture-Pages Uses This Texture\n"
-                               "43 control 202 32845            # Add Texture To Page\n"
+                               "42 control 202 32839            # Show Textures: the first, the brick\n"
+                               "43 control 202 32981            # Which Texture-Pages Uses This Texture\n"
+                               "44 control 202 32845            # Add Texture To Page\n"
                                "45 snapshot added.bmp\n"
                                "46 click right 276 236          # on the brick: its menu\n"
                                "48 command 32846                # Remove Texture From Page\n"
@@ -1255,7 +1255,7 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
         "2 command 32784                      # View Model-List\n" +
             NewTerrainNamedHill() + "11 tree 198 dblclick World\\Hill\\Hill\n" +
             TypedFileName(13, 1536, "clickcontrol 432 1324   # Browse... the heightmap", map, 3) +
-            "19 tree 190 select Models\\Street\\Baum\n"
+            "20 tree 190 select Models\\Street\\Baum\n"
             "21 dialog 484 wait\n"
             "21 clickcontrol 432 1326             # Edit...\n23 windows\n" +
             in.Script() + std::to_string(end) + " command 32825 # Save World\n" + std::to_string(end + 2) +
@@ -1778,7 +1778,13 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
         "92 key CONTROL down\n"
         "92 key L press\n"
         "92 key CONTROL up\n"
-        "119 close 198\n"
+        // The World Tree, a tool window, is out of reach then too; a frame later its close box
+        // closes it.
+        "92 tree 198 select World\\Haus_D\n"
+        "92 close 198\n"
+        "92 windows\n"
+        "93 close 198\n"
+        "93 windows\n"
         // The statistics count again every half second of the view's clock (13 frames).
         "132 snapshot after.bmp\n"
         "133 command 32825                    # Save World\n" +
@@ -1803,13 +1809,29 @@ TEST(EditorRun, TheShadowMapDialogsTakeADesignersClicksKeysAndTyping)
     // The world the run renders stays until its maps are handed over: New World, given once its
     // dialog had ended but before the run took its answer, is refused (before, it freed the world
     // the run then walked), and so is Ctrl+L; while the dialog is open the dialog takes Ctrl+L.
-    EXPECT_NE(log.find("Command 32835 refused: dialog 329 \"ShadowMap Renderer\" has not returned yet"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Script: command 32835 refused: dialog 329 \"ShadowMap Renderer\" has not returned yet"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("Command 32792 refused: dialog 329 \"ShadowMap Renderer\" has not returned yet"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("This will destroy your current data"), std::string::npos) << log;
+    // The World Tree's lines in that frame too (before, its close box closed it there); the
+    // close sent a frame later closes it: shown at 89 and 92, gone at 93.
+    for (const char* verb : {"tree", "close"})
+        EXPECT_NE(log.find("Script: " + std::string(verb) +
+                           " 198 refused: dialog 329 \"ShadowMap Renderer\" has not returned yet"),
+                  std::string::npos)
+            << verb << "\n"
+            << log;
+    std::string worldTree;
+    std::istringstream logLines(log);
+    for (std::string line; std::getline(logLines, line);)
+        if (line.rfind("Window 198 \"", 0) == 0)
+            worldTree += line.substr(line.rfind(' ') + 1) + " ";
+    EXPECT_EQ(worldTree, "shown shown hidden ") << log;
+    EXPECT_EQ(log.find("Script: window 198 is not shown"), std::string::npos) << log;
     // No line reached past an open dialog.
     EXPECT_EQ(log.find(" refused: the dialog "), std::string::npos) << log;
     // The finished run's result line is shown whole, clear of the OK button below it (before, the

@@ -96,7 +96,7 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
     add(f + 2, "key BACK press");
     add(f + 3, "char 5");
     add(f + 4, "clickcontrol 359 1");
-    f += 6;
+    f += 7;
     // An action, an inventory item, a text and a sound, each the first line of its list.
     const struct
     {
@@ -113,7 +113,7 @@ TEST(EditorToolRoadsRun, EachKindOfTaskParameterIsEditedThroughItsWindow)
         add(f, "tree 339 dblclick " + at + parameter.line);
         script += ChosenFromList(f + 1, parameter.window, parameter.list, parameter.value);
         add(f + 6, "clickcontrol " + std::to_string(parameter.window) + " 1   # OK");
-        f += 8;
+        f += 9;
     }
     // A delay typed.
     add(f, "dialog 361 wait");
@@ -243,8 +243,8 @@ TEST(EditorToolRoadsRun, ModelListAndTextureManagerCommandsDoWhatTheySay)
                "35 answer ok\n"
                "35 command 32902                     # Delete Object\n" +
                TypedFileName(36, 1537, "command 32793   # Save World As...", "nowatch.wld") +
-               "40 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 42);
+               "41 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 43);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -591,18 +591,18 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
            "24 clickcontrol 331 2                # Cancel\n"
            // The safe's panel with its Material and CrackType lists, and Edit Task's list of
            // tactics.
-           "26 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-           "27 windows\n"
-           "28 tree 339 rclick\n"
-           "28 dialog 344 wait\n"
-           "28 command 32958                     # Add Task...\n"
-           "30 windows\n"
-           "31 clickcontrol 344 2                # Cancel\n"
-           "34 command 32809                     # Model View, once the Cancel has returned\n"
-           "34 command 32838                     # View Texture-Manager\n"
-           "36 windows\n"
-           "37 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 39);
+           "27 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "28 windows\n"
+           "29 tree 339 rclick\n"
+           "29 dialog 344 wait\n"
+           "29 command 32958                     # Add Task...\n"
+           "31 windows\n"
+           "32 clickcontrol 344 2                # Cancel\n"
+           "35 command 32809                     # Model View, once the Cancel has returned\n"
+           "35 command 32838                     # View Texture-Manager\n"
+           "37 windows\n"
+           "38 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 40);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

@@ -150,25 +150,25 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
         // A Door task, chosen from the Tactic list.
         << ChosenFromList(8, 344, 1119, "Door")
         << "13 clickcontrol 344 1                 # OK\n"
-           "15 tree 343 rclick\n"
-           "16 command 32962                     # Add Dependency...\n"
-           "18 clickcontrol 347 1294             # Timer on\n"
-           "20 clickcontrol 347 1136             # Hour: 0\n"
-           "21 key BACK press\n"
-           "22 char 1\n"
-           "23 clickcontrol 347 1134             # Min: 0\n"
-           "24 key BACK press\n"
-           "25 char 2\n"
-           "26 clickcontrol 347 1137             # Sec: 0\n"
-           "27 key BACK press\n"
-           "28 char 3.4\n"
-           "29 key RETURN press                  # the time given: the dialog ends as with OK\n"
-           "34 command 32825                     # Save World\n"
-           "35 command 32809                     # Model View\n"
-           "35 command 32838                     # View Texture-Manager\n"
-           "37 clickcontrol 202 1032             # its status line\n"
-           "39 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir);
+           "16 tree 343 rclick\n"
+           "17 command 32962                     # Add Dependency...\n"
+           "19 clickcontrol 347 1294             # Timer on\n"
+           "21 clickcontrol 347 1136             # Hour: 0\n"
+           "22 key BACK press\n"
+           "23 char 1\n"
+           "24 clickcontrol 347 1134             # Min: 0\n"
+           "25 key BACK press\n"
+           "26 char 2\n"
+           "27 clickcontrol 347 1137             # Sec: 0\n"
+           "28 key BACK press\n"
+           "29 char 3.4\n"
+           "30 key RETURN press                  # the time given: the dialog ends as with OK\n"
+           "35 command 32825                     # Save World\n"
+           "36 command 32809                     # Model View\n"
+           "36 command 32838                     # View Texture-Manager\n"
+           "38 clickcontrol 202 1032             # its status line\n"
+           "40 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 41);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;

@@ -194,7 +194,7 @@ TEST(EditorWindowsFitRun, ThePlacementRulesDialogFitsTheGamesWindowAndScrollsToI
                                              "18 move 320 300\n"
                                              "19 wheel -10\n"
                                              "21 clickcontrol 484 2                # Cancel\n"
-                                             "23 command 32771                     # Exit\n";
+                                             "24 command 32771                     # Exit\n";
     const int rc = RunEditor(dir, 26);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;

@@ -175,25 +175,25 @@ TEST(ModelListRun, MergesDeletionsActionsAndSkeletonsShowInTheListAndTheSavedWor
                "119 tree 190 rclick Models\\Street\\Baum\n" +
                TypedFileName(120, 1536, "command 32803   # Replace Model...", "bad.x") +
                // A Maya scene chosen then: the tree's entry takes it and its name.
-               "124 tree 190 rclick Models\\Street\\Baum\n" +
-               TypedFileName(125, 1536, "command 32803   # Replace Model...", "crown.ma") +
-               "130 tree 190 select Models\\Street\\Laterne\n"
-               "130 tree 190 select Models\\Garden paths\n"
-               "130 tree 190 select Models\\Furniture\\Bettgestell\n"
-               "130 tree 190 select Models\\Street\\crown\n"
+               "125 tree 190 rclick Models\\Street\\Baum\n" +
+               TypedFileName(126, 1536, "command 32803   # Replace Model...", "crown.ma") +
+               "131 tree 190 select Models\\Street\\Laterne\n"
+               "131 tree 190 select Models\\Garden paths\n"
+               "131 tree 190 select Models\\Furniture\\Bettgestell\n"
+               "131 tree 190 select Models\\Street\\crown\n"
                // The models that share the shed's texture page highlighted from the Texture Manager.
-               "131 tree 190 select Models\\Hinterhof\\Schuppen\n"
-               "132 windows\n"
+               "132 tree 190 select Models\\Hinterhof\\Schuppen\n"
+               "133 windows\n"
                // The list has the keys after the click: F6, the main window's key, opens the
                // Model View all the same (which hides the World Tree).
-               "133 key F6 press\n"
-               "134 windows\n"
-               "134 command 32838                     # View Texture-Manager\n"
-               "136 snapshot shed.bmp\n"
-               "137 control 202 32980                 # Highlight Models That Use This Texture-Page\n"
-               "139 snapshot users.bmp\n"
-               "140 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 142);
+               "134 key F6 press\n"
+               "135 windows\n"
+               "135 command 32838                     # View Texture-Manager\n"
+               "137 snapshot shed.bmp\n"
+               "138 control 202 32980                 # Highlight Models That Use This Texture-Page\n"
+               "140 snapshot users.bmp\n"
+               "141 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 143);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("Are you sure you want replace 1 models/objects with object 'Radio'? -> OK"),
