@@ -30,6 +30,9 @@ extern "C" const char* __lsan_default_suppressions()
 #endif
 
 #if defined(VAREK_LEAKS_ASAN)
+#include <cstring>
+#include <dlfcn.h>
+
 // The leak checker's record of thread-local blocks that libraries opened at run time
 // (the GL driver) get from the C library guesses their bounds from what lies before
 // them; where memory happened to lie just so, its walk at exit read a wild range
@@ -38,5 +41,37 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __asan_default_options()
 {
     return "intercept_tls_get_addr=0";
+}
+
+// The GL driver is unloaded when the last context goes (the off-screen video driver's at the
+// program's exit); its leaks are then reported from an unknown module that no entry above can
+// name. Its modules are opened for good as they are opened, so that they stay loaded until exit
+// and the list matches them. (Opening them up front in every test process cost more than most
+// tests take.)
+namespace varek_leaks {
+
+inline bool IsGraphicsDriver(const char* file)
+{
+    if (!file)
+        return false;
+    const char* base = std::strrchr(file, '/');
+    base = base ? base + 1 : file;
+    return std::strncmp(base, "libGLX_mesa", 11) == 0 || std::strncmp(base, "libEGL_mesa", 11) == 0 ||
+           std::strstr(base, "_dri.so") != nullptr;
+}
+
+} // namespace varek_leaks
+
+extern "C" void* dlopen(const char* file, int flags)
+{
+    using Open = void* (*)(const char*, int);
+    // The sanitizer's own wrapper where there is one, so that it still sees every load.
+    static const Open next = [] {
+        void* wrapper = dlsym(RTLD_DEFAULT, "__interceptor_dlopen");
+        return reinterpret_cast<Open>(wrapper ? wrapper : dlsym(RTLD_NEXT, "dlopen"));
+    }();
+    if (varek_leaks::IsGraphicsDriver(file))
+        flags |= RTLD_NODELETE;
+    return next(file, flags);
 }
 #endif

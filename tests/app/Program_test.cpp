@@ -26,10 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The off-screen video driver, so that parallel runs cannot take each other's
-// focus (a program without the focus pauses). Its GL driver is loaded and unloaded
-// at run time, which leaves leak reports the sanitizer cannot attribute; the
-// program's own memory is checked by the in-process window tests.
-const std::string ProgramEnv = "-u DISPLAY SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=detect_leaks=0";
+// focus (a program without the focus pauses). Under the sanitizer the program's
+// memory is checked at its exit (the GL driver it loads stays loaded till then).
+const std::string ProgramEnv = "-u DISPLAY SDL_VIDEODRIVER=offscreen";
 
 std::vector<uint8_t> ReadFileBytes(const fs::path& file);
 

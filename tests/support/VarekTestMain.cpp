@@ -15,12 +15,8 @@
 #endif
 #endif
 
-#if defined(VAREK_TEST_ASAN)
-#include <cstring>
-#include <dlfcn.h>
-#endif
-
-// Leaks inside system libraries that window, GL and sound tests cannot avoid: the programs' own list.
+// Leaks inside system libraries that window, GL and sound tests cannot avoid: the programs' own list
+// (the GL driver kept loaded to the end, so that the list can name it).
 #include "platform/crt/LibraryLeaks.h"
 
 // OpenAL Soft is not built for ThreadSanitizer: its mixer thread takes the updates the main thread
@@ -34,40 +30,6 @@ extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
 }
-
-#if defined(VAREK_TEST_ASAN)
-// The GL driver is unloaded when the last context goes; its leaks are then
-// reported from an unknown module that no suppression can name. Its modules are
-// opened for good as they are opened, so that they stay loaded until exit and the
-// suppressions above match them. (Opening them up front in every test process
-// cost more than most tests take.)
-namespace {
-
-bool IsGraphicsDriver(const char* file)
-{
-    if (!file)
-        return false;
-    const char* base = std::strrchr(file, '/');
-    base = base ? base + 1 : file;
-    return std::strncmp(base, "libGLX_mesa", 11) == 0 || std::strncmp(base, "libEGL_mesa", 11) == 0 ||
-           std::strstr(base, "_dri.so") != nullptr;
-}
-
-} // namespace
-
-extern "C" void* dlopen(const char* file, int flags)
-{
-    using Open = void* (*)(const char*, int);
-    // The sanitizer's own wrapper where there is one, so that it still sees every load.
-    static const Open next = [] {
-        void* wrapper = dlsym(RTLD_DEFAULT, "__interceptor_dlopen");
-        return reinterpret_cast<Open>(wrapper ? wrapper : dlsym(RTLD_NEXT, "dlopen"));
-    }();
-    if (IsGraphicsDriver(file))
-        flags |= RTLD_NODELETE;
-    return next(file, flags);
-}
-#endif
 
 namespace {
 
