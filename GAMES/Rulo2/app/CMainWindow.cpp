@@ -963,11 +963,12 @@ constexpr float kMinOrthoZoom = 0.1f;
 
 // An editor view's zoom after the wheel or the zoom drag moved it from `before`. An orthographic
 // view shows 2 x zoom across: at zero or below it would turn over. A perspective view's eye stays
-// between twice the near plane's distance from its target and half the far plane's: nearer, what
-// it looks at is cut away by the near plane (the picture went black some forty notches in, and a
-// few hundred more put the eye onto the target, where no view is made); farther, it lies beyond
-// what is drawn. A view the bound does not hold (another range chosen since) is not pushed away
-// from it.
+// between twice the near plane's distance from its target and nine tenths of the far plane's:
+// nearer, what it looks at is cut away by the near plane (the picture went black some forty
+// notches in, and a few hundred more put the eye onto the target, where no view is made);
+// farther, the target and all around it lie beyond what is drawn (black some twenty notches out
+// from the start). A view the bound does not hold (another range chosen since) is not pushed
+// away from it.
 void BoundZoom(CCameraView& v, float before)
 {
     if (v.orthographic) {
@@ -977,7 +978,7 @@ void BoundZoom(CCameraView& v, float before)
     const bool fogged = FogInView(false);
     const float nearPlane = fogged ? 0.1f : EditorNearPlane;
     const float farPlane = fogged ? FogEndInUse() : EditorFarPlane;
-    float nearest = 2.0f * nearPlane, farthest = 0.5f * farPlane;
+    float nearest = 2.0f * nearPlane, farthest = 0.9f * farPlane;
     if (!(nearest > 0.0f && nearest < farthest))
         nearest = farthest = 0.5f * (nearPlane + farPlane);
     if (!(nearest > 0.0f))
