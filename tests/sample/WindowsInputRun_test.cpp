@@ -79,6 +79,8 @@ double ViewLitShare(const std::vector<uint8_t>& bmp)
 // double click on a line of the World Tree whose clicks fall in two frames puts the view onto
 // that object, as a person's does (before, the tree lost the second click). The wheel rolled
 // hundreds of notches in and out leaves the view drawn, at its bounds (before, it went black).
+// Everything selected, moved and the middle pressed: its turn goes on when the left comes up
+// first (before, it stopped there, without the end of a turn).
 TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
 {
     const auto run = [](const char* name, const std::string& end, std::string* car, std::string* picture,
@@ -163,12 +165,30 @@ TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
             "46 wheel -273\n"
             "47 wheel -60\n"
             "48 snapshot far.bmp\n"
-            "49 command 32771                     # Exit\n",
-            &bothLog, 50, &releasedDump));
+            "49 key CONTROL down                  # everything selected\n"
+            "49 key A press\n"
+            "50 key CONTROL up\n"
+            "51 down left 300 300                 # and moved\n"
+            "52 move 310 300\n"
+            "53 move 320 300\n"
+            "54 move 340 300\n"
+            "55 down middle 340 300               # the middle takes it over: a turn\n"
+            "56 move 350 300\n"
+            "57 move 360 300\n"
+            "58 move 380 300\n"
+            "59 up left 380 300                   # the left let go first\n"
+            "59 where *hero_car\n"
+            "60 move 420 300\n"
+            "61 move 460 300\n"
+            "61 where *hero_car\n"
+            "62 up middle 460 300\n"
+            "63 command 32771                     # Exit\n",
+            &bothLog, 64, &releasedDump));
     const auto where = LoggedAfterColon(bothLog, "Where *hero_car at ");
-    ASSERT_EQ(where.size(), 4u) << bothLog;
+    ASSERT_EQ(where.size(), 6u) << bothLog;
     EXPECT_NE(where[1], where[0]) << "the move stopped when the middle came up\n" << bothLog;
     EXPECT_NE(where[3], where[2]) << "the wheel ended the move\n" << bothLog;
+    EXPECT_NE(where[5], where[4]) << "the turn stopped when the left came up\n" << bothLog;
     const auto probes = LoggedAfterColon(bothLog, "Probe 320 240: ");
     ASSERT_EQ(probes.size(), 2u) << bothLog;
     ASSERT_EQ(probes[1].size(), 3u) << bothLog;
