@@ -182,7 +182,12 @@ std::string MoveVerb(const ScriptArgs& a, ScriptStep& step)
     return {};
 }
 
-// down|up|click|dblclick: `presses` of 0 is one button change, else whole clicks.
+// The click count of each button's last scripted press, which `again` goes on counting.
+int LastPressClicks[3] = {};
+
+// down|up|click|dblclick: `presses` of 0 is one button change, else whole clicks. After a
+// press, `again` makes it the next click of the series the button's last press began, as the
+// system counts a person's quick clicks on one spot, also where they fall in different frames.
 ScriptVerb ButtonVerb(int presses, bool down)
 {
     return [presses, down](const ScriptArgs& a, ScriptStep& step) -> std::string {
@@ -198,12 +203,20 @@ ScriptVerb ButtonVerb(int presses, bool down)
             button = MouseButton::Middle;
         else
             return "'" + a.words[0] + "': left, right or middle expected";
+        std::vector<std::string> words = a.words;
+        const bool again = words.size() > 1 && Upper(words.back()) == "AGAIN";
+        if (again) {
+            if (!down || presses > 1)
+                return "'again' goes with down or click";
+            words.pop_back();
+        }
         // Without a position the button acts where the pointer is (after a move or `point`).
-        const bool here = a.words.size() == 1;
+        const bool here = words.size() == 1;
         int x = 0, y = 0;
         if (!here)
-            if (std::string reason = ParsePoint(a.words, 1, x, y); !reason.empty())
+            if (std::string reason = ParsePoint(words, 1, x, y); !reason.empty())
                 return reason;
+        const int index = button == MouseButton::Left ? 0 : button == MouseButton::Right ? 1 : 2;
         step.run = [=] {
             auto change = [&](bool press, int clicks) {
                 if (here)
@@ -211,15 +224,19 @@ ScriptVerb ButtonVerb(int presses, bool down)
                 else
                     QueueMouseButton(nullptr, button, press, clicks, x, y);
             };
+            const int first = again ? LastPressClicks[index] + 1 : 1;
             if (presses == 0) {
-                change(down, 1);
+                if (down)
+                    LastPressClicks[index] = first;
+                change(down, down ? first : std::max(LastPressClicks[index], 1));
                 return;
             }
             // The second press of a double click is the double click itself.
-            for (int click = 1; click <= presses; ++click) {
+            for (int click = first; click < first + presses; ++click) {
                 change(true, click);
                 change(false, click);
             }
+            LastPressClicks[index] = first + presses - 1;
         };
         return {};
     };

@@ -1048,6 +1048,12 @@ bool FollowsSystemFocus()
     return followFocus != 0;
 }
 
+bool FocusLeavesProgram(uint8_t event, int32_t data1)
+{
+    return event == SDL_WINDOWEVENT_FOCUS_LOST && (FollowsSystemFocus() || data1 == kQueuedFocus) &&
+           !FocusGainFollows();
+}
+
 void SetFollowSystemFocus(bool follow)
 {
     followFocus = follow ? 1 : 0;

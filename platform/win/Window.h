@@ -276,6 +276,9 @@ int16_t GetKeyState(int virtualKey);
 // would wait for a person to bring it back. Gaining the focus is always reported.
 bool FollowsSystemFocus();
 void SetFollowSystemFocus(bool follow);
+// Whether a window event (SDL's event code and first datum) takes the focus from the program's
+// windows, not given back in the same batch: the buttons held then are let go elsewhere.
+bool FocusLeavesProgram(uint8_t event, int32_t data1);
 
 // The screen saver may start (true) or is held off (false, the start-up state).
 void AllowScreenSaver(bool allow);

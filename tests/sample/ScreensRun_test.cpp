@@ -410,6 +410,8 @@ std::pair<int, int> ArrowEndHeights(const std::vector<uint8_t>& bmp)
 
 // The hero walked east across the road and back west by double clicks on the small map: the
 // arrow at the plan's middle points the way he walks, its tip ahead and its flat tail behind.
+// The second double click's clicks fall in two frames, as a person's often do: the map takes it
+// as it takes the first (before, the game dropped it with its release, and the hero stood).
 TEST(ScreensRun, TheSmallMapsArrowPointsTheWayTheHeroWalks)
 {
     const fs::path dir = GameInstallation("map_arrow");
@@ -421,7 +423,8 @@ TEST(ScreensRun, TheSmallMapsArrowPointsTheWayTheHeroWalks)
                                          "76 where Hero\n"
                                          "84 where Hero\n"
                                          "140 move 114 98         # back west\n"
-                                         "142 dblclick left 114 98\n"
+                                         "141 click left 114 98\n"
+                                         "142 click left 114 98 again\n"
                                          "164 snapshot west.bmp\n"
                                          "166 where Hero\n"
                                          "174 where Hero\n";

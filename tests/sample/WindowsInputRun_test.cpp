@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,41 @@ std::string CarLine(const std::string& dump)
     return dump.substr(at, dump.find('\n', at) - at);
 }
 
+// The numbers after the colon of each log line that holds `prefix`, in order (words skipped).
+std::vector<std::vector<float>> LoggedAfterColon(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::vector<float>> all;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+        const std::string text = log.substr(at, log.find('\n', at) - at);
+        std::istringstream line(text.substr(std::min(text.find(": ") + 2, text.size())));
+        std::vector<float> numbers;
+        for (std::string word; line >> word;) {
+            char* end = nullptr;
+            const float f = std::strtof(word.c_str(), &end);
+            if (end && *end == 0)
+                numbers.push_back(f);
+        }
+        all.push_back(numbers);
+    }
+    return all;
+}
+
+// The share of the 3-D view's pixels right of the World Tree that are not black.
+double ViewLitShare(const std::vector<uint8_t>& bmp)
+{
+    int lit = 0, all = 0;
+    for (int y = 40; y < 480; y += 4)
+        for (int x = 260; x < 640; x += 4) {
+            int w = 0, h = 0;
+            uint32_t rgb = 0;
+            if (!BmpPixel(bmp, x, y, &w, &h, &rgb))
+                continue;
+            ++all;
+            lit += (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF) > 30;
+        }
+    return all ? double(lit) / all : 0.0;
+}
+
 // The car dragged over the street, and the focus taken by another program before the button
 // is let go: the release goes there, and the program never hears of it. The drag ends where
 // the focus went, as the release would have ended it; the pointer moved about once the focus
@@ -31,12 +69,23 @@ std::string CarLine(const std::string& dump)
 // The same with the window put into the task bar and brought back: the World Tree stands open
 // again and the view is drawn as after the release. Then F12 held down, as the system repeats a
 // held key: the game starts from the editor once, and its repeats do not open the game's options
-// (before, they did); F10 held asks once whether to start the planning.
+// (before, they did); F10 held asks once whether to start the planning. A drag in the World
+// Tree ends as the focus goes too (before, it went on, the 3-D view held still, and the next click
+// in the view dropped the car into the group the pointer had come to).
+// After the release the car is turned by the middle button and the left pressed while it is
+// held: the left's move goes on when the middle comes up first (before, it stopped there, the
+// car left where the middle let go), and a notch of the wheel in the middle of a move zooms
+// and the car follows the pointer on to the release (before, the wheel ended the drag). A
+// double click on a line of the World Tree whose clicks fall in two frames puts the view onto
+// that object, as a person's does (before, the tree lost the second click). The wheel rolled
+// hundreds of notches in and out leaves the view drawn, at its bounds (before, it went black).
+// Everything selected, moved and the middle pressed: its turn goes on when the left comes up
+// first (before, it stopped there, without the end of a turn).
 TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
 {
     const auto run = [](const char* name, const std::string& end, std::string* car, std::string* picture,
                         const std::string& last = "17 command 32771                     # Exit\n",
-                        std::string* logText = nullptr) {
+                        std::string* logText = nullptr, int frames = 40, std::string* dumpText = nullptr) {
         const fs::path dir = TempFolder(name);
         ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
         std::ofstream(dir / "script.txt") << "2 command 32837                      # View World-Tree\n"
@@ -52,19 +101,100 @@ TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
                                              "15 snapshot drawn.bmp\n"
                                              "16 command 32825                     # Save World\n"
                                           << last;
-        const int rc = RunEditor(dir);
+        const int rc = RunEditor(dir, frames);
         const std::string log = ReadText(dir / "log.txt");
         ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
         EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
-        *car = CarLine(DumpAfterFirstLine(dir, "Varek.wld"));
+        const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+        *car = CarLine(dump);
+        if (dumpText)
+            *dumpText = dump;
         *picture = ReadText(dir / "drawn.bmp");
         if (logText)
             *logText = log;
+        if (last.find("near.bmp") != std::string::npos) {
+            const std::vector<uint8_t> near = ReadBytes(dir / "near.bmp"),
+                                       nearer = ReadBytes(dir / "nearer.bmp");
+            EXPECT_GT(ViewLitShare(near), 0.5) << "zoomed in 60 notches, the view went black";
+            EXPECT_TRUE(nearer == near) << "213 notches more went past the bound";
+            const std::vector<uint8_t> far = ReadBytes(dir / "far.bmp");
+            EXPECT_GT(ViewLitShare(far), 0.5) << "zoomed out 333 notches, the view went black";
+            EXPECT_FALSE(far == near) << "the wheel did not zoom the view";
+        }
         if (!::testing::Test::HasFailure())
             fs::remove_all(dir);
     };
-    std::string released, focusLost, minimized, drawnReleased, drawnFocusLost, drawn, log;
-    ASSERT_NO_FATAL_FAILURE(run("input_drag_released", "8 up left 360 310\n", &released, &drawnReleased));
+    std::string released, focusLost, minimized, drawnReleased, drawnFocusLost, drawn, log, releasedDump,
+        focusLostDump;
+    std::string bothLog;
+    ASSERT_NO_FATAL_FAILURE(
+        run("input_drag_released", "8 up left 360 310\n", &released, &drawnReleased,
+            "17 down middle 400 300               # the car turned\n"
+            "18 move 410 300\n"
+            "19 move 420 300\n"
+            "20 move 440 300\n"
+            "21 down left 440 300                 # the left takes it over: a move\n"
+            "22 move 450 300\n"
+            "23 move 460 300\n"
+            "24 move 480 300\n"
+            "25 up middle 480 300                 # the middle let go first\n"
+            "25 where *hero_car\n"
+            "26 move 520 330\n"
+            "27 move 560 360\n"
+            "27 where *hero_car\n"
+            "28 up left 560 360\n"
+            "29 down left 560 360                 # a move, the wheel turned in it\n"
+            "30 move 550 360\n"
+            "31 move 540 360\n"
+            "32 move 500 360\n"
+            "32 where *hero_car\n"
+            "33 wheel 1\n"
+            "34 move 400 330\n"
+            "35 move 300 300\n"
+            "35 where *hero_car\n"
+            "36 up left 300 300\n"
+            "36 probe 320 240\n"
+            "37 click left 110 208                # the tree's Gartenweg, double clicked\n"
+            "38 click left 110 208 again\n"
+            "41 probe 320 240\n"
+            "41 move 440 300                      # back over the view\n"
+            "42 wheel 60\n"
+            "43 snapshot near.bmp\n"
+            "44 wheel 213\n"
+            "45 snapshot nearer.bmp\n"
+            "46 wheel -273\n"
+            "47 wheel -60\n"
+            "48 snapshot far.bmp\n"
+            "49 key CONTROL down                  # everything selected\n"
+            "49 key A press\n"
+            "50 key CONTROL up\n"
+            "51 down left 300 300                 # and moved\n"
+            "52 move 310 300\n"
+            "53 move 320 300\n"
+            "54 move 340 300\n"
+            "55 down middle 340 300               # the middle takes it over: a turn\n"
+            "56 move 350 300\n"
+            "57 move 360 300\n"
+            "58 move 380 300\n"
+            "59 up left 380 300                   # the left let go first\n"
+            "59 where *hero_car\n"
+            "60 move 420 300\n"
+            "61 move 460 300\n"
+            "61 where *hero_car\n"
+            "62 up middle 460 300\n"
+            "63 command 32771                     # Exit\n",
+            &bothLog, 64, &releasedDump));
+    const auto where = LoggedAfterColon(bothLog, "Where *hero_car at ");
+    ASSERT_EQ(where.size(), 6u) << bothLog;
+    EXPECT_NE(where[1], where[0]) << "the move stopped when the middle came up\n" << bothLog;
+    EXPECT_NE(where[3], where[2]) << "the wheel ended the move\n" << bothLog;
+    EXPECT_NE(where[5], where[4]) << "the turn stopped when the left came up\n" << bothLog;
+    const auto probes = LoggedAfterColon(bothLog, "Probe 320 240: ");
+    ASSERT_EQ(probes.size(), 2u) << bothLog;
+    ASSERT_EQ(probes[1].size(), 3u) << bothLog;
+    // The Gartenweg at (1.05, 0.014, 1.4) stands in the middle of the view.
+    EXPECT_NEAR(probes[1][0], 1.05f, 0.05f) << "the double click in two frames was lost\n" << bothLog;
+    EXPECT_NEAR(probes[1][2], 1.4f, 0.05f) << bothLog;
     std::string focusLog;
     ASSERT_NO_FATAL_FAILURE(run("input_drag_focus_lost", "8 focus lost\n10 focus gained\n", &focusLost,
                                 &drawnFocusLost,
@@ -72,8 +202,18 @@ TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
                                 "21 key F10 down\n"
                                 "24 key F10 down\n"
                                 "26 key F10 up\n"
-                                "30 command 32771                     # Exit\n",
-                                &focusLog));
+                                "28 down left 110 208                 # the tree's Gartenweg dragged\n"
+                                "29 move 110 200\n"
+                                "30 move 110 190\n"
+                                "31 move 110 180\n"
+                                "32 focus lost\n"
+                                "34 focus gained\n"
+                                "35 move 110 150\n"
+                                "36 move 110 128                      # over the group Baeume\n"
+                                "37 click left 400 300                # a click in the view\n"
+                                "39 command 32825                     # Save World\n"
+                                "40 command 32771                     # Exit\n",
+                                &focusLog, 42, &focusLostDump));
     ASSERT_NO_FATAL_FAILURE(run("input_drag_minimized", "8 minimize\n10 restore\n11 windows\n", &minimized,
                                 &drawn,
                                 "18 key F12 down                      # held: the system repeats it\n"
@@ -83,6 +223,8 @@ TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
                                 &log));
     ASSERT_FALSE(released.empty());
     EXPECT_EQ(focusLost, released) << "the drag went on after the focus came back";
+    // The World Tree's drag ended where the focus went, over no group: the world is as it was.
+    EXPECT_EQ(focusLostDump, releasedDump) << "the tree's drag went on after the focus came back";
     // A held F10 asks once whether to start the planning (before, each repeat asked again).
     EXPECT_EQ(Occurrences(focusLog, "Dialog 434 \"Start Planning Mode\""), 1u) << focusLog;
     EXPECT_EQ(minimized, released) << "the drag went on after the window came back";

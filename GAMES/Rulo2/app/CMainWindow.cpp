@@ -383,8 +383,10 @@ void CMainWindow::updateMenu()
 
 void CMainWindow::switchMode()
 {
-    if (EditorDrag.mode == DRAG_RUBBER_BAND)
-        EditorDrag.mode = DRAG_NONE;
+    // The game takes the window: an editor drag ends there. A view's own change (the wheel, a
+    // grid level) leaves a drag going on, a rubber band too, which is drawn on the screen.
+    if (IsGameView() && EditorDrag.mode != DRAG_NONE)
+        endDrag(false);
     updateMenu();
     if (DeviceReady()) {
         CMatrix proj;
@@ -509,7 +511,7 @@ LRESULT CMainWindow::WindowProc(const Message& msg)
         // the pointer): the drag ends where the pointer was last seen, as its release ends it,
         // and does not follow the pointer once it comes back without the button held.
         if (!IsGameView() && EditorDrag.mode != DRAG_NONE)
-            OnLButtonUp(Input.cursorX, Input.cursorY);
+            endDrag();
         return 0;
     case WM_MOUSEWHEEL:
         OnMouseWheel(GET_WHEEL_DELTA_WPARAM(msg.wParam));
@@ -613,9 +615,12 @@ void CMainWindow::OnKeyDown(int key)
         AnimationStopFlag = !AnimationStopFlag;
         return;
     case VK_ESCAPE:
+        // A drag under way ends where it stands (a rubber band selects nothing), then nothing
+        // stays selected.
+        if (EditorDrag.mode != DRAG_NONE)
+            endDrag(false);
         ClearEditorSelection();
         RefreshTreesAfterEscape();
-        EditorDrag.mode = DRAG_NONE;
         return;
     case VK_DELETE:
         OnEditorCommand(ID_EDIT_DELETE);
@@ -745,7 +750,8 @@ void CMainWindow::OnKeyDown(int key)
     }
     // The view stays while the attack-point dialog is open.
     if (view != VIEW_COUNT && !AttackPointDialogOpen()) {
-        EditorDrag.mode = DRAG_NONE;
+        if (EditorDrag.mode != DRAG_NONE)
+            endDrag(false);
         SelectView(view);
         if (view == VIEW_MODEL || view == VIEW_MODEL_GROUND)
             OpenEditedObjectsModel();
@@ -939,11 +945,108 @@ void CMainWindow::beginDrag(int32_t mode, int x, int y)
     SetCapture();
 }
 
+namespace {
+
+// The buttons that hold each drag: the release of one of them ends it.
+bool LeftHolds(int32_t mode)
+{
+    return mode != DRAG_ROTATE_SELECTION && mode != DRAG_TURN_ATTACK_POINT && mode != DRAG_PAN;
+}
+
+bool MiddleHolds(int32_t mode)
+{
+    return mode == DRAG_ROTATE_SELECTION || mode == DRAG_TURN_ATTACK_POINT || mode == DRAG_PAN ||
+           mode == DRAG_ZOOM;
+}
+
+constexpr float kMinOrthoZoom = 0.1f;
+
+// An editor view's zoom after the wheel or the zoom drag moved it from `before`. An orthographic
+// view shows 2 x zoom across: at zero or below it would turn over. A perspective view's eye stays
+// between twice the near plane's distance from its target and nine tenths of the far plane's:
+// nearer, what it looks at is cut away by the near plane (the picture went black some forty
+// notches in, and a few hundred more put the eye onto the target, where no view is made);
+// farther, the target and all around it lie beyond what is drawn (black some twenty notches out
+// from the start). A view the bound does not hold (another range chosen since) is not pushed
+// away from it.
+void BoundZoom(CCameraView& v, float before)
+{
+    if (v.orthographic) {
+        v.zoom = std::max(v.zoom, std::min(kMinOrthoZoom, before));
+        return;
+    }
+    const bool fogged = FogInView(false);
+    const float nearPlane = fogged ? 0.1f : EditorNearPlane;
+    const float farPlane = fogged ? FogEndInUse() : EditorFarPlane;
+    float nearest = 2.0f * nearPlane, farthest = 0.9f * farPlane;
+    if (!(nearest > 0.0f && nearest < farthest))
+        nearest = farthest = 0.5f * (nearPlane + farPlane);
+    if (!(nearest > 0.0f))
+        return;
+    v.zoom = std::clamp(v.zoom, std::min(ZoomForDistance(nearest), before),
+                        std::max(ZoomForDistance(farthest), before));
+}
+
+// The wheel zoomed the view under a drag: the drag goes on from where the pointer and what it
+// drags stand now, at the new scale, so that what it holds does not jump.
+void GoOnDragFromHere()
+{
+    CCameraView& v = *CurrentView;
+    switch (EditorDrag.mode) {
+    case DRAG_MOVE_SELECTION:
+        BeginSelectionDrag();
+        break;
+    case DRAG_MOVE_ATTACK_POINT:
+        BeginAttackPointDrag();
+        break;
+    case DRAG_PAN:
+        std::copy(v.target, v.target + 3, EditorDrag.target);
+        break;
+    case DRAG_ZOOM:
+        break;
+    default:
+        return;
+    }
+    EditorDrag.zoom = v.zoom;
+    EditorDrag.startX = Input.cursorX;
+    EditorDrag.startY = Input.cursorY;
+}
+
+} // namespace
+
+void CMainWindow::endDrag(bool bandSelects)
+{
+    switch (EditorDrag.mode) {
+    case DRAG_RUBBER_BAND:
+        if (!bandSelects)
+            break;
+        SelectInRect(EditorDrag.startX, EditorDrag.startY, EditorDrag.bandX, EditorDrag.bandY);
+        if (WorldTreeDialog)
+            WorldTreeDialog->Redraw();
+        break;
+    case DRAG_MOVE_SELECTION:
+    case DRAG_ROTATE_SELECTION:
+    case DRAG_MOVE_POINT:
+        EndSelectionDrag();
+        break;
+    case DRAG_MOVE_MODEL_NODE:
+        // The placed models of the moved node take up other room now.
+        RecomputeWorldBounds();
+        break;
+    default:
+        break;
+    }
+    EditorDrag.mode = DRAG_NONE;
+}
+
 void CMainWindow::OnLButtonDown(int x, int y)
 {
     Input.cursorX = x;
     Input.cursorY = y;
     if (!IsGameView()) {
+        // A drag the middle button holds ends as its release would: the left press begins its own.
+        if (EditorDrag.mode != DRAG_NONE)
+            endDrag();
         if (KeyHeld(VK_MENU))
             beginDrag(KeyHeld(VK_MBUTTON) ? DRAG_ZOOM : DRAG_ORBIT, x, y);
         else if (CurrentViewIndex() == VIEW_MODEL_GROUND)
@@ -1007,25 +1110,11 @@ void CMainWindow::OnLButtonUp(int x, int y)
     Input.cursorX = x;
     Input.cursorY = y;
     if (!IsGameView()) {
-        switch (EditorDrag.mode) {
-        case DRAG_RUBBER_BAND:
-            SelectInRect(EditorDrag.startX, EditorDrag.startY, EditorDrag.bandX, EditorDrag.bandY);
-            if (WorldTreeDialog)
-                WorldTreeDialog->Redraw();
-            break;
-        case DRAG_MOVE_SELECTION:
-        case DRAG_MOVE_POINT:
-            EndSelectionDrag();
-            break;
-        case DRAG_MOVE_MODEL_NODE:
-            // The placed models of the moved node take up other room now.
-            RecomputeWorldBounds();
-            break;
-        default:
-            break;
-        }
-        EditorDrag.mode = DRAG_NONE;
-        ReleaseCapture();
+        // A turn the middle button holds goes on until the middle comes up.
+        if (LeftHolds(EditorDrag.mode))
+            endDrag();
+        if (EditorDrag.mode == DRAG_NONE)
+            ReleaseCapture();
         return;
     }
     if (Input.inputFrame == GameStepFrame) {
@@ -1033,8 +1122,9 @@ void CMainWindow::OnLButtonUp(int x, int y)
         // Released in the frame of its press: the game step sees it held once more.
         Input.leftReleaseDeferred = 1;
     } else {
+        // A double click stays for this frame's step, which clears it: its second press may come
+        // up in the frame after its first, and the first one's frame is not this one.
         Input.leftClick = 0;
-        Input.doubleClick = 0;
         Input.leftButton = 0;
     }
     if (!Input.rightButton && !Input.middleButton)
@@ -1106,6 +1196,12 @@ void CMainWindow::OnRButtonUp(int x, int y)
 void CMainWindow::OnMButtonDown(int x, int y)
 {
     if (!IsGameView()) {
+        // Over a rubber band the middle does nothing: the band goes on to its release. Another
+        // drag the left holds ends as its release would, and the middle begins its own.
+        if (EditorDrag.mode == DRAG_RUBBER_BAND)
+            return;
+        if (EditorDrag.mode != DRAG_NONE)
+            endDrag();
         if (KeyHeld(VK_MENU))
             beginDrag(KeyHeld(VK_LBUTTON) ? DRAG_ZOOM : DRAG_PAN, x, y);
         else if (WorldViewWithSelectionEdits() && BeginSelectionDrag())
@@ -1125,10 +1221,11 @@ void CMainWindow::OnMButtonDown(int x, int y)
 void CMainWindow::OnMButtonUp(int, int)
 {
     if (!IsGameView()) {
-        if (EditorDrag.mode == DRAG_ROTATE_SELECTION)
-            EndSelectionDrag();
-        EditorDrag.mode = DRAG_NONE;
-        ReleaseCapture();
+        // A move the left button took over goes on until the left comes up.
+        if (MiddleHolds(EditorDrag.mode))
+            endDrag();
+        if (EditorDrag.mode == DRAG_NONE)
+            ReleaseCapture();
         return;
     }
     Input.middleButton = 0;
@@ -1143,7 +1240,8 @@ void CMainWindow::OnLButtonDblClk(int x, int y)
         Input.doubleClick = 1;
         return;
     }
-    EditorDrag.mode = DRAG_NONE;
+    if (EditorDrag.mode != DRAG_NONE)
+        endDrag();
     // Model View shows no world: the pick is a node of the open model.
     if (CurrentViewIndex() == VIEW_MODEL) {
         PickModelNodeAt(x, y);
@@ -1216,6 +1314,7 @@ void CMainWindow::OnMouseMove(int x, int y)
         break;
     case DRAG_ZOOM:
         v.zoom = EditorDrag.zoom + 0.02f * dy;
+        BoundZoom(v, EditorDrag.zoom);
         break;
     case DRAG_PAN: {
         // Moves the target in the view plane so the point under the cursor stays there.
@@ -1264,20 +1363,18 @@ void CMainWindow::OnMouseMove(int x, int y)
         switchMode();
 }
 
-namespace {
-constexpr float kMinOrthoZoom = 0.1f;
-} // namespace
-
 void CMainWindow::OnMouseWheel(int delta)
 {
     if (MoviePlays())
         return;
+    // A drag or a held press goes on through the wheel: the button that holds it ends it.
     if (!Input.mouseLock) {
-        ReleaseCapture();
+        const float before = CurrentView->zoom;
         CurrentView->zoom -= 0.004f * float(delta);
-        // An orthographic view shows 2 x zoom across: at zero or below it would turn over.
-        if (CurrentView->orthographic)
-            CurrentView->zoom = std::max(CurrentView->zoom, kMinOrthoZoom);
+        if (!IsGameView()) {
+            BoundZoom(*CurrentView, before);
+            GoOnDragFromHere();
+        }
     }
     if (!Input.interfaceMouse)
         Input.wheel = -delta;

@@ -91,6 +91,10 @@ public:
 
     // Starts an editor drag at the cursor position.
     void beginDrag(int32_t mode, int x, int y);
+    // Ends the running editor drag as the release of its button does, whichever way it ends
+    // (the other button, the focus gone, a key); a rubber band selects what it encloses unless
+    // `bandSelects` is false (the view it was drawn in has gone).
+    void endDrag(bool bandSelects = true);
     // Left button in a world view other than World Ground View: place the preview
     // or the paste buffer, move the selection or start a rubber band.
     void EditorLeftDown(int x, int y);

@@ -146,6 +146,10 @@ bool WorldHasName()
 
 void ChangeView(ViewIndex view)
 {
+    // A drag under way ends where it stands; a rubber band, drawn in the view that goes, selects
+    // nothing.
+    if (MainWindow)
+        MainWindow->endDrag(false);
     EditorDrag.mode = DRAG_NONE;
     SelectView(view);
     // Model Ground View shows the model as Model View does; the Object Editor keeps its object.

@@ -312,9 +312,10 @@ void CMapMenu::HandleInput()
     if (leftReleased) {
         if (mapPressed) {
             mapPressed = 0;
-            return;
-        }
-        if (!dragging) {
+            // The second click of a double click may come in the frame that lets the first go.
+            if (!doubleClick)
+                return;
+        } else if (!dragging) {
             if (ownHovered >= 0 && (ownHovered == smallClose || ownHovered == largeClose)) {
                 closeRequested = 1;
                 closeSilently = 0;

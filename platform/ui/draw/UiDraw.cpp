@@ -36,6 +36,11 @@ struct MouseTrack
     bool uiOwns[3] = {false, false, false};    // the press went to the UI
     bool doubled[3] = {false, false, false};   // a press since the last frame was a double click
     bool doubleNow[3] = {false, false, false}; // the frame being drawn has such a press
+    // A release the drawing has not shown yet, and a press after it held over to the next
+    // frame, so that the drawing sees the button come up before it goes down again.
+    bool upUnshown[3] = {false, false, false};
+    bool heldOver[3] = {false, false, false};
+    bool heldOverDoubled[3] = {false, false, false};
     // The position the last frame was drawn with: the first known position counts as a
     // move too (the UI's own delta is zero until it has seen two positions).
     float drawnX = -FLT_MAX, drawnY = -FLT_MAX;
@@ -224,11 +229,20 @@ bool Observe(const SDL_Event& e)
             // must not drag a window it later passes over.
             s.mouse.uiOwns[b] = PointInUi(s.mouse.x, s.mouse.y);
             s.mouse.held[b] = s.mouse.uiOwns[b];
-            s.mouse.latched[b] = s.mouse.uiOwns[b];
             // The drawing sees at most one press a frame, so the system's count tells a
             // double click (the second press of a pair), not the time between frames.
-            if (e.button.clicks >= 2 && e.button.clicks % 2 == 0)
-                s.mouse.doubled[b] = s.mouse.uiOwns[b];
+            const bool twice = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+            if (s.mouse.uiOwns[b] && io.MouseDown[b] && s.mouse.upUnshown[b]) {
+                // The last frame drew the button down, and it came up since: a press now would
+                // look to the drawing as the same press held on, and be lost (the second click
+                // of a double click whose halves fall in two frames). It waits a frame.
+                s.mouse.heldOver[b] = true;
+                s.mouse.heldOverDoubled[b] = twice;
+            } else {
+                s.mouse.latched[b] = s.mouse.uiOwns[b];
+                if (twice)
+                    s.mouse.doubled[b] = s.mouse.uiOwns[b];
+            }
             // A click decides the keyboard focus: the window under it, or the 3-D view.
             Dialog* hit = DialogAt(s.mouse.x, s.mouse.y);
             if (!ModalDialog())
@@ -237,6 +251,7 @@ bool Observe(const SDL_Event& e)
             return s.mouse.uiOwns[b];
         }
         s.mouse.held[b] = false;
+        s.mouse.upUnshown[b] = true;
         const bool owned = s.mouse.uiOwns[b];
         s.mouse.uiOwns[b] = false;
         return owned;
@@ -248,6 +263,17 @@ bool Observe(const SDL_Event& e)
         io.MouseWheel += float(e.wheel.y);
         io.MouseWheelH -= float(e.wheel.x);
         return PointInUi(s.mouse.x, s.mouse.y);
+    case SDL_WINDOWEVENT:
+        // A button held as the focus leaves is let go where the program never hears of it: a
+        // drag in a tool window (a tree's drag and drop, which holds the 3-D view still) ends
+        // where the pointer was, as its release would, and does not follow the pointer back.
+        if (FocusLeavesProgram(e.window.event, e.window.data1))
+            for (int b = 0; b < 3; ++b)
+                if (s.mouse.held[b]) {
+                    s.mouse.held[b] = false;
+                    s.mouse.upUnshown[b] = true;
+                }
+        return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {
@@ -1361,7 +1387,7 @@ bool InputWaiting()
     const ImGuiIO& io = ImGui::GetIO();
     // A press since the last frame, or a button the last frame saw down that is up now.
     for (int b = 0; b < 3; ++b)
-        if (s.mouse.latched[b] || io.MouseDown[b] != s.mouse.held[b])
+        if (s.mouse.latched[b] || s.mouse.heldOver[b] || io.MouseDown[b] != s.mouse.held[b])
             return true;
     return !s.keysPressed.empty() || !s.keysToRelease.empty();
 }
@@ -1408,7 +1434,19 @@ void DrawFrame(int width, int height)
     s.mouse.pressedAnywhere = false;
     s.label = State::LabelField{};
     for (int b = 0; b < 3; ++b) {
+        if (s.mouse.heldOver[b]) {
+            // This frame shows the button up; the press held over comes with the next one.
+            io.MouseDown[b] = false;
+            s.mouse.doubleNow[b] = false;
+            s.mouse.heldOver[b] = false;
+            s.mouse.latched[b] = true;
+            s.mouse.doubled[b] = s.mouse.heldOverDoubled[b];
+            s.mouse.upUnshown[b] = !s.mouse.held[b];
+            continue;
+        }
         io.MouseDown[b] = s.mouse.held[b] || s.mouse.latched[b];
+        if (!io.MouseDown[b])
+            s.mouse.upUnshown[b] = false;
         s.mouse.latched[b] = false;
         s.mouse.doubleNow[b] = s.mouse.doubled[b];
         s.mouse.doubled[b] = false;
