@@ -142,26 +142,41 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
         << ReadText(far / "dump.txt");
 
     // The editor opened on the far town shows it: its view stands over the hero, not at the
-    // origin, where there is nothing but the grid.
+    // origin, where there is nothing but the grid. The town at the origin let go over the window
+    // takes the view back there, and the far one dropped after it takes it out again.
     ASSERT_TRUE(JoinInstallation(far, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
-    std::ofstream(far / "edit.txt") << "2 snapshot edit.bmp\n";
+    fs::copy_file(dir / "Varek.wld", far / "near.wld", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::ofstream(far / "edit.txt") << "2 snapshot edit.bmp\n"
+                                       "3 answer ok\n"
+                                       "3 drop near.wld\n"
+                                       "4 snapshot near.bmp\n"
+                                       "5 answer ok\n"
+                                       "5 drop Varek.wld\n"
+                                       "6 snapshot again.bmp\n";
     ASSERT_EQ(
         RunCommand(
             "cd " + Quote(far) + " && env XDG_CONFIG_HOME=" + Quote(far / "config") +
-            " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1 VAREK_EXIT_AFTER_FRAMES=3"
+            " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1 VAREK_EXIT_AFTER_FRAMES=7"
             " VAREK_INPUT_SCRIPT=edit.txt ./VarekEdit -window -logging Varek.wld > output.txt 2>&1"),
         0)
         << ReadText(far / "output.txt");
-    const std::vector<uint8_t> editShot = ReadBytes(far / "edit.bmp");
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(BmpPixel(editShot, 0, 0, &ew, &eh, &rgb));
-    // Below the statistics: the pavement, the road and the houses' walls, in many colours.
-    const SRegion below = Mean(editShot, 0, eh / 2, ew, eh);
-    EXPECT_GE(below.distinct, 32) << "the editor's view shows nothing of the world";
-    EXPECT_GT(below.r + below.g + below.b, 150.0);
-    // The hero in the middle of the view.
-    const SRegion middle = Mean(editShot, ew / 2 - 16, eh / 3, ew / 2 + 16, eh / 2);
-    EXPECT_GE(middle.distinct, 8);
+    const std::string editLog = ReadText(far / "log.txt");
+    EXPECT_NE(editLog.find("/near.wld'"), std::string::npos) << editLog;
+    EXPECT_EQ(editLog.find("the current world was kept"), std::string::npos) << editLog;
+    for (const char* picture : {"edit.bmp", "near.bmp", "again.bmp"}) {
+        SCOPED_TRACE(picture);
+        const std::vector<uint8_t> editShot = ReadBytes(far / picture);
+        int ew = 0, eh = 0;
+        ASSERT_TRUE(BmpPixel(editShot, 0, 0, &ew, &eh, &rgb));
+        // Below the statistics: the pavement, the road and the houses' walls, in many colours.
+        const SRegion below = Mean(editShot, 0, eh / 2, ew, eh);
+        EXPECT_GE(below.distinct, 32) << "the editor's view shows nothing of the world";
+        EXPECT_GT(below.r + below.g + below.b, 150.0);
+        // The hero in the middle of the view.
+        const SRegion middle = Mean(editShot, ew / 2 - 16, eh / 3, ew / 2 + 16, eh / 2);
+        EXPECT_GE(middle.distinct, 8);
+    }
     if (!::testing::Test::HasFailure()) {
         fs::remove_all(dir);
         fs::remove_all(far);
