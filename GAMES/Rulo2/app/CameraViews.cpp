@@ -135,8 +135,14 @@ void BringWorldViewsToWorld()
     const CBox& world = WorldBounds;
     if (!WorldRoot || world.isEmpty())
         return;
+    const auto finite = [](const CVector& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
     const CWorldObject* hero = FirstCharacter(WorldRoot->FirstObject(), true);
-    const CVector goal = hero ? hero->position : (world.min + world.max) * 0.5f;
+    // A place that is no number (a damaged file) would leave the view with nothing at all.
+    const CVector goal = hero && finite(hero->position) ? hero->position : (world.min + world.max) * 0.5f;
+    if (!finite(goal))
+        return;
     for (ViewIndex view : {VIEW_FRONT, VIEW_SIDE, VIEW_TOP, VIEW_PERSPECTIVE, VIEW_WORLD_GROUND}) {
         CCameraView& v = CameraViews[view];
         // All a view shows lies within its far plane of its eye; an orthographic view's box
