@@ -361,6 +361,7 @@ bool CGameApp::StartUp()
         if (AppHooks.initGame)
             AppHooks.initGame();
     } else {
+        BringWorldViewsToWorld();
         SelectView(VIEW_PERSPECTIVE);
     }
     MainWindow->switchMode();

@@ -1,6 +1,7 @@
 // The large variant of the sample installation, a town of ten street blocks:
 // it is made on demand, copies byte for byte through varek-tool, and the game
-// draws its street; moved far from the origin, it looks and plays the same.
+// draws its street; moved far from the origin, it looks, plays and saves the same, and the
+// editor opens on it there.
 #include "tests/sample/SampleTestUtil.h"
 
 namespace {
@@ -115,6 +116,67 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     // He started at (-0.72, 0.1) from the town's corner; the door lies up the pavement.
     EXPECT_NEAR(x, 10000.0f - 0.72f, 0.2f);
     EXPECT_GT(z, 10000.0f + 0.4f) << "the hero did not walk towards the door";
+
+    // The game saved at its end there keeps the hero's place to the last bit and the clock, and
+    // the game's own reader takes the save back whole.
+    const std::vector<uint8_t> saved = ReadBytes(far / "Savegame" / "game000.gam");
+    // The log's six decimals tell x and z out there to the bit, not y near 0: x, y, z stand in a row.
+    bool placeKept = false;
+    for (size_t at = 0; at + 12 <= saved.size() && !placeKept; ++at) {
+        float kept[3];
+        std::memcpy(kept, saved.data() + at, sizeof kept);
+        placeKept = kept[0] == x && kept[2] == z && std::fabs(kept[1] - y) < 1e-5f;
+    }
+    EXPECT_TRUE(placeKept) << "the hero's place is not in the saved game as it was in play";
+    ASSERT_EQ(RunCommand("cd " + Quote(far) + " && '" + VAREK_TOOL_PATH +
+                         "' game roundtrip Savegame/game000.gam again.gam --world Varek.wld > tool.txt 2>&1"),
+              0)
+        << ReadText(far / "tool.txt");
+    EXPECT_EQ(ReadBytes(far / "again.gam"), saved);
+    ASSERT_EQ(RunCommand("cd " + Quote(far) + " && '" + VAREK_TOOL_PATH +
+                         "' game dump Savegame/game000.gam > dump.txt 2>&1"),
+              0);
+    const int playedMs = std::atoi(farLog.c_str() + where + std::strlen("Where Hero at "));
+    EXPECT_NE(ReadText(far / "dump.txt").find("game clock " + std::to_string(playedMs) + " "),
+              std::string::npos)
+        << ReadText(far / "dump.txt");
+
+    // The editor opened on the far town shows it: its view stands over the hero, not at the
+    // origin, where there is nothing but the grid. The town at the origin let go over the window
+    // takes the view back there, and the far one dropped after it takes it out again.
+    ASSERT_TRUE(JoinInstallation(far, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::copy_file(dir / "Varek.wld", far / "near.wld", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::ofstream(far / "edit.txt") << "2 snapshot edit.bmp\n"
+                                       "3 answer ok\n"
+                                       "3 drop near.wld\n"
+                                       "4 snapshot near.bmp\n"
+                                       "5 answer ok\n"
+                                       "5 drop Varek.wld\n"
+                                       "6 snapshot again.bmp\n";
+    ASSERT_EQ(
+        RunCommand(
+            "cd " + Quote(far) + " && env XDG_CONFIG_HOME=" + Quote(far / "config") +
+            " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1 VAREK_EXIT_AFTER_FRAMES=7"
+            " VAREK_INPUT_SCRIPT=edit.txt ./VarekEdit -window -logging Varek.wld > output.txt 2>&1"),
+        0)
+        << ReadText(far / "output.txt");
+    const std::string editLog = ReadText(far / "log.txt");
+    EXPECT_NE(editLog.find("/near.wld'"), std::string::npos) << editLog;
+    EXPECT_EQ(editLog.find("the current world was kept"), std::string::npos) << editLog;
+    for (const char* picture : {"edit.bmp", "near.bmp", "again.bmp"}) {
+        SCOPED_TRACE(picture);
+        const std::vector<uint8_t> editShot = ReadBytes(far / picture);
+        int ew = 0, eh = 0;
+        ASSERT_TRUE(BmpPixel(editShot, 0, 0, &ew, &eh, &rgb));
+        // Below the statistics: the pavement, the road and the houses' walls, in many colours.
+        const SRegion below = Mean(editShot, 0, eh / 2, ew, eh);
+        EXPECT_GE(below.distinct, 32) << "the editor's view shows nothing of the world";
+        EXPECT_GT(below.r + below.g + below.b, 150.0);
+        // The hero in the middle of the view.
+        const SRegion middle = Mean(editShot, ew / 2 - 16, eh / 3, ew / 2 + 16, eh / 2);
+        EXPECT_GE(middle.distinct, 8);
+    }
     if (!::testing::Test::HasFailure()) {
         fs::remove_all(dir);
         fs::remove_all(far);

@@ -879,7 +879,9 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
         GetApp()->BeginWaitCursor();
     LogPrintf("Dropped file '%s'", name.c_str());
     bool taken = false;
+    bool world = false;
     if (DroppedFileHooks.loadWorld && DroppedFileHooks.loadWorld(name.c_str())) {
+        world = true;
         taken = true;
         SelectView(VIEW_PERSPECTIVE);
         switchMode();
@@ -887,7 +889,7 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
         // A world file, refused or read in part: never taken for a model or a texture. What
         // was read in part is shown (the game keeps none of it); the game that ran on the world
         // before has ended, and its view with it.
-        taken = LastLoadChangedWorld;
+        taken = world = LastLoadChangedWorld;
         if (taken) {
             SelectView(VIEW_PERSPECTIVE);
             switchMode();
@@ -906,6 +908,8 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
     }
     if (taken && DroppedFileHooks.refreshEditor)
         DroppedFileHooks.refreshEditor();
+    if (taken && world && !GameModeFlag)
+        BringWorldViewsToWorld();
     if (GetApp())
         GetApp()->EndWaitCursor();
     return 0;

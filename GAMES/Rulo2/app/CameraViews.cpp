@@ -1,8 +1,11 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
+#include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -125,4 +128,37 @@ void PlaceGameViewAtStart(CWorldObject* hero)
     v.target[2] = centre.z;
     GameViewRecord.position = centre;
     GameViewRecord.eye = ViewEye(v);
+}
+
+void BringWorldViewsToWorld()
+{
+    const CBox& world = WorldBounds;
+    if (!WorldRoot || world.isEmpty())
+        return;
+    const auto finite = [](const CVector& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    const CWorldObject* hero = FirstCharacter(WorldRoot->FirstObject(), true);
+    // A place that is no number (a damaged file) would leave the view with nothing at all.
+    const CVector goal = hero && finite(hero->position) ? hero->position : (world.min + world.max) * 0.5f;
+    if (!finite(goal))
+        return;
+    for (ViewIndex view : {VIEW_FRONT, VIEW_SIDE, VIEW_TOP, VIEW_PERSPECTIVE, VIEW_WORLD_GROUND}) {
+        CCameraView& v = CameraViews[view];
+        // All a view shows lies within its far plane of its eye; an orthographic view's box
+        // reaches its zoom to either side as well.
+        const float farPlane = v.orthographic     ? EditorFarPlane + 2.0f * v.zoom
+                               : FogInView(false) ? FogEndInUse()
+                                                  : EditorFarPlane;
+        const CVector eye = ViewEye(v);
+        const CVector nearest(std::clamp(eye.x, world.min.x, world.max.x),
+                              std::clamp(eye.y, world.min.y, world.max.y),
+                              std::clamp(eye.z, world.min.z, world.max.z));
+        if ((nearest - eye).length() <= farPlane)
+            continue;
+        v.glideStartTime = 0;
+        v.target[0] = goal.x;
+        v.target[1] = goal.y;
+        v.target[2] = goal.z;
+    }
 }

@@ -63,3 +63,8 @@ void SelectView(ViewIndex view);
 // world's bounds from 0.8 of the world's size away (within
 // the far distance).
 void PlaceGameViewAtStart(CWorldObject* hero);
+
+// A world opened in the editor that none of the world views' poses can show, all of it beyond
+// their far plane (a world built far from the origin): such a view is moved onto the world's
+// hero, else onto the middle of the world, keeping its angles and zoom. Every other view stays.
+void BringWorldViewsToWorld();

@@ -607,6 +607,10 @@ bool LoadWorldInEditor(const std::string& path, int mode)
         LogPrintf("Loading '%s' failed: %s", path.c_str(), error.c_str());
     NoteWorldLoad(path, mode, loaded, error);
     RecomputeWorldBounds();
+    // A world opened in place of this one is seen where it lies; one imported into it is not
+    // looked for.
+    if (mode == LOADWORLD_OPEN && (loaded || LastLoadChangedWorld))
+        BringWorldViewsToWorld();
     // The world, model and texture trees and the texture and material managers show
     // the world now loaded (or what is left of the old one), never the items of the one before.
     RefillToolWindowsAfterLoad();

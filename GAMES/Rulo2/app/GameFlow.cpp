@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
@@ -184,6 +185,30 @@ void StopAllSounds()
 }
 
 } // namespace
+
+// The first placed character, with `hero` the first whose task list runs the "Hero" task, the
+// task that makes a character the hero when a game starts. Placed objects get their own logic
+// only when a game starts, so their definitions' logic tells, save a list of their own.
+CWorldObject* FirstCharacter(CWorldObject* first, bool hero)
+{
+    const int32_t heroTask = TaskTypeByName("Hero");
+    for (CWorldObject* n = first; n; n = n->NextObject()) {
+        const CObjectNode* definition =
+            n->objectKind == CWorldObject::KIND_OBJECT ? n->Definition() : nullptr;
+        const CObjectLogic* kind = definition ? definition->objectLogic : n->objectLogic;
+        if (kind && kind->IsCharacter()) {
+            const CObjectLogic* own = n->objectLogic && n->objectLogic->ownTaskList ? n->objectLogic : kind;
+            const CTaskList* list = own->ownTaskList.get();
+            if (!hero ||
+                (list && std::any_of(list->tasks.begin(), list->tasks.end(),
+                                     [heroTask](const auto& item) { return item->taskType == heroTask; })))
+                return n;
+        }
+        if (CWorldObject* c = FirstCharacter(n->FirstObject(), hero))
+            return c;
+    }
+    return nullptr;
+}
 
 void TakeHeroCar()
 {

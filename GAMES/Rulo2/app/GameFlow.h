@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 
 class CObjectNode;
+class CWorldObject;
 
 void ResetGame();
 void InitGame();
@@ -32,6 +33,9 @@ void WorldNotLoaded(const std::string& why);
 
 // The first available car named "*hero_ca..." (any case) joins the gang's cars.
 void TakeHeroCar();
+// The first character placed under `first` (depth first); with `hero`, the first whose tasks
+// make it the hero when a game starts. Needs no running game.
+CWorldObject* FirstCharacter(CWorldObject* first, bool hero);
 // The gang members' logic, the objects the stands and tasks listed, and the
 // extra instance get the logable mark (PLANNING).
 void MarkLogableObjects();
