@@ -361,8 +361,9 @@ void CActionWalkTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     const int64_t first =
         int64_t(from) + int64_t(std::trunc(double(RandomFraction()) * (double(to) - double(from)) + 0.49));
     pause = WalkPause(logic, first);
-    // No time between pauses is no pause: the walker stopped every tick and never arrived.
-    pausing = pause > 0;
+    // Pauses that follow one another with no time between are none: the walker stopped every tick
+    // and never arrived.
+    pausing = pause > 0 || to > 0;
     pause += Now();
     walking = true;
     if (PATHFINDER* path = logic.GetPathfinder())
