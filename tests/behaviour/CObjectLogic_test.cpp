@@ -579,7 +579,7 @@ TEST_F(ObjectLogicTest, ALoopingSoundFiresOncePerLoopAlsoWhenATickSpansSeveralLo
 TEST_F(ObjectLogicTest, BubblesLastByTheirLengthAndCountTheirLines)
 {
     CWorldObject* a = Running("a", 1, KIND_FIXED);
-    GameClock.frameTime = 1000;
+    GameClock.bubbleTime = 1000;
     EXPECT_EQ(ShowTextBubble(a, "Hello", false), 2000);
     EXPECT_EQ(ShowTextBubble(a, "012345678901234567890123456789", false), 3000);
     EXPECT_EQ(TextBubbleList.size(), 1u);
@@ -599,7 +599,7 @@ TEST_F(ObjectLogicTest, BubblesLastByTheirLengthAndCountTheirLines)
     // Shown a second before the millisecond clock passes 2^31 (a machine up 24.86 days), and a
     // second before it wraps to 0: the bubble lasts its two seconds all the same.
     for (const uint32_t shown : {0x7FFFFFFFu - 999u, 0xFFFFFFFFu - 999u}) {
-        GameClock.frameTime = shown;
+        GameClock.bubbleTime = shown;
         ShowTextBubble(a, "short", false);
         for (const uint32_t later : {10u, 1010u}) {
             DropExpiredTextBubbles(shown + later);

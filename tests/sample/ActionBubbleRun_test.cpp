@@ -285,8 +285,13 @@ TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswer
                                        "61 question 2\n"
                                        "62 click left\n"
                                        "63 bubbles\n"
-                                       "71 bubbles\n";
-    const int rc = RunGameScript(d, 72);
+                                       "71 bubbles\n"
+                                       // The options opened while he answers, left open longer
+                                       // than his answer shows (3.8 s), then closed.
+                                       "72 key ESCAPE press\n"
+                                       "172 key ESCAPE press\n"
+                                       "180 bubbles\n";
+    const int rc = RunGameScript(d, 181);
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt");
     const std::string log = ReadText(d / "log.txt");
     auto lineAfter = [&log](const std::string& mark, size_t from) {
@@ -306,6 +311,13 @@ TEST(ConversationRun, TheTalkSliceStartsAConversationAndAClickedQuestionIsAnswer
               "Bubble over Nachbar: The jeweller. He is away until Monday.")
         << log;
     EXPECT_EQ(log.find("Bubble over Hero", pointed), std::string::npos) << "no questions while he answers";
+    // His answer's time stood while the options were open (the game's clock stands then): it is
+    // still over him on return for the rest of its time. It ran on and was gone.
+    const size_t opened = log.find("Screen opened: options", pointed);
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_NE(log.find("Bubble over Nachbar: The jeweller. He is away until Monday.\n", opened),
+              std::string::npos)
+        << log.substr(opened);
     if (!::testing::Test::HasFailure())
         fs::remove_all(d);
 }

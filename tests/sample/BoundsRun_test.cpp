@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,41 @@ using namespace sampletest;
 class BoundsRun : public GameInstallation
 {
 };
+
+// Editor script lines from `frame`: the back yard's caretaker chosen in the World Tree (the
+// Object Properties open), his Task List shown and the pauses of his walk to the fuse box typed over
+// the values it holds, each in its parameter's window, a Back a frame. Returns the next free frame.
+int TheCaretakersPausesTyped(std::string& lines, int frame, const std::string& from, const std::string& to,
+                             const std::string& typed)
+{
+    auto at = [&](int f, const std::string& text) { lines += std::to_string(f) + " " + text + "\n"; };
+    at(frame, "tree 198 select World\\Hinterhof\\Hausmeister");
+    at(frame + 1, "clickcontrol 340 1110             # Show Main-Task-List");
+    int f = frame + 4;
+    for (const auto& [label, value] :
+         {std::pair{"random from (ms) = ", from}, std::pair{"random to (ms) = ", to}}) {
+        const std::string line = std::string("00:00.00,0  Action Walk\\") + label + value;
+        at(f, "dialog 361 wait");
+        at(f, "tree 339 select " + line);
+        at(f, "tree 339 dblclick " + line);
+        at(++f, "clickcontrol 361 1164");
+        for (size_t back = 0; back < value.size(); ++back)
+            at(++f, "key BACK press");
+        at(++f, "char " + typed);
+        at(++f, "clickcontrol 361 1                 # OK");
+        f += 3;
+    }
+    return f;
+}
+
+// The caretaker's last place in the log is by the fuse box, where his walk ends.
+bool AtTheFuseBox(const std::string& log)
+{
+    const std::vector<SPlace> places = HeroPlaces(log, "\\Hinterhof\\Hausmeister");
+    float x = 0, y = 0, z = 0;
+    return !places.empty() && std::sscanf(places.back().where.c_str(), "%f %f %f", &x, &y, &z) == 3 &&
+           std::hypot(x - -3.0f, z - -2.1f) < 0.12f;
+}
 
 // The intro movie re-encoded with its time stamps ten minutes on from its sixth frame: its first
 // frames show, the picture then waits for its time, and Esc pressed meanwhile skips the movie at
@@ -62,10 +100,14 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
     std::ofstream(dir / "config" / "varek" / "user.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
            "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    // The caretaker's pauses typed in after the lock's time; the rest follows from frame `n`.
+    std::string caretaker;
+    const int n = TheCaretakersPausesTyped(caretaker, 13, "4000", "6000", "50000000");
+    auto at = [n](int frame) { return std::to_string(n + frame - 13) + " "; };
     // Shift held, each Left takes the speed ten down.
     std::string tenDown;
     for (int frame = 27; frame <= 37; ++frame)
-        tenDown += std::to_string(frame) + " key LEFT press\n";
+        tenDown += at(frame) + "key LEFT press\n";
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
            "4 tree 198 select World\\Haus_C\\Stockwerk_1\\aussen\\Door_Locked_Left\n"
@@ -75,24 +117,23 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
            "10 key BACK press\n"
            "11 char 1000000000\n"
            "12 key RETURN press\n"
-           "13 close 340\n"
-           "14 close 198\n"
-           "15 command 32784                     # View Model-List\n"
-           "16 tree 190 dblclick Objects\\Doors and windows\\Door_Right\n"
-           "18 tree 190 select Objects\\Doors and windows\\Door_Right\\OPENING\n"
-           "19 command 32811                     # Object Editor\n"
-           "21 click right 200 150               # the view takes the keys\n"
-           "22 key DOWN press\n"
-           "23 key DOWN press                    # the end\n"
-           "24 key HOME press                    # at the start\n"
-           "25 key DOWN press                    # the speed, 100 %\n"
-           "26 key SHIFT down\n"
-        << tenDown
-        << "38 key SHIFT up\n"
-           "40 command 32825                     # Save World\n"
-           "41 answer ok\n"
-           "43 command 32771                     # Exit\n";
-    ASSERT_EQ(RunEditor(dir, 46), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+        << caretaker << at(13) << "close 340\n"
+        << at(14) << "close 198\n"
+        << at(15) << "command 32784                     # View Model-List\n"
+        << at(16) << "tree 190 dblclick Objects\\Doors and windows\\Door_Right\n"
+        << at(18) << "tree 190 select Objects\\Doors and windows\\Door_Right\\OPENING\n"
+        << at(19) << "command 32811                     # Object Editor\n"
+        << at(21) << "click right 200 150               # the view takes the keys\n"
+        << at(22) << "key DOWN press\n"
+        << at(23) << "key DOWN press                    # the end\n"
+        << at(24) << "key HOME press                    # at the start\n"
+        << at(25) << "key DOWN press                    # the speed, 100 %\n"
+        << at(26) << "key SHIFT down\n"
+        << tenDown << at(38) << "key SHIFT up\n"
+        << at(40) << "command 32825                     # Save World\n"
+        << at(41) << "answer ok\n"
+        << at(43) << "command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, n + 33), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
     EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Locked_Left");
@@ -118,9 +159,18 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
                                          "220 up left\n"
                                          "270 where Hero\n"
                                          "280 click left 300 140  # in, onto the floor\n"
-                                         "370 where Hero\n";
+                                         "370 where Hero\n"
+                                         "370 where \\Hinterhof\\Hausmeister\n";
     ASSERT_EQ(RunScriptedGame(dir, 372), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
+    // The caretaker's walk to the fuse box, its pauses typed half a day and more apart: the
+    // first comes after half a day, and he is at the box. The time wrapped: he stopped at once,
+    // and again after each puff.
+    EXPECT_NE(log.find("Action Walk of 'Hausmeister': a pause after 50000000 ms, more than half a day: "
+                       "it comes after half a day"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(AtTheFuseBox(log)) << log.substr(log.rfind("Where "));
     for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
@@ -147,6 +197,22 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
     ASSERT_EQ(places.size(), size_t(2)) << crack;
     EXPECT_GT(places[1].clock - places[0].clock, 2000) << "the clock ran on while he worked\n"
                                                        << crack.substr(begun);
+
+    // The same designer types no time between the caretaker's pauses: he pauses nowhere and is at
+    // the box. He stopped every tick, and never got there.
+    std::string zero = "3 command 32837                      # View World-Tree\n"
+                       "5 command 32977                      # View Object-Properties\n";
+    const int saved = TheCaretakersPausesTyped(zero, 6, "50000000", "50000000", "0");
+    std::ofstream(dir / "script.txt") << zero << saved << " command 32825   # Save World\n"
+                                      << saved + 1 << " answer ok\n"
+                                      << saved + 3 << " command 32771   # Exit\n";
+    ASSERT_EQ(RunEditor(dir, saved + 6), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
+    std::ofstream(dir / "script.txt") << "250 where \\Hinterhof\\Hausmeister\n";
+    ASSERT_EQ(RunScriptedGame(dir, 252), 0) << ReadText(dir / "output.txt");
+    const std::string still = ReadText(dir / "log.txt");
+    EXPECT_EQ(still.find("more than half a day"), std::string::npos) << still;
+    EXPECT_TRUE(AtTheFuseBox(still)) << still.substr(still.rfind("Where "));
 }
 
 } // namespace

@@ -95,14 +95,18 @@ bool FrameClockIdle(GameClockState& clock, const SFrameClockHooks& hooks)
         clock.frameCounter = 0;
     }
 
-    uint32_t dt = clock.frameTime - clock.prevFrameTime;
+    const uint32_t realDt = clock.frameTime - clock.prevFrameTime;
+    uint32_t dt = realDt;
     if (dt >= MaxFrameGapMs)
         dt = 0;
     clock.prevFrameTime = clock.frameTime;
 
     int32_t delta = GameClockDelta(clock.gameSpeed, dt);
-    if (clock.appPaused || Ask(hooks.clockHeld))
+    const bool held = clock.appPaused || Ask(hooks.clockHeld);
+    if (held)
         delta = 0;
+    else
+        clock.bubbleTime += realDt;
     AdvanceGameClock(clock, delta);
 
     if (clock.appPaused)

@@ -46,6 +46,9 @@ struct GameClockState
     uint8_t appPaused = 0;     // the application is deactivated
     uint8_t fakeRecording = 0; // fixed steps, a snapshot every frame
     int32_t movieState = 0;
+    // The speech bubbles' clock: real milliseconds that stand while the game clock is held (the
+    // options open, a list to choose from), so a line shown then is still there on return.
+    uint32_t bubbleTime = 0;
 };
 
 extern GameClockState GameClock;

@@ -264,8 +264,8 @@ bool GameFrame()
         // A control of the bar under way walks its next stretch of the plan instead.
         if (!ContinueBarControl())
             RunSimulationTicks(GameClock);
-        // Bubbles run on real time, paused game or not.
-        DropExpiredTextBubbles(GameClock.frameTime);
+        // Bubbles run on real time, the game's speed at 0 or not; they stand while its clock is held.
+        DropExpiredTextBubbles(GameClock.bubbleTime);
         StepTimes.simulationMs += MsSince(start);
         start = StepClock::now();
         // The walk-target marker stands while the character still walks there.

@@ -71,8 +71,8 @@ int32_t ShowTextBubble(CNode* owner, const char* text, bool permanent)
     b.text.assign(text ? text : "", length);
     const int32_t duration = std::max<int32_t>(2000, int32_t(100 * length));
     b.owner = owner;
-    // The end is a point of the wrapping millisecond clock; -1 is kept for a permanent bubble.
-    const int32_t end = int32_t(GameClock.frameTime + uint32_t(duration));
+    // The end is a point of the bubbles' wrapping millisecond clock; -1 is kept for a permanent bubble.
+    const int32_t end = int32_t(GameClock.bubbleTime + uint32_t(duration));
     b.time = permanent ? -1 : end == -1 ? 0 : end;
     std::fill(std::begin(b.rect), std::end(b.rect), 0);
     b.lines = permanent ? unsigned(std::count(text, text + length, '\n') + 1) : 0;

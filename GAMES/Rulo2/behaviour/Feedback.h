@@ -32,7 +32,7 @@ void RemoveTextBubbleAt(int32_t index);
 // Line count of a permanent bubble, 0 for a timed one, -1 without a bubble.
 int32_t GetTextBubbleLines(CNode* owner);
 void RemoveAllTextBubbles();
-// Removes the bubbles whose real-time expiry has passed.
+// Removes the bubbles whose expiry on the bubbles' clock has passed.
 void DropExpiredTextBubbles(uint32_t now);
 
 void AddCash(const CObjectNode* item, int32_t amount);

@@ -11,7 +11,7 @@ struct STextBubble
     CNode* owner = nullptr;
     // Owned here, so a bubble still shown when the program ends frees its text too.
     std::string text;
-    int time = 0; // real-time expiry in ms, -1 stays until removed
+    int time = 0; // expiry in ms of the bubbles' clock (GameClock.bubbleTime), -1 stays until removed
     int rect[4] = {};
     unsigned lines = 0; // a permanent bubble's line count; 0 for a timed one
     // The questions a conversation offers in this bubble, one after the other in the text: where

@@ -330,6 +330,26 @@ bool CCharacterCWalkTask::Update(CObjectLogic& logic)
 
 // ---------------------------------------------------------------- Action Walk
 
+namespace {
+
+// The longest pause a walk waits for: as far as the game clock counts ahead (a time further on
+// wrapped and came at once).
+constexpr int64_t kLongestWalkPause = MsPerGameDay / 2 - 1;
+
+// A time between pauses as the clock can count it; a longer one typed is said in the log.
+int32_t WalkPause(CObjectLogic& logic, int64_t ms)
+{
+    if (ms > kLongestWalkPause) {
+        LogPrintf(
+            "Action Walk of '%s': a pause after %lld ms, more than half a day: it comes after half a day",
+            SceneTaskOwner(logic), static_cast<long long>(ms));
+        return int32_t(kLongestWalkPause);
+    }
+    return ms < 0 ? 0 : int32_t(ms);
+}
+
+} // namespace
+
 void CActionWalkTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     target = PositionAt(parameters, 0);
@@ -337,7 +357,14 @@ void CActionWalkTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         actions[i] = TextAt(parameters, 1 + i);
     from = NumberAt(parameters, 4);
     to = NumberAt(parameters, 5);
-    pause = Now() + from + int32_t(RandomFraction() * float(to - from) + 0.49f);
+    // Reckoned wide: typed values at both ends of the range overflowed.
+    const int64_t first =
+        int64_t(from) + int64_t(std::trunc(double(RandomFraction()) * (double(to) - double(from)) + 0.49));
+    pause = WalkPause(logic, first);
+    // Pauses that follow one another with no time between are none: the walker stopped every tick
+    // and never arrived.
+    pausing = pause > 0 || to > 0;
+    pause += Now();
     walking = true;
     if (PATHFINDER* path = logic.GetPathfinder())
         path->WalkTo(target, nullptr);
@@ -351,14 +378,16 @@ bool CActionWalkTask::Update(CObjectLogic& logic)
     if (walking) {
         if (!path->Update())
             return false;
-        if (Past(pause)) {
+        if (pausing && Past(pause)) {
             path->Stop();
             logic.PlayAnimation(actions[0].c_str());
             walking = false;
         }
     } else if (logic.animationEnded) {
         path->WalkTo(target, nullptr);
-        pause = Now() + to;
+        const int32_t next = WalkPause(logic, to);
+        pausing = next > 0;
+        pause = Now() + next;
         walking = true;
     }
     return true;

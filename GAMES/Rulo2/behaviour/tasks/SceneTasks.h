@@ -119,4 +119,5 @@ private:
     int32_t from = 0, to = 0;
     int32_t pause = 0;
     bool walking = false;
+    bool pausing = false; // a pause falls due at `pause`
 };
