@@ -282,6 +282,9 @@ bool Observe(const SDL_Event& e)
                 passed.erase(was);
                 return false;
             }
+            // Its release under a modal dialog switches nothing either.
+            if (e.type == SDL_KEYUP && alt && !ctrl && ModalDialog())
+                return true;
         }
         const bool wasUp = scan >= 0 && scan < IM_ARRAYSIZE(io.KeysDown) && !io.KeysDown[scan];
         ImGui_ImplSDL2_ProcessEvent(&e);
