@@ -564,6 +564,13 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
 // frame: Object Properties with the Object Type list and a safe's Material and CrackType lists,
 // Edit Dependency, Edit Task, the Parameter window of a position, the shadow-map properties and
 // the Texture Manager.
+// Alt+Enter is the switch to full screen and back, never a dialog's Enter: in the shadow-map
+// properties it started no run (its Cancel still takes the click), in Save As with a name typed it
+// saved nothing; with the World Tree holding the keys the editor goes to full screen and back, its
+// tool windows drawn as before. The dialog's default button took it: a shadow-map run, a world
+// saved under the name. The main window then made as small as the game's, the Texture Manager and
+// Save As come inside it, whole, and Cancel takes the click: they stayed where they were, their
+// lower part and buttons beyond the window's edge.
 TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstStartSize)
 {
     const fs::path dir = TempFolder("editor_whole_labels");
@@ -587,33 +594,75 @@ TEST(EditorToolRoadsRun, TheToolWindowsAndDialogsShowTheirLabelsWholeAtTheFirstS
            "20 tree 198 select World\\Haus_C\n"
            "21 dialog 331 wait\n"
            "21 control 198 32921                 # Calc ShadowMaps...\n"
+           "22 key MENU down                     # Alt+Enter\n"
+           "22 key RETURN press\n"
+           "22 key MENU up\n"
            "23 windows\n"
            "24 clickcontrol 331 2                # Cancel\n"
+           "27 tree 198 select World\\Haus_C     # the World Tree takes the keys\n"
+           "27 snapshot windowed.bmp\n"
+           "28 key MENU down                     # Alt+Enter: full screen\n"
+           "28 key RETURN press\n"
+           "28 key MENU up\n"
+           "29 windows\n"
+           "30 key MENU down                     # and back\n"
+           "30 key RETURN press\n"
+           "30 key MENU up\n"
+           "32 windows\n"
+           "32 snapshot back.bmp\n"
            // The safe's panel with its Material and CrackType lists, and Edit Task's list of
            // tactics.
-           "27 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
-           "28 windows\n"
-           "29 tree 339 rclick\n"
-           "29 dialog 344 wait\n"
-           "29 command 32958                     # Add Task...\n"
-           "31 windows\n"
-           "32 clickcontrol 344 2                # Cancel\n"
-           "35 command 32809                     # Model View, once the Cancel has returned\n"
-           "35 command 32838                     # View Texture-Manager\n"
+           "33 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "34 windows\n"
+           "35 tree 339 rclick\n"
+           "35 dialog 344 wait\n"
+           "35 command 32958                     # Add Task...\n"
            "37 windows\n"
-           "38 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 40);
+           "38 clickcontrol 344 2                # Cancel\n"
+           "41 command 32809                     # Model View, once the Cancel has returned\n"
+           "41 command 32838                     # View Texture-Manager\n"
+           "43 windows\n"
+           "45 dialog 1537 wait\n"
+           "45 command 32793                     # Save World As...\n"
+           "46 clickcontrol 1537 1152\n"
+           "47 char alt.wld\n"
+           "48 key MENU down                     # Alt+Enter\n"
+           "48 key RETURN press\n"
+           "48 key MENU up\n"
+           "49 resize 640 480\n"
+           "51 windows\n"
+           "52 clickcontrol 1537 2               # Cancel\n"
+           "55 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 57);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     // Each dialog was open when its windows were looked at: its Cancel took the click.
-    for (const char* window : {"347", "368", "331", "344"})
+    for (const char* window : {"347", "368", "331", "344", "1537"})
         EXPECT_NE(log.find(std::string("Click on control 2 of window ") + window + " at "), std::string::npos)
             << window << "\n"
             << log;
     EXPECT_NE(log.find("Window 368 \"Parameter\" at "), std::string::npos) << log;
+    EXPECT_EQ(log.find("ShadowMaps: "), std::string::npos) << "a shadow-map run by Alt+Enter\n" << log;
+    EXPECT_FALSE(fs::exists(dir / "alt.wld")) << "saved by Alt+Enter";
+    const size_t full = log.find("Switching to fullscreen-mode\n");
+    ASSERT_NE(full, std::string::npos) << log;
+    EXPECT_NE(log.find("Switching to window-mode\n", full), std::string::npos) << log;
+    EXPECT_NE(log.find("Main window at 0 0 size 1024 x 768\n", log.find("Switching to window-mode\n", full)),
+              std::string::npos)
+        << log;
+    // Back in the window, the World Tree, Object Properties and the Task List are drawn as before.
+    const std::vector<uint8_t> windowed = ReadBytes(dir / "windowed.bmp"), back = ReadBytes(dir / "back.bmp");
+    EXPECT_EQ(DifferingPixels(windowed, back, 0, 20, 260, 394), 0) << "the World Tree";
+    EXPECT_EQ(DifferingPixels(windowed, back, 634, 20, 1024, 539), 0) << "the properties and tasks";
     EXPECT_EQ(log.find(" cuts control "), std::string::npos) << log;
+    const std::string small = "Window 202 \"Texture Manager\" at ";
+    const size_t resized = log.rfind(small);
+    ASSERT_NE(resized, std::string::npos) << log;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + resized + small.size(), "%d %d size %d x %d", &sx, &sy, &sw, &sh), 4);
+    EXPECT_TRUE(sx >= 0 && sy >= 20 && sx + sw <= 640 && sy + sh <= 480) << log.substr(resized, 80);
     // The Texture Manager, its status line at its foot, lies whole within the editor's window.
     const std::string manager = "Window 202 \"Texture Manager\" at ";
     const size_t at = log.find(manager);

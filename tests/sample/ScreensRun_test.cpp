@@ -1,6 +1,7 @@
 // One run of the game on the sample installation through its screens: the bar,
-// the map, the inventory list, the options with their video, audio and game
-// pages, the tutorial's page and the quit question. The log names no missing
+// the map, the inventory list, the options (also taken to full screen and back,
+// and in a larger window) with their video, audio and game pages, the
+// tutorial's page and the quit question. The log names no missing
 // resource, no text key without its text and no sound missing from sounds.txt;
 // the pictures are kept under the build folder's "test-artefacts" for a look.
 // The editor build opens the level and saves it again unchanged.
@@ -62,30 +63,39 @@ TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
                                         "76 key ESCAPE press\n"
                                         "95 key ESCAPE press     # the options\n"
                                         "115 snapshot options.bmp\n"
-                                        "116 move 320 250\n"
-                                        "118 click left 320 250  # game options\n"
-                                        "135 snapshot game.bmp\n"
-                                        "136 key ESCAPE press\n"
-                                        "150 move 320 284\n"
-                                        "152 click left 320 284  # video options\n"
-                                        "170 snapshot video.bmp\n"
-                                        "171 key ESCAPE press\n"
-                                        "185 move 320 317\n"
-                                        "187 click left 320 317  # audio options\n"
-                                        "205 snapshot audio.bmp\n"
-                                        "206 key ESCAPE press\n"
-                                        "220 key ESCAPE press\n"
-                                        "250 move 580 35         # the tutorial's emblem\n"
-                                        "252 click left 580 35\n"
-                                        "300 snapshot tutorial.bmp\n"
-                                        "310 move 611 22         # the small frame's close button\n"
-                                        "312 click left 611 22\n"
-                                        "325 key ESCAPE press\n"
-                                        "341 move 320 384\n"
-                                        "343 click left 320 384  # quit\n"
-                                        "360 snapshot quit.bmp\n"
-                                        "361 move 256 194\n"
-                                        "363 click left 256 194  # yes\n";
+                                        "116 key MENU down       # Alt+Enter: full screen\n"
+                                        "116 key RETURN press\n"
+                                        "116 key MENU up\n"
+                                        "118 key MENU down       # and back\n"
+                                        "118 key RETURN press\n"
+                                        "118 key MENU up\n"
+                                        "120 resize 800 600      # the window larger and back\n"
+                                        "122 resize 640 480\n"
+                                        "125 snapshot options2.bmp\n"
+                                        "126 move 320 250\n"
+                                        "128 click left 320 250  # game options\n"
+                                        "145 snapshot game.bmp\n"
+                                        "146 key ESCAPE press\n"
+                                        "160 move 320 284\n"
+                                        "162 click left 320 284  # video options\n"
+                                        "180 snapshot video.bmp\n"
+                                        "181 key ESCAPE press\n"
+                                        "195 move 320 317\n"
+                                        "197 click left 320 317  # audio options\n"
+                                        "215 snapshot audio.bmp\n"
+                                        "216 key ESCAPE press\n"
+                                        "230 key ESCAPE press\n"
+                                        "260 move 580 35         # the tutorial's emblem\n"
+                                        "262 click left 580 35\n"
+                                        "310 snapshot tutorial.bmp\n"
+                                        "320 move 611 22         # the small frame's close button\n"
+                                        "322 click left 611 22\n"
+                                        "335 key ESCAPE press\n"
+                                        "351 move 320 384\n"
+                                        "353 click left 320 384  # quit\n"
+                                        "370 snapshot quit.bmp\n"
+                                        "371 move 256 194\n"
+                                        "373 click left 256 194  # yes\n";
     const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                               " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                               " VAREK_EXIT_AFTER_FRAMES=600 VAREK_INPUT_SCRIPT=input.txt"
@@ -108,6 +118,16 @@ TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
         EXPECT_TRUE(BmpPixel(picture, 0, 0, &w, &h, &rgb)) << shot;
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     }
+    // The options taken to full screen and back and the window made larger and small again: the
+    // screen comes back as it was, at the window's size.
+    const size_t full = log.find("Switching to fullscreen-mode\n");
+    ASSERT_NE(full, std::string::npos) << log;
+    EXPECT_NE(log.find("' fullscreen-mode", full), std::string::npos) << log;
+    EXPECT_NE(log.find("Switching to window-mode\n", full), std::string::npos) << log;
+    EXPECT_LT(
+        DifferingPixels(ReadBytes(dir / "options.bmp"), ReadBytes(dir / "options2.bmp"), 0, 0, 640, 480),
+        640 * 4)
+        << "the options after full screen and a resize";
     // The map's title bar over the small window wears its picture: no plain white strip.
     const SRegion title = Mean(ReadBytes(dir / "map.bmp"), 40, 16, 200, 28);
     EXPECT_GT(title.pixels, 0);

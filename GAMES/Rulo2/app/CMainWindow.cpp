@@ -860,6 +860,21 @@ LRESULT CMainWindow::OnSize(const Message& msg)
     platform::RECT client;
     if (!GetClientRect(client) || client.right < 1 || client.bottom < 1)
         return r;
+    // The editor's windows and dialogs are drawn in the main window: one the smaller window would
+    // cut comes inside it (its buttons lay out of reach), a tool window as when it is shown, any
+    // other below the menu bar.
+    if (!GameModeFlag)
+        KeepToolWindowsInside();
+    for (platform::ui::Dialog* dialog : platform::ui::Dialogs()) {
+        if (!dialog->IsWindowVisible() || dialog->Popup())
+            continue;
+        const platform::RECT r = dialog->GetWindowRect();
+        const int x = std::clamp(int(r.left), 0, std::max(int(client.right - (r.right - r.left)), 0));
+        const int top = platform::ui::MenuBarHeight();
+        const int y = std::clamp(int(r.top), top, std::max(int(client.bottom - (r.bottom - r.top)), top));
+        if (x != r.left || y != r.top)
+            dialog->SetWindowPos(x, y, 0, 0, platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER);
+    }
     // The device is made again only when the render size really changed.
     if (client.right == DX.screenWidth && client.bottom == DX.screenHeight)
         return r;

@@ -189,7 +189,7 @@ void CToolWindow::KeepInsideMainWindow()
     const int y = std::clamp(int(r.top), top, std::max(areaH - h, top));
     if (x == r.left && y == r.top && w == r.right - r.left && h == r.bottom - r.top)
         return;
-    LogPrintf("The %s stored at %d %d size %d x %d opens at %d %d size %d x %d: the main window is %d x %d",
+    LogPrintf("The %s at %d %d size %d x %d comes to %d %d size %d x %d: the main window is %d x %d",
               Caption().c_str(), int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top), x, y,
               w, h, areaW, areaH);
     SetWindowPos(x, y, w, h,
@@ -318,6 +318,18 @@ void ToggleToolWindow(CToolWindow* window)
     window->ShowWindow(show ? platform::SW_SHOWNA : platform::SW_HIDE);
     if (window->ShowFlag())
         *window->ShowFlag() = show;
+}
+
+void KeepToolWindowsInside()
+{
+    for (CToolWindow* window :
+         {static_cast<CToolWindow*>(ModelTreeDialog), static_cast<CToolWindow*>(WorldTreeDialog),
+          static_cast<CToolWindow*>(ModelListDialog), static_cast<CToolWindow*>(TextureListDialog),
+          static_cast<CToolWindow*>(TextureManagerDialog), static_cast<CToolWindow*>(MaterialManagerDialog),
+          static_cast<CToolWindow*>(ObjectPropertiesDialog), static_cast<CToolWindow*>(TaskListDialog),
+          static_cast<CToolWindow*>(DependencyListDialog)})
+        if (window && window->IsWindowVisible())
+            window->KeepInsideMainWindow();
 }
 
 void ShowObjectTools(bool show)

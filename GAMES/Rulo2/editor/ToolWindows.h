@@ -84,6 +84,8 @@ void ToggleObjectTools();
 // After a change of the editor view: each window shown (without the focus) when
 // its flag is set and the view uses it, hidden otherwise. `view` is a ViewIndex.
 void ShowToolWindowsForView(int view);
+// After the main window's size changed: each window shown is brought inside it again.
+void KeepToolWindowsInside();
 
 // After a world was loaded or a file dropped: the current entry is forgotten, the
 // Model List and the World Tree filled again and Object Properties unbound.

@@ -287,6 +287,31 @@ bool Observe(const SDL_Event& e)
         if (!mine(id))
             return false;
         const int scan = e.type == SDL_TEXTINPUT ? -1 : int(e.key.keysym.scancode);
+        // Alt+Enter is the switch between full screen and a window, a system key as the window
+        // layer delivers it: no window's Enter (it pressed a dialog's default button: a shadow-map
+        // run started, a typed file name saved). The main window hears it unless a modal dialog
+        // is open, which keeps every key from its disabled owner; its release follows it.
+        if (e.type != SDL_TEXTINPUT &&
+            (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) {
+            auto& passed = s.keysPassedOn;
+            const auto was = std::find(passed.begin(), passed.end(), scan);
+            const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0;
+            const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0 || (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+            if (e.type == SDL_KEYDOWN && alt && !ctrl) {
+                if (ModalDialog())
+                    return true;
+                if (was == passed.end())
+                    passed.push_back(scan);
+                return false;
+            }
+            if (e.type == SDL_KEYUP && was != passed.end()) {
+                passed.erase(was);
+                return false;
+            }
+            // Its release under a modal dialog switches nothing either.
+            if (e.type == SDL_KEYUP && alt && !ctrl && ModalDialog())
+                return true;
+        }
         const bool wasUp = scan >= 0 && scan < IM_ARRAYSIZE(io.KeysDown) && !io.KeysDown[scan];
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type != SDL_TEXTINPUT) {
