@@ -58,6 +58,18 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     EXPECT_GE(whole.distinct, 64) << "houses, lamps and gardens around the road";
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos);
+    // The start's cost grows with the file, not with its 1,511 nodes: the loading screen draws at
+    // most one picture per 100 ms of its clock, which fixed steps advance by 40 ms a 4 KB read
+    // (it once drew one for every third node: 527 here, ten thousand for a town of 30,000 nodes).
+    int pictures = -1;
+    size_t bytes = 0;
+    const size_t drawn = log.find("Loading screen: ");
+    ASSERT_NE(drawn, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + drawn, "Loading screen: %d pictures drawn for %zu bytes", &pictures,
+                          &bytes),
+              2);
+    EXPECT_EQ(bytes, ReadBytes(dir / "Varek.wld").size());
+    EXPECT_LE(size_t(pictures), bytes / 8192 + 8) << "loading pictures for a file of " << bytes << " bytes";
     // The blocks are 7.5 long, the hero's from -4 to 3.5 along z.
     // "Probe X Y: ground x y z" and "Where PATH at N ms: x y z".
     const auto logged = [&log](const char* prefix, float* x, float* z) {

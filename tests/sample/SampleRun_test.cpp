@@ -306,16 +306,17 @@ TEST_F(SampleRun, SpaceAndTheMiddleButtonLookThroughTheHerosEyesOnlyWhileThePoin
     EXPECT_EQ(label("eyes.bmp"), 0) << "through the hero's eyes";
 }
 
-// While the world loads the game shows the loading screen: with fixed steps every chunk takes 40 ms
-// of the loading screen's clock and it redraws every third chunk, so its frame N shows the load at
-// N x 120 ms. Past 1 s picture 594, between 3 and 4 s none, past 7 s picture 598, each centred
+// While the world loads the game shows the loading screen: with fixed steps every 4 KB the load
+// reads takes 40 ms of the loading screen's clock and it redraws at most every 100 ms; the large
+// texture pages come first, so its frames 1 to 9 pass the first seconds. Past 1 s picture 594
+// (frame 1), between 3 and 4 s none (frame 3), past 7 s picture 598 (frame 10), each centred
 // across the screen with its top at 20 percent of the height; the progress bar below. Then the street.
 TEST_F(SampleRun, ShowsTheLoadingScreenWhileTheWorldLoadsThenTheStreet)
 {
-    ASSERT_EQ(Start(14, "VAREK_SNAPSHOTS=L0,L10,L30,L60,13"), 0) << ReadText(dir / "output.txt");
+    ASSERT_EQ(Start(14, "VAREK_SNAPSHOTS=L0,L1,L3,L10,13"), 0) << ReadText(dir / "output.txt");
     std::vector<std::vector<uint8_t>> loading;
     for (const char* name :
-         {"loading00000.bmp", "loading00010.bmp", "loading00030.bmp", "loading00060.bmp"}) {
+         {"loading00000.bmp", "loading00001.bmp", "loading00003.bmp", "loading00010.bmp"}) {
         loading.push_back(ReadBytes(dir / name));
         int w = 0, h = 0;
         uint32_t rgb = 0;

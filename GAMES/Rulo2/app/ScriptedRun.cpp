@@ -86,6 +86,7 @@ bool ReadSnapshotFrames(const char* value, std::string& error)
 }
 
 uint32_t s_loadingTime = 0;
+size_t s_loadingBytesSeen = 0;
 void (*s_drawLoadingScreen)(int picture, int placement, float fraction) = nullptr;
 
 uint32_t FixedLoadingClock()
@@ -95,7 +96,14 @@ uint32_t FixedLoadingClock()
 
 void FixedLoadingStep()
 {
-    s_loadingTime += FakeRecordingStepMs;
+    // A step's time for every 4 KB read, not for every chunk: a world of many small nodes would
+    // otherwise keep a fixed-step run drawing the loading screen for every third node.
+    constexpr size_t kBytesAStep = 4096;
+    const size_t read = LoadingScreenBytesRead();
+    if (read < s_loadingBytesSeen)
+        s_loadingBytesSeen = 0; // a new load
+    s_loadingTime += uint32_t(FakeRecordingStepMs * (read / kBytesAStep - s_loadingBytesSeen / kBytesAStep));
+    s_loadingBytesSeen = read;
     platform::PumpOneMessage();
     // A long load is progress too: the watcher sees the last frame again.
     platform::NoteFrameDone(ScriptedRun.frame - 1);

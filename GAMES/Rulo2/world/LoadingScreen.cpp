@@ -4,6 +4,7 @@
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
+#include "LIBS/System/LogPrintf.h"
 #include "platform/win/Window.h"
 
 static void DefaultPump()
@@ -29,6 +30,7 @@ int64_t s_start = 0;
 int64_t s_lastDraw = 0;
 int s_shownPicture = 0;
 bool s_drawnOnce = false;
+int s_drawn = 0;
 } // namespace
 
 static int64_t LoadingClock()
@@ -43,14 +45,25 @@ void BeginLoadingScreen(const CChunkReader* file, size_t total)
     s_start = LoadingClock();
     s_lastDraw = 0;
     s_drawnOnce = false;
+    s_drawn = 0;
 }
 
 void EndLoadingScreen()
 {
+    // What the screen cost: a count that grows with the file's size, never with its chunks.
+    if (s_drawn > 0)
+        LogPrintf("Loading screen: %d pictures drawn for %zu bytes", s_drawn,
+                  s_file ? s_file->FileOffset() : size_t(0));
+    s_drawn = 0;
     if (LoadingScreenHooks.release)
         LoadingScreenHooks.release();
     s_shownPicture = 0;
     s_file = nullptr;
+}
+
+size_t LoadingScreenBytesRead()
+{
+    return s_file ? s_file->FileOffset() : 0;
 }
 
 int LoadingPictureFor(int64_t e)
@@ -83,8 +96,10 @@ void DrawLoadingScreen(int picture, int placement)
     s_drawnOnce = true;
     s_lastDraw = elapsed;
     const float fraction = s_file && s_total ? float(double(s_file->FileOffset()) / double(s_total)) : 0.0f;
-    if (LoadingScreenHooks.draw)
+    if (LoadingScreenHooks.draw) {
         LoadingScreenHooks.draw(picture, placement, fraction);
+        ++s_drawn;
+    }
 }
 
 void UpdateLoadingScreen()

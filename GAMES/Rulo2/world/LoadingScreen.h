@@ -9,8 +9,10 @@ class CChunkReader;
 
 // Starts a load of `total` bytes; the reader's offset gives the progress.
 void BeginLoadingScreen(const CChunkReader* file, size_t total);
-// Releases the pictures and resets the shown picture.
+// Releases the pictures and resets the shown picture; logs how many pictures the load drew.
 void EndLoadingScreen();
+// The bytes the running load has read (0 between loads).
+size_t LoadingScreenBytesRead();
 void UpdateLoadingScreen();
 // Picture id (0 none) and its placement in percent; redraws at most every 100 ms.
 void DrawLoadingScreen(int picture, int placement);
