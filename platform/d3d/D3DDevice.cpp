@@ -20,10 +20,12 @@ D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     D3DMATRIX r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            float s = 0;
+            // In double: far from the origin a world matrix's translation is large and the
+            // view's nearly cancels it; in float the difference would lose the model's detail.
+            double s = 0;
             for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
+                s += double(a.m[i][k]) * double(b.m[k][j]);
+            r.m[i][j] = float(s);
         }
     return r;
 }

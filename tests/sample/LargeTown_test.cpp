@@ -89,8 +89,10 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     EXPECT_GT(atZ, 3.6f) << "the hero stopped in his own block";
     EXPECT_NEAR(atX, aimX, 0.2f);
 
-    // The same town 10,000 units out along x and z: the same picture, as bright, the hero and the
-    // houses lit as at the origin, and a click on a door walks the hero towards it there too.
+    // The same town 200,000 units out along x and z, beyond where the bounds of groups and grounds
+    // once began and where floats before the view lost the road's dashes: the same picture, as
+    // bright, the hero and the houses lit as at the origin, and a click on a door walks the hero
+    // towards it there too.
     const fs::path far = TempFolder("FarTown");
     ASSERT_TRUE(MakeSample(far, &output, "far")) << output;
     ASSERT_TRUE(JoinInstallation(far, VAREK_PROGRAM, "Varek", ec)) << ec.message();
@@ -113,6 +115,19 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     } regions[] = {{"the whole picture", 0, 0, w, h},
                    {"the hero", w / 2 - 30, h / 3, w / 2 + 30, h * 2 / 3},
                    {"the house on the left", 0, 0, w / 4, h / 3}};
+    // The road's white dashes, 3 by 30 hundredths of a unit, as many out there as at home.
+    const auto dashPixels = [](const std::vector<uint8_t>& picture, int x0, int y0, int x1, int y1) {
+        int count = 0, pw = 0, ph = 0;
+        uint32_t c = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (BmpPixel(picture, x, y, &pw, &ph, &c))
+                    count += (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200;
+        return count;
+    };
+    const int dashesHere = dashPixels(shot, w / 2 + 60, 0, w, h * 3 / 4);
+    EXPECT_GT(dashesHere, 500);
+    EXPECT_NEAR(dashPixels(farShot, w / 2 + 60, 0, w, h * 3 / 4), dashesHere, dashesHere / 5);
     for (const auto& region : regions) {
         const SRegion here = Mean(shot, region.x0, region.y0, region.x1, region.y1);
         const SRegion there = Mean(farShot, region.x0, region.y0, region.x1, region.y1);
@@ -126,8 +141,8 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(farLog.c_str() + farLog.find(": ", where) + 2, "%f %f %f", &x, &y, &z), 3);
     // He started at (-0.72, 0.1) from the town's corner; the door lies up the pavement.
-    EXPECT_NEAR(x, 10000.0f - 0.72f, 0.2f);
-    EXPECT_GT(z, 10000.0f + 0.4f) << "the hero did not walk towards the door";
+    EXPECT_NEAR(x, 200000.0f - 0.72f, 0.2f);
+    EXPECT_GT(z, 200000.0f + 0.4f) << "the hero did not walk towards the door";
 
     // The game saved at its end there keeps the hero's place to the last bit and the clock, and
     // the game's own reader takes the save back whole.

@@ -1419,7 +1419,7 @@ bool MakeLevel(SContext& c)
 
 bool MakeLargeTown(SContext& c)
 {
-    const CVector origin = c.far ? CVector(10000.0f, 0, 10000.0f) : CVector(0, 0, 0);
+    const CVector origin = c.far ? CVector(200000.0f, 0, 200000.0f) : CVector(0, 0, 0);
     return SaveLevel(c, [origin](CLevel& level) { return level.BuildTown(20261210u, origin); });
 }
 

@@ -28,7 +28,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     // "large": the town of ten street blocks in place of the sample street; "far": that town
-    // moved 10,000 units along x and z, far from the origin; "alert": the sample
+    // moved 200,000 units along x and z, far from the origin; "alert": the sample
     // whose watchman stands in the burglars' way; "talk": the sample with a neighbour to talk to;
     // "trade": the sample with a car dealer; "street": the sample with the street's traffic; "ring": the
     // street variant whose road's two ends are joined, a way round the block; "police": the sample whose

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -101,7 +102,8 @@ void PlaceGameViewAtStart(CWorldObject* hero)
         return;
     }
     CurrentHouse = nullptr;
-    CVector min(100000, 100000, 100000), max(-100000, -100000, -100000);
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    CVector min(kNone, kNone, kNone), max(-kNone, -kNone, -kNone);
     if (WorldRoot)
         WorldWalk::ComputeBounds(WorldRoot, min, max);
     const bool any = min.x <= max.x;

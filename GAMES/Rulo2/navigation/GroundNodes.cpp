@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -225,7 +226,8 @@ bool CWorldObject::CreateGroundMap()
     CRootNode* root = GetShapeRoot();
     // The ground is walked at the size it is drawn, as its obstacles are.
     const CMatrix m = ObjectWorldMatrix(this);
-    int32_t rect[4] = {1000000, 1000000, -1000000, -1000000};
+    // Empty until the shape's outline widens it, wherever the ground lies.
+    int32_t rect[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     GetShapeCellBounds(root->FirstModelChild(), m, rect);
     SExtras& own = MakeExtras();
     FreeGroundMap(own.groundMap);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/Texture.h"
@@ -96,8 +97,9 @@ void CRootNode::OnUpdateWorldMatrix(const CMatrix& parentWorld, float time)
 
 void CRootNode::ComputeBounds()
 {
-    boundsMin = CVector(100000, 100000, 100000);
-    boundsMax = CVector(-100000, -100000, -100000);
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    boundsMin = CVector(kNone, kNone, kNone);
+    boundsMax = CVector(-kNone, -kNone, -kNone);
     if (CModelNode* c = FirstModelChild()) {
         CMatrix local;
         evaluateAnimation(local, kRestTime);
@@ -105,7 +107,7 @@ void CRootNode::ComputeBounds()
     }
     if (CModelNode* n = NextModel())
         n->ExtendBounds(CMatrix::Identity, boundsMin, boundsMax);
-    if (boundsMin.x == 100000.0f) {
+    if (!(boundsMin.x <= boundsMax.x)) {
         boundsRadius = 0.0f;
         boundsHalfExtent = 0.0f;
         return;

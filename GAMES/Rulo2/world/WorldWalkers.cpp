@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -384,13 +385,16 @@ CWorldObject* GroupSelected(CWorldObject* worldRoot, CWorldObject* group,
 void ComputeBounds(CWorldObject* first, CVector& min, CVector& max)
 {
     for (CWorldObject* n = first; n; n = n->NextObject()) {
-        CVector bmin(100000, 100000, 100000), bmax(-100000, -100000, -100000);
+        // An empty box that anything placed anywhere widens: a start at a fixed place would
+        // lose a world beyond it.
+        constexpr float kNone = std::numeric_limits<float>::infinity();
+        CVector bmin(kNone, kNone, kNone), bmax(-kNone, -kNone, -kNone);
         if (n->objectKind == CWorldObject::KIND_GROUP) {
             n->position = CVector(0, 0, 0);
             n->angle = n->angle2 = 0.0f;
             if (n->firstChild)
                 ComputeBounds(n->FirstObject(), bmin, bmax);
-            if (bmin.x != 100000.0f) {
+            if (bmin.x <= bmax.x) {
                 CVector diagonal = bmax - bmin;
                 const float half = diagonal.length() * 0.5f;
                 n->angle = n->angle2 = half;
