@@ -2,6 +2,7 @@
 // it is made on demand, copies byte for byte through varek-tool, and the game
 // draws its street; moved far from the origin, it looks, plays and saves the same, and the
 // editor opens on it there.
+#include "tests/sample/OddValues.h"
 #include "tests/sample/SampleTestUtil.h"
 
 namespace {
@@ -174,23 +175,40 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     ASSERT_TRUE(JoinInstallation(far, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
     fs::copy_file(dir / "Varek.wld", far / "near.wld", ec);
     ASSERT_FALSE(ec) << ec.message();
+    // A world with a piece of road 2,000,000 out, farther than a saved game keeps a place: Save
+    // World refuses it with a message naming the piece, and the file stays as it was.
+    std::vector<uint8_t> beyond = ReadBytes(far / "Varek.wld");
+    const std::vector<SPlacedNode> nodes = sampletest::PlacedNodes(beyond);
+    const auto piece =
+        std::find_if(nodes.begin(), nodes.end(), [](const SPlacedNode& n) { return n.kind == 1; });
+    ASSERT_NE(piece, nodes.end());
+    PutFloatAt(beyond, piece->place, 2e6f);
+    std::ofstream(far / "beyond.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(beyond.data()), std::streamsize(beyond.size()));
     std::ofstream(far / "edit.txt") << "2 snapshot edit.bmp\n"
                                        "3 answer ok\n"
                                        "3 drop near.wld\n"
                                        "4 snapshot near.bmp\n"
                                        "5 answer ok\n"
                                        "5 drop Varek.wld\n"
-                                       "6 snapshot again.bmp\n";
+                                       "6 snapshot again.bmp\n"
+                                       "7 answer ok\n"
+                                       "7 drop beyond.wld\n"
+                                       "9 command 32825   # Save World\n";
     ASSERT_EQ(
-        RunCommand(
-            "cd " + Quote(far) + " && env XDG_CONFIG_HOME=" + Quote(far / "config") +
-            " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1 VAREK_EXIT_AFTER_FRAMES=7"
-            " VAREK_INPUT_SCRIPT=edit.txt ./VarekEdit -window -logging Varek.wld > output.txt 2>&1"),
+        RunCommand("cd " + Quote(far) + " && env XDG_CONFIG_HOME=" + Quote(far / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1 "
+                   "VAREK_EXIT_AFTER_FRAMES=12"
+                   " VAREK_INPUT_SCRIPT=edit.txt ./VarekEdit -window -logging Varek.wld > output.txt 2>&1"),
         0)
         << ReadText(far / "output.txt");
     const std::string editLog = ReadText(far / "log.txt");
     EXPECT_NE(editLog.find("/near.wld'"), std::string::npos) << editLog;
     EXPECT_EQ(editLog.find("the current world was kept"), std::string::npos) << editLog;
+    const size_t refused = editLog.find("beyond.wld: not saved, the file stays as it was: \"");
+    ASSERT_NE(refused, std::string::npos) << editLog;
+    EXPECT_NE(editLog.find("\" stands at (2e+06, 0", refused), std::string::npos) << editLog.substr(refused);
+    EXPECT_EQ(ReadBytes(far / "beyond.wld"), beyond);
     for (const char* picture : {"edit.bmp", "near.bmp", "again.bmp"}) {
         SCOPED_TRACE(picture);
         const std::vector<uint8_t> editShot = ReadBytes(far / picture);

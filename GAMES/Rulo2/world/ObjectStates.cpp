@@ -113,7 +113,6 @@ EObjectKeys ObjectKeysOf(const std::vector<CChunkReader>& records)
 
 bool IsObjectPlaceSound(float x, float y, float z, float angle)
 {
-    constexpr float kFarthestPlace = 1e6f;
     for (float v : {x, y, z, angle})
         if (!(std::fabs(v) <= kFarthestPlace)) // NaN fails too
             return false;

@@ -28,6 +28,8 @@ EObjectKeys ObjectKeysOf(const std::vector<CChunkReader>& records);
 // id, or one of another kind (the world was edited after the save), rather than a damaged record.
 bool RestoreObjectState(CChunkReader& body, EObjectKeys keys = OBJECT_KEYS_RECORDER,
                         bool* worldChanged = nullptr);
+// The farthest a place or angle may lie from 0 in a saved game, and so in a saved world.
+inline constexpr float kFarthestPlace = 1e6f;
 // Whether a record's place can be where an object stands: finite numbers within a million
 // units (an angle within a million radians). Any other is damage: the object, and the view
 // that follows it, would be nowhere.

@@ -26,11 +26,13 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/LoadingScreen.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
+#include "GAMES/Rulo2/world/ObjectStates.h"
 #include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WaitCursor.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTree.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
@@ -184,6 +186,27 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
     if (!path || !*path)
         return fail("Save world: no file name");
     LogPrintf("Saving '%s'", path);
+
+    // A place a saved game cannot keep: the game would play the world but refuse its own saves.
+    const CWorldObject* beyond = nullptr;
+    if (WorldRoot)
+        WalkWorldTree(WorldRoot->FirstObject(), [&beyond](CWorldObject* n) {
+            // A group's place is the middle of what it holds, worked out again on every load.
+            if (n->objectKind == CWorldObject::KIND_GROUP ||
+                IsObjectPlaceSound(n->position.x, n->position.y, n->position.z, n->angle))
+                return true;
+            beyond = n;
+            return false;
+        });
+    if (beyond) {
+        char place[256];
+        std::snprintf(place, sizeof place,
+                      "%s: not saved, the file stays as it was: \"%s\" stands at (%g, %g, %g), farther than "
+                      "%.0f units from the origin, where a saved game keeps no place",
+                      path, WorldWalk::TreeText(beyond), double(beyond->position.x),
+                      double(beyond->position.y), double(beyond->position.z), double(kFarthestPlace));
+        return fail(place);
+    }
 
     namespace fs = std::filesystem;
     const fs::path target = platform::ResolvePath(path);
