@@ -584,6 +584,21 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
     for (const char* shot : {"planning.bmp", "crack.bmp"})
         EXPECT_GT(CountPixels(ReadBytes(dir / shot), hero[0], hero[1], hero[2], hero[3], leather), 60)
             << "the large bag on the hero's back in " << shot;
+    // The watchman hears the lock broken: the noise meter stands at the left above the bar's clock,
+    // its caption "Heard a noise" white on its own dark ground below the meter, not on the clock's
+    // white face.
+    const std::vector<uint8_t> crack = ReadBytes(dir / "crack.bmp");
+    const int caption[4] = {16, 351, 96, 362};
+    EXPECT_GT(CountPixels(
+                  crack, caption[0], caption[1], caption[2], caption[3],
+                  [](uint32_t c) { return (c >> 16) > 220 && ((c >> 8) & 0xFF) > 220 && (c & 0xFF) > 220; }),
+              40)
+        << "the caption's letters";
+    EXPECT_GT(CountPixels(
+                  crack, caption[0], caption[1], caption[2], caption[3],
+                  [](uint32_t c) { return (c >> 16) < 130 && ((c >> 8) & 0xFF) < 130 && (c & 0xFF) < 130; }),
+              400)
+        << "the caption's dark ground";
     EXPECT_NE(ReadBytes(dir / "planning.bmp"), ReadBytes(dir / "bag.bmp")) << "the backpack's list shown";
     // A click beside the picklock, inside the box its model spans, takes nothing: the list stays
     // open with the picklock's red grip in it, and the next click on the picklock itself takes it.

@@ -66,6 +66,7 @@ TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
                                         "116 key MENU down       # Alt+Enter: full screen\n"
                                         "116 key RETURN press\n"
                                         "116 key MENU up\n"
+                                        "117 snapshot full.bmp   # full screen is 16-bit\n"
                                         "118 key MENU down       # and back\n"
                                         "118 key RETURN press\n"
                                         "118 key MENU up\n"
@@ -128,6 +129,36 @@ TEST(ScreensRun, EveryScreenFindsItsPicturesTextsAndSounds)
         DifferingPixels(ReadBytes(dir / "options.bmp"), ReadBytes(dir / "options2.bmp"), 0, 0, 640, 480),
         640 * 4)
         << "the options after full screen and a resize";
+    // The full screen's snapshot, a plain 16-bit bitmap, read as every reader reads one (5-5-5):
+    // the options' colours as the window showed them.
+    {
+        const std::vector<uint8_t> full16 = ReadBytes(dir / "full.bmp");
+        ASSERT_GE(full16.size(), 54u);
+        const auto u32 = [&full16](size_t at) {
+            return uint32_t(full16[at]) | uint32_t(full16[at + 1]) << 8 | uint32_t(full16[at + 2]) << 16 |
+                   uint32_t(full16[at + 3]) << 24;
+        };
+        ASSERT_EQ(full16[28], 16);
+        ASSERT_EQ(u32(30), 0u) << "no masks: the pixels are 5-5-5";
+        const int fw = int(u32(18)), fh = int(u32(22));
+        const size_t row = (size_t(fw) * 2 + 3) & ~size_t(3);
+        ASSERT_GE(full16.size(), u32(10) + row * size_t(fh));
+        double sum[3] = {0, 0, 0};
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x) {
+                const size_t at = u32(10) + row * size_t(y) + size_t(x) * 2;
+                const uint32_t p = uint32_t(full16[at]) | uint32_t(full16[at + 1]) << 8;
+                sum[0] += double((p >> 10) & 31) * 255.0 / 31.0;
+                sum[1] += double((p >> 5) & 31) * 255.0 / 31.0;
+                sum[2] += double(p & 31) * 255.0 / 31.0;
+            }
+        const SRegion window = Mean(ReadBytes(dir / "options.bmp"), 0, 0, 640, 480);
+        const double n = double(fw) * double(fh);
+        EXPECT_NEAR(sum[0] / n, window.r, 12) << "red";
+        EXPECT_NEAR(sum[1] / n, window.g, 12) << "green";
+        EXPECT_NEAR(sum[2] / n, window.b, 12) << "blue";
+        fs::copy_file(dir / "full.bmp", kept / "full16.bmp", fs::copy_options::overwrite_existing, ec);
+    }
     // The map's title bar over the small window wears its picture: no plain white strip.
     const SRegion title = Mean(ReadBytes(dir / "map.bmp"), 40, 16, 200, 28);
     EXPECT_GT(title.pixels, 0);

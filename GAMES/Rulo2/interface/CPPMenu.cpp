@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/app/GameClock.h"
@@ -277,7 +278,9 @@ void CPPMenu::DrawMeter(int32_t now)
     float slide = 0.0f;
     if (fading && now - fadeStart > 2000)
         slide = 0.6f * (1.0f - std::cos(kPi / 2.0f * float(now - fadeStart - 2000) / 500.0f));
-    const float left = -0.95f, right = -0.91f, top = 0.2f + slide, bottom = 0.8f + slide;
+    // Between the inset picture above (down to -0.28) and the bar's clock below (from 0.648), its
+    // caption too: the clock's white face covered the meter's foot and took the white caption.
+    const float left = -0.95f, right = -0.91f, top = -0.17f + slide, bottom = 0.43f + slide;
     CMenuQuad quad(this);
     quad.SetGeometry(CMenuQuad::Corner{left - 0.01f, top - 0.01f},
                      CMenuQuad::Corner{right + 0.01f, bottom + 0.01f},
@@ -299,8 +302,15 @@ void CPPMenu::DrawMeter(int32_t now)
         quad.Draw(0.3f);
     }
     const float glyph[2] = {0.025f, 0.05f}, spacing[2] = {0.02f, 0.045f}, white[3] = {1, 1, 1};
-    DrawText2D(GetDisplayText("MENU_PP_SOUNDSOURCE"), MenuPoint{left, bottom + 0.03f}, 0, glyph, spacing,
-               white);
+    // The white caption on a dark ground of its own, readable over a bright wall.
+    const char* caption = GetDisplayText("MENU_PP_SOUNDSOURCE");
+    const float captionTop = bottom + 0.03f;
+    quad.SetGeometry(CMenuQuad::Corner{left - 0.01f, captionTop - 0.01f},
+                     CMenuQuad::Corner{left + spacing[0] * float(std::strlen(caption)) + 0.02f,
+                                       captionTop + glyph[1] + 0.02f},
+                     CMenuQuad::Colour{0.1f, 0.1f, 0.15f, 0.6f});
+    quad.Draw(0.5f);
+    DrawText2D(caption, MenuPoint{left, captionTop}, 0, glyph, spacing, white);
 }
 
 int32_t CPPMenu::Render(int32_t now)

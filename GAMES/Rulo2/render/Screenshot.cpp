@@ -96,13 +96,24 @@ bool WriteBmpFile(const char* name)
     std::vector<uint8_t> out(imgBmpHeaderSize + imageBytes, 0);
     imgBmpHeader(out.data(), width, height, uint32_t(bytes * 8), 0);
     const int source = depth / 8;
+    // A plain 16-bit bitmap is 5-5-5: a 5-6-5 display's pixels are brought to it, or every reader
+    // would take their green's top bit for red.
+    const bool from565 = depth == 16 && desc.ddpfPixelFormat.dwGBitMask == 0x07E0u;
     const auto* pixels = static_cast<const uint8_t*>(desc.lpSurface);
     // Bottom-up: the last screen row comes first.
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = pixels + size_t(height - 1 - y) * size_t(desc.lPitch);
         uint8_t* dest = out.data() + imgBmpHeaderSize + size_t(y) * rowBytes;
-        for (uint32_t x = 0; x < width; ++x)
-            std::memcpy(dest + size_t(x) * size_t(bytes), row + size_t(x) * size_t(source), size_t(bytes));
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* to = dest + size_t(x) * size_t(bytes);
+            std::memcpy(to, row + size_t(x) * size_t(source), size_t(bytes));
+            if (from565) {
+                const uint16_t p = uint16_t(to[0] | to[1] << 8);
+                const uint16_t q = uint16_t(((p >> 1) & 0x7FE0u) | (p & 0x1Fu));
+                to[0] = uint8_t(q);
+                to[1] = uint8_t(q >> 8);
+            }
+        }
     }
     surface->Unlock(nullptr);
 
