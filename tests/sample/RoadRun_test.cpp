@@ -315,6 +315,17 @@ TEST_F(RoadRun, BackAtThePhoneBoxTheGangPlansTheJewellersWithEdeAndTheDrill)
           "Screen opened: planning\n", "Saving Plan...\nfinished."})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     KeepRoadShots(dir, {"road_drill.bmp", "road_tools.bmp", "road_chooser.bmp"});
+    // On the tools page the pointer rests on the drill in the hero's slot: its description lies
+    // over the page's "Weight" and "Room in the car" lines, which must not read through it as
+    // grey letters among its own (213 such pixels when its ground let 30 percent through).
+    EXPECT_LT(CountPixels(ReadBytes(dir / "road_tools.bmp"), 80, 285, 250, 320,
+                          [](uint32_t c) {
+                              const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+                              return std::min({r, g, b}) >= 55 && std::max({r, g, b}) <= 150 &&
+                                     std::max({r, g, b}) - std::min({r, g, b}) < 20;
+                          }),
+              40)
+        << "the page's text reads through the tool's description";
     // The hero never took a matchbook from the counter: Ede keeps none of his (he said he did).
     EXPECT_EQ(log.find("I keep your matches"), std::string::npos) << log;
     // The dealer's screen stands over the street without its names: no label's gold rim shows in

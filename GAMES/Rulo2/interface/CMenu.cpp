@@ -271,8 +271,10 @@ void CMenu::DrawTooltip()
         tooltipBox[1] = at.y;
         tooltipBox[2] = at.x + extent[0] + 0.05f;
         tooltipBox[3] = at.y + extent[1] + 0.05f;
+        // Dark enough that a screen's own text under the box does not read through it and mix
+        // with the tip's lines (the tools page's "Room in the car" under a tool's description).
         CMenuGlow box(this);
-        box.Setup({at.x, at.y}, {0, 0, 0, 0.7f}, {tooltipBox[2], tooltipBox[3]}, {0, 0, 0, 0.7f});
+        box.Setup({at.x, at.y}, {0, 0, 0, 0.9f}, {tooltipBox[2], tooltipBox[3]}, {0, 0, 0, 0.9f});
         box.PlayTrack("none");
         box.selectable = 0;
         box.DrawNormal(clock);
