@@ -237,8 +237,10 @@ EditorVerdict DecideEditorCommand(uint32_t id, bool byKey)
         LogPrintf("Command %s refused: the menu greys it in this view", CommandCaption(id).c_str());
         return EditorVerdict::Refuse;
     }
-    if (EditorDragHolds() && DragEdits(EditorDrag.mode))
+    if (EditorDragHolds() && DragEdits(EditorDrag.mode)) {
+        LogPrintf("Command %s ends the drag first, as its release would", CommandCaption(id).c_str());
         EndHeldDrag(true);
+    }
     return EditorVerdict::Act;
 }
 
