@@ -199,7 +199,9 @@ EditorVerdict DecideEditorKey(int key, bool ctrl)
 {
     EditorDragHolds();
     const platform::ui::Dialog* window = KeyboardWindow();
-    if (!window)
+    // The World Tree's selection is the world's: Delete or Space there acts on the nodes it shows
+    // selected.
+    if (!window || window == WorldTreeDialog)
         return EditorVerdict::Act;
     if (key == platform::VK_SHIFT || key == platform::VK_CONTROL || key == platform::VK_MENU)
         return EditorVerdict::Act;

@@ -21,9 +21,10 @@ void EditorDragBegan();
 // the list, its node deleted). Nothing it holds is touched then, not even read.
 bool EditorDragHolds();
 
-// A key that reached the main window in an editor view. Refused: a tool window has the keyboard
-// and the key is one its lists and fields use (arrows, Delete, Space, letters...); only the
-// editor's shortcuts (F1 to F12, Ctrl with a letter) go on to the views from there.
+// A key that reached the main window in an editor view. Refused: a tool window other than the
+// World Tree (whose selection is the world's) has the keyboard and the key is one its lists and
+// fields use (arrows, Delete, Space, letters...); only the editor's shortcuts (F1 to F12, Ctrl
+// with a letter) go on to the views from there.
 EditorVerdict DecideEditorKey(int key, bool ctrl);
 // A key that edits what a held drag holds (the arrows, Space): it acts on the places the drag
 // reached, and the drag goes on from there.
