@@ -5,7 +5,8 @@
 # --hang-seconds of wall time: the program's stack is kept and it is ended), an exit code other
 # than 0, a log line that names an internal error or a file left behind that varek-tool does not
 # read back as it must (a world, model, saved game or plan the run wrote: whole; one damaged for
-# the run: whole or refused, never shorter without a word) is a finding: its seed, script,
+# the run: whole or refused, never shorter without a word) or an editor window shown over the game
+# (a "windows" line the runner adds after each start of the game) is a finding: its seed, script,
 # output, log and stack are kept, and its script is shrunk to the fewest lines that still fail alike.
 #
 #   scripts/monkey.sh --minutes N          random seeds, the three programs in turn, for N minutes
@@ -248,9 +249,19 @@ make_drops() {
   done)
 }
 
-# The script as the program reads it: without the runner's "start" lines.
+# The script as the program PROGRAM reads it (program_script SCRIPT PROGRAM): without the
+# runner's "start" lines; in the game and the editor three frames after each key or command that
+# starts the game a "windows" line of the runner's, so that the log shows what stays over it.
 program_script() {
-  grep -av -E '^[[:space:]]*[0-9]+[[:space:]]+start[[:space:]]' "$1" || [ $? -eq 1 ]
+  local kept
+  kept=$(grep -av -E '^[[:space:]]*[0-9]+[[:space:]]+start[[:space:]]' "$1") || [ $? -eq 1 ] || return 1
+  case ${2:-} in
+  game | editor)
+    printf '%s\n' "$kept" | awk '{ print }
+      /^[[:space:]]*[0-9]+[[:space:]]+(key F(9|10|11|12) (press|down)|command 32823)([[:space:]]|$)/ {
+        print $1 + 3 " windows   # the runner'"'"'s: what stays over the game" }' | sort -s -n -k1,1 ;;
+  *) printf '%s\n' "$kept" ;;
+  esac
 }
 
 exe_of() {
@@ -337,8 +348,18 @@ left_behind() {
   rm -f "$dir/.check-out" "$dir/.check-out.bak" "$dir/check.txt"
 }
 
+# over_the_game DIR: an editor window that a "windows" line saw shown while the game had the
+# screen (the main window's title without the editor's " - Editor [...]"), as "over the game:
+# Window ID "CAPTION"".
+over_the_game() {
+  awk '/^Main window title "/ { game = index($0, " - Editor [") == 0; next }
+    game && /^Window [0-9]+ ".*" at .* shown$/ { sub(/ at [-0-9]+ [-0-9]+ size .*/, ""); print "over the game: " $0; exit }' \
+    "$1/log.txt" 2>/dev/null
+}
+
 # judge PROGRAM DIR RC: the finding's signature on stdout (empty: a clean run). Kinds: sanitizer,
-# crash, hang, exit, internal, left (a file left behind that does not read back whole).
+# crash, hang, exit, internal, over the game (an editor window shown over the game), left (a
+# file left behind that does not read back whole).
 judge() {
   local program=$1 dir=$2 rc=$3 line
   if [ -f "$dir/hung" ]; then
@@ -373,6 +394,11 @@ judge() {
     echo "internal: $(echo "$line" | cut -c1-120)"
     return
   fi
+  line=$(over_the_game "$dir")
+  if [ -n "$line" ]; then
+    echo "$line"
+    return
+  fi
   left_behind "$program" "$dir"
 }
 
@@ -383,7 +409,7 @@ run() {
   # Where the search for a free X display number starts: apart for runs side by side.
   display=$((600 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 200 * 4))
   # What the run writes is newer than .started.
-  if ! { prepare "$program" "$dir" && program_script "$script" >"$dir/script.txt" &&
+  if ! { prepare "$program" "$dir" && program_script "$script" "$program" >"$dir/script.txt" &&
     make_drops "$script" "$dir" && touch "$dir/.started"; }; then
     mkdir -p "$dir" && echo 0 >"$dir/frames"
     echo "exit: the installation could not be prepared"

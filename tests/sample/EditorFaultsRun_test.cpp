@@ -2,8 +2,8 @@
 // wrong or grows long: a scene that gives no model is refused by Import Model and Replace
 // Model with a message naming the file and the reason (a binary .x file is taken), Update
 // Model-List shows the rows of a deep folder apart, and while its dialog is open the main
-// window's menu takes nothing. A value in a field is selected as in any edit field, and what is
-// typed then takes its place.
+// window's menu takes nothing, nor a world dropped on the window. A value in a field is selected as in any
+// edit field, and what is typed then takes its place.
 #include "tests/sample/SampleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,8 @@ TEST(EditorFaultsRun, AModelFileWithoutANodeIsRefusedAndTheExchangeListsShowThei
                // The other world's lists beside this one's.
                "23 dialog 330 wait\n" +
                TypedFileName(23, 1536, "command 32916   # Update Modellist...", "other.wld") +
+               "28 answer ok                         # the world dropped under the dialog\n"
+               "28 drop other.wld\n"
                "29 windows\n"
                "29 snapshot lists.bmp\n"
                "30 command 32825                     # Save World: the open dialog keeps the menu\n"
@@ -107,6 +109,13 @@ TEST(EditorFaultsRun, AModelFileWithoutANodeIsRefusedAndTheExchangeListsShowThei
               std::string::npos)
         << log;
     EXPECT_EQ(Occurrences(log, "Saving '"), 1u) << log;
+    // The world dropped on the window while the dialog was open was refused with a word: the
+    // exchange's caller goes on with the world it holds (before, the dropped world replaced it).
+    EXPECT_NE(log.find("other.wld' refused: dialog 330 \"Update Model-List\" has not returned yet"),
+              std::string::npos)
+        << log;
+    // Read twice: at the start, and the other world for the exchange.
+    EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
     EXPECT_EQ(DifferingPixels(ReadBytes(dir / "pointed.bmp"), ReadBytes(dir / "clicked.bmp"), 0, 0, 200, 200),
               0);
     if (!::testing::Test::HasFailure())

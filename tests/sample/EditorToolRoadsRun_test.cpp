@@ -1639,4 +1639,73 @@ TEST(EditorToolRoadsRun, EditDialogsMarksABadListInRedWhileTheDesignerTypesOn)
         fs::remove_all(dir);
 }
 
+// A Model View drag held while its node or point is changed under it. The taxi's chassis frame,
+// chosen in the Model Tree, is Ctrl-dragged with Edit AttackPoints open and Delete is pressed
+// mid-drag: the drag ends first, as its release would, and the moves after it touch nothing
+// (before, the deleted node went on being moved: a write into freed memory, which the sanitizer
+// build reports). The taxi's first attack point is turned with the middle button and the second
+// chosen in the list mid-turn: the turn ends there and the second point keeps its angle (before,
+// it took the turn, 1 where it had 0). F10 then starts the planning with Edit AttackPoints open:
+// the game takes the screen without it (before, it stayed over the game).
+TEST(EditorToolRoadsRun, AModelViewDragEndsWhenWhatItHoldsChangesAndNoDialogStaysOverTheGame)
+{
+    const fs::path dir = TempFolder("editor_model_drag_holds");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "4 tree 190 select Models\\Verkehr\\Taxi\n"
+                                         "5 command 32809                      # Model View\n"
+                                         "5 click right 560 100\n"
+                                         "6 command 32778                      # View Model-Tree\n"
+                                         "7 tree 183 select Taxi\\ch\n"
+                                         "8 command 32996                      # Edit AttackPoints...\n"
+                                         "10 down left 300 148                 # the window's title\n"
+                                         "11 move 400 100\n"
+                                         "12 move 500 60\n"
+                                         "13 up left 500 60\n"
+                                         "15 key CONTROL down\n"
+                                         "16 down left 320 300                 # the chassis\n"
+                                         "17 move 340 300\n"
+                                         "18 move 360 300\n"
+                                         "19 move 380 300\n"
+                                         "20 key DELETE press\n"
+                                         "21 move 400 300\n"
+                                         "22 move 420 300\n"
+                                         "23 up left 420 300\n"
+                                         "24 key CONTROL up\n"
+                                         "26 clickcontrol 400 1270 \"AttackPoint #1\"\n"
+                                         "29 down middle 320 300               # its turn\n"
+                                         "30 move 340 300\n"
+                                         "31 move 360 300\n"
+                                         "32 move 380 300\n"
+                                         "33 clickcontrol 400 1270 \"AttackPoint #2\"\n"
+                                         "36 move 400 300\n"
+                                         "37 move 420 300\n"
+                                         "38 up middle 420 300\n"
+                                         "39 click right 560 400               # the view takes the keys\n"
+                                         "40 command 32825                     # Save World\n"
+                                         "41 dialog 434 ok 1164=1\n"
+                                         "41 key F10 press                     # Start Planning Mode\n"
+                                         "44 windows\n"
+                                         "46 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 48);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Command \"Delete\" ends the drag first, as its release would"), std::string::npos)
+        << log;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const size_t taxi = dump.find("\"Taxi\" folder \"\\Models\\Verkehr\"");
+    ASSERT_NE(taxi, std::string::npos) << dump;
+    const std::string line = dump.substr(taxi, dump.find('\n', taxi) - taxi);
+    EXPECT_NE(line.find(" attack (0.3, -0.175, -0.005, 0)"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" attack (-0.3, -0.175, -0.005, 0)"), std::string::npos)
+        << "the first was not turned\n"
+        << line;
+    const size_t game = log.find("Game initialization complete");
+    ASSERT_NE(game, std::string::npos) << log;
+    EXPECT_EQ(log.find("Window 400 \"Edit AttackPoints\"", game), std::string::npos) << log.substr(game);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

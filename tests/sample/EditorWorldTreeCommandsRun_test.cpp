@@ -219,9 +219,9 @@ TEST(EditorWorldTreeCommandsRun, TheGroupMenusUpkeepIsSavedAndTheGameKeepsTheLig
 // Space steps through its paths one by one (only the stepped one stays highlighted), Return
 // steps that path's blocks (twice: blocked from the road piece's side, whose end shows the
 // arrow), the next path blocked from the pavement's side; the east pavement double-clicked and
-// Delete takes all of its paths, both ways. The saved world holds the blocks and the paths left.
-// Space and Return did nothing before: the pavement's model was asked for a ground map that
-// only the path finder's nodes keep.
+// Delete takes all of its paths, both ways, once the question naming it is answered OK. The saved world holds
+// the blocks and the paths left. Space and Return did nothing before: the pavement's model was asked for a
+// ground map that only the path finder's nodes keep.
 TEST(EditorWorldTreeCommandsRun, SpaceAndReturnInWorldGroundViewStepAndBlockThePavementsPaths)
 {
     const fs::path dir = TempFolder("editor_world_ground_paths");
@@ -243,6 +243,7 @@ TEST(EditorWorldTreeCommandsRun, SpaceAndReturnInWorldGroundViewStepAndBlockTheP
                                "20 key RETURN press\n"
                                "21 click left 520 300                # the east pavement\n"
                                "22 dblclick left 520 300\n"
+                               "24 answer ok                         # its paths go: the question\n"
                                "24 key DELETE press\n"
                                "26 command 32825                     # Save World\n"
                                "27 command 32771                     # Exit\n";
@@ -280,6 +281,8 @@ TEST(EditorWorldTreeCommandsRun, SpaceAndReturnInWorldGroundViewStepAndBlockTheP
     EXPECT_EQ(NumbersAfter(road6, " blocked"), std::vector<unsigned>{12}) << road6;
     EXPECT_TRUE(NumbersAfter(road7, " blocked").empty()) << road7;
     // The east pavement (node 13) has no paths left, and no node leads to it any more.
+    EXPECT_NE(log.find("Remove every path connection of 'Gehweg_Ost' (11 of its own, "), std::string::npos)
+        << log;
     const std::string east = DumpLine(after, "model #5 \"Gehweg_Ost\"");
     ASSERT_FALSE(east.empty()) << after;
     EXPECT_EQ(east.find(" connections"), std::string::npos) << east;

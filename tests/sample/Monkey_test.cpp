@@ -285,6 +285,10 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
         {"2 char Game\n", "", "finding: left: Savegame/game000.gam does not read back whole"},
         {"2 char Kept\n", "", "no finding"},
         {"2 key F7 press\n", "", "no finding"},
+        // After a start of the game the runner looks at the windows: one of the editor's shown
+        // over the game is a finding, over the editor's own view none.
+        {"2 key F12 press\n2 char Over\n", "", "finding: over the game: Window 400 \"Edit AttackPoints\""},
+        {"2 key F12 press\n2 char Under\n", "", "no finding"},
         // The runner makes a dropped file from the recipe the line carries: overwritten bytes
         // where it says; a recipe it cannot follow, or one outside the installation, is a
         // finding of its own.

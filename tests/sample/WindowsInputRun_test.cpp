@@ -238,3 +238,192 @@ TEST(WindowsInputRun, AFocusLostMidDragEndsTheDrag)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> DumpLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The x, y and z of a dump line "... at (x, y, z) ...".
+std::vector<float> LinePlace(const std::string& line)
+{
+    std::vector<float> place;
+    const size_t at = line.find(" at (");
+    if (at == std::string::npos)
+        return place;
+    std::istringstream in(line.substr(at + 5));
+    float v = 0;
+    char sep = 0;
+    while (place.size() < 3 && in >> v) {
+        place.push_back(v);
+        in >> sep;
+    }
+    return place;
+}
+
+} // namespace
+
+// What a drag holds stays what it held when it began. Each drag below changes the selection or
+// what it moves while the button is held: Ctrl+A during a move of a table, Ctrl+I during a turn
+// of a chair, a click on the Sofa's line of the World Tree during a turn of a bed. The drag ends
+// as its release would: nothing else moves (before, every object newly selected went to one
+// point, 226 of the 238 saved there). Space and Ctrl+Up during the move of a second table turn
+// and move it, and the drag goes on from there: it ends 0.02 further along x than a third table
+// dragged alike (before, Space took the places anew and the next move undid the arrow). Keys
+// pressed in a tool window stay there: Delete on a Model List folder line and in Object
+// Properties deletes no door of the world (before, Door_Left was deleted). In World Ground View
+// Ctrl+A selects nothing, as Select All is greyed there, and Delete asks before it takes a
+// street piece's path connections (before, all were selected and a piece lost its connections).
+TEST(WindowsInputRun, WhatADragHoldsAndWhereAKeyGoesFollowThePerson)
+{
+    const fs::path dir = TempFolder("input_drag_holds");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::vector<std::string> before = DumpLines(DumpAfterFirstLine(dir, "Varek.wld"));
+    // Two frames after each release before a line that acts at once (the release is handled
+    // the frame after it).
+    std::ofstream(dir / "script.txt")
+        << "2 key 3 press                        # No Snapping\n"
+           "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Tisch\n"
+           "5 down left 400 300                  # the table moved\n"
+           "6 move 410 300\n"
+           "7 move 420 300\n"
+           "8 move 440 310\n"
+           "9 key CONTROL down                   # Select All\n"
+           "9 key A press\n"
+           "10 key CONTROL up\n"
+           "11 move 460 320\n"
+           "12 move 480 330\n"
+           "13 up left 480 330\n"
+           "15 key ESCAPE press\n"
+           "16 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
+           "17 down middle 400 300               # the chair turned\n"
+           "18 move 410 300\n"
+           "19 move 420 300\n"
+           "20 move 440 300\n"
+           "21 key CONTROL down                  # Inverse Selection\n"
+           "21 key I press\n"
+           "22 key CONTROL up\n"
+           "23 move 460 300\n"
+           "24 move 480 300\n"
+           "25 up middle 480 300\n"
+           "27 key ESCAPE press\n"
+           "28 tree 198 select World\\Haus_A\\Stockwerk_2\\innen\\Bett\n"
+           "29 down middle 400 300               # the bed turned\n"
+           "30 move 410 300\n"
+           "31 move 420 300\n"
+           "32 move 440 300\n"
+           "33 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Sofa\n"
+           "34 move 460 300\n"
+           "35 move 500 300\n"
+           "36 up middle 500 300\n"
+           "38 tree 198 select World\\Haus_B\\Stockwerk_1\\innen\\Tisch\n"
+           "39 down left 400 300                 # moved, turned and stepped\n"
+           "40 move 410 300\n"
+           "41 move 420 300\n"
+           "42 move 440 310\n"
+           "43 key SPACE press\n"
+           "44 key CONTROL down\n"
+           "44 key UP press\n"
+           "45 key CONTROL up\n"
+           "46 move 460 320\n"
+           "47 move 480 330\n"
+           "48 up left 480 330\n"
+           "50 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tisch\n"
+           "51 down left 400 300                 # moved alone\n"
+           "52 move 410 300\n"
+           "53 move 420 300\n"
+           "54 move 440 310\n"
+           "55 move 460 320\n"
+           "56 move 480 330\n"
+           "57 up left 480 330\n"
+           "59 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "60 command 32784                     # View Model-List\n"
+           "62 tree 190 select Models\\Furniture\n"
+           "63 key DELETE press\n"
+           "64 command 32977                     # View Object-Properties\n"
+           "66 clickcontrol 340 1107             # its Object Type list\n"
+           "67 key DOWN press\n"
+           "68 key DELETE press\n"
+           "69 command 32808                     # World Ground View\n"
+           "70 key CONTROL down\n"
+           "70 key A press\n"
+           "71 key CONTROL up\n"
+           "72 key DELETE press\n"
+           "73 dblclick left 300 300             # a street piece\n"
+           "75 key DELETE press\n"
+           "76 key F4 press\n"
+           "77 command 32825                     # Save World\n"
+           // Terrain Properties and a task's Parameter window open,
+           // then the game.
+           "79 tree 198 select World\n"
+           "80 dialog 370 wait\n"
+           "80 control 198 33015                 # New Terrain...\n"
+           "81 clickcontrol 370 1174\n"
+           "82 char Hill\n"
+           "83 key RETURN press\n"
+           "85 tree 198 select World\\Hill\\Hill\n"
+           "86 tree 198 dblclick World\\Hill\\Hill\n"
+           "88 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "90 control 340 1110                  # Show Main-Task-List\n"
+           "92 tree 339 select 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "92 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "94 windows\n"
+           "95 key F12 press                     # Start Game\n"
+           "98 windows\n"
+           "100 command 32771                    # Exit\n";
+    const int rc = RunEditor(dir, 102);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::vector<std::string> after = DumpLines(DumpAfterFirstLine(dir, "Varek.wld"));
+    ASSERT_EQ(after.size(), before.size()) << "nodes went or came";
+    // Only the three tables moved.
+    std::vector<std::pair<std::vector<float>, std::vector<float>>> moved;
+    std::string others;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == before[i])
+            continue;
+        if (after[i].find("\"Tisch\" at (") != std::string::npos && moved.size() < 3)
+            moved.emplace_back(LinePlace(before[i]), LinePlace(after[i]));
+        else
+            others += before[i] + "\n  became " + after[i] + "\n";
+    }
+    EXPECT_EQ(others, "") << "what the drags did not begin with changed";
+    ASSERT_EQ(moved.size(), 3u);
+    for (const auto& [from, to] : moved)
+        ASSERT_EQ(from.size(), 3u);
+    // The second table's drag (Space and Ctrl+Up in it) against the third's, along the same path.
+    for (int axis = 0; axis < 3; ++axis) {
+        const float stepped = moved[1].second[axis] - moved[1].first[axis];
+        const float alone = moved[2].second[axis] - moved[2].first[axis];
+        EXPECT_NEAR(stepped - alone, axis == 0 ? 0.02f : 0.0f, 1e-4f) << "axis " << axis;
+    }
+    EXPECT_NE(log.find("Key 46 kept from the view: window 190 \"Model List\" has the keyboard"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Command \"Select All\" refused: the menu greys it in this view"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Remove every path connection of 'street_"), std::string::npos) << log;
+    // Both windows were open, and the game took the screen without them.
+    const size_t game = log.find("Game initialization complete");
+    ASSERT_NE(game, std::string::npos) << log;
+    for (const char* window : {"Window 432 \"Terrain Properties\" at ", "Window 368 \"Parameter\" at "}) {
+        const size_t shown = log.rfind(window, game);
+        ASSERT_NE(shown, std::string::npos) << window << "\n" << log;
+        EXPECT_NE(log.substr(shown, log.find('\n', shown) - shown).find(" shown"), std::string::npos) << log;
+        const size_t over = log.find(window, game);
+        EXPECT_TRUE(over == std::string::npos ||
+                    log.substr(over, log.find('\n', over) - over).find(" hidden") != std::string::npos)
+            << "stayed over the game\n"
+            << log.substr(game);
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}

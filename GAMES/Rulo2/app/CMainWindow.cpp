@@ -9,6 +9,7 @@
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
 #include "GAMES/Rulo2/app/CMoviePlayer.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
+#include "GAMES/Rulo2/app/EditorInputGate.h"
 #include "GAMES/Rulo2/app/EditorMenus.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
@@ -426,6 +427,8 @@ void CMainWindow::switchMode()
         ShowToolWindowsForView(CurrentViewIndex());
         RefillToolWindowsForView();
     }
+    if (IsGameView())
+        EditorWindowsLeaveForGame();
 }
 
 std::string CMainWindow::TitleText() const
@@ -605,11 +608,13 @@ void CMainWindow::OnKeyDown(int key)
         GameViewKey(key);
         return;
     }
+    bool ctrl = KeyHeld(VK_CONTROL);
+    bool shift = KeyHeld(VK_SHIFT);
+    if (DecideEditorKey(key, ctrl) == EditorVerdict::Refuse)
+        return;
     if (StartGameKey(key))
         return;
 
-    bool ctrl = KeyHeld(VK_CONTROL);
-    bool shift = KeyHeld(VK_SHIFT);
     switch (key) {
     case VK_PAUSE:
         AnimationStopFlag = !AnimationStopFlag;
@@ -623,12 +628,13 @@ void CMainWindow::OnKeyDown(int key)
         RefreshTreesAfterEscape();
         return;
     case VK_DELETE:
-        OnEditorCommand(ID_EDIT_DELETE);
+        OnEditorCommand(ID_EDIT_DELETE, true);
         ObjectEditorKey(key, ctrl, shift);
         return;
     case VK_SPACE:
         if (CurrentViewIndex() == VIEW_MODEL && AttackPointMode) {
             TurnAttackPointRandomly();
+            EditorDragGoesOnFromHere();
             return;
         }
         break;
@@ -651,23 +657,15 @@ void CMainWindow::OnKeyDown(int key)
         break;
     }
     if (ctrl) {
-        CWorldObject* first = FirstWorldObject();
         switch (key) {
         case 'A':
-            if (first)
-                WorldWalk::SelectAll(first);
+            OnEditorCommand(ID_EDIT_SELECT_ALL, true);
             return;
         case 'I':
-            if (first)
-                WorldWalk::InvertSelection(first);
+            OnEditorCommand(ID_EDIT_INVERSE_SELECTION, true);
             return;
         case 'H':
-            if (first) {
-                if (shift)
-                    WorldWalk::UnhideAll(first);
-                else
-                    WorldWalk::HideSelected(first, true);
-            }
+            OnEditorCommand(shift ? ID_EDIT_SHOW_ALL : ID_EDIT_HIDE_SELECTION, true);
             return;
         case 'S':
             SaveCurrentWorld();
@@ -678,40 +676,40 @@ void CMainWindow::OnKeyDown(int key)
             return;
         }
         case 'B':
-            OnEditorCommand(ID_VIEW_BACKFACE_CULLING);
+            OnEditorCommand(ID_VIEW_BACKFACE_CULLING, true);
             return;
         case 'G':
-            OnEditorCommand(ID_VIEW_LIGHTING);
+            OnEditorCommand(ID_VIEW_LIGHTING, true);
             return;
         case 'O':
             DX.DeviceShadowFlag = !DX.DeviceShadowFlag;
             return;
         case 'C':
-            OnEditorCommand(ID_EDIT_COPY);
+            OnEditorCommand(ID_EDIT_COPY, true);
             return;
         case 'X':
-            OnEditorCommand(ID_EDIT_CUT);
+            OnEditorCommand(ID_EDIT_CUT, true);
             return;
         case 'L':
-            OnEditorCommand(ID_FILE_LOAD_WORLD);
+            OnEditorCommand(ID_FILE_LOAD_WORLD, true);
             return;
         case 'M':
-            OnEditorCommand(ID_EDIT_ADD_MACRO);
+            OnEditorCommand(ID_EDIT_ADD_MACRO, true);
             return;
         case 'N':
-            OnEditorCommand(ID_VIEW_SUN);
+            OnEditorCommand(ID_VIEW_SUN, true);
             return;
         case 'J':
-            OnEditorCommand(ID_VIEW_LIGHTS);
+            OnEditorCommand(ID_VIEW_LIGHTS, true);
             return;
         case 'R':
-            OnEditorCommand(ID_EDIT_RECORD_CAMERA);
+            OnEditorCommand(ID_EDIT_RECORD_CAMERA, true);
             return;
         case 'P':
-            OnEditorCommand(ID_VIEW_SHADOW_MAPS);
+            OnEditorCommand(ID_VIEW_SHADOW_MAPS, true);
             return;
         case 'T':
-            OnEditorCommand(ID_VIEW_TEXTURES);
+            OnEditorCommand(ID_VIEW_TEXTURES, true);
             return;
         default:
             break;
@@ -721,8 +719,10 @@ void CMainWindow::OnKeyDown(int key)
         return;
     if (GroundViewKey(key))
         return;
-    if (EditSelectionByKey(key, ctrl, shift))
+    if (EditSelectionByKey(key, ctrl, shift)) {
+        EditorDragGoesOnFromHere();
         return;
+    }
     if (ctrl)
         return;
     ViewIndex view = VIEW_COUNT;
@@ -890,9 +890,11 @@ LRESULT CMainWindow::OnDropFiles(const Message& msg)
     if (msg.files.empty())
         return 0;
     const std::string name = msg.files.front();
+    LogPrintf("Dropped file '%s'", name.c_str());
+    if (DecideWorldReplace(("The dropped file '" + name + "'").c_str()) == EditorVerdict::Refuse)
+        return 0;
     if (GetApp())
         GetApp()->BeginWaitCursor();
-    LogPrintf("Dropped file '%s'", name.c_str());
     bool taken = false;
     bool world = false;
     if (DroppedFileHooks.loadWorld && DroppedFileHooks.loadWorld(name.c_str())) {
@@ -961,6 +963,7 @@ void CMainWindow::beginDrag(int32_t mode, int x, int y)
     EditorDrag.pitch = CurrentView->pitch;
     std::copy(CurrentView->target, CurrentView->target + 3, EditorDrag.target);
     EditorDrag.delay = 3;
+    EditorDragBegan();
     SetCapture();
 }
 
@@ -1013,9 +1016,11 @@ void GoOnDragFromHere()
     CCameraView& v = *CurrentView;
     switch (EditorDrag.mode) {
     case DRAG_MOVE_SELECTION:
+    case DRAG_ROTATE_SELECTION:
         BeginSelectionDrag();
         break;
     case DRAG_MOVE_ATTACK_POINT:
+    case DRAG_TURN_ATTACK_POINT:
         BeginAttackPointDrag();
         break;
     case DRAG_PAN:
@@ -1033,6 +1038,11 @@ void GoOnDragFromHere()
 
 } // namespace
 
+void CMainWindow::goOnDragFromHere()
+{
+    GoOnDragFromHere();
+}
+
 void CMainWindow::endDrag(bool bandSelects)
 {
     switch (EditorDrag.mode) {
@@ -1049,6 +1059,7 @@ void CMainWindow::endDrag(bool bandSelects)
         EndSelectionDrag();
         break;
     case DRAG_MOVE_MODEL_NODE:
+        EndModelNodeDrag();
         // The placed models of the moved node take up other room now.
         RecomputeWorldBounds();
         break;
@@ -1320,6 +1331,8 @@ void CMainWindow::OnMouseMove(int x, int y)
             LevelPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight(), GridLevels[1]));
     if (EditorDrag.mode == DRAG_NONE || GetCapture() != this)
         return;
+    if (!EditorDragHolds())
+        return;
     if (EditorDrag.delay > 1) {
         --EditorDrag.delay;
         return;
@@ -1392,7 +1405,8 @@ void CMainWindow::OnMouseWheel(int delta)
         CurrentView->zoom -= 0.004f * float(delta);
         if (!IsGameView()) {
             BoundZoom(*CurrentView, before);
-            GoOnDragFromHere();
+            if (EditorDragHolds())
+                GoOnDragFromHere();
         }
     }
     if (!Input.interfaceMouse)

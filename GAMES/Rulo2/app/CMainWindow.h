@@ -95,6 +95,9 @@ public:
     // (the other button, the focus gone, a key); a rubber band selects what it encloses unless
     // `bandSelects` is false (the view it was drawn in has gone).
     void endDrag(bool bandSelects = true);
+    // The drag goes on from where the pointer and what it drags stand now (the view zoomed under
+    // it, a key moved or turned what it holds).
+    void goOnDragFromHere();
     // Left button in a world view other than World Ground View: place the preview
     // or the paste buffer, move the selection or start a rubber band.
     void EditorLeftDown(int x, int y);

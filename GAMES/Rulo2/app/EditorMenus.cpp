@@ -8,11 +8,13 @@
 #include "GAMES/Rulo2/app/CMainWindow.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/DialogTextEncoder.h"
+#include "GAMES/Rulo2/app/EditorInputGate.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
@@ -457,6 +459,24 @@ void AccumulateTextures()
         MessageBoxWarning(summary.c_str());
 }
 
+// Delete in World Ground View takes every path connection of the selected place, and the
+// links of its neighbours to it: nothing brings them back, so the designer is asked first.
+bool ConfirmConnectionsRemoval()
+{
+    CWorldObject* node = WorldRoot ? WorldWalk::FindSelected(WorldRoot) : nullptr;
+    if (!node || (node->connections.size() == 0 && node->incoming.size() == 0))
+        return false;
+    std::string name = ObjectDisplayName(node);
+    const char* own = node->GetName();
+    if (const CModelEntry* entry = node->ModelEntry(); entry && !(own && *own) && entry->GetName())
+        name = entry->GetName();
+    const std::string question = "Remove every path connection of '" + name + "' (" +
+                                 std::to_string(node->connections.size()) + " of its own, " +
+                                 std::to_string(node->incoming.size()) + " of other places to it)?";
+    LogPrintf("%s", question.c_str());
+    return MessageBoxConfirm(question.c_str());
+}
+
 } // namespace
 
 void OpenEditedObjectsModel()
@@ -519,6 +539,8 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
 
 bool DiscardCurrentWorld()
 {
+    if (DecideWorldReplace("Replacing the world") == EditorVerdict::Refuse)
+        return false;
     const bool hasContent = (WorldRoot && WorldRoot->firstChild) ||
                             (ModelListRoot && ModelListRoot->firstChild) ||
                             (MacroListRoot && MacroListRoot->firstChild) || WorldHasName();
@@ -590,6 +612,8 @@ void SwitchWorldLights(bool on)
 bool LoadWorldInEditor(const std::string& path, int mode)
 {
     if (path.empty())
+        return false;
+    if (DecideWorldReplace(("Loading '" + path + "'").c_str()) == EditorVerdict::Refuse)
         return false;
     if (platform::GetApp())
         platform::GetApp()->BeginWaitCursor();
@@ -664,17 +688,10 @@ bool OpenWorldContextMenu(int x, int y)
     return true;
 }
 
-bool OnEditorCommand(uint32_t id)
+bool OnEditorCommand(uint32_t id, bool byKey)
 {
-    // The code that opened a modal dialog goes on with the world it held once the dialog's call
-    // returns (a shadow-map run hands its maps over): a command given in between, after the dialog
-    // ended, would act under it (a new world frees the one the run renders). A person's menu and
-    // keys reach nothing then; a script's line, run before the loop sees the end, is refused.
-    if (const platform::ui::Dialog* open = platform::ui::UnreturnedModal()) {
-        LogPrintf("Command %u refused: dialog %d \"%s\" has not returned yet", unsigned(id),
-                  open->ResourceId(), open->Caption().c_str());
+    if (DecideEditorCommand(id, byKey) == EditorVerdict::Refuse)
         return true;
-    }
     if (id >= ID_WORLD_SWITCH_TO_ORIGINAL && id <= ID_WORLD_SWITCH_TO_LAST) {
         SwitchSelectionTo(id);
         return true;
@@ -850,6 +867,8 @@ bool OnEditorCommand(uint32_t id)
             DeletePickedModelNode();
             return true;
         }
+        if (CurrentViewIndex() == VIEW_WORLD_GROUND && !ConfirmConnectionsRemoval())
+            return true;
         if (CurrentView->worldView && !IsGameView() && DeleteSelection(CurrentViewIndex()) > 0)
             RefillWorldTree();
         return true;

@@ -89,8 +89,9 @@ enum EditorMenuPopup : int
     POPUP_HELP = 3,
 };
 
-// WM_COMMAND from the editor menu; false when the id is none of its commands.
-bool OnEditorCommand(uint32_t id);
+// WM_COMMAND from the editor menu (or a key's); false when the id is none of its commands.
+// `byKey`: a key gave it, which acts only where the menu item is not greyed.
+bool OnEditorCommand(uint32_t id, bool byKey = false);
 // WM_INITMENUPOPUP: enables and checks the items of the pop-up at `position`.
 void OnEditorInitMenuPopup(platform::ui::Menu& popup, int position);
 

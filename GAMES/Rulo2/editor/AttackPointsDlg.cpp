@@ -290,6 +290,16 @@ void MoveModelNodeBy(const CVector& offset)
     draggedNode->translation = to;
 }
 
+const CFrameNode* DraggedModelNode()
+{
+    return draggedNode;
+}
+
+void EndModelNodeDrag()
+{
+    draggedNode = nullptr;
+}
+
 void DrawAttackPointMarkers()
 {
     if (!AttackPointMode || !AttackPointDialogOpen())

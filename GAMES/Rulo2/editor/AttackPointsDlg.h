@@ -11,6 +11,7 @@
 
 class CModelEntry;
 class CNode;
+class CFrameNode;
 struct SModelPoint;
 
 class AttackPointsDlg : public platform::ui::Dialog
@@ -62,6 +63,9 @@ void TurnAttackPointBy(float angle);
 // points' do.
 bool BeginModelNodeDrag(int x, int y);
 void MoveModelNodeBy(const CVector& offset);
+// The node drag 6 moves (null when none), for a comparison only; the drag ended, it moves none.
+const CFrameNode* DraggedModelNode();
+void EndModelNodeDrag();
 
 // The open dialog's points in the editor view, the selected one highlighted.
 void DrawAttackPointMarkers();

@@ -7,6 +7,8 @@
 #   a "char Oops" line: a log line naming an internal error
 #   a "char Left" line: a world file left behind cut short (left.wld), and an autosave cut to
 #   its tag with "char Game"; a whole copy of the world with "char Kept" (kept.wld)
+#   a "char Over" line and a "windows" line (the runner's, after a game's start): a window logged
+#   shown while the main window's title is the game's; "char Under": the editor's title
 #   a "drop FILE" line whose FILE (made by the runner) has 1 to 63 bytes or begins with a 0
 #   byte (a cut or overwritten world): a crash
 # Anything else: as many frames as VAREK_EXIT_AFTER_FRAMES asks for, exit code 0.
@@ -32,6 +34,12 @@ while IFS= read -r file; do
 done < <(sed -nE 's/^[[:space:]]*[0-9]+[[:space:]]+drop[[:space:]]+([^#]*[^#[:space:]])([[:space:]]+#.*)?$/\1/p' "$script")
 if grep -q ' char Oops' "$script"; then
   echo "Internal error: the plant's planted fault" >log.txt
+fi
+if grep -q ' windows' "$script"; then
+  grep -q ' char Over' "$script" && printf '%s\n' 'Main window title "Varek"' \
+    'Window 400 "Edit AttackPoints" at 405 52 size 230 x 200 shown' >>log.txt
+  grep -q ' char Under' "$script" && printf '%s\n' 'Main window title "Varek - Editor [Varek.wld]"' \
+    'Window 400 "Edit AttackPoints" at 405 52 size 230 x 200 shown' >>log.txt
 fi
 if grep -q ' char Left' "$script"; then
   head -c 100000 Varek.wld >left.wld
