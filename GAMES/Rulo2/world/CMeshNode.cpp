@@ -89,10 +89,14 @@ CMeshNode::CMeshNode(const char* text, int32_t count, const MeshVertex* source, 
         p += n > 0 ? n : 0;
         const int32_t material = materialTable ? materialTable[2 + k] : 0;
         bool usable = n >= 3 && material >= 0 && material < materialCount;
-        // Indices are 16 bits wide: one material's vertices must stay within reach.
-        for (int32_t c = 0; usable && c < n; ++c)
-            usable = corners[c] >= 0 && corners[c] < count && (materialCount > 1 || corners[c] <= 0xFFFF);
-        if (!usable) {
+        bool reachable = true;
+        for (int32_t c = 0; usable && c < n; ++c) {
+            usable = corners[c] >= 0 && corners[c] < count;
+            // Indices are 16 bits wide: one material's vertices must stay within reach.
+            reachable = reachable && (materialCount > 1 || corners[c] <= 0xFFFF);
+        }
+        if (!usable || !reachable) {
+            polygonsPastIndices += usable && !reachable;
             LogPrintf("Mesh '%s': polygon %d left out", text ? text : "unnamed", k);
             continue;
         }
@@ -126,6 +130,7 @@ CMeshNode::CMeshNode(const char* text, int32_t count, const MeshVertex* source, 
                     continue;
                 if (copiedFrom.size() + 3 > 0x10000) {
                     LogPrintf("Mesh '%s': material %d has too many vertices", text ? text : "unnamed", mi);
+                    ++polygonsPastIndices;
                     break;
                 }
                 for (int32_t c : t.corner) {

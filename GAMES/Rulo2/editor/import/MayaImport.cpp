@@ -591,7 +591,18 @@ bool MayaValues::Float(float& v)
     if (!Value(t))
         return false;
     v = 0.0f;
-    importtext::ParseFloat(t, v);
+    // Exporters of a locale with a decimal comma write "1,5"; a value no float holds refuses
+    // the scene rather than standing as 0 or as its leading digits.
+    double value = 0;
+    const importtext::NumberWord kind = importtext::ReadNumberWord(t, value, true);
+    if (kind == importtext::NumberWord::NUMBER)
+        v = float(value);
+    else if (kind != importtext::NumberWord::NOT_A_NUMBER) {
+        if (problem_ && problem_->empty())
+            *problem_ = where_ + ": " + importtext::NumberWordProblem(kind, t);
+    } else {
+        importtext::ParseFloat(t, v);
+    }
     return true;
 }
 
@@ -711,7 +722,7 @@ MayaRecord* MayaImport::AddRecord(int32_t kind, std::string name)
 
 using namespace maya;
 
-bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* source)
+bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* source, std::string* why)
 {
     MayaImport im(text, root, source);
     std::string statement;
@@ -731,8 +742,12 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
             break;
         if (StartsWith(statement, "currentUnit")) {
             if (!MayaCheckUnits(statement)) {
-                LogPrintf("%s:%d: units other than centimeter, degree and film are not supported", im.source,
-                          im.line);
+                const std::string refusal =
+                    std::string(im.source) + ":" + std::to_string(im.line) +
+                    ": units other than centimeter, degree and film are not supported";
+                LogPrintf("%s", refusal.c_str());
+                if (why)
+                    *why = refusal;
                 return false;
             }
         } else if (StartsWith(statement, "createNode ")) {
@@ -779,6 +794,12 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
             MayaConnect(im, statement);
         }
     }
+    if (!im.problem.empty()) {
+        LogPrintf("%s", im.problem.c_str());
+        if (why)
+            *why = im.problem;
+        return false;
+    }
     // A file cut short loses what its last statements held: that is said, not passed over.
     if (const int cut = im.statements.CutStatementLine())
         LogPrintf("%s:%d: the file ends inside this statement (it is cut short); the statement is dropped",
@@ -797,7 +818,7 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
     return true;
 }
 
-CRootNode* ImportMayaAscii(const char* path)
+CRootNode* ImportMayaAscii(const char* path, std::string* why)
 {
     // The header line, after empty lines, decides before the whole file is read.
     std::string head;
@@ -819,7 +840,7 @@ CRootNode* ImportMayaAscii(const char* path)
     }
     // Only a scene gets a root (which moves into the file's folder).
     auto root = std::make_unique<CRootNode>(path);
-    if (!ImportMayaAsciiText(text, *root, path))
+    if (!ImportMayaAsciiText(text, *root, path, why))
         return nullptr;
     return root.release();
 }
