@@ -256,3 +256,75 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
 }
 
 } // namespace
+
+namespace {
+
+// The editor on the world `world` of the installation `dir`, driven by "script.txt" for
+// `frames` fixed steps; its exit code.
+int RunEditorOn(const fs::path& dir, const std::string& world, int frames)
+{
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + Quote(world) +
+                      " > output.txt 2>&1");
+}
+
+// A designer's level in a folder of its own, with a texture of its own beside it: the level
+// opened, the texture imported from its folder and given to the chair's mesh (Model List, Model
+// Tree, Material Manager, a double click in the Texture List), the world saved. The file names the texture by
+// its place in the level's folder, so that the level moved to another folder still shows it (the full path
+// was stored, and the moved level found no texture: "Couldn't load", a box).
+TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
+{
+    const fs::path dir = TempFolder("editor_level_texture");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::create_directories(dir / "Laden");
+    fs::copy_file(dir / "Varek.wld", dir / "Laden" / "Laden.wld");
+    // The town's textures go with the level, as Accumulate Textures puts them beside it.
+    fs::copy(dir / "textures", dir / "Laden" / "textures", fs::copy_options::recursive);
+    ASSERT_TRUE(SavePicture(dir / "Laden" / "holz.bmp", 16, 16,
+                            [](int x, int y) { return (x / 4 + y / 4) % 2 ? 0xC08040u : 0x603010u; }));
+    std::ofstream(dir / "script.txt") << "3 answer ok                         # the current world goes\n" +
+                                             TypedFileName(3, 1536, "command 32792   # Load World...",
+                                                           (dir / "Laden" / "Laden.wld").string()) +
+                                             TypedFileName(9, 1536, "command 32797   # Import Texture...",
+                                                           (dir / "Laden" / "holz.bmp").string()) +
+                                             "15 command 32784                   # View Model-List\n"
+                                             "16 tree 190 select Models\\Furniture\\Stuhl\n"
+                                             "17 command 32809                   # Model View\n"
+                                             "18 command 32778                   # View Model-Tree\n"
+                                             "19 tree 183 select Stuhl\\Stuhl\n"
+                                             "20 command 32885                   # View Material Manager\n"
+                                             "21 command 32796                   # View Texture-List\n"
+                                             "22 tree 193 select holz            # the list scrolled to it\n"
+                                             "24 tree 193 dblclick holz\n"
+                                             "26 command 32825                   # Save World\n"
+                                             "28 command 32771                   # Exit\n";
+    int rc = RunEditor(dir, 31);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    fs::copy_file(dir / "log.txt", dir / "saved-log.txt");
+    const std::string saved = ReadText(dir / "Laden" / "Laden.wld");
+    EXPECT_NE(saved.find("TEXTholz.bmp"), std::string::npos) << "the texture given to the chair";
+    EXPECT_EQ(saved.find((dir / "Laden").string()), std::string::npos)
+        << "the level's folder by its full path";
+
+    // The level moved, and opened from its new folder: the chair's texture is found there.
+    fs::rename(dir / "Laden", dir / "Umzug");
+    std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
+    rc = RunEditorOn(dir, (dir / "Umzug" / "Laden.wld").string(), 6);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
+    EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Couldn't load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/MeshShape.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "LIBS/System/LogPrintf.h"
 
 CSurfaceMaterial::CSurfaceMaterial()
@@ -675,7 +676,8 @@ bool CMeshNode::WriteMaterial(CChunkWriter& w, const CMeshMaterial& m)
               w.WriteF32(m.scaleV) && w.WriteFloats(s.colour, 17);
     if (!ok)
         return false;
-    const char* texture = m.textureName.empty() ? nullptr : m.textureName.c_str();
+    const std::string stored = TexturePathForSaving(m.textureName);
+    const char* texture = stored.empty() ? nullptr : stored.c_str();
     if (m.page || m.pageNumber >= 0) {
         return w.WriteId(ChunkId("TXPG")) && w.WriteString(texture) && w.WriteI32(m.pageNumber) &&
                w.WriteI32(m.pageEntry) && w.WriteI32(m.entryRect[0]) && w.WriteI32(m.entryRect[1]) &&
