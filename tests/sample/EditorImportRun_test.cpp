@@ -162,6 +162,15 @@ std::vector<SBroughtFile> BroughtFiles()
         {"gross.obj", std::string("v 0 1e39 0\n") + triangle,
          "line 1, column 5: '1e39' is larger than a float holds"},
         {"komma.obj", "v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n", ""},
+        // A transform named like its file, its mesh below it (the mesh went to the model's root).
+        {"lampe.ma",
+         "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
+         "createNode transform -name \"lampe\";\n\tsetAttr \".translate\" -type \"double3\" 0 10 0 ;\n"
+         "createNode mesh -name \"lampeShape\" -parent \"lampe\";\n"
+         "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 50 0 0 0 50 0;\n"
+         "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+         "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2;\n",
+         ""},
         // Each part's group before its positions; its meshes are named so in the Model Tree.
         {"teile.obj",
          "g Deckel\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng Boden\nv 0 0 5\nv 1 0 5\nv 0 1 5\nf 4 5 6\n", ""},
@@ -202,13 +211,14 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
                "tree 190 select Models\\teile\n" + at(14) +
                "command 32778                # View Model-Tree\n" + at(16) +
                "tree 183 select teile\\Deckel\n" + at(17) + "tree 183 select teile\\Boden\n" + at(18) +
+               "tree 190 select Models\\lampe\n" + at(20) + "tree 183 select lampe\\lampe\n" + at(21) +
                "command 32771                # Exit\n";
-    const int rc = RunEditor(dir, frame + 25);
+    const int rc = RunEditor(dir, frame + 28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos)
         << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    for (const char* good : {"lamp.ma", "Kistegroß.x", "komma.obj", "teile.obj"})
+    for (const char* good : {"lamp.ma", "Kistegroß.x", "komma.obj", "teile.obj", "lampe.ma"})
         EXPECT_EQ(log.find(std::string("Importing '") + (dir / good).string() + "' failed"),
                   std::string::npos)
             << good << log;

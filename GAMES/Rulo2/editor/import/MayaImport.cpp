@@ -360,7 +360,7 @@ void MayaConnect(MayaImport& im, std::string_view statement)
         if (material && file)
             material->texture = file;
     } else if (StartsWith(srcAttr, "instObjGroups") && dstAttr == "dagSetMembers") {
-        CNode* node = im.root.FindByName(srcNode.c_str());
+        CNode* node = im.FindNode(srcNode);
         MayaRecord* group = im.MayaFindRecord(dstNode, MayaRecord::SHADING_GROUP);
         auto* mesh = dynamic_cast<CMeshNode*>(node);
         if (!mesh || !group)
@@ -430,7 +430,7 @@ void ResolveAnimation(MayaImport& im)
         if (r->kind != MayaRecord::ANIM_CURVE || r->times.empty())
             continue;
         if (!targetName || *targetName != r->name) {
-            target = im.root.FindByName(r->name.c_str());
+            target = im.FindNode(r->name);
             targetName = &r->name;
         }
         auto* model = dynamic_cast<CModelNode*>(target);
@@ -665,7 +665,7 @@ MayaNodeFlags MayaReadNodeFlags(std::string_view rest)
 
 CNode* MayaFindParent(MayaImport& im, const MayaNodeFlags& flags, const char* kind)
 {
-    CNode* parent = flags.hasParent ? im.root.FindByName(flags.parent.c_str()) : &im.root;
+    CNode* parent = flags.hasParent ? im.FindNode(flags.parent) : &im.root;
     if (!parent) {
         LogPrintf("Couldn't find parent '%s' for %s '%s'", flags.parent.c_str(), kind, flags.name.c_str());
         return nullptr;

@@ -142,6 +142,13 @@ struct MayaImport
     // gigabytes. False (with a log line) when `more` elements do not fit.
     bool Grow(size_t more, const char* what);
 
+    // The scene's node of that name (or "|path"): the root, which carries the file's name, is
+    // none of the scene's, so that a transform named like its file ("lampe" in lampe.ma) is found.
+    CNode* FindNode(const std::string& name)
+    {
+        CNode* first = root.GetFirstChild();
+        return first ? first->FindByName(name.c_str()) : nullptr;
+    }
     MayaRecord* MayaFindRecord(std::string_view name, int32_t kind = 0);
     MayaRecord* AddRecord(int32_t kind, std::string name);
 
