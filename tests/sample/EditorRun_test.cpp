@@ -1079,6 +1079,31 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
         fs::remove_all(dir);
 }
 
+// A heightmap of one pixel gives no terrain: Recalc says so in a box, with the file and what to
+// change (it said nothing, and the terrain stayed empty).
+TEST(EditorRun, RecalcNamesAHeightmapTooSmallForATerrain)
+{
+    const fs::path dir = TempFolder("editor_dot_map");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_TRUE(SavePicture(dir / "dot.tif", 1, 1, [](int, int) { return 0x808080u; }));
+    const std::string map = (dir / "dot.tif").string(), rules = (dir / "rules.txt").string();
+    const int rc = RunEditor(dir,
+                             NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                            "29 command 32771                     # Exit\n",
+                             32);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("MessageBox [Varek] The terrain could not be built.\n\ndot.tif"
+                       ": a heightmap of 1 x 1 pixels at TexResX 1 and TexResY 1 gives a grid of 1 x 1 "
+                       "vertices, too few for a terrain (at least 2 x 2)"),
+              std::string::npos)
+        << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // Script lines as a person gives them to one modal dialog, one after the other from a frame on.
 // A click acts the frame after it, so each click is followed by a frame of its own.
 class DialogInput
