@@ -152,6 +152,20 @@ bool CGameApp::StartUp()
     InitAppLog();
 
     LogPrintf("Starting 'Der Rulo!2'...");
+    // The game plays the installation's world whatever the command line names: a designer's
+    // level given to it would otherwise be passed over without a word.
+    if (GameModeFlag && !WorldFileName.empty()) {
+        std::error_code ec;
+        const std::filesystem::path named = platform::ResolvePath(WorldFileName);
+        const std::filesystem::path own = platform::ResolvePath("Varek.wld");
+        const bool same = std::filesystem::equivalent(named, own, ec) ||
+                          (ec && std::filesystem::absolute(named, ec).lexically_normal() ==
+                                     std::filesystem::absolute(own, ec).lexically_normal());
+        if (!same)
+            info.notUnderstood.push_back("'" + WorldFileName +
+                                         "' not used (the game plays Varek.wld; the editor VarekEdit opens "
+                                         "and plays other worlds); it is ignored");
+    }
     for (const std::string& unused : info.notUnderstood) {
         LogPrintf("Command line: %s", unused.c_str());
         std::fprintf(stderr, "Command line: %s\n", unused.c_str());

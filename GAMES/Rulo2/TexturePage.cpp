@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/Files.h"
@@ -584,7 +585,7 @@ bool CTexturePage::WritePage(CChunkWriter& w)
         !w.WriteI32(keptWord) || !w.WriteI32(count()))
         return false;
     for (const CTexturePageEntry& e : entries) {
-        const std::string& path = e.texture ? e.texture->sourcePath : e.path;
+        const std::string path = TexturePathForSaving(e.texture ? e.texture->sourcePath : e.path);
         if (!w.WriteString(path.empty() ? nullptr : path.c_str()))
             return false;
         const RECT& p = e.pageRect;

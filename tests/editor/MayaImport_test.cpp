@@ -44,6 +44,35 @@ protected:
     }
 };
 
+// A scene whose transform is named like its file ("pCube1.ma"): the transform keeps its mesh,
+// its place and its key frames (the root, named after the file, took them), and a number no
+// float holds refuses the scene with its line.
+TEST_F(MayaImportTest, ANodeNamedLikeItsFileIsTheScenesNode)
+{
+    auto root = Import(std::string("//Maya ASCII 3.0 scene\n") +
+                           Triangle("\tsetAttr \".translate\" -type \"double3\" 0 2 0 ;\n") +
+                           "createNode animCurveTL -name \"pCube1_translateX\";\n"
+                           "\tsetAttr -size 2 \".keyTimeValue[0:1]\"  0 0 24 1;\n",
+                       "pCube1.ma");
+    ASSERT_TRUE(root);
+    const auto top = Children(root.get());
+    ASSERT_EQ(top.size(), 1u);
+    ASSERT_EQ(top[0]->modelKind, CModelNode::KIND_FRAME);
+    auto* frame = static_cast<CFrameNode*>(top[0]);
+    EXPECT_EQ(Name(frame), "pCube1");
+    EXPECT_FLOAT_EQ(frame->translation.y, 2.0f);
+    EXPECT_TRUE(frame->animation);
+    ASSERT_EQ(Children(frame).size(), 1u);
+    EXPECT_EQ(Children(frame)[0]->modelKind, CModelNode::KIND_MESH);
+
+    const std::string path =
+        Write("nan.ma", std::string("//Maya ASCII 3.0 scene\n") +
+                            Triangle("\tsetAttr \".translate\" -type \"double3\" 0 -1.#IND 0 ;\n"));
+    std::string why;
+    EXPECT_EQ(ImportModelFile(path.c_str(), &why), nullptr);
+    EXPECT_EQ(why, path + ":3: '-1.#IND' is no finite number (an exporter's NaN or infinity)");
+}
+
 TEST_F(MayaImportTest, TheHeaderLineDecides)
 {
     const struct

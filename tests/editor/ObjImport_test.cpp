@@ -63,6 +63,37 @@ TEST_F(ObjImportTest, AFaceGivesNewVerticesStoredAsYZX)
     ExpectSavesAndLoads(root.get(), Path("tri.tmf"));
 }
 
+// An exporter of a locale with a decimal comma writes "1,5": one and a half, not 1. A value no
+// float holds refuses the file with its line and column (it stood as 0 or as its leading digits).
+TEST_F(ObjImportTest, NumbersAreReadWholeOrTheFileIsRefusedWithTheirPlace)
+{
+    auto root = Import("komma.obj", "v 0 0 0\nv 1,5 0 0\nv 0 -2,25 0\nf 1 2 3\n");
+    ASSERT_TRUE(root);
+    auto meshes = Meshes(root->FirstModelChild());
+    ASSERT_EQ(meshes.size(), 1u);
+    ASSERT_EQ(meshes[0]->vertexCount, 3);
+    EXPECT_FLOAT_EQ(meshes[0]->vertices[1].z, 1.5f);
+    EXPECT_FLOAT_EQ(meshes[0]->vertices[2].x, -2.25f);
+    const struct
+    {
+        const char* text;
+        const char* found;
+    } refused[] = {
+        {"v 0 0 0\nv 1 nan 0\nv 0 1 0\nf 1 2 3\n",
+         ":2:5: 'nan' is no finite number (an exporter's NaN or infinity)"},
+        {"v 0 0 0\nv 1 0 0\nvn 0 0 1.#INF00\nf 1 2 3\n",
+         ":3:8: '1.#INF00' is no finite number (an exporter's NaN or infinity)"},
+        {"v 0 0 0\nvt 0.5 1e39\nf 1 1 1\n", ":2:8: '1e39' is larger than a float holds"},
+        {"v 0 0 0\nv zwei 0 0\nf 1 2 1\n", ":2:3: 'zwei' is no number"},
+    };
+    for (const auto& r : refused) {
+        const std::string path = Write("refused.obj", r.text);
+        std::string why;
+        EXPECT_EQ(ImportModelFile(path.c_str(), &why), nullptr) << r.text;
+        EXPECT_EQ(why, path + r.found) << r.text;
+    }
+}
+
 // Forms of one face line that must read alike: empty fields, runs of
 // blanks and tabs, a CR before the line feed or at the very end.
 TEST_F(ObjImportTest, BlanksAndLineEndsMakeNoFields)
@@ -155,6 +186,33 @@ TEST_F(ObjImportTest, EachRunOfFacesIsAMeshIndexedFromTheFirstVertex)
     ExpectSavesAndLoads(root.get(), Path("two.tmf"));
 }
 
+// Exporters write a part's "g" (or only its "o") before its positions: each mesh is named by the
+// group its faces belong to, or their object (the first mesh took the second's name, the last
+// came in "unnamed"). Faces of two groups in one run are two meshes.
+TEST_F(ObjImportTest, MeshesAreNamedByTheirFacesGroupOrObject)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"g Deckel\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng Boden\nv 0 0 5\nv 1 0 5\nv 0 1 5\nf 4 5 6\n",
+         {"Deckel", "Boden"}},
+        {"o Deckel\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\no Boden\nv 0 0 5\nv 1 0 5\nv 0 1 5\nf 4 5 6\n",
+         {"Deckel", "Boden"}},
+        {"o Fass\nv 0 0 0\nv 1 0 0\nv 0 1 0\ng Deckel\nf 1 2 3\ng Boden\nf 3 2 1\n", {"Deckel", "Boden"}},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {""}},
+    };
+    for (const auto& c : cases) {
+        auto root = Import("parts.obj", c.text);
+        ASSERT_TRUE(root) << c.text;
+        std::vector<std::string> names;
+        for (CMeshNode* m : Meshes(root->FirstModelChild()))
+            names.push_back(Name(m) == "unnamed" ? "" : Name(m));
+        EXPECT_EQ(names, c.names) << c.text;
+    }
+}
+
 TEST_F(ObjImportTest, NegativeIndicesCountBackFromTheEndOfTheirList)
 {
     auto root = Import("relative.obj", std::string(kTriangle) + "f -3/-1/-2 -2/-2/-2 -1/-3/-2\n");
@@ -218,7 +276,8 @@ TEST_F(ObjImportTest, ReplaceModelTakesAnObj)
 
 TEST_F(ObjImportTest, FilesOfAnotherProgram)
 {
-    // Numbers in every form; the face "f 1 2 4" is a triangle of positions 1, 2 and 4.
+    // Numbers in every form ("3.1+e2" read by its leading part, and said); the face "f 1 2 4" is a
+    // triangle of positions 1, 2 and 4.
     auto root = std::unique_ptr<CRootNode>(
         ImportModelFile(PackageFile("/usr/share/assimp/models/OBJ/number_formats.obj").c_str()));
     ASSERT_TRUE(root);
@@ -230,6 +289,7 @@ TEST_F(ObjImportTest, FilesOfAnotherProgram)
     EXPECT_FLOAT_EQ(meshes[0]->vertices[2].x, -2.0f);
     EXPECT_FLOAT_EQ(meshes[0]->vertices[2].z, -1.0f);
     EXPECT_FALSE(Logged("left out")) << Log();
+    EXPECT_TRUE(Logged("number_formats.obj:11:14: '3.1+e2' read as 3.1")) << Log();
     // A comment first, then an object name, a material and six quads of positions only.
     root.reset(ImportModelFile(PackageFile("/usr/share/assimp/models/OBJ/box.obj").c_str()));
     ASSERT_TRUE(root);

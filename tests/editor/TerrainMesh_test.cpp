@@ -126,6 +126,36 @@ TEST_F(TerrainMesh, GridFinerThanTheImageIsRefusedAndCoarserReadsTheFirstColumns
         EXPECT_NEAR(float(i * 30) / 255.0f * 10.0f, V(i, 1).y, 1e-4f) << "column " << i;
 }
 
+// A palette heightmap is read by its palette's greys, not by the numbers of its entries (a
+// white-to-black ramp whose first entry is white stood upside down); a heightmap too small for
+// a single cell is named with what to change.
+TEST_F(TerrainMesh, PaletteHeightmapsAreReadByTheirGreysAndATooSmallOneIsNamed)
+{
+    imgImage image;
+    ASSERT_EQ(1, image.allocate(8, 2, FMT_P_8));
+    ASSERT_TRUE(image.palette);
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t grey = 255 - i;
+        image.palette[i] = grey << 16 | grey << 8 | grey;
+    }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.pixels[size_t(y) * size_t(image.bytesPerLine) + size_t(x)] = uint8_t(x * 30);
+    const std::string map = Path("ramp.bmp");
+    ASSERT_EQ(1, image.save(map.c_str()));
+    Build(map, 8.0f, 0.0f);
+    ASSERT_EQ(8, t.gridColumns);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(float(255 - i * 30) / 255.0f * 10.0f, V(i, 0).y, 0.05f) << "column " << i;
+    EXPECT_TRUE(t.buildProblem.empty()) << t.buildProblem;
+
+    Build(Heightmap("dot.tif", 1, 1, [](int, int) { return uint8_t(100); }), 8.0f, 0.0f);
+    EXPECT_NE(t.buildProblem.find("dot.tif: a heightmap of 1 x 1 pixels at TexResX 1 and TexResY 1 gives a "
+                                  "grid of 1 x 1 vertices, too few for a terrain (at least 2 x 2)"),
+              std::string::npos)
+        << t.buildProblem;
+}
+
 TEST_F(TerrainMesh, MissingHeightmapLeavesTheTerrainInvalid)
 {
     t.SetHeightmap(Path("absent.tif").c_str());

@@ -51,7 +51,13 @@ TEST_F(TerrainRuleFile, KeywordsAreFoundAnywhereInTheirOrder)
         {"rule a\nX DENSITY 0.5\nslopeend 45\nruleend\n",
          [](const CTerrainRules& r) {
              ASSERT_EQ(1, r.textureRules.count());
-             EXPECT_EQ(0.0f, r.textureRules[0].density) << "text in front of the keyword stays in the value";
+             // Text in front of the keyword stays in the value, which is then no number: named, and
+             // the default kept (it stood as a density of 0 without a word).
+             EXPECT_EQ(1.0f, r.textureRules[0].density);
+             ASSERT_EQ(1u, r.ruleProblems.size());
+             EXPECT_NE(r.ruleProblems[0].find("(2): DENSITY 'X 0.5' is no number the rules can take"),
+                       std::string::npos)
+                 << r.ruleProblems[0];
              EXPECT_FLOAT_EQ(45.0f / 180.0f * 3.1415927f, r.textureRules[0].slopeEnd);
          }},
         {"family 1 rock\nFAMILY 5 STONE\n",
@@ -67,14 +73,20 @@ TEST_F(TerrainRuleFile, KeywordsAreFoundAnywhereInTheirOrder)
              EXPECT_EQ("e:\\other\\", r.standardPath) << "as written";
              EXPECT_EQ("gen\\", r.generatedPath);
          }},
+        // "texture v2" alone is a weight that is no number: named, and the line ignored (it made an
+        // entry of weight 0); with its weight given the entry comes.
         {"family 2 rock\nrule a\nfamily 2\n texture V0 1\nruleend\nrule b\n texture V1 2\nfamily 7\n texture "
-         "v2\nruleend\n",
+         "v2 0\n texture v2\nruleend\n",
          [](const CTerrainRules& r) {
              ASSERT_EQ(2, r.textureRules.count());
              EXPECT_EQ(2, r.textureRules[0].entries[0]->family);
              EXPECT_EQ(2, r.textureRules[1].entries[0]->family) << "the family carries over";
+             ASSERT_EQ(2, r.textureRules[1].entries.count());
              EXPECT_EQ(0, r.textureRules[1].entries[1]->family) << "a number outside 0 to 3 selects 0";
              EXPECT_FLOAT_EQ(2.0f, r.textureRules[1].weightSum);
+             ASSERT_EQ(1u, r.ruleProblems.size());
+             EXPECT_NE(r.ruleProblems[0].find("(10): texture 's weight 'V2' is no number"), std::string::npos)
+                 << r.ruleProblems[0];
          }},
         {"rule open\ntexture V0 1\n",
          [](const CTerrainRules& r) {
@@ -155,6 +167,26 @@ TEST_F(TerrainRuleFile, LongLinesAreReadWholeOrRefusedByName)
     EXPECT_EQ(name, t.textureRules[0].name.c_str());
     EXPECT_TRUE(Logged(file + "(3): line of 5005 characters skipped")) << Log();
     ASSERT_EQ(1u, t.ruleProblems.size());
+}
+
+// Numbers as other programs write them: a decimal comma is read, a word is named with its line
+// (both stood as 0).
+TEST_F(TerrainRuleFile, DecimalCommasAreReadAndWordsNamed)
+{
+    worldtest::AddEntry("Tree", ModelsTree, 2.0f);
+    Read("object 0 tree\nrule a\nheightstart 0,3\ndensity zwei\ntexture V0 0,5\nruleend\n"
+         "objectrule b\nheightend 0,75\nobject 0 1,5\nruleend\n");
+    ASSERT_EQ(1, t.textureRules.count());
+    EXPECT_FLOAT_EQ(0.3f, t.textureRules[0].heightStart);
+    EXPECT_FLOAT_EQ(1.0f, t.textureRules[0].density) << "the default kept";
+    EXPECT_FLOAT_EQ(0.5f, t.textureRules[0].weightSum);
+    ASSERT_EQ(1, t.objectRules.count());
+    EXPECT_FLOAT_EQ(0.75f, t.objectRules[0].heightEnd);
+    ASSERT_EQ(1u, t.objectRules[0].objects.size());
+    EXPECT_FLOAT_EQ(1.5f, t.objectRules[0].objects[0].weight);
+    EXPECT_TRUE(Logged(file + "(4): DENSITY 'ZWEI' is no number the rules can take; the line is ignored"))
+        << Log();
+    EXPECT_EQ(1u, t.ruleProblems.size());
 }
 
 TEST_F(TerrainRuleFile, OutOfRangeNumbersAreIgnoredWithALine)

@@ -1,6 +1,8 @@
 // The level designer brings models from other programs into the editor: a Maya ASCII scene
 // with a joint, a locator, shading groups and key frames, and a text .x file with frames,
-// materials and an animation set, each through "Import Model...", then saves the world.
+// materials and an animation set, each through "Import Model...", then saves the world. Models
+// past what a world file or 16-bit indices hold, and files with numbers no float holds, are
+// refused at the door with a box that says what the importer found, and where.
 #include "tests/sample/SampleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,123 @@ const char kXFile[] = "xof 0302txt 0032\n"
                       "AnimationSet { Animation { { Box } AnimationKey { 2; 2; 0; 3; 0.5,0.0,0.5;;, "
                       "10; 3; 0.5,0.2,0.5;;; } } }\n";
 
+// Triangles as exporters write them, every corner a point of its own: `count` triangles apart
+// from each other (no corner welds with another's) in rows of 200.
+std::string ObjTriangles(int count, const char* group)
+{
+    std::string text = std::string("# made by the test\ng ") + group + "\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string x = std::to_string(2 * (i % 200)), y = std::to_string(2 * (i / 200));
+        const std::string x1 = std::to_string(2 * (i % 200) + 1), y1 = std::to_string(2 * (i / 200) + 1);
+        text += "v " + x + " " + y + " 0\nv " + x1 + " " + y + " 0\nv " + x + " " + y1 + " 0\n";
+    }
+    for (int i = 0; i < count; ++i)
+        text += "f " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " +
+                std::to_string(3 * i + 3) + "\n";
+    return text;
+}
+
+// A .x grid of `side` x `side` points and its quads.
+std::string XGrid(int side)
+{
+    std::string text = "xof 0302txt 0032\nMesh Netz {\n " + std::to_string(side * side) + ";\n";
+    for (int i = 0; i < side * side; ++i)
+        text += " " + std::to_string(i % side) + ".0;" + std::to_string(i / side) + ".0;0.0;" +
+                (i + 1 < side * side ? "," : ";") + "\n";
+    const int quads = (side - 1) * (side - 1);
+    text += " " + std::to_string(quads) + ";\n";
+    for (int q = 0; q < quads; ++q) {
+        const int a = q / (side - 1) * side + q % (side - 1);
+        text += " 4;" + std::to_string(a) + "," + std::to_string(a + 1) + "," + std::to_string(a + side + 1) +
+                "," + std::to_string(a + side) + ";" + (q + 1 < quads ? "," : ";") + "\n";
+    }
+    return text + "}\n";
+}
+
+// A Maya mesh of `count` separate triangles, each with edges of its own.
+std::string MayaTriangles(int count)
+{
+    std::string text = "//Maya ASCII 3.0 scene\nrequires maya \"3.0\";\n"
+                       "currentUnit -linear centimeter -angle degree -time film;\n"
+                       "createNode mesh -name \"BlechShape\";\n";
+    const std::string points = std::to_string(3 * count);
+    text += "\tsetAttr -size " + points + " \".vrts[0:" + std::to_string(3 * count - 1) + "]\"";
+    for (int i = 0; i < count; ++i) {
+        const std::string x = std::to_string(i % 200), y = std::to_string(i / 200);
+        text += " " + x + " " + y + " 0 " + x + ".5 " + y + " 0 " + x + " " + y + ".5 0 \n\t\t";
+    }
+    text += ";\n\tsetAttr -size " + points + " \".edge[0:" + std::to_string(3 * count - 1) + "]\"";
+    for (int i = 0; i < count; ++i) {
+        const std::string a = std::to_string(3 * i), b = std::to_string(3 * i + 1),
+                          c = std::to_string(3 * i + 2);
+        text += " " + a + " " + b + " 0 " + b + " " + c + " 0 " + c + " " + a + " 0 \n\t\t";
+    }
+    text += ";\n\tsetAttr -size " + std::to_string(count) + " \".face[0:" + std::to_string(count - 1) +
+            "]\" -type \"polyFaces\"";
+    for (int i = 0; i < count; ++i)
+        text += " f 3 " + std::to_string(3 * i) + " " + std::to_string(3 * i + 1) + " " +
+                std::to_string(3 * i + 2) + " \n\t\t";
+    return text + ";\n";
+}
+
+// Files a designer brings that no model of the world can hold, or whose numbers no float
+// holds, and what the refusal's box says of each: the model and the limit, or the line and
+// column of the value. "1,5" (a decimal comma) is read, not refused.
+struct SBroughtFile
+{
+    const char* name;
+    std::string text;
+    const char* box; // empty: imported
+};
+
+std::vector<SBroughtFile> BroughtFiles()
+{
+    const char* const triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    return {
+        {"gitter.obj", ObjTriangles(30000, "Gitter"),
+         "the mesh 'Gitter' has more than the 65,536 vertices a mesh's 16-bit indices reach"},
+        {"mittel.obj", ObjTriangles(8192, "Mittel"),
+         "more than the 1,000,000 a model may take in a world file"},
+        {"netz.x", XGrid(260), "the mesh 'Netz' has more than the 65,536 vertices"},
+        {"blech.ma", MayaTriangles(22000), "the mesh 'BlechShape' has more than the 65,536 vertices"},
+        {"meter.ma", "//Maya ASCII 3.0 scene\ncurrentUnit -linear meter -angle degree -time film;\n",
+         "line 2: units other than centimeter, degree and film are not supported"},
+        {"qnan.x",
+         "xof 0302txt 0032\nMesh M {\n 3;\n 0.0;1.#QNAN0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n 1;\n "
+         "3;0,1,2;;\n}\n",
+         "line 4, column 6: '1.#QNAN0' is no finite number"},
+        {"gross.x",
+         "xof 0302txt 0032\nMesh M {\n 3;\n 1e39;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n",
+         "line 4, column 2: '1e39' is larger than a float holds"},
+        {"nan.x",
+         "xof 0302txt 0032\nMesh M {\n 3;\n nan;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n",
+         "line 4, column 2: 'nan' is no finite number"},
+        {"ind.obj", std::string("v 0 0 0\nv 1 -1.#IND00 0\n") + triangle,
+         "line 2, column 5: '-1.#IND00' is no finite number"},
+        {"inf.obj", std::string("v 0 0 inf\n") + triangle, "line 1, column 7: 'inf' is no finite number"},
+        {"gross.obj", std::string("v 0 1e39 0\n") + triangle,
+         "line 1, column 5: '1e39' is larger than a float holds"},
+        {"komma.obj", "v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n", ""},
+        // A transform named like its file, its mesh below it (the mesh went to the model's root).
+        {"lampe.ma",
+         "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
+         "createNode transform -name \"lampe\";\n\tsetAttr \".translate\" -type \"double3\" 0 10 0 ;\n"
+         "createNode mesh -name \"lampeShape\" -parent \"lampe\";\n"
+         "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 50 0 0 0 50 0;\n"
+         "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+         "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2;\n",
+         ""},
+        // Each part's group before its positions; its meshes are named so in the Model Tree.
+        {"teile.obj",
+         "g Deckel\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng Boden\nv 0 0 5\nv 1 0 5\nv 0 1 5\nf 4 5 6\n", ""},
+        {"gross.ma",
+         "//Maya ASCII 3.0 scene\ncreateNode transform -name \"gross\";\n\tsetAttr \".translate\" -type "
+         "\"double3\" 0 "
+         "1e39 0 ;\n",
+         "line 3: '1e39' is larger than a float holds"},
+    };
+}
+
 TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
 {
     const fs::path dir = TempFolder("editor_import");
@@ -70,25 +190,54 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     // A name with a letter beyond ASCII: the file system's is UTF-8, the model's in the world the code
     // page's, as the street pieces name their models (it kept the file name's UTF-8 bytes before).
     std::ofstream(dir / "Kistegroß.x", std::ios::binary) << kXFile;
-    // Each file's name typed into Import Model's file dialog.
+    const std::vector<SBroughtFile> brought = BroughtFiles();
+    // Each file's name typed into Import Model's file dialog; a refusal's box ends by itself.
+    std::string imports;
+    int frame = 13;
+    for (const SBroughtFile& f : brought) {
+        std::ofstream(dir / f.name, std::ios::binary) << f.text;
+        imports += TypedFileName(frame, 1536, "command 32777", f.name);
+        frame += 5;
+    }
+    const auto at = [frame](int offset) { return std::to_string(frame + offset) + " "; };
     std::ofstream(dir / "script.txt")
         << TypedFileName(3, 1536, "command 32777   # Import Model...", "lamp.ma") +
-               TypedFileName(8, 1536, "command 32777", "Kistegroß.x") +
-               "13 command 32825                # Save World\n"
-               "13 command 32784                # View Model-List\n"
-               "14 tree 190 select Models\\lamp\n"
-               "15 command 32809                # Model View: the lamp's quad slides\n"
-               "16 snapshot playing1.bmp\n"
-               "19 snapshot playing2.bmp\n"
-               "20 key PAUSE press\n"
-               "22 snapshot paused1.bmp\n"
-               "25 snapshot paused2.bmp\n"
-               "26 command 32771                # Exit\n";
-    const int rc = RunEditor(dir);
+               TypedFileName(8, 1536, "command 32777", "Kistegroß.x") + imports + at(0) +
+               "command 32825                # Save World\n" + at(0) +
+               "command 32784                # View Model-List\n" + at(1) + "tree 190 select Models\\lamp\n" +
+               at(2) + "command 32809                # Model View: the lamp's quad slides\n" + at(3) +
+               "snapshot playing1.bmp\n" + at(6) + "snapshot playing2.bmp\n" + at(7) + "key PAUSE press\n" +
+               at(9) + "snapshot paused1.bmp\n" + at(12) + "snapshot paused2.bmp\n" + at(13) +
+               "tree 190 select Models\\teile\n" + at(14) +
+               "command 32778                # View Model-Tree\n" + at(16) +
+               "tree 183 select teile\\Deckel\n" + at(17) + "tree 183 select teile\\Boden\n" + at(18) +
+               "tree 190 select Models\\lampe\n" + at(20) + "tree 183 select lampe\\lampe\n" + at(21) +
+               "command 32771                # Exit\n";
+    const int rc = RunEditor(dir, frame + 28);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    EXPECT_EQ(log.find("Importing"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Cannot import"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos)
+        << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    for (const char* good : {"lamp.ma", "Kistegroß.x", "komma.obj", "teile.obj", "lampe.ma"})
+        EXPECT_EQ(log.find(std::string("Importing '") + (dir / good).string() + "' failed"),
+                  std::string::npos)
+            << good << log;
+    // Each refusal's box names the file and what its importer found there.
+    for (const SBroughtFile& f : brought) {
+        if (!*f.box)
+            continue;
+        const std::string box =
+            "MessageBox [Varek] Importing the model failed.\n\n" + (dir / f.name).string() + ": ";
+        const size_t shown = log.find(box);
+        EXPECT_NE(shown, std::string::npos) << f.name << ": no box";
+        if (shown == std::string::npos)
+            continue;
+        const std::string said = log.substr(shown, log.find(" -> ", shown) - shown);
+        EXPECT_NE(said.find(f.box), std::string::npos) << said;
+    }
+    // The models no world holds stay out: the world saves, and none of their polygons was lost unsaid.
+    EXPECT_EQ(log.find("Save world failed!"), std::string::npos)
+        << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
     // The Model View plays the model's animation at the game clock, and Pause holds it still.
     const auto shot = [&dir](const char* name) { return ReadBytes(dir / name); };
     const std::vector<uint8_t> playing1 = shot("playing1.bmp"), playing2 = shot("playing2.bmp");
@@ -100,6 +249,10 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     EXPECT_NE(dump.find("\"lamp\""), std::string::npos) << dump;
     // The dump shows the world's names as the terminal reads them.
     EXPECT_NE(dump.find("\"Kistegroß\""), std::string::npos) << dump;
+    // "1,5" is one and a half: the triangle's side.
+    EXPECT_NE(dump.find("\"komma\""), std::string::npos) << dump;
+    for (const char* refused : {"\"gitter\"", "\"mittel\"", "\"netz\"", "\"blech\"", "\"qnan\"", "\"gross\""})
+        EXPECT_EQ(dump.find(refused), std::string::npos) << refused;
     const fs::path lampDump = dir / "models.txt";
     const int models = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                   "' model import lamp.ma lamp.tmf > import.txt 2>&1 && '" + VAREK_TOOL_PATH +
@@ -108,6 +261,78 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     const std::string lamp = ReadText(lampDump);
     EXPECT_NE(lamp.find("hip"), std::string::npos) << lamp;
     EXPECT_NE(lamp.find("snapper1"), std::string::npos) << lamp;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// The editor on the world `world` of the installation `dir`, driven by "script.txt" for
+// `frames` fixed steps; its exit code.
+int RunEditorOn(const fs::path& dir, const std::string& world, int frames)
+{
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + Quote(world) +
+                      " > output.txt 2>&1");
+}
+
+// A designer's level in a folder of its own, with a texture of its own beside it: the level
+// opened, the texture imported from its folder and given to the chair's mesh (Model List, Model
+// Tree, Material Manager, a double click in the Texture List), the world saved. The file names the texture by
+// its place in the level's folder, so that the level moved to another folder still shows it (the full path
+// was stored, and the moved level found no texture: "Couldn't load", a box).
+TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
+{
+    const fs::path dir = TempFolder("editor_level_texture");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::create_directories(dir / "Laden");
+    fs::copy_file(dir / "Varek.wld", dir / "Laden" / "Laden.wld");
+    // The town's textures go with the level, as Accumulate Textures puts them beside it.
+    fs::copy(dir / "textures", dir / "Laden" / "textures", fs::copy_options::recursive);
+    ASSERT_TRUE(SavePicture(dir / "Laden" / "holz.bmp", 16, 16,
+                            [](int x, int y) { return (x / 4 + y / 4) % 2 ? 0xC08040u : 0x603010u; }));
+    std::ofstream(dir / "script.txt") << "3 answer ok                         # the current world goes\n" +
+                                             TypedFileName(3, 1536, "command 32792   # Load World...",
+                                                           (dir / "Laden" / "Laden.wld").string()) +
+                                             TypedFileName(9, 1536, "command 32797   # Import Texture...",
+                                                           (dir / "Laden" / "holz.bmp").string()) +
+                                             "15 command 32784                   # View Model-List\n"
+                                             "16 tree 190 select Models\\Furniture\\Stuhl\n"
+                                             "17 command 32809                   # Model View\n"
+                                             "18 command 32778                   # View Model-Tree\n"
+                                             "19 tree 183 select Stuhl\\Stuhl\n"
+                                             "20 command 32885                   # View Material Manager\n"
+                                             "21 command 32796                   # View Texture-List\n"
+                                             "22 tree 193 select holz            # the list scrolled to it\n"
+                                             "24 tree 193 dblclick holz\n"
+                                             "26 command 32825                   # Save World\n"
+                                             "28 command 32771                   # Exit\n";
+    int rc = RunEditor(dir, 31);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    fs::copy_file(dir / "log.txt", dir / "saved-log.txt");
+    const std::string saved = ReadText(dir / "Laden" / "Laden.wld");
+    EXPECT_NE(saved.find("TEXTholz.bmp"), std::string::npos) << "the texture given to the chair";
+    EXPECT_EQ(saved.find((dir / "Laden").string()), std::string::npos)
+        << "the level's folder by its full path";
+
+    // The level moved, and opened from its new folder: the chair's texture is found there.
+    fs::rename(dir / "Laden", dir / "Umzug");
+    std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
+    rc = RunEditorOn(dir, (dir / "Umzug" / "Laden.wld").string(), 6);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
+    EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Couldn't load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

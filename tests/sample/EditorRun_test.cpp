@@ -1036,7 +1036,8 @@ TEST(EditorRun, AScaledObjectIsDrawnWhereItsDrawnSizeReachesIntoTheView)
 
 // A rule file whose numbers are none the generator can take: an amount of two thousand million
 // copies a cell (Recalc placed them without end), a scale that is no number (the saved world's
-// trees stood nowhere, and its next load named the world damaged), an infinite density. Each is
+// trees stood nowhere, and its next load named the world damaged), an infinite density, a word
+// for a height (it stood as 0 without a word). Each is
 // named with its line; the amount is bounded, the others keep their defaults, and Recalc
 // scatters the trees of the four cells, which the saved world keeps as numbers.
 TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
@@ -1046,7 +1047,8 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
     ASSERT_TRUE(SavePicture(dir / "flat.tif", 3, 3, [](int, int) { return 0u; }));
     std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(2000000000) scale(nan, 2)\n"
-                                                       "objectrule trees\ndensity inf\nobject 0 1\nruleend\n";
+                                                       "objectrule trees\ndensity inf\nheightstart zwei\n"
+                                                       "object 0 1\nruleend\n";
     const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
@@ -1060,7 +1062,8 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     for (const char* named :
          {"rules.txt(14): amount '2000000000' outside 0 to 100: 100 taken",
           "rules.txt(14): SCALE(NAN, 2) holds no number the rules can take: the default kept",
-          "rules.txt(16): DENSITY 'INF' is no number the rules can take; the line is ignored"})
+          "rules.txt(16): DENSITY 'INF' is no number the rules can take; the line is ignored",
+          "rules.txt(17): HEIGHTSTART 'ZWEI' is no number the rules can take; the line is ignored"})
         EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     CVector terrain(1000, 1000, 1000);
@@ -1072,6 +1075,31 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
                          "' world roundtrip Varek.wld copy.wld > roundtrip.txt 2>&1"),
               0)
         << ReadText(dir / "roundtrip.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A heightmap of one pixel gives no terrain: Recalc says so in a box, with the file and what to
+// change (it said nothing, and the terrain stayed empty).
+TEST(EditorRun, RecalcNamesAHeightmapTooSmallForATerrain)
+{
+    const fs::path dir = TempFolder("editor_dot_map");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_TRUE(SavePicture(dir / "dot.tif", 1, 1, [](int, int) { return 0x808080u; }));
+    const std::string map = (dir / "dot.tif").string(), rules = (dir / "rules.txt").string();
+    const int rc = RunEditor(dir,
+                             NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                            "29 command 32771                     # Exit\n",
+                             32);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("MessageBox [Varek] The terrain could not be built.\n\ndot.tif"
+                       ": a heightmap of 1 x 1 pixels at TexResX 1 and TexResY 1 gives a grid of 1 x 1 "
+                       "vertices, too few for a terrain (at least 2 x 2)"),
+              std::string::npos)
+        << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

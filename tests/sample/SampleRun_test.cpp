@@ -431,7 +431,8 @@ TEST_F(SampleRun, TheSameScriptTwiceGivesTheSamePictures)
 }
 
 // The program reads the installation's sound definitions at start-up: the sample's file gives no
-// message, lines spoiled afterwards give theirs. With NOSOUND the file is not even read.
+// message, lines spoiled afterwards give theirs. With NOSOUND the file is not even read. A world
+// named on the command line other than the game's own is named as not used.
 TEST_F(SampleRun, ReadsTheSoundDefinitionsUnlessStartedWithNoSound)
 {
     ASSERT_EQ(Start(2, ""), 0) << ReadText(dir / "output.txt");
@@ -457,8 +458,17 @@ TEST_F(SampleRun, ReadsTheSoundDefinitionsUnlessStartedWithNoSound)
               std::string::npos)
         << log;
 
-    ASSERT_EQ(Start(2, "", "-NOSOUND"), 0) << ReadText(dir / "output.txt");
+    // A designer's level named last, as "Varek -window -logging Laden.wld": the game plays its
+    // own world and says that the name is not used (it played Varek.wld without a word).
+    fs::copy_file(dir / "Varek.wld", dir / "Laden.wld");
+    ASSERT_EQ(Start(2, "", "-NOSOUND Laden.wld"), 0) << ReadText(dir / "output.txt");
+    EXPECT_NE(ReadText(dir / "output.txt").find("Command line: '"), std::string::npos)
+        << ReadText(dir / "output.txt");
+    EXPECT_NE(ReadText(dir / "output.txt").find("Laden.wld' not used (the game plays Varek.wld"),
+              std::string::npos)
+        << ReadText(dir / "output.txt");
     log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Laden.wld' not used (the game plays Varek.wld"), std::string::npos) << log;
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
     EXPECT_EQ(log.find("komma expexted"), std::string::npos) << log;
     EXPECT_EQ(log.find("no valid group specifyer"), std::string::npos) << log;

@@ -260,7 +260,9 @@ TEST_F(ModelTool, ImportTakesObjXAndMayaFiles)
         {"model import missing.obj out.tmf", "missing.obj", {"cannot be read", "cannot be read"}},
         {"model import packed.x out.tmf",
          "packed.x",
-         {"compressed .x files are not supported", "no importer takes it"}},
+         // The importer's reason is the tool's own message too (it said "no importer takes it").
+         {"compressed .x files are not supported",
+          "varek-tool model: packed.x: compressed .x files are not supported"}},
         {"model import notes.txt out.tmf", "notes.txt", {"no importer takes it", "no importer takes it"}},
         {"model import joint.ma out.tmf",
          "joint.ma",

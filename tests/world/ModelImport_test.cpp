@@ -53,7 +53,7 @@ TEST_F(ModelImportTest, ImportersAreTriedInTheirOrder)
     delete model;
     CallCount = 0;
     // The OBJ importer comes after the model file: never asked for a tmf.
-    ModelImporters.importObj = [](const char*) -> CRootNode* {
+    ModelImporters.importObj = [](const char*, std::string*) -> CRootNode* {
         ++CallCount;
         return nullptr;
     };
@@ -63,7 +63,7 @@ TEST_F(ModelImportTest, ImportersAreTriedInTheirOrder)
     EXPECT_EQ(0, CallCount);
     // The ".x" importer comes first and wins when it takes the file.
     FromX = new CRootNode;
-    ModelImporters.loadX = [](const char*) { return FromX; };
+    ModelImporters.loadX = [](const char*, std::string*) { return FromX; };
     EXPECT_EQ(FromX, ImportModelFile(path.c_str()));
     delete FromX;
 }

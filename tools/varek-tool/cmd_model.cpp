@@ -92,7 +92,8 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
     std::filesystem::remove(log);
     static const uint8_t loggingOn = 1;
     LogPrintfSetTarget(&loggingOn, log.c_str());
-    std::unique_ptr<CRootNode> root(ImportModelFile(in.c_str()));
+    std::string found;
+    std::unique_ptr<CRootNode> root(ImportModelFile(in.c_str(), &found));
     LogPrintfSetTarget(nullptr, nullptr);
     // An importer that does not take the file says so before the next one is tried: that
     // matters only when none took it.
@@ -110,7 +111,7 @@ int Import(const char* inArg, const std::string& in, const char* outArg, const s
     }
     std::filesystem::remove(log);
     // The editor's Import Model refuses the same files for the same reasons.
-    if (const std::string refusal = ImportRefusal(in.c_str(), root.get()); !refusal.empty())
+    if (const std::string refusal = ImportRefusal(in.c_str(), root.get(), found); !refusal.empty())
         return ToolFail("model", inArg, refusal);
     std::string error;
     if (!root->Save(out.c_str(), &error))

@@ -14,6 +14,7 @@
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/world/CFrameNode.h"
 #include "GAMES/Rulo2/world/MeshShape.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "LIBS/System/LogPrintf.h"
 
 CSurfaceMaterial::CSurfaceMaterial()
@@ -89,10 +90,14 @@ CMeshNode::CMeshNode(const char* text, int32_t count, const MeshVertex* source, 
         p += n > 0 ? n : 0;
         const int32_t material = materialTable ? materialTable[2 + k] : 0;
         bool usable = n >= 3 && material >= 0 && material < materialCount;
-        // Indices are 16 bits wide: one material's vertices must stay within reach.
-        for (int32_t c = 0; usable && c < n; ++c)
-            usable = corners[c] >= 0 && corners[c] < count && (materialCount > 1 || corners[c] <= 0xFFFF);
-        if (!usable) {
+        bool reachable = true;
+        for (int32_t c = 0; usable && c < n; ++c) {
+            usable = corners[c] >= 0 && corners[c] < count;
+            // Indices are 16 bits wide: one material's vertices must stay within reach.
+            reachable = reachable && (materialCount > 1 || corners[c] <= 0xFFFF);
+        }
+        if (!usable || !reachable) {
+            polygonsPastIndices += usable && !reachable;
             LogPrintf("Mesh '%s': polygon %d left out", text ? text : "unnamed", k);
             continue;
         }
@@ -126,6 +131,7 @@ CMeshNode::CMeshNode(const char* text, int32_t count, const MeshVertex* source, 
                     continue;
                 if (copiedFrom.size() + 3 > 0x10000) {
                     LogPrintf("Mesh '%s': material %d has too many vertices", text ? text : "unnamed", mi);
+                    ++polygonsPastIndices;
                     break;
                 }
                 for (int32_t c : t.corner) {
@@ -670,7 +676,8 @@ bool CMeshNode::WriteMaterial(CChunkWriter& w, const CMeshMaterial& m)
               w.WriteF32(m.scaleV) && w.WriteFloats(s.colour, 17);
     if (!ok)
         return false;
-    const char* texture = m.textureName.empty() ? nullptr : m.textureName.c_str();
+    const std::string stored = TexturePathForSaving(m.textureName);
+    const char* texture = stored.empty() ? nullptr : stored.c_str();
     if (m.page || m.pageNumber >= 0) {
         return w.WriteId(ChunkId("TXPG")) && w.WriteString(texture) && w.WriteI32(m.pageNumber) &&
                w.WriteI32(m.pageEntry) && w.WriteI32(m.entryRect[0]) && w.WriteI32(m.entryRect[1]) &&

@@ -173,6 +173,9 @@ public:
     uint8_t tracksShared = 0;
     uint16_t* sourceVertexNumbers = nullptr;
     int32_t bufferBase = 0;
+    // Polygons (or, past the first, runs of a material's triangles) the importer's data held
+    // that 16-bit indices cannot reach: an import that lost them is refused. Never stored.
+    int32_t polygonsPastIndices = 0;
 
 protected:
     void OnGetAnimationStart(float& t) override;

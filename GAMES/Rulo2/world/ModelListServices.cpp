@@ -378,9 +378,9 @@ bool ReplaceModelFromFile(CModelEntry* entry, const char* path, std::string* why
     if (dot && strcasecmp(dot, ".tmf") == 0)
         loaded = LoadTmf(path, &error);
     else
-        loaded = ImportModelFile(path);
+        loaded = ImportModelFile(path, &error);
     // A file that gives no node would leave the entry without its model.
-    if (std::string refusal = ImportRefusal(path, loaded); !refusal.empty()) {
+    if (std::string refusal = ImportRefusal(path, loaded, error); !refusal.empty()) {
         delete loaded;
         if (why)
             *why = !loaded && !error.empty() ? error : refusal;

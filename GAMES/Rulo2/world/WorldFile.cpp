@@ -175,6 +175,30 @@ bool WriteWorld(CChunkWriter& w, bool makeObjectLogic)
     return ok && w.WriteMarker(ChunkId("EOF "));
 }
 
+// The folder of the world file being saved; empty outside a save.
+static std::filesystem::path SavingWorldFolder;
+
+std::string TexturePathForSaving(const std::string& path)
+{
+    // A relative path is stored as it was read: it is the world's folder's already.
+    const bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+                          (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
+    if (SavingWorldFolder.empty() || !absolute)
+        return path;
+    std::error_code ec;
+    const std::filesystem::path file =
+        std::filesystem::absolute(platform::ResolvePath(path), ec).lexically_normal();
+    if (ec)
+        return path;
+    const std::filesystem::path relative = file.lexically_relative(SavingWorldFolder);
+    if (relative.empty() || *relative.begin() == ".." || relative.is_absolute())
+        return path;
+    // Stored in the form the world's other paths have ("textures\\brick.bmp").
+    std::string stored = relative.string();
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    return stored;
+}
+
 bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 {
     auto fail = [&](const std::string& why) {
@@ -210,6 +234,17 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 
     namespace fs = std::filesystem;
     const fs::path target = platform::ResolvePath(path);
+    struct SFolderScope
+    {
+        explicit SFolderScope(const fs::path& world)
+        {
+            std::error_code ec;
+            SavingWorldFolder = fs::absolute(world, ec).lexically_normal().parent_path();
+            if (ec)
+                SavingWorldFolder.clear();
+        }
+        ~SFolderScope() { SavingWorldFolder.clear(); }
+    } folderScope(target);
     // The previous file becomes the backup only once the new one is complete.
     fs::path backup = target;
     backup.replace_extension(".bak");

@@ -25,6 +25,10 @@ enum ELoadWorldMode
 bool SaveWorld(const char* path, std::string* error = nullptr, bool makeObjectLogic = true);
 // The world file's bytes (numbers every tree first).
 bool WriteWorld(CChunkWriter& writer, bool makeObjectLogic = true);
+// A texture's path as a world being saved stores it: one in the world's own folder (or below
+// it) relative to that folder, so that the level keeps its textures once its folder is moved
+// or handed on (a load reads it from the world's folder); any other as it stands.
+std::string TexturePathForSaving(const std::string& path);
 bool LoadWorld(const char* path, int mode, std::string* error = nullptr);
 // LoadWorld for the game and the editor: a load that skipped damaged parts of the file counts as
 // one that stopped part-way. It returns false with `error` naming the first part skipped; the

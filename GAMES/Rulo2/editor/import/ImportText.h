@@ -20,6 +20,24 @@ bool ParseDouble(std::string_view text, double& value);
 // it does not fit.
 bool ParseLong(std::string_view text, long& value);
 
+// A word read whole as a number, in every form exporters write it: with a decimal comma where
+// the format has no other use for a comma ("1,5"), the non-finite forms of C run-times
+// ("nan", "inf", "-1.#IND00", "1.#QNAN0", "1.#INF00") told apart from words that are no
+// number, and a value past what a float holds ("1e39") from one too small for it (read as 0).
+enum class NumberWord
+{
+    NUMBER,
+    NOT_A_NUMBER,
+    NOT_FINITE,
+    TOO_LARGE,
+};
+NumberWord ReadNumberWord(std::string_view word, double& value, bool decimalComma);
+// Whether the word is one of the non-finite forms.
+bool IsNonFiniteWord(std::string_view word);
+// What is wrong with the word, for the refusal of the file: "'1e39' is larger than a float
+// holds" (empty for a number).
+std::string NumberWordProblem(NumberWord kind, std::string_view word);
+
 // The next blank-separated word from `pos` on (pos moves past it); empty at
 // the end.
 std::string_view NextWord(std::string_view text, size_t& pos);

@@ -360,7 +360,7 @@ void MayaConnect(MayaImport& im, std::string_view statement)
         if (material && file)
             material->texture = file;
     } else if (StartsWith(srcAttr, "instObjGroups") && dstAttr == "dagSetMembers") {
-        CNode* node = im.root.FindByName(srcNode.c_str());
+        CNode* node = im.FindNode(srcNode);
         MayaRecord* group = im.MayaFindRecord(dstNode, MayaRecord::SHADING_GROUP);
         auto* mesh = dynamic_cast<CMeshNode*>(node);
         if (!mesh || !group)
@@ -430,7 +430,7 @@ void ResolveAnimation(MayaImport& im)
         if (r->kind != MayaRecord::ANIM_CURVE || r->times.empty())
             continue;
         if (!targetName || *targetName != r->name) {
-            target = im.root.FindByName(r->name.c_str());
+            target = im.FindNode(r->name);
             targetName = &r->name;
         }
         auto* model = dynamic_cast<CModelNode*>(target);
@@ -591,7 +591,18 @@ bool MayaValues::Float(float& v)
     if (!Value(t))
         return false;
     v = 0.0f;
-    importtext::ParseFloat(t, v);
+    // Exporters of a locale with a decimal comma write "1,5"; a value no float holds refuses
+    // the scene rather than standing as 0 or as its leading digits.
+    double value = 0;
+    const importtext::NumberWord kind = importtext::ReadNumberWord(t, value, true);
+    if (kind == importtext::NumberWord::NUMBER)
+        v = float(value);
+    else if (kind != importtext::NumberWord::NOT_A_NUMBER) {
+        if (problem_ && problem_->empty())
+            *problem_ = where_ + ": " + importtext::NumberWordProblem(kind, t);
+    } else {
+        importtext::ParseFloat(t, v);
+    }
     return true;
 }
 
@@ -654,7 +665,7 @@ MayaNodeFlags MayaReadNodeFlags(std::string_view rest)
 
 CNode* MayaFindParent(MayaImport& im, const MayaNodeFlags& flags, const char* kind)
 {
-    CNode* parent = flags.hasParent ? im.root.FindByName(flags.parent.c_str()) : &im.root;
+    CNode* parent = flags.hasParent ? im.FindNode(flags.parent) : &im.root;
     if (!parent) {
         LogPrintf("Couldn't find parent '%s' for %s '%s'", flags.parent.c_str(), kind, flags.name.c_str());
         return nullptr;
@@ -711,7 +722,7 @@ MayaRecord* MayaImport::AddRecord(int32_t kind, std::string name)
 
 using namespace maya;
 
-bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* source)
+bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* source, std::string* why)
 {
     MayaImport im(text, root, source);
     std::string statement;
@@ -731,8 +742,12 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
             break;
         if (StartsWith(statement, "currentUnit")) {
             if (!MayaCheckUnits(statement)) {
-                LogPrintf("%s:%d: units other than centimeter, degree and film are not supported", im.source,
-                          im.line);
+                const std::string refusal =
+                    std::string(im.source) + ":" + std::to_string(im.line) +
+                    ": units other than centimeter, degree and film are not supported";
+                LogPrintf("%s", refusal.c_str());
+                if (why)
+                    *why = refusal;
                 return false;
             }
         } else if (StartsWith(statement, "createNode ")) {
@@ -779,6 +794,12 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
             MayaConnect(im, statement);
         }
     }
+    if (!im.problem.empty()) {
+        LogPrintf("%s", im.problem.c_str());
+        if (why)
+            *why = im.problem;
+        return false;
+    }
     // A file cut short loses what its last statements held: that is said, not passed over.
     if (const int cut = im.statements.CutStatementLine())
         LogPrintf("%s:%d: the file ends inside this statement (it is cut short); the statement is dropped",
@@ -797,7 +818,7 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
     return true;
 }
 
-CRootNode* ImportMayaAscii(const char* path)
+CRootNode* ImportMayaAscii(const char* path, std::string* why)
 {
     // The header line, after empty lines, decides before the whole file is read.
     std::string head;
@@ -819,7 +840,7 @@ CRootNode* ImportMayaAscii(const char* path)
     }
     // Only a scene gets a root (which moves into the file's folder).
     auto root = std::make_unique<CRootNode>(path);
-    if (!ImportMayaAsciiText(text, *root, path))
+    if (!ImportMayaAsciiText(text, *root, path, why))
         return nullptr;
     return root.release();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "GAMES/Rulo2/world/CRootNode.h"
@@ -51,7 +52,11 @@ bool MayaBool(std::string_view token);
 class MayaValues
 {
 public:
-    MayaValues(std::string_view statement, size_t pos) : s(statement), pos_(pos) {}
+    // `problem` (when given) takes the first value no float holds, after `where` ("file:line").
+    MayaValues(std::string_view statement, size_t pos, std::string* problem = nullptr, std::string where = {})
+        : s(statement), pos_(pos), problem_(problem), where_(std::move(where))
+    {
+    }
 
     bool Token(std::string& t) { return MayaReadToken(s, pos_, t); }
     bool Value(std::string& t);
@@ -67,6 +72,8 @@ public:
 private:
     std::string_view s;
     size_t pos_;
+    std::string* problem_;
+    std::string where_;
 };
 
 struct MayaRecord
@@ -135,6 +142,13 @@ struct MayaImport
     // gigabytes. False (with a log line) when `more` elements do not fit.
     bool Grow(size_t more, const char* what);
 
+    // The scene's node of that name (or "|path"): the root, which carries the file's name, is
+    // none of the scene's, so that a transform named like its file ("lampe" in lampe.ma) is found.
+    CNode* FindNode(const std::string& name)
+    {
+        CNode* first = root.GetFirstChild();
+        return first ? first->FindByName(name.c_str()) : nullptr;
+    }
     MayaRecord* MayaFindRecord(std::string_view name, int32_t kind = 0);
     MayaRecord* AddRecord(int32_t kind, std::string name);
 
@@ -142,6 +156,8 @@ struct MayaImport
     CRootNode& root;
     const char* source;
     int line = 0;
+    // The first value no float holds ("1e39", "nan", "-1.#IND"): the scene is refused with it.
+    std::string problem;
     size_t elementsLeft = size_t(1) << 25;
     std::vector<std::unique_ptr<MayaRecord>> records;
     std::unordered_map<CMeshNode*, MayaMeshInfo> meshes;
@@ -163,7 +179,8 @@ std::string MayaReadAttrs(MayaImport& im, F&& onAttr)
         std::string keyword, attr;
         if (!MayaReadToken(statement, pos, keyword) || !MayaReadToken(statement, pos, attr))
             continue;
-        MayaValues values(statement, pos);
+        MayaValues values(statement, pos, &im.problem,
+                          std::string(im.source) + ":" + std::to_string(im.line));
         onAttr(attr, values);
     }
     return statement;

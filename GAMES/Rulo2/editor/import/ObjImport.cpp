@@ -64,14 +64,36 @@ bool InList(long index, size_t listCount)
     return index != kAbsent && index >= 1 && size_t(index) <= listCount;
 }
 
-void ReadFloats(std::string_view line, size_t pos, float* out, int count)
+// `count` numbers of a line (missing ones 0); false, with the place and what stands there in
+// `problem`, for a word that is no number a float holds: the whole file is then refused, as a
+// value read as something else would put the model anywhere. Exporters of a locale with a
+// decimal comma write "1,5", which OBJ has no other use for.
+bool ReadFloats(std::string_view line, size_t pos, float* out, int count, int lineNumber, const char* source,
+                std::string& problem)
 {
     for (int i = 0; i < count; ++i) {
         out[i] = 0.0f;
         const std::string_view word = NextWord(line, pos);
-        if (!word.empty())
-            ParseFloat(word, out[i]);
+        if (word.empty() || word[0] == '#')
+            break;
+        double value = 0;
+        const NumberWord kind = ReadNumberWord(word, value, true);
+        const size_t column = pos - word.size() + 1;
+        // A number with a tail ("3.1+e2") is taken by its leading part, as the format's readers
+        // have always taken it; said, as it may not be what the exporter meant.
+        if (kind == NumberWord::NOT_A_NUMBER && ParseFloat(word, out[i])) {
+            LogPrintf("%s:%d:%zu: '%.*s' read as %g", source, lineNumber, column, int(word.size()),
+                      word.data(), double(out[i]));
+            continue;
+        }
+        if (kind != NumberWord::NUMBER) {
+            problem = std::string(source) + ":" + std::to_string(lineNumber) + ":" + std::to_string(column) +
+                      ": " + NumberWordProblem(kind, word);
+            return false;
+        }
+        out[i] = float(value);
     }
+    return true;
 }
 
 // A corner is one blank-separated word, its indices parted by '/': "v", "v/vt", "v//vn" or
@@ -229,42 +251,66 @@ bool LooksLikeObj(std::string_view text)
 
 } // namespace
 
-bool ImportObjText(std::string_view text, CRootNode& root, const char* source)
+bool ImportObjText(std::string_view text, CRootNode& root, const char* source, std::string* why)
 {
     if (!LooksLikeObj(text))
         return false;
     ObjLists lists;
     ObjRun run;
+    // The names the faces that follow belong to: exporters write "g" (and "o") before the
+    // positions of their part, or after them; a mesh is named by its faces' group, or by their
+    // object where they have none.
+    std::string group, object;
+    std::string problem;
     ForEachLine(text, [&](std::string_view line, int number) {
+        if (!problem.empty())
+            return;
         size_t pos = 0;
         const std::string_view word = Statement(line, pos);
         if (word == "f") {
+            // Faces of another name than the run's begin a mesh of their own.
+            const std::string& name = group.empty() ? object : group;
+            if (!run.faces.empty() && run.group != name)
+                ObjBuildMesh(root, run, lists, source);
+            run.group = name;
             ReadFace(line, pos, number, lists, run, source);
         } else if (word == "g") {
-            run.group = NodeName(NextWord(line, pos), source);
+            group = NodeName(NextWord(line, pos), source);
+        } else if (word == "o") {
+            object = NodeName(NextWord(line, pos), source);
+            group.clear();
         } else if (word == "vt") {
             float t[2];
-            ReadFloats(line, pos, t, 2);
+            if (!ReadFloats(line, pos, t, 2, number, source, problem))
+                return;
             lists.texCoords.insert(lists.texCoords.end(), t, t + 2);
         } else if (word == "vn") {
             float n[3];
-            ReadFloats(line, pos, n, 3);
+            if (!ReadFloats(line, pos, n, 3, number, source, problem))
+                return;
             lists.normals.insert(lists.normals.end(), n, n + 3);
         } else if (word == "v") {
             if (!run.faces.empty())
                 ObjBuildMesh(root, run, lists, source);
             float p[3];
-            ReadFloats(line, pos, p, 3);
+            if (!ReadFloats(line, pos, p, 3, number, source, problem))
+                return;
             lists.positions.insert(lists.positions.end(), p, p + 3);
         }
     });
+    if (!problem.empty()) {
+        LogPrintf("%s", problem.c_str());
+        if (why)
+            *why = problem;
+        return false;
+    }
     if (!run.faces.empty())
         ObjBuildMesh(root, run, lists, source);
     root.Prepare();
     return true;
 }
 
-CRootNode* ImportObj(const char* path)
+CRootNode* ImportObj(const char* path, std::string* why)
 {
     std::string text;
     if (!path || !platform::ReadTextFile(path, text))
@@ -272,7 +318,7 @@ CRootNode* ImportObj(const char* path)
     if (!LooksLikeObj(text))
         return nullptr;
     auto root = std::make_unique<CRootNode>(path);
-    if (!ImportObjText(text, *root, path))
+    if (!ImportObjText(text, *root, path, why))
         return nullptr;
     return root.release();
 }

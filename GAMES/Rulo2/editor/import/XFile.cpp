@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "GAMES/Rulo2/editor/import/ImportText.h"
@@ -128,7 +129,12 @@ bool XFile::NextText(Token& t)
     double value = 0;
     const char first = word[0];
     const bool numeric = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
-    if (numeric && importtext::ParseDouble(word, value)) {
+    // A number is read whole: "1.#QNAN0" is not 1, nor "1e39" an infinite vertex. The comma
+    // parts the format's values, so no word holds one.
+    if (numeric) {
+        const importtext::NumberWord kind = importtext::ReadNumberWord(word, value, false);
+        if (kind != importtext::NumberWord::NUMBER)
+            return Fail(start, importtext::NumberWordProblem(kind, word));
         t.kind = Token::NUMBERS;
         t.numbers.push_back(value);
         return true;
@@ -210,13 +216,18 @@ bool XFile::NextBinary(Token& t)
                 const uint32_t bits = u32(pos);
                 float f;
                 std::memcpy(&f, &bits, 4);
-                t.numbers[i] = std::isfinite(f) ? f : 0.0;
+                t.numbers[i] = f;
             } else {
                 const uint64_t bits = uint64_t(u32(pos)) | uint64_t(u32(pos + 4)) << 32;
                 double v;
                 std::memcpy(&v, &bits, 8);
-                t.numbers[i] = std::isfinite(v) ? v : 0.0;
+                t.numbers[i] = v;
             }
+            // A NaN or infinity read as 0 would put a vertex at the origin without a word.
+            if (code == TOKEN_FLOAT_LIST &&
+                !(std::fabs(t.numbers[i]) <= double(std::numeric_limits<float>::max())))
+                return Fail(pos, "a number of the list is no finite float (NaN, an infinity or larger "
+                                 "than a float holds)");
         }
         t.kind = Token::NUMBERS;
         return true;
@@ -300,6 +311,10 @@ bool XFile::ParseObject(Token& t, XObject*& out, int depth)
             o.strings.push_back(std::move(t.text));
             break;
         case Token::NAME: {
+            // An exporter's "nan" or "inf" among the values, not an object's template.
+            if (importtext::IsNonFiniteWord(t.text))
+                return Fail(t.offset,
+                            importtext::NumberWordProblem(importtext::NumberWord::NOT_FINITE, t.text));
             XObject* child = nullptr;
             if (!ParseObject(t, child, depth + 1))
                 return false;

@@ -275,19 +275,26 @@ bool XReadFrame(CModelNode& parent, const XObject& o, XReader& r)
 
 } // namespace
 
-bool LoadXFileBytes(std::string_view bytes, CRootNode& root, const char* source)
+bool LoadXFileBytes(std::string_view bytes, CRootNode& root, const char* source, std::string* why)
 {
     XFile file;
+    std::string refusal;
     switch (file.Parse(bytes, source)) {
     case XFile::Result::OK:
         break;
     case XFile::Result::COMPRESSED:
-        LogPrintf("%s: compressed .x files are not supported", source);
-        return false;
+        refusal = std::string(source) + ": compressed .x files are not supported";
+        break;
     case XFile::Result::NOT_X:
         return false;
     case XFile::Result::DAMAGED:
-        LogPrintf("%s", file.Error().c_str());
+        refusal = file.Error();
+        break;
+    }
+    if (!refusal.empty()) {
+        LogPrintf("%s", refusal.c_str());
+        if (why)
+            *why = refusal;
         return false;
     }
     XReader reader{file, 0, 0, 0, {}};
@@ -301,7 +308,7 @@ bool LoadXFileBytes(std::string_view bytes, CRootNode& root, const char* source)
     return true;
 }
 
-CRootNode* LoadXFile(const char* name)
+CRootNode* LoadXFile(const char* name, std::string* why)
 {
     if (!name || !*name)
         return nullptr;
@@ -312,7 +319,7 @@ CRootNode* LoadXFile(const char* name)
         !platform::ReadFile(path, bytes))
         return nullptr;
     auto root = std::make_unique<CRootNode>(name);
-    if (!LoadXFileBytes(bytes, *root, name))
+    if (!LoadXFileBytes(bytes, *root, name, why))
         return nullptr;
     return root.release();
 }

@@ -62,9 +62,12 @@ void CTerrainRules::SetHeightmap(const char* name)
     auto image = std::make_shared<imgImage>();
     std::string why;
     LoadTerrainImage(*image, name, &why);
-    // The mesh reads one byte per pixel, row after row.
-    if (!image->empty() && (imgFormatBits(image->format) != 8 || image->bytesPerLine != image->width)) {
-        if (imgFormatBits(image->format) != 8)
+    // The mesh reads one grey byte per pixel, row after row: a palette picture's bytes are its
+    // palette's numbers, not its greys (a white-to-black ramp with white first came out flat).
+    const bool palette = image->format == FMT_P_8;
+    if (!image->empty() &&
+        (imgFormatBits(image->format) != 8 || palette || image->bytesPerLine != image->width)) {
+        if (imgFormatBits(image->format) != 8 || palette)
             image->convertTo(FMT_I_8, ORIGIN_TOP_LEFT);
         if (!image->empty() && image->bytesPerLine != image->width) {
             imgImage packed;
@@ -127,6 +130,13 @@ void CTerrainRules::BuildMesh()
     gridColumns = nx;
     gridRows = ny;
     doubleVertexCount = 2 * nx * ny;
+    // A cell takes two vertices each way: a smaller grid is no terrain, and Recalc says why.
+    if (nx < 2 || ny < 2)
+        buildProblem = crt::Format("%s: a heightmap of %d x %d pixels at TexResX %g and TexResY %g gives a "
+                                   "grid of %d x %d vertices, too few for a terrain (at least 2 x 2). Use a "
+                                   "larger heightmap or raise TexResX and TexResY (to 1 at most).",
+                                   heightmapName.c_str(), image.width, image.height, double(texResX),
+                                   double(texResY), nx, ny);
     if (nx < 1 || ny < 1)
         return;
     gridVertices.resize(size_t(nx) * size_t(ny));

@@ -10,6 +10,7 @@
 
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/Settings.h"
+#include "GAMES/Rulo2/editor/import/ImportText.h"
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainText.h"
 #include "GAMES/Rulo2/editor/terrain/TerrainTextures.h"
@@ -78,6 +79,18 @@ bool TakeParenthesised(std::string& line, const char* key, std::string& value)
 bool IsSoundRuleNumber(float v)
 {
     return std::fabs(v) <= 1e6f;
+}
+
+// A value of a rule line as a designer's program writes it, "0.3" or, with a decimal comma,
+// "0,3"; NaN (refused with its line by IsSoundRuleNumber) for a word that is no number: "zwei"
+// stood as 0 without a word.
+float RuleNumber(const std::string& text)
+{
+    size_t pos = 0;
+    const std::string_view word = importtext::NextWord(text, pos);
+    double value = 0;
+    return importtext::ReadNumberWord(word, value, true) == importtext::NumberWord::NUMBER ? float(value)
+                                                                                           : std::nanf("");
 }
 
 // The scale and rotate parts: "n%" or "from, to".
@@ -194,7 +207,7 @@ void CTerrainRules::ReadTextureEntry(SRuleReader& reader, const std::string& val
         name = value.substr(0, blank);
         weightText = TrimBlanks(value.substr(blank + 1));
     }
-    const float weight = weightText.empty() ? 0.0f : float(std::atof(weightText.c_str()));
+    const float weight = weightText.empty() ? 0.0f : RuleNumber(weightText);
     if (!IsSoundRuleNumber(weight)) {
         Problem(reader, "texture %s's weight '%s' is no number the rules can take; the line is ignored",
                 name.c_str(), weightText.c_str());
@@ -401,7 +414,7 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
             continue;
         }
         take(p.keyword, value);
-        const float number = float(std::atof(value.c_str()));
+        const float number = RuleNumber(value);
         if (!IsSoundRuleNumber(number)) {
             Problem(reader, "%s'%s' is no number the rules can take; the line is ignored", p.keyword,
                     TrimBlanks(value).c_str());
@@ -438,7 +451,7 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         CGeneratorObjectEntry entry;
         entry.object = index;
         if (!weightText.empty())
-            entry.weight = float(std::atof(weightText.c_str()));
+            entry.weight = RuleNumber(weightText);
         if (!IsSoundRuleNumber(entry.weight)) {
             Problem(reader, "object %d's weight '%s' is no number the rules can take; the line is ignored",
                     index, weightText.c_str());
