@@ -2776,7 +2776,7 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
 // The attack points of a chair edited in Model View through their dialog, the view
 // held while it is open, the camera positioned with Ctrl+D, a shape point added in
 // Model Ground View, and the world saved; then F10 starts planning the burglary
-// chosen in its dialog.
+// chosen in its dialog (a number the world has no burglary of is refused with a word).
 TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
 {
     const fs::path dir = TempFolder("editor_attack_points");
@@ -2824,10 +2824,16 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
         "36 key F10 press                     # Start Planning Mode\n"
         "38 clickcontrol 434 1164             # Burglary Number: 0\n"
         "39 key BACK press\n"
-        "40 char 2\n"
-        "41 key RETURN press                  # the burglary to plan\n"
-        "44 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 49);
+        "40 char 9\n"
+        "41 key RETURN press                  # a burglary the world does not have\n"
+        "43 dialog 434 wait\n"
+        "43 key F10 press                     # asked again\n"
+        "45 clickcontrol 434 1164             # Burglary Number: 0\n"
+        "46 key BACK press\n"
+        "47 char 2\n"
+        "48 key RETURN press                  # the burglary to plan\n"
+        "51 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 56);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -2841,6 +2847,12 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     EXPECT_NE(planning, std::string::npos) << log;
     EXPECT_GT(planning, saved) << log;
     EXPECT_NE(log.find("Game initialization complete", planning), std::string::npos) << log;
+    // Burglary 9 was refused with a word and planned nothing; burglary 2 was planned once.
+    const size_t refused = log.find("MessageBox [Varek] There is no burglary 9 in this world");
+    EXPECT_NE(refused, std::string::npos) << log;
+    EXPECT_LT(refused, planning) << log;
+    EXPECT_EQ(Occurrences(log, "Marking logable objects..."), 1u) << log;
+    EXPECT_NE(log.find("**** BURGLARY #2 (", planning), std::string::npos) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     const size_t chair = dump.find("\"Stuhl\" folder \"\\Models\\Furniture\"");
     ASSERT_NE(chair, std::string::npos) << dump;
