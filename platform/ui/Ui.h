@@ -110,6 +110,9 @@ void TrackPopupMenu(Menu& menu, int x, int y, Dialog& owner);
 // The context menu open now (null: none); choosing an item of it by id.
 Menu* TrackedMenu();
 bool ChooseTrackedItem(uint32_t id);
+// Closes the context menu open now, if any: what it was built for changed under it. None of
+// its items is chosen any more; the drawing takes it away.
+void CloseTrackedMenu();
 
 // ---------------------------------------------------------------- controls
 

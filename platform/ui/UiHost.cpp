@@ -184,6 +184,18 @@ Menu* TrackedMenu()
     return Host().tracked;
 }
 
+void CloseTrackedMenu()
+{
+    HostState& s = Host();
+    if (!s.tracked)
+        return;
+    s.trackedOwner = nullptr;
+    if (s.trackOpened)
+        s.trackCancelled = true;
+    else
+        s.tracked = nullptr;
+}
+
 bool ChooseTrackedItem(uint32_t id)
 {
     HostState& s = Host();

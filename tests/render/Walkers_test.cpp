@@ -138,12 +138,17 @@ TEST(WorldWalkers, CopiesLoseTheTreeShapeAndCopiedTreesKeepTheirShapeAndTheirOwn
     EXPECT_EQ(w.slab1->connections.size(), 2u);
 }
 
-TEST(WorldWalkers, GroupingMovesTheSelectionWithoutItsChildren)
+TEST(WorldWalkers, GroupingMovesTheSelectionWithItsContents)
 {
     HouseWorld w;
+    // A handrail on the stairs and a lamp in the handrail, the lamp selected too; the second
+    // floor's slab selected, with a group inside it whose target lies inside the slab.
     CWorldObject* child = AddModel(w.stairs, "handlauf", w.wall->ModelEntry(), CVector(1, 1, 1));
+    CWorldObject* lamp = AddModel(child, "lampe", w.wall->ModelEntry(), CVector(1, 2, 1));
+    CWorldObject* onSlab = AddGroup(w.slab2, "oben");
     w.stairs->selected = 1;
     w.wall->selected = 1;
+    lamp->selected = 1;
     static std::vector<std::string> texts;
     texts.clear();
     CWorldObject* group = WorldWalk::GroupSelected(
@@ -152,7 +157,48 @@ TEST(WorldWalkers, GroupingMovesTheSelectionWithoutItsChildren)
     EXPECT_EQ(group->parent, WorldRoot);
     EXPECT_EQ(w.stairs->parent, group);
     EXPECT_EQ(w.wall->parent, group);
-    EXPECT_EQ(w.stairs->firstChild, nullptr);
-    EXPECT_EQ(child->parent, w.inside1); // left where the stairs were
+    EXPECT_EQ(child->parent, w.stairs) << "the stairs' contents go with them";
+    EXPECT_EQ(lamp->parent, child) << "a selected node stays inside a moved one";
     EXPECT_EQ(texts, (std::vector<std::string>{"Treppe_gruen", "W_Wand"}));
+
+    WorldWalk::ClearSelection(WorldRoot);
+    w.slab2->selected = 1;
+    WorldWalk::GroupSelected(WorldRoot, onSlab);
+    EXPECT_EQ(w.slab2->parent, w.inside2) << "nothing goes below its own contents";
+    EXPECT_EQ(onSlab->parent, w.slab2);
+}
+
+// A move, a drag's moves from the stored places and a turn take an object's contents along:
+// each content keeps its place on the object, also inside a group below it; a selected
+// content moves once.
+TEST(WorldWalkers, ContentsGoWithTheirContainer)
+{
+    HouseWorld w;
+    CWorldObject* onStairs = AddModel(w.stairs, "vase", w.wall->ModelEntry(), CVector(1.5f, 1, 1));
+    CWorldObject* box = AddGroup(onStairs, "kiste");
+    CWorldObject* deep = AddModel(box, "ring", w.wall->ModelEntry(), CVector(1.5f, 1.5f, 1));
+    deep->selected = 1;
+    w.stairs->selected = 1;
+    const CVector stairs = w.stairs->position, vase = onStairs->position, ring = deep->position;
+    const CVector slab = w.slab1->position;
+
+    WorldWalk::Move(WorldRoot, 1, 0, 0, true);
+    EXPECT_FLOAT_EQ(onStairs->position.x, vase.x + 1);
+    EXPECT_FLOAT_EQ(deep->position.x, ring.x + 1);
+    EXPECT_FLOAT_EQ(w.slab1->position.x, slab.x) << "the stairs' parent stays";
+
+    WorldWalk::StoreTransforms(WorldRoot, true);
+    WorldWalk::MoveSelectionTo(WorldRoot, CVector(0, 0, 2), true);
+    WorldWalk::MoveSelectionTo(WorldRoot, CVector(0, 0, 3), true);
+    EXPECT_FLOAT_EQ(onStairs->position.z, vase.z + 3);
+    EXPECT_FLOAT_EQ(deep->position.z, ring.z + 3);
+
+    // A quarter turn about the stairs: what stood beside them along x now stands along -z.
+    WorldWalk::StoreTransforms(WorldRoot, true);
+    WorldWalk::RotateSelection(WorldRoot, 3.14159265f / 2, 0, w.stairs->position, true);
+    const CVector offset = onStairs->position - w.stairs->position;
+    EXPECT_NEAR(offset.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(offset.z, -(vase.x - stairs.x), 1e-5f);
+    EXPECT_NEAR(onStairs->angle, 3.14159265f / 2, 1e-6f);
+    EXPECT_EQ(WorldWalk::CountNodes(WorldRoot, true), 2) << "what is selected is unchanged";
 }

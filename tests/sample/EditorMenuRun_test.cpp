@@ -3,7 +3,8 @@
 // was turned, its range typed, saved, deleted), the selection commands, the light, fog, clipping and sun
 // settings, the About box, Update Modellist against the world itself, the dialog text encoding and the light
 // properties of a selected group. Every dialog is left with OK; the world saved at the end
-// still reads back whole.
+// still reads back whole. Then Delete with a context menu open closes the menu, and a model
+// deleted from the Model List leaves the Model Tree.
 #include "tests/sample/SampleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +73,35 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
                "46 command 32923                # Light Properties...\n"
                "48 command 32996                # Edit AttackPoints...\n" +
                TypedFileName(49, 1537, "command 32793   # Save World As...", "final.wld") +
-               "54 command 32771                # Exit\n";
-    const int rc = RunEditor(dir, 56);
+               // A street lamp's light deleted while the view's World menu is open over it; then the
+               // chair's mesh deleted in Model View while the Model Tree's Mesh menu is open over
+               // it, and the sofa's model deleted from the Model List while the Model Tree lists it.
+               "55 tree 198 select World\\Strasse\\Laternen\\Light\n"
+               "56 click right 450 300          # the World menu\n"
+               "57 key DELETE press             # the light deleted\n"
+               "58 menu\n"
+               "59 command 32923                # Light Properties...\n"
+               "60 tree 190 select Models\\Furniture\\Stuhl\n"
+               "61 command 32809                # Model View\n"
+               "62 command 32778                # View Model-Tree\n"
+               "63 tree 183 select Stuhl\\Stuhl\n"
+               "63 tree 183 rclick Stuhl\\Stuhl  # the Mesh menu\n"
+               "64 key DELETE press             # the mesh deleted\n"
+               "65 menu\n"
+               "66 tree 190 select Models\\Furniture\\Sofa\n"
+               "67 tree 190 rclick Models\\Furniture\\Sofa\n"
+               "67 answer ok                    # Model is still in use. Delete it anyway?\n"
+               "67 command 32794                # Delete Model\n"
+               "69 tree 183 select Sofa         # the deleted model's line\n"
+               "71 command 32771                # Exit\n";
+    const int rc = RunEditor(dir, 73);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
-    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The one line the script could not carry out: the Model Tree no longer lists the deleted
+    // model. Each menu went with what it was opened for.
+    EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
+    EXPECT_NE(log.find("Script: no tree item 'Sofa' in window 183"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Menu: none open"), 2u) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("Save world failed!"), std::string::npos) << log;
     // Show Camera puts the turned and zoomed view back where it was recorded: the same picture

@@ -239,8 +239,11 @@ int PageCount(const fs::path& dir, const char* file)
 }
 
 // The World Tree and the Model List driven as a person drives them: a new group
-// in a house takes a chair dropped on it, a model is copied, the Texture Manager
-// makes a texture page, and the world saved.
+// in a house takes a chair dropped on it (and another house's chair dragged there while that
+// house's table is selected: the dragged line goes, the table stays), the safe dragged onto the
+// next floor takes its jewellery along inside it, and a house dropped with Shift onto its own
+// table stays where it was and in the tree. A model is copied, the Texture Manager makes a
+// texture page, and the world saved.
 TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
 {
     const fs::path dir = TempFolder("editor_windows_run");
@@ -268,28 +271,36 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
            "9 clickcontrol 370 1                 # OK\n"
            "12 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
            "13 tree 198 drag World\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> World\\Haus_A\\Test\n"
-           "15 command 32784                     # View Model-List\n"
-           "16 tree 190 rclick Models\\Furniture\\Stuhl\n"
-           "17 command 32875                     # Copy Model\n"
-           "17 tree 190 rclick Objects\n"
-           "17 dialog 369 wait                   # the new object folder's name is typed\n"
-           "17 command 32988                     # New Folder...\n"
-           "18 clickcontrol 369 1173\n"
-           "19 char Moebel\n"
-           "20 key RETURN press                  # the name given: the dialog ends as with OK\n"
-           "24 tree 190 rclick Objects\\Moebel\n"
-           "24 tree 190 rclick Models\\Furniture\\Tisch\n"
-           "24 command 33009                     # Make Object From Model\n"
-           "24 tree 190 rclick Objects\\Moebel\\Tisch\n"
-           "24 command 32902                     # Delete Object\n"
-           "24 tree 190 rclick Models\\Furniture\\Stuhl\n"
-           "24 command 33009                     # Make Object From Model\n"
-           "25 command 32809                     # Model View\n"
-           "25 command 32838                     # View Texture-Manager\n"
-           "25 control 202 32843                 # New Texture-Page\n"
-           "26 command 32825                     # Save World\n"
-           "28 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir);
+           "14 tree 198 select World\\Haus_B\\Stockwerk_1\\innen\\Tisch\n"
+           "15 tree 198 drag World\\Haus_B\\Stockwerk_1\\innen\\Stuhl -> World\\Haus_A\\Test\n"
+           "17 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+           "18 tree 198 drag World\\Haus_C\\Stockwerk_1\\innen\\Tresor -> World\\Haus_C\\Stockwerk_2\\innen\n"
+           "20 key SHIFT down                    # a house dropped onto its own table\n"
+           "21 tree 198 drag World\\Haus_D -> World\\Haus_D\\Stockwerk_1\\innen\\Tisch\n"
+           "22 key SHIFT up\n"
+           "23 tree 198 select World\\Haus_D\\Stockwerk_1\\innen\n"
+           "25 command 32784                     # View Model-List\n"
+           "26 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "27 command 32875                     # Copy Model\n"
+           "27 tree 190 rclick Objects\n"
+           "27 dialog 369 wait                   # the new object folder's name is typed\n"
+           "27 command 32988                     # New Folder...\n"
+           "28 clickcontrol 369 1173\n"
+           "29 char Moebel\n"
+           "30 key RETURN press                  # the name given: the dialog ends as with OK\n"
+           "34 tree 190 rclick Objects\\Moebel\n"
+           "34 tree 190 rclick Models\\Furniture\\Tisch\n"
+           "34 command 33009                     # Make Object From Model\n"
+           "34 tree 190 rclick Objects\\Moebel\\Tisch\n"
+           "34 command 32902                     # Delete Object\n"
+           "34 tree 190 rclick Models\\Furniture\\Stuhl\n"
+           "34 command 33009                     # Make Object From Model\n"
+           "35 command 32809                     # Model View\n"
+           "35 command 32838                     # View Texture-Manager\n"
+           "35 control 202 32843                 # New Texture-Page\n"
+           "36 command 32825                     # Save World\n"
+           "38 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 41);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
@@ -324,6 +335,28 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     EXPECT_EQ(dump.substr(inside, dump.find("group \"Stockwerk_2\"", inside) - inside).find("Stuhl"),
               std::string::npos);
     EXPECT_LT(inside, nextHouse);
+    // Both chairs in the new group; the second house keeps its table, not its chair.
+    const std::string testGroup = DumpBlock(dump.substr(house), "    group \"Test\"");
+    EXPECT_NE(testGroup.find("\n      model #31 \"Stuhl\" at (-2.31, 0.13, -1.1)"), std::string::npos)
+        << dump;
+    EXPECT_NE(testGroup.find("\n      model #31 \"Stuhl\" at (1.95, 0.13, -1.4)"), std::string::npos) << dump;
+    EXPECT_EQ(testGroup.find("Tisch"), std::string::npos) << dump;
+    const std::string secondHouse = DumpBlock(dump, "  group \"Haus_B\"");
+    EXPECT_NE(secondHouse.find("\n        model #30 \"Tisch\" at (1.95, 0.105, -1.6)"), std::string::npos)
+        << dump;
+    EXPECT_EQ(secondHouse.find("\"Stuhl\" at (1.95, 0.13, -1.4)"), std::string::npos) << dump;
+    // The safe on the next floor with the jewellery inside it; nothing of it left below.
+    const std::string target = DumpBlock(dump, "  group \"Haus_C\"");
+    const std::string upstairs = DumpBlock(target, "    group \"Stockwerk_2\"");
+    EXPECT_NE(DumpBlock(upstairs, "        object #10 \"Tresor\"").find("\n          object #11 \"Schmuck\""),
+              std::string::npos)
+        << target;
+    EXPECT_EQ(DumpBlock(target, "    group \"Stockwerk_1\"").find("Schmuck"), std::string::npos) << target;
+    // The house Shift-dropped onto its table: refused, in the tree (no line above missed an
+    // item) as in the world.
+    EXPECT_NE(DumpBlock(dump, "  group \"Haus_D\"").find("\"Tisch\" at (2.15, 0.105, 1.1)"),
+              std::string::npos)
+        << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -2771,7 +2804,7 @@ TEST(EditorRun, TheEditorViewIsDrawnFromItsRecordAndClearsToTheFogColour)
 // The attack points of a chair edited in Model View through their dialog, the view
 // held while it is open, the camera positioned with Ctrl+D, a shape point added in
 // Model Ground View, and the world saved; then F10 starts planning the burglary
-// chosen in its dialog.
+// chosen in its dialog (a number the world has no burglary of is refused with a word).
 TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
 {
     const fs::path dir = TempFolder("editor_attack_points");
@@ -2819,10 +2852,16 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
         "36 key F10 press                     # Start Planning Mode\n"
         "38 clickcontrol 434 1164             # Burglary Number: 0\n"
         "39 key BACK press\n"
-        "40 char 2\n"
-        "41 key RETURN press                  # the burglary to plan\n"
-        "44 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, script, 49);
+        "40 char 9\n"
+        "41 key RETURN press                  # a burglary the world does not have\n"
+        "43 dialog 434 wait\n"
+        "43 key F10 press                     # asked again\n"
+        "45 clickcontrol 434 1164             # Burglary Number: 0\n"
+        "46 key BACK press\n"
+        "47 char 2\n"
+        "48 key RETURN press                  # the burglary to plan\n"
+        "51 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, script, 56);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
@@ -2836,6 +2875,12 @@ TEST(EditorRun, EditsAttackPointsInTheModelViewAndSavesThem)
     EXPECT_NE(planning, std::string::npos) << log;
     EXPECT_GT(planning, saved) << log;
     EXPECT_NE(log.find("Game initialization complete", planning), std::string::npos) << log;
+    // Burglary 9 was refused with a word and planned nothing; burglary 2 was planned once.
+    const size_t refused = log.find("MessageBox [Varek] There is no burglary 9 in this world");
+    EXPECT_NE(refused, std::string::npos) << log;
+    EXPECT_LT(refused, planning) << log;
+    EXPECT_EQ(Occurrences(log, "Marking logable objects..."), 1u) << log;
+    EXPECT_NE(log.find("**** BURGLARY #2 (", planning), std::string::npos) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     const size_t chair = dump.find("\"Stuhl\" folder \"\\Models\\Furniture\"");
     ASSERT_NE(chair, std::string::npos) << dump;

@@ -450,7 +450,8 @@ TEST(EditorToolRoadsRun, ABlendModeChosenInTheMaterialManagerIsDrawnAndSavedWith
 // The two parameters a designer gives in the 3-D view: an object double-clicked there and
 // taken with "Pick Object", a point where the locator is dragged to. The parameter windows
 // hide the Task List they open over (nothing of it shows through their backs), and the saved
-// world holds the picked object and the point.
+// world holds the picked object and the point. Then a placed object without data of its own,
+// chosen in the World Tree, is picked the same way; a wall is refused with a word.
 TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindowsGoIntoTheSavedWorld)
 {
     const fs::path dir = TempFolder("editor_view_parameters");
@@ -517,17 +518,37 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
            "57 up left\n"
            "58 clickcontrol 368 1                # OK\n"
            "61 command 32825                     # Save World\n"
-           "63 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 65);
+           // Then a window of the second house's upper floor, which has no data of its own,
+           // chosen in the World Tree and picked for the same parameter; Pick Object with a wall
+           // selected takes nothing, with a word.
+           "63 command 32837                     # View World-Tree\n"
+           "64 tree 339 select "
+        << at
+        << "Hide\\Object = Hero\n"
+           "64 tree 339 dblclick "
+        << at
+        << "Hide\\Object = Hero\n"
+           "66 tree 198 select World\\Haus_B\\Stockwerk_2\\aussen\\Window_Right\n"
+           "67 clickcontrol 360 1163             # Pick Object\n"
+           "69 tree 198 select World\\Haus_B\n"
+           "70 clickcontrol 360 1163             # Pick Object: the house's first node is a wall\n"
+           "72 clickcontrol 360 1                # OK\n"
+           "75 command 32825                     # Save World\n"
+           "77 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 79);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_NE(log.find("Click on control 1 of window 368 at "), std::string::npos) << log;
 
-    const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
+    // The first save (kept as the .bak) holds the hero and the point, the second the window.
+    const std::string door = LogicBlockOf(WorldLogic(dir, "Varek.bak"), "Door_Left");
     EXPECT_NE(TaskLines(door, "Hide").find("Object = Hero\n"), std::string::npos) << door;
     EXPECT_NE(TaskLines(door, "Map Area").find("Area Center = -0.50/0.00/0.00\n"), std::string::npos) << door;
+    const std::string picked = LogicBlockOf(WorldLogic(dir), "Door_Left");
+    EXPECT_NE(TaskLines(picked, "Hide").find("Object = Window_Right\n"), std::string::npos) << picked;
+    EXPECT_EQ(Occurrences(log, "MessageBox [Varek] Pick Object takes a placed object"), 1u) << log;
 
     // The Parameter window's empty back, above its Pick Object button and between its OK and
     // Cancel buttons, is one colour: the Task List's lines behind it do not show through.

@@ -519,6 +519,8 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
 // stood. Then the guard's model loses that locator in the Model View (the Model Tree's "Show
 // Locators" marks it at the feet; its "Ground" node renamed by F2, then deleted under its new
 // name): a second tree placed on the guard snaps to the grid, not to the locator that is gone.
+// Last the safe is moved by the arrow keys, dragged and turned by Space: the jewellery in it
+// goes along each time.
 TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
 {
     const fs::path dir = TempFolder("editor_moved_locator");
@@ -568,10 +570,24 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
               "50 command 32784                     # the Model List hidden again\n"
               "51 point \\Wachmann\n"
               "52 click left                        # the second tree placed\n"
-              "54 command 32825                     # Save World\n"
-              "55 command 32771                     # Exit\n";
+              "54 tree 198 select World\\Haus_C\\Stockwerk_1\\innen\\Tresor\n"
+              "55 click right 600 240\n"
+              "56 key ESCAPE press\n"
+              "57 key CONTROL down                  # the safe moved by the arrow keys\n"
+              "58 key UP press\n"
+              "59 key UP press\n"
+              "60 key UP press\n"
+              "61 key CONTROL up\n"
+              "62 down left 600 240                 # dragged\n"
+              "63 move 610 244\n"
+              "64 move 620 248\n"
+              "65 move 630 252\n"
+              "66 up left 630 252\n"
+              "67 key SPACE press                   # and turned\n"
+              "69 command 32825                     # Save World\n"
+              "70 command 32771                     # Exit\n";
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
-    const int rc = RunEditsEditor(dir, script, 58);
+    const int rc = RunEditsEditor(dir, script, 73);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -632,6 +648,31 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
     EXPECT_EQ(marker("plain.bmp"), 0);
     EXPECT_GE(marker("marked.bmp"), 4);
     EXPECT_EQ(marker("gone.bmp"), 0);
+    // The safe moved by the keys and the mouse and turned: its jewellery inside it went along,
+    // standing where it stood in it, and is still its content.
+    struct SPlace
+    {
+        float x = 0, y = 0, z = 0;
+    };
+    const auto safeAndJewels = [](const std::vector<SWorldDumpNode>& nodes, SPlace& safe, SPlace& jewels) {
+        for (size_t i = 0; i + 1 < nodes.size(); ++i)
+            if (nodes[i].what == "object #10 \"Tresor\"" && nodes[i + 1].what == "object #11 \"Schmuck\"" &&
+                nodes[i + 1].parent == int(i))
+                return std::sscanf(nodes[i].at.c_str(), "(%f, %f, %f)", &safe.x, &safe.y, &safe.z) == 3 &&
+                       std::sscanf(nodes[i + 1].at.c_str(), "(%f, %f, %f)", &jewels.x, &jewels.y,
+                                   &jewels.z) == 3;
+        return false;
+    };
+    SPlace safeWas, jewelsWere, safe, jewels;
+    ASSERT_TRUE(safeAndJewels(first, safeWas, jewelsWere)) << before;
+    ASSERT_TRUE(safeAndJewels(world, safe, jewels)) << dump;
+    EXPECT_GT(std::fabs(safe.x - safeWas.x) + std::fabs(safe.z - safeWas.z), 0.1f) << "the safe not moved";
+    const SPlace inside{jewelsWere.x - safeWas.x, jewelsWere.y - safeWas.y, jewelsWere.z - safeWas.z};
+    const SPlace now{jewels.x - safe.x, jewels.y - safe.y, jewels.z - safe.z};
+    EXPECT_NEAR(now.y, inside.y, 0.001f) << dump;
+    EXPECT_NEAR(now.x * now.x + now.z * now.z, inside.x * inside.x + inside.z * inside.z, 1e-5f) << dump;
+    // A quarter turn: the jewellery's place in the safe turned with it.
+    EXPECT_NEAR(now.x * inside.x + now.z * inside.z, 0.0f, 1e-5f) << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -17,31 +17,6 @@ namespace {
 
 using namespace sampletest;
 
-// The lines of a dump from the line that starts with `head` (after its indent) to the next line
-// indented no deeper than it.
-std::string DumpBlock(const std::string& dump, const std::string& head)
-{
-    const size_t at = dump.find("\n" + head);
-    size_t from = at == std::string::npos ? at : at + 1;
-    if (from == std::string::npos) {
-        // Searched with its indent.
-        const size_t found = dump.find(head);
-        if (found == std::string::npos)
-            return "";
-        from = dump.rfind('\n', found) + 1;
-    }
-    const size_t indent = dump.find_first_not_of(' ', from) - from;
-    size_t end = dump.find('\n', from);
-    while (end != std::string::npos && end + 1 < dump.size()) {
-        const size_t next = end + 1;
-        const size_t nextIndent = dump.find_first_not_of(' ', next) - next;
-        if (nextIndent <= indent)
-            break;
-        end = dump.find('\n', next);
-    }
-    return dump.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 // Script lines that make a macro named `name` of the group whose member `member` is (World Tree
 // path), with the New Macro dialog typed into at `frame`.
 std::string MacroOfGroup(int frame, const std::string& member, const std::string& name)

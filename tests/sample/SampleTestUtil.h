@@ -501,4 +501,29 @@ inline int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint
     return count;
 }
 
+// The lines of a dump from the line that starts with `head` (after its indent) to the next line
+// indented no deeper than it.
+inline std::string DumpBlock(const std::string& dump, const std::string& head)
+{
+    const size_t at = dump.find("\n" + head);
+    size_t from = at == std::string::npos ? at : at + 1;
+    if (from == std::string::npos) {
+        // Searched with its indent.
+        const size_t found = dump.find(head);
+        if (found == std::string::npos)
+            return "";
+        from = dump.rfind('\n', found) + 1;
+    }
+    const size_t indent = dump.find_first_not_of(' ', from) - from;
+    size_t end = dump.find('\n', from);
+    while (end != std::string::npos && end + 1 < dump.size()) {
+        const size_t next = end + 1;
+        const size_t nextIndent = dump.find_first_not_of(' ', next) - next;
+        if (nextIndent <= indent)
+            break;
+        end = dump.find('\n', next);
+    }
+    return dump.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 } // namespace sampletest

@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/RecordControl.h"
+#include "GAMES/Rulo2/behaviour/tasks/BurglaryTasks.h"
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
@@ -52,6 +53,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace platform;
 
@@ -788,8 +790,17 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
     // In editor views system keys other than F10 do nothing; a held F10 asks once.
     if (msg.wParam == WPARAM(VK_F10) && !(msg.lParam & (LPARAM(1) << 30))) {
         int32_t number = PlanningBurglaryNumber;
-        if (AskStartPlanningMode(number))
-            StartPlanningMode(number);
+        if (!AskStartPlanningMode(number))
+            return 0;
+        // A number no burglary target has would plan nothing: no loot, no need, no report.
+        if (!WorldRoot || !HasBurglaryTarget(WorldRoot, number)) {
+            MessageBoxWarning(("There is no burglary " + std::to_string(number) +
+                               " in this world: no object's task list has a BurglaryTarget task of "
+                               "that number. Planning was not started.")
+                                  .c_str());
+            return 0;
+        }
+        StartPlanningMode(number);
     }
     return 0;
 }

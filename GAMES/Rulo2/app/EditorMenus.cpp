@@ -869,8 +869,11 @@ bool OnEditorCommand(uint32_t id, bool byKey)
         }
         if (CurrentViewIndex() == VIEW_WORLD_GROUND && !ConfirmConnectionsRemoval())
             return true;
-        if (CurrentView->worldView && !IsGameView() && DeleteSelection(CurrentViewIndex()) > 0)
+        if (CurrentView->worldView && !IsGameView() && DeleteSelection(CurrentViewIndex()) > 0) {
+            // The World menu open over the view was built for what is gone.
+            platform::ui::CloseTrackedMenu();
             RefillWorldTree();
+        }
         return true;
     case ID_EDIT_ADD_MACRO:
         AddMacro();

@@ -2,6 +2,7 @@
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
@@ -34,6 +35,13 @@ Dialog* OpenElementEditor = nullptr;
 namespace {
 // The logic whose task lists the open element editor edits.
 const CObjectLogic* s_elementEditorLogic = nullptr;
+
+// What Pick Object and Pick Receiver take: a placed object, whether it has data of its own or
+// goes by its definition's (the game gives it logic of its own as it starts).
+bool IsPickableObject(const CWorldObject* node)
+{
+    return node && node->objectKind == CWorldObject::KIND_OBJECT && node->Definition();
+}
 } // namespace
 
 int32_t EditorTimeMs(int hours, int minutes, float seconds)
@@ -500,13 +508,19 @@ public:
         if (id != 1163 && id != 1167)
             return CParameterDlg::OnCommand(id);
         CWorldObject* picked = WorldRoot ? WorldWalk::FindSelected(WorldRoot) : nullptr;
-        if (!picked)
-            return true;
-        if (id == 1163 && picked->objectKind == CWorldObject::KIND_OBJECT && picked->objectLogic)
-            value = picked;
         // A walking surface: a placed model that has a ground map.
-        if (id == 1167 && picked->objectKind == CWorldObject::KIND_MODEL && picked->HasGroundMap())
+        const bool fits =
+            id == 1163 ? IsPickableObject(picked)
+                       : picked && picked->objectKind == CWorldObject::KIND_MODEL && picked->HasGroundMap();
+        if (fits)
             value = picked;
+        else
+            // OK would keep the old value: the designer hears why the pick took nothing.
+            MessageBoxWarning(id == 1163 ? "Pick Object takes a placed object: select one in the view or "
+                                           "the World Tree first. The parameter keeps its object."
+                                         : "Pick Laufflaeche takes a placed model with a walking surface: "
+                                           "select one in the view or the World Tree first. The "
+                                           "parameter keeps its surface.");
         return true;
     }
     CWorldObject* Value() const { return value; }
@@ -818,8 +832,7 @@ std::string Describe(int32_t code, CWorldObject* receiver, CObjectNode* item)
 CWorldObject* PickedObject()
 {
     CWorldObject* picked = WorldRoot ? WorldWalk::FindSelected(WorldRoot) : nullptr;
-    return picked && picked->objectKind == CWorldObject::KIND_OBJECT && picked->objectLogic ? picked
-                                                                                            : nullptr;
+    return IsPickableObject(picked) ? picked : nullptr;
 }
 
 bool OnCommand(Dialog& dialog, int id, int32_t& code, CObjectNode*& item, CWorldObject*& receiver,

@@ -187,6 +187,8 @@ CModelEntry* EditedObjectsModel()
 void ForgetCurrentEntry()
 {
     SetCurrent(0, nullptr, nullptr, nullptr, nullptr);
+    // The Model Tree lists the current model, which may be the one that goes.
+    EmptyModelTree();
     // The preview refers to the entry that goes.
     if (PreviewRoot)
         PreviewRoot->DeleteChildren();

@@ -136,6 +136,8 @@ void ModelTreeDlg::DeleteSelected()
     if (shape)
         shape->Delete();
     node->Delete();
+    // A Mesh menu open for it offers what is gone.
+    platform::ui::CloseTrackedMenu();
     ModelChanged();
     Rebuild();
 }

@@ -275,15 +275,12 @@ bool WorldTreeDlg::CanDrop(HTREEITEM dragged, HTREEITEM target) const
         return false;
     const CWorldObject* d = NodeOf(dragged);
     const CWorldObject* t = NodeOf(target);
-    if (!d || !t)
+    // Nothing goes below itself or below what it holds.
+    if (!d || !t || t->IsDescendantOf(d))
         return false;
     if (shiftAtDragStart)
         return !IsGroup(t) && !t->selected;
-    if (!IsGroup(t))
-        return false;
-    if (!IsGroup(d))
-        return true;
-    return !t->IsDescendantOf(d);
+    return IsGroup(t);
 }
 
 void WorldTreeDlg::Drop(HTREEITEM dragged, HTREEITEM target)
@@ -293,7 +290,8 @@ void WorldTreeDlg::Drop(HTREEITEM dragged, HTREEITEM target)
     CWorldObject* d = NodeOf(dragged);
     CWorldObject* t = NodeOf(target);
     if (IsGroup(d)) {
-        d->MoveTo(t);
+        if (!d->MoveTo(t))
+            return;
         if (d->firstChild)
             d->FirstObject()->RemoveFromTree();
         tree.DeleteItem(d->id);
@@ -302,9 +300,12 @@ void WorldTreeDlg::Drop(HTREEITEM dragged, HTREEITEM target)
         if (d->firstChild)
             d->FirstObject()->InsertChainIntoTree(d->id);
     } else {
-        WorldWalk::GroupSelected(WorldRoot, t);
-        // A moved node leaves its children in its old place: the items are
-        // rebuilt, and the target's branch shown.
+        // The dragged line goes, and the world's selection with it when the line is part of it.
+        if (d->selected)
+            WorldWalk::GroupSelected(WorldRoot, t);
+        else if (!d->MoveTo(t))
+            return;
+        // The items are rebuilt, and the target's branch shown.
         WorldRoot->InsertIntoTree(0);
         if (t->id)
             tree.EnsureVisible(t->id);

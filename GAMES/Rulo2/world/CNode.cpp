@@ -217,13 +217,14 @@ void CNode::Unlink()
     previous = nullptr;
 }
 
-void CNode::MoveTo(CNode* newParent)
+bool CNode::MoveTo(CNode* newParent)
 {
     // Moving a node below itself would make a cycle and lose the subtree.
     if (!newParent || newParent->IsDescendantOf(this))
-        return;
+        return false;
     Unlink();
     newParent->InsertFirst(this);
+    return true;
 }
 
 // ---------------------------------------------------------------- queries

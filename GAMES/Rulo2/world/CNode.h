@@ -54,7 +54,8 @@ public:
     void DeleteWithChildren();
     void DeleteChildren();
     void MoveWithoutChildren(CNode* newParent);
-    void MoveTo(CNode* newParent);
+    // False (nothing changed) for no parent or one inside the node itself.
+    bool MoveTo(CNode* newParent);
 
     bool IsLeaf() const { return firstChild == nullptr; }
     int CountNodes() const;

@@ -27,6 +27,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTree.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/d3d/D3D.h"
 
@@ -540,7 +541,8 @@ void FindNearestSnapDelta(const CVector* points, int32_t n, float& best, CVector
 {
     for (const SVisibleEntry& e : VisibleObjects) {
         CWorldObject* node = e.node;
-        if (!node || node->selected ||
+        // What moves with the selection offers no place to snap to.
+        if (!node || WorldWalk::MovesWithSelection(node) ||
             (node->objectKind != CWorldObject::KIND_MODEL && node->objectKind != CWorldObject::KIND_OBJECT))
             continue;
         const CWorldObject::SExtras& extras = node->Extras();

@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "GAMES/Rulo2/world/WorldWalkers.h"
 
 CRootNode* SnapModelOf(const CWorldObject* node)
 {
@@ -65,7 +66,7 @@ void UpdateSnapPoints(CWorldObject* node)
 void UpdateSnapPointsTree(CWorldObject* first, bool onlySelected)
 {
     WalkWorldTree(first, [onlySelected](CWorldObject* n) {
-        if (TakesPart(n) && (!onlySelected || n->selected))
+        if (TakesPart(n) && (!onlySelected || WorldWalk::MovesWithSelection(n)))
             UpdateSnapPoints(n);
     });
 }

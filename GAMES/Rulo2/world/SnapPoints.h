@@ -17,7 +17,8 @@ CRootNode* SnapModelOf(const CWorldObject* node);
 
 // Refreshes one node's cache.
 void UpdateSnapPoints(CWorldObject* node);
-// The walkers cover the node, its subtree and its following siblings.
+// The walkers cover the node, its subtree and its following siblings. `onlySelected`
+// takes what moves with the selection (its contents too).
 void UpdateSnapPointsTree(CWorldObject* first, bool onlySelected);
 void UpdateSnapPointsOfModel(CWorldObject* first, const CRootNode* model);
 // Adds the cached snapper counts (no refresh); all = false: selected nodes only.

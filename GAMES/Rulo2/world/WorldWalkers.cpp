@@ -26,6 +26,23 @@ bool Handles(const CWorldObject* n, bool onlySelected)
     return n->objectKind != CWorldObject::KIND_GROUP && (!onlySelected || n->selected);
 }
 
+// What a move or turn of the selection takes: the selected nodes and their contents.
+bool Moves(const CWorldObject* n, bool onlySelected)
+{
+    return onlySelected ? MovesWithSelection(n) : Handles(n, false);
+}
+
+// Below a selected node that is no group.
+bool InsideMovedNode(const CWorldObject* n)
+{
+    for (const CNode* a = n->parent; a; a = a->parent) {
+        const auto* o = static_cast<const CWorldObject*>(a);
+        if (o->selected && o->objectKind != CWorldObject::KIND_GROUP)
+            return true;
+    }
+    return false;
+}
+
 void LightFollows(CWorldObject* n, bool turn)
 {
     SWorldLight* light = n->Light();
@@ -42,6 +59,12 @@ void LightFollows(CWorldObject* n, bool turn)
 }
 
 } // namespace
+
+bool MovesWithSelection(const CWorldObject* node)
+{
+    // An object placed on or in another one is its child and goes where its container goes.
+    return node->objectKind != CWorldObject::KIND_GROUP && (node->selected || InsideMovedNode(node));
+}
 
 void SelectAll(CWorldObject* first)
 {
@@ -119,7 +142,7 @@ void DeleteSelected(CWorldObject* first)
 void StoreTransforms(CWorldObject* first, bool onlySelected)
 {
     WalkWorldTree(first, [onlySelected](CWorldObject* n) {
-        if (!Handles(n, onlySelected))
+        if (!Moves(n, onlySelected))
             return true;
         CWorldObject::SExtras& extras = n->MakeExtras();
         extras.savedPosition = n->position;
@@ -132,7 +155,7 @@ void StoreTransforms(CWorldObject* first, bool onlySelected)
 void Move(CWorldObject* first, float dx, float dy, float dz, bool onlySelected)
 {
     WalkWorldTree(first, [&](CWorldObject* n) {
-        if (Handles(n, onlySelected)) {
+        if (Moves(n, onlySelected)) {
             n->position = n->position + CVector(dx, dy, dz);
             LightFollows(n, false);
         }
@@ -143,7 +166,7 @@ void Move(CWorldObject* first, float dx, float dy, float dz, bool onlySelected)
 void MoveSelectionTo(CWorldObject* first, const CVector& offset, bool onlySelected)
 {
     WalkWorldTree(first, [&](CWorldObject* n) {
-        if (Handles(n, onlySelected)) {
+        if (Moves(n, onlySelected)) {
             n->position = n->Extras().savedPosition + offset;
             LightFollows(n, false);
         }
@@ -155,7 +178,7 @@ void RotateSelection(CWorldObject* first, float yaw, float pitch, const CVector&
 {
     const float c = std::cos(yaw), s = std::sin(yaw);
     WalkWorldTree(first, [&](CWorldObject* n) {
-        if (Handles(n, onlySelected)) {
+        if (Moves(n, onlySelected)) {
             const CWorldObject::SExtras& saved = n->Extras();
             const CVector d = saved.savedPosition - centre;
             // The same turn as the object matrix's rows (cos, 0, -sin), (sin, 0, cos).
@@ -367,18 +390,17 @@ CWorldObject* GroupSelected(CWorldObject* worldRoot, CWorldObject* group,
         worldRoot->AddChild(group);
     }
     // Collected first (children before the next sibling), moved afterwards:
-    // moving changes the links the walk follows.
+    // moving changes the links the walk follows. A node goes with its contents, so a
+    // selected node inside another that goes stays inside it.
     std::vector<CWorldObject*> selected;
     WalkWorldTree(worldRoot, [&](CWorldObject* n) {
-        if (n != group && n->selected && n->objectKind != CWorldObject::KIND_GROUP)
+        if (n != group && n->selected && n->objectKind != CWorldObject::KIND_GROUP && !InsideMovedNode(n))
             selected.push_back(n);
         return true;
     });
-    for (CWorldObject* n : selected) {
-        n->MoveWithoutChildren(group);
-        if (moved)
+    for (CWorldObject* n : selected)
+        if (n->MoveTo(group) && moved)
             moved(n, TreeText(n));
-    }
     return group;
 }
 

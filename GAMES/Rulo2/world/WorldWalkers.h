@@ -26,8 +26,12 @@ void UnhideAll(CWorldObject* first);
 // Removes selected children and selected next siblings; the node itself stays.
 void DeleteSelected(CWorldObject* first);
 
+// Whether a move or turn of the selection takes the node: it is no group and it is selected or
+// inside a selected node that is no group (what stands on or in an object goes with it).
+bool MovesWithSelection(const CWorldObject* node);
 // The transforms that a move or turn of the same nodes starts from: the nodes it handles
-// (no groups; with `onlySelected` the selected ones), which alone keep them.
+// (no groups; with `onlySelected` those that move with the selection), which alone keep them.
+// Move, MoveSelectionTo and RotateSelection with `onlySelected` take the same nodes.
 void StoreTransforms(CWorldObject* first, bool onlySelected);
 void Move(CWorldObject* first, float dx, float dy, float dz, bool onlySelected);
 void MoveSelectionTo(CWorldObject* first, const CVector& offset, bool onlySelected);
@@ -51,9 +55,9 @@ void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool des
 // nodes are linked to their copies, those to nodes not copied are left out.
 void CopyTree(CWorldObject* first, CWorldObject* destinationRoot, bool deselect, bool onlySelected);
 
-// Moves every selected node (kind other than 0) without its children under
-// `group`, or under a new "New Group" appended to the world root when none is
-// given. Returns the group. `moved` (optional) hears of each move with the
+// Moves every selected node (kind other than 0) with its contents under `group`, or
+// under a new "New Group" appended to the world root when none is given; a node that
+// `group` lies inside stays where it is. Returns the group. `moved` (optional) hears of each move with the
 // text the editor's tree shows for the node.
 CWorldObject* GroupSelected(CWorldObject* worldRoot, CWorldObject* group,
                             void (*moved)(CWorldObject* node, const char* text) = nullptr);

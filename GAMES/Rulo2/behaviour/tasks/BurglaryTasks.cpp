@@ -34,6 +34,7 @@
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 
 using namespace tasks;
@@ -252,6 +253,28 @@ void CBurglaryTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     TargetLootValue = value;
     if (!GameModeFlag)
         Report(number, value, weight, loot, secured, others);
+}
+
+bool HasBurglaryTarget(CWorldObject* first, int32_t number)
+{
+    return !WalkWorldTree(first, [number](CWorldObject* n) {
+        CObjectNode* definition = n->objectKind == CWorldObject::KIND_OBJECT ? n->Definition() : nullptr;
+        if (!definition)
+            return true;
+        // A placed object without logic of its own runs its definition's list.
+        const CObjectLogic* logic = n->objectLogic ? n->objectLogic : definition->objectLogic;
+        const CTaskList* list = logic ? logic->MainTaskList() : nullptr;
+        if (!list)
+            return true;
+        for (const auto& item : list->tasks) {
+            if (!item || item->taskType != TASK_BURGLARY_TARGET || item->parameters.empty())
+                continue;
+            const auto* burglary = dynamic_cast<const CIntParam*>(item->parameters.front().get());
+            if (burglary && burglary->value == number)
+                return false;
+        }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- burglary flow

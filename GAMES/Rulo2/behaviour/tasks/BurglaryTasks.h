@@ -4,6 +4,14 @@
 // tasks that switch phases, screens and the stand-in hero.
 #include "GAMES/Rulo2/behaviour/CTask.h"
 
+#include <cstdint>
+
+class CWorldObject;
+
+// Whether an object's task list holds the burglary target of burglary `number`: without one
+// a plan of that number has no burglary to set up.
+bool HasBurglaryTarget(CWorldObject* first, int32_t number);
+
 // All its work is done in Start, and only while the game reset starts the
 // tasks of the burglary whose number the plan carries.
 class CBurglaryTargetTask : public CTask
