@@ -145,9 +145,10 @@ TEST(LauncherRun, ASecondLauncherEndsAtOnceAndTheGameItStartsHoldsNoLock)
     for (int i = 0; i < 250 && ::kill(first, 0) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    // After it, a new one opens; Play starts the game, which runs its 150 fixed steps after the
-    // launcher has ended. (The game reads the launcher's script too: its click lands in the street.)
-    std::ofstream(dir / "third.txt") << "3 click left 204 219\n";
+    // After it, a new one opens with the keys on Play: Return starts the game, which runs its 150
+    // fixed steps after the launcher has ended. (The game reads the launcher's script too: its
+    // Return reaches the street.)
+    std::ofstream(dir / "third.txt") << "3 key RETURN press\n";
     EXPECT_EQ(RunCommand(env + "VAREK_FIXED_STEP=1 VAREK_EXIT_AFTER_FRAMES=150 VAREK_INPUT_SCRIPT=third.txt"
                                " ./launcher > third.out 2>&1"),
               0);
