@@ -2478,7 +2478,7 @@ float ProbedZ(float distance, float y)
 // on, a marker at every light; the Model View counts the model of the chosen object, and the
 // Object Editor shows the chosen action's values, which its keys change (end, speed, event time,
 // a sound chosen in Add Sound-FX, whose list and buttons show whole, moved and a second one
-// deleted) and the saved world keeps.
+// deleted) and the saved world keeps; the line of the field the keys act on is framed.
 TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAction)
 {
     const fs::path dir = TempFolder("editor_view_marks");
@@ -2502,6 +2502,7 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
            "20 click right 200 150               # the view takes the keys\n"
            "21 key DOWN press\n"
            "22 key DOWN press                    # the end\n"
+           "22 snapshot end_field.bmp\n"
            "23 key HOME press                    # at the start\n"
            "24 key DOWN press                    # the speed\n"
            "25 key SHIFT down\n"
@@ -2524,12 +2525,12 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
                "42 key RETURN press\n"
                "44 clickcontrol 435 1\n"
                "47 key DELETE press                  # the second sound goes\n"
-               "48 snapshot edited.bmp\n"
+               "48 key UP press\n"
                "49 key UP press\n"
                "50 key UP press\n"
                "51 key UP press\n"
-               "52 key UP press\n"
-               "53 key UP press                      # the action\n"
+               "52 key UP press                      # the action\n"
+               "53 snapshot edited.bmp\n"
                "54 key RIGHT press                   # the next one\n"
                "55 snapshot next.bmp\n"
                "56 key LEFT press                    # and back\n"
@@ -2582,6 +2583,12 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
     EXPECT_GT(count("model.bmp", 0, 44, 200, 90, white), 60);
     EXPECT_GT(count("object.bmp", 540, 22, 640, 40, white), 40) << "OBJECT EDITOR";
     EXPECT_GT(count("object.bmp", 0, 400, 200, 480, white), 150);
+    // The line of the field the keys act on is framed with dots: the action's (its frame's top
+    // row 96 rows above the picture's foot), then the end's two lines lower.
+    EXPECT_GT(count("object.bmp", 0, 384, 120, 385, white), 40);
+    EXPECT_LT(count("object.bmp", 0, 410, 120, 411, white), 5);
+    EXPECT_GT(count("end_field.bmp", 0, 410, 120, 411, white), 40);
+    EXPECT_LT(count("end_field.bmp", 0, 384, 120, 385, white), 5);
     // The keys changed the action's end, speed, event and sounds; the next action shows other
     // values, the edited one its own again, also in the world saved and loaded again.
     {
