@@ -129,6 +129,7 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
 // the bar, the arrows go through it and Return chooses. A dialog's first field takes what is typed
 // from the start; Tab goes through every control, a check box too, Space ticks it, Return is OK;
 // Esc in a field cancels the dialog at once. F10, the number typed and Return plan that burglary.
+// The dialogs show their buttons whole.
 TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
 {
     const fs::path dir = TempFolder("editor_keyboard");
@@ -162,6 +163,7 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
            "26 key TAB press                   # Spotlight\n"
            "27 key SPACE press\n"
            "28 snapshot light.bmp\n"
+           "28 windows\n"
            "29 key RETURN press                # OK\n"
            // Adjust Clipping Plane, the View menu's last item: a near plane typed, then Esc.
            "30 key MENU down\n"
@@ -171,6 +173,7 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
            "35 dialog 394 wait\n"
            "35 key RETURN press\n"
            "37 char 5\n"
+           "37 windows\n"
            "38 key ESCAPE press\n"
            "40 key CONTROL down\n"
            "41 key S press                     # Save World\n"
@@ -178,6 +181,7 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
            "44 dialog 434 wait\n"
            "44 key F10 press                   # Start Planning Mode\n"
            "45 char 2\n"
+           "45 windows\n"
            "46 key RETURN press\n";
     const int rc = RunEditor(dir, 50);
     const std::string log = ReadText(dir / "log.txt");
@@ -211,6 +215,9 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
     EXPECT_EQ(Occurrences(log, "Saving '"), 1u) << log;
     const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(world.find("light spot at (-0.88, 0.72, -1.2)"), std::string::npos) << world;
+    // The three dialogs show their buttons whole (before, the OK and Cancel of the clipping plane's
+    // and F10's were cut in half).
+    EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;
     // The typed 2 replaced the remembered 0 in F10's field.
     EXPECT_NE(log.find("**** BURGLARY #2 ("), std::string::npos) << log;
     if (!::testing::Test::HasFailure())

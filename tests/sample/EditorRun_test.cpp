@@ -114,14 +114,19 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
     ASSERT_EQ(reports.size(), 2u) << log;
     const std::map<int, LoggedWindow>& first = reports[0];
     // The nine framed windows: model tree, world tree, model list, texture list, texture
-    // manager, material manager, object properties, task list, dependency list.
+    // manager, material manager, object properties, task list, dependency list. Those one view
+    // shows together keep apart: the world views' trees and object tools, the Model View's
+    // trees, lists and managers.
     const int framed[] = {183, 198, 190, 193, 202, 205, 340, 339, 343};
+    const std::set<int> worldViews = {198, 190, 340, 339, 343}, modelView = {183, 190, 193, 202, 205};
     for (int a : framed) {
         ASSERT_TRUE(first.count(a)) << a << "\n" << log;
         const LoggedWindow& w = first.at(a);
         EXPECT_TRUE(w.x >= 0 && w.y >= 20 && w.x + w.w <= 1024 && w.y + w.h <= 768) << a;
         for (int b : framed)
-            if (b < a && first.count(b)) {
+            if (b < a && first.count(b) &&
+                ((worldViews.count(a) && worldViews.count(b)) ||
+                 (modelView.count(a) && modelView.count(b)))) {
                 EXPECT_TRUE(Apart(w, first.at(b))) << a << " covers " << b;
             }
     }

@@ -47,8 +47,8 @@ struct Place
 
 // Where a window opens when nothing is stored: the tree windows in a column on
 // the left, the object tools in one on the right, the texture and material
-// managers between them, so that no two windows cover each other once the main
-// window has the editor's first-start size (smaller, the columns close in and
+// managers between them, so that no two windows one view shows cover each other once the
+// main window has the editor's first-start size (smaller, the columns close in and
 // the windows of one view keep apart where there is room).
 // Fixed-size windows take only the place's corner.
 Place DefaultPlace(const char* className)
@@ -73,14 +73,13 @@ Place DefaultPlace(const char* className)
         return {0, top + treeH, treeW, h - top - treeH};
     if (name == "ObjectPropertiesDlg")
         return {rightX, top, right, properties};
-    // In a smaller window the two lists stand below each other, as wide as the object
-    // properties: half as wide, the Task List cuts a task's line.
+    // The two lists stand below each other, as wide as the object properties: half as wide,
+    // they cut a task's and a dependency's line. Below the properties they take the place of
+    // the Model Tree and the Texture List, which no view shows with them.
     if (name == "TaskListDlg")
-        return {rightX, top + properties, smaller ? right : halfRight, listH};
-    if (name == "DependencyListDlg" && smaller)
-        return {rightX, lowerY, right, h - lowerY};
+        return {rightX, top + properties, right, listH};
     if (name == "DependencyListDlg")
-        return {rightX + halfRight, top + properties, right - halfRight, listH};
+        return {rightX, lowerY, right, h - lowerY};
     // In a smaller window the Model Tree takes the World Tree's place (no view shows
     // both) rather than cover the middle of the view.
     if (name == "ModelTreeDlg" && smaller)

@@ -989,10 +989,12 @@ void NoteCutTexts(const Dialog& d, Control& c)
     // right. What of the control the window shows must lie within the main window too.
     const int room = d.ClientWidth() - (ImGui::GetCurrentWindow()->ScrollbarY ? int(style.ScrollbarSize) : 0);
     const RECT outer = d.GetWindowRect();
+    // A window's one dialog has no caption bar: its whole height is its client area.
+    const int clientHeight = S().fullWindow == &d ? int(outer.bottom - outer.top) : d.ClientHeight();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const int shownRight = std::min(d.ClientOriginX() + c.x + c.width, int(outer.right));
     const int shownBottom = std::min(d.ClientOriginY() + c.y + c.height, int(outer.bottom));
-    if (c.x + c.width > room || (!d.Scrollable() && c.y + c.height > d.ClientHeight()) ||
+    if (c.x + c.width > room || (!d.Scrollable() && c.y + c.height > clientHeight) ||
         (display.x > 0 && (float(shownRight) > display.x || float(shownBottom) > display.y)))
         c.cutTexts.push_back(c.text.empty() ? "control " + std::to_string(c.id) : c.text);
 }
