@@ -232,8 +232,14 @@ TEST(EditorWindowsFitRun, AtTheFirstStartTheObjectToolsAndTheMaterialManagerShow
                                              "21 command 32809                     # Model View\n"
                                              "23 command 32885                     # View Material-Manager\n"
                                              "25 windows\n"
-                                             "26 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 28);
+                                             // The main window made the game's size: the two
+                                             // lists stand below the properties apart again
+                                             // (before, both came to one corner, over them).
+                                             "26 resize 640 480\n"
+                                             "27 command 32807                     # Perspective View\n"
+                                             "29 windows\n"
+                                             "30 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 32);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -245,6 +251,17 @@ TEST(EditorWindowsFitRun, AtTheFirstStartTheObjectToolsAndTheMaterialManagerShow
         << log;
     EXPECT_NE(log.find("Window 205 \"Material Manager\" at "), std::string::npos) << log;
     EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;
+    const size_t smaller = log.rfind("Main window at ");
+    ASSERT_NE(smaller, std::string::npos) << log;
+    const std::string last = log.substr(smaller);
+    EXPECT_NE(last.find("Main window at 0 0 size 640 x 480"), std::string::npos) << last;
+    EXPECT_NE(last.find("Window 340 \" Properties for 'Door_Left'\" at 250 20 size 390 x 290 shown"),
+              std::string::npos)
+        << last;
+    EXPECT_NE(last.find("Window 339 \"TaskList [Main]\" at 250 310 size 390 x 85 shown"), std::string::npos)
+        << last;
+    EXPECT_NE(last.find("Window 343 \"Dependency List\" at 250 395 size 390 x 85 shown"), std::string::npos)
+        << last;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -184,10 +184,27 @@ void CToolWindow::KeepInsideMainWindow()
         w = std::clamp(w, std::min(usableW, areaW), std::max(areaW, 1));
         h = std::clamp(h, std::min(usableH, roomH), roomH);
     }
-    const int x = std::clamp(int(r.left), 0, std::max(areaW - w, 0));
-    const int y = std::clamp(int(r.top), top, std::max(areaH - h, top));
+    int x = std::clamp(int(r.left), 0, std::max(areaW - w, 0));
+    int y = std::clamp(int(r.top), top, std::max(areaH - h, top));
     if (x == r.left && y == r.top && w == r.right - r.left && h == r.bottom - r.top)
         return;
+    // The two lists below the object properties, each brought inside on its own, would come to
+    // the same corner: they take their places as a window of this size lays them out.
+    if (const std::string name = className_;
+        sizeable_ && (name == "TaskListDlg" || name == "DependencyListDlg")) {
+        const int laidW = layoutW, laidH = layoutH;
+        layoutW = areaW;
+        layoutH = areaH;
+        const Place place = DefaultPlace(className_);
+        layoutW = laidW;
+        layoutH = laidH;
+        if (place.x >= 0 && place.y >= top && place.x + place.w <= areaW && place.y + place.h <= areaH) {
+            x = place.x;
+            y = place.y;
+            w = place.w;
+            h = place.h;
+        }
+    }
     LogPrintf("The %s at %d %d size %d x %d comes to %d %d size %d x %d: the main window is %d x %d",
               Caption().c_str(), int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top), x, y,
               w, h, areaW, areaH);
