@@ -268,11 +268,12 @@ bool CLauncherDialog::PollSetup()
 
 CLauncherDialog::CLauncherDialog()
 {
-    // The template's placeholders; InitDialog sets the real captions.
+    // The template's placeholders; InitDialog sets the real captions. The two component buttons
+    // share their row so that each caption shows whole in the dialogs' font.
     buttons = {
         {IDC_PLAY, "Button1", 7, 128, 259},   {IDC_INSTALL, "Button2", 7, 144, 259},
-        {IDC_RESET, "Button3", 7, 160, 259},  {IDC_DIRECTX, "Button4", 7, 176, 128},
-        {IDC_DCOM, "Button5", 138, 176, 128}, {IDC_HOMEPAGE, "Button6", 7, 192, 259},
+        {IDC_RESET, "Button3", 7, 160, 259},  {IDC_DIRECTX, "Button4", 7, 176, 110},
+        {IDC_DCOM, "Button5", 120, 176, 146}, {IDC_HOMEPAGE, "Button6", 7, 192, 259},
         {IDC_MANUAL, "Button7", 7, 208, 259}, {IDC_EXIT, "Button8", 7, 224, 259},
     };
     shellOpen = ShellOpen;

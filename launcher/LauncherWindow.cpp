@@ -34,6 +34,15 @@ bool CLauncherWindow::OnInitDialog()
     return true;
 }
 
+// Enter presses the button with the focus: Play (Install while the game is not installed) as
+// the dialog opens, another the keys went to.
+void CLauncherWindow::OnOK()
+{
+    if (const platform::ui::Control* c = GetDlgItem(FocusControl());
+        c && c->kind == platform::ui::ControlKind::Button && c->enabled && c->visible)
+        Click(c->id);
+}
+
 namespace {
 
 // Looks at the setup program Install started, ten times a second.

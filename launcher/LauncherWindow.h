@@ -18,7 +18,7 @@ public:
 
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
-    void OnOK() override {}
+    void OnOK() override;
     void OnCancel() override { OnCommand(IDCANCEL); }
     void OnTimer(uint32_t id) override;
 

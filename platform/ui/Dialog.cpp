@@ -466,6 +466,7 @@ int Dialog::DoModal(HWND owner)
     if (!created_) {
         created_ = true;
         liveDialogs.push_back(this);
+        focusControl = 0;
         if (!OnInitDialog()) {
             DestroyWindow();
             return -1;
@@ -473,6 +474,7 @@ int Dialog::DoModal(HWND owner)
     }
     visible = true;
     focus_ = true;
+    FocusFirstControl();
     // A dialog nobody placed opens in the middle of its owner (without one, of the main
     // window, as the system puts an unowned dialog over the active window), below the menu
     // bar, as a person expects it: at the corner it lay under the menu bar and the drawing
@@ -611,26 +613,182 @@ void Dialog::LeaveEdit(int id)
     OnEditDone(id);
 }
 
-void Dialog::PressKey(int virtualKey)
+bool Dialog::TakesFocus(const Control& c)
+{
+    if (!c.visible || !c.enabled)
+        return false;
+    switch (c.kind) {
+    case ControlKind::Button:
+    case ControlKind::CheckBox:
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::ListBox:
+    case ControlKind::Tree:
+    case ControlKind::Slider:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Dialog::NextFocusControl(bool back) const
+{
+    const int count = int(controls.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (controls[size_t(i)].id == focusControl && focusControl != 0)
+            at = i;
+    for (int step = 1; step <= count; ++step) {
+        const int i = at < 0 ? (back ? count - step : step - 1)
+                             : ((at + (back ? -step : step)) % count + count) % count;
+        if (TakesFocus(controls[size_t(i)]))
+            return controls[size_t(i)].id;
+    }
+    return 0;
+}
+
+void Dialog::FocusFirstControl()
+{
+    const Control* c = focusControl ? GetDlgItem(focusControl) : nullptr;
+    if (c && TakesFocus(*c)) {
+        focusMoved_ = true;
+        return;
+    }
+    focusControl = 0;
+    MoveFocusTo(NextFocusControl(false), false);
+}
+
+void Dialog::MoveFocusTo(int id, bool byKeys)
+{
+    if (id == 0)
+        return;
+    focusControl = id;
+    focusMoved_ = true;
+    focusByKeys_ = byKeys;
+}
+
+namespace {
+
+// The letter a caption marks with "&" ("&&" is a plain "&"), upper case; 0 for none.
+char MnemonicOf(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const char c = text[i + 1];
+        return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    return 0;
+}
+
+} // namespace
+
+int Dialog::MnemonicControl(char letter) const
+{
+    if (letter >= 'a' && letter <= 'z')
+        letter = char(letter - 'a' + 'A');
+    for (const Control& c : controls)
+        if (c.visible &&
+            (c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox ||
+             c.kind == ControlKind::Static) &&
+            MnemonicOf(c.text) == letter)
+            return c.id != 0 ? c.id : -1 - int(&c - controls.data());
+    return 0;
+}
+
+bool Dialog::PressMnemonic(char letter)
+{
+    const int id = MnemonicControl(letter);
+    if (id == 0 || !enabled)
+        return false;
+    if (id < 0 || GetDlgItem(id)->kind == ControlKind::Static) {
+        // A text names the field after it: that field takes the focus.
+        size_t at = id < 0 ? size_t(-1 - id) : size_t(GetDlgItem(id) - controls.data());
+        for (size_t i = at + 1; i < controls.size(); ++i)
+            if (TakesFocus(controls[i])) {
+                MoveFocusTo(controls[i].id);
+                break;
+            }
+        return true;
+    }
+    const Control* c = GetDlgItem(id);
+    if (!c->enabled)
+        return true;
+    MoveFocusTo(id);
+    Click(id);
+    return true;
+}
+
+void Dialog::PressKey(int virtualKey, bool shift)
 {
     if (!enabled)
         return;
-    if (const Control* c = focusControl ? GetDlgItem(focusControl) : nullptr; c && c->tree) {
+    Control* c = focusControl ? GetDlgItem(focusControl) : nullptr;
+    if (c && c->tree) {
         if (c->tree->PreTranslateKey(virtualKey) || c->tree->KeyDown(virtualKey))
             return;
     }
-    if (virtualKey == VK_RETURN)
-        OnOK();
-    else if (virtualKey == VK_ESCAPE)
+    if (virtualKey == VK_TAB) {
+        MoveFocusTo(NextFocusControl(shift));
+        return;
+    }
+    const bool usable = c && c->visible && c->enabled;
+    if (usable && virtualKey == VK_SPACE &&
+        (c->kind == ControlKind::Button || c->kind == ControlKind::CheckBox)) {
+        Click(c->id);
+        return;
+    }
+    const bool list =
+        usable && (c->kind == ControlKind::ListBox || (c->kind == ControlKind::ComboBox && !c->list.empty()));
+    if (list &&
+        (virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_LEFT || virtualKey == VK_RIGHT)) {
+        // A list steps its selection, as a click on the line above or below, and tells the dialog.
+        const int step = virtualKey == VK_UP || virtualKey == VK_LEFT ? -1 : 1;
+        const int line = std::clamp(c->selection < 0 ? 0 : c->selection + step, 0, int(c->list.size()) - 1);
+        if (c->list.empty() || line == c->selection)
+            return;
+        c->selection = line;
+        if (c->kind == ControlKind::ComboBox)
+            c->text = c->list[size_t(line)];
+        if (c->multiSelect)
+            c->marked = {line};
+        OnCommand(c->id);
+        return;
+    }
+    if (usable && c->kind == ControlKind::Slider && (virtualKey == VK_LEFT || virtualKey == VK_RIGHT)) {
+        Scroll(c->id, SB_THUMBPOSITION, c->position + (virtualKey == VK_LEFT ? -1 : 1));
+        Scroll(c->id, SB_ENDSCROLL);
+        return;
+    }
+    if (virtualKey == VK_RETURN) {
+        // A button the keys went to is the one Enter presses; elsewhere the dialog's default.
+        if (usable && c->kind == ControlKind::Button && focusByKeys_)
+            Click(c->id);
+        else
+            OnOK();
+    } else if (virtualKey == VK_ESCAPE) {
         OnCancel();
+    }
 }
 
 bool Dialog::TakesKey(int virtualKey) const
 {
-    if (!passesKeysOn_ || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE)
+    if (!passesKeysOn_ || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE || virtualKey == VK_TAB)
         return true;
     const Control* c = focusControl ? GetDlgItem(focusControl) : nullptr;
-    return c && c->tree && c->tree->TakesKey(virtualKey);
+    if (!c || !c->visible || !c->enabled)
+        return false;
+    if (virtualKey == VK_SPACE)
+        return c->kind == ControlKind::Button || c->kind == ControlKind::CheckBox;
+    if (virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_LEFT || virtualKey == VK_RIGHT)
+        if (c->kind == ControlKind::ListBox || c->kind == ControlKind::ComboBox ||
+            (c->kind == ControlKind::Slider && (virtualKey == VK_LEFT || virtualKey == VK_RIGHT)))
+            return true;
+    return c->tree && c->tree->TakesKey(virtualKey);
 }
 
 void Dialog::CloseBox()

@@ -281,7 +281,27 @@ public:
     Control& AddTree(int id, TreeCtrl& tree, int x, int y, int width, int height);
     // The control that takes the keys (0: the dialog itself); a click sets it.
     int FocusControl() const { return focusControl; }
-    void SetFocusControl(int id) { focusControl = id; }
+    void SetFocusControl(int id)
+    {
+        focusControl = id;
+        focusByKeys_ = false;
+    }
+    // The keyboard's way through the controls: Tab and Shift+Tab go through those that take the
+    // focus, in their order; the first of them has it when a modal dialog opens, unless the
+    // dialog gave it to another in OnInitDialog.
+    static bool TakesFocus(const Control& c);
+    int NextFocusControl(bool back) const;
+    void FocusFirstControl();
+    // The focus moved by a key (`byKeys`; else as the dialog opens): the drawing makes an edit
+    // field the one typed into (its text selected, so that what is typed replaces it) and leaves
+    // the field typed into before. A button the person's keys moved to is the one Enter presses.
+    void MoveFocusTo(int id, bool byKeys = true);
+    bool FocusMoved() const { return focusMoved_; }
+    void FocusMoveShown() { focusMoved_ = false; }
+    // The control whose caption underlines `letter` ("&No": N), 0 for none; a button is pressed,
+    // a check box toggled, a text before a field gives that field the focus.
+    int MnemonicControl(char letter) const;
+    bool PressMnemonic(char letter);
 
     // Modeless: creates the window hidden, runs OnInitDialog. Owner: the host window.
     bool Create(HWND owner);
@@ -334,8 +354,10 @@ public:
     // A button (also IDOK and IDCANCEL) or a check box (which toggles first).
     void Click(int id);
     // The focused control sees the key first (a tree's PreTranslateKey, then its
-    // KeyDown); then Enter: OnOK; Escape: OnCancel.
-    void PressKey(int virtualKey);
+    // KeyDown; Space presses a focused button or check box, the arrows step a focused list);
+    // Tab and Shift+Tab (`shift`) move the focus; then Enter: the button the keys moved to, else
+    // OnOK; Escape: OnCancel.
+    void PressKey(int virtualKey, bool shift = false);
     // Whether the window keeps the key from the main window: every key, unless it passes on
     // those it does not act on (all but Enter, Escape and what its focused tree takes).
     bool TakesKey(int virtualKey) const;
@@ -439,6 +461,8 @@ private:
     bool enabled = true;
     bool focus_ = false;
     int focusControl = 0;
+    bool focusMoved_ = false;
+    bool focusByKeys_ = false;
     bool passesKeysOn_ = false;
     Menu* menuBar = nullptr;
     bool modal = false;

@@ -50,6 +50,8 @@ struct HostState
     // The drawing's id of the open menu, to see that a click elsewhere closed it.
     unsigned trackId = 0;
     std::vector<std::function<void()>> pending;
+    // The list of the host's menu bar the drawing showed open last (null: none).
+    Menu* barOpen = nullptr;
 };
 HostState& Host();
 

@@ -514,7 +514,8 @@ void RegisterScriptVerbs()
             return "menu takes no arguments";
         step.afterFrame = true;
         step.run = [] {
-            Menu* menu = TrackedMenu();
+            const bool tracked = TrackedMenu() != nullptr;
+            Menu* menu = tracked ? TrackedMenu() : Host().barOpen;
             if (!menu) {
                 LogLine("Menu: none open");
                 return;
@@ -531,6 +532,8 @@ void RegisterScriptVerbs()
                 line += ";";
             }
             LogLine(line.c_str());
+            if (!tracked)
+                return;
             // Where it opened, in the host window's pixels: a menu belongs at the click.
             LogLine(
                 ("Menu at " + std::to_string(int(Host().trackX)) + " " + std::to_string(int(Host().trackY)))

@@ -294,9 +294,10 @@ TEST_F(MainWindowTest, ClosingAsksInTheGameAndEndsAtOnceInTheEditor)
 TEST_F(MainWindowTest, SystemKeysAndTheScreenSaver)
 {
     const LPARAM alt = LPARAM(1u << 29);
-    // In an editor view Alt+F4 does nothing.
+    // In an editor view the system keys other than Alt+F4 (below) and F10 do nothing.
     SelectView(VIEW_TOP);
-    Send(WM_SYSKEYDOWN, VK_F4, alt);
+    Send(WM_SYSKEYDOWN, 'X', alt);
+    Send(WM_SYSKEYDOWN, VK_F4);
     EXPECT_TRUE(window->IsWindow());
 
     // Active, the program holds the screen saver off; in the background it may start.
@@ -315,6 +316,12 @@ TEST_F(MainWindowTest, SystemKeysAndTheScreenSaver)
     EXPECT_EQ(MessagePurpose, 0);
     EXPECT_TRUE(window->IsWindow());
     MessageMenuOpen = 0;
+
+    // In an editor view Alt+F4 closes the window as its close box does, without a question.
+    SelectView(VIEW_TOP);
+    Send(WM_SYSKEYDOWN, VK_F4, alt);
+    EXPECT_EQ(MessageMenuOpen, 0);
+    EXPECT_FALSE(window->IsWindow());
 }
 
 TEST_F(MainWindowTest, SettingsInUseAreWrittenBackWhenTheWindowGoes)

@@ -138,7 +138,8 @@ TEST_F(TaskListWindow, BindingShowsTheMainListAndLinesShowTimeTypeAndFlags)
         int image;
     } cases[] = {
         {timed, "01:02.03,4  Door", 15},
-        {plain, std::string(19, ' ') + "Aufsperren", 9},
+        // No start time: blanks as wide as a time in the windows' font.
+        {plain, std::string(12, ' ') + "Aufsperren", 9},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tree().GetItemText(c.task->treeItem), c.text);

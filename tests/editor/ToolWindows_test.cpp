@@ -43,7 +43,8 @@ std::vector<CToolWindow*> Framed()
 }
 
 // The first start lays the windows out side by side in the editor's first-start
-// window: none covers another, none reaches out of it, and the trees are wide
+// window: none covers another that a view shows with it (the object tools stand where the
+// Model View's tree and texture list do), none reaches out of it, and the trees are wide
 // enough for deep names.
 TEST_F(ToolWindows, FirstStartPlacesTheWindowsApartInsideTheEditorWindowAndShowsNone)
 {
@@ -64,7 +65,16 @@ TEST_F(ToolWindows, FirstStartPlacesTheWindowsApartInsideTheEditorWindowAndShows
             EXPECT_GE(r.right - r.left, 195) << w->ClassName();
             EXPECT_GE(r.bottom - r.top, 200) << w->ClassName();
         }
+        const auto objectTool = [](const CToolWindow* t) {
+            return t == ObjectPropertiesDialog || t == TaskListDialog || t == DependencyListDialog;
+        };
+        const auto modelViewOnly = [](const CToolWindow* t) {
+            return t == ModelTreeDialog || t == TextureListDialog || t == TextureManagerDialog ||
+                   t == MaterialManagerDialog;
+        };
         for (size_t j = 0; j < i; ++j) {
+            if ((objectTool(w) && modelViewOnly(framed[j])) || (modelViewOnly(w) && objectTool(framed[j])))
+                continue;
             const platform::RECT o = framed[j]->GetWindowRect();
             const bool apart =
                 r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top;

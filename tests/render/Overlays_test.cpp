@@ -367,6 +367,15 @@ TEST_F(OnBackSurface, EditorViewsShowModelCountsTheStatePanelAndTheBand)
     EXPECT_EQ(lines[3].y, 240 - 95);
     EXPECT_EQ(lines[8].y, 240 - 95 + 5 * 13);
     EXPECT_TRUE(lines.back().rightAligned);
+    // Under a menu bar the counts at the top move down below it; the panel stays at the foot,
+    // its last line whole.
+    in.top = 20;
+    lines.clear();
+    BuildStatisticsLines(in, lines);
+    EXPECT_EQ(lines[0].y, 28 + 20);
+    EXPECT_EQ(lines[3].y, 240 - 95);
+    EXPECT_EQ(lines[8].y, 240 - 95 + 5 * 13);
+    in.top = 0;
 
     in.statePanel = nullptr;
     in.modelView = 0;

@@ -4,7 +4,7 @@
 // settings, the About box, Update Modellist against the world itself, the dialog text encoding and the light
 // properties of a selected group. Every dialog is left with OK; the world saved at the end
 // still reads back whole. Then Delete with a context menu open closes the menu, and a model
-// deleted from the Model List leaves the Model Tree.
+// deleted from the Model List leaves the Model Tree. Alt+F4 closes the editor.
 #include "tests/sample/SampleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +93,11 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
                "67 answer ok                    # Model is still in use. Delete it anyway?\n"
                "67 command 32794                # Delete Model\n"
                "69 tree 183 select Sofa         # the deleted model's line\n"
-               "71 command 32771                # Exit\n";
-    const int rc = RunEditor(dir, 73);
+               // Alt+F4 leaves the editor, as its close box does.
+               "71 key MENU down\n"
+               "72 key F4 press\n"
+               "73 key MENU up\n";
+    const int rc = RunEditor(dir, 90);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // The one line the script could not carry out: the Model Tree no longer lists the deleted
@@ -102,6 +105,7 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
     EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
     EXPECT_NE(log.find("Script: no tree item 'Sofa' in window 183"), std::string::npos) << log;
     EXPECT_EQ(Occurrences(log, "Menu: none open"), 2u) << log;
+    EXPECT_NE(log.find("Scripted run ended after 72 frames"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("Save world failed!"), std::string::npos) << log;
     // Show Camera puts the turned and zoomed view back where it was recorded: the same picture
@@ -142,6 +146,105 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
     const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                 "' world roundtrip final.wld trip.wld > trip.txt 2>&1");
     EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A designer without a mouse: Alt and a letter open the menu bar's menu, Alt alone puts the keys on
+// the bar, the arrows go through it and Return chooses. A dialog's first field takes what is typed
+// from the start; Tab goes through every control, a check box too, Space ticks it, Return is OK;
+// Esc in a field cancels the dialog at once. F10, the number typed and Return plan that burglary.
+// The dialogs show their buttons whole.
+TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
+{
+    const fs::path dir = TempFolder("editor_keyboard");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt")
+        << "2 key MENU down\n"
+           "3 key V press                      # Alt+V: the View menu, on its first item\n"
+           "4 key MENU up\n"
+           "5 key DOWN press                   # View Model-List\n"
+           "6 menu\n"
+           "6 snapshot view_menu.bmp\n"
+           "7 key RETURN press\n"
+           "9 windows\n"
+           "10 key MENU press                  # Alt alone: the keys on the bar's File\n"
+           "11 key RIGHT press                 # Edit\n"
+           "12 key RETURN press                # opens it\n"
+           "13 menu\n"
+           "14 key ESCAPE press                # closes it\n"
+           "15 key ESCAPE press                # and leaves the bar\n"
+           "16 menu\n"
+           // The first lamp's light: its dialog opens with the keys in its Red field.
+           "17 command 32837                   # View World-Tree\n"
+           "18 tree 198 select World\\Strasse\\Laternen\\Light\n"
+           "19 click right 450 300\n"
+           "20 dialog 332 wait\n"
+           "20 command 32923                   # Light Properties...\n"
+           "22 char 400\n"
+           "23 key TAB press                   # Green\n"
+           "24 key TAB press                   # Blue\n"
+           "25 key TAB press                   # Select\n"
+           "26 key TAB press                   # Spotlight\n"
+           "27 key SPACE press\n"
+           "28 snapshot light.bmp\n"
+           "28 windows\n"
+           "29 key RETURN press                # OK\n"
+           // Adjust Clipping Plane, the View menu's last item: a near plane typed, then Esc.
+           "30 key MENU down\n"
+           "31 key V press\n"
+           "32 key MENU up\n"
+           "33 key UP press\n"
+           "35 dialog 394 wait\n"
+           "35 key RETURN press\n"
+           "37 char 5\n"
+           "37 windows\n"
+           "38 key ESCAPE press\n"
+           "40 key CONTROL down\n"
+           "41 key S press                     # Save World\n"
+           "42 key CONTROL up\n"
+           "44 dialog 434 wait\n"
+           "44 key F10 press                   # Start Planning Mode\n"
+           "45 char 2\n"
+           "45 windows\n"
+           "46 key RETURN press\n";
+    const int rc = RunEditor(dir, 50);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    // The menus the keys opened, and the one they closed again.
+    const size_t view = log.find("Menu: 32837 \"View World-Tree\"; 32784 \"View Model-List\";");
+    const size_t edit = log.find("Menu: 32907 \"Cut\tCtrl+X\";", view);
+    const size_t none = log.find("Menu: none open", edit);
+    EXPECT_NE(view, std::string::npos) << log;
+    EXPECT_NE(edit, std::string::npos) << log;
+    EXPECT_NE(none, std::string::npos) << log;
+    EXPECT_NE(log.find("Window 190 \"Model List\" at 0 250 size 250 x 230 shown"), std::string::npos) << log;
+    // The item the keys are on is marked: View Model-List's row lit, the row below it dark.
+    const std::vector<uint8_t> menu = ReadBytes(dir / "view_menu.bmp");
+    const SRegion chosen = Mean(menu, 100, 28, 340, 40), below = Mean(menu, 100, 45, 340, 57);
+    EXPECT_GT(chosen.b, 150.0);
+    EXPECT_LT(below.b, 100.0);
+    // The check box the keys are on is framed as ImGui frames the item with the focus.
+    int framed = 0, w = 0, h = 0;
+    uint32_t rgb = 0;
+    const std::vector<uint8_t> light = ReadBytes(dir / "light.bmp");
+    for (int y = 110; y < 142; ++y)
+        for (int x = 320; x < 490; ++x)
+            if (BmpPixel(light, x, y, &w, &h, &rgb) && (rgb & 0xFF) >= 150 && (rgb & 0xFF) > (rgb >> 16) + 60)
+                ++framed;
+    EXPECT_GT(framed, 200);
+    // Space ticked Spotlight and Return took it: the lamp is a spot light in the saved world. Esc
+    // in the clipping plane's field ended that dialog, so Ctrl+S saved.
+    EXPECT_EQ(Occurrences(log, "Saving '"), 1u) << log;
+    const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
+    EXPECT_NE(world.find("light spot at (-0.88, 0.72, -1.2)"), std::string::npos) << world;
+    // The three dialogs show their buttons whole (before, the OK and Cancel of the clipping plane's
+    // and F10's were cut in half).
+    EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;
+    // The typed 2 replaced the remembered 0 in F10's field.
+    EXPECT_NE(log.find("**** BURGLARY #2 ("), std::string::npos) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

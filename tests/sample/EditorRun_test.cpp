@@ -114,14 +114,19 @@ TEST(EditorRun, FirstStartSavesTheWorldAsLaysTheToolWindowsApartAndTheNextStartK
     ASSERT_EQ(reports.size(), 2u) << log;
     const std::map<int, LoggedWindow>& first = reports[0];
     // The nine framed windows: model tree, world tree, model list, texture list, texture
-    // manager, material manager, object properties, task list, dependency list.
+    // manager, material manager, object properties, task list, dependency list. Those one view
+    // shows together keep apart: the world views' trees and object tools, the Model View's
+    // trees, lists and managers.
     const int framed[] = {183, 198, 190, 193, 202, 205, 340, 339, 343};
+    const std::set<int> worldViews = {198, 190, 340, 339, 343}, modelView = {183, 190, 193, 202, 205};
     for (int a : framed) {
         ASSERT_TRUE(first.count(a)) << a << "\n" << log;
         const LoggedWindow& w = first.at(a);
         EXPECT_TRUE(w.x >= 0 && w.y >= 20 && w.x + w.w <= 1024 && w.y + w.h <= 768) << a;
         for (int b : framed)
-            if (b < a && first.count(b)) {
+            if (b < a && first.count(b) &&
+                ((worldViews.count(a) && worldViews.count(b)) ||
+                 (modelView.count(a) && modelView.count(b)))) {
                 EXPECT_TRUE(Apart(w, first.at(b))) << a << " covers " << b;
             }
     }
@@ -2539,7 +2544,7 @@ float ProbedZ(float distance, float y)
 // on, a marker at every light; the Model View counts the model of the chosen object, and the
 // Object Editor shows the chosen action's values, which its keys change (end, speed, event time,
 // a sound chosen in Add Sound-FX, whose list and buttons show whole, moved and a second one
-// deleted) and the saved world keeps.
+// deleted) and the saved world keeps; the line of the field the keys act on is framed.
 TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAction)
 {
     const fs::path dir = TempFolder("editor_view_marks");
@@ -2563,6 +2568,7 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
            "20 click right 200 150               # the view takes the keys\n"
            "21 key DOWN press\n"
            "22 key DOWN press                    # the end\n"
+           "22 snapshot end_field.bmp\n"
            "23 key HOME press                    # at the start\n"
            "24 key DOWN press                    # the speed\n"
            "25 key SHIFT down\n"
@@ -2585,12 +2591,12 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
                "42 key RETURN press\n"
                "44 clickcontrol 435 1\n"
                "47 key DELETE press                  # the second sound goes\n"
-               "48 snapshot edited.bmp\n"
+               "48 key UP press\n"
                "49 key UP press\n"
                "50 key UP press\n"
                "51 key UP press\n"
-               "52 key UP press\n"
-               "53 key UP press                      # the action\n"
+               "52 key UP press                      # the action\n"
+               "53 snapshot edited.bmp\n"
                "54 key RIGHT press                   # the next one\n"
                "55 snapshot next.bmp\n"
                "56 key LEFT press                    # and back\n"
@@ -2643,6 +2649,12 @@ TEST(EditorRun, TheViewsShowTheirNameCountsConnectionsLightMarkersAndTheEditedAc
     EXPECT_GT(count("model.bmp", 0, 44, 200, 90, white), 60);
     EXPECT_GT(count("object.bmp", 540, 22, 640, 40, white), 40) << "OBJECT EDITOR";
     EXPECT_GT(count("object.bmp", 0, 400, 200, 480, white), 150);
+    // The line of the field the keys act on is framed with dots: the action's (its frame's top
+    // row 96 rows above the picture's foot), then the end's two lines lower.
+    EXPECT_GT(count("object.bmp", 0, 384, 120, 385, white), 40);
+    EXPECT_LT(count("object.bmp", 0, 410, 120, 411, white), 5);
+    EXPECT_GT(count("end_field.bmp", 0, 410, 120, 411, white), 40);
+    EXPECT_LT(count("end_field.bmp", 0, 384, 120, 385, white), 5);
     // The keys changed the action's end, speed, event and sounds; the next action shows other
     // values, the edited one its own again, also in the world saved and loaded again.
     {

@@ -208,4 +208,62 @@ TEST(EditorWindowsFitRun, ThePlacementRulesDialogFitsTheGamesWindowAndScrollsToI
         fs::remove_all(dir);
 }
 
+// At the first start's 1024 x 768 the Task List and the Dependency List stand below each other
+// as wide as the object properties: a new task (no start time yet, its name behind blanks) and
+// the door's dependency show their lines whole; the Material Manager shows its labels and
+// buttons whole too. Before, half as wide, they cut both lines.
+TEST(EditorWindowsFitRun, AtTheFirstStartTheObjectToolsAndTheMaterialManagerShowTheirLinesWhole)
+{
+    const fs::path dir = TempFolder("editor_first_start_lines");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::remove_all(dir / "config");
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "7 tree 339 rclick\n"
+                                         "7 dialog 344 wait\n"
+                                         "7 command 32958                      # Add Task...\n" +
+                                             ChosenFromList(8, 344, 1119, "Door", 0) +
+                                             "15 clickcontrol 344 1                 # OK\n"
+                                             "18 windows\n"
+                                             "19 command 32784                     # View Model-List\n"
+                                             "20 tree 190 select Models\\Furniture\\Stuhl\n"
+                                             "21 command 32809                     # Model View\n"
+                                             "23 command 32885                     # View Material-Manager\n"
+                                             "25 windows\n"
+                                             // The main window made the game's size: the two
+                                             // lists stand below the properties apart again
+                                             // (before, both came to one corner, over them).
+                                             "26 resize 640 480\n"
+                                             "27 command 32807                     # Perspective View\n"
+                                             "29 windows\n"
+                                             "30 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 32);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_NE(log.find("Main window at 0 0 size 1024 x 768"), std::string::npos) << log;
+    EXPECT_NE(log.find("Window 339 \"TaskList [Main]\" at 634 310 size 390 x 229 shown"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Window 343 \"Dependency List\" at 634 539 size 390 x 229 shown"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Window 205 \"Material Manager\" at "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;
+    const size_t smaller = log.rfind("Main window at ");
+    ASSERT_NE(smaller, std::string::npos) << log;
+    const std::string last = log.substr(smaller);
+    EXPECT_NE(last.find("Main window at 0 0 size 640 x 480"), std::string::npos) << last;
+    EXPECT_NE(last.find("Window 340 \" Properties for 'Door_Left'\" at 250 20 size 390 x 290 shown"),
+              std::string::npos)
+        << last;
+    EXPECT_NE(last.find("Window 339 \"TaskList [Main]\" at 250 310 size 390 x 85 shown"), std::string::npos)
+        << last;
+    EXPECT_NE(last.find("Window 343 \"Dependency List\" at 250 395 size 390 x 85 shown"), std::string::npos)
+        << last;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

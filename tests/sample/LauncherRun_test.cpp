@@ -57,7 +57,7 @@ TEST(LauncherRun, ShowsThePictureAndButtonsAndPlayStartsTheGame)
     // The picture first, in a run of its own: the game a Play starts reads the same switches
     // and script as the launcher, and would take its snapshots too. The launcher takes no
     // arguments: one given by mistake is named and the launcher opens all the same.
-    std::ofstream(dir / "look.txt") << "2 snapshot picture.bmp\n3 quit\n";
+    std::ofstream(dir / "look.txt") << "2 snapshot picture.bmp\n2 windows\n3 quit\n";
     ASSERT_EQ(RunCommand(env +
                          "VAREK_SNAPSHOTS=1 VAREK_HEARTBEAT=beat.txt VAREK_INPUT_SCRIPT=look.txt ./launcher "
                          "-window > look.out 2>&1"),
@@ -68,6 +68,8 @@ TEST(LauncherRun, ShowsThePictureAndButtonsAndPlayStartsTheGame)
             .find("launcher: '-window' not understood (the launcher takes no arguments); it is ignored"),
         std::string::npos)
         << ReadText(dir / "look.out");
+    // Every button shows its caption whole, the two of the components' row too.
+    EXPECT_EQ(ReadText(dir / "look.out").find(" cuts "), std::string::npos) << ReadText(dir / "look.out");
     // The heartbeat a watcher reads: the last frame finished before the quit.
     EXPECT_EQ(ReadText(dir / "beat.txt"), "         2\n");
 
@@ -145,9 +147,10 @@ TEST(LauncherRun, ASecondLauncherEndsAtOnceAndTheGameItStartsHoldsNoLock)
     for (int i = 0; i < 250 && ::kill(first, 0) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    // After it, a new one opens; Play starts the game, which runs its 150 fixed steps after the
-    // launcher has ended. (The game reads the launcher's script too: its click lands in the street.)
-    std::ofstream(dir / "third.txt") << "3 click left 204 219\n";
+    // After it, a new one opens with the keys on Play: Return starts the game, which runs its 150
+    // fixed steps after the launcher has ended. (The game reads the launcher's script too: its
+    // Return reaches the street.)
+    std::ofstream(dir / "third.txt") << "3 key RETURN press\n";
     EXPECT_EQ(RunCommand(env + "VAREK_FIXED_STEP=1 VAREK_EXIT_AFTER_FRAMES=150 VAREK_INPUT_SCRIPT=third.txt"
                                " ./launcher > third.out 2>&1"),
               0);

@@ -429,7 +429,8 @@ TEST(ModelListRun, UpdateModelListExportsAndImportsWithTheirConflictsAnswered)
 // door and a window of the other world imported; the question whether to replace the door is
 // answered with Esc, which stops the import there. The dialog closed, the town saved: its door
 // keeps the action, and nothing else was asked. Then the lists made to differ by one entry: the
-// jeweller's cabinet imported and exported keeps the drill it is cracked with.
+// jeweller's cabinet imported (Alt and the underlined letter of "Yes &All") and exported keeps the
+// drill it is cracked with.
 TEST(ModelListRun, EscOnUpdateModelListsReplaceQuestionStopsTheImport)
 {
     const fs::path dir = TempFolder("update_model_list_esc");
@@ -470,7 +471,9 @@ TEST(ModelListRun, EscOnUpdateModelListsReplaceQuestionStopsTheImport)
                "51 " + right + cabinet + "52 wheel -5\n53 " + right + cabinet +
                "55 dialog 405 wait\n"
                "55 clickcontrol 330 1078             # <-- Import\n"
-               "58 clickcontrol 405 4                # Yes All: the cabinet and its models\n"
+               "58 key MENU down                     # Alt+A, Yes All: the cabinet and its models\n"
+               "59 key A press\n"
+               "60 key MENU up\n"
                "61 " +
                left + cabinet + "62 wheel -5\n63 " + left + cabinet +
                "65 answer yes\n"
@@ -483,6 +486,18 @@ TEST(ModelListRun, EscOnUpdateModelListsReplaceQuestionStopsTheImport)
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << "one question only\n" << log;
+    // The question's captions underline the letter Alt takes ("&Yes", "Yes &All", "&No", "No A&ll",
+    // "&Cancel"): a light line under each, a row below the letters (none of them reaches below).
+    const std::vector<uint8_t> question = ReadBytes(dir / "question.bmp");
+    int underlined = 0, w = 0, h = 0;
+    uint32_t rgb = 0;
+    for (int y = 276; y <= 279; ++y)
+        for (int x = 120; x < 516; ++x)
+            if (BmpPixel(question, x, y, &w, &h, &rgb) &&
+                int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF) > 600)
+                ++underlined;
+    EXPECT_GE(underlined, 5 * 5);
+    EXPECT_LE(underlined, 5 * 9);
     const std::string current = DumpAfterFirstLine(dir, "current.wld");
     const size_t doorAt = current.find("\"Door_Left\" states ");
     ASSERT_NE(doorAt, std::string::npos) << current;

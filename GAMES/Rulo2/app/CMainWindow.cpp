@@ -787,7 +787,11 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
         return 0;
     if (IsGameView())
         return DefWindowProc(msg);
-    // In editor views system keys other than F10 do nothing; a held F10 asks once.
+    // Alt+F4 closes the editor's window as its close box does: a designer without a mouse
+    // leaves the editor so.
+    if (msg.wParam == WPARAM(VK_F4) && (uintptr_t(msg.lParam) & (1u << 29)))
+        return DefWindowProc(msg);
+    // In editor views the other system keys but F10 do nothing; a held F10 asks once.
     if (msg.wParam == WPARAM(VK_F10) && !(msg.lParam & (LPARAM(1) << 30))) {
         int32_t number = PlanningBurglaryNumber;
         if (!AskStartPlanningMode(number))

@@ -105,6 +105,7 @@ const SStatisticsInput::StatePanel* ObjectStatePanel()
         std::memcpy(&at, &a.value, sizeof at);
         panel.sounds.emplace_back(a.name, at);
     }
+    panel.field = AppActiveFlag ? ObjectEditorField : -1;
     return &panel;
 }
 

@@ -38,6 +38,13 @@ void OkCancel(platform::ui::Dialog& d, int x, int y)
 {
     d.AddControl(ControlKind::Button, platform::ui::IDOK, "OK", x, y, 72, 24);
     d.AddControl(ControlKind::Button, platform::ui::IDCANCEL, "Cancel", x + 80, y, 72, 24);
+    // The buttons stand whole inside the dialog, with a margin below them.
+    constexpr int kMargin = 8;
+    if (const int missing = y + 24 + kMargin - d.ClientHeight(); missing > 0) {
+        const platform::RECT r = d.GetWindowRect();
+        d.SetWindowPos(0, 0, r.right - r.left, r.bottom - r.top + missing,
+                       platform::ui::SWP_NOMOVE | platform::ui::SWP_NOZORDER);
+    }
 }
 
 } // namespace

@@ -71,19 +71,20 @@ bool MaterialManagerDlg::OnInitDialog()
     blend.list = {"Opaque", "Translucent", "Additive", "Multiplicative", "Alpha-Tested", "Depth Only"};
     AddControl(ControlKind::Static, 1048, "UV Mapping", 8, 156, 200, 18);
     AddControl(ControlKind::Static, 1049, "Stretch", 8, 174, 200, 18);
-    AddControl(ControlKind::Static, 1050, "Horizontal:", 8, 194, 70, 18);
+    AddControl(ControlKind::Static, 1050, "Horizontal:", 8, 194, 80, 18);
     for (int i = 0; i < 2; ++i) {
         platform::ui::Control& slider =
-            AddControl(ControlKind::Slider, i ? IDC_STRETCH_V : IDC_STRETCH_H, "", 80, 192 + 24 * i, 90, 20);
+            AddControl(ControlKind::Slider, i ? IDC_STRETCH_V : IDC_STRETCH_H, "", 90, 192 + 24 * i, 80, 20);
         slider.rangeLow = kSliderMin;
         slider.rangeHigh = kSliderMax;
         AddControl(ControlKind::Edit, i ? IDC_STRETCH_V_EDIT : IDC_STRETCH_H_EDIT, "1", 174, 192 + 24 * i, 44,
                    22);
     }
-    AddControl(ControlKind::Static, 1051, "Vertical:", 8, 218, 70, 18);
+    AddControl(ControlKind::Static, 1051, "Vertical:", 8, 218, 80, 18);
     AddControl(ControlKind::CheckBox, IDC_FLIP_H, "Flip Horizontally", 8, 246, 200, 20);
     AddControl(ControlKind::CheckBox, IDC_FLIP_V, "Flip Vertically", 8, 268, 200, 20);
-    AddControl(ControlKind::Button, IDC_ROTATE, "Rotate 90 Degrees (0 Degrees)", 8, 292, 210, 22);
+    // As wide as the window allows: "Rotate 90 Degrees (270 Degrees)" shows whole too.
+    AddControl(ControlKind::Button, IDC_ROTATE, "Rotate 90 Degrees (0 Degrees)", 2, 292, 226, 22);
     AddControl(ControlKind::Button, IDC_RESET, "Reset To Default", 8, 318, 210, 22);
     // A row of its own: the button names the material's texture.
     AddControl(ControlKind::Button, IDC_REMOVE_TEXTURE, "Remove Texture", 8, 344, 210, 22);

@@ -19,8 +19,11 @@ using platform::ui::TreeNotify;
 
 std::string TaskTimeText(int32_t t)
 {
+    // Without a start time the blanks are as wide as a time in the windows' font, whose letters
+    // are all as wide as a blank: the names stand in one column, and a narrow window still
+    // shows the name.
     if (t < 0)
-        return std::string(19, ' ');
+        return std::string(12, ' ');
     char text[64];
     std::snprintf(text, sizeof text, "%02d:%02d.%02d,%1d  ", t / 3600000, (t / 60000) % 60, (t / 1000) % 60,
                   (t / 100) % 10);

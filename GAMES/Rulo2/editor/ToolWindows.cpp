@@ -47,8 +47,8 @@ struct Place
 
 // Where a window opens when nothing is stored: the tree windows in a column on
 // the left, the object tools in one on the right, the texture and material
-// managers between them, so that no two windows cover each other once the main
-// window has the editor's first-start size (smaller, the columns close in and
+// managers between them, so that no two windows one view shows cover each other once the
+// main window has the editor's first-start size (smaller, the columns close in and
 // the windows of one view keep apart where there is room).
 // Fixed-size windows take only the place's corner.
 Place DefaultPlace(const char* className)
@@ -73,14 +73,13 @@ Place DefaultPlace(const char* className)
         return {0, top + treeH, treeW, h - top - treeH};
     if (name == "ObjectPropertiesDlg")
         return {rightX, top, right, properties};
-    // In a smaller window the two lists stand below each other, as wide as the object
-    // properties: half as wide, the Task List cuts a task's line.
+    // The two lists stand below each other, as wide as the object properties: half as wide,
+    // they cut a task's and a dependency's line. Below the properties they take the place of
+    // the Model Tree and the Texture List, which no view shows with them.
     if (name == "TaskListDlg")
-        return {rightX, top + properties, smaller ? right : halfRight, listH};
-    if (name == "DependencyListDlg" && smaller)
-        return {rightX, lowerY, right, h - lowerY};
+        return {rightX, top + properties, right, listH};
     if (name == "DependencyListDlg")
-        return {rightX + halfRight, top + properties, right - halfRight, listH};
+        return {rightX, lowerY, right, h - lowerY};
     // In a smaller window the Model Tree takes the World Tree's place (no view shows
     // both) rather than cover the middle of the view.
     if (name == "ModelTreeDlg" && smaller)
@@ -185,10 +184,27 @@ void CToolWindow::KeepInsideMainWindow()
         w = std::clamp(w, std::min(usableW, areaW), std::max(areaW, 1));
         h = std::clamp(h, std::min(usableH, roomH), roomH);
     }
-    const int x = std::clamp(int(r.left), 0, std::max(areaW - w, 0));
-    const int y = std::clamp(int(r.top), top, std::max(areaH - h, top));
+    int x = std::clamp(int(r.left), 0, std::max(areaW - w, 0));
+    int y = std::clamp(int(r.top), top, std::max(areaH - h, top));
     if (x == r.left && y == r.top && w == r.right - r.left && h == r.bottom - r.top)
         return;
+    // The two lists below the object properties, each brought inside on its own, would come to
+    // the same corner: they take their places as a window of this size lays them out.
+    if (const std::string name = className_;
+        sizeable_ && (name == "TaskListDlg" || name == "DependencyListDlg")) {
+        const int laidW = layoutW, laidH = layoutH;
+        layoutW = areaW;
+        layoutH = areaH;
+        const Place place = DefaultPlace(className_);
+        layoutW = laidW;
+        layoutH = laidH;
+        if (place.x >= 0 && place.y >= top && place.x + place.w <= areaW && place.y + place.h <= areaH) {
+            x = place.x;
+            y = place.y;
+            w = place.w;
+            h = place.h;
+        }
+    }
     LogPrintf("The %s at %d %d size %d x %d comes to %d %d size %d x %d: the main window is %d x %d",
               Caption().c_str(), int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top), x, y,
               w, h, areaW, areaH);

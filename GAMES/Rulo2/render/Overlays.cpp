@@ -255,7 +255,9 @@ void BuildStatisticsLines(const SStatisticsInput& in, std::vector<SOverlayLine>&
                 lines.push_back({2, 54, false, "Texture-Memory: " + ByteSize(in.modelTextureMemory)});
         }
         if (const SStatisticsInput::StatePanel* p = in.statePanel) {
-            int y = DX.screenHeight - 95;
+            // The panel stands at the picture's foot, which no menu bar hides: its last line
+            // shows whole.
+            int y = DX.screenHeight - 95 - in.top;
             auto add = [&](const std::string& t) {
                 lines.push_back({2, y, false, t});
                 y += 13;
@@ -330,12 +332,8 @@ void DrawStatistics(const SStatisticsInput& input)
         const int x = l.rightAligned ? l.x - font.TextWidth(l.text) : l.x;
         font.DrawText(pixels, w, h, pitch, x, l.y, l.text, 0xFFFFFF);
     }
-    if (!input.hudIsCurrent && input.rubberBand) {
-        // A white dotted frame from the drag start to the mouse.
-        const int x0 = std::min(input.bandStart[0], input.bandEnd[0]),
-                  x1 = std::max(input.bandStart[0], input.bandEnd[0]);
-        const int y0 = std::min(input.bandStart[1], input.bandEnd[1]),
-                  y1 = std::max(input.bandStart[1], input.bandEnd[1]);
+    // A white dotted frame, as a focus rectangle is drawn.
+    auto dottedFrame = [&](int x0, int y0, int x1, int y1) {
         auto dot = [&](int x, int y) {
             if (x >= 0 && y >= 0 && x < w && y < h && ((x + y) & 1) == 0)
                 *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch) +
@@ -349,6 +347,20 @@ void DrawStatistics(const SStatisticsInput& input)
             dot(x0, y);
             dot(x1, y);
         }
+    };
+    if (!input.hudIsCurrent && input.rubberBand) {
+        // From the drag start to the mouse.
+        dottedFrame(
+            std::min(input.bandStart[0], input.bandEnd[0]), std::min(input.bandStart[1], input.bandEnd[1]),
+            std::max(input.bandStart[0], input.bandEnd[0]), std::max(input.bandStart[1], input.bandEnd[1]));
+    }
+    if (const SStatisticsInput::StatePanel* p = input.hudIsCurrent ? nullptr : input.statePanel;
+        p && p->field >= 0) {
+        // The object editor's field the keys act on: its line framed.
+        const int y = DX.screenHeight - 95 + 13 * p->field;
+        for (const SOverlayLine& l : lines)
+            if (!l.rightAligned && l.x == 2 && l.y == y)
+                dottedFrame(0, y - 1, 2 + font.TextWidth(l.text) + 1, y + 12);
     }
     if (!direct) {
         for (int y = 0; y < h; ++y)

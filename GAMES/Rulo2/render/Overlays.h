@@ -43,6 +43,9 @@ struct SStatisticsInput
         int32_t speed = 100;
         float event = -1.0f; // negative: not set
         std::vector<std::pair<std::string, float>> sounds;
+        // The line of the field the keys act on (0 the action ... 5 the sounds), framed while the
+        // main window is active; -1 for none.
+        int32_t field = -1;
     };
     const StatePanel* statePanel = nullptr;
     // The rubber-band tool's drag, in pixels: start and current point.

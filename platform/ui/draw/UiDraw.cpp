@@ -100,6 +100,24 @@ struct State
         ImVec2 min, max;
     };
     LabelField label;
+    // Keys (scan codes) the dialogs' or the menu bar's keyboard took down: their release is
+    // theirs too.
+    std::vector<int> keysTaken;
+    // The edit that the keyboard gave the focus: its text is selected as it becomes the one
+    // typed into, so that what is typed replaces it.
+    Typing selectAll;
+    // The menu bar driven by the keyboard: Alt alone or Alt and an underlined letter, then the
+    // arrows, Return and Esc.
+    struct MenuKeys
+    {
+        int bar = -1;      // the menu of the bar the keys are on (-1: none)
+        bool open = false; // its list is open
+        int item = -1;     // the item of the open list the keys are on
+        bool shown = false;
+        bool altAlone = false; // Alt went down and no other key since
+    };
+    MenuKeys menuKeys;
+    ImGuiID keysPopup = 0; // the list of the bar the keys opened
 };
 
 State& S()
@@ -185,6 +203,10 @@ int VirtualKeyOf(SDL_Keycode k)
         return VK_RIGHT;
     case SDLK_DELETE:
         return VK_DELETE;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_TAB:
+        return VK_TAB;
     default:
         return 0;
     }
@@ -197,6 +219,224 @@ bool FieldActiveNow()
 {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+}
+
+// The letter a caption underlines ("&File": F), upper case, and where it stands in the caption;
+// 0 and npos for none ("&&" is a plain "&").
+char MnemonicLetter(const std::string& text, size_t* at = nullptr)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        if (at)
+            *at = i;
+        const char c = text[i + 1];
+        return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    if (at)
+        *at = std::string::npos;
+    return 0;
+}
+
+char LetterOfKey(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return char('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return char('0' + (key - SDLK_0));
+    return 0;
+}
+
+bool HeldNow(const SDL_Event& e, SDL_Keymod mod, int vk)
+{
+    return (e.key.keysym.mod & mod) != 0 || (GetKeyState(vk) & 0x8000) != 0;
+}
+
+// The item a key steps to in a menu's list: separators are passed over.
+int StepMenuItem(const Menu& menu, int from, int step)
+{
+    const int count = int(menu.Items().size());
+    int i = from >= 0 ? from : step > 0 ? -1 : count;
+    for (int n = 0; n < count; ++n) {
+        i = ((i + step) % count + count) % count;
+        if (!menu.Items()[size_t(i)].separator)
+            return i;
+    }
+    return -1;
+}
+
+void CloseMenuKeys()
+{
+    S().menuKeys = State::MenuKeys{};
+}
+
+// The menu bar by the keyboard, as a person without a mouse opens it: Alt alone puts the keys on
+// its first menu, Alt with a letter a menu's caption underlines opens that menu; Left and Right go
+// from menu to menu, Up and Down through the items, Return chooses (or opens), Esc steps back.
+// True when the key was the menu's.
+bool MenuKeys(const SDL_Event& e)
+{
+    State& s = S();
+    State::MenuKeys& mk = s.menuKeys;
+    if (e.type == SDL_TEXTINPUT)
+        return mk.bar >= 0;
+    Menu* menu = s.fullWindow || ModalDialog() ? nullptr : GetMenu(s.host);
+    if (!menu || menu->Items().empty() || Host().menuBarHeight <= 0) {
+        mk = State::MenuKeys{};
+        return false;
+    }
+    const SDL_Keycode key = e.key.keysym.sym;
+    const bool isAlt = key == SDLK_LALT || key == SDLK_RALT;
+    if (isAlt) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat)
+            mk.altAlone = !HeldNow(e, KMOD_CTRL, VK_CONTROL) && !HeldNow(e, KMOD_SHIFT, VK_SHIFT);
+        else if (e.type == SDL_KEYUP && mk.altAlone) {
+            mk.altAlone = false;
+            if (mk.bar >= 0)
+                CloseMenuKeys();
+            else
+                mk = State::MenuKeys{0, false, -1, false, false};
+        }
+        return false;
+    }
+    if (e.type != SDL_KEYDOWN)
+        return false;
+    mk.altAlone = false;
+    const bool alt = HeldNow(e, KMOD_ALT, VK_MENU), ctrl = HeldNow(e, KMOD_CTRL, VK_CONTROL);
+    const int count = int(menu->Items().size());
+    auto openMenu = [&](int index) {
+        mk.bar = index;
+        mk.open = menu->Items()[size_t(index)].popup != nullptr;
+        mk.item = mk.open ? StepMenuItem(*menu->Items()[size_t(index)].popup, -1, 1) : -1;
+        mk.shown = false;
+    };
+    auto byLetter = [&](const Menu& in, char letter) {
+        for (int i = 0; i < int(in.Items().size()); ++i)
+            if (!in.Items()[size_t(i)].separator && MnemonicLetter(in.Items()[size_t(i)].caption) == letter)
+                return i;
+        return -1;
+    };
+    auto choose = [&](const Menu::Item& item) {
+        const uint32_t id = item.id;
+        const HWND host = s.host;
+        CloseMenuKeys();
+        if (id != 0)
+            Defer([host, id] { ChooseMenuItem(host, id); });
+    };
+    const char letter = LetterOfKey(key);
+    if (mk.bar < 0) {
+        // Alt with a letter: a window's own underlined letter comes first.
+        if (!alt || ctrl || !letter)
+            return false;
+        if (Dialog* focused = FocusedDialog(); focused && focused->MnemonicControl(letter) != 0)
+            return false;
+        const int index = byLetter(*menu, letter);
+        if (index < 0)
+            return false;
+        openMenu(index);
+        return true;
+    }
+    Menu* list = mk.open ? menu->Items()[size_t(mk.bar)].popup.get() : nullptr;
+    switch (key) {
+    case SDLK_LEFT:
+    case SDLK_RIGHT: {
+        const int index = (mk.bar + (key == SDLK_LEFT ? -1 : 1) + count) % count;
+        if (mk.open)
+            openMenu(index);
+        else
+            mk.bar = index;
+        return true;
+    }
+    case SDLK_DOWN:
+    case SDLK_UP:
+        if (!list)
+            openMenu(mk.bar);
+        else
+            mk.item = StepMenuItem(*list, mk.item, key == SDLK_DOWN ? 1 : -1);
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if (alt)
+            return false;
+        if (!list)
+            openMenu(mk.bar);
+        else if (mk.item >= 0 && !list->Items()[size_t(mk.item)].popup)
+            choose(list->Items()[size_t(mk.item)]);
+        return true;
+    case SDLK_ESCAPE:
+        if (mk.open)
+            mk.open = false, mk.item = -1, mk.shown = false;
+        else
+            CloseMenuKeys();
+        return true;
+    default:
+        break;
+    }
+    if (letter && !ctrl) {
+        if (list) {
+            if (const int i = byLetter(*list, letter); i >= 0 && !list->Items()[size_t(i)].popup)
+                choose(list->Items()[size_t(i)]);
+        } else if (const int i = byLetter(*menu, letter); i >= 0) {
+            openMenu(i);
+        }
+        return true;
+    }
+    // Another key leaves the menu and does what it does.
+    CloseMenuKeys();
+    return false;
+}
+
+// The keys of the dialogs' conventions that reach the window with the keyboard whatever ImGui
+// makes of them: Tab and Shift+Tab go through its controls (out of a field typed into too: ImGui's
+// own Tab goes from field to field only), and Alt with a letter a caption underlines presses that
+// control (in a modal dialog the letter alone too while no field is typed into). True when taken.
+bool DialogKeys(const SDL_Event& e)
+{
+    State& s = S();
+    if (e.type == SDL_TEXTINPUT)
+        return false;
+    const int scan = int(e.key.keysym.scancode);
+    auto& taken = s.keysTaken;
+    if (e.type == SDL_KEYUP) {
+        const auto was = std::find(taken.begin(), taken.end(), scan);
+        if (was == taken.end())
+            return false;
+        taken.erase(was);
+        return true;
+    }
+    if (e.type != SDL_KEYDOWN)
+        return false;
+    Dialog* d = FocusedDialog();
+    if (!d || !d->IsWindowEnabled())
+        return false;
+    // A tree's item label being edited keeps its keys.
+    const bool typing = FieldActiveNow();
+    if (typing && s.typing.dialog != d)
+        return false;
+    const SDL_Keycode key = e.key.keysym.sym;
+    const bool alt = HeldNow(e, KMOD_ALT, VK_MENU), ctrl = HeldNow(e, KMOD_CTRL, VK_CONTROL);
+    if (key == SDLK_TAB && !alt && !ctrl) {
+        const bool shift = HeldNow(e, KMOD_SHIFT, VK_SHIFT);
+        Defer([d, shift] {
+            if (IsLiveDialog(d))
+                d->PressKey(VK_TAB, shift);
+        });
+    } else if (const char letter = LetterOfKey(key);
+               letter && !ctrl && (alt || (!typing && d->Modal())) && d->MnemonicControl(letter) != 0) {
+        Defer([d, letter] {
+            if (IsLiveDialog(d))
+                d->PressMnemonic(letter);
+        });
+    } else {
+        return false;
+    }
+    if (std::find(taken.begin(), taken.end(), scan) == taken.end())
+        taken.push_back(scan);
+    return true;
 }
 
 bool Observe(const SDL_Event& e)
@@ -225,6 +465,7 @@ bool Observe(const SDL_Event& e)
             return false;
         if (e.type == SDL_MOUSEBUTTONDOWN) {
             s.mouse.pressedAnywhere = true;
+            CloseMenuKeys();
             // ImGui sees only the presses that are the UI's: a press in the 3-D view
             // must not drag a window it later passes over.
             s.mouse.uiOwns[b] = PointInUi(s.mouse.x, s.mouse.y);
@@ -312,6 +553,8 @@ bool Observe(const SDL_Event& e)
             if (e.type == SDL_KEYUP && alt && !ctrl && ModalDialog())
                 return true;
         }
+        if (MenuKeys(e) || DialogKeys(e))
+            return true;
         const bool wasUp = scan >= 0 && scan < IM_ARRAYSIZE(io.KeysDown) && !io.KeysDown[scan];
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type != SDL_TEXTINPUT) {
@@ -372,11 +615,12 @@ bool Observe(const SDL_Event& e)
         }
         if (e.type == SDL_KEYDOWN && !typing && focused) {
             const int vk = VirtualKeyOf(e.key.keysym.sym);
+            const bool shift = io.KeyShift;
             if (vk)
-                Defer([focused, vk] {
+                Defer([focused, vk, shift] {
                     for (Dialog* d : Dialogs())
                         if (d == focused) {
-                            d->PressKey(vk);
+                            d->PressKey(vk, shift);
                             return;
                         }
                 });
@@ -745,10 +989,12 @@ void NoteCutTexts(const Dialog& d, Control& c)
     // right. What of the control the window shows must lie within the main window too.
     const int room = d.ClientWidth() - (ImGui::GetCurrentWindow()->ScrollbarY ? int(style.ScrollbarSize) : 0);
     const RECT outer = d.GetWindowRect();
+    // A window's one dialog has no caption bar: its whole height is its client area.
+    const int clientHeight = S().fullWindow == &d ? int(outer.bottom - outer.top) : d.ClientHeight();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const int shownRight = std::min(d.ClientOriginX() + c.x + c.width, int(outer.right));
     const int shownBottom = std::min(d.ClientOriginY() + c.y + c.height, int(outer.bottom));
-    if (c.x + c.width > room || (!d.Scrollable() && c.y + c.height > d.ClientHeight()) ||
+    if (c.x + c.width > room || (!d.Scrollable() && c.y + c.height > clientHeight) ||
         (display.x > 0 && (float(shownRight) > display.x || float(shownBottom) > display.y)))
         c.cutTexts.push_back(c.text.empty() ? "control " + std::to_string(c.id) : c.text);
 }
@@ -768,6 +1014,26 @@ std::string CaptionShown(const std::string& text)
     return shown;
 }
 
+// The letter of a caption that a key takes is underlined where the caption's text begins at
+// `textAt`.
+void UnderlineMnemonic(const std::string& text, ImVec2 textAt, bool enabled)
+{
+    size_t at = std::string::npos;
+    if (!MnemonicLetter(text, &at))
+        return;
+    const float left = ImGui::CalcTextSize(Utf8(CaptionShown(text.substr(0, at))).c_str()).x;
+    const float width = ImGui::CalcTextSize(Utf8(text.substr(at + 1, 1)).c_str()).x;
+    const float y = std::floor(textAt.y + ImGui::GetFontSize());
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(textAt.x + left, y), ImVec2(textAt.x + left + width, y),
+                                        ImGui::GetColorU32(enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled));
+}
+
+// Whether `d` has the keyboard: the modal dialog, the clicked tool window, a window's one dialog.
+bool HasKeys(const Dialog& d)
+{
+    return FocusedDialog() == &d || S().fullWindow == &d;
+}
+
 // `hovered` becomes the control's id when the pointer is over it.
 void DrawControl(Dialog& d, Control& c, float top, int& hovered)
 {
@@ -775,6 +1041,11 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         return;
     NoteCutTexts(d, c);
     ImGui::SetCursorPos(ImVec2(float(c.x), float(c.y) + top));
+    const ImVec2 itemMin = ImGui::GetCursorScreenPos();
+    // The control the keys act on, and whether a key moved the focus since the last frame.
+    const bool keyFocus = c.id != 0 && d.FocusControl() == c.id && HasKeys(d);
+    const bool focusMoved = d.FocusMoved() && HasKeys(d);
+    const ImGuiStyle& style = ImGui::GetStyle();
     // The widget's identity must not follow its text: an edit whose identity changed with
     // the first typed character would stop taking the keys and never report the edit.
     // Controls without an id of their own are told apart by their place in the dialog.
@@ -813,16 +1084,32 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         DrawPictureInput(d, c, top);
         break;
     }
-    case ControlKind::Button:
+    case ControlKind::Button: {
         if (ImGui::Button(label.c_str(), size))
             Defer(click);
+        const ImVec2 room(size.x - 2 * style.FramePadding.x, size.y - 2 * style.FramePadding.y);
+        const ImVec2 textSize = ImGui::CalcTextSize(Utf8(CaptionShown(c.text)).c_str());
+        UnderlineMnemonic(
+            c.text,
+            ImVec2(itemMin.x + style.FramePadding.x +
+                       std::floor(std::max(0.0f, room.x - textSize.x) * style.ButtonTextAlign.x),
+                   itemMin.y + style.FramePadding.y +
+                       std::floor(std::max(0.0f, room.y - textSize.y) * style.ButtonTextAlign.y)),
+            c.enabled);
         break;
+    }
     case ControlKind::CheckBox: {
         bool on = c.check == BST_CHECKED;
         if (c.check == BST_INDETERMINATE)
             ImGui::PushItemFlag(ImGuiItemFlags_MixedValue, true);
         if (ImGui::Checkbox(label.c_str(), &on))
             Defer(click);
+        if (ImGui::IsItemActivated())
+            d.SetFocusControl(id);
+        UnderlineMnemonic(c.text,
+                          ImVec2(itemMin.x + ImGui::GetFrameHeight() + style.ItemInnerSpacing.x,
+                                 itemMin.y + style.FramePadding.y),
+                          c.enabled);
         // The box takes the click; beside a short label the control's middle is empty.
         c.useX = c.useY = int(ImGui::GetFrameHeight() / 2);
         if (c.check == BST_INDETERMINATE)
@@ -845,7 +1132,10 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             if (g.ActiveId != 0 && g.ActiveId == ImGui::GetID(fieldLabel.c_str()) &&
                 g.ActiveIdMouseButton < 0)
                 ImGui::ClearActiveID();
-            if (ImGui::BeginCombo(fieldLabel.c_str(), shown.c_str())) {
+            const bool listOpen = ImGui::BeginCombo(fieldLabel.c_str(), shown.c_str());
+            if (listOpen)
+                d.SetFocusControl(id);
+            if (listOpen) {
                 for (size_t i = 0; i < c.list.size(); ++i) {
                     if (ImGui::Selectable(Utf8(c.list[i]).c_str(), int(i) == c.selection) &&
                         int(i) != c.selection) {
@@ -875,10 +1165,27 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         const ImGuiInputTextCallback digitsOnly = [](ImGuiInputTextCallbackData* data) {
             return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
         };
-        const bool changed = c.digitsOnly
-                                 ? ImGui::InputText(fieldLabel.c_str(), &text,
-                                                    ImGuiInputTextFlags_CallbackCharFilter, digitsOnly)
-                                 : ImGui::InputText(fieldLabel.c_str(), &text);
+        // The keyboard gives the field the focus: it becomes the one typed into, its text
+        // selected as a person tabbing into a field finds it.
+        State& st = S();
+        if (keyFocus && focusMoved) {
+            ImGui::SetKeyboardFocusHere();
+            st.selectAll = State::Typing{&d, id, {}, {}, false};
+        }
+        const bool selectAll = st.selectAll.dialog == &d && st.selectAll.id == id;
+        const ImGuiInputTextFlags fieldFlags = selectAll ? ImGuiInputTextFlags_AutoSelectAll : 0;
+        const bool changed =
+            c.digitsOnly ? ImGui::InputText(fieldLabel.c_str(), &text,
+                                            fieldFlags | ImGuiInputTextFlags_CallbackCharFilter, digitsOnly)
+                         : ImGui::InputText(fieldLabel.c_str(), &text, fieldFlags);
+        if (ImGui::IsItemActive()) {
+            if (selectAll)
+                st.selectAll = State::Typing{};
+            if (focusMoved && !keyFocus)
+                ImGui::ClearActiveID(); // the keys went on to another control: the field is left
+            else if (ImGui::IsItemActivated())
+                d.SetFocusControl(id);
+        }
         if (flagged)
             ImGui::PopStyleColor(3);
         if (changed) {
@@ -891,7 +1198,6 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
         const float padding = ImGui::GetStyle().FramePadding.x;
         c.useX = int(std::min(padding + ImGui::CalcTextSize(text.c_str()).x + padding, size.x - padding));
         c.useY = int(ImGui::GetItemRectSize().y / 2);
-        State& st = S();
         if (c.kind == ControlKind::Edit && ImGui::IsItemActive()) {
             const bool same = st.typing.dialog == &d && st.typing.id == id;
             st.typing = State::Typing{&d, id, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
@@ -915,6 +1221,14 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
             Defer([dp] {
                 if (IsLiveDialog(dp))
                     dp->PressKey(VK_RETURN);
+            });
+        // Esc in a modal dialog's field gives the field up and cancels the dialog at once, as
+        // Esc anywhere in it does.
+        if (c.kind == ControlKind::Edit && d.Modal() && ImGui::IsItemDeactivated() &&
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+            Defer([dp] {
+                if (IsLiveDialog(dp))
+                    dp->PressKey(VK_ESCAPE);
             });
         break;
     }
@@ -964,6 +1278,7 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
                 if (ImGui::Selectable(Utf8(c.list[i]).c_str(), selected)) {
                     // A click on a row tells the dialog (its command), as a list's selection change.
                     c.selection = int(i);
+                    d.SetFocusControl(id);
                     Defer(click);
                 }
                 NoteShownLine(c, int(i));
@@ -975,10 +1290,23 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
     }
     if (c.id != 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         hovered = c.id;
+    // The control the keys act on, other than a field (its cursor shows) or a tree (its
+    // selection shows), is framed as ImGui frames the item its navigation is on.
+    if (keyFocus && c.enabled &&
+        (c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox || c.kind == ControlKind::ListBox ||
+         c.kind == ControlKind::Slider || (c.kind == ControlKind::ComboBox && !c.list.empty()))) {
+        const float high = c.kind == ControlKind::CheckBox || c.kind == ControlKind::ComboBox
+                               ? ImGui::GetFrameHeight()
+                               : size.y;
+        ImGui::GetWindowDrawList()->AddRect(ImVec2(itemMin.x - 1, itemMin.y - 1),
+                                            ImVec2(itemMin.x + size.x + 1, itemMin.y + high + 1),
+                                            ImGui::GetColorU32(ImGuiCol_NavHighlight), 0.0f, 0, 2.0f);
+    }
     ImGui::EndDisabled();
 }
 
-void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner);
+// `keyItem`: the item the keyboard is on (-1: none).
+void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner, int keyItem);
 
 // Whether a list that the window `title` opened (a drop-down's) is open.
 bool OwnListOpen(const std::string& title)
@@ -1057,7 +1385,7 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
                 d.NoteMovedTo(int(p.x), int(p.y), int(sz.x), int(sz.y));
         }
         if ((flags & ImGuiWindowFlags_MenuBar) && ImGui::BeginMenuBar()) {
-            DrawMenuItems(nullptr, *d.MenuBar(), &d);
+            DrawMenuItems(nullptr, *d.MenuBar(), &d, -1);
             ImGui::EndMenuBar();
         }
         if (flags & ImGuiWindowFlags_MenuBar)
@@ -1084,6 +1412,8 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
             ImGui::Dummy(ImVec2(1, 8));
         }
         d.DrawContent();
+        if (HasKeys(d))
+            d.FocusMoveShown();
         if (popup)
             ImGui::PopStyleColor();
         ImGui::EndDisabled();
@@ -1110,8 +1440,12 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
     }
 }
 
-void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner)
+void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner, int keyItem)
 {
+    State::MenuKeys& mk = S().menuKeys;
+    // The host's menu bar, which the keyboard drives too.
+    const bool bar = owner && !dialogOwner && &menu == GetMenu(owner);
+    const ImGuiStyle& style = ImGui::GetStyle();
     for (int i = 0; i < menu.GetItemCount(); ++i) {
         Menu::Item& item = *menu.ItemAt(i);
         if (item.separator) {
@@ -1124,25 +1458,78 @@ void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner)
             shortcut = caption.substr(tab + 1);
             caption.erase(tab);
         }
-        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-        const std::string label = Utf8(caption) + "##" + std::to_string(i);
+        size_t letterAt = std::string::npos;
+        MnemonicLetter(caption, &letterAt);
+        const std::string shown = CaptionShown(caption);
+        const std::string label = Utf8(shown) + "##" + std::to_string(i);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        // Where the label's text begins: a bar's captions stand half a spacing in.
+        const ImVec2 text(at.x + (bar ? std::floor(style.ItemSpacing.x * 0.5f) : 0.0f), at.y);
+        const bool keysHere = bar && mk.bar == i;
+        if (keysHere && !mk.open) {
+            // The keys are on this menu of the bar, not open yet.
+            const ImVec2 size = ImGui::CalcTextSize(Utf8(shown).c_str());
+            draw->AddRectFilled(ImVec2(at.x, at.y - style.FramePadding.y + 1),
+                                ImVec2(text.x + size.x + std::floor(style.ItemSpacing.x * 0.5f),
+                                       at.y + size.y + style.FramePadding.y - 1),
+                                ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+        }
+        if (i == keyItem) {
+            const ImGuiWindow* list = ImGui::GetCurrentWindow();
+            draw->AddRectFilled(
+                ImVec2(list->Pos.x + 1, at.y - std::floor(style.ItemSpacing.y * 0.5f)),
+                ImVec2(list->Pos.x + list->Size.x - 1,
+                       at.y + ImGui::GetTextLineHeight() + std::ceil(style.ItemSpacing.y * 0.5f)),
+                ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+        }
+        // The letter that Alt (or the letter alone in an open list) takes is underlined, over
+        // the item's back.
+        auto underline = [&] {
+            if (letterAt == std::string::npos)
+                return;
+            const float left = ImGui::CalcTextSize(Utf8(CaptionShown(caption.substr(0, letterAt))).c_str()).x;
+            const std::string letter = Utf8(caption.substr(letterAt + 1, 1));
+            const float width = ImGui::CalcTextSize(letter.c_str()).x;
+            const float y = std::floor(text.y + ImGui::GetFontSize());
+            draw->AddLine(ImVec2(text.x + left, y), ImVec2(text.x + left + width, y),
+                          ImGui::GetColorU32(item.enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled));
+        };
         if (item.popup) {
-            if (ImGui::BeginMenu(label.c_str(), item.enabled)) {
+            if (keysHere && mk.open && !mk.shown) {
+                S().keysPopup = ImGui::GetID(label.c_str());
+                ImGui::OpenPopupEx(S().keysPopup);
+            }
+            const bool opened = ImGui::BeginMenu(label.c_str(), item.enabled);
+            underline();
+            if (opened) {
+                if (bar)
+                    Host().barOpen = item.popup.get();
+                if (keysHere && mk.open)
+                    mk.shown = true;
                 bool& wasOpen = S().openPopups[item.popup.get()];
                 if (!wasOpen && owner)
                     owner->SendMessage(WM_INITMENUPOPUP, WPARAM(item.popup.get()), LPARAM(i));
                 else if (!wasOpen && dialogOwner && IsLiveDialog(dialogOwner))
                     dialogOwner->OnInitMenuPopup(*item.popup);
                 wasOpen = true;
-                DrawMenuItems(owner, *item.popup, dialogOwner);
+                DrawMenuItems(owner, *item.popup, dialogOwner, keysHere && mk.open ? mk.item : -1);
                 ImGui::EndMenu();
             } else {
                 S().openPopups[item.popup.get()] = false;
+                // Its list closed otherwise (a click elsewhere): the keys leave the bar.
+                if (keysHere && mk.open && mk.shown)
+                    CloseMenuKeys();
             }
             continue;
         }
-        if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : Utf8(shortcut).c_str(), item.checked,
-                            item.enabled)) {
+        const bool chosen = ImGui::MenuItem(
+            label.c_str(), shortcut.empty() ? nullptr : Utf8(shortcut).c_str(), item.checked, item.enabled);
+        underline();
+        // A list longer than the window scrolls to the item the keys went to.
+        if (i == keyItem && !ImGui::IsItemVisible())
+            ImGui::SetScrollHereY(0.5f);
+        if (chosen) {
             const uint32_t id = item.id;
             if (dialogOwner)
                 Defer([dialogOwner, id] {
@@ -1165,8 +1552,16 @@ void DrawMenuBar()
     Menu* menu = GetMenu(S().host);
     if (!menu)
         return;
+    h.barOpen = nullptr;
+    // The list the keys opened closes when they leave it (Esc, a choice).
+    State& s = S();
+    if (s.keysPopup && !(s.menuKeys.bar >= 0 && s.menuKeys.open)) {
+        if (ImGui::IsPopupOpen(s.keysPopup, ImGuiPopupFlags_None))
+            ImGui::ClosePopupToLevel(0, true);
+        s.keysPopup = 0;
+    }
     if (ImGui::BeginMainMenuBar()) {
-        DrawMenuItems(S().host, *menu, nullptr);
+        DrawMenuItems(S().host, *menu, nullptr, -1);
         h.menuBarHeight = ImGui::GetWindowSize().y;
         ImGui::EndMainMenuBar();
     }
@@ -1190,7 +1585,7 @@ void DrawTrackedMenu()
             s.tracked = nullptr;
             s.trackedOwner = nullptr;
         } else {
-            DrawMenuItems(nullptr, *s.tracked, s.trackedOwner);
+            DrawMenuItems(nullptr, *s.tracked, s.trackedOwner, -1);
         }
         ImGui::EndPopup();
     } else {
@@ -1261,6 +1656,14 @@ void DrawnModalLoop(Dialog& dialog)
     if (NonInteractive() && !dialog.EndsItself() && !scripted)
         return;
     const ModalFrameHooks hooks = GetModalFrameHooks();
+    // A field given the focus as the dialog opens takes what is typed from the start: ImGui makes
+    // it the one typed into a frame after it was asked to, so the dialog is drawn twice first.
+    if (const Control* first = dialog.FocusMoved() ? dialog.GetDlgItem(dialog.FocusControl()) : nullptr;
+        first && first->kind == ControlKind::Edit) {
+        RunPending();
+        for (int i = 0; i < 2 && D3DPresentAgain(); ++i)
+            RunPending();
+    }
     // A scripted run's input comes a frame at a time; once it has run out, nobody is there.
     constexpr int kSettleFrames = 3;
     int settle = kSettleFrames;
