@@ -259,9 +259,88 @@ program_script() {
   game | editor)
     printf '%s\n' "$kept" | awk '{ print }
       /^[[:space:]]*[0-9]+[[:space:]]+(key F(9|10|11|12) (press|down)|command 32823)([[:space:]]|$)/ {
-        print $1 + 3 " windows   # the runner'"'"'s: what stays over the game" }' | sort -s -n -k1,1 ;;
+        print $1 + 3 " windows   # the runner'"'"'s: what stays over the game" }' | sort -s -n -k1,1 |
+      if [ "$2" = editor ]; then keep_worlds; else cat; fi ;;
   *) printf '%s\n' "$kept" ;;
   esac
+}
+
+# keep_worlds (a filter of the editor's script): the runner's "keepworld" lines, the witnesses the
+# judge compares (see edited_unasked). The world as the editor read it, once its first frame is
+# drawn (monkey-checks/start.wld); and around each stretch of frames whose every line is no edit
+# (a tool window or view of the View menu shown, a window closed, a tree line selected, the
+# pointer moved, with no button or key held and no typed text that a change of focus would
+# make a field's value), the world after the frame before the stretch and
+# after its last frame (monkey-checks/FIRST-LAST-before.wld and -after.wld).
+keep_worlds() {
+  awk -v keep=" keepworld monkey-checks/" '
+    function quiet(line, n, w) {
+      n = split(line, w, /[[:space:]]+/)
+      if (w[2] == "windows" || w[2] == "move" || w[2] == "close") return 1
+      if (w[2] == "tree") return w[4] == "select"
+      # The tool windows and the views, not the switches and dialogs of the View menu.
+      if (w[2] == "command") return w[3] ~ /^(32837|32784|32778|32796|32838|32885|32977|3280[4-9]|3281[01])$/
+      return 0
+    }
+    function hold(line, n, w) {
+      n = split(line, w, /[[:space:]]+/)
+      if (w[2] == "down") held["b" w[3]] = 1
+      if (w[2] == "up") delete held["b" w[3]]
+      if (w[2] == "key" && w[4] == "down") held["k" w[3]] = 1
+      if (w[2] == "key" && w[4] == "up") delete held["k" w[3]]
+    }
+    function holding(k) { for (k in held) return 1; return 0 }
+    # One frame of lines ends: quiet when no line edits and nothing is held before or after.
+    function frame_ends(i, calm) {
+      if (count == 0) return
+      calm = !holding()
+      for (i = 1; i <= count; ++i) {
+        if (!quiet(lines[i])) calm = 0
+        hold(lines[i])
+        # Characters typed into a field are its value once the focus leaves it: a click or a
+        # window shown or closed then edits, as it should.
+        if (lines[i] ~ /^[[:space:]]*[0-9]+[[:space:]]+(char|key)[[:space:]]/) typing = 1
+        else if (lines[i] ~ /^[[:space:]]*[0-9]+[[:space:]]+(click|dblclick|down|clickobject|clickcontrol|control|tree|close|command)[[:space:]]/) {
+          if (typing) calm = 0
+          typing = 0
+        }
+      }
+      if (calm && holding()) calm = 0
+      if (calm && first < 0) first = at
+      if (calm) last = at
+      if (!calm && first >= 0) stretch_ends(at - 1)
+      count = 0
+    }
+    function stretch_ends(after) {
+      print first - 1 keep first "-" last "-before.wld"
+      print after keep first "-" last "-after.wld"
+      first = -1
+    }
+    BEGIN { first = -1; count = 0; frames = 0; print "0" keep "start.wld" }
+    /^[[:space:]]*[0-9]+[[:space:]]/ {
+      if (count > 0 && $1 + 0 != at) frame_ends()
+      if (count == 0) { ++frames; free[frames] = !holding(); verbs[frames] = "" }
+      at = $1 + 0
+      lines[++count] = $0
+      numbers[frames] = at
+      verb = $2 (($2 == "down" || $2 == "up") ? " " $3 : "")
+      verbs[frames] = verbs[frames] (verbs[frames] == "" ? "" : ",") verb
+    }
+    { print }
+    END {
+      frame_ends(); if (first >= 0) stretch_ends(last + 1)
+      # The drags of the left button with nothing held before: a frame of pointer moves and the
+      # press, frames of moves only, a frame of the release alone.
+      for (k = 1; k <= frames; ++k) {
+        if (!free[k] || verbs[k] !~ /(^|,)down left$/ || verbs[k] ~ /(^|,)(down left|[^mp][^,]*),/) continue
+        for (m = k + 1; m <= frames && verbs[m] ~ /^move(,move)*$/; ++m) ;
+        if (m > frames || verbs[m] != "up left") continue
+        name = keep "drag-" numbers[k] "-" numbers[m]
+        print numbers[k] - 1 name "-before.places"
+        print numbers[k] name "-begun.places"
+        print numbers[m] name "-after.places"
+      }
+    }' | sort -s -n -k1,1
 }
 
 exe_of() {
@@ -289,7 +368,7 @@ last_frame() {
 # the game is read against the installation's world (the game's world), the editor's as it
 # stands.
 read_back() {
-  local program=$1 dir=$2 file=$3 made=$4 group rc held kept
+  local program=$1 dir=$2 file=$3 made=$4 group rc held kept differs
   local -a world=()
   case $file in
   *.wld | *.WLD) group=world ;;
@@ -317,7 +396,14 @@ read_back() {
   else
     held=$("$tool" monkey chunks "$dir/$file" 2>/dev/null || echo 0)
     kept=$("$tool" monkey chunks "$dir/.check-out" 2>/dev/null || echo 0)
-    [ "$kept" -ge "$held" ] || echo "left: $file reads back shorter without a word ($kept of $held chunks)"
+    if [ "$kept" -lt "$held" ]; then
+      echo "left: $file reads back shorter without a word ($kept of $held chunks)"
+    elif [ $group = world ] && [ "$made" = 0 ]; then
+      # A world the run saved: the same places, models and logic once read back.
+      differs=$(same_world "$dir/$file" "$dir/.check-out")
+      [ -z "$differs" ] || echo "left: $file reads back otherwise: $differs"
+      rm -f "$dir/.check-out".[ab].*
+    fi
   fi
 }
 
@@ -341,7 +427,7 @@ left_behind() {
       return
     fi
   done < <(cd "$dir" && {
-    find . -type f \( -iname '*.wld' -o -iname '*.tmf' -o -iname '*.gam' -o -iname '*.pln' \) -newer .started |
+    find . -path ./monkey-checks -prune -o -type f \( -iname '*.wld' -o -iname '*.tmf' -o -iname '*.gam' -o -iname '*.pln' \) -newer .started -print |
       sed 's|^\./||'
     cat .damaged 2>/dev/null
   } | sort -u)
@@ -355,6 +441,82 @@ over_the_game() {
   awk '/^Main window title "/ { game = index($0, " - Editor [") == 0; next }
     game && /^Window [0-9]+ ".*" at .* shown$/ { sub(/ at [-0-9]+ [-0-9]+ size .*/, ""); print "over the game: " $0; exit }' \
     "$1/log.txt" 2>/dev/null
+}
+
+# same_world A B: how the worlds A and B differ as `varek-tool world dump` and `world logic` show
+# them (the first line that differs, "A | B"), empty when they do not.
+same_world() {
+  local kind
+  for kind in dump logic; do
+    # Without the dump's first line, which names the file.
+    "$tool" world "$kind" "$1" 2>&1 | sed '1{/^file /d}' >"$2.a.$kind"
+    "$tool" world "$kind" "$2" 2>&1 | sed '1{/^file /d}' >"$2.b.$kind"
+    if ! cmp -s "$2.a.$kind" "$2.b.$kind"; then
+      diff "$2.a.$kind" "$2.b.$kind" | awk -v kind="$kind" '/^</ && !a { a = substr($0, 3) } /^>/ && !b { b = substr($0, 3) }
+        END { sub(/^ +/, "", a); sub(/^ +/, "", b); printf "%s: %s | %s\n", kind, substr(a, 1, 70), substr(b, 1, 70) }'
+      return
+    fi
+  done
+}
+
+# edited_unasked DIR: the editor's witnesses (the runner's keepworld lines, see keep_worlds) that
+# differ: the world as the editor read it from the file it opened (when the run damaged no file
+# before its start) as "read back: ...", and a world that a stretch of steps that are no edit
+# changed as "unasked edit over frames FIRST to LAST: ...". A witness the editor did not write
+# (the game ran, a dialog was open, a drag held) compares nothing.
+edited_unasked() {
+  local dir=$1 checks=$1/monkey-checks before after span differs
+  [ -d "$checks" ] || return
+  if [ -f "$checks/start.wld" ] && ! [ -f "$dir/.start-damaged" ]; then
+    differs=$(same_world "$pristine/Varek.wld" "$checks/start.wld")
+    [ -z "$differs" ] || { echo "read back: Varek.wld as the editor wrote it: $differs"; return; }
+  fi
+  for before in "$checks"/*-before.wld; do
+    after=${before%-before.wld}-after.wld
+    [ -f "$before" ] && [ -f "$after" ] || continue
+    span=$(basename "${before%-before.wld}")
+    differs=$(same_world "$before" "$after")
+    [ -z "$differs" ] || { echo "unasked edit over frames ${span%-*} to ${span#*-}: $differs"; return; }
+  done
+}
+
+# dragged_otherwise DIR: a drag of the left button (the runner's drag-FIRST-LAST witnesses: the
+# places before its press, the selection once pressed, the places after its release) that moved
+# a node neither selected when it began nor held by one that was, or moved two nodes by other
+# offsets ("drag over frames FIRST to LAST: ..."). A group's place is the middle of what it holds:
+# it follows. A tree the drag's frames changed otherwise compares nothing.
+dragged_otherwise() {
+  local dir=$1 before begun after span line
+  for before in "$dir"/monkey-checks/drag-*-before.places; do
+    begun=${before%-before.places}-begun.places after=${before%-before.places}-after.places
+    [ -f "$before" ] && [ -f "$begun" ] && [ -f "$after" ] || continue
+    span=$(basename "${before%-before.places}")
+    span=${span#drag-}
+    line=$(awk 'FNR == 1 { ++file }
+      { d = $1; n = FNR; rest = $0; for (i = 1; i <= 6; ++i) sub(/^[^ ]* /, "", rest) }
+      file == 1 { x[n] = $4; y[n] = $5; z[n] = $6; depth[n] = d; group[n] = $3; path[n] = rest; count1 = n }
+      file == 2 { sel[n] = $2; if (depth[n] != d || path[n] != rest) bad = 1; count2 = n }
+      file == 3 { if (depth[n] != d || path[n] != rest) bad = 1; nx[n] = $4; ny[n] = $5; nz[n] = $6; count3 = n }
+      function far(a, b) { return (a - b > 0.002 || b - a > 0.002) }
+      END {
+        if (bad || count1 != count2 || count1 != count3) exit
+        top = 0
+        for (n = 1; n <= count1; ++n) {
+          # Whether it or a node above it was selected when the drag began.
+          top = depth[n]; held[top] = sel[n] || (top > 0 && held[top - 1])
+          if (group[n] || !(far(x[n], nx[n]) || far(y[n], ny[n]) || far(z[n], nz[n]))) continue
+          if (!held[top]) { printf "moved %s, which was not selected when it began\n", path[n]; exit }
+          dx = nx[n] - x[n]; dy = ny[n] - y[n]; dz = nz[n] - z[n]
+          if (!seen) { seen = 1; ox = dx; oy = dy; oz = dz; first = path[n]; continue }
+          # Places held by a node that moved too are its own: they keep theirs.
+          if (far(dx, ox) || far(dy, oy) || far(dz, oz)) {
+            printf "moved %s by (%g, %g, %g) and %s by (%g, %g, %g)\n", first, ox, oy, oz, path[n], dx, dy, dz
+            exit
+          }
+        }
+      }' "$before" "$begun" "$after")
+    [ -z "$line" ] || { echo "drag over frames ${span%-*} to ${span#*-}: $line"; return; }
+  done
 }
 
 # judge PROGRAM DIR RC: the finding's signature on stdout (empty: a clean run). Kinds: sanitizer,
@@ -399,6 +561,12 @@ judge() {
     echo "$line"
     return
   fi
+  line=$(edited_unasked "$dir")
+  [ -n "$line" ] || line=$(dragged_otherwise "$dir")
+  if [ -n "$line" ]; then
+    echo "$line"
+    return
+  fi
   left_behind "$program" "$dir"
 }
 
@@ -415,6 +583,8 @@ run() {
     echo "exit: the installation could not be prepared"
     return
   fi
+  # The world the editor opens is the installation's own unless a file was damaged before the start.
+  grep -qaE '^[[:space:]]*[0-9]+[[:space:]]+start[[:space:]]' "$script" && touch "$dir/.start-damaged"
   exe=$(exe_of "$program")
   case $program in
   game) args="-window -logging" ;;

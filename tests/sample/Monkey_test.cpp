@@ -2,7 +2,8 @@
 // scripts the program's parser takes, made of the ids the programs have; scripts/monkey.sh
 // finds faults planted in a stand-in program (tests/sample/monkey/plant.sh, never shipped):
 // a crash that takes two lines of the script, shrunk to just those two, a hang, whose stack
-// it keeps, a log line naming an internal error and files left behind that do not read back whole.
+// it keeps, a log line naming an internal error, files left behind that do not read back whole and,
+// in the editor, a world that steps which are no edit changed or a drag that moved what it did not hold.
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/app/ScriptedRun.h"
@@ -31,7 +32,7 @@ protected:
     }
     // The runner on `script` for the game's place, the plant standing in for the game.
     static int Replay(const fs::path& work, const std::string& script, const std::string& options,
-                      std::string& output)
+                      std::string& output, const std::string& program = "game")
     {
         std::ofstream(work / "script.txt") << script;
         const fs::path build = fs::path(VAREK_PROGRAM).parent_path().parent_path().parent_path();
@@ -39,7 +40,7 @@ protected:
             RunCommand("cd " + Quote(work) + " && bash '" VAREK_SOURCE_DIR "/scripts/monkey.sh' --build " +
                        Quote(build) + " --out " + Quote(work / "out") + " --sample " + Quote(*dir) +
                        " --program-path '" VAREK_SOURCE_DIR "/tests/sample/monkey/plant.sh' " + options +
-                       " --replay game script.txt > monkey.txt 2>&1");
+                       " --replay " + program + " script.txt > monkey.txt 2>&1");
         output = ReadText(work / "monkey.txt");
         return rc;
     }
@@ -321,6 +322,44 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
             EXPECT_EQ(std::string(world.begin() + 8, world.begin() + 12), "END ");
         }
     }
+
+    // The editor's witnesses of its world (the runner's keepworld lines): around each stretch of
+    // steps that are no edit (a window closed, a view shown, the pointer moved) the world before
+    // and after; an object those steps moved is a finding, an edit (Delete) is left out. The
+    // world as the editor read it is the file it opened.
+    EXPECT_EQ(Replay(work,
+                     "2 char Moves\n3 click left 5 5\n5 close 198\n6 command 32804\n8 key DELETE press\n"
+                     "9 move 4 4\n",
+                     "", output, "editor"),
+              1)
+        << output;
+    EXPECT_NE(
+        output.find("finding: unasked edit over frames 5 to 6: dump: object #38 \"Bohrer\" at (-2.43, 0.04, "
+                    "-2.62) | object #38 \"Bohrer\" at ("),
+        std::string::npos)
+        << output;
+    const std::string witnessed = ReadText(work / "out" / "runs" / "replay" / "script.txt");
+    for (const char* line :
+         {"0 keepworld monkey-checks/start.wld\n", "4 keepworld monkey-checks/5-6-before.wld\n",
+          "7 keepworld monkey-checks/5-6-after.wld\n8 key DELETE press\n8 keepworld "
+          "monkey-checks/9-9-before.wld\n9 move 4 4\n10 keepworld monkey-checks/9-9-after.wld\n"})
+        EXPECT_NE(witnessed.find(line), std::string::npos) << line << " in\n" << witnessed;
+    EXPECT_EQ(Replay(work, "2 char Reads\n", "", output, "editor"), 1) << output;
+    EXPECT_NE(
+        output.find("finding: read back: Varek.wld as the editor wrote it: dump: object #38 \"Bohrer\""),
+        std::string::npos)
+        << output;
+    // A drag of the left button: the places before its press, the selection once pressed and the
+    // places after its release; a node that was not selected moved with it is a finding.
+    EXPECT_EQ(Replay(work,
+                     "2 char Drags\n3 click left 5 5\n4 move 10 10\n4 down left\n5 move 20 20\n6 up left\n",
+                     "", output, "editor"),
+              1)
+        << output;
+    EXPECT_NE(
+        output.find("finding: drag over frames 4 to 6: moved Stuhl, which was not selected when it began"),
+        std::string::npos)
+        << output;
     if (!HasFailure())
         fs::remove_all(work);
 }

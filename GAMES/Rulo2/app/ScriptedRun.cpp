@@ -1,6 +1,9 @@
 #include "GAMES/Rulo2/app/ScriptedRun.h"
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/AppGlobals.h"
+#include "GAMES/Rulo2/app/CMainWindow.h"
+#include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -20,8 +23,11 @@
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/LoadingScreen.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
+#include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/ConstInit.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/WinPath.h"
@@ -502,6 +508,60 @@ void AddGameVerbs()
             for (const char c : bubble->text)
                 text += c == '\n' ? std::string(" | ") : std::string(1, c);
             LogPrintf("Says %s: %s", path.c_str(), text.c_str());
+        };
+        return std::string();
+    });
+    // The monkey's witness of the edited world (the editor's views only): once the frame is drawn,
+    // the world written to FILE as Save World writes it, but the world keeps its own file name and
+    // nothing else changes. Not while the game runs, a dialog's call has not returned or a drag is
+    // held: the world is in the middle of something then ("Keep world FILE: not now, ...").
+    // A FILE ending in ".places" holds, also during a drag, a line for each node of the world tree
+    // in its order: its depth, whether it is selected, whether it is a group, its place and its
+    // tree text.
+    platform::RegisterScriptVerb("keepworld", [](const platform::ScriptArgs& a, platform::ScriptStep& step) {
+        if (a.text.empty())
+            return std::string("keepworld FILE expected");
+        std::error_code ec;
+        const std::filesystem::path path = std::filesystem::absolute(a.text, ec);
+        if (ec)
+            return "'" + a.text + "' is no usable file name";
+        step.afterFrame = true;
+        step.run = [path, name = a.text] {
+            if (path.extension() == ".places" && !GameModeFlag && !IsGameView() && WorldRoot) {
+                std::error_code made;
+                std::filesystem::create_directories(path.parent_path(), made);
+                FILE* out = std::fopen(path.string().c_str(), "w");
+                if (!out) {
+                    LogPrintf("Keep world %s: cannot be written", name.c_str());
+                    return;
+                }
+                std::vector<const CWorldObject*> above;
+                WalkWorldTree(WorldRoot->FirstObject(), [&](CWorldObject* n) {
+                    while (!above.empty() && above.back() != n->parent)
+                        above.pop_back();
+                    std::fprintf(out, "%zu %d %d %.6g %.6g %.6g %s\n", above.size(), n->selected ? 1 : 0,
+                                 n->objectKind == CWorldObject::KIND_GROUP ? 1 : 0, double(n->position.x),
+                                 double(n->position.y), double(n->position.z), WorldWalk::TreeText(n));
+                    above.push_back(n);
+                    return true;
+                });
+                std::fclose(out);
+                return;
+            }
+            const char* busy = GameModeFlag || IsGameView()      ? "the game runs"
+                               : platform::ui::UnreturnedModal() ? "a dialog is open"
+                               : EditorDrag.mode != DRAG_NONE    ? "a drag is held"
+                               : !WorldRoot                      ? "there is no world"
+                                                                 : nullptr;
+            if (busy) {
+                LogPrintf("Keep world %s: not now, %s", name.c_str(), busy);
+                return;
+            }
+            std::error_code made;
+            std::filesystem::create_directories(path.parent_path(), made);
+            std::string error;
+            if (!SaveWorld(path.string().c_str(), &error))
+                LogPrintf("Keep world %s: %s", name.c_str(), error.c_str());
         };
         return std::string();
     });

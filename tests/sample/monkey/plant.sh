@@ -11,6 +11,11 @@
 #   shown while the main window's title is the game's; "char Under": the editor's title
 #   a "drop FILE" line whose FILE (made by the runner) has 1 to 63 bytes or begins with a 0
 #   byte (a cut or overwritten world): a crash
+#   "keepworld FILE" lines (the runner's, in the editor's script): FILE a copy of Varek.wld; with
+#   a "char Moves" line, a "close" or "key DELETE press" line moves the last object of the world
+#   tree in the copies written after it; with "char Reads", every copy has it moved; a FILE
+#   ending in .places holds a tree of three nodes, Tisch selected and moved by the drag, with
+#   "char Drags" Stuhl too
 # Anything else: as many frames as VAREK_EXIT_AFTER_FRAMES asks for, exit code 0.
 script=${VAREK_INPUT_SCRIPT:?}
 beat() { [ -n "${VAREK_HEARTBEAT:-}" ] && printf '%10d\n' "$1" >"$VAREK_HEARTBEAT"; }
@@ -50,5 +55,28 @@ fi
 if grep -q ' char Kept' "$script"; then
   cp Varek.wld kept.wld
 fi
+# The witnesses; the last node's x (its chunk's body from byte 12 on: id, then x) made other.
+moved_at=-1
+grep -q ' char Moves' "$script" &&
+  moved_at=$(grep -E '^[[:space:]]*[0-9]+[[:space:]]+(close |key DELETE press)' "$script" | awk '{ print $1; exit }')
+grep -q ' char Reads' "$script" && moved_at=-2
+while read -r frame file; do
+  mkdir -p "$(dirname "$file")"
+  case $file in
+  *-after.places)
+    stool="2 0 2"
+    grep -q ' char Drags' "$script" && stool="3 0 2"
+    printf '0 0 1 1 0 1 Strasse\n1 1 0 2 0 1 Tisch\n1 0 0 %s Stuhl\n' "$stool" >"$file"
+    continue ;;
+  *.places)
+    printf '0 0 1 1 0 1 Strasse\n1 %d 0 1 0 1 Tisch\n1 0 0 2 0 2 Stuhl\n' "$([[ $file == *-begun.places ]] && echo 1 || echo 0)" >"$file"
+    continue ;;
+  esac
+  cp Varek.wld "$file"
+  if [ "$moved_at" = -2 ] || { [ -n "$moved_at" ] && [ "$moved_at" -ge 0 ] && [ "$frame" -gt "$moved_at" ]; }; then
+    node=$(grep -obUa NODE "$file" | tail -n 1 | cut -d: -f1)
+    printf '\xc1' | dd of="$file" bs=1 seek=$((node + 27)) conv=notrunc status=none
+  fi
+done < <(sed -nE 's/^[[:space:]]*([0-9]+)[[:space:]]+keepworld[[:space:]]+([^#]*[^#[:space:]]).*/\1 \2/p' "$script")
 beat "${VAREK_EXIT_AFTER_FRAMES:-1}"
 exit 0
