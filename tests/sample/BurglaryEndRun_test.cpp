@@ -353,22 +353,35 @@ protected:
 
 // Keys 1 to 4 and the number pad's while the plan is carried out choose the gang member the view
 // follows: the hero alone carries out this plan, so 2 and the pad's 2 find nobody and change
-// nothing, 1 and the pad's 1 choose him again. He carries out his plan as before, up to the car
-// and the results screen's failure for lack of loot.
+// nothing, 1 and the pad's 1 choose him again. Esc asks whether to give the burglary up (it gave it
+// up at once, back to the plan selection); no goes on. He carries out his plan as before, up to the
+// car and the results screen's failure for lack of loot.
 TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePlan)
 {
     const fs::path dir = CopyOfTheSample("number_keys");
     std::error_code ec;
     const std::string log = Run(dir,
-                                WithoutLootCarriedOut() + "1170 where Hero\n"
-                                                          "1172 key 2 press\n"
-                                                          "1174 key NUMPAD2 press\n"
-                                                          "1176 key 1 press\n"
-                                                          "1178 key NUMPAD1 press\n"
-                                                          "1180 key 4 press\n"
-                                                          "1230 where Hero\n",
+                                WithoutLootCarriedOut() +
+                                    "1170 where Hero\n"
+                                    "1172 key 2 press\n"
+                                    "1174 key NUMPAD2 press\n"
+                                    "1176 key 1 press\n"
+                                    "1178 key NUMPAD1 press\n"
+                                    "1180 key 4 press\n"
+                                    "1184 key ESCAPE press\n"
+                                    "1188 snapshot giveup.bmp\n" +
+                                    ClickAt(1189, 384, 264, "no: the burglary goes on") + "1230 where Hero\n",
                                 1420, "keys_");
     ASSERT_FALSE(HasFailure());
+    // The question stands over the street (kept for a look), and up to the results the burglary
+    // was not given up.
+    std::error_code kept;
+    fs::copy_file(dir / "giveup.bmp", fs::path(VAREK_ARTEFACT_DIR) / "burglary" / "keys_giveup.bmp",
+                  fs::copy_options::overwrite_existing, kept);
+    const size_t carried = log.find("Loading Plan...\nfinished.");
+    const size_t rated = log.find("Screen opened: results", carried);
+    ASSERT_NE(rated, std::string::npos) << log;
+    EXPECT_GT(log.find("Screen opened: plan selection", carried), rated) << log;
     ExpectTheStages(log);
     ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
     const std::vector<SPlace> places = HeroPlaces(log);
