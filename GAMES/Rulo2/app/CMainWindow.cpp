@@ -1106,7 +1106,6 @@ void CMainWindow::OnLButtonDown(int x, int y)
         return;
     // Over the ground the order carries the pick ray, which the walking tasks meet with the ground;
     // it goes through the clicked pixel of the view drawn last.
-    PickAtPress(x, y);
     UpdateCursorRay(x, y);
     CActionEntry order;
     order.source = CurrentCharacter;
