@@ -146,10 +146,12 @@ if [ -z "$sample" ] && [ -z "$seeds" ] && [ ! -f "$pristine/.seasoned" ]; then
 944 down left
 946 up left
 EOF_SEASON
+  # What the game still holds at its end after a whole plan is seen too.
   (cd "$season" && XDG_CONFIG_HOME=$season/config VAREK_NONINTERACTIVE=1 ALSOFT_DRIVERS=null \
-    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt \
-    VAREK_EXIT_AFTER_FRAMES=1000 timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" ./Varek -window -logging \
-    >"$out/season.log" 2>&1)
+    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=detect_leaks=1 VAREK_FIXED_STEP=1 \
+    VAREK_INPUT_SCRIPT=script.txt VAREK_EXIT_AFTER_FRAMES=1000 timeout 600 \
+    xvfb-run -a -s "-screen 0 1024x768x24" ./Varek -window -logging >"$out/season.log" 2>&1) ||
+    echo "monkey: the game played to the plan's save ended with a report (see $out/season.log)" >&2
   if [ -f "$season/Savegame/CurrentPlans/plan000.pln" ] && [ -f "$season/Savegame/game000.gam" ]; then
     cp -a "$season/Savegame" "$pristine/"
   else

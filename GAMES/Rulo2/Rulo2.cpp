@@ -311,8 +311,7 @@ bool CGameApp::StartUp()
     CdMusic.Open(InstallSourcePath.c_str());
     if (!NoSoundFlag) {
         CreateSoundManager();
-        if (SoundManager)
-            SoundManager->setGroupVolume(float(Settings.sfxVolume) / 100.0f, 1);
+        SetSoundVolumes(Settings.sfxVolume, Settings.speechVolume, Settings.musicVolume);
         // A sound list that cannot be read or names no sound leaves the game silent: an
         // incomplete installation, named where the person looks.
         const bool listRead = LoadSoundDefinitions();

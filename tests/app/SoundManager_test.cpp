@@ -468,6 +468,39 @@ TEST_F(GameSounds, RequestsStartEndAndStay)
     EXPECT_FALSE(longSound.isPlaying(0));
 }
 
+// While the bar's knob runs the plan on, the manager is disabled: a one-shot asked for meanwhile is
+// dropped, not started with all the others once the knob is let go; a loop starts then. A looping
+// stream that is stopped does not come back when its refill finds it played out.
+TEST_F(GameSounds, OneShotsAskedForWhileDisabledAreDroppedAndAStoppedStreamStaysStopped)
+{
+    CSoundSample longSound(&manager), shortSound(&manager), stream(&manager);
+    longSound.setup("LONG", Wav("long.wav").c_str(), 1, 0, 1);
+    shortSound.setup("SHORT", Wav("short.wav").c_str(), 1, 0, 1);
+    ASSERT_TRUE(stream.setup("BRIEF", Wav("brief.wav").c_str(), 1, 0x01, 1));
+    const CVector eye(0, 0, 0), target(0, 0, 1);
+    manager.enabled = 0;
+    const int32_t once = manager.play("SHORT", nullptr, 0, 0, 0, 5, 1, 1, 0);
+    const int32_t looping = manager.play("LONG", nullptr, 1, 0, 0, 5, 1, 1, 0);
+    manager.update(eye, target, eye);
+    EXPECT_FALSE(manager.isPlaying(once));
+    EXPECT_TRUE(manager.isPlaying(looping));
+    manager.enabled = 1;
+    manager.update(eye, target, eye);
+    EXPECT_FALSE(shortSound.isPlaying(0));
+    EXPECT_TRUE(longSound.isPlaying(0));
+    manager.stopAll();
+
+    const int32_t siren = manager.play("BRIEF", nullptr, 1, 0, 0, 5, 1, 1, 1);
+    manager.update(eye, target, eye);
+    ASSERT_TRUE(stream.isPlaying(0));
+    manager.stop(siren);
+    EXPECT_FALSE(stream.isPlaying(0));
+    // Longer than the stream plays and the refill's period: it stays silent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_FALSE(stream.isPlaying(0));
+    EXPECT_EQ(stream.streamTimerId, 0u);
+}
+
 TEST_F(GameSounds, PauseTwiceResumeOnce)
 {
     CSoundSample loopSound(&manager);

@@ -122,9 +122,17 @@ TEST_F(Overlay, ProceedOrEscapeOpensTheResultsAfterAnAlarm)
     menu.Render(now += 40);
     EXPECT_EQ(menu.Element(menu.cancelButton)->shown, 1);
     EXPECT_EQ(menu.Element(menu.proceedButton)->shown, 0);
-    // Before the alarm Escape aborts the run.
+    // Before the alarm Escape asks whether to give the run up (the question's own text, not the
+    // plan's), and Escape again takes the question back: the run goes on.
     Input.menuKey = 8;
-    EXPECT_EQ(menu.Render(now += 40), -2);
+    EXPECT_EQ(menu.Render(now += 40), -1);
+    EXPECT_EQ(menu.requesterShown, 1);
+    EXPECT_EQ(menu.Render(now += 40), -1);
+    EXPECT_EQ(menu.Element(menu.giveUpText)->shown, 1);
+    EXPECT_EQ(menu.Element(menu.requesterText)->shown, 0);
+    Input.menuKey = 8;
+    EXPECT_EQ(menu.Render(now += 40), -1);
+    EXPECT_EQ(menu.requesterShown, 0);
 
     menu.RemoveAllElements();
     menu.Build(now);

@@ -7,6 +7,7 @@
 #include "tests/sample/JewellersRoad.h"
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
+#include "tests/sample/SoundRecording.h"
 
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/InsetView.h"
@@ -56,8 +57,8 @@ const std::string kSaveAndCarryOut =
     "1100 snapshot alarm.bmp\n" + ClickAt(1110, 384, 437, "proceed: the results") +
     "1180 snapshot results.bmp\n"
     "1180 labels\n"
-    "1190 down left          # try again\n"
-    "1192 up left\n";
+    "1320 down left          # try again\n"
+    "1322 up left\n";
 
 TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFailsIt)
 {
@@ -66,9 +67,32 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     fs::remove(dir / "Varek", ec);
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     std::ofstream(dir / "script.txt") << kPlanAtThePhone << kSaveAndCarryOut;
-    const int rc = RunScriptedGame(dir, 1250);
+    // Music and speech set to nothing, the sounds at full: what the run plays is recorded.
+    WriteVolumeSettings(dir, 100, 0, 0);
+    const SSoundRecording heard = RunRecorded(
+        dir, "cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                 " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=1380"
+                 " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt " +
+                 WaveWriterSettings(dir, dir / "sound.wav") + " ./Varek -window -logging > output.txt 2>&1");
+    const int rc = heard.rc;
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    // The siren (the one sound as loud as a quarter of full scale and steady) wails from the alarm
+    // on, up to the results screen (its button went up at frame 1114), which stops it and plays
+    // the failure's tune, filed as music. Up to the click on "try again" the siren is not heard
+    // again: a stopped sound stays stopped. It came back before, some seconds later and for ever;
+    // the tune played at full although the music is set to nothing (a car's engine, a third as
+    // loud, goes on under the screen).
+    const double carriedOut = heard.Done(1040), again = heard.Done(1318);
+    ASSERT_GT(carriedOut, 0.0) << heard.Seconds();
+    constexpr double kSiren = 6000;
+    const double raised = heard.LoudFrom(carriedOut, kSiren);
+    ASSERT_LT(raised, again) << heard.Timeline(carriedOut, again + 1);
+    const double stopped = heard.QuietFrom(raised, kSiren) + 0.25;
+    ASSERT_GT(again, stopped + 2.8) << "too short a stretch to hear the siren come back\n"
+                                    << heard.Timeline(raised - 1, again + 1);
+    EXPECT_LT(heard.LoudestRms(stopped, again), kSiren) << heard.Timeline(raised - 1, again + 1);
+    EXPECT_LT(heard.Peak(stopped, stopped + 1.5), 8000) << heard.Timeline(raised - 1, again + 1);
     // With the watchman in the way the hero stands in front of the picklock as the camera sees
     // it and takes the pointer: the picklock's bubble does not open in this variant.
     for (const char* failure : {"not in the view", "no object by that name", "text not found",
@@ -329,22 +353,35 @@ protected:
 
 // Keys 1 to 4 and the number pad's while the plan is carried out choose the gang member the view
 // follows: the hero alone carries out this plan, so 2 and the pad's 2 find nobody and change
-// nothing, 1 and the pad's 1 choose him again. He carries out his plan as before, up to the car
-// and the results screen's failure for lack of loot.
+// nothing, 1 and the pad's 1 choose him again. Esc asks whether to give the burglary up (it gave it
+// up at once, back to the plan selection); no goes on. He carries out his plan as before, up to the
+// car and the results screen's failure for lack of loot.
 TEST_F(BurglaryEnd, TheNumberKeysWhileAPlanIsCarriedOutChooseOnlyAMemberOfThePlan)
 {
     const fs::path dir = CopyOfTheSample("number_keys");
     std::error_code ec;
     const std::string log = Run(dir,
-                                WithoutLootCarriedOut() + "1170 where Hero\n"
-                                                          "1172 key 2 press\n"
-                                                          "1174 key NUMPAD2 press\n"
-                                                          "1176 key 1 press\n"
-                                                          "1178 key NUMPAD1 press\n"
-                                                          "1180 key 4 press\n"
-                                                          "1230 where Hero\n",
+                                WithoutLootCarriedOut() +
+                                    "1170 where Hero\n"
+                                    "1172 key 2 press\n"
+                                    "1174 key NUMPAD2 press\n"
+                                    "1176 key 1 press\n"
+                                    "1178 key NUMPAD1 press\n"
+                                    "1180 key 4 press\n"
+                                    "1184 key ESCAPE press\n"
+                                    "1188 snapshot giveup.bmp\n" +
+                                    ClickAt(1189, 384, 264, "no: the burglary goes on") + "1230 where Hero\n",
                                 1420, "keys_");
     ASSERT_FALSE(HasFailure());
+    // The question stands over the street (kept for a look), and up to the results the burglary
+    // was not given up.
+    std::error_code kept;
+    fs::copy_file(dir / "giveup.bmp", fs::path(VAREK_ARTEFACT_DIR) / "burglary" / "keys_giveup.bmp",
+                  fs::copy_options::overwrite_existing, kept);
+    const size_t carried = log.find("Loading Plan...\nfinished.");
+    const size_t rated = log.find("Screen opened: results", carried);
+    ASSERT_NE(rated, std::string::npos) << log;
+    EXPECT_GT(log.find("Screen opened: plan selection", carried), rated) << log;
     ExpectTheStages(log);
     ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
     const std::vector<SPlace> places = HeroPlaces(log);

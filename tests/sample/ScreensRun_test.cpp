@@ -7,6 +7,7 @@
 // The editor build opens the level and saves it again unchanged.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/SampleTestUtil.h"
+#include "tests/sample/SoundRecording.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +213,36 @@ TEST(ScreensRun, TheEditorOpensTheLevelAndSavesItBackUnchanged)
         EXPECT_EQ(fs::status(dir / shared).permissions(), fs::perms(0644)) << shared;
     for (const std::string& line : MissingThings(log))
         ADD_FAILURE() << line;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The editor's game ended as a player ends it (Esc, the options' quit, yes) goes back to the editor,
+// where nothing of the game is heard: the street's music, which had begun with the game, went on
+// there before and started again at each end of its track.
+TEST(ScreensRun, TheEditorsGameEndedTakesItsMusicWithIt)
+{
+    const fs::path dir = TempFolder("editor_game_music");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::ofstream(dir / "script.txt") << "3 key F12 press                      # Start Game\n"
+                                         "60 key ESCAPE press                  # the options\n" +
+                                             ClickAt(75, 320, 384, "quit") + ClickAt(90, 256, 194, "yes") +
+                                             "120 snapshot editor.bmp\n";
+    const SSoundRecording heard = RunRecorded(
+        dir, "cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                 " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                 " VAREK_EXIT_AFTER_FRAMES=150 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt " +
+                 WaveWriterSettings(dir, dir / "sound.wav") +
+                 " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(heard.rc, 0) << ReadText(dir / "output.txt") << log;
+    const size_t asked = log.find("Message: Do you really want to quit?");
+    ASSERT_NE(asked, std::string::npos) << log;
+    EXPECT_NE(log.find("CD audio: track 3 plays from 0 ms"), std::string::npos) << log;
+    const double options = heard.Done(60), ended = heard.Done(96), later = heard.Done(148);
+    ASSERT_GT(options, 0.0) << heard.Seconds();
+    EXPECT_GT(heard.Peak(options - 0.5, options), 1000) << heard.Timeline(0, later + 1);
+    EXPECT_LT(heard.Peak(ended + 0.3, later), 50) << heard.Timeline(0, later + 1);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -155,11 +155,11 @@ void ParseSoundDefinitions(const std::string& text, const SoundDefinitionSink& s
         d.file = fields[0];
         const std::string group = Upper(fields[1]);
         if (group == "SFX")
-            d.group = 1;
+            d.group = kSfxGroup;
         else if (group == "SPC")
-            d.group = 2;
+            d.group = kSpeechGroup;
         else if (group == "MUS")
-            d.group = 3;
+            d.group = kMusicGroup;
         else {
             say(std::snprintf(message, sizeof message, "sound.txt line %d: no valid group specifyer",
                               number));
@@ -214,6 +214,15 @@ bool LoadSoundDefinitions()
     if (SoundNames.empty())
         LogPrintf("'%s' holds no sound definitions: the game plays no sounds", path.c_str());
     return true;
+}
+
+void SetSoundVolumes(int32_t sfxPercent, int32_t speechPercent, int32_t musicPercent)
+{
+    if (!SoundManager)
+        return;
+    SoundManager->setGroupVolume(float(sfxPercent) / 100.0f, kSfxGroup);
+    SoundManager->setGroupVolume(float(speechPercent) / 100.0f, kSpeechGroup);
+    SoundManager->setGroupVolume(float(musicPercent) / 100.0f, kMusicGroup);
 }
 
 bool CreateSoundManager()
@@ -338,7 +347,13 @@ void CGameSoundManager::update(const CVector& eye, const CVector& target, const 
             } else if (!r.loop && !r.ranged) {
                 remove = true;
             }
-        } else if (enabled) {
+        } else if (!enabled) {
+            // Asked for while the bar's knob or one of its controls runs the plan on: what
+            // happened on the way is not heard, all at once, when it is done. A loop is a state
+            // (a siren, an engine) and starts then.
+            if (!r.loop)
+                remove = true;
+        } else {
             r.channel = r.sound->play(r.loop, r.repeatDelay);
             if (r.channel >= 0) {
                 r.sound->setVolume(r.volume, r.channel);
@@ -366,13 +381,24 @@ bool CGameSoundManager::isPlaying(int32_t handle) const
                        [&](const SoundRequest& r) { return r.handle == handle; });
 }
 
+void CGameSoundManager::silence(SoundRequest& r)
+{
+    if (r.channel < 0)
+        return;
+    // A stream's ring and refill belong to the sound: stopping its channel alone left the refill
+    // running, which found the stream played out and started it again.
+    if (r.sound->mode & SOUND_STREAM)
+        r.sound->stopAll();
+    else
+        r.sound->stopChannel(r.channel);
+}
+
 void CGameSoundManager::stop(int32_t handle)
 {
     for (size_t i = 0; i < requests.size();) {
         SoundRequest& r = requests[i];
         if (r.handle == handle && r.loop) {
-            if (r.channel >= 0)
-                r.sound->stopChannel(r.channel);
+            silence(r);
             requests.erase(requests.begin() + ptrdiff_t(i));
         } else {
             ++i;
@@ -383,8 +409,8 @@ void CGameSoundManager::stop(int32_t handle)
 void CGameSoundManager::stopAll()
 {
     for (SoundRequest& r : requests)
-        if (r.loop && r.channel >= 0)
-            r.sound->stopChannel(r.channel);
+        if (r.loop)
+            silence(r);
     requests.clear();
 }
 

@@ -62,10 +62,17 @@ public:
 
 private:
     void place(SoundRequest& r, float limit);
+    // Stops what a started record plays.
+    void silence(SoundRequest& r);
 };
 
 // The one manager; null with NOSOUND, before start-up or after a failed set-up.
 extern CGameSoundManager* SoundManager;
+
+// The volume groups the settings govern, as sounds.txt names them: SFX, SPC (speech), MUS (music).
+constexpr int32_t kSfxGroup = 1, kSpeechGroup = 2, kMusicGroup = 3;
+// Each group at its setting's percentage (nothing without a manager).
+void SetSoundVolumes(int32_t sfxPercent, int32_t speechPercent, int32_t musicPercent);
 
 bool CreateSoundManager();
 void DestroySoundManager();

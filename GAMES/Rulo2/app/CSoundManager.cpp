@@ -397,15 +397,24 @@ void CSound::stopChannel(int32_t channel)
         channels[channel].buffer->Stop();
 }
 
+void CSound::halt()
+{
+    for (int32_t i = 0; i < channelCount; ++i)
+        if (channels[i].buffer)
+            channels[i].buffer->Stop();
+    killTimers();
+}
+
 void CSound::stopAll()
 {
     if (!manager)
         return;
     std::lock_guard<CriticalSection> guard(manager->lock);
-    for (int32_t i = 0; i < channelCount; ++i)
-        if (channels[i].buffer)
-            channels[i].buffer->Stop();
-    killTimers();
+    halt();
+    // A stream that played out just before may have asked the tick to start it again: a stopped
+    // sound stays stopped.
+    endEvent.Reset();
+    loopByte = 0;
 }
 
 void CSound::setVolume(float value, int32_t channel)
@@ -536,8 +545,8 @@ void CSound::refill()
             writeOffset = (writeOffset + free) % ringSize;
         }
     } else {
-        // Played out: under the lock this refill holds already (it is taken again, recursively).
-        stopAll();
+        // Played out: under the lock this refill holds already.
+        halt();
         if (repeatDelay > 0)
             repeatTimerId = manager->timer->add(repeatDelay, 10, this, RepeatCallback, false);
         else

@@ -100,6 +100,8 @@ public:
     int32_t play(uint8_t loop, uint32_t repeatDelay);
     bool resume(int32_t channel);
     void stopChannel(int32_t channel);
+    // Stops every channel and the stream's and repeat's timers; a looping stream does not start
+    // again by itself.
     void stopAll();
     void setVolume(float value, int32_t channel);
     void setPitch(float factor, int32_t channel);
@@ -143,6 +145,8 @@ public:
 
 private:
     void killTimers();
+    // Every channel stopped, the timers killed; what the sound asked for its next play stays.
+    void halt();
     bool validChannel(int32_t channel) const { return channel >= 0 && channel < channelCount; }
 };
 

@@ -483,6 +483,9 @@ namespace {
 // view gives way to the editor's.
 void EndGameRun()
 {
+    // In the editor nothing of the game is heard after it: its music and its looping sounds.
+    StopAllSounds();
+    CdMusic.StopPlayback();
     ReleaseUiSurfaces();
     ReleaseInsetView();
     GameClock.gameSpeed = 100;

@@ -367,8 +367,7 @@ void COptionsMenu::ApplyPage()
 
 void COptionsMenu::RestoreVolumes()
 {
-    if (SoundManager)
-        SoundManager->setGroupVolume(float(Settings.sfxVolume) / 100.0f, 1);
+    SetSoundVolumes(Settings.sfxVolume, Settings.speechVolume, Settings.musicVolume);
     CdMusic.SetVolume(Settings.musicVolume);
 }
 
@@ -502,8 +501,9 @@ void COptionsMenu::HandleInput()
     }
     if (page == PAGE_AUDIO) {
         // Heard before OK.
-        if (SoundManager)
-            SoundManager->setGroupVolume(float(int32_t(SliderValue(soundSlider))) / 100.0f, 1);
+        // The music slider governs the CD's line and the sounds filed as music (the results' tunes).
+        SetSoundVolumes(int32_t(SliderValue(soundSlider)), Settings.speechVolume,
+                        int32_t(SliderValue(musicSlider)));
         CdMusic.SetVolume(int32_t(SliderValue(musicSlider)));
     }
     if (Input.menuKey == 8) {

@@ -140,6 +140,8 @@ void CPPMenu::Build(int32_t now)
     const float sizes[4] = {0.05f, 0.08f, 0.04f, 0.07f};
     requesterText = AddText(GetDisplayText("MENU_PP_REQUESTER"), MenuPoint{0.0f, -0.12f}, 2, sizes);
     Element(requesterText)->SetState(0);
+    giveUpText = AddText(GetDisplayText("MENU_PP_GIVEUP"), MenuPoint{0.0f, -0.12f}, 2, sizes);
+    Element(giveUpText)->SetState(0);
 
     // The alarm display stands at the right edge above the bar: the bar's clock and the inset
     // picture on the left would cover it.
@@ -166,6 +168,7 @@ void CPPMenu::Build(int32_t now)
     ShowGroup(cancelButton, 0);
     closed = cancelled = 0;
     requesterShown = 0;
+    askingGiveUp = 0;
     frameNoise = frameThreshold = shownNoise = shownThreshold = 0;
     fading = 0;
     underMouse = -1;
@@ -224,6 +227,11 @@ void CPPMenu::HandleInput()
             OpenResultsMenu(MenuClock());
             ResultsMenuOpen = 1;
             closed = 1;
+        } else if (GamePhase == PHASE_BURGLARY && escape) {
+            // A key pressed by mistake would throw the whole run away: it asks first, the game
+            // standing meanwhile.
+            askingGiveUp = 1;
+            requesterShown = 1;
         } else if (GamePhase == PHASE_BURGLARY) {
             cancelled = 1;
         } else if (GamePhase == PHASE_PLANNING && PlanActivity == 2) {
@@ -235,7 +243,12 @@ void CPPMenu::HandleInput()
     } else if (requesterShown && (escape || (h != yesButton && h != noButton) || h == noButton)) {
         Input.menuKey = 0;
         requesterShown = 0;
+        askingGiveUp = 0;
     } else if (h == cancelButton) {
+        cancelled = 1;
+    } else if (h == yesButton && askingGiveUp) {
+        requesterShown = 0;
+        askingGiveUp = 0;
         cancelled = 1;
     } else if (h == yesButton) {
         ShowPlanSlots(true);
@@ -330,9 +343,12 @@ int32_t CPPMenu::Render(int32_t now)
     }
     ShowGroup(takeOverButton, 0);
     const uint8_t asking = requesterShown ? 1 : 0;
-    for (int32_t index : {requesterBackdrop, requesterText})
-        if (CMenuElement* e = Element(index))
-            e->SetState(asking);
+    if (CMenuElement* e = Element(requesterBackdrop))
+        e->SetState(asking);
+    if (CMenuElement* e = Element(requesterText))
+        e->SetState(asking && !askingGiveUp ? 1 : 0);
+    if (CMenuElement* e = Element(giveUpText))
+        e->SetState(asking && askingGiveUp ? 1 : 0);
     ShowGroup(yesButton, asking);
     ShowGroup(noButton, asking);
     if (asking)

@@ -43,6 +43,10 @@ public:
     int32_t memberCount = 0;
     int32_t lastTime = 0;
     int32_t requesterShown = 0;
+    // The requester asks whether to give the burglary up (Esc while a plan is carried out), not
+    // whether to save the plan; its own text.
+    uint8_t askingGiveUp = 0;
+    int32_t giveUpText = -2;
     int32_t underMouse = -1;
 
 private:
