@@ -285,7 +285,8 @@ int RunEditorOn(const fs::path& dir, const std::string& world, int frames)
 // opened, the texture imported from its folder and given to the chair's mesh (Model List, Model
 // Tree, Material Manager, a double click in the Texture List), the world saved. The file names the texture by
 // its place in the level's folder, so that the level moved to another folder still shows it (the full path
-// was stored, and the moved level found no texture: "Couldn't load", a box).
+// was stored, and the moved level found no texture: "Couldn't load", a box). The save names the
+// texture as on no texture page, which the game would never draw.
 TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
 {
     const fs::path dir = TempFolder("editor_level_texture");
@@ -318,6 +319,15 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("failed"), std::string::npos) << log;
     fs::copy_file(dir / "log.txt", dir / "saved-log.txt");
+    // The game draws page textures only: the save tells the designer that the chair's texture is
+    // on no page, and where to put it (nothing was said, and the chair came grey in the game).
+    const size_t box =
+        log.find("MessageBox [Varek] The world was saved, but the game shows only textures on a "
+                 "texture page.");
+    ASSERT_NE(box, std::string::npos) << log;
+    const std::string said = log.substr(box, log.find("Texture Manager", box) - box);
+    EXPECT_NE(said.find("\nholz (Stuhl)\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("brick"), std::string::npos) << "only the texture on no page is named: " << said;
     const std::string saved = ReadText(dir / "Laden" / "Laden.wld");
     EXPECT_NE(saved.find("TEXTholz.bmp"), std::string::npos) << "the texture given to the chair";
     EXPECT_EQ(saved.find((dir / "Laden").string()), std::string::npos)

@@ -42,6 +42,7 @@
 #include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -332,9 +333,27 @@ bool SaveCurrentWorld()
     if (GetApp())
         GetApp()->EndWaitCursor();
     // The message names the file and the system's reason (a full disk, a folder that cannot be written).
-    if (!saved)
+    if (!saved) {
         MessageBoxError(("Save world failed!\n\n" + error).c_str());
-    return saved;
+        return false;
+    }
+    // The game draws texture pages only: a texture a model takes straight from the Texture List
+    // shows here and never in the game, and nothing else would tell the designer.
+    if (const std::vector<std::string> loose = TexturesOnNoPage(ModelListRoot); !loose.empty()) {
+        std::string names;
+        for (const std::string& n : loose)
+            names += "\n" + n;
+        LogPrintf("Save World: %zu texture(s) on no texture page, not shown in the game:%s", loose.size(),
+                  names.c_str());
+        MessageBoxWarning(
+            ("The world was saved, but the game shows only textures on a texture page. "
+             "These textures are on no page, so the game draws their models without them:\n" +
+             names +
+             "\n\nAdd each to a texture page in the Texture Manager (Add Texture To Page), then, with the "
+             "model's material chosen, drag over the texture on the page in Freehand Mode.")
+                .c_str());
+    }
+    return true;
 }
 
 bool CMainWindow::CreateMainWindow()

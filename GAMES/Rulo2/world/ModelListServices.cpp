@@ -495,6 +495,28 @@ int32_t SelectInTreeByTexture(CModelEntry* first, const CTexture* texture)
     });
 }
 
+std::vector<std::string> TexturesOnNoPage(CModelEntry* first)
+{
+    std::vector<const CTexture*> seen;
+    std::vector<std::string> found;
+    WalkModelList(first, [&](CModelEntry* e) {
+        if (!e->model)
+            return;
+        std::vector<STextureUse> uses;
+        int32_t paged = 0, unpaged = 0;
+        e->model->CollectTextures(uses, paged, unpaged);
+        for (const STextureUse& u : uses) {
+            if (u.page || !u.texture || std::find(seen.begin(), seen.end(), u.texture) != seen.end())
+                continue;
+            seen.push_back(u.texture);
+            const std::string& name = u.texture->name.empty() ? u.texture->sourcePath : u.texture->name;
+            const char* model = e->model->GetName();
+            found.push_back(name + " (" + (model ? model : "unnamed") + ")");
+        }
+    });
+    return found;
+}
+
 void MarkUnused(CModelEntry* first)
 {
     WalkModelList(first, [](CModelEntry* e) {

@@ -76,6 +76,9 @@ void ApplyToModelsSlot41(CModelEntry* first);
 // page (one record per page) and of a texture without a page.
 int32_t SelectUsersInTree(CModelEntry* first, const CTexturePage* page);
 int32_t SelectInTreeByTexture(CModelEntry* first, const CTexture* texture);
+// The textures the models use without a texture page, each as "name (first model using it)", in
+// model-list order. The game draws page textures only, so these show in the editor alone.
+std::vector<std::string> TexturesOnNoPage(CModelEntry* first);
 // Sets noUsers on every entry that no world node, no macro and no object
 // state refers to (clears it on the others).
 void MarkUnused(CModelEntry* first);
