@@ -55,8 +55,9 @@ TEST(ImportText, EveryFormOfANumberIsReadWholeOrNamed)
     for (const Case& c : cases) {
         double value = -99;
         EXPECT_EQ(importtext::ReadNumberWord(c.word, value, c.decimalComma), c.kind) << c.word;
-        if (c.kind == NumberWord::NUMBER)
+        if (c.kind == NumberWord::NUMBER) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.word;
+        }
         EXPECT_EQ(importtext::NumberWordProblem(c.kind, c.word).empty(), c.kind == NumberWord::NUMBER)
             << c.word;
     }
