@@ -1,6 +1,7 @@
 // The editor build on the sample installation: F10 starts planning the burglary, the pointer goes
 // onto the window of Haus_C by the pavement, whose alarm contact names the front door and the safe,
-// and the game's inset view shows the first of them in the view's top-left corner, labelled "1/2".
+// and the game's inset view shows the safe, inside the house, in the view's top-left corner,
+// labelled "1/2".
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/app/InsetView.h"
@@ -27,6 +28,23 @@ int YellowPixels(const std::vector<uint8_t>& bmp, const SViewRect& r)
             if (BmpPixel(bmp, x, y, &w, &h, &c) && (c >> 16) > 150 && ((c >> 8) & 0xFF) > 120 &&
                 (c & 0xFF) < 90)
                 ++count;
+    return count;
+}
+
+// Pixels of the rectangle in the safe's lit steel, a pale blue-grey (the plaster, the floor's
+// tiles and the label are not; of the window's glass only its light streaks are).
+int SteelPixels(const std::vector<uint8_t>& bmp, const SViewRect& r)
+{
+    int w = 0, h = 0, count = 0;
+    uint32_t c = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            if (!BmpPixel(bmp, x, y, &w, &h, &c))
+                continue;
+            const int red = int(c >> 16), green = int((c >> 8) & 0xFF), blue = int(c & 0xFF);
+            if (red > 150 && blue > red + 20 && green > red)
+                ++count;
+        }
     return count;
 }
 
@@ -58,6 +76,10 @@ TEST(InsetRun, PlanningShowsTheObjectsAPointedWindowsAlarmContactNamesInTheCorne
     const int area = (r.right - r.left) * (r.bottom - r.top);
     EXPECT_LT(ChangedPixels(before, waiting, r), area / 10) << "not shown before 300 ms";
     EXPECT_GT(ChangedPixels(before, inset, r), area / 3) << "the safe's picture";
+    // The first object the window's contact names is the safe inside Haus_C: the picture looks at
+    // it from inside the house (the hero stands in the street), the safe's front fills a tenth of
+    // it.
+    EXPECT_GT(SteelPixels(inset, r), area / 30) << "the safe in the picture";
     // The label "1/2" on its box, at the middle of the inset's bottom edge.
     const int middle = (r.left + r.right) / 2;
     const SViewRect label{middle - 30, r.bottom - 30, middle + 30, r.bottom};

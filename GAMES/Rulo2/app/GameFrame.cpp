@@ -30,6 +30,8 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "platform/ui/Ui.h"
 
 #include <chrono>
@@ -174,6 +176,26 @@ bool ComputeModalScreenOpen()
     return StepHooks.interfaceModal && StepHooks.interfaceModal();
 }
 
+// The frame's visibility; the frame that renders the inset looks at its object from inside the
+// object's own house and floor (the hero's house rules would leave out the inside of another
+// house, where a safe stands), and the hero's are back for the picking and the next frame.
+void CollectInsetOrFrameVisibility(const SWorldFrame& frame, const CWorldObject* shown)
+{
+    CWorldObject* const house = CurrentHouse;
+    CWorldObject* const locationFloor = CurrentLocationFloor;
+    const int32_t floor = CurrentFloor;
+    const uint32_t mask = FloorMask;
+    const uint8_t stairs = HideStairs;
+    if (shown)
+        UpdateHouseState(shown);
+    CollectFrameVisibility(frame);
+    CurrentHouse = house;
+    CurrentLocationFloor = locationFloor;
+    CurrentFloor = floor;
+    FloorMask = mask;
+    HideStairs = stairs;
+}
+
 } // namespace
 
 // The current view's pose (the game view's own while there is no hero to follow).
@@ -286,7 +308,7 @@ bool GameFrame()
                                                 DX.screenWidth, DX.screenHeight, GridLevels[1]));
         if (gameView)
             RefillVisibleInteriors();
-        CollectFrameVisibility(frame);
+        CollectInsetOrFrameVisibility(frame, gameView ? InsetFrameObject() : nullptr);
         if (gameView)
             PickUnderCursor(Input.cursorX, Input.cursorY, viewW, viewH);
         StepTimes.visibilityMs += MsSince(start);

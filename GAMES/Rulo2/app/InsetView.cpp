@@ -169,6 +169,11 @@ void ShowInsetPicture(int32_t now)
     DX.backSurface->Blt(&to, PreviewSurface, nullptr, DDBLT_WAIT, nullptr);
 }
 
+CWorldObject* InsetFrameObject()
+{
+    return InsetViewState == 1 && PreviewSurface ? shownObject : nullptr;
+}
+
 bool FinishInsetFrame()
 {
     if (InsetViewState != 1)

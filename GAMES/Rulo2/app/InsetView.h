@@ -8,6 +8,8 @@
 
 #include "GAMES/Rulo2/render/ViewRects.h"
 
+class CWorldObject;
+
 // The inset's rectangle in the interface's -1..1 units: a third of the view each way, a little
 // away from the top-left corner (the HUD bar lies along the bottom, the corner zone top right).
 constexpr float InsetLeft = -0.95f, InsetTop = -0.95f;
@@ -27,6 +29,9 @@ void SetInsetViewRect();
 void DrawInsetInScene(int32_t now);
 // After the scene: the inset picture is copied into its rectangle once 300 ms have passed.
 void ShowInsetPicture(int32_t now);
+// The object the frame that renders the inset shows (null on every other frame): its house is
+// seen from inside, whatever house the hero stands in.
+CWorldObject* InsetFrameObject();
 // The end of the step: true when this frame rendered the inset (it is not presented); the
 // candidate becomes the inset object again and the shown object's flags are put back.
 bool FinishInsetFrame();
