@@ -501,8 +501,9 @@ void HandleSelectList(int32_t r)
     if (TradeListOpen == 1 && r == -2) {
         // Marking credited the cash; what was marked leaves the gang now, or it would stay and
         // could be sold again.
-        bool sold = false;
+        bool sold = false, anyOfValue = false;
         for (MenuSlot& slot : SelectMenu.entries) {
+            anyOfValue = anyOfValue || slot.price > 0;
             if (!slot.marked)
                 continue;
             if (slot.instance)
@@ -520,8 +521,11 @@ void HandleSelectList(int32_t r)
         }
         if (sold && SoundManager)
             SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
-        // The seller answers a sale whether or not there is sound.
-        TradeListOpen = sold ? kTradeSold : 0;
+        // The seller answers a sale whether or not there is sound, and a list of nothing he
+        // pays for with his word for it.
+        TradeListOpen = sold                                       ? kTradeSold
+                        : anyOfValue || SelectMenu.entries.empty() ? 0
+                                                                   : kTradeNothingOfValue;
     } else if (TradeListOpen == kTradeBuying || TradeListOpen == kTradeTooExpensive ||
                TradeListOpen == kTradeBought) {
         // A chosen entry was paid for or found too dear on the screen, which left the answer.
