@@ -258,7 +258,8 @@ std::string TypedFenceParameter(int frame, const std::string& label, const std::
 // A designer's prices typed in the editor and saved (a weight below nought refused): the gold watch Ede hands
 // over worth a thousand million (the most the field takes), the drill by the dealer 15.5 (cents), the fence
 // buying tools and loot (type 5) at a usury of -1000 (he pays eleven times the value). Then the
-// road of the bar: Ede's watch, the drill bought with a new game's 15 and both sold to the fence.
+// road of the bar: Ede's watch, the drill bought with a new game's 15 and both marked for sale at
+// the fence, whose screen is still open when the window is closed and the quit answered yes.
 // The list priced the drill 15 but the payment checked 15 against 15.5: "You cannot pay for that";
 // the watch's sale price, eleven thousand million, became the lowest whole number: listed
 // "-2147483648$", it could not be marked and the fence said nothing; and sums of such sales ran
@@ -335,23 +336,27 @@ TEST_F(BarRun, DearPricesAndPricesWithCentsAreListedPaidAndCreditedAlike)
                                          "860 move 190 215        # the drill\n"
                                          "862 down left\n"
                                          "864 up left\n"
-                                         "870 key ESCAPE press\n"
-                                         "874 says Hehler\n"
-                                         "890 snapshot rich.bmp\n";
-    ASSERT_EQ(RunScriptedGame(dir, 892), 0) << ReadText(dir / "output.txt");
+                                         "866 snapshot rich.bmp\n"
+                                         "870 windowclose             # the screen still open\n"
+                                         "890 move 256 194\n"
+                                         "892 click left 256 194      # yes\n";
+    ASSERT_EQ(RunScriptedGame(dir, 940), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     EXPECT_NE(log.find("Says Haendler: It opens steel. Mind the noise it makes.\n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("Says Hehler: Cash. Nice doing business.\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Cash held at 2147483647"), std::string::npos) << log;
+    for (const char* line :
+         {"Sale screen shows: 2147483647$\n", "Sale screen shows: 170$\n", "Cash held at 2147483647"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("Scripted run ended after "), std::string::npos) << "the quit's yes\n" << log;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bar";
     fs::create_directories(kept, ec);
     for (const char* shot : {"dealer_cents.bmp", "fence_dear.bmp", "fence_drill.bmp", "rich.bmp"})
         fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
     // The autosave: the drill bought for 15 of 15, the watch sold for the most the cash holds
-    // and the drill for 170 on top, held there; nothing left to sell.
+    // and the drill for 170 on top, held there; the window closed with the fence's screen still
+    // open, what it showed sold is gone. Before, the game kept the money and the things too.
     ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
                          Quote(dir / "Savegame" / "game000.gam") + " --world " + Quote(dir / "Varek.wld") +
                          " > " + Quote(dir / "dump.txt") + " 2>&1"),
