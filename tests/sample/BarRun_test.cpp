@@ -367,6 +367,49 @@ TEST_F(BarRun, DearPricesAndPricesWithCentsAreListedPaidAndCreditedAlike)
     EXPECT_NE(dump.find("  instances 0,"), std::string::npos) << dump;
 }
 
+// The fence's usury typed as 100 in the editor, as a designer may: he pays nothing for anything.
+// On the bar's road his screen offers Ede's watch "Not for sale"; a click on it marks nothing, and
+// Esc closes the screen with his word for a list of nothing of value. The screen never reported
+// that case, and the fence said nothing.
+TEST_F(BarRun, AFenceWhoPaysNothingSaysSoWhenHisScreenCloses)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Kneipe\\Hehler\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "8 tree 343 rclick Sprechen mit 'Mir'\n"
+                                         "9 command 32968                      # Show Sub-Tasklist\n"
+                                      << TypedFenceParameter(11, "Percentage usury (wucher)", "40", "100")
+                                      << "20 command 32825                     # Save World\n"
+                                         "23 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 26), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
+    ASSERT_NE(LogicBlockOf(WorldLogic(dir), "Hehler").find("Percentage usury (wucher) = 100"),
+              std::string::npos)
+        << LogicBlockOf(WorldLogic(dir), "Hehler");
+    ForgetTheRun(dir);
+
+    std::ofstream(dir / "script.txt") << kToTheBar << kMatchesAndEdesOffer << kAtTheBar;
+    ASSERT_EQ(RunScriptedGame(dir, 622), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Sale screen shows: Not for sale\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hehler: That is worth nothing to me.\n"), std::string::npos) << log;
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                         Quote(dir / "Savegame" / "game000.gam") + " --world " + Quote(dir / "Varek.wld") +
+                         " > " + Quote(dir / "dump.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "dump.txt");
+    const std::string dump = ReadText(dir / "dump.txt");
+    EXPECT_NE(dump.find("  cash 15\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Taschenuhr\" word A"), std::string::npos) << "the watch kept\n" << dump;
+}
+
 // After Ede's first answer the pointer on his purple sweater, found in the picture, lights Ede, and
 // a press held there opens the bubble over him, whose talk slice brings the hero's questions. The
 // hero stands in front of Ede, nearer the eye: the pick took the one whose bounding sphere the ray
