@@ -16,6 +16,7 @@
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/CTutorial.h"
+#include "GAMES/Rulo2/world/SaveChunks.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "tests/behaviour/BehaviourFixture.h"
 
@@ -160,6 +161,8 @@ struct SSavedGameWords
 {
     std::vector<size_t> objectIds;
     std::vector<size_t> instanceWordA;
+    // From version 5: each record's share.
+    std::vector<size_t> instanceShares;
 };
 
 SSavedGameWords SavedGameWordsOf(const std::vector<uint8_t>& bytes)
@@ -173,7 +176,8 @@ SSavedGameWords SavedGameWordsOf(const std::vector<uint8_t>& bytes)
         if (header.id == ChunkId("OBJ ")) {
             words.objectIds.push_back(body.FileOffset() + 4);
         } else if (header.id == ChunkId("HEAD")) {
-            body.Skip(4 * (4 + size_t(LevelCount)));
+            const uint32_t version = body.ReadU32();
+            body.Skip(4 * (3 + size_t(LevelCount)));
             body.Skip(4 * size_t(body.ReadU32()));
             body.Skip(4 * size_t(body.ReadU32()));
             const uint32_t count = body.ReadU32();
@@ -186,6 +190,11 @@ SSavedGameWords SavedGameWordsOf(const std::vector<uint8_t>& bytes)
                 body.NextChunk(inner, skipped, 1'000'000);
                 words.instanceWordA.push_back(body.FileOffset());
                 body.Skip(4 + 24);
+                if (version >= 5) {
+                    words.instanceShares.push_back(body.FileOffset());
+                    body.Skip(4);
+                    body.NextChunk(inner, skipped, 1'000'000);
+                }
             }
         }
     }
@@ -205,10 +214,13 @@ void PutWordAt(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 }
 
 // Object records are keyed by recorder ids, which need not run 1 to n in tree order, and an
-// instance keeps its member factor (its first word). Games saved before, keyed by the ids the
-// world's load handed out in pre-order and holding the active and held bytes in the first word,
-// load as they did.
-TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
+// instance keeps its member factor, its flags and a tool's uses, both those left and those it
+// came with, which its price is reckoned by. Loot whose results are in kept no share: the word
+// held the share only while the thing was taken, and a game read back (as each Back from the
+// phone box's plan selection reads the game back) paid the whole price for it; a worn tool came
+// back as new. Games saved before, keyed by the ids the world's load handed out in pre-order and
+// holding the active and held bytes or the share in the first word, load as they did.
+TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactorFlagsAndUses)
 {
     CWorldObject* lamp = Object("Lamp", 9);
     CWorldObject* box = Object("Box", 4);
@@ -218,6 +230,8 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     lamp->position = CVector(1, 2, 3);
     box->position = CVector(4, 5, 6);
     CObjectNode* crowbar = Item("Crowbar", 7, KIND_TOOL);
+    crowbar->objectLogic->ownConditions = CKindState::Create(KIND_TOOL);
+    static_cast<CToolState*>(crowbar->objectLogic->ownConditions.get())->condition = 3.0f;
     ClearObjectInstances();
     // Taken in a burglary, as the things with a gang member's factor are.
     const int32_t phase = GamePhase;
@@ -227,8 +241,13 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
     GamePhase = phase;
     ObjectInstances[0].memberFactor = 0.6f;
     ObjectInstances[1].memberFactor = 0.0f;
-    // Loot whose results are in no longer counts as taken.
+    // Loot whose results are in no longer counts as taken; it keeps its share.
     ObjectInstances[2].taken = 0;
+    ObjectInstances[2].memberFactor = 0.25f;
+    // One use of three worn.
+    CObjectLogic& worn = *ObjectInstances[0].object->objectLogic;
+    worn.conditions = CKindState::Create(KIND_TOOL);
+    static_cast<CToolState*>(worn.conditions.get())->condition = 2.0f;
     const fs::path path = Saves() / "game002.gam";
     ASSERT_TRUE(SaveGame(path.string(), "ids"));
     const std::vector<uint8_t> bytes = FileBytes(path);
@@ -238,7 +257,9 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
         ids.push_back(WordAt(bytes, at));
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 9, 4})) << "the recorder ids, in tree order";
     ASSERT_EQ(words.instanceWordA.size(), 3u);
-    EXPECT_EQ(WordAt(bytes, words.instanceWordA[0]), std::bit_cast<uint32_t>(0.6f));
+    ASSERT_EQ(words.instanceShares.size(), 3u);
+    EXPECT_EQ(WordAt(bytes, words.instanceWordA[0]), 0x0001u);
+    EXPECT_EQ(WordAt(bytes, words.instanceShares[0]), std::bit_cast<uint32_t>(0.6f));
 
     auto loadsBack = [&](const std::vector<uint8_t>& file, const char* what) {
         lamp->position = CVector(0, 0, 0);
@@ -249,24 +270,46 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
         EXPECT_FLOAT_EQ(box->position.y, 5.0f) << what;
         ASSERT_EQ(ObjectInstances.size(), 3u) << what;
     };
+    const auto uses = [](const ObjectInstance& r, bool first) {
+        const CObjectLogic& logic = *r.object->objectLogic;
+        return static_cast<const CToolState*>(first ? logic.ownConditions.get() : logic.conditions.get())
+            ->condition;
+    };
     loadsBack(bytes, "recorder ids");
-    EXPECT_EQ(ObjectInstances[0].memberFactor, 0.6f);
-    EXPECT_EQ(ObjectInstances[1].memberFactor, 0.0f);
+    const float factors[3] = {0.6f, 0.0f, 0.25f};
     for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectInstances[size_t(i)].memberFactor, factors[i]) << i;
         EXPECT_EQ(ObjectInstances[size_t(i)].taken, i < 2 ? 1 : 0) << i;
         EXPECT_EQ(ObjectInstances[size_t(i)].active, 1) << i;
         EXPECT_EQ(ObjectInstances[size_t(i)].held, 0) << i;
+        EXPECT_EQ(uses(ObjectInstances[size_t(i)], true), 3.0f) << i << ": the uses it came with";
+        EXPECT_EQ(uses(ObjectInstances[size_t(i)], false), i == 0 ? 2.0f : 3.0f) << i << ": the uses left";
     }
 
-    // As games saved before wrote it: former ids, and taken (then called active) and held in the
-    // first word.
-    std::vector<uint8_t> former = bytes;
+    // As games saved before wrote it (a head of version 4): former ids, and taken (then called
+    // active) and held in the first word, or the share of a record simply taken.
+    std::vector<uint8_t> renumbered = bytes;
     for (size_t i = 0; i < words.objectIds.size(); ++i)
-        PutWordAt(former, words.objectIds[i], uint32_t(i + 1));
-    PutWordAt(former, words.instanceWordA[0], 0x0001);
-    PutWordAt(former, words.instanceWordA[1], 0x0101);
-    PutWordAt(former, words.instanceWordA[2], 0x0000);
-    loadsBack(former, "former ids");
+        PutWordAt(renumbered, words.objectIds[i], uint32_t(i + 1));
+    const auto former = [&](const uint32_t(&wordA)[3]) {
+        SSaveFile file;
+        std::string error;
+        EXPECT_TRUE(ParseSaveFile(renumbered.data(), renumbered.size(), savefile::kGame, file, error))
+            << error;
+        for (SSaveChunk& chunk : file.chunks)
+            if (auto* head = std::get_if<SGameHeadChunk>(&chunk.body)) {
+                head->version = 4;
+                for (size_t i = 0; i < head->instances.size() && i < 3; ++i)
+                    head->instances[i].wordA = wordA[i];
+            }
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(WriteSaveFile(file, out));
+        return out;
+    };
+    loadsBack(former({std::bit_cast<uint32_t>(0.6f), 0x0000, 0x0000}), "former share");
+    EXPECT_EQ(ObjectInstances[0].memberFactor, 0.6f);
+    EXPECT_EQ(ObjectInstances[0].taken, 1);
+    loadsBack(former({0x0001, 0x0101, 0x0000}), "former ids");
     const std::pair<int, int> takenHeld[] = {{1, 0}, {1, 1}, {0, 0}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ObjectInstances[size_t(i)].taken, takenHeld[i].first) << i;
@@ -274,6 +317,7 @@ TEST_F(SaveGameTest, RecordsAreKeyedByRecorderIdsAndInstancesKeepTheirFactor)
         EXPECT_EQ(ObjectInstances[size_t(i)].active, 1) << i;
     }
     EXPECT_EQ(ObjectInstances[0].memberFactor, 1.0f) << "the factor a new record has";
+    EXPECT_EQ(uses(ObjectInstances[0], true), 2.0f) << "the uses left stand for the first ones";
 
     // A record only a hand still holds keeps its held byte, and the others theirs.
     ASSERT_TRUE(SaveGame(path.string(), "held"));

@@ -135,8 +135,9 @@ TEST_F(SettingsTest, StoredValuesAndTheirConversions)
 
     // "Used as read": any non-zero value stays as stored.
     RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "DynamicLights", 4294967295u);
-    // Colours are kept in 16 bits.
+    // A colour's channel is a byte: more is refused (it was cut to 16 bits, 0x10005 read as 5).
     RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "PlayFogColorRed", 0x10005);
+    RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "PlayFogColorGreen", 200);
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "FogStart", "1.25");
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "FogEnd", "far");
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "FOV", "");
@@ -144,10 +145,23 @@ TEST_F(SettingsTest, StoredValuesAndTheirConversions)
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "ToolTipDelay", "250");
     ReadSettings();
     EXPECT_EQ(Settings.dynamicLights, 4294967295u);
-    EXPECT_EQ(Settings.playFogColor[0], 5);
+    EXPECT_EQ(Settings.playFogColor[0], 0) << "the default";
+    EXPECT_EQ(Settings.playFogColor[1], 200);
     EXPECT_FLOAT_EQ(Settings.fogStart, 1.25f);
-    // A text that is not a number gives 0, a fog end before the near plane: the default instead.
+    // A text that is not a number is refused: the default instead.
     EXPECT_FLOAT_EQ(Settings.fogEnd, 5.0f);
+    // So is a fog start that is no number, or a word of another type in its place (a DWORD's bytes
+    // read as text gave a start of 2 for 50).
+    for (const bool dword : {false, true}) {
+        RegWriteString(HKEY_CURRENT_USER, SettingsKey, "FogEnd", "8");
+        if (dword)
+            RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "FogStart", 50);
+        else
+            RegWriteString(HKEY_CURRENT_USER, SettingsKey, "FogStart", "abc");
+        ReadSettings();
+        EXPECT_FLOAT_EQ(Settings.fogStart, GameSettings().fogStart) << dword;
+        EXPECT_FLOAT_EQ(Settings.fogEnd, 8.0f) << dword;
+    }
     EXPECT_FLOAT_EQ(Settings.fov, 1.0471976f) << "empty gives the default";
     EXPECT_EQ(Settings.toolTipDelay, 500);
 }
@@ -241,14 +255,13 @@ TEST_F(SettingsTest, SettingsWrittenAtExitReadBackTheSame)
     Settings.mainWndW = 1024;
     Settings.worldPath = "worlds";
     Settings.fogStart = 3.75f;
-    Settings.walkFogColor[1] = -1;
+    Settings.walkFogColor[1] = 255;
     Settings.invertMouse = 1;
     Settings.heroIsListener = 0;
     GameSettings written = Settings;
     WriteSettings();
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, SettingsKey, "FogStart", ""), "3.750000");
-    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, SettingsKey, "WalkFogColorGreen", 0), 0xFFFFFFFFu)
-        << "sign-extended";
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, SettingsKey, "WalkFogColorGreen", 0), 0xFFu);
     Settings = GameSettings();
     ReadWindowPlacementSettings();
     ReadSettings();
@@ -256,7 +269,7 @@ TEST_F(SettingsTest, SettingsWrittenAtExitReadBackTheSame)
     EXPECT_EQ(Settings.mainWndW, 1024);
     EXPECT_EQ(Settings.worldPath, "worlds");
     EXPECT_FLOAT_EQ(Settings.fogStart, 3.75f);
-    EXPECT_EQ(Settings.walkFogColor[1], -1);
+    EXPECT_EQ(Settings.walkFogColor[1], 255);
     EXPECT_EQ(Settings.invertMouse, 1);
     EXPECT_EQ(Settings.heroIsListener, 0);
     EXPECT_EQ(Settings.playIntro, written.playIntro);

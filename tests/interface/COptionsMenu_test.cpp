@@ -145,7 +145,10 @@ TEST_F(Options, VideoPageShowsTheTooltipDelayAndOkKeepsItOnOrOff)
     };
     const Case cases[] = {
         {10000, 5000.0f, "MENU_OP_TTOFF", 10000},
-        {4999, 4999.0f, "5.00s", 4999},
+        // Past the slider's last delay, it shows that: only a delay that is off reads "off", and
+        // one the player left alone is kept.
+        {4999, 4900.0f, "4.90s", 4999},
+        {6000, 4900.0f, "4.90s", 6000},
         {500, 500.0f, "0.50s", 500},
     };
     for (const Case& c : cases) {
@@ -184,8 +187,18 @@ TEST_F(Options, ViewDistanceSetsFogEndAndAFogStartOfHalfAtMostThree)
     EXPECT_FLOAT_EQ(Slider(menu.distanceSlider).value, 5.5f);
     EXPECT_EQ(Text(menu.distanceNumber), "17");
     Settle();
+    // Left alone, the distance is kept as stored, its start too.
+    Settings.fogStart = 2.5f;
     Click(menu.okButton);
     EXPECT_FLOAT_EQ(Settings.fogEnd, 9.0f);
+    EXPECT_FLOAT_EQ(Settings.fogStart, 2.5f);
+    // Moved, the fog ends where the slider says and begins at half of it, at most 3 away.
+    Settle();
+    Click(menu.entries[COptionsMenu::ENTRY_VIDEOOPTIONS]);
+    Slider(menu.distanceSlider).value = 6.5f;
+    Settle();
+    Click(menu.okButton);
+    EXPECT_FLOAT_EQ(Settings.fogEnd, 10.0f);
     EXPECT_FLOAT_EQ(Settings.fogStart, 3.0f);
 }
 

@@ -229,6 +229,187 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
         EXPECT_NE(dump.find(entry, ede), std::string::npos) << entry << "\n" << dump.substr(ede, 900);
 }
 
+// Editor script lines from `frame`: the field `field` of Object Properties clicked, the `length`
+// characters of its text taken back and `value` typed, Return.
+std::string TypedOver(int frame, int field, size_t length, const std::string& value)
+{
+    auto at = [frame](size_t offset) { return std::to_string(frame + int(offset)) + " "; };
+    std::string lines = at(0) + "clickcontrol 340 " + std::to_string(field) + "\n";
+    for (size_t back = 0; back < length; ++back)
+        lines += at(1 + back) + "key BACK press\n";
+    return lines + at(1 + length) + "char " + value + "\n" + at(2 + length) + "key RETURN press\n";
+}
+
+// Editor script lines from `frame`: the number of the fence's Sell task's parameter `label`
+// (holding `now`) typed over with `value`. The fence's talk's sub-task list is shown.
+std::string TypedFenceParameter(int frame, const std::string& label, const std::string& now,
+                                const std::string& value)
+{
+    const std::string line = "00:00.00,0  Sell\\" + label + " = " + now;
+    auto at = [frame](int offset) { return std::to_string(frame + offset) + " "; };
+    std::string lines = at(0) + "dialog 361 wait\n" + at(0) + "tree 339 select " + line + "\n" + at(0) +
+                        "tree 339 dblclick " + line + "\n" + at(1) + "clickcontrol 361 1164\n";
+    for (size_t back = 0; back < now.size(); ++back)
+        lines += at(2 + int(back)) + "key BACK press\n";
+    return lines + at(2 + int(now.size())) + "char " + value + "\n" + at(3 + int(now.size())) +
+           "key RETURN press\n";
+}
+
+// A designer's prices typed in the editor and saved (a weight below nought refused): the gold watch Ede hands
+// over worth a thousand million (the most the field takes), the drill by the dealer 15.5 (cents), the fence
+// buying tools and loot (type 5) at a usury of -1000 (he pays eleven times the value). Then the
+// road of the bar: Ede's watch, the drill bought with a new game's 15 and both marked for sale at
+// the fence, whose screen is still open when the window is closed and the quit answered yes.
+// The list priced the drill 15 but the payment checked 15 against 15.5: "You cannot pay for that";
+// the watch's sale price, eleven thousand million, became the lowest whole number: listed
+// "-2147483648$", it could not be marked and the fence said nothing; and sums of such sales ran
+// the cash past its word below nought. Now a price is its whole dollars wherever it is listed,
+// described and paid; a sale and the cash are held at the most the cash holds, with a word.
+TEST_F(BarRun, DearPricesAndPricesWithCentsAreListedPaidAndCreditedAlike)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
+                                         "5 tree 190 select Objects\\Kneipe\\Taschenuhr\n"
+                                         "6 command 32977                      # View Object-Properties\n"
+                                      << TypedOver(8, 1195, 3, "1000000000")
+                                      << "15 command 32837                     # View World-Tree\n"
+                                         "16 tree 198 select World\\Kneipe\\Haendler\\Bohrer\n"
+                                      << TypedOver(18, 1201, 4, "-3") << TypedOver(27, 1203, 2, "15.5")
+                                      << "33 tree 198 select World\\Kneipe\\Hehler\n"
+                                         "34 control 340 1110                  # Show Main-Task-List\n"
+                                         "36 tree 343 rclick Sprechen mit 'Mir'\n"
+                                         "37 command 32968                     # Show Sub-Tasklist\n"
+                                      << TypedFenceParameter(39, "Type: 1:tool, 2:car, 4:loot", "4", "5")
+                                      << TypedFenceParameter(46, "Percentage usury (wucher)", "40", "-1000")
+                                      << "56 command 32825                     # Save World\n"
+                                         "59 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 62), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
+    // A weight below nothing is refused with a word (it was taken, and the bar showed the gang's
+    // load as "-560/50lbs"); the drill keeps its weight.
+    EXPECT_EQ(Occurrences(ReadText(dir / "output.txt"), "] Please enter a number of 0 or more. -> OK"), 1u)
+        << ReadText(dir / "output.txt");
+    const std::string logic = WorldLogic(dir);
+    for (const auto& [who, line] : {std::pair{"Hehler", "Type: 1:tool, 2:car, 4:loot = 5"},
+                                    std::pair{"Hehler", "Percentage usury (wucher) = -1000"}})
+        EXPECT_NE(LogicBlockOf(logic, who).find(line), std::string::npos) << who << ": " << line << "\n"
+                                                                          << LogicBlockOf(logic, who);
+    const size_t watch = logic.find("kind 1 \"Taschenuhr\"");
+    ASSERT_NE(watch, std::string::npos) << logic;
+    EXPECT_NE(logic.find("Value: 1e+09 (", watch), std::string::npos) << logic.substr(watch, 200);
+    const size_t drill = logic.find("Value: 15.5 ");
+    ASSERT_NE(drill, std::string::npos) << logic;
+    EXPECT_NE(logic.rfind("Weight: 0.03 ", drill), std::string::npos) << logic;
+    ForgetTheRun(dir);
+
+    std::ofstream(dir / "script.txt") << kToTheBar << kMatchesAndEdesOffer
+                                      << "411 question 2\n"
+                                         "412 click left\n"
+                                         "490 says Ede\n"
+                                         "500 point Haendler\n"
+                                         "502 down left\n"
+                                         "519 bubble middle\n"
+                                         "520 up left\n"
+                                         "580 snapshot dealer_cents.bmp\n"
+                                         "600 move 190 215        # the drill\n"
+                                         "602 down left\n"
+                                         "604 up left\n"
+                                         "610 says Haendler\n"
+                                         "630 click left 320 370  # down the terrace to the fence\n"
+                                         "730 point Hehler\n"
+                                         "732 down left\n"
+                                         "749 bubble left\n"
+                                         "750 up left\n"
+                                         "810 snapshot fence_dear.bmp\n"
+                                         "820 move 190 215        # the watch\n"
+                                         "822 down left\n"
+                                         "824 up left\n"
+                                         "830 move 192 437        # down the list\n"
+                                         "832 down left\n"
+                                         "834 up left\n"
+                                         "850 snapshot fence_drill.bmp\n"
+                                         "860 move 190 215        # the drill\n"
+                                         "862 down left\n"
+                                         "864 up left\n"
+                                         "866 snapshot rich.bmp\n"
+                                         "870 windowclose             # the screen still open\n"
+                                         "890 move 256 194\n"
+                                         "892 click left 256 194      # yes\n";
+    ASSERT_EQ(RunScriptedGame(dir, 940), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    EXPECT_NE(log.find("Says Haendler: It opens steel. Mind the noise it makes.\n"), std::string::npos)
+        << log;
+    for (const char* line :
+         {"Sale screen shows: 2147483647$\n", "Sale screen shows: 170$\n", "Cash held at 2147483647"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("Scripted run ended after "), std::string::npos) << "the quit's yes\n" << log;
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bar";
+    fs::create_directories(kept, ec);
+    for (const char* shot : {"dealer_cents.bmp", "fence_dear.bmp", "fence_drill.bmp", "rich.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
+    // The autosave: the drill bought for 15 of 15, the watch sold for the most the cash holds
+    // and the drill for 170 on top, held there; the window closed with the fence's screen still
+    // open, what it showed sold is gone. Before, the game kept the money and the things too.
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                         Quote(dir / "Savegame" / "game000.gam") + " --world " + Quote(dir / "Varek.wld") +
+                         " > " + Quote(dir / "dump.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "dump.txt");
+    const std::string dump = ReadText(dir / "dump.txt");
+    EXPECT_NE(dump.find("  cash 2147483647\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  instances 0,"), std::string::npos) << dump;
+}
+
+// The fence's usury typed as 100 in the editor, as a designer may: he pays nothing for anything.
+// On the bar's road his screen offers Ede's watch "Not for sale"; a click on it marks nothing, and
+// Esc closes the screen with his word for a list of nothing of value. The screen never reported
+// that case, and the fence said nothing.
+TEST_F(BarRun, AFenceWhoPaysNothingSaysSoWhenHisScreenCloses)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Kneipe\\Hehler\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "8 tree 343 rclick Sprechen mit 'Mir'\n"
+                                         "9 command 32968                      # Show Sub-Tasklist\n"
+                                      << TypedFenceParameter(11, "Percentage usury (wucher)", "40", "100")
+                                      << "20 command 32825                     # Save World\n"
+                                         "23 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 26), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
+    ASSERT_NE(LogicBlockOf(WorldLogic(dir), "Hehler").find("Percentage usury (wucher) = 100"),
+              std::string::npos)
+        << LogicBlockOf(WorldLogic(dir), "Hehler");
+    ForgetTheRun(dir);
+
+    std::ofstream(dir / "script.txt") << kToTheBar << kMatchesAndEdesOffer << kAtTheBar;
+    ASSERT_EQ(RunScriptedGame(dir, 622), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("Sale screen shows: Not for sale\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hehler: That is worth nothing to me.\n"), std::string::npos) << log;
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
+                         Quote(dir / "Savegame" / "game000.gam") + " --world " + Quote(dir / "Varek.wld") +
+                         " > " + Quote(dir / "dump.txt") + " 2>&1"),
+              0)
+        << ReadText(dir / "dump.txt");
+    const std::string dump = ReadText(dir / "dump.txt");
+    EXPECT_NE(dump.find("  cash 15\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Taschenuhr\" word A"), std::string::npos) << "the watch kept\n" << dump;
+}
+
 // After Ede's first answer the pointer on his purple sweater, found in the picture, lights Ede, and
 // a press held there opens the bubble over him, whose talk slice brings the hero's questions. The
 // hero stands in front of Ede, nearer the eye: the pick took the one whose bounding sphere the ray

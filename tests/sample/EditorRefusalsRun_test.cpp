@@ -147,8 +147,8 @@ int TypeOver(std::string& script, int frame, int window, int field, const std::s
 // Values the Material Manager and Fog Properties cannot hold are refused with a message: the
 // chair's red typed as letters, its blue emptied, its green far above 1 and a stretch below 0;
 // the Material Manager then shows again what the material keeps, and the chair looks as before.
-// The fog's red of 88200 and -40 and its green of 300 keep Fog Properties open with a word;
-// the colour then typed within 0 to 255 is the view's. Clipping planes the view cannot show
+// The fog's red of 88200 and -40, its green of 300 and an end of -5 keep Fog Properties open with
+// a word; the colour then typed within 0 to 255 is the view's. Clipping planes the view cannot show
 // anything between keep Adjust Clipping Plane open.
 TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptValuesShown)
 {
@@ -190,6 +190,9 @@ TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptV
     ok();
     frame = TypeOver(script, frame, 433, 1089, "40", false);
     frame = TypeOver(script, frame, 433, 1090, "40", false); // Blue: 80
+    frame = TypeOver(script, frame, 433, 1055, "-5", false); // End: 5
+    ok();
+    frame = TypeOver(script, frame, 433, 1055, "5", false);
     ok();
     script += std::to_string(frame) + " snapshot fog.bmp\n";
     // The fog off, the clipping planes are the view's: a far plane too large for a number and
@@ -221,6 +224,16 @@ TEST(EditorRefusalsRun, ColoursAndStretchesAFieldCannotHoldAreRefusedAndTheKeptV
     EXPECT_EQ(Occurrences(output, "] Please enter a number greater than 0. -> OK"), 1u) << output;
     EXPECT_EQ(Occurrences(output, "] Please enter an integer between 0 and 255. -> OK"), 3u) << output;
     EXPECT_EQ(Occurrences(output, "] Please enter a number. -> OK"), 1u) << output;
+    // A fog end behind the eye was taken and written into the settings at exit, which the next
+    // start refused ("Stored settings out of range (FogEnd -5)"). The editor keeps the settings'
+    // own range.
+    EXPECT_EQ(Occurrences(output,
+                          "] Please enter a fog start from 0 and an end from 0.2 to 10000, the start not "
+                          "beyond the end. -> OK"),
+              1u)
+        << output;
+    const std::string settings = ReadText(dir / "config" / "varek" / "user.reg");
+    EXPECT_NE(settings.find("\"FogEnd\"=\"5.000000\""), std::string::npos) << settings;
     EXPECT_EQ(Occurrences(output, "] Please enter a near plane above 0 and a far plane beyond it. -> OK"), 1u)
         << output;
     // The Material Manager shows what it showed before the typing, and the chair is as it was.

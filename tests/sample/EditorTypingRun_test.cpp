@@ -133,8 +133,8 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
 
 // The door's new dependency gets its timer typed into Edit Dependency, which opens beside the
 // Dependency List at the right edge of the editor's window and stays whole within it, its
-// timer fields reachable; the saved world holds the time typed. The Texture Manager's status
-// line lies inside its window.
+// timer fields reachable; the saved world holds the time typed, and its "+/- (Sec)" within a day. The Texture
+// Manager's status line lies inside its window.
 TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
 {
     const fs::path dir = TempFolder("editor_typing_dependency");
@@ -162,21 +162,42 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
            "27 clickcontrol 347 1137             # Sec: 0\n"
            "28 key BACK press\n"
            "29 char 3.4\n"
-           "30 key RETURN press                  # the time given: the dialog ends as with OK\n"
-           "35 command 32825                     # Save World\n"
-           "36 command 32809                     # Model View\n"
-           "36 command 32838                     # View Texture-Manager\n"
-           "38 clickcontrol 202 1032             # its status line\n"
-           "40 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 41);
+           "30 clickcontrol 347 1143             # +/- (Sec): 0\n"
+           "31 key BACK press\n"
+           "32 char 3000000\n"
+           "33 key RETURN press                  # refused: more than a day\n"
+           "36 clickcontrol 347 1143             # behind the refused value\n"
+           "37 key BACK press\n"
+           "38 key BACK press\n"
+           "39 key BACK press\n"
+           "40 key BACK press\n"
+           "41 key BACK press\n"
+           "42 key BACK press\n"
+           "43 key BACK press\n"
+           "44 char 90\n"
+           "45 key RETURN press                  # the time given: the dialog ends as with OK\n"
+           "50 command 32825                     # Save World\n"
+           "51 command 32809                     # Model View\n"
+           "51 command 32838                     # View Texture-Manager\n"
+           "53 clickcontrol 202 1032             # its status line\n"
+           "55 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 56);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     EXPECT_NE(log.find("Click on control 1032 of window 202 at "), std::string::npos) << log;
 
+    // Its "+/- (Sec)" goes into the world in milliseconds: three million seconds were multiplied
+    // past the word's range and kept as -1294967296 ms without a word. More than a day is
+    // refused, and what the designer types then is kept.
+    EXPECT_EQ(
+        Occurrences(ReadText(dir / "output.txt"), "] Please enter an integer between 0 and 86400. -> OK"), 1u)
+        << ReadText(dir / "output.txt");
     const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
-    EXPECT_NE(door.find("dependency 2: Timer 01:02.03,4"), std::string::npos) << door;
+    EXPECT_NE(door.find("dependency 2: Timer 01:02.03,4 (0 linked tasks) tolerance 90000 ms"),
+              std::string::npos)
+        << door;
     // The door's panel values as the Object Properties show them.
     EXPECT_NE(door.find("Material: 1 Wood "), std::string::npos) << door;
     EXPECT_NE(door.find("CrackType: 1 PickLocks "), std::string::npos) << door;

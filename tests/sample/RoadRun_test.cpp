@@ -20,11 +20,11 @@ namespace {
 
 using namespace sampletest;
 
-// The game as a run left it, as the tool shows it with the world.
-std::string RoadGameDump(const fs::path& dir)
+// The game as a run left it (or another game file of the run), as the tool shows it with the world.
+std::string RoadGameDump(const fs::path& dir, const fs::path& game = {})
 {
     const int rc = RunCommand(std::string("'") + VAREK_TOOL_PATH + "' game dump " +
-                              Quote(dir / "Savegame" / "game000.gam") + " --world " +
+                              Quote(game.empty() ? dir / "Savegame" / "game000.gam" : game) + " --world " +
                               Quote(dir / "Varek.wld") + " > " + Quote(dir / "dump.txt") + " 2>&1");
     EXPECT_EQ(rc, 0) << ReadText(dir / "dump.txt");
     return ReadText(dir / "dump.txt");
@@ -206,6 +206,40 @@ std::string Delayed(const std::string& script, int frame, const std::string& det
 class RoadRun : public GameInstallation
 {
 };
+
+// The fence's trade typed in the editor as a designer does (the bar's placed fence, its talk's
+// sub-task list, the Sell task's type): tools and loot (5) in place of loot alone, the world saved.
+void TheFenceTypedToBuyToolsToo(const fs::path& dir)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    const std::string type = "00:00.00,0  Sell\\Type: 1:tool, 2:car, 4:loot = 4";
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 select World\\Kneipe\\Hehler\n"
+                                         "5 command 32977                      # View Object-Properties\n"
+                                         "6 control 340 1110                   # Show Main-Task-List\n"
+                                         "8 tree 343 rclick Sprechen mit 'Mir'\n"
+                                         "9 command 32968                      # Show Sub-Tasklist\n"
+                                         "11 dialog 361 wait\n"
+                                         "11 tree 339 select "
+                                      << type << "\n11 tree 339 dblclick " << type
+                                      << "\n"
+                                         "12 clickcontrol 361 1164             # Number:\n"
+                                         "13 key BACK press\n"
+                                         "14 char 5\n"
+                                         "15 key RETURN press\n"
+                                         "18 command 32825                     # Save World\n"
+                                         "21 command 32771                     # Exit\n";
+    ASSERT_EQ(RunEditor(dir, 24), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
+    const std::string fence = LogicBlockOf(WorldLogic(dir), "Hehler");
+    ASSERT_NE(fence.find("Type: 1:tool, 2:car, 4:loot = 5"), std::string::npos) << fence;
+    ForgetTheRun(dir);
+}
 
 // Stage one: Ede joins, and the dealer sells the drill for 10 of a new game's 15. The autosave
 // keeps Ede among the known people and the drill (with Ede's gold watch) among the gang's things.
@@ -589,26 +623,53 @@ TEST_F(RoadRun, TheGangGoesToTheJewellersEdeIntoTheCarTheHeroIntoTheShop)
 // shop stands whole, and through its open door its room shows, the inside behind a door that was
 // seen open. Before, that inside was left out, and the doorway showed the bare ground under the
 // house. Ede stays chosen to the end: the hero goes on as recorded, out of the view.
+// After the jeweller's results, in the street by the phone box: a hand on the box, and Back from
+// the plan selection, which reads back the game kept as the selection opened. Then down to the
+// bar by a double click on the small map (on the plan south of the phone box), a talk with the
+// fence, whose screen offers Ede's watch, the drill and the gold: each marked in turn, the
+// screen's down arrow between them, and Esc sells them.
+const std::string kFromThePhoneBoxToTheFence =
+    "5660 point Telefon\n"
+    "5662 down left\n"
+    "5679 bubble middle\n"
+    "5681 up left\n"
+    "5900 snapshot road_phone_again.bmp\n" +
+    ClickAt(5910, 320, 288, "Back") + ClickAt(5970, 32, 434, "the bar's map button") +
+    "5998 move 120 123\n"
+    "6000 dblclick left 120 123  # the bar's terrace\n"
+    "6300 where Hero\n"
+    "6378 point Hehler\n"
+    "6380 down left\n"
+    "6397 bubble left\n"
+    "6398 up left\n" +
+    ClickAt(6468, 190, 215, "the watch") + ClickAt(6480, 192, 437, "down the list") +
+    ClickAt(6502, 190, 215, "the drill") + ClickAt(6514, 192, 437, "down the list") +
+    "6534 snapshot road_fence_gold.bmp\n" + ClickAt(6536, 190, 215, "the gold") +
+    "6550 key ESCAPE press\n"
+    "6554 says Hehler\n";
+
 const std::string kEdeChosenFromTheDoorOn = ClickAt(4300, 480, 43, "the select icon") +
                                             ClickAt(4335, 383, 215, "Ede in the gang strip") +
                                             "4360 snapshot road_through_the_door.bmp\n";
 
 // Stage four: burglary 2 carried out. Once the watchman sits in his chair the hero drills the
 // cabinet open, takes the gold and goes back to the car; the plan saved and carried out ends in
-// "Success!" with the gold (8,000) needed, and the gang keeps it. A click that named the cabinet
-// never reached it before: the harness pressed before the game had picked what lay under the
-// pointer, and the drill's click became a walk; carried out, the plan's walk to the shop's door
-// then left an order nobody takes at the front of the request queue, so the gang's getting into
-// the car waited behind it for good and the burglary never ended. With Ede chosen the hero's drill
-// never started: the cabinet, out of Ede's view, was not processed and the hero's order on it was
-// lost, and the burglary failed for want of loot.
+// "Success!" with the gold (8,000) needed, and the gang keeps it. Then the phone box's Back and a
+// sale of the gang's things at the fence, made by the designer to buy tools too. A click that named the
+// cabinet never reached it before: the harness pressed before the game had picked what lay under the pointer,
+// and the drill's click became a walk; carried out, the plan's walk to the shop's door then left an order
+// nobody takes at the front of the request queue, so the gang's getting into the car waited behind it for
+// good and the burglary never ended. With Ede chosen the hero's drill never started: the cabinet, out of
+// Ede's view, was not processed and the hero's order on it was lost, and the burglary failed for want of
+// loot.
 TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuccess)
 {
+    ASSERT_NO_FATAL_FAILURE(TheFenceTypedToBuyToolsToo(dir));
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << RoadIntoTheJewellers()
         << JewellersCabinetAndOut() << kEdeChosenFromTheDoorOn << "5580 snapshot road_results.bmp\n"
-        << ClickAt(5590, 384, 437, "the results' button");
-    ASSERT_EQ(RunScriptedGame(dir, 5700), 0) << ReadText(dir / "output.txt");
+        << ClickAt(5590, 384, 437, "the results' button") << kFromThePhoneBoxToTheFence;
+    ASSERT_EQ(RunScriptedGame(dir, 6560), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure : {"text not found", "not in the view", "no object by that name",
                                 "Bubble: not open", "Warning: task skipped"})
@@ -637,17 +698,41 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
     EXPECT_GT(doorway.r, doorway.b + 20)
         << "the shop's floor through its open door: " << doorway.r << " " << doorway.g << " " << doorway.b;
 
-    // The autosave after the results: the jeweller's burgled, the cash of before (loot turns into
-    // money only when sold) and the gold among the gang's things, once, at its value.
-    const std::string dump = RoadGameDump(dir);
+    // The game kept as the phone box's plan selection opened, after the results: the jeweller's
+    // burgled, the cash of before (loot turns into money only when sold) and the gold among the
+    // gang's things, once, at its value, with the hero's share of it (the gang's skills: his 5 of
+    // 12 parts, Ede 7) and the drill worn down to one use of its two.
+    const std::string kept = RoadGameDump(dir, dir / "data" / "~TempGame.tmp");
     for (const char* line : {"  target 2 burgled yes\n", "  cash 5\n"})
+        EXPECT_NE(kept.find(line), std::string::npos) << line << kept;
+    const size_t gold = kept.find(" \"Gold\" word A ");
+    ASSERT_NE(gold, std::string::npos) << kept;
+    EXPECT_EQ(kept.find(" \"Gold\" word A ", gold + 1), std::string::npos) << "the gold once\n" << kept;
+    EXPECT_EQ(kept.substr(gold, 41), " \"Gold\" word A 0x00000000 share 0.416667\n")
+        << kept.substr(gold, 400);
+    const size_t value = kept.find("        Value: ", gold);
+    ASSERT_NE(value, std::string::npos) << kept;
+    EXPECT_EQ(kept.substr(value, 26), "        Value: 8000 (0x45f") << kept.substr(gold, 400);
+
+    // Back from the phone box the game was read back; at the fence (the designer's fence buys
+    // tools too) the watch brings 300, the worn drill half of its 6 and the gold the hero's part of
+    // its 4,800, as the screen shows them and as the cash is credited: 5 + 300 + 3 + 2000. The game
+    // read back kept no share of the loot, whose results were in, and the drill's full uses were
+    // its worn ones: the gold showed "1999$ of 4800$" and the cash was paid all 4,800, and the
+    // drill 6. The shown part and the credited part were reckoned apart.
+    const size_t back = log.find("Screen opened: plan selection\n", log.find("Screen opened: results\n"));
+    ASSERT_NE(back, std::string::npos) << log;
+    size_t at = back;
+    for (const char* line :
+         {"Screen opened: map\n", "Sale screen shows: 300$\n", "Sale screen shows: 3$\n",
+          "Sale screen shows: 2000$ | of 4800$\n", "Says Hehler: Cash. Nice doing business.\n"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log.substr(back);
+    }
+    KeepRoadShots(dir, {"road_phone_again.bmp", "road_fence_gold.bmp"});
+    const std::string dump = RoadGameDump(dir);
+    for (const char* line : {"  target 2 burgled yes\n", "  cash 2308\n", "  instances 0,"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
-    const size_t gold = dump.find(" \"Gold\" word A ");
-    ASSERT_NE(gold, std::string::npos) << dump;
-    EXPECT_EQ(dump.find(" \"Gold\" word A ", gold + 1), std::string::npos) << "the gold once\n" << dump;
-    const size_t value = dump.find("        Value: ", gold);
-    ASSERT_NE(value, std::string::npos) << dump;
-    EXPECT_EQ(dump.substr(value, 26), "        Value: 8000 (0x45f") << dump.substr(gold, 400);
 }
 
 // The hero in the shop by the cabinet, the gold taken (frame 3590): the view looks at him over the

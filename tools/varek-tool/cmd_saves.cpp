@@ -191,8 +191,11 @@ void PrintGameHead(const SGameHeadChunk& h, const SNames& names)
         std::printf("    definition %d%s\n", number, names.Definition(number).c_str());
     std::printf("  instances %zu, next owner %d\n", h.instances.size(), h.nextOwner);
     for (const SInstanceRecord& r : h.instances) {
-        std::printf("    instance owner %d definition %d%s word A 0x%08x\n", r.owner, r.definition,
+        std::printf("    instance owner %d definition %d%s word A 0x%08x", r.owner, r.definition,
                     names.Definition(r.definition).c_str(), r.wordA);
+        if (h.version >= kHeadWithWholeInstances)
+            std::printf(" share %g", AsFloat(r.share));
+        std::printf("\n");
         for (int i = 0; i < 3; ++i)
             std::printf("      slot %d: %g linked %d%s\n", i + 1, AsFloat(r.slotWords[i]), r.linked[i],
                         r.linked[i] ? names.Object(r.linked[i]).c_str() : " (none)");

@@ -84,6 +84,8 @@ void DumpTaskList(const CTaskList& list, int depth, const CTaskList* root)
             std::printf("%s%d \"%s\"", k ? ", " : ": ", at + 1, row && row->name ? row->name : "?");
         }
         std::printf(")");
+        if (d.useTimer && d.tolerance)
+            std::printf(" tolerance %d ms", d.tolerance);
         uint32_t code = 0;
         if (root && d.childList && root->FindPathCode(code, d.childList.get()))
             std::printf(" path 0x%x", code);

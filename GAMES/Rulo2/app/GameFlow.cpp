@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/InsetView.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
+#include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -534,6 +535,10 @@ void AutoSave()
     DestroyBrowserDialog();
     if (!GameRunning)
         return;
+    // A game left with the sale screen open keeps what the screen showed sold: the money, and
+    // not the things too.
+    if (TradeListOpen == kTradeSelling)
+        FinishTheSale();
     if (WorldMissing)
         LogPrintf("No autosave: the game did not start on its world");
     else if (WorldIncomplete)

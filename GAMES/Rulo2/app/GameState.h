@@ -76,7 +76,8 @@ extern CWorldObject* PixelPickedObject;
 // the result its dealer answers; values with bit 0x80 are results and keep the screen closed.
 extern uint8_t TradeListOpen;
 constexpr uint8_t kTradeSelling = 1, kTradeBuying = 2;
-constexpr uint8_t kTradeSold = 0x82, kTradeTooExpensive = 0x83, kTradeBought = 0x84;
+constexpr uint8_t kTradeNothingOfValue = 0x81, kTradeSold = 0x82, kTradeTooExpensive = 0x83,
+                  kTradeBought = 0x84;
 extern uint8_t ItemChoiceOpen;
 // The item in hand, chosen in the item choice: the next click on an object uses it there (and
 // drops it). While it is held no press opens the action bubble.

@@ -47,7 +47,7 @@ uint8_t OptionsFirstStart = 1;
 
 namespace {
 
-constexpr uint32_t kHeadVersion = 4;
+constexpr uint32_t kHeadVersion = kHeadWithWholeInstances;
 
 // What the last save that failed said: the file and the system's reason, for the player.
 VAREK_CONSTINIT std::string SaveFailureText;
@@ -123,29 +123,27 @@ bool TakePreview(std::vector<uint8_t>& out)
     return true;
 }
 
-// An instance's first word is its member factor. Read as a float, 0 to 0xFFFF are no share a
-// record can have (zero or denormals): there games saved before kept the taken and held bytes
-// (the taken byte was called active then), and there a record keeps them still when it is not
-// simply taken (its loot counted once the results are in, or only a hand still holding it), as
-// neither counts for a share any more. Every record read back is active: it weighs.
+// Before version 5 an instance's first word held its member factor where the record was simply
+// taken (read as a float, 0 to 0xFFFF are no share a record can have: zero or denormals), and its
+// taken and held bytes otherwise, so that a share was lost once the results had counted the loot.
+// Version 5 keeps the flags there and the share in a word of its own. Every record read back is
+// active: it weighs.
 constexpr uint32_t kLastFlagsWord = kLastInstanceFlagsWord;
-// A share of zero as it can be told from the flags: minus zero.
-constexpr uint32_t kNoShare = 0x80000000u;
 
-uint32_t InstanceWordA(const ObjectInstance& r)
+uint32_t InstanceFlags(const ObjectInstance& r)
 {
-    if (r.taken != 1 || r.held)
-        return uint32_t(r.taken) | uint32_t(r.held) << 8;
-    const uint32_t bits = std::bit_cast<uint32_t>(r.memberFactor);
-    return bits <= kLastFlagsWord ? kNoShare : bits;
+    return uint32_t(r.taken) | uint32_t(r.held) << 8;
 }
 
-void ApplyInstanceWordA(ObjectInstance& r, uint32_t word)
+void ApplyInstanceWords(ObjectInstance& r, const SInstanceRecord& record, uint32_t version)
 {
     r.active = 1;
-    if (word <= kLastFlagsWord) {
+    const uint32_t word = record.wordA;
+    if (version >= kHeadWithWholeInstances || word <= kLastFlagsWord) {
         r.taken = uint8_t(word & 0xFF);
         r.held = uint8_t((word >> 8) & 0xFF);
+        if (version >= kHeadWithWholeInstances)
+            r.memberFactor = std::bit_cast<float>(record.share);
         return;
     }
     r.taken = 1;
@@ -175,7 +173,17 @@ bool MakeInstanceRecord(const ObjectInstance& r, SInstanceRecord& record)
         return false;
     record.opts = RawChunkOf(opts);
     record.cond = RawChunkOf(cond);
-    record.wordA = InstanceWordA(r);
+    // The conditions the thing came with: a tool's uses when new, which its price is reckoned by.
+    const CObjectLogic* from = logic->Template();
+    const CKindState* first = logic->ownConditions          ? logic->ownConditions.get()
+                              : from && from->ownConditions ? from->ownConditions.get()
+                                                            : conditions;
+    CChunkWriter firstCond;
+    if (!WriteCondChunk(*first, firstCond) || !firstCond.Ok())
+        return false;
+    record.firstCond = RawChunkOf(firstCond);
+    record.wordA = InstanceFlags(r);
+    record.share = std::bit_cast<uint32_t>(r.memberFactor);
     for (int i = 0; i < 3; ++i) {
         record.slotWords[i] = std::bit_cast<uint32_t>(r.otherFactors[i]);
         record.linked[i] = r.otherMembers[i] ? RecorderIdOf(r.otherMembers[i]) : 0;
@@ -183,7 +191,7 @@ bool MakeInstanceRecord(const ObjectInstance& r, SInstanceRecord& record)
     return true;
 }
 
-bool RestoreInstance(const SInstanceRecord& record)
+bool RestoreInstance(const SInstanceRecord& record, uint32_t version)
 {
     CObjectNode* definition = ItemFromTableIndex(record.definition);
     if (!definition) {
@@ -205,16 +213,21 @@ bool RestoreInstance(const SInstanceRecord& record)
         return false;
     if (!logic->ownConditions)
         logic->ownConditions = CKindState::Create(logic->ownKindData->kind);
-    CChunkReader cond = record.cond.Reader();
-    if (!logic->ownConditions || !ReadCondChunk(*logic->ownConditions, cond))
+    // Older files keep only the conditions as they were: they stand for the first ones too.
+    const bool whole = version >= kHeadWithWholeInstances;
+    CChunkReader first = (whole ? record.firstCond : record.cond).Reader();
+    if (!logic->ownConditions || !ReadCondChunk(*logic->ownConditions, first))
         return false;
     logic->instance = 1;
     logic->Init(nullptr);
+    CChunkReader cond = record.cond.Reader();
+    if (whole && (!logic->conditions || !ReadCondChunk(*logic->conditions, cond)))
+        return false;
     r.id = record.owner;
     // The file keeps no member per item: what the gang carries is its leader's, as when the hero
     // takes it in the street, so that his load and the planning inventory count it.
     r.owner = Hero;
-    ApplyInstanceWordA(r, record.wordA);
+    ApplyInstanceWords(r, record, version);
     for (int i = 0; i < 3; ++i) {
         r.otherFactors[i] = std::bit_cast<float>(record.slotWords[i]);
         r.otherMembers[i] = ObjectOfRecorderId(record.linked[i]);
@@ -802,7 +815,7 @@ bool ReadGameHead(CChunkReader& body, bool headOnly)
     }
     const SGameHeadChunk& whole = std::get<SGameHeadChunk>(chunk.body);
     for (const SInstanceRecord& record : whole.instances)
-        if (!RestoreInstance(record))
+        if (!RestoreInstance(record, whole.version))
             return false;
     NextInstanceId = whole.nextOwner;
     return true;

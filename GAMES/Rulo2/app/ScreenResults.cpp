@@ -487,6 +487,39 @@ void HandleInGameScreen(int32_t r)
     MapMenuMode = 0;
 }
 
+} // namespace
+
+// Marking credited the cash; what was marked leaves the gang now, or it would stay and could be
+// sold again.
+void FinishTheSale()
+{
+    bool sold = false, anyOfValue = false;
+    for (MenuSlot& slot : SelectMenu.entries) {
+        anyOfValue = anyOfValue || slot.price > 0;
+        if (!slot.marked)
+            continue;
+        if (slot.instance)
+            RemoveObjectInstance(slot.instance);
+        else if (slot.car)
+            DiscardCar(slot.car);
+        else if (slot.worldObject)
+            DiscardInstance(slot.worldObject);
+        else
+            continue;
+        slot.instance = nullptr;
+        slot.car = nullptr;
+        slot.marked = 0;
+        sold = true;
+    }
+    if (sold && SoundManager)
+        SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
+    // The seller answers a sale whether or not there is sound, and a list of nothing he pays for
+    // with his word for it.
+    TradeListOpen = sold ? kTradeSold : anyOfValue || SelectMenu.entries.empty() ? 0 : kTradeNothingOfValue;
+}
+
+namespace {
+
 void HandleSelectList(int32_t r)
 {
     if (ItemChoiceOpen) {
@@ -499,29 +532,7 @@ void HandleSelectList(int32_t r)
         return;
     }
     if (TradeListOpen == 1 && r == -2) {
-        // Marking credited the cash; what was marked leaves the gang now, or it would stay and
-        // could be sold again.
-        bool sold = false;
-        for (MenuSlot& slot : SelectMenu.entries) {
-            if (!slot.marked)
-                continue;
-            if (slot.instance)
-                RemoveObjectInstance(slot.instance);
-            else if (slot.car)
-                DiscardCar(slot.car);
-            else if (slot.worldObject)
-                DiscardInstance(slot.worldObject);
-            else
-                continue;
-            slot.instance = nullptr;
-            slot.car = nullptr;
-            slot.marked = 0;
-            sold = true;
-        }
-        if (sold && SoundManager)
-            SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
-        // The seller answers a sale whether or not there is sound.
-        TradeListOpen = sold ? kTradeSold : 0;
+        FinishTheSale();
     } else if (TradeListOpen == kTradeBuying || TradeListOpen == kTradeTooExpensive ||
                TradeListOpen == kTradeBought) {
         // A chosen entry was paid for or found too dear on the screen, which left the answer.

@@ -40,6 +40,9 @@ std::string SavePlanPath(const std::string& file);
 void StartPlanningMode(int32_t burglaryNumber);
 // The game view's quit question: the message box with "REALLY_QUIT", purpose 0.
 void OpenQuitQuestion();
+// The sale screen's marked entries sold (the cash was credited as they were marked): as the screen
+// closes, and as the game ends with it open.
+void FinishTheSale();
 // Loads the temporary game and opens the plan selection in REALTIME/NORMAL.
 void ReturnToPlanSelection();
 

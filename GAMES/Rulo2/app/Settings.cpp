@@ -12,11 +12,13 @@
 #include "platform/win/MessageBox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <tuple>
 
@@ -238,18 +240,22 @@ uint8_t ReadFlag(const char* name, int32_t def)
     return ReadInt(name, def) > 0 ? 1 : 0;
 }
 
+// A distance is stored as a text; one that is no number (or a word of another type in its place)
+// reads as NaN, which the range check refuses with a word.
 float ReadFloat(const char* name, float def)
 {
-    std::string text = RegReadString(HKEY_CURRENT_USER, SettingsKey, name, "");
-    if (text.empty())
+    platform::RegValue v;
+    if (!platform::RegQueryValue(HKEY_CURRENT_USER, SettingsKey, name, v))
         return def;
-    return float(std::atof(text.c_str()));
-}
-
-void ReadColor(const char* names[3], int16_t color[3], const int16_t defaults[3])
-{
-    for (int i = 0; i < 3; ++i)
-        color[i] = int16_t(ReadInt(names[i], defaults[i]));
+    std::string text(v.data.begin(), v.data.end());
+    text.resize(std::min(text.size(), text.find('\0')));
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    while (end && std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    if (v.type != platform::REG_SZ || text.empty() || end == text.c_str() || *end)
+        return std::numeric_limits<float>::quiet_NaN();
+    return value;
 }
 
 const char* walkNames[3] = {"WalkFogColorRed", "WalkFogColorGreen", "WalkFogColorBlue"};
@@ -366,11 +372,13 @@ void ReadSettings()
     s.sfxVolume = intIn("SFXVolume", d.sfxVolume, 0, 100);
     s.musicVolume = intIn("MusicVolume", d.musicVolume, 0, 100);
     s.speechVolume = intIn("SpeechVolume", d.speechVolume, 0, 100);
-    // Colours are kept in 16 bits as stored.
-    ReadColor(walkNames, s.walkFogColor, d.walkFogColor);
-    ReadColor(planNames, s.planFogColor, d.planFogColor);
-    ReadColor(playNames, s.playFogColor, d.playFogColor);
-    s.toolTipDelay = intIn("ToolTipDelay", d.toolTipDelay, 0, 60000);
+    // A colour's channel is a byte: 70000 was cut to 4464 and 300 kept, the fog drawn in another.
+    for (const auto& [names, color, defaults] : {std::tuple{walkNames, s.walkFogColor, d.walkFogColor},
+                                                 std::tuple{planNames, s.planFogColor, d.planFogColor},
+                                                 std::tuple{playNames, s.playFogColor, d.playFogColor}})
+        for (int i = 0; i < 3; ++i)
+            color[i] = int16_t(intIn(names[i], defaults[i], 0, MaxFogColorChannel));
+    s.toolTipDelay = intIn("ToolTipDelay", d.toolTipDelay, 0, MaxToolTipDelay);
     if (!rejected.empty())
         LogPrintf("Stored settings out of range (%s); using the defaults", rejected.c_str());
     s.cameraIntersection = uint32_t(ReadInt("CameraIntersection", int32_t(d.cameraIntersection)));

@@ -130,6 +130,10 @@ constexpr int32_t EditorDefaultWindowH = 768;
 // the near plane (0.1) and not so far that depth has no precision left.
 constexpr float MinFogEnd = 0.2f;
 constexpr float MaxFogDistance = 10000.0f;
+// A fog colour's channel is one byte; a tooltip waits at most a minute. The reader, the options
+// pages and the editor's Fog Properties keep to these ranges.
+constexpr int32_t MaxFogColorChannel = 255;
+constexpr int32_t MaxToolTipDelay = 60000;
 
 // Start-up reading, in the order of start-up.
 void ReadWindowPlacementSettings(); // MainWnd-X, -Y, -W, -H

@@ -4,6 +4,7 @@
 
 #include "GAMES/Rulo2/behaviour/CKindState.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
 
 namespace {
@@ -147,6 +148,11 @@ float CKindData::Price() const
     if (kind == KIND_CAR && ValueCount() > 3)
         return WordAsFloat(Values()[3]);
     return 0.0f;
+}
+
+int32_t CKindData::WholePrice() const
+{
+    return WholeDollars(Price());
 }
 
 float CKindData::SpeedFactor() const

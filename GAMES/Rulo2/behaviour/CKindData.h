@@ -60,6 +60,8 @@ public:
     // (kinds 1, 2 and 9), a character's walking-speed factor (0: unchanged).
     float Weight() const;
     float Price() const;
+    // The price in whole dollars, as every list, text and payment takes it.
+    int32_t WholePrice() const;
     float SpeedFactor() const;
 
     int32_t kind;

@@ -1,6 +1,7 @@
 #include "GAMES/Rulo2/behaviour/Feedback.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -125,14 +126,43 @@ void DropExpiredTextBubbles(uint32_t now)
     }
 }
 
+int32_t WholeDollars(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    return value >= double(kCashLimit) ? kCashLimit : int32_t(value);
+}
+
+int32_t PlayerPart(const CObjectNode* item, int32_t amount)
+{
+    const int32_t index = item ? FindInstanceByObject(item) : -1;
+    if (index < 0 || InstanceObjectKind(item) != KIND_LOOT)
+        return amount;
+    // A saved game's share that is none (no number, below none, more than the whole) counts
+    // as the whole.
+    const float share = ObjectInstances[size_t(index)].memberFactor;
+    if (!(share >= 0.0f && share <= 1.0f) || amount <= 0)
+        return amount;
+    // To the cent first: a share kept as a float (5/12 as 0.41666666) must not cost the dollar
+    // that the whole part of 1999.99995 would.
+    return WholeDollars(std::round(double(amount) * double(share) * 100.0) / 100.0);
+}
+
+void ChangeCash(int64_t amount)
+{
+    const int64_t sum = int64_t(Cash) + amount;
+    const int64_t held = std::clamp<int64_t>(sum, -int64_t(kCashLimit), kCashLimit);
+    if (held != sum)
+        LogPrintf("Cash held at %lld: %d and %lld would be %lld", static_cast<long long>(held), Cash,
+                  static_cast<long long>(amount), static_cast<long long>(sum));
+    Cash = int32_t(held);
+}
+
 void AddCash(const CObjectNode* item, int32_t amount)
 {
     if (amount == 0)
         return;
-    const int32_t index = item ? FindInstanceByObject(item) : -1;
-    if (index >= 0 && InstanceObjectKind(item) == KIND_LOOT)
-        amount = int32_t(float(amount) * ObjectInstances[size_t(index)].memberFactor);
-    Cash += amount;
+    ChangeCash(PlayerPart(item, amount));
 }
 
 namespace {
@@ -142,11 +172,11 @@ bool PayFor(const CObjectLogic* logic)
 {
     const int32_t kind = logic ? logic->Kind() : -1;
     if (kind == KIND_LOOT || kind == KIND_TOOL || kind == KIND_CAR) {
-        const float price = logic->EffectiveKindData()->Price();
-        if (float(Cash) < price)
+        // The price as the dealer's list shows it: 120.7 is 120, and 500 leaves 380.
+        const int32_t price = logic->EffectiveKindData()->WholePrice();
+        if (Cash < price)
             return false;
-        // The price is truncated before it is taken off, so 500 - 120.7 leaves 380.
-        Cash -= int32_t(price);
+        ChangeCash(-int64_t(price));
     }
     return true;
 }

@@ -35,6 +35,18 @@ void RemoveAllTextBubbles();
 // Removes the bubbles whose expiry on the bubbles' clock has passed.
 void DropExpiredTextBubbles(uint32_t now);
 
+// The most cash the gang can hold (the cash is a 32-bit word in the saved game), and the most a
+// price or a sale can bring: a sum past it is held there.
+constexpr int32_t kCashLimit = 2147483647;
+// Money is counted in whole dollars: a value with cents is worth its whole part, everywhere it
+// is listed, described, paid and summed. No number, or below nothing, is worth nothing; more than
+// the cash can hold is held at kCashLimit.
+int32_t WholeDollars(double value);
+// What the player gets of `amount` for the item: of a loot item his share, the others' shares
+// taken off; of anything else all of it. The sale screen shows it and a sale credits it.
+int32_t PlayerPart(const CObjectNode* item, int32_t amount);
+// The cash changed by `amount`, held within -kCashLimit to kCashLimit (with a line in the log).
+void ChangeCash(int64_t amount);
 void AddCash(const CObjectNode* item, int32_t amount);
 void DiscardInstance(CWorldObject* object);
 bool BuyItem(CWorldObject* object);

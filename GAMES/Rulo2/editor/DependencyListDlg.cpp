@@ -23,6 +23,8 @@ using namespace ActionCodeControls;
 
 namespace {
 
+constexpr int kMostDeviationSeconds = 24 * 60 * 60;
+
 // The states each object kind offers, in the order of its boxes.
 std::vector<int32_t> KindStates(int32_t kind)
 {
@@ -339,6 +341,8 @@ void EditDependencyDlg::DoDataExchange(platform::ui::DataExchange& dx)
     DDX_Text(dx, IDC_SECONDS, seconds);
     DDV_MinMaxFloat(dx, seconds, 0.0f, 59.9999f);
     DDX_Text(dx, IDC_DEVIATION, deviation);
+    // Kept in milliseconds in a 32-bit word: a day at most, which is all a day's timer can vary.
+    DDV_MinMaxInt(dx, deviation, 0, kMostDeviationSeconds);
     DDX_Check(dx, IDC_REOCCURRING, reoccurring);
     DDX_Check(dx, IDC_SUPPRESS, suppress);
     DDX_Text(dx, IDC_STORY, story);
@@ -450,7 +454,7 @@ void EditDependencyDlg::OnOK()
     d.action.slotCode = -1;
     d.actionPending = false;
     d.timer = EditorTimeMs(hours, minutes, seconds);
-    d.tolerance = deviation * 1000;
+    d.tolerance = int32_t(deviation) * 1000;
     d.reoccurring = reoccurring ? 1 : 0;
     d.useAction = actionOn ? 1 : 0;
     d.useTimer = timerOn ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/render/WorldLights.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "LIBS/System/LogPrintf.h"
@@ -358,9 +359,20 @@ void SelectColorDlg::DoDataExchange(DataExchange& dx)
     DDX_Text(dx, kEnd, end);
     // The fog distances are read back as numbers: a text that is none, or an infinite
     // one, keeps the dialog open.
-    float distance = 0;
-    if (dx.Saving() && !dx.Failed() && (!ParseDistance(start, distance) || !ParseDistance(end, distance)))
+    float near = 0, far = 0;
+    if (dx.Saving() && !dx.Failed() && (!ParseDistance(start, near) || !ParseDistance(end, far)))
         dx.Fail("Please enter a number.");
+    // The distances the settings keep, as their reader takes them: an end of -5 was written at
+    // exit and refused at the next start.
+    if (dx.Saving() && !dx.Failed() &&
+        !(near >= 0.0f && near <= far && far >= MinFogEnd && far <= MaxFogDistance)) {
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "Please enter a fog start from 0 and an end from %g to %g, the start not beyond the end.",
+            double(MinFogEnd), double(MaxFogDistance));
+        dx.Fail(text);
+    }
 }
 
 bool ChooseColour(int& red, int& green, int& blue)

@@ -235,6 +235,13 @@ bool IsPrice(const SField& f)
     return std::strcmp(f.label, "Value:") == 0;
 }
 
+// A weight or a time is no amount below nothing: a load of -3 lightened the gang's bag to
+// "-560/50lbs" and a working time of -1 ended a crack before it began.
+bool IsAmount(const SField& f)
+{
+    return std::strcmp(f.label, "Weight:") == 0 || std::strcmp(f.label, "WorkingTime:") == 0;
+}
+
 // An integer edit's value within [low, high]; otherwise the message that refuses it.
 bool ParseIntIn(const std::string& text, long low, long high, long& out, std::string& refusal)
 {
@@ -630,6 +637,8 @@ void ObjectPropertiesDlg::FieldChanged(int id)
             return refuse(kNotANumber);
         if (IsPrice(*f) && !(v >= 0 && v <= float(kHighestPrice)))
             return refuse("Please enter a number between 0 and " + std::to_string(kHighestPrice) + ".");
+        if (IsAmount(*f) && !(v >= 0))
+            return refuse("Please enter a number of 0 or more.");
         // The field shows the value as it is kept and saved.
         c->text = PropFloatText(v);
         if (r.word && WordAsFloat(*r.word) != v) {

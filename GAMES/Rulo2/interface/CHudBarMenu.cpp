@@ -601,11 +601,12 @@ void CHudBarMenu::DrawTexts()
         for (const ObjectInstance& instance : ObjectInstances)
             if (instance.taken && !instance.held && KindOf(instance.object) == KIND_LOOT)
                 if (const CKindData* kind = instance.object->objectLogic->EffectiveKindData())
-                    lootTotal += kind->Price();
-        valueText = crt::Format("$%d", int32_t(lootTotal));
+                    lootTotal += kind->WholePrice();
+        // Summed wide: many dear things held at the cash's limit, not turned below nought.
+        valueText = crt::Format("$%d", WholeDollars(double(lootTotal)));
         const float green[3] = {0, 1, 0}, red[3] = {1, 0, 0};
         DrawText2D(valueText.c_str(), {0, 0.785f}, 2, kGlyphSize, kGlyphSpacing,
-                   lootTotal >= TargetLootValue * RequiredLootShare ? green : red);
+                   double(lootTotal) >= double(TargetLootValue * RequiredLootShare) ? green : red);
         CWorldObject* selected = HudReferenceCharacter();
         if (const SPlanMember* record = FindGangRecord(selected)) {
             const float capacity = selected->objectLogic ? selected->objectLogic->CarryingCapacity() : 0.0f;

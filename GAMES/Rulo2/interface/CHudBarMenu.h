@@ -67,7 +67,7 @@ public:
     int32_t leftCap = -2, rightCap = -2;
     int32_t lastTime = 0;
     int32_t barHovered = -1;
-    float lootTotal = 0.0f;
+    int64_t lootTotal = 0;
 
     // What the last Render wrote: the cash or loot text and the load text (empty: none).
     std::string valueText;

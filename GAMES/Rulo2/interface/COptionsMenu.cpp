@@ -38,7 +38,7 @@ constexpr uint16_t kOptionsOkModel = 417, kOptionsCancelModel = 414;
 constexpr float kOptionsButtonSize = 0.06f;
 constexpr float kEntrySizes[4] = {0.07f, 0.09f, 0.05f, 0.07f};
 constexpr float kLabelSizes[4] = {0.035f, 0.05f, 0.028f, 0.05f};
-constexpr int32_t kTooltipOff = 10000, kTooltipMaximum = 5000;
+constexpr int32_t kTooltipOff = 10000, kTooltipMaximum = 5000, kTooltipStep = kTooltipMaximum / 50;
 constexpr float kFogEndOffset = 3.5f, kDistanceMaximum = 10.0f;
 
 // The frame around the main page and, enlarged, around an option page.
@@ -305,11 +305,17 @@ void COptionsMenu::OpenPage(int32_t newPage)
             }
         }
         SetSlider(resolutionSlider, float(chosen));
-        SetSlider(tooltipSlider, float(std::min(Settings.toolTipDelay, kTooltipMaximum)));
+        // A delay the slider has no place for shows at the nearest it has: "off" only for off.
+        const int32_t delay = Settings.toolTipDelay;
+        SetSlider(
+            tooltipSlider,
+            float(delay == kTooltipOff ? kTooltipMaximum : std::min(delay, kTooltipMaximum - kTooltipStep)));
         SetBox(shadowBox, Settings.shadowmaps != 0);
         SetBox(mipMapBox, Settings.mipMap != 0);
         SetBox(highResBox, Settings.highResTextures != 0);
         SetSlider(distanceSlider, std::clamp(Settings.fogEnd - kFogEndOffset, 0.0f, kDistanceMaximum));
+        openedTooltip = SliderValue(tooltipSlider);
+        openedDistance = SliderValue(distanceSlider);
     } else if (newPage == PAGE_AUDIO) {
         SetSlider(soundSlider, float(Settings.sfxVolume));
         SetSlider(musicSlider, float(Settings.musicVolume));
@@ -324,7 +330,8 @@ void COptionsMenu::ApplyPage()
 {
     if (page == PAGE_VIDEO) {
         const float delay = SliderValue(tooltipSlider);
-        Settings.toolTipDelay = delay >= float(kTooltipMaximum) ? kTooltipOff : int32_t(delay);
+        if (delay != openedTooltip)
+            Settings.toolTipDelay = delay >= float(kTooltipMaximum) ? kTooltipOff : int32_t(delay);
         // Without a listed mode the display stays as it is.
         if (!modes.empty()) {
             const size_t index =
@@ -341,8 +348,10 @@ void COptionsMenu::ApplyPage()
         NoShadowsFlag = Settings.shadowmaps ? 0 : 1;
         Settings.mipMap = BoxChecked(mipMapBox) ? 1 : 0;
         Settings.highResTextures = BoxChecked(highResBox) ? 1 : 0;
-        Settings.fogEnd = SliderValue(distanceSlider) + kFogEndOffset;
-        Settings.fogStart = FogStartFor(Settings.fogEnd);
+        if (SliderValue(distanceSlider) != openedDistance) {
+            Settings.fogEnd = SliderValue(distanceSlider) + kFogEndOffset;
+            Settings.fogStart = FogStartFor(Settings.fogEnd);
+        }
         SceneFogSet = 0;
         if (DX.device) {
             CMatrix projection;

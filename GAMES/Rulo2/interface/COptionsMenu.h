@@ -79,6 +79,9 @@ public:
     int32_t resolutionText = -2, resolutionSlider = -2, distanceNumber = -2, distanceWord = -2,
             distanceSlider = -2, tooltipText = -2, tooltipSlider = -2, shadowBox = -2, mipMapBox = -2,
             highResBox = -2;
+    // Where the video page's sliders stood as it opened: a setting whose slider the person left
+    // alone is kept as stored, also one the slider cannot show (a delay past its end, a farther fog).
+    float openedTooltip = -1.0f, openedDistance = -1.0f;
     // Audio page.
     int32_t soundSlider = -2, soundText = -2, musicSlider = -2, musicText = -2, listenerBox = -2;
     // Game page.

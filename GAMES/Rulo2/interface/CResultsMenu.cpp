@@ -110,7 +110,7 @@ float SumGatheredLoot()
         const CObjectLogic* logic = record.object->objectLogic;
         const CKindData* kind = logic ? logic->EffectiveKindData() : nullptr;
         if (kind)
-            sum += kind->Price();
+            sum += float(kind->WholePrice());
     }
     return sum;
 }

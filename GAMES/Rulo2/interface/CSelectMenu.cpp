@@ -30,6 +30,7 @@
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/ConstInit.h"
+#include "LIBS/System/LogPrintf.h"
 #include "LIBS/System/sString.h"
 #include "platform/crt/Crt.h"
 
@@ -348,15 +349,16 @@ void CSelectMenu::ToggleForSale(MenuSlot& slot)
         slot.marked = 1;
         const float red[4] = {1, 0, 0, 1};
         std::copy(red, red + 4, slot.colour);
+        const int32_t before = Cash;
         AddCash(slot.instance, slot.price);
+        slot.credited = Cash - before;
         return;
     }
     slot.marked = 0;
     std::fill(slot.colour, slot.colour + 4, 1.0f);
-    // The same call works out the credited amount (loot shares included); it is taken back.
-    const int32_t before = Cash;
-    AddCash(slot.instance, slot.price);
-    Cash = before - std::abs(Cash - before);
+    // What marking credited (loot shares taken off, the cash's limit kept) is taken back.
+    ChangeCash(-int64_t(slot.credited));
+    slot.credited = 0;
 }
 
 void CSelectMenu::ActOnEntry(int32_t element)
@@ -635,9 +637,9 @@ void CSelectMenu::DrawSellTexts()
     } else if (slot->price == 0) {
         main = GetDisplayText("SELL_NOTTOBESOLD");
     } else {
-        // The gang members' shares of a loot item: one line each, the player keeps the rest.
+        // The gang members' shares of a loot item: one line each. The big figure is what a sale
+        // credits the player, reckoned as the sale reckons it; the full price stands under it.
         const int32_t index = slot->instance ? FindInstanceByObject(slot->instance) : -1;
-        float shares = 0.0f;
         if (index >= 0 && InstanceObjectKind(slot->instance) == KIND_LOOT) {
             const ObjectInstance& record = ObjectInstances[size_t(index)];
             for (int32_t k = 0; k < 3; ++k) {
@@ -645,7 +647,6 @@ void CSelectMenu::DrawSellTexts()
                 // A saved game's word that is no share (no number, more than the whole) shows none.
                 if (!member || !(record.otherFactors[k] > 0.0f && record.otherFactors[k] <= 1.0f))
                     continue;
-                shares += record.otherFactors[k];
                 const CKindData* data =
                     member->objectLogic ? member->objectLogic->EffectiveKindData() : nullptr;
                 const std::string key = "CHR_" + (data ? data->name : std::string());
@@ -655,12 +656,15 @@ void CSelectMenu::DrawSellTexts()
                          white);
             }
         }
-        if (shares > 0.0f) {
-            main = crt::Format("%d$", int32_t(float(slot->price) * (1.0f - shares)));
+        const int32_t part = PlayerPart(slot->instance, slot->price);
+        main = crt::Format("%d$", part);
+        if (part != slot->price)
             second = crt::Format("%s %d$", GetDisplayText("OF"), slot->price);
-        } else {
-            main = crt::Format("%d$", slot->price);
-        }
+    }
+    const std::string shown = second.empty() ? main : main + " | " + second;
+    if (shown != saleShown) {
+        saleShown = shown;
+        LogPrintf("Sale screen shows: %s", shown.c_str());
     }
     DrawLine(main, -0.15f - dx, 0.05f - dy, 2, pulse, pulse, amber);
     if (!second.empty())

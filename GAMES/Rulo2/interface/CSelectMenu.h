@@ -26,6 +26,7 @@ struct MenuSlot
     std::string text;                    // first line the title, the rest the body
     std::string fileName;                // save and plan slots
     int32_t price = 0;                   // dollars offered when selling; 0: not to be sold
+    int32_t credited = 0;                // what marking it for sale added to the cash
     float rotation[3] = {0, 0, 0};       // the x angle is applied 0.4 lower than stored
     uint8_t spin = 1;                    // honoured only with gameData
     uint8_t snapper = 1;
@@ -78,6 +79,8 @@ public:
     // What the list is for and what a click or Esc does in it, drawn above the entries; a list
     // without them (the item choice, the trade lists) draws none.
     std::string heading, hint;
+    // The selling texts drawn last, so that the log names each as it comes up.
+    std::string saleShown;
 
 protected:
     void ActOnEntry(int32_t element);

@@ -125,7 +125,7 @@ void BuildCarInfo(CSelectMenu* menu, CRootNode* previewModel, CObjectLogic* carD
     if (!menu || !previewModel || !kind)
         return;
     CInfoText info(Title("CAR_%s", kind->name));
-    info.Number("ATTR_VA", ValueOf(*kind, CAR_VALUE), "$");
+    info.Text("ATTR_VA", std::to_string(kind->WholePrice()), "$");
     info.Weight("ATTR_TS", ValueOf(*kind, CAR_SPACE) * 100.0f, false);
     info.Number("ATTR_MS", ValueOf(*kind, CAR_SPEED), "mph");
     info.Number("ATTR_AC", ValueOf(*kind, CAR_ACCELERATION), "s");
@@ -209,7 +209,8 @@ const std::string& BuildItemInfo(const CObjectLogic* itemData, std::string& text
             info.Number(noise[m], ValueOf(*kind, INFO_TOOL_NOISE + m) * 100.0f, "");
         info.Blank();
     }
-    info.Number("ATTR_VA", kind->Price(), "$");
+    // Whole dollars, as the lists price it and the cash pays it: 15.5 is 15.
+    info.Text("ATTR_VA", std::to_string(kind->WholePrice()), "$");
     text = info.Done();
     return text;
 }

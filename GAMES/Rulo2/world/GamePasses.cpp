@@ -627,7 +627,7 @@ void CollectHouseStatistics(CWorldObject* first, float& totalValue, float& total
         const CKindData* data = n->objectLogic->EffectiveKindData();
         const int32_t kind = data ? data->kind : -1;
         if (kind == KIND_LOOT) {
-            totalValue += data->Price();
+            totalValue += float(data->WholePrice());
             totalWeight += 100.0f * data->Weight();
             if (!GameModeFlag && loot)
                 loot->push_back(n);

@@ -122,7 +122,7 @@ bool ReadInfoFields(CChunkReader& body, CSaveChunkParse& p, SSaveInfoChunk& info
     return true;
 }
 
-bool ReadInstanceFields(CChunkReader& body, CSaveChunkParse& p, SInstanceRecord& r)
+bool ReadInstanceFields(CChunkReader& body, CSaveChunkParse& p, SInstanceRecord& r, uint32_t version)
 {
     r.owner = body.ReadI32();
     r.definition = body.ReadI32();
@@ -136,10 +136,22 @@ bool ReadInstanceFields(CChunkReader& body, CSaveChunkParse& p, SInstanceRecord&
     }
     if (!p.Check(body, "an instance record"))
         return false;
-    if (r.wordA > kLastInstanceFlagsWord && !IsLootShare(r.wordA))
-        return p.Fail("an instance's share of the loot " + ShareText(r.wordA) + " at offset " +
-                      std::to_string(body.FileOffset() - 4 * 7) + " is no share");
-    return true;
+    if (version < kHeadWithWholeInstances) {
+        if (r.wordA > kLastInstanceFlagsWord && !IsLootShare(r.wordA))
+            return p.Fail("an instance's share of the loot " + ShareText(r.wordA) + " at offset " +
+                          std::to_string(body.FileOffset() - 4 * 7) + " is no share");
+        return true;
+    }
+    if (r.wordA > kLastInstanceFlagsWord)
+        return p.Fail("an instance's flags " + std::to_string(r.wordA) + " at offset " +
+                      std::to_string(body.FileOffset() - 4 * 7) + " are no flags");
+    r.share = body.ReadU32();
+    if (!p.Check(body, "an instance record"))
+        return false;
+    if (!IsLootShare(r.share))
+        return p.Fail("an instance's share of the loot " + ShareText(r.share) + " at offset " +
+                      std::to_string(body.FileOffset() - 4) + " is no share");
+    return p.Inner(body, savefile::kCond, r.firstCond);
 }
 
 bool ReadGameHeadFields(CChunkReader& body, CSaveChunkParse& p, SGameHeadChunk& head, bool headOnly)
@@ -175,7 +187,7 @@ bool ReadGameHeadFields(CChunkReader& body, CSaveChunkParse& p, SGameHeadChunk& 
         return false;
     head.instances.resize(instances);
     for (SInstanceRecord& r : head.instances)
-        if (!ReadInstanceFields(body, p, r))
+        if (!ReadInstanceFields(body, p, r, head.version))
             return false;
     return true;
 }
@@ -333,6 +345,8 @@ struct SChunkBodyWriter
                  WriteRaw(w, r.cond) && w.WriteU32(r.wordA);
             for (int i = 0; i < 3; ++i)
                 ok = ok && w.WriteU32(r.slotWords[i]) && w.WriteI32(r.linked[i]);
+            if (head.version >= kHeadWithWholeInstances)
+                ok = ok && w.WriteU32(r.share) && WriteRaw(w, r.firstCond);
         }
         return ok;
     }

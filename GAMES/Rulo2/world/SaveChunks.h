@@ -55,8 +55,11 @@ struct SSaveInfoChunk
 };
 
 // The largest first word of an instance record that holds flags; above it the word is the
-// member's share of the loot, a float.
+// member's share of the loot, a float (heads before version 5, where the word held either).
 constexpr uint32_t kLastInstanceFlagsWord = 0xFFFF;
+// The first head whose instance records keep their flags, the member's share and the conditions
+// the thing came with (a tool's full uses) each in a field of its own.
+constexpr uint32_t kHeadWithWholeInstances = 5;
 
 struct SInstanceRecord
 {
@@ -66,6 +69,9 @@ struct SInstanceRecord
     uint32_t wordA = 0;
     uint32_t slotWords[3] = {};
     int32_t linked[3] = {};
+    // From version 5: the share (a float's bits, 1.0 the whole) and the first conditions.
+    uint32_t share = 0x3F800000u;
+    SRawChunk firstCond;
 };
 
 struct SGameHeadChunk

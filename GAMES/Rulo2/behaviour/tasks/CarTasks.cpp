@@ -436,7 +436,7 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
         } else if (VehicleMode == kTaxiMode) {
             command->handled = 1;
             LeaveTaxi(*car);
-            Cash -= fee;
+            ChangeCash(-int64_t(fee));
         }
     }
     if (question == 1 && MenuClock() > greetingEnd) {
@@ -488,7 +488,7 @@ bool CCarTargetTask::Update(CObjectLogic& logic)
         return taxiComing || walking;
     if (VehicleMode == kTaxiMode && question == 0) {
         LeaveTaxi(*car);
-        Cash -= Fee();
+        ChangeCash(-int64_t(Fee()));
         return false;
     }
     return true;

@@ -24,8 +24,8 @@ namespace {
 constexpr int32_t kToolBit = 1, kCarBit = 2, kLootBit = 4;
 // Selection screen states: open for selling or buying, and the results the screen reports.
 constexpr int32_t kSelling = kTradeSelling, kBuying = kTradeBuying;
-constexpr int32_t kNothingOfValue = 129, kSold = kTradeSold, kTooExpensive = kTradeTooExpensive,
-                  kBought = kTradeBought;
+constexpr int32_t kNothingOfValue = kTradeNothingOfValue, kSold = kTradeSold,
+                  kTooExpensive = kTradeTooExpensive, kBought = kTradeBought;
 
 std::string TradeTextAt(TaskParamList& parameters, size_t i)
 {
@@ -116,7 +116,10 @@ int32_t SalePrice(float value, int32_t usuryPercent, float current, float full)
 {
     // A tool is never worth more than new: a count above the one it came with is no bonus.
     const float ratio = full > 0.0f ? std::clamp(current / full, 0.0f, 1.0f) : 1.0f;
-    return int32_t((1.0f - float(usuryPercent) / 100.0f) * value * ratio);
+    // Reckoned wide and held within what the cash holds: a price past it (a usury below nought
+    // on a dear thing) was the lowest number, and one below nought (a usury above a hundred) no
+    // price; both are offered as what they come to, within 0 and the cash's limit.
+    return WholeDollars((1.0 - double(usuryPercent) / 100.0) * double(value) * double(ratio));
 }
 
 // ---------------------------------------------------------------- shared answer
@@ -235,7 +238,7 @@ void CBuyTask::Start(CObjectLogic& logic, TaskParamList& parameters)
             if (!data || data->kind != KIND_CAR || GangOwnsCar(car))
                 continue;
             if (InLevels(*data, levelFrom, levelTo) && data->Price() >= 1e-20f)
-                AddCar(car, int32_t(data->Price()));
+                AddCar(car, data->WholePrice());
         }
     // The dealer's goods are the objects it keeps below itself.
     for (CNode* n = logic.worldNode ? logic.worldNode->GetFirstChild() : nullptr; n; n = n->GetNext()) {
@@ -246,7 +249,7 @@ void CBuyTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         if (!kindData || !definition || !KindSelected(kindData->kind, typeMask) || GangHas(definition) ||
             kindData->minBurglaryLevel > BurglaryLevel)
             continue;
-        AddItem(nullptr, item, data, int32_t(kindData->Price()));
+        AddItem(nullptr, item, data, kindData->WholePrice());
     }
     if (TradeListEmpty()) {
         Answer(logic.worldNode, textEmpty);
