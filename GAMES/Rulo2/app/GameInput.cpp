@@ -9,6 +9,9 @@
 #include "GAMES/Rulo2/app/Picking.h"
 #include "GAMES/Rulo2/app/ShellGlobals.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
+#include "GAMES/Rulo2/render/ViewRects.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -127,8 +130,14 @@ void CutInputPresses()
 
 bool PointerOnStreet()
 {
-    const bool street =
-        NoteTopInputScreen() == INPUT_STREET && !OverInterfaceRect(Input.cursorX, Input.cursorY);
+    // The screens that take the pointer from the street: the map, the screens over the whole
+    // picture and the tutorial's frame. The bar along the bottom leaves it the street's, as ever.
+    const int32_t x = Input.cursorX, y = Input.cursorY;
+    bool onScreen = false;
+    for (const SViewRect* r :
+         {&ViewRectTable[kMapViewRectIndex], &ScreenRect, &SecondScreenRect, &TutorialFrameRect})
+        onScreen = onScreen || (!r->IsEmpty() && r->Contains(x, y));
+    const bool street = NoteTopInputScreen() == INPUT_STREET && !onScreen;
     Input.interfaceMouse = street ? 0 : 1;
     return street;
 }

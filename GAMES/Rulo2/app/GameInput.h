@@ -12,7 +12,7 @@ bool InputPressActsOn(int32_t button, int32_t screen);
 // stands and acts nowhere, the action bubble goes with its order, and the view through the
 // hero's eyes, which the middle button or Space holds, ends.
 void CutInputPresses();
-// The pointer is the street's: no screen covers the street and the pointer rests on none of the
-// bar, the map or the tutorial's frame. Otherwise a screen has the mouse (Input.interfaceMouse):
-// the wheel, Space and the middle button leave the street's camera alone.
+// The pointer is the street's: no screen covers the street and the pointer rests on neither the
+// map nor the tutorial's frame. Otherwise a screen has the mouse (Input.interfaceMouse): the
+// wheel, Space and the middle button leave the street's camera alone.
 bool PointerOnStreet();

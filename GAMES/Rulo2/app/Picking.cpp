@@ -53,6 +53,11 @@ bool RunsADialog(const CWorldObject* object)
 void UpdateHold()
 {
     if (!InputHeldOn(BUTTON_LEFT, INPUT_STREET)) {
+        // Still down, the press was cut by a screen that came on top: it ends as taken back.
+        if (HoldState != 0 && Input.leftButton) {
+            EndHeldPress();
+            return;
+        }
         HoldState = 0;
         HeldObject = nullptr;
         ActionBubble.state = 0;
