@@ -1525,7 +1525,8 @@ void CGameMenu::HandleInput()
     if (ModalMenuFlag || pendingChoice != 0)
         return;
     CMenu::HandleInput();
-    if (leftReleased)
+    // A drag cut without its release (the focus went) ends where it stands, as its release would.
+    if (leftReleased || (!leftHeld && dragged))
         Release(hover);
     if (leftPressed && !doubleClick)
         Press(hover);

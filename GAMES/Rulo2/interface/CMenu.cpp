@@ -124,13 +124,14 @@ void CMenu::SetGroupSelectable(uint8_t value, uint32_t mask)
 
 void CMenu::HandleInput()
 {
-    leftPressed = leftReleased = rightPressed = rightReleased = 0;
+    leftPressed = leftReleased = rightPressed = rightReleased = leftEnded = rightEnded = 0;
     doubleClick = InputDoubleClickOn(InputScreen()) ? 1 : 0;
-    ButtonEdges(BUTTON_LEFT, leftHeld, leftPressed, leftReleased, leftPress);
-    ButtonEdges(BUTTON_RIGHT, rightHeld, rightPressed, rightReleased, rightPress);
+    ButtonEdges(BUTTON_LEFT, leftHeld, leftPressed, leftReleased, leftEnded, leftPress);
+    ButtonEdges(BUTTON_RIGHT, rightHeld, rightPressed, rightReleased, rightEnded, rightPress);
 }
 
-void CMenu::ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t& released, uint32_t& number)
+void CMenu::ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t& released, uint8_t& ended,
+                        uint32_t& number)
 {
     const bool down = InputHeldOn(button, InputScreen());
     // A screen closed under a press it held finds another press its own when it opens again.
@@ -140,6 +141,7 @@ void CMenu::ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t
     } else if (held && !down) {
         // A press cut by another screen or the focus going ends here without a release.
         released = InputLetGoOn(button, InputScreen(), number) ? 1 : 0;
+        ended = 1;
         held = 0;
     }
 }

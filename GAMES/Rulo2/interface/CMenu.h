@@ -131,13 +131,17 @@ public:
     uint8_t rightHeld = 0, rightPressed = 0, rightReleased = 0;
     // The number of the press each held flag stands for.
     uint32_t leftPress = 0, rightPress = 0;
+    // The held press ended this frame, let go or cut without a release (the focus went, another
+    // screen came on top): what it dragged ends where it stands.
+    uint8_t leftEnded = 0, rightEnded = 0;
     MenuPoint mouse{0, 0};
     std::vector<CMenuElement*> elements; // one reference each; entries may be null
     int32_t hovered = -2;
     int32_t pressed = -2;
 
 private:
-    void ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t& released, uint32_t& number);
+    void ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t& released, uint8_t& ended,
+                     uint32_t& number);
     int32_t AddPlate(MenuPoint centre, float halfSize, int32_t blendMode, uint16_t image);
 };
 
