@@ -40,7 +40,8 @@ public:
             InterfaceMode = 0;
             ResultsMenuOpen = screen == INPUT_RESULTS;
         } else if (InterfaceMode == 0 || (GamePhase == PHASE_PLANNING && InterfaceMode == 1)) {
-            InterfaceMode = 2;
+            // The street: the bar alone in the street's own time, the in-game screen over a plan.
+            InterfaceMode = GamePhase == PHASE_REALTIME ? 1 : 2;
         }
         NoteTopInputScreen();
     }
