@@ -12,6 +12,7 @@
 #include "GAMES/Rulo2/render/DeviceHelpers.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
+#include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/render/WorldFrame.h"
 #include "LIBS/System/CMatrix.h"
 #include "LIBS/System/LogPrintf.h"
@@ -626,6 +627,7 @@ bool InitDirectX()
     SetWorldLightingStates();
     DX.initialised = true;
     LogPrintf("Initialized successfully");
+    RetakeFrozenViewsAtScreenSize();
 
     for (const BitmapSlot& b : interfaceBitmapSlots())
         *b.slot = LoadInterfaceBitmap(b.id, b.colourKeyed);

@@ -32,6 +32,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/NativeWindow.h"
 #include "tests/app/ShellWorld.h"
+#include "tests/support/ScreenPresses.h"
 
 #include <SDL.h>
 
@@ -88,6 +89,13 @@ protected:
         ShowKeysFlag = 0;
         WindowedFlag = 1;
         GameClock = GameClockState();
+        // The street on top, no screen over it, as the game starts.
+        GamePhase = PHASE_REALTIME;
+        testsupport::ScreenOnTop::Put(INPUT_STREET);
+        ClearScreenRect();
+        ClearSecondScreenRect();
+        ClearViewRects();
+        Input = InputState();
         SelectView(VIEW_GAME);
         Settings = GameSettings();
         window = new CMainWindow();
@@ -369,6 +377,9 @@ TEST_F(MainWindowTest, EditorKeysSwitchViewsAndSnapping)
     SelectView(VIEW_GAME);
     Send(WM_KEYDOWN, VK_F1);
     EXPECT_TRUE(IsGameView());
+    // F1 opened the options over the street; closed again, the street takes Space.
+    EXPECT_EQ(OptionsMenuOpen, 1);
+    OptionsMenuOpen = 0;
     Send(WM_KEYDOWN, VK_SPACE);
     EXPECT_EQ(GameCameraMode, 1);
     EXPECT_EQ(GameCamera.firstPerson, 1);
@@ -759,6 +770,8 @@ TEST_F(MainWindowTest, AReleaseOverAnObjectOrdersTheBubblesAction)
         ClearViewRects();
         if (c.overScreen)
             ViewRectTable[0] = {0, 400, 640, 480};
+        // Pressed on the street before, as every release is.
+        BeginInputPress(BUTTON_LEFT);
         Send(WM_LBUTTONUP, 0, LPARAM(MAKELONG(300, 440)));
         ASSERT_EQ(RequestQueue.size(), c.ordered ? 1u : 0u) << c.what;
         if (c.ordered) {

@@ -55,6 +55,7 @@ protected:
     void Restore()
     {
         GamePhase = PHASE_REALTIME;
+        InterfaceMode = 1;
         RecordState = RECORD_NORMAL;
         BurglaryLevel = 1;
         ItemChoiceOpen = TradeListOpen = OptionsMenuOpen = 0;
@@ -249,6 +250,8 @@ TEST_F(PickingTest, AHeldPressKeepsItsObjectPickedOnlyWhereHoldingIsAllowed)
     for (const Case& c : {Case{RECORD_REPLAY, 1, 0}, Case{RECORD_RECORD, 0, 0}, Case{RECORD_RECORD, 1, 2}}) {
         Restore();
         GamePhase = PHASE_PLANNING;
+        // Orders are recorded under the in-game screen.
+        InterfaceMode = 2;
         RecordState = c.recordState;
         HudRecordByte = c.recordSwitch;
         Input.leftButton = 1;

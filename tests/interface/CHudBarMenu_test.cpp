@@ -23,6 +23,7 @@
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "tests/support/ScreenPresses.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ SHudRecorder FakeRecorder()
 class HudBar : public ::testing::Test
 {
 protected:
+    // The flags of the screens on top come back as they were.
+    testsupport::ScreenOnTop onTop;
     void SetUp() override
     {
         Input = InputState();
@@ -54,6 +57,8 @@ protected:
         DX.screenWidth = 640;
         DX.screenHeight = 480;
         SetPlanMode(PHASE_PLANNING);
+        // The bar drives the recorder under the in-game screen.
+        InterfaceMode = 2;
         RecordState = RECORD_NORMAL;
         PlanActivity = 2;
         HudBarMode = 3;
@@ -99,12 +104,12 @@ protected:
     }
     void Press()
     {
-        Input.leftButton = 1;
+        testsupport::ScreenOnTop::Press(bar.InputScreen());
         Frame();
     }
     void Release()
     {
-        Input.leftButton = 0;
+        testsupport::ScreenOnTop::LetGo();
         Frame();
     }
     void Click(int32_t index)

@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/interface/CMessageMenu.h"
 #include "GAMES/Rulo2/interface/COptionsMenu.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
+#include "tests/support/ScreenPresses.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ public:
 class Options : public ::testing::Test
 {
 protected:
+    // The flags of the screens on top come back as they were.
+    testsupport::ScreenOnTop onTop;
     void SetUp() override
     {
         Input = InputState();
@@ -70,9 +73,9 @@ protected:
     {
         menu.pointAt = element;
         menu.Render(now += 40);
-        Input.leftButton = 1;
+        testsupport::ScreenOnTop::Press(menu.InputScreen());
         menu.Render(now += 40);
-        Input.leftButton = 0;
+        testsupport::ScreenOnTop::LetGo();
         return menu.Render(now += 40);
     }
     // Renders until the page's fades have played.
@@ -100,24 +103,27 @@ TEST_F(Options, MainPageEntriesGiveTheirResults)
     {
         int32_t entry;
         int32_t result;
+        int32_t purpose; // of the message box the entry opens; -1 none
     };
     const Case cases[] = {
-        {COptionsMenu::ENTRY_RESUME, 1},
-        {COptionsMenu::ENTRY_QUIT, -3},
-        {COptionsMenu::ENTRY_NEWGAME, -2},
-        {COptionsMenu::ENTRY_TUTORIAL, -2},
+        {COptionsMenu::ENTRY_RESUME, 1, -1},
+        {COptionsMenu::ENTRY_QUIT, -3, -1},
+        {COptionsMenu::ENTRY_NEWGAME, -2, 7},
+        {COptionsMenu::ENTRY_TUTORIAL, -2, 10},
         // Inactive in this build: nothing happens.
-        {COptionsMenu::ENTRY_SAVEGAME, -1},
+        {COptionsMenu::ENTRY_SAVEGAME, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         menu.RemoveAllElements();
         menu.Build(now);
         Settle();
+        MessageMenuOpen = 0;
+        MessagePurpose = -1;
         EXPECT_EQ(Click(menu.entries[c.entry]), c.result);
+        EXPECT_EQ(MessageMenuOpen, c.purpose >= 0 ? 1 : 0);
+        EXPECT_EQ(MessagePurpose, c.purpose);
     }
-    EXPECT_EQ(MessagePurpose, 10);
-    EXPECT_TRUE(MessageMenuOpen);
 }
 
 TEST_F(Options, ResumeWaitsForAGameAndEscapeResumesOne)

@@ -151,6 +151,10 @@ TEST_F(Overlay, ProceedOrEscapeOpensTheResultsAfterAnAlarm)
     AlarmRaised = 0;
     SetPlanMode(PHASE_PLANNING);
     PlanActivity = 2;
+    // The game step draws the overlay over a plan in mode 2, the results gone.
+    ResultsMenuOpen = 0;
+    InterfaceMode = 2;
+    NoteTopInputScreen();
     Input.menuKey = 8;
     EXPECT_EQ(menu.Render(now += 40), -1);
     EXPECT_EQ(menu.requesterShown, 1);

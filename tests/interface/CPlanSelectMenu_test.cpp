@@ -19,6 +19,7 @@
 #include "GAMES/Rulo2/interface/CPlanSelectMenu.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "tests/support/ScreenPresses.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ public:
 class PlanSelect : public ::testing::Test
 {
 protected:
+    // The flags of the screens on top come back as they were.
+    testsupport::ScreenOnTop onTop;
     void SetUp() override
     {
         Input = InputState();
@@ -92,9 +95,9 @@ protected:
     {
         menu.pointAt = element;
         EXPECT_EQ(Frame(), -1);
-        Input.leftButton = 1;
+        testsupport::ScreenOnTop::Press(menu.InputScreen());
         EXPECT_EQ(Frame(), -1);
-        Input.leftButton = 0;
+        testsupport::ScreenOnTop::LetGo();
         return Frame();
     }
 

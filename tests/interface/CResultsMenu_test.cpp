@@ -25,6 +25,7 @@
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "tests/support/ScreenPresses.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct Carried
 class Results : public ::testing::Test
 {
 protected:
+    // The flags of the screens on top come back as they were.
+    testsupport::ScreenOnTop onTop;
     void SetUp() override
     {
         Input = InputState();
@@ -258,9 +261,9 @@ TEST_F(Results, ButtonOrEscapeFadesAndTheNextRenderAfterTheFadeCloses)
         if (c.escape) {
             Input.menuKey = 8;
         } else {
-            Input.leftButton = 1;
+            testsupport::ScreenOnTop::Press(results.InputScreen());
             results.Render(t += 40);
-            Input.leftButton = 0;
+            testsupport::ScreenOnTop::LetGo();
         }
         EXPECT_EQ(results.Render(t += 40), -1);
         EXPECT_EQ(Input.menuKey, 0);

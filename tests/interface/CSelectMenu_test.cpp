@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "tests/support/ScreenPresses.h"
 
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ public:
 class SelectList : public ::testing::Test
 {
 protected:
+    // The flags of the screens on top come back as they were.
+    testsupport::ScreenOnTop onTop;
     void SetUp() override
     {
         Input = InputState();
@@ -80,9 +83,9 @@ protected:
     {
         menu.pointAt = element;
         EXPECT_EQ(Frame(), -1);
-        Input.leftButton = 1;
+        testsupport::ScreenOnTop::Press(menu.InputScreen());
         EXPECT_EQ(Frame(), -1);
-        Input.leftButton = 0;
+        testsupport::ScreenOnTop::LetGo();
         const int32_t result = Frame();
         menu.pointAt = -1;
         return result;

@@ -13,12 +13,15 @@
 #include "GAMES/Rulo2/interface/CMessageMenu.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
+#include "tests/support/ScreenPresses.h"
 
 namespace {
 
 class Screens : public ::testing::Test
 {
 protected:
+    // The flags of the screens on top come back as they were.
+    testsupport::ScreenOnTop onTop;
     void SetUp() override
     {
         Input = InputState();
@@ -56,9 +59,9 @@ int32_t Click(Menu& menu, int32_t element, int32_t& now)
 {
     menu.pointAt = element;
     menu.Render(now += 40);
-    Input.leftButton = 1;
+    testsupport::ScreenOnTop::Press(menu.InputScreen());
     menu.Render(now += 40);
-    Input.leftButton = 0;
+    testsupport::ScreenOnTop::LetGo();
     return menu.Render(now += 40);
 }
 

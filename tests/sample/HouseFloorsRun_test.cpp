@@ -254,7 +254,9 @@ TEST_F(HouseFloorsRun, OnTheStairsTheUpperFloorIsDrawnOnTheGroundFloorItIsCutAwa
 TEST_F(HouseFloorsRun, OnHausBsStairsTheHeroIsSeenFromLowBesideTheHouse)
 {
     std::ofstream(dir / "script.txt")
-        << kToHausBsGardenPath << "200 wheel -8\n"
+        << kToHausBsGardenPath
+        << "199 move 400 300\n"
+           "200 wheel -8             # over the street: the map keeps its wheel\n"
         << ClickAt(202, 32, 434, "the bar's map button: the map closes") << kOpenHausBsDoorAndLookIn
         << ClickAt(304, 100, 250, "the floor inside, by the table") << ClickAt(354, 110, 330, "up the stairs")
         << "436 where Hero\n"

@@ -48,20 +48,26 @@ protected:
     }
 };
 
-// The pixels of the hero's blue clothes.
-int HeroPixels(const std::vector<uint8_t>& shot)
+// The pixels of the hero's blue clothes in the picture's part from x0, y0 to x1, y1.
+int HeroPixelsWithin(const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1)
 {
     int w = 0, h = 0, count = 0;
     uint32_t rgb = 0;
     if (!BmpPixel(shot, 0, 0, &w, &h, &rgb))
         return 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+    for (int y = y0; y < std::min(h, y1); ++y)
+        for (int x = x0; x < std::min(w, x1); ++x)
             if (BmpPixel(shot, x, y, &w, &h, &rgb)) {
                 const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
                 count += b > r + 30 && b > g + 30;
             }
     return count;
+}
+
+// The pixels of the hero's blue clothes.
+int HeroPixels(const std::vector<uint8_t>& shot)
+{
+    return HeroPixelsWithin(shot, 0, 0, 1 << 30, 1 << 30);
 }
 
 TEST_F(SampleRun, DrawsTheStreetBlockFromTheGameCameraAndLoadsEverything)
@@ -227,16 +233,35 @@ int WhitePixels(const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1
     return count;
 }
 
+// Over a screen the wheel is the screen's: forty notches over the options, the inventory list
+// and the small map leave the street's camera where it was (before, each zoomed it to its nearest,
+// the hidden one behind the options and the list too).
 TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStatistics)
 {
     std::ofstream(dir / "zoom.txt")
-        << "# three notches towards the street, after the intro's white fade\n15 wheel 3\n";
+        << "# three notches towards the street, after the intro's white fade\n15 wheel 3\n"
+           "23 key ESCAPE press     # the options\n"
+           "40 move 320 240\n"
+           "41 wheel 40\n"
+           "42 key ESCAPE press\n"
+           "60 snapshot options.bmp\n"
+           "61 move 598 434         # the backpack: the inventory list\n"
+           "63 click left 598 434\n"
+           "80 move 320 240\n"
+           "81 wheel 40\n"
+           "82 key ESCAPE press\n"
+           "100 snapshot inventory.bmp\n"
+           "101 move 32 434         # the bar's map button\n"
+           "103 click left 32 434\n"
+           "120 move 100 100        # over the small map\n"
+           "121 wheel 40\n"
+           "130 snapshot map.bmp\n";
     // Whoever wants the statistics over the view asks for them in the settings file.
     fs::create_directories(dir / "config" / "varek");
     std::ofstream(dir / "config" / "varek" / "user.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
            "\"Statistics\"=dword:00000001\n";
-    ASSERT_EQ(Start(23, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
+    ASSERT_EQ(Start(132, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::vector<uint8_t> before = ReadBytes(dir / "snapshot00014.bmp");
     const std::vector<uint8_t> after = ReadBytes(dir / "snapshot00022.bmp");
@@ -254,8 +279,19 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
     // A normal run: it ended by itself, with the game's fake recording off throughout.
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
-    EXPECT_NE(log.find("Scripted run ended after 23 frames; fake recording was on in 0"), std::string::npos)
+    EXPECT_NE(log.find("Scripted run ended after 132 frames; fake recording was on in 0"), std::string::npos)
         << log;
+    // The hero as large as after the three notches, beside the small map too.
+    const int heroZoomed = HeroPixels(after);
+    for (const char* shot : {"options.bmp", "inventory.bmp"}) {
+        const int hero = HeroPixels(ReadBytes(dir / shot));
+        EXPECT_LT(double(hero), 1.2 * double(heroZoomed)) << shot << ": the wheel zoomed the street";
+        EXPECT_GT(double(hero), 0.8 * double(heroZoomed)) << shot;
+    }
+    const int heroBesideMap = HeroPixelsWithin(ReadBytes(dir / "map.bmp"), 280, 0, 640, 390);
+    const int heroThere = HeroPixelsWithin(after, 280, 0, 640, 390);
+    EXPECT_LT(double(heroBesideMap), 1.2 * double(heroThere)) << "the wheel over the map zoomed the street";
+    EXPECT_GT(double(heroBesideMap), 0.8 * double(heroThere));
 
     // The statistics in white over the street: the display and frame rate at the top left, the
     // game clock, speed, phase and record state at the top right.
@@ -271,7 +307,10 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
 }
 
 // While the right button turns the view (the pointer hidden), Space and the middle button leave
-// the camera behind the hero; with the pointer back, Space looks through the hero's eyes.
+// the camera behind the hero; with the pointer back, Space looks through the hero's eyes. The
+// middle button held as the focus goes (or the window into the task bar), and let go meanwhile:
+// the camera is behind the hero again once the focus is back, and a click walks him (before, the
+// view stayed in his eyes and took every click).
 TEST_F(SampleRun, SpaceAndTheMiddleButtonLookThroughTheHerosEyesOnlyWhileThePointerIsShown)
 {
     std::ofstream(dir / "look.txt") << "15 down right 320 240\n"
@@ -285,8 +324,20 @@ TEST_F(SampleRun, SpaceAndTheMiddleButtonLookThroughTheHerosEyesOnlyWhileThePoin
                                        "25 up right\n"
                                        "26 snapshot behind.bmp\n"
                                        "27 key SPACE down\n"
-                                       "29 snapshot eyes.bmp\n";
-    ASSERT_EQ(Start(30, "VAREK_INPUT_SCRIPT=look.txt"), 0) << ReadText(dir / "output.txt");
+                                       "29 snapshot eyes.bmp\n"
+                                       "30 key SPACE up\n"
+                                       "31 where Hero\n"
+                                       "32 down middle 320 240\n"
+                                       "34 focus lost\n"
+                                       "36 focus gained\n"
+                                       "40 snapshot focus.bmp\n"
+                                       "41 click left 300 95    # up the pavement\n"
+                                       "70 where Hero\n"
+                                       "72 down middle 320 240\n"
+                                       "74 minimize\n"
+                                       "76 restore\n"
+                                       "80 snapshot restored.bmp\n";
+    ASSERT_EQ(Start(82, "VAREK_INPUT_SCRIPT=look.txt"), 0) << ReadText(dir / "output.txt");
     // Behind the hero the camera shows his yellow name label in the middle of the picture; through
     // his eyes there is none.
     auto label = [&](const char* file) {
@@ -301,9 +352,16 @@ TEST_F(SampleRun, SpaceAndTheMiddleButtonLookThroughTheHerosEyesOnlyWhileThePoin
                 }
         return count;
     };
-    for (const char* behind : {"held.bmp", "space.bmp", "middle.bmp", "behind.bmp"})
+    for (const char* behind :
+         {"held.bmp", "space.bmp", "middle.bmp", "behind.bmp", "focus.bmp", "restored.bmp"})
         EXPECT_GT(label(behind), 20) << behind << ": the camera stays behind the hero";
     EXPECT_EQ(label("eyes.bmp"), 0) << "through the hero's eyes";
+    const std::string log = ReadText(dir / "log.txt");
+    float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &x0, &y0, &z0)) << log;
+    ASSERT_TRUE(HeroPlaceAfter(log, log.find("Where Hero") + 1, &x1, &y1, &z1)) << log;
+    EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 0.3f) << "the click after the focus came back walks the hero\n"
+                                                  << log;
 }
 
 // While the world loads the game shows the loading screen: with fixed steps every 4 KB the load
@@ -607,7 +665,9 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
                                         "302 move 450 21\n"
                                         "303 down left 450 21\n"
                                         "305 move 250 21\n"
-                                        "307 up left 250 21\n"
+                                        "306 focus lost          # mid-drag, the pointer still\n"
+                                        "307 focus gained\n"
+                                        "308 up left 250 21\n"
                                         "310 snapshot moved.bmp\n"
                                         "312 move 133 22\n"
                                         "314 click left 133 22\n"
@@ -678,8 +738,10 @@ TEST_F(SampleRun, TheTutorialEmblemOpensThePageOverTheViewAndItsCloseButtonHides
     // The page's top-left corner lies in the frame's, above the heading.
     EXPECT_TRUE(pageAt(open, 325, 39, 395, 59)) << "the page in the small frame";
     EXPECT_TRUE(street(open, 30, 366, 200, 390)) << "the left of the street stays in view";
-    // Dragged 200 pixels to the left by its title bar, page and all.
+    // Dragged 200 pixels to the left by its title bar, page and all; the focus going and coming
+    // back under the drag leaves it there (before, the frame was thrown to the left edge).
     EXPECT_TRUE(pageAt(moved, 125, 39, 195, 59)) << "the page moved with the frame";
+    EXPECT_FALSE(pageAt(moved, 25, 39, 95, 59)) << "the frame thrown to the left edge";
     EXPECT_TRUE(street(moved, 450, 250, 620, 300)) << "the street where the frame was";
     // Maximised: the frame covers the screen, the page begins at its top-left corner.
     EXPECT_TRUE(pageAt(max, 21, 29, 91, 49));
@@ -741,6 +803,15 @@ TEST_F(SampleRun, QuitFromTheOptionsScreenAsksFirstAndThenEndsTheProgram)
 // Esc in the street opens the options over the game and Esc on their main page closes them again:
 // the game's start leaves the options' first-start state, so "Resume game" is offered and the
 // street comes back; the options open and close once more later on.
+//
+// A press belongs to the screen it began under. One made on the options and held while Esc closes
+// them is no press on the street: no action bubble opens over the car under the pointer (before,
+// it did) and the hero stays. A walk pressed on the pavement and held while Esc opens the options
+// is no press on them: let go over "New game" it asks nothing (before: "Start a new game?"); nor
+// does the focus going while "New game" is held down act as its release (before, it asked). Alt+F4
+// held down asks once whether to quit (before, every repeat of the key asked again), and a walk
+// press held under the question, let go over its yes, does not end the game (before, it did,
+// 35 frames early); the question's own no then takes its click.
 TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
 {
     std::ofstream(dir / "input.txt") << "20 key ESCAPE press\n"
@@ -750,8 +821,36 @@ TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
                                         "70 key ESCAPE press\n"
                                         "90 snapshot again.bmp\n"
                                         "92 key ESCAPE press\n"
-                                        "110 snapshot street.bmp\n";
-    ASSERT_EQ(Start(112, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
+                                        "110 snapshot street.bmp\n"
+                                        "112 point \\Strasse\\*hero_car\n"
+                                        "114 where Hero\n"
+                                        "116 key ESCAPE press     # the options over the car\n"
+                                        "132 down left            # pressed on them and held\n"
+                                        "134 key ESCAPE press     # they close under the press\n"
+                                        "160 bubble middle        # the car's bubble would stand open\n"
+                                        "161 up left\n"
+                                        "162 where Hero\n"
+                                        "170 down left 300 300    # a walk on the pavement, held\n"
+                                        "172 key ESCAPE press     # the options open over it\n"
+                                        "190 move 320 82\n"
+                                        "192 up left 320 82       # let go over New game\n"
+                                        "200 down left 320 82     # New game held down\n"
+                                        "202 focus lost\n"
+                                        "204 focus gained\n"
+                                        "220 key ESCAPE press\n"
+                                        "230 down left 300 300    # a walk held\n"
+                                        "232 key MENU down        # Alt+F4 held: the system repeats it\n"
+                                        "232 key F4 down\n"
+                                        "235 key F4 down\n"
+                                        "238 key F4 down\n"
+                                        "240 key F4 up\n"
+                                        "240 key MENU up\n"
+                                        "250 move 256 194\n"
+                                        "252 up left 256 194      # let go over yes\n"
+                                        "270 move 384 194\n"
+                                        "272 down left            # no\n"
+                                        "274 up left\n";
+    ASSERT_EQ(Start(300, "VAREK_INPUT_SCRIPT=input.txt"), 0) << ReadText(dir / "output.txt");
     // The intro movie plays here: start-up raises no warning about movies.
     EXPECT_EQ(ReadText(dir / "output.txt").find("ERROR_CANTPLAYBACKMOVIE"), std::string::npos);
     EXPECT_EQ(ReadText(dir / "output.txt").find("Movies cannot be played"), std::string::npos);
@@ -769,6 +868,21 @@ TEST_F(SampleRun, EscOpensTheOptionsAndEscClosesThemAgain)
             EXPECT_EQ(AmberPixels(picture, 240, 70, 400, 100), 0) << "New game";
         }
     }
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("Point \\Strasse\\*hero_car"), std::string::npos) << "the car in view\n" << log;
+    EXPECT_NE(log.find("Bubble: not open\n"), std::string::npos) << "a bubble over the car\n" << log;
+    std::vector<std::string> places;
+    for (size_t at = log.find("Where Hero at "); at != std::string::npos;
+         at = log.find("Where Hero at ", at + 1))
+        places.push_back(log.substr(log.find(':', at), log.find('\n', at) - log.find(':', at)));
+    ASSERT_EQ(places.size(), 2u) << log;
+    EXPECT_EQ(places[1], places[0]) << "the hero was sent by a press made on the options";
+    EXPECT_EQ(log.find("Message: Start a new game?"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Message: Do you really want to quit?"), 1u) << log;
+    const size_t asked = log.find("Message: Do you really want to quit?");
+    EXPECT_NE(log.find("Screen opened: options", asked), std::string::npos) << "no took its click\n" << log;
+    EXPECT_NE(log.find("Scripted run ended after 300 frames"), std::string::npos) << "the game ended\n"
+                                                                                  << log;
 }
 
 // A damaged intro movie: start-up's movie check finds no video in it, warns once that movies

@@ -307,17 +307,43 @@ TEST(ScreensRun, TheGamePagesBoxesTickedOneAfterTheOtherAreBothKeptByOk)
 // The video page opened in the game's 640 x 480 window offers that size, and its OK without a
 // change keeps the window as it is. The page showed the screen's own size (1024 x 768) as chosen,
 // and its OK switched the window to it.
+// The options opened again in a window made small (160 x 120), and the window made large again:
+// the street behind them is taken anew at the large size (before, the small picture was stretched
+// over the large window, in blocks of four pixels).
 TEST(ScreensRun, TheVideoPagesOkWithoutAChangeKeepsTheWindowsSize)
 {
     const fs::path dir = GameInstallation("video_page_ok");
     ASSERT_FALSE(::testing::Test::HasFailure());
     std::ofstream(dir / "script.txt")
         << "5 key ESCAPE press      # the options\n"
-        << ClickAt(40, 320, 284, "video options") << ClickAt(80, 256, 412, "OK") << "100 windows\n";
-    ASSERT_EQ(RunGameScript(dir, 110), 0) << ReadText(dir / "output.txt");
+        << ClickAt(40, 320, 284, "video options") << ClickAt(80, 256, 412, "OK") << "100 windows\n"
+        << "102 key ESCAPE press    # back to the street\n"
+           "104 resize 160 120\n"
+           "110 key ESCAPE press    # the options in the small window\n"
+           "124 resize 640 480\n"
+           "130 snapshot large.bmp\n";
+    ASSERT_EQ(RunGameScript(dir, 132), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("Switching the display to"), std::string::npos) << log;
     EXPECT_NE(log.find("size 640 x 480"), std::string::npos) << log;
+    // Right of the options' panel the street: in a picture stretched four times three of four
+    // pixels repeat the one left of them; in the street drawn at this size about one in ten does.
+    const std::vector<uint8_t> large = ReadBytes(dir / "large.bmp");
+    int w = 0, h = 0, same = 0, all = 0;
+    uint32_t left = 0, here = 0;
+    for (int y = 0; y < 396; ++y)
+        for (int x = 481; x < 637; ++x)
+            if (BmpPixel(large, x - 1, y, &w, &h, &left) && BmpPixel(large, x, y, &w, &h, &here)) {
+                ++all;
+                same += left == here;
+            }
+    ASSERT_EQ(w, 640) << "the window made large";
+    EXPECT_LT(same, all * 4 / 10) << "the street behind the options stands in blocks";
+    const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "screens";
+    std::error_code ec;
+    fs::create_directories(kept, ec);
+    fs::copy_file(dir / "large.bmp", kept / "options_small_made_large.bmp",
+                  fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -559,17 +585,18 @@ TEST(ScreensRun, AHouseDoorTheHeroOpensStaysOpenWhileHeWalksIn)
 {
     const fs::path dir = GameInstallation("house_door_walk_in");
     ASSERT_FALSE(::testing::Test::HasFailure());
-    std::ofstream(dir / "script.txt")
-        << kToHausBsGardenPath << "200 wheel -8             # zoomed out: the front door in the view\n"
-        << kOpenHausBsDoorAndLookIn
-        << "303 key CONTROL down\n"
-           "304 snapshot door.bmp\n"
-           "304 probe 100 250\n"
-           "304 move 100 250         # the floor inside, by the table\n"
-           "306 down left\n"
-           "308 up left\n"
-           "312 key CONTROL up\n"
-           "350 where Hero\n";
+    std::ofstream(dir / "script.txt") << kToHausBsGardenPath
+                                      << "199 move 400 300         # off the map, over the street\n"
+                                         "200 wheel -8             # zoomed out: the front door in the view\n"
+                                      << kOpenHausBsDoorAndLookIn
+                                      << "303 key CONTROL down\n"
+                                         "304 snapshot door.bmp\n"
+                                         "304 probe 100 250\n"
+                                         "304 move 100 250         # the floor inside, by the table\n"
+                                         "306 down left\n"
+                                         "308 up left\n"
+                                         "312 key CONTROL up\n"
+                                         "350 where Hero\n";
     const int rc = RunScriptedGame(dir, 352);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;

@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/app/EditorMenus.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
+#include "GAMES/Rulo2/app/GameInput.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/GameStep.h"
 #include "GAMES/Rulo2/app/Picking.h"
@@ -217,7 +218,7 @@ void SelectGangMember(size_t index)
 // holds the camera or the mouse.
 bool FirstPersonAllowed()
 {
-    return IsMouseCursorShown() && Input.cameraOverride == 0 && !Input.interfaceMouse;
+    return PointerOnStreet() && IsMouseCursorShown() && Input.cameraOverride == 0 && !Input.interfaceMouse;
 }
 
 bool ActsOncePerPress(int key)
@@ -612,6 +613,9 @@ void CMainWindow::OnKeyDown(int key)
     default:
         break;
     }
+    // A key belongs to the screen on top as it goes down: one that changed just before is noted
+    // first, so that the key is not dropped with the key word of the screen before.
+    NoteTopInputScreen();
     if (TextEntryActive) {
         // The text entry takes typed characters and keys in the order they came: a key does not
         // wipe out a character the field has not taken yet. Its Backspace comes as a typed
@@ -804,8 +808,9 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
 {
     if (MoviePlays())
         return 0;
+    // A held Alt+F4 asks once whether to quit: the system's repeats of it do not ask again.
     if (IsGameView())
-        return DefWindowProc(msg);
+        return (msg.lParam & (LPARAM(1) << 30)) ? 0 : DefWindowProc(msg);
     // Alt+F4 closes the editor's window as its close box does: a designer without a mouse
     // leaves the editor so.
     if (msg.wParam == WPARAM(VK_F4) && (uintptr_t(msg.lParam) & (1u << 29)))
@@ -860,19 +865,25 @@ LRESULT CMainWindow::OnActivateApp(const Message& msg)
         // A button let go while another program has the focus is never heard of: the game's
         // held presses end as the focus goes, the action bubble with its order too, and no
         // button counts as held when the focus comes back.
-        if (HoldState != 0 || Input.leftButton)
-            EndHeldPress();
-        Input.rightButton = Input.middleButton = 0;
-        Input.rightClick = Input.doubleClick = 0;
-        Input.rightReleaseDeferred = 0;
+        CutInputPresses();
     }
     if (StepHooks.pauseSounds)
         StepHooks.pauseSounds(!active);
     if (active)
         ResumeMovie();
     LRESULT r = DefWindowProc(msg);
-    if (active)
-        PostMessage(WM_MOUSEMOVE, 0, 0);
+    // The cursor's state is refreshed at once, where the pointer stands: a move to the corner
+    // would throw whatever follows the pointer there (the tutorial's frame dragged by its bar).
+    if (active) {
+        platform::POINT p{Input.cursorX, Input.cursorY};
+        if (platform::GetCursorPos(p) && ScreenToClient(p)) {
+            p.x = std::clamp(int(p.x), 0, std::max(RenderWidth() - 1, 0));
+            p.y = std::clamp(int(p.y), 0, std::max(RenderHeight() - 1, 0));
+        } else {
+            p = platform::POINT{Input.cursorX, Input.cursorY};
+        }
+        PostMessage(WM_MOUSEMOVE, 0, LPARAM(MAKELONG(int(p.x), int(p.y))));
+    }
     return r;
 }
 
@@ -980,8 +991,10 @@ LRESULT CMainWindow::OnDestroy(const Message& msg)
 LRESULT CMainWindow::OnClose(const Message& msg)
 {
     if (IsGameView()) {
-        // The in-game message box asks; the game step quits when it is confirmed.
-        OpenQuitQuestion();
+        // The in-game message box asks; the game step quits when it is confirmed. A question
+        // already up stays as it is.
+        if (!(MessageMenuOpen && MessagePurpose == 0))
+            OpenQuitQuestion();
         return 0;
     }
     return DefWindowProc(msg);
@@ -1126,6 +1139,7 @@ void CMainWindow::OnLButtonDown(int x, int y)
     }
     if (MoviePlays() || GameCameraMode == 1)
         return;
+    BeginInputPress(BUTTON_LEFT);
     Input.leftButton = 1;
     Input.inputFrame = GameStepFrame;
     Input.leftPressFrame = GameStepFrame;
@@ -1138,7 +1152,9 @@ void CMainWindow::OnLButtonDown(int x, int y)
     // The tutorial's page and emblem take their clicks; the game makes no order of them.
     if (Tutorial.TakeClick(x, y))
         return;
-    if (OverInterfaceRect(x, y))
+    // A press on a screen that covers the street (one opened since the last frame too) is the
+    // screen's.
+    if (OverInterfaceRect(x, y) || Input.press[BUTTON_LEFT].screen != INPUT_STREET)
         return;
     if (PickQuestionAt(x, y) || RemoveTextBubblesAt(x, y))
         return;
@@ -1193,7 +1209,9 @@ void CMainWindow::OnLButtonUp(int x, int y)
     }
     if (!Input.rightButton && !Input.middleButton)
         ReleaseCapture();
-    if (TutorialBrowserOpen || OverInterfaceRect(x, y) || !PickedObject)
+    // A press made on a screen that has closed since, or cut by one that opened, orders nothing.
+    if (TutorialBrowserOpen || OverInterfaceRect(x, y) || !PickedObject ||
+        !InputPressActsOn(BUTTON_LEFT, INPUT_STREET))
         return;
     CObjectNode* item = ActiveItem;
     int32_t code = -1;
@@ -1234,6 +1252,7 @@ void CMainWindow::OnRButtonDown(int x, int y)
             OpenMeshContextMenu(x, y);
         return;
     }
+    BeginInputPress(BUTTON_RIGHT);
     Input.rightButton = 1;
     Input.inputFrame = GameStepFrame;
     Input.rightPressFrame = GameStepFrame;
@@ -1276,6 +1295,7 @@ void CMainWindow::OnMButtonDown(int x, int y)
     }
     if (MoviePlays() || Input.mouseLock)
         return;
+    BeginInputPress(BUTTON_MIDDLE);
     Input.middleButton = 1;
     SetCapture();
     if (FirstPersonAllowed())
@@ -1301,7 +1321,8 @@ void CMainWindow::OnMButtonUp(int, int)
 void CMainWindow::OnLButtonDblClk(int x, int y)
 {
     if (IsGameView()) {
-        Input.doubleClick = 1;
+        // The second press of a double click whose first began under another screen is none.
+        Input.doubleClick = InputPressActsOn(BUTTON_LEFT, NoteTopInputScreen()) ? 1 : 0;
         return;
     }
     if (EditorDrag.mode != DRAG_NONE)
@@ -1433,8 +1454,11 @@ void CMainWindow::OnMouseWheel(int delta)
 {
     if (MoviePlays())
         return;
+    // Over a screen (the options, the inventory list, the map, the bar) the wheel leaves the
+    // street's camera alone, the hidden one behind a screen too.
+    const bool toStreet = !IsGameView() || PointerOnStreet();
     // A drag or a held press goes on through the wheel: the button that holds it ends it.
-    if (!Input.mouseLock) {
+    if (!Input.mouseLock && toStreet) {
         const float before = CurrentView->zoom;
         CurrentView->zoom -= 0.004f * float(delta);
         if (!IsGameView()) {
@@ -1443,7 +1467,7 @@ void CMainWindow::OnMouseWheel(int delta)
                 GoOnDragFromHere();
         }
     }
-    if (!Input.interfaceMouse)
+    if (toStreet && !Input.interfaceMouse)
         Input.wheel = -delta;
     if (IsGameView()) {
         Input.middleButton = 0;

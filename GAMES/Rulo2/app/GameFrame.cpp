@@ -210,8 +210,9 @@ SWorldFrame ShellWorldFrame(bool gameView)
     frame.camera.frameTime = int32_t(GameClock.frameTime);
     frame.camera.mouseDX = Input.mouseDX;
     frame.camera.mouseDY = Input.mouseDY;
-    frame.camera.leftButton = Input.leftButton;
-    frame.camera.rightButton = Input.rightButton;
+    // Only presses begun on the street turn or zoom its camera.
+    frame.camera.leftButton = InputHeldOn(BUTTON_LEFT, INPUT_STREET) ? 1 : 0;
+    frame.camera.rightButton = InputHeldOn(BUTTON_RIGHT, INPUT_STREET) ? 1 : 0;
     frame.camera.zoomAccumulator = &Input.wheel;
     frame.clock = GameClock.gameClock;
     frame.gameSpeed = GameClock.gameSpeed;
@@ -235,6 +236,8 @@ SWorldFrame ShellWorldFrame(bool gameView)
 bool GameFrame()
 {
     ++GameStepFrame;
+    // A screen that opened or closed since the last frame cuts the presses made before it.
+    NoteTopInputScreen();
     if (!DX.initialised || !DX.device)
         return false;
     IDirect3DDevice7* device = DX.device;

@@ -160,6 +160,39 @@ struct SWalkTarget
 };
 extern SWalkTarget WalkTarget;
 
+// The screens a press can begin under: the street (the world with the bar, the map, the
+// recording overlay and the tutorial's frame over it) or the screen that covers it. A press
+// belongs to the one on top as it begins.
+enum : int32_t
+{
+    INPUT_ANY_SCREEN = -1, // a reader that takes a press begun under whichever screen (the tutorial's frame)
+    INPUT_STREET = 0,
+    INPUT_MESSAGE_BOX,
+    INPUT_DESCRIPTION_ENTRY,
+    INPUT_SELECTION_LIST,
+    INPUT_PLANNING_OVERVIEW,
+    INPUT_RESULTS,
+    INPUT_PLAN_SELECTION,
+    INPUT_OPTIONS
+};
+enum : int32_t
+{
+    BUTTON_LEFT = 0,
+    BUTTON_RIGHT = 1,
+    BUTTON_MIDDLE = 2,
+    BUTTON_COUNT = 3
+};
+
+// One button's last press as the game's input keeps it.
+struct SInputPress
+{
+    uint32_t number = 0;           // counts the button's presses
+    int32_t screen = INPUT_STREET; // the screen on top as it began
+    // Another screen came on top, or the focus went, while it lasted: from then on it holds
+    // nothing and its release acts nowhere.
+    uint8_t cut = 0;
+};
+
 // The input state the main window fills and the game step and screens read.
 struct InputState
 {
@@ -186,8 +219,24 @@ struct InputState
     int32_t mouseLock = 0;
     int32_t cameraOverride = 0;
     uint8_t interfaceMouse = 0;
+    SInputPress press[BUTTON_COUNT];
+    // The screen on top when the input last looked.
+    int32_t topScreen = INPUT_STREET;
 };
 extern InputState Input;
+
+// The one home of who a press, a release, a hold, a key and the wheel belong to (GameInput.cpp).
+// The screen on top now. When it is another than the last one seen, every press made under
+// the one before is cut and a key the screens have not taken yet is dropped.
+int32_t NoteTopInputScreen();
+// The button held by a press that began under `screen` and was not cut since (INPUT_ANY_SCREEN:
+// under whichever screen).
+bool InputHeldOn(int32_t button, int32_t screen);
+// The button's press number `number` began under `screen` and was let go with nothing cut: its
+// release acts there.
+bool InputLetGoOn(int32_t button, int32_t screen, uint32_t number);
+// The double click of this frame, when its first press began under `screen`.
+bool InputDoubleClickOn(int32_t screen);
 
 // Clears a deferred release once the frame counter has moved on from the press.
 void ApplyDeferredButtonReleases(InputState& input, int32_t frame);

@@ -48,10 +48,16 @@ bool RunsADialog(const CWorldObject* object)
     return logic && logic->task && logic->currentItem && logic->currentItem->taskType == TASK_DIALOG;
 }
 
-// The press held over an object keeps that object picked until the button is released.
+// The press held over an object keeps that object picked until the button is released. Only a
+// press begun on the street holds: one made on a screen that has closed meanwhile is no press here.
 void UpdateHold()
 {
-    if (!Input.leftButton) {
+    if (!InputHeldOn(BUTTON_LEFT, INPUT_STREET)) {
+        // Still down, the press was cut by a screen that came on top: it ends as taken back.
+        if (HoldState != 0 && Input.leftButton) {
+            EndHeldPress();
+            return;
+        }
         HoldState = 0;
         HeldObject = nullptr;
         ActionBubble.state = 0;
@@ -101,6 +107,8 @@ void EndHeldPress()
     Input.leftButton = 0;
     Input.leftClick = 0;
     Input.leftReleaseDeferred = 0;
+    // Its release, when it comes, acts nowhere.
+    Input.press[BUTTON_LEFT].cut = 1;
 }
 
 void DrawWorldOverlays(bool hudIsCurrent, int32_t now)

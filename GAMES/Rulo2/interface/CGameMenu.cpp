@@ -1197,6 +1197,8 @@ void CGameMenu::OpenTargetChooser()
         if (chooser.EntryCount() > before)
             chooserLevels.push_back(level);
     }
+    // It stands on the overview: a press there is its own.
+    chooser.shownOn = INPUT_PLANNING_OVERVIEW;
     chooser.Build(time, 0, 1);
 }
 
@@ -1216,6 +1218,8 @@ void CGameMenu::OpenCarChooser()
         if (chooser.EntryCount() > before)
             chooserObjects.push_back(candidate);
     }
+    // It stands on the overview: a press there is its own.
+    chooser.shownOn = INPUT_PLANNING_OVERVIEW;
     chooser.Build(time, 0, 1);
 }
 
@@ -1241,6 +1245,8 @@ void CGameMenu::OpenAccompliceChooser()
         const bool allowed = !kind || kind->minBurglaryLevel <= BurglaryLevel;
         ShowCharacterInfo(&chooser, candidate, allowed ? 1 : 0, int32_t(i));
     }
+    // It stands on the overview: a press there is its own.
+    chooser.shownOn = INPUT_PLANNING_OVERVIEW;
     chooser.Build(time, 0, 1);
 }
 
@@ -1519,7 +1525,8 @@ void CGameMenu::HandleInput()
     if (ModalMenuFlag || pendingChoice != 0)
         return;
     CMenu::HandleInput();
-    if (leftReleased)
+    // A drag cut without its release (the focus went) ends where it stands, as its release would.
+    if (leftReleased || (!leftHeld && dragged))
         Release(hover);
     if (leftPressed && !doubleClick)
         Press(hover);

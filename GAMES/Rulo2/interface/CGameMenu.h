@@ -51,6 +51,7 @@ public:
     void Build(int32_t now);
     int32_t Render(int32_t now) override;
     void HandleInput() override;
+    int32_t InputScreen() const override { return INPUT_PLANNING_OVERVIEW; }
     void UpdateHover(const MenuPoint* point) override;
 
     // A left-button release over an element (-1 none): its action, then any drag ends.

@@ -413,14 +413,15 @@ void CHudBarMenu::HandleInput()
         return;
     }
     CMenu::HandleInput();
-    if (leftReleased) {
-        if (draggingKnob) {
-            speedValue = 0;
-            draggingKnob = 0;
-            GameClock.gameSpeed = 0;
-            SetRect(6, 0, 0, 0, 0);
-            MenuDragRect = SDragRect{};
-        } else if (barHovered >= 0 && barHovered == mapButton) {
+    // The knob's drag ends when its press does, let go or cut (the focus went, a screen opened).
+    if (leftEnded && draggingKnob) {
+        speedValue = 0;
+        draggingKnob = 0;
+        GameClock.gameSpeed = 0;
+        SetRect(6, 0, 0, 0, 0);
+        MenuDragRect = SDragRect{};
+    } else if (leftReleased) {
+        if (barHovered >= 0 && barHovered == mapButton) {
             OpenMapMenu(int32_t(GameClock.frameTime));
             MapMenuOpen = MapMenuOpen ? 0 : 1;
             if (!MapMenuOpen)

@@ -15,6 +15,7 @@ public:
     void Build(int32_t now, const char* prompt, const char* initialText);
     int32_t Render(int32_t now) override;
     void HandleInput() override;
+    int32_t InputScreen() const override { return INPUT_DESCRIPTION_ENTRY; }
     void UpdateHover(const MenuPoint* point) override;
     // The text the field holds now.
     const char* GetChoice() const;

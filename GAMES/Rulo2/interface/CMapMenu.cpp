@@ -309,6 +309,9 @@ void CMapMenu::HandleInput()
     if (MenuInputBlocked)
         return;
     CMenu::HandleInput();
+    // A press cut without its release (the focus went) ends the title bar's drag where it stands.
+    if (leftEnded && !leftReleased)
+        mapPressed = dragging = 0;
     if (leftReleased) {
         if (mapPressed) {
             mapPressed = 0;

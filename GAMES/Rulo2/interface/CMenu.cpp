@@ -124,21 +124,25 @@ void CMenu::SetGroupSelectable(uint8_t value, uint32_t mask)
 
 void CMenu::HandleInput()
 {
-    leftPressed = leftReleased = rightPressed = rightReleased = 0;
-    doubleClick = Input.doubleClick;
-    if (!leftHeld && Input.leftButton) {
-        leftPressed = 1;
-        leftHeld = 1;
-    } else if (leftHeld && !Input.leftButton) {
-        leftReleased = 1;
-        leftHeld = 0;
-    }
-    if (!rightHeld && Input.rightButton) {
-        rightPressed = 1;
-        rightHeld = 1;
-    } else if (rightHeld && !Input.rightButton) {
-        rightReleased = 1;
-        rightHeld = 0;
+    leftPressed = leftReleased = rightPressed = rightReleased = leftEnded = rightEnded = 0;
+    doubleClick = InputDoubleClickOn(InputScreen()) ? 1 : 0;
+    ButtonEdges(BUTTON_LEFT, leftHeld, leftPressed, leftReleased, leftEnded, leftPress);
+    ButtonEdges(BUTTON_RIGHT, rightHeld, rightPressed, rightReleased, rightEnded, rightPress);
+}
+
+void CMenu::ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t& released, uint8_t& ended,
+                        uint32_t& number)
+{
+    const bool down = InputHeldOn(button, InputScreen());
+    // A screen closed under a press it held finds another press its own when it opens again.
+    if (down && (!held || number != Input.press[button].number)) {
+        pressed = held = 1;
+        number = Input.press[button].number;
+    } else if (held && !down) {
+        // A press cut by another screen or the focus going ends here without a release.
+        released = InputLetGoOn(button, InputScreen(), number) ? 1 : 0;
+        ended = 1;
+        held = 0;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/interface/CMenuElement.h"
 #include "GAMES/Rulo2/interface/ScreenRequests.h"
 
@@ -35,8 +36,12 @@ public:
     virtual void RemoveElements(int32_t first, int32_t count);
     // Draws every element with the menu's camera; the base always returns -1.
     virtual int32_t Render(int32_t time);
-    // The edge flags of both mouse buttons from the window's button bytes.
+    // The edge flags of both mouse buttons from the window's button bytes: only a press begun
+    // under this screen, and let go with no other screen on top meanwhile, is its own.
     virtual void HandleInput();
+    // The screen a press must begin under to be this one's (the street's: the bar, the map, the
+    // recording overlay).
+    virtual int32_t InputScreen() const { return INPUT_STREET; }
     virtual void BeforeInput() {}
     // hovered = the first element in list order that the point hits, else -1.
     virtual void UpdateHover(const MenuPoint* point);
@@ -124,12 +129,19 @@ public:
     uint8_t leftHeld = 0, leftPressed = 0, leftReleased = 0;
     uint8_t doubleClick = 0;
     uint8_t rightHeld = 0, rightPressed = 0, rightReleased = 0;
+    // The number of the press each held flag stands for.
+    uint32_t leftPress = 0, rightPress = 0;
+    // The held press ended this frame, let go or cut without a release (the focus went, another
+    // screen came on top): what it dragged ends where it stands.
+    uint8_t leftEnded = 0, rightEnded = 0;
     MenuPoint mouse{0, 0};
     std::vector<CMenuElement*> elements; // one reference each; entries may be null
     int32_t hovered = -2;
     int32_t pressed = -2;
 
 private:
+    void ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t& released, uint8_t& ended,
+                     uint32_t& number);
     int32_t AddPlate(MenuPoint centre, float halfSize, int32_t blendMode, uint16_t image);
 };
 

@@ -190,7 +190,8 @@ void CMenuContainer::Tick()
 {
     if (!owner)
         return;
-    if (owner->leftReleased) {
+    // Let go, or cut without a release (the focus went): the knob stays where it was dragged.
+    if (!owner->leftHeld) {
         dragging = 0;
         MenuDragRect = SDragRect{};
     }

@@ -14,6 +14,7 @@ public:
     void Build(int32_t now, const char* message, int32_t twoButtons);
     int32_t Render(int32_t now) override;
     void HandleInput() override;
+    int32_t InputScreen() const override { return INPUT_MESSAGE_BOX; }
     void UpdateHover(const MenuPoint* point) override;
 
     std::string text; // wrapped at 25 characters

@@ -54,6 +54,7 @@ public:
     void Build(int32_t now);
     int32_t Render(int32_t now) override;
     void HandleInput() override;
+    int32_t InputScreen() const override { return INPUT_OPTIONS; }
     void UpdateHover(const MenuPoint* point) override;
 
     // Opens an option page: its controls show the settings.

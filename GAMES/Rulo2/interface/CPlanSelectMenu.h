@@ -15,6 +15,7 @@ public:
     void Build(int32_t now);
     int32_t Render(int32_t now) override;
     void HandleInput() override;
+    int32_t InputScreen() const override { return INPUT_PLAN_SELECTION; }
     void UpdateHover(const MenuPoint* point) override;
 
     uint8_t backChosen = 0, cancelChosen = 0, listOpened = 0, plansExist = 0;

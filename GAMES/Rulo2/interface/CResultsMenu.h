@@ -24,6 +24,7 @@ public:
     void Build(int32_t now);
     int32_t Render(int32_t now) override;
     void HandleInput() override;
+    int32_t InputScreen() const override { return INPUT_RESULTS; }
     void UpdateHover(const MenuPoint* point) override;
 
     // The attribute lines of a member slot and the statistics' value texts, as drawn.

@@ -415,6 +415,9 @@ void CSelectMenu::LoadThumbnail(MenuSlot& slot)
 void CSelectMenu::HandleInput()
 {
     CMenu::HandleInput();
+    // A press cut without its release clicks nothing when a later one is let go.
+    if (leftEnded && !leftReleased)
+        pressedHere = 0;
     if (leftReleased && pressedHere) {
         pressedHere = 0;
         const int32_t h = hoverElement;

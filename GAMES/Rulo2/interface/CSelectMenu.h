@@ -50,6 +50,9 @@ public:
     void Build(int32_t now, uint8_t startInGrid, uint8_t withOk);
     int32_t Render(int32_t now) override;
     void HandleInput() override;
+    int32_t InputScreen() const override { return shownOn; }
+    // The screen the list stands on: a list of its own, or the chooser of the planning overview.
+    int32_t shownOn = INPUT_SELECTION_LIST;
     void UpdateHover(const MenuPoint* point) override;
     // A marked entry is drawn tinted with its colour.
     void DrawElement(int32_t index, int32_t now) override;

@@ -238,6 +238,11 @@ void CTutorialMenu::HandleInput()
     }
     if (rightReleased)
         EndPanning();
+    // A press cut without its release (the focus went) ends the drag where the frame stands.
+    if (!leftHeld && !rightHeld) {
+        draggingFrame = 0;
+        EndPanning();
+    }
     if (rightPressed && onPagePanel) {
         panning = 1;
         grab = mouse;

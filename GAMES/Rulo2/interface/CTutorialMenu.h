@@ -29,6 +29,8 @@ public:
     // -1 while open, 1 when the close button was clicked, 0 on the cancel choice.
     int32_t Render(int32_t time) override;
     void HandleInput() override;
+    // The frame lies over every screen: a press on it is its own under whichever screen it began.
+    int32_t InputScreen() const override { return INPUT_ANY_SCREEN; }
     void UpdateHover(const MenuPoint* point) override;
 
     // The page's size in pixels as the zoom bar sets it, and its offsets inside the host window.

@@ -93,6 +93,24 @@ void CaptureBackground()
         ViewFreeze = 2;
 }
 
+void RetakeFrozenViewsAtScreenSize()
+{
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        IDirectDrawSurface7* picture = UiSlots[slot];
+        DDSURFACEDESC2 d;
+        if (!picture || FAILED(picture->GetSurfaceDesc(&d)) ||
+            (int32_t(d.dwWidth) == DX.screenWidth && int32_t(d.dwHeight) == DX.screenHeight))
+            continue;
+        // Shown stretched from its old size, the street stood in blocks behind a screen opened in
+        // a small window and made large (and cut, the other way round): the next world drawn is
+        // taken anew at the new size.
+        picture->Release();
+        UiSlots[slot] = MakeSurface(DX.screenWidth, DX.screenHeight);
+        if (slot == CurrentUiSlot && ViewFreeze == 2)
+            ViewFreeze = UiSlots[slot] ? 1 : 0;
+    }
+}
+
 void ShowFrozenView()
 {
     IDirectDrawSurface7* slot = UiSlots[CurrentUiSlot];

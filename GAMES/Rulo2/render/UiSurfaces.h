@@ -32,6 +32,9 @@ void ClearViewRequest();
 // After the world was rendered: copies the back surface into the current slot
 // while a capture is pending.
 void CaptureBackground();
+// The display took another size: a frozen picture of the old size is taken again from the next
+// world drawn.
+void RetakeFrozenViewsAtScreenSize();
 // While the view is frozen: copies the current slot's picture onto the back surface.
 void ShowFrozenView();
 void DrawCursorImage(int32_t x, int32_t y);

@@ -14,6 +14,8 @@ struct SViewRect
 
 constexpr int32_t ViewRectCount = 8;
 constexpr int32_t InsetViewRectIndex = 7;
+// The map's (and the planning screen's) entry.
+constexpr int32_t kMapViewRectIndex = 3;
 extern SViewRect ViewRectTable[ViewRectCount];
 
 void ClearViewRects();
