@@ -439,8 +439,15 @@ TEST_F(ProgramRun, LoadsTheWorldFileAndDrawsIt)
     std::vector<long> at = FindInOrder(log, expected);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_GE(at[i], 0) << "missing or out of order: " << expected[i] << "\n" << Output();
-    for (const std::string& line : log)
-        EXPECT_EQ(line.find("Other.wld"), std::string::npos) << line;
+    // The game plays its own world: the other one is only named as an argument it does not use.
+    int named = 0;
+    for (const std::string& line : log) {
+        if (line.rfind("Command line: 'Other.wld' not used", 0) == 0)
+            ++named;
+        else
+            EXPECT_EQ(line.find("Other.wld"), std::string::npos) << line;
+    }
+    EXPECT_EQ(named, 1);
     EXPECT_GT(PixelsUnlike(dir / "snapshot00002.bmp", 0x585850u), 100);
 }
 

@@ -54,7 +54,7 @@ TEST(InsetRun, PlanningShowsTheObjectsAPointedWindowsAlarmContactNamesInTheCorne
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     // The inset is prepared in the frame after the pointer came (the picking takes the last
     // frame's candidate), rendered in a frame that is not presented, and shown 300 ms later.
-    std::ofstream(dir / "script.txt") << "2 dialog 434 ok                       # the burglary to plan\n"
+    std::ofstream(dir / "script.txt") << "2 dialog 434 ok 1164=1                # burglary 1 to plan\n"
                                          "3 key F10 press                       # Start Planning Mode\n"
                                          "20 snapshot before.bmp\n"
                                          "21 point \\Haus_C\\Window_Left\n"

@@ -236,7 +236,7 @@ TEST_F(PlanSlotsTradeRun, EditingASavedPlanThatHandsOutAToolShowsItInTheMembersS
 }
 
 // The drill bought from the dealer is one of the gang's things, kept in the saved game with a
-// word that holds its flags or its taker's share of the loot. A share that is no number, or more
+// word of its own for its taker's share of the loot. A share that is no number, or more
 // than the whole take, is damage the tool names with its offset; before, the file was read as
 // whole and the game took the share.
 TEST_F(PlanSlotsTradeRun, AThingOfTheGangWhoseShareOfTheLootIsNoShareIsNamedAsDamage)
@@ -260,7 +260,8 @@ TEST_F(PlanSlotsTradeRun, AThingOfTheGangWhoseShareOfTheLootIsNoShareIsNamedAsDa
     ASSERT_LT(opts + 8, save.size()) << "no thing in the saved game";
     const size_t cond = opts + 8 + size(opts);
     ASSERT_EQ(find("COND", cond), cond);
-    const size_t word = cond + 8 + size(cond);
+    // Its flags word and three slots' words and links come first, then the share's own word.
+    const size_t word = cond + 8 + size(cond) + 4 * 7;
     for (const auto& [share, shown] : {std::pair{std::numeric_limits<float>::quiet_NaN(), "nan"},
                                        std::pair{2.5f, "2.5"}, std::pair{-1.0f, "-1"}}) {
         std::vector<uint8_t> damaged = save;

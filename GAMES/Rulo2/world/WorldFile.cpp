@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -216,8 +217,11 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
     if (WorldRoot)
         WalkWorldTree(WorldRoot->FirstObject(), [&beyond](CWorldObject* n) {
             // A group's place is the middle of what it holds, worked out again on every load.
+            // A place that is no number is damage, which the writer names as such.
             if (n->objectKind == CWorldObject::KIND_GROUP ||
-                IsObjectPlaceSound(n->position.x, n->position.y, n->position.z, n->angle))
+                IsObjectPlaceSound(n->position.x, n->position.y, n->position.z, n->angle) ||
+                !std::isfinite(n->position.x) || !std::isfinite(n->position.y) ||
+                !std::isfinite(n->position.z) || !std::isfinite(n->angle))
                 return true;
             beyond = n;
             return false;
