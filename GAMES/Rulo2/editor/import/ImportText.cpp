@@ -10,6 +10,7 @@
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/Cp1252.h"
 #include "platform/files/Files.h"
+#include "platform/files/WinPath.h"
 
 namespace importtext {
 
@@ -66,28 +67,15 @@ bool ParseLong(std::string_view text, long& value)
     return true;
 }
 
-namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-} // namespace
-
 bool IsNonFiniteWord(std::string_view word)
 {
     if (!word.empty() && (word[0] == '+' || word[0] == '-'))
         word.remove_prefix(1);
-    if (EqualsNoCase(word, "nan") || EqualsNoCase(word, "inf") || EqualsNoCase(word, "infinity"))
+    if (platform::EqualsNoCase(word, "nan") || platform::EqualsNoCase(word, "inf") ||
+        platform::EqualsNoCase(word, "infinity"))
         return true;
     // "nan(ind)", "nan(snan)", "nan(0x7fc00000)"
-    if (word.size() > 4 && EqualsNoCase(word.substr(0, 4), "nan(") && word.back() == ')')
+    if (word.size() > 4 && platform::EqualsNoCase(word.substr(0, 4), "nan(") && word.back() == ')')
         return true;
     // The older run-times' "1.#QNAN0", "1.#IND00", "1.#INF00", "1.#SNAN0" (and "1.#QNAN").
     const size_t hash = word.find(".#");
@@ -104,8 +92,8 @@ bool IsNonFiniteWord(std::string_view word)
     for (size_t i = letters; i < rest.size(); ++i)
         if (rest[i] < '0' || rest[i] > '9')
             return false;
-    return EqualsNoCase(kind, "QNAN") || EqualsNoCase(kind, "SNAN") || EqualsNoCase(kind, "IND") ||
-           EqualsNoCase(kind, "INF");
+    return platform::EqualsNoCase(kind, "QNAN") || platform::EqualsNoCase(kind, "SNAN") ||
+           platform::EqualsNoCase(kind, "IND") || platform::EqualsNoCase(kind, "INF");
 }
 
 NumberWord ReadNumberWord(std::string_view word, double& value, bool decimalComma)
