@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
@@ -87,6 +89,32 @@ TEST_F(ObjectReferences, ADeletedObjectLeavesTheListsAndTheOthersTasksWhichRecor
     EXPECT_EQ(DroppedReferences[0].task, "task \"BurglaryTarget\"");
     EXPECT_EQ(DroppedReferences[0].object, "Tresor");
     EXPECT_EQ(DroppedReferences[1].task, "a dependency");
+}
+
+// A delete of many objects searches the world once for all of them, when it ends: the tasks then
+// lose every gone object and the record tells the drops in the order the objects went, as when
+// each went alone; the node list loses them too.
+TEST_F(ObjectReferences, ObjectsDeletedTogetherAreDroppedAsIfEachWentAlone)
+{
+    CWorldObject* door = Placed("Tuer");
+    other->Set(door);
+    NodeTable = {WorldRoot, safe, guard, door};
+    {
+        const CForgetTogether together;
+        door->Delete();
+        safe->Delete();
+    }
+    EXPECT_EQ(param->object, nullptr);
+    EXPECT_EQ(other->object, nullptr);
+    EXPECT_EQ(guard->objectLogic->ownTaskList->dependencies.front()->action.target, nullptr);
+    EXPECT_EQ(NodeTable, (std::vector<CWorldObject*>{WorldRoot, guard}));
+    std::vector<std::string> record;
+    for (const SDroppedReference& d : DroppedReferences)
+        record.push_back(d.owner + ": " + d.task + " -> " + d.object);
+    EXPECT_EQ(record, (std::vector<std::string>{"Wachmann: task \"BurglaryTarget\" -> Tuer",
+                                                "Wachmann: task \"BurglaryTarget\" -> Tresor",
+                                                "Wachmann: a dependency -> Tresor"}));
+    NodeTable.clear();
 }
 
 // The hero found at the game's start is kept while the player controls another: a hero deleted

@@ -172,4 +172,91 @@ TEST(ManyPathsRun, TheEditorKeepsTheFileOfAHubTooLargeToReadBackAndDeletesTheHub
         fs::remove_all(dir);
 }
 
+// Deleting many objects at once: each object that went used to search the whole world for the
+// tasks naming it, and the node list and its siblings for itself, so a delete cost the objects
+// deleted times the world's size (a group of 64,000 trees froze the editor for half a minute).
+// Two woods of 16,000 trees beside the sample's street: the first goes by the World Tree's Delete
+// Group, the rest of the world by Select All and Delete; each within a frame of a moment.
+TEST(ManyPathsRun, TheEditorDeletesAWoodOfThousandsOfTreesInAMoment)
+{
+    constexpr int kTrees = 16'000;
+    const fs::path dir = TempFolder("WoodInEditor");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    {
+        testsupport::KeepWorkingFolder keep;
+        ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
+        const CWorldObject* trees = FindWorldObject(WorldRoot, "\\Strasse\\Baeume");
+        ASSERT_TRUE(trees && trees->FirstObject());
+        const CWorldObject* tree = trees->FirstObject();
+        for (const char* name : {"Wald", "Forst"}) {
+            auto* wood = new CWorldObject(name);
+            wood->objectKind = CWorldObject::KIND_GROUP;
+            WorldRoot->AddChild(wood);
+            for (int i = 0; i < kTrees; ++i) {
+                auto* t = new CWorldObject("Baum");
+                t->objectKind = tree->objectKind;
+                t->reference = tree->reference;
+                t->position = CVector(30.0f + float(i % 200) * 0.3f, tree->position.y, float(i / 200) * 0.3f);
+                wood->AddChild(t);
+            }
+        }
+        std::string error;
+        ASSERT_TRUE(SaveWorld((dir / "Varek.wld").string().c_str(), &error)) << error;
+        ClearWorld();
+    }
+    std::ofstream(dir / "script.txt") << "3 command 32837          # View World-Tree\n"
+                                         "4 tree 198 rclick World\\Wald\n"
+                                         "5 answer ok\n"
+                                         "5 command 32898          # Delete Group\n"
+                                         "8 key CONTROL down\n"
+                                         "8 key A press            # Select All\n"
+                                         "8 key CONTROL up\n"
+                                         "9 key DELETE press\n"
+                                         "11 command 32825         # Save World\n"
+                                         "12 command 32771         # Exit\n";
+    // The heartbeat, read while the editor runs, times the frames of the deletes: frame 5 from the
+    // end of frame 4, frame 9 from the end of frame 8.
+    std::atomic<bool> ended{false};
+    int rc = -1;
+    std::thread run([&] {
+        rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                        " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                        " VAREK_EXIT_AFTER_FRAMES=14 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                        " timeout -s KILL 180 ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+        ended = true;
+    });
+    std::optional<std::chrono::steady_clock::time_point> ends[10];
+    while (!ended) {
+        const std::string beat = ReadText(dir / "beat.txt");
+        const int frame = beat.empty() ? -1 : std::atoi(beat.c_str());
+        const auto now = std::chrono::steady_clock::now();
+        for (int f = 0; f < 10; ++f)
+            if (frame >= f && !ends[f])
+                ends[f] = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.join();
+    const std::string output = ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << output << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    ASSERT_TRUE(ends[4] && ends[5] && ends[8] && ends[9]) << "the heartbeat was not seen";
+    const double group = std::chrono::duration<double>(*ends[5] - *ends[4]).count();
+    const double all = std::chrono::duration<double>(*ends[9] - *ends[8]).count();
+    EXPECT_LT(group, 1.0) << "seconds for the frame of Delete Group";
+    EXPECT_LT(all, 1.0) << "seconds for the frame of Select All's Delete";
+
+    // The first wood went whole, then everything Select All took: the second wood, the street.
+    const std::string dump = (dir / "dump.txt").string();
+    ASSERT_EQ(RunCommand(std::string("'") + VAREK_TOOL_PATH + "' world dump " + Quote(dir / "Varek.wld") +
+                         " >" + Quote(dump) + " 2>&1"),
+              0);
+    const std::string world = ReadText(dump).substr(ReadText(dump).find("World tree:"));
+    EXPECT_EQ(world.find("\"Wald\""), std::string::npos) << world.substr(0, 2000);
+    EXPECT_EQ(world.find("\"Baum\""), std::string::npos) << world.substr(0, 2000);
+    EXPECT_NE(world.find("group \"Forst\""), std::string::npos) << world.substr(0, 2000);
+    if (!HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

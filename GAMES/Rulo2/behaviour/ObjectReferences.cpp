@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "GAMES/Rulo2/app/GameState.h"
@@ -86,7 +90,6 @@ void ForgetInRunTimeLists(CWorldObject* node)
     if (node->objectKind == CWorldObject::KIND_LIGHT)
         DynamicLights.Forget(node);
     std::erase(FadedObjects, node);
-    std::erase(NodeTable, node);
     std::erase_if(RequestQueue, [node](const CActionEntry& a) { return NamesNode(a, node); });
     EraseWhere(VisibleObjects, &SVisibleEntry::node, node);
     EraseWhere(TriggerAreaList, &STriggerArea::area, node);
@@ -103,8 +106,6 @@ void ForgetInRunTimeLists(CWorldObject* node)
         Null(p.floor, node);
     for (SPlanMember& m : PlanMemberArray)
         Null(m.member, node);
-    for (CWorldObject*& entry : ObjectLogicTable)
-        Null(entry, node);
     RemoveTextBubble(node);
     for (CWorldObject** single :
          {&CurrentCharacter, &Hero, &HeroCar, &PendingStopCharacter, &SpecialObject, &CurrentHouse,
@@ -114,109 +115,157 @@ void ForgetInRunTimeLists(CWorldObject* node)
         Null(*single, node);
 }
 
-// Takes the node out of one task list and the lists below it; every reference
+// The objects gone since the world's lists were last searched for them, with what the search
+// needs of each once it is freed: its name, whether it was a character, and whether the task
+// lists are to be searched (not while the whole world is cleared).
+struct SGone
+{
+    static constexpr size_t kNone = size_t(-1);
+    struct SObject
+    {
+        std::string name;
+        bool character = false;
+    };
+    std::unordered_map<const CWorldObject*, size_t> index;
+    std::vector<SObject> objects;
+    bool anyCharacter = false;
+    bool scrubTasks = false;
+
+    void Add(const CWorldObject* node, bool scrub)
+    {
+        if (!index.emplace(node, objects.size()).second)
+            return;
+        const bool character = node->objectLogic && node->objectLogic->IsCharacter();
+        objects.push_back({ObjectDisplayName(node), character});
+        anyCharacter = anyCharacter || (character && scrub);
+        scrubTasks = scrubTasks || scrub;
+    }
+    size_t Find(const CWorldObject* node) const
+    {
+        if (!node || index.empty())
+            return kNone;
+        const auto at = index.find(node);
+        return at == index.end() ? kNone : at->second;
+    }
+    bool Holds(const CWorldObject* node) const { return Find(node) != kNone; }
+};
+
+// What a search dropped, numbered by the gone object it named: sorted by that number, the
+// drops come in the order the objects went, as they did when each object was searched for alone.
+using SDrops = std::vector<std::pair<size_t, SDroppedReference>>;
+
+// The action's names of gone objects are cleared; each distinct one is recorded as dropped.
+bool DropGoneInAction(CActionEntry& a, const SGone& gone, const std::string& owner, const std::string& task,
+                      SDrops& drops)
+{
+    bool found = false;
+    size_t seen[3] = {SGone::kNone, SGone::kNone, SGone::kNone};
+    int count = 0;
+    for (CWorldObject** field : {&a.source, &a.target, &a.walkTarget}) {
+        const size_t at = gone.Find(*field);
+        if (at == SGone::kNone)
+            continue;
+        *field = nullptr;
+        found = true;
+        if (std::find(seen, seen + count, at) == seen + count) {
+            seen[count++] = at;
+            drops.push_back({at, {owner, task, gone.objects[at].name}});
+        }
+    }
+    return found;
+}
+
+// Takes the gone objects out of one task list and the lists below it; every reference
 // taken out is recorded under `owner`.
-bool ScrubTaskList(CTaskList* list, const CWorldObject* node, const std::string& owner,
-                   const std::string& name)
+bool ScrubTaskList(CTaskList* list, const SGone& gone, const std::string& owner, SDrops& drops)
 {
     if (!list)
         return false;
     bool found = false;
-    auto drop = [&](const std::string& task) {
-        DroppedReferences.push_back({owner, task, name});
-        found = true;
-    };
     for (const auto& item : list->tasks) {
         const STaskTypeRow* row = TaskTypeRow(item->taskType);
         const std::string task = std::string("task \"") + (row && row->name ? row->name : "") + "\"";
         for (const auto& p : item->parameters) {
             if (!p)
                 continue;
-            if (auto* ref = dynamic_cast<CObjectRefParam*>(p.get()); ref && ref->object == node) {
-                ref->object = nullptr;
-                drop(task);
-            } else if (auto* recorded = dynamic_cast<CRecordedObjectParam*>(p.get());
-                       recorded && recorded->object == node) {
-                recorded->object = nullptr;
-                drop(task);
-            } else if (auto* action = dynamic_cast<CActionParam*>(p.get());
-                       action && NamesNode(action->action, node)) {
-                Null(action->action.source, node);
-                Null(action->action.target, node);
-                Null(action->action.walkTarget, node);
-                drop(task);
+            CWorldObject** object = nullptr;
+            if (auto* ref = dynamic_cast<CObjectRefParam*>(p.get()))
+                object = &ref->object;
+            else if (auto* recorded = dynamic_cast<CRecordedObjectParam*>(p.get()))
+                object = &recorded->object;
+            else if (auto* action = dynamic_cast<CActionParam*>(p.get()))
+                found = DropGoneInAction(action->action, gone, owner, task, drops) || found;
+            if (const size_t at = object ? gone.Find(*object) : SGone::kNone; at != SGone::kNone) {
+                *object = nullptr;
+                drops.push_back({at, {owner, task, gone.objects[at].name}});
+                found = true;
             }
         }
     }
     for (const auto& d : list->dependencies) {
-        if (NamesNode(d->action, node)) {
-            Null(d->action.source, node);
-            Null(d->action.target, node);
-            Null(d->action.walkTarget, node);
-            drop("a dependency");
-        }
-        found = ScrubTaskList(d->childList.get(), node, owner, name) || found;
+        found = DropGoneInAction(d->action, gone, owner, "a dependency", drops) || found;
+        found = ScrubTaskList(d->childList.get(), gone, owner, drops) || found;
     }
     return found;
 }
 
 // The logic of another object: its task lists, and the run-time state that
-// may name the node. A running task that might hold the node ends, so that
+// may name the gone objects. A running task that might hold one ends, so that
 // the object starts its task again without it.
-void ScrubLogic(CObjectLogic* logic, const CWorldObject* node, const std::string& owner,
-                const std::string& name)
+void ScrubLogic(CObjectLogic* logic, const SGone& gone, const std::string& owner, SDrops& drops)
 {
     if (!logic)
         return;
-    bool found = ScrubTaskList(logic->ownTaskList.get(), node, owner, name);
+    bool found = ScrubTaskList(logic->ownTaskList.get(), gone, owner, drops);
     // A running list that is neither its own nor its definition's (those are scanned with the definitions).
     const CObjectLogic* definition = logic->Template();
     if (logic->taskList && logic->taskList != logic->ownTaskList.get() &&
         (!definition || logic->taskList != definition->ownTaskList.get()))
-        found = ScrubTaskList(logic->taskList, node, owner, name) || found;
-    std::erase(logic->referrers, node);
-    std::erase(logic->attachedObjects, node);
-    bool running = NamesNode(logic->action, node);
-    Null(logic->action.source, node);
-    Null(logic->action.target, node);
-    Null(logic->action.walkTarget, node);
-    for (CActionEntry& a : logic->actionStack) {
-        running = running || NamesNode(a, node);
-        Null(a.source, node);
-        Null(a.target, node);
-        Null(a.walkTarget, node);
-    }
+        found = ScrubTaskList(logic->taskList, gone, owner, drops) || found;
+    std::erase_if(logic->referrers, [&](const CWorldObject* n) { return gone.Holds(n); });
+    std::erase_if(logic->attachedObjects, [&](const CWorldObject* n) { return gone.Holds(n); });
+    bool running = false;
+    for (CWorldObject** field : {&logic->action.source, &logic->action.target, &logic->action.walkTarget})
+        if (gone.Holds(*field)) {
+            *field = nullptr;
+            running = true;
+        }
+    for (CActionEntry& a : logic->actionStack)
+        for (CWorldObject** field : {&a.source, &a.target, &a.walkTarget})
+            if (gone.Holds(*field)) {
+                *field = nullptr;
+                running = true;
+            }
     // A character that goes may be any task's partner, user or occupant.
-    const bool character = node->objectLogic && node->objectLogic->IsCharacter();
-    if (logic->task && (found || running || character))
+    if (logic->task && (found || running || gone.anyCharacter))
         logic->DeleteCurrentTask();
 }
 
 // The references of every other object, placed, waiting in the paste buffer or
-// the preview, or a definition's template.
-void ForgetInTaskLists(CWorldObject* node)
+// the preview, or a definition's template: one walk for all the objects gone.
+void ForgetInTaskLists(const SGone& gone)
 {
-    const std::string name = ObjectDisplayName(node);
+    SDrops drops;
     for (CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot})
         if (root)
             WalkWorldTree(root, [&](CWorldObject* n) {
-                if (n != node && n->objectLogic)
-                    ScrubLogic(n->objectLogic, node, ObjectDisplayName(n), name);
+                if (n->objectLogic && !gone.Holds(n))
+                    ScrubLogic(n->objectLogic, gone, ObjectDisplayName(n), drops);
             });
     for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         if (d->objectLogic)
-            ScrubLogic(d->objectLogic, node, d->GetName() ? d->GetName() : "", name);
+            ScrubLogic(d->objectLogic, gone, d->GetName() ? d->GetName() : "", drops);
     // A macro's tasks name the world's objects too: placed later, they would act on whatever
     // took the gone object's place.
     std::function<void(CMacro*)> macros = [&](CMacro* first) {
         for (CMacro* m = first; m; m = m->NextMacro()) {
             if (m->content)
                 WalkWorldTree(m->content, [&](CWorldObject* n) {
-                    if (n != node && n->objectLogic)
-                        ScrubLogic(n->objectLogic, node,
+                    if (n->objectLogic && !gone.Holds(n))
+                        ScrubLogic(n->objectLogic, gone,
                                    "macro \"" + std::string(m->GetName() ? m->GetName() : "") +
                                        "\": " + ObjectDisplayName(n),
-                                   name);
+                                   drops);
                 });
             if (m->GetFirstChild())
                 macros(m->FirstMacro());
@@ -224,6 +273,31 @@ void ForgetInTaskLists(CWorldObject* node)
     };
     if (MacroListRoot && MacroListRoot->GetFirstChild())
         macros(MacroListRoot->FirstMacro());
+    std::stable_sort(drops.begin(), drops.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [at, drop] : drops)
+        DroppedReferences.push_back(std::move(drop));
+}
+
+VAREK_CONSTINIT int s_togetherDepth = 0;
+// Made by the first object that goes while deletes go together.
+VAREK_CONSTINIT SGone* s_gone = nullptr;
+
+// The searches of the lists as long as the world: the node list, the logic numbers' table and
+// every task list.
+void ForgetGone()
+{
+    const std::unique_ptr<const SGone> taken(s_gone);
+    s_gone = nullptr;
+    if (!taken)
+        return;
+    const SGone& gone = *taken;
+    std::erase_if(NodeTable, [&](const CWorldObject* n) { return gone.Holds(n); });
+    for (CWorldObject*& entry : ObjectLogicTable)
+        if (gone.Holds(entry))
+            entry = nullptr;
+    if (gone.scrubTasks)
+        ForgetInTaskLists(gone);
 }
 
 // The save under way: the objects it writes, whose tasks are being written. They are gathered
@@ -272,8 +346,33 @@ void ForgetWorldObject(CWorldObject* node)
         return;
     ForgetInRunTimeLists(node);
     s_check.Forget(node);
-    if (!WorldClearing)
-        ForgetInTaskLists(node);
+    if (s_togetherDepth == 0) {
+        std::erase(NodeTable, node);
+        for (CWorldObject*& entry : ObjectLogicTable)
+            Null(entry, node);
+        if (!WorldClearing) {
+            SGone gone;
+            gone.Add(node, true);
+            ForgetInTaskLists(gone);
+        }
+        return;
+    }
+    // Its name and kind are kept: the lists as long as the world are searched once the
+    // deletes that go together have ended, and by then the node is freed.
+    if (!s_gone)
+        s_gone = new SGone;
+    s_gone->Add(node, !WorldClearing);
+}
+
+CForgetTogether::CForgetTogether()
+{
+    ++s_togetherDepth;
+}
+
+CForgetTogether::~CForgetTogether()
+{
+    if (--s_togetherDepth == 0)
+        ForgetGone();
 }
 
 void BeginReferenceCheck(CWorldObject* worldRoot)

@@ -22,6 +22,19 @@ class CWorldObject;
 // cleared, out of every task list, recording what it dropped there.
 void ForgetWorldObject(CWorldObject* node);
 
+// Many objects going at once (a delete of a selection or a group, the paste buffer emptied):
+// while one of these lives, the searches that each object's end makes of the lists as long as
+// the world (every task list, the node list) wait, and the outermost one's end makes them once
+// for all the objects gone. No node may be made meanwhile: it could take a gone one's memory.
+class CForgetTogether
+{
+public:
+    CForgetTogether();
+    ~CForgetTogether();
+    CForgetTogether(const CForgetTogether&) = delete;
+    CForgetTogether& operator=(const CForgetTogether&) = delete;
+};
+
 // A reference a delete took out of a task list: whose task, which task
 // (`task "Name"` or "a dependency"), and the name of the object it pointed at.
 struct SDroppedReference

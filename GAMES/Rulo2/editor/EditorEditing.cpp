@@ -191,6 +191,7 @@ bool PasteBufferEmpty()
 
 void EmptyPasteBuffer()
 {
+    const CForgetTogether together;
     if (PasteRoot)
         PasteRoot->DeleteChildren();
 }
@@ -229,7 +230,10 @@ bool CutSelection()
     for (const auto& [original, copy] : copies)
         moved.emplace(original, copy);
     MoveTaskReferences(moved);
-    WorldWalk::DeleteSelected(WorldRoot);
+    {
+        const CForgetTogether together;
+        WorldWalk::DeleteSelected(WorldRoot);
+    }
     RecomputeWorldBounds();
     return true;
 }
@@ -321,7 +325,10 @@ int32_t DeleteSelection(ViewIndex view)
         return int32_t(std::min<size_t>(removed, INT32_MAX));
     }
     const int32_t count = WorldWalk::CountNodes(WorldRoot, true);
-    WorldWalk::DeleteSelected(WorldRoot);
+    {
+        const CForgetTogether together;
+        WorldWalk::DeleteSelected(WorldRoot);
+    }
     RecomputeWorldBounds();
     return count;
 }

@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/EditorCurrent.h"
 #include "GAMES/Rulo2/editor/EditorDialogs.h"
@@ -412,13 +413,17 @@ void WorldTreeDlg::DeleteGroup()
         return;
     UnbindObjectPropertiesInside(group);
     if (group == WorldRoot) {
-        group->DeleteChildren();
+        {
+            const CForgetTogether together;
+            group->DeleteChildren();
+        }
         WorldRoot->InsertIntoTree(0);
     } else {
         if (group->firstChild)
             group->FirstObject()->RemoveFromTree();
         tree.DeleteItem(group->id);
         group->id = 0;
+        const CForgetTogether together;
         group->DeleteWithChildren();
     }
     RecomputeBounds();

@@ -161,6 +161,12 @@ void CNode::CheckLastChild(int method)
         }
         return;
     }
+    // A last child of this parent that ends its list and is not the node leaving is right: only a
+    // wrong one is looked for by walking the list, so that each removal costs the same however
+    // many siblings the node has.
+    const CNode* last = parent->lastChild;
+    if (last && last != this && last->parent == parent && !last->next)
+        return;
     CNode* end = parent->firstChild;
     while (end->next)
         end = end->next;

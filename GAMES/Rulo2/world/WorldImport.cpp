@@ -300,6 +300,7 @@ void ReplaceGroup(CWorldObject* group, CWorldObject* old, CWorldObject* worldRoo
     else if (old->parent)
         old->parent->firstChild = group;
     old->previous = group;
+    const CForgetTogether together;
     old->DeleteWithChildren();
 }
 

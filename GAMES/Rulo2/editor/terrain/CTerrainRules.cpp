@@ -1,4 +1,5 @@
 #include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 
@@ -276,6 +277,7 @@ void CTerrainRules::ClearGenerated()
                 WorldTreeControl->DeleteItem(c->id);
                 c->id = 0;
             }
+        const CForgetTogether together;
         generated->DeleteChildren();
     }
 }
