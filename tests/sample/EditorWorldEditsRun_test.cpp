@@ -584,10 +584,19 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
               "65 move 630 252\n"
               "66 up left 630 252\n"
               "67 key SPACE press                   # and turned\n"
-              "69 command 32825                     # Save World\n"
-              "70 command 32771                     # Exit\n";
+              "69 key CONTROL down                  # cut\n"
+              "70 key X press\n"
+              "71 key CONTROL up\n"
+              "72 click left 560 220                # and pasted\n"
+              "74 key CONTROL down                  # hidden\n"
+              "75 key H press\n"
+              "76 key A press                       # and all else selected\n"
+              "77 key CONTROL up\n"
+              "78 keepworld hidden.places\n"
+              "79 command 32825                     # Save World\n"
+              "80 command 32771                     # Exit\n";
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
-    const int rc = RunEditsEditor(dir, script, 73);
+    const int rc = RunEditsEditor(dir, script, 83);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -673,6 +682,36 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
     EXPECT_NEAR(now.x * now.x + now.z * now.z, inside.x * inside.x + inside.z * inside.z, 1e-5f) << dump;
     // A quarter turn: the jewellery's place in the safe turned with it.
     EXPECT_NEAR(now.x * inside.x + now.z * inside.z, 0.0f, 1e-5f) << dump;
+    // Cut and pasted, the safe took its jewellery along: one of each in the world, the jewellery
+    // inside, where the paste put the safe (not where it stood before); hidden, both are, and
+    // Select All took neither.
+    int safes = 0, jewellery = 0;
+    for (const SWorldDumpNode& n : world) {
+        safes += n.what == "object #10 \"Tresor\"";
+        jewellery += n.what == "object #11 \"Schmuck\"";
+        if (n.what == "object #10 \"Tresor\"")
+            EXPECT_EQ(n.depth, 0) << "pasted at the world's root\n" << dump;
+    }
+    EXPECT_EQ(safes, 1) << dump;
+    EXPECT_EQ(jewellery, 1) << dump;
+    const std::string places = ReadText(dir / "hidden.places");
+    int selected = 0, unselected = 0;
+    std::istringstream lines(places);
+    for (std::string line; std::getline(lines, line);) {
+        char tree[256] = "";
+        int depth = 0, chosen = 0, group = 0;
+        float x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "%d %d %d %f %f %f %255[^\n]", &depth, &chosen, &group, &x, &y, &z,
+                        tree) != 7 ||
+            group)
+            continue;
+        const std::string text = tree;
+        if (text.find("Tresor") != std::string::npos || text.find("Schmuck") != std::string::npos)
+            EXPECT_EQ(chosen, 0) << "hidden, yet selected: " << line;
+        ++(chosen ? selected : unselected);
+    }
+    EXPECT_EQ(unselected, 2) << places;
+    EXPECT_GT(selected, 150) << places;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

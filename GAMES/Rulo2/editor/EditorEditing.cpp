@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 
 #include <algorithm>
@@ -205,10 +206,12 @@ bool CopySelectionInto(std::vector<std::pair<CWorldObject*, CWorldObject*>>* cop
         return false;
     EmptyPasteBuffer();
     WorldWalk::DuplicateSelected(WorldRoot, PasteRoot, false, true, copies);
-    for (CWorldObject* n = PasteRoot->FirstObject(); n; n = n->NextObject()) {
+    // The contents too: their places are the world's, not their container's.
+    WalkWorldTree(PasteRoot->FirstObject(), [&centre](CWorldObject* n) {
         n->selected = 0;
         n->position = n->position - centre;
-    }
+        return true;
+    });
     return true;
 }
 
@@ -230,6 +233,9 @@ bool CutSelection()
     for (const auto& [original, copy] : copies)
         moved.emplace(original, copy);
     MoveTaskReferences(moved);
+    // What the buffer took goes: a selected container's contents with it.
+    for (const auto& [original, copy] : copies)
+        original->selected = 1;
     {
         const CForgetTogether together;
         WorldWalk::DeleteSelected(WorldRoot);

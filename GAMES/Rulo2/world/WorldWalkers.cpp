@@ -110,13 +110,17 @@ CWorldObject* FindSelected(CWorldObject* first)
 
 void HideSelected(CWorldObject* first, bool onlySelected)
 {
+    // A selected object's contents are hidden with it: gathered first, as hiding deselects.
+    std::vector<CWorldObject*> hidden;
     WalkWorldTree(first, [&](CWorldObject* n) {
-        if (!onlySelected || n->selected) {
-            n->selected = 0;
-            n->flags |= 1;
-        }
+        if (!onlySelected || n->selected || InsideMovedNode(n))
+            hidden.push_back(n);
         return true;
     });
+    for (CWorldObject* n : hidden) {
+        n->selected = 0;
+        n->flags |= 1;
+    }
 }
 
 void UnhideAll(CWorldObject* first)
@@ -301,21 +305,27 @@ std::string PathBelowRoot(const CNode* node)
 void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool deselect, bool onlySelected,
                        std::vector<std::pair<CWorldObject*, CWorldObject*>>* copies)
 {
+    // Collected first: the copies land in the tree that is being walked. A selected object's
+    // contents come along (pre-order: a container before what it holds).
     std::vector<CWorldObject*> handled;
     WalkWorldTree(first, [&](CWorldObject* n) {
-        if (Handles(n, onlySelected))
+        if (Moves(n, onlySelected))
             handled.push_back(n);
         return true;
     });
-    // Collected first: the copies land in the tree that is being walked.
+    std::unordered_map<const CNode*, CWorldObject*> made;
     for (CWorldObject* n : handled) {
-        if (deselect)
-            n->selected = 0;
+        // Content stays in the copy of its container; everything else lands in `targetParent`.
+        const auto container = made.find(n->parent);
         CWorldObject* copy = CopyOf(n);
-        targetParent->AddChild(copy);
+        (container != made.end() ? container->second : targetParent)->AddChild(copy);
+        made.emplace(n, copy);
         if (copies)
             copies->emplace_back(n, copy);
     }
+    if (deselect)
+        for (CWorldObject* n : handled)
+            n->selected = 0;
 }
 
 void CopyTree(CWorldObject* first, CWorldObject* destinationRoot, bool deselect, bool onlySelected)

@@ -45,9 +45,9 @@ CWorldObject* FindUserOfObject(CWorldObject* first, const CObjectNode* definitio
 // Adds 1 to the use counter of the model entry of every model instance.
 void CountModelUses(CWorldObject* first);
 
-// Copies of the handled nodes (kind other than 0) as last children of
-// `targetParent`, without the tree shape; lights get lights of their own. `copies`, when
-// given, receives each handled node with its copy.
+// Copies of the handled nodes (kind other than 0) and of the contents of selected ones as last
+// children of `targetParent`, without the groups; content stays in its container's copy. Lights
+// get lights of their own. `copies`, when given, receives each copied node with its copy.
 void DuplicateSelected(CWorldObject* first, CWorldObject* targetParent, bool deselect, bool onlySelected,
                        std::vector<std::pair<CWorldObject*, CWorldObject*>>* copies = nullptr);
 // Copies into another tree (macros) under the copy of the nearest copied ancestor or
