@@ -3,7 +3,7 @@
 // was turned, its range typed, saved, deleted), the selection commands, the light, fog, clipping and sun
 // settings, the About box, Update Modellist against the world itself, the dialog text encoding and the light
 // properties of a selected group. Every dialog is left with OK; the world saved at the end
-// still reads back whole. Then Delete with a context menu open closes the menu, and a model
+// still reads back whole. Then Delete and Cut with a context menu open close the menu, and a model
 // deleted from the Model List leaves the Model Tree. Alt+F4 closes the editor.
 #include "tests/sample/SampleTestUtil.h"
 
@@ -81,31 +81,37 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
                "57 key DELETE press             # the light deleted\n"
                "58 menu\n"
                "59 command 32923                # Light Properties...\n"
-               "60 tree 190 select Models\\Furniture\\Stuhl\n"
-               "61 command 32809                # Model View\n"
-               "62 command 32778                # View Model-Tree\n"
-               "63 tree 183 select Stuhl\\Stuhl\n"
-               "63 tree 183 rclick Stuhl\\Stuhl  # the Mesh menu\n"
-               "64 key DELETE press             # the mesh deleted\n"
-               "65 menu\n"
-               "66 tree 190 select Models\\Furniture\\Sofa\n"
-               "67 tree 190 rclick Models\\Furniture\\Sofa\n"
-               "67 answer ok                    # Model is still in use. Delete it anyway?\n"
-               "67 command 32794                # Delete Model\n"
-               "69 tree 183 select Sofa         # the deleted model's line\n"
+               "60 tree 198 select World\\Strasse\\Laternen\\Laterne\n"
+               "61 click right 450 300          # the World menu\n"
+               "62 key CONTROL down             # the lamp cut\n"
+               "62 key X press\n"
+               "62 key CONTROL up\n"
+               "63 menu\n"
+               "64 tree 190 select Models\\Furniture\\Stuhl\n"
+               "65 command 32809                # Model View\n"
+               "66 command 32778                # View Model-Tree\n"
+               "67 tree 183 select Stuhl\\Stuhl\n"
+               "67 tree 183 rclick Stuhl\\Stuhl  # the Mesh menu\n"
+               "68 key DELETE press             # the mesh deleted\n"
+               "69 menu\n"
+               "70 tree 190 select Models\\Furniture\\Sofa\n"
+               "71 tree 190 rclick Models\\Furniture\\Sofa\n"
+               "71 answer ok                    # Model is still in use. Delete it anyway?\n"
+               "71 command 32794                # Delete Model\n"
+               "73 tree 183 select Sofa         # the deleted model's line\n"
                // Alt+F4 leaves the editor, as its close box does.
-               "71 key MENU down\n"
-               "72 key F4 press\n"
-               "73 key MENU up\n";
-    const int rc = RunEditor(dir, 90);
+               "75 key MENU down\n"
+               "76 key F4 press\n"
+               "77 key MENU up\n";
+    const int rc = RunEditor(dir, 94);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     // The one line the script could not carry out: the Model Tree no longer lists the deleted
     // model. Each menu went with what it was opened for.
     EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
     EXPECT_NE(log.find("Script: no tree item 'Sofa' in window 183"), std::string::npos) << log;
-    EXPECT_EQ(Occurrences(log, "Menu: none open"), 2u) << log;
-    EXPECT_NE(log.find("Scripted run ended after 72 frames"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Menu: none open"), 3u) << log;
+    EXPECT_NE(log.find("Scripted run ended after 76 frames"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("Save world failed!"), std::string::npos) << log;
     // Show Camera puts the turned and zoomed view back where it was recorded: the same picture

@@ -855,8 +855,11 @@ bool OnEditorCommand(uint32_t id, bool byKey)
         StartGameFromEditor(false);
         return true;
     case ID_EDIT_CUT:
-        if (WorldViewButGround() && CutSelection())
+        if (WorldViewButGround() && CutSelection()) {
+            // The World menu open over the view was built for what is gone.
+            platform::ui::CloseTrackedMenu();
             RefillWorldTree();
+        }
         return true;
     case ID_EDIT_COPY:
         if (WorldViewButGround())
