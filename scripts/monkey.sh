@@ -271,14 +271,15 @@ program_script() {
 # judge compares (see edited_unasked). The world as the editor read it, once its first frame is
 # drawn (monkey-checks/start.wld); and around each stretch of frames whose every line is no edit
 # (a tool window or view of the View menu shown, a window closed, a tree line selected, the
-# pointer moved, with no button or key held and no typed text that a change of focus would
+# pointer moved or the wheel turned, with no button or key held and no typed text that a change of focus would
 # make a field's value), the world after the frame before the stretch and
 # after its last frame (monkey-checks/FIRST-LAST-before.wld and -after.wld).
 keep_worlds() {
   awk -v keep=" keepworld monkey-checks/" '
     function quiet(line, n, w) {
       n = split(line, w, /[[:space:]]+/)
-      if (w[2] == "windows" || w[2] == "move" || w[2] == "close") return 1
+      # The wheel zooms a view or scrolls a list: nothing of the world changes.
+      if (w[2] == "windows" || w[2] == "move" || w[2] == "close" || w[2] == "wheel") return 1
       if (w[2] == "tree") return w[4] == "select"
       # The tool windows and the views, not the switches and dialogs of the View menu.
       if (w[2] == "command") return w[3] ~ /^(32837|32784|32778|32796|32838|32885|32977|3280[4-9]|3281[01])$/
