@@ -81,8 +81,7 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     // on, up to the results screen (its button went up at frame 1114), which stops it and plays
     // the failure's tune, filed as music. Up to the click on "try again" the siren is not heard
     // again: a stopped sound stays stopped. It came back before, some seconds later and for ever;
-    // the tune played at full although the music is set to nothing (a car's engine, a third as
-    // loud, goes on under the screen).
+    // the tune played at full although the music is set to nothing.
     const double carriedOut = heard.Done(1040), again = heard.Done(1318);
     ASSERT_GT(carriedOut, 0.0) << heard.Seconds();
     constexpr double kSiren = 6000;
@@ -93,6 +92,10 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
                                     << heard.Timeline(raised - 1, again + 1);
     EXPECT_LT(heard.LoudestRms(stopped, again), kSiren) << heard.Timeline(raised - 1, again + 1);
     EXPECT_LT(heard.Peak(stopped, stopped + 1.5), 8000) << heard.Timeline(raised - 1, again + 1);
+    // The burglary is over under the results screen: nothing of its street goes on (a car's
+    // engine, a third as loud as the siren, played on up to "try again"), and the tune is music.
+    // The click on "try again" is heard up to half a second before its frame is reported done.
+    EXPECT_LT(heard.LoudestRms(stopped, again - 0.5), 100) << heard.Timeline(raised - 1, again + 1);
     // With the watchman in the way the hero stands in front of the picklock as the camera sees
     // it and takes the pointer: the picklock's bubble does not open in this variant.
     for (const char* failure : {"not in the view", "no object by that name", "text not found",

@@ -34,7 +34,9 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     // Past the intro's fade, the picture; then the view drawn back to see up the pavement into the
-    // next block and a click there: the hero walks on along the street, out of his own block.
+    // next block and a click there: the hero walks on along the street, out of his own block. The
+    // pavement is one ground from the town's edge, 14 units behind him, to its far end: it is
+    // walked wherever it lies, not only in its first 12.8 units (he once stood still).
     std::ofstream(dir / "input.txt") << "16 wheel -40\n"
                                         "26 probe 310 25\n"
                                         "26 click left 310 25\n"
@@ -71,7 +73,7 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
               2);
     EXPECT_EQ(bytes, ReadBytes(dir / "Varek.wld").size());
     EXPECT_LE(size_t(pictures), bytes / 8192 + 8) << "loading pictures for a file of " << bytes << " bytes";
-    // The blocks are 7.5 long, the hero's from -4 to 3.5 along z.
+    // The blocks are 7.5 long, the hero's from -4 to 3.5 along z; the pavement from -14 on.
     // "Probe X Y: ground x y z" and "Where PATH at N ms: x y z".
     const auto logged = [&log](const char* prefix, float* x, float* z) {
         const size_t at = log.find(prefix);
@@ -175,8 +177,9 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     ASSERT_TRUE(JoinInstallation(far, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
     fs::copy_file(dir / "Varek.wld", far / "near.wld", ec);
     ASSERT_FALSE(ec) << ec.message();
-    // A world with a piece of road 2,000,000 out, farther than a saved game keeps a place: Save
-    // World refuses it with a message naming the piece, and the file stays as it was.
+    // A world with a piece of road 2,000,000 out, farther than a saved game keeps a place: opened,
+    // the designer is told at once, naming the piece; Save World refuses it with a message naming
+    // the piece, and the file stays as it was.
     std::vector<uint8_t> beyond = ReadBytes(far / "Varek.wld");
     const std::vector<SPlacedNode> nodes = sampletest::PlacedNodes(beyond);
     const auto piece =
@@ -205,7 +208,15 @@ TEST(LargeTown, LoadsRoundTripsAndDrawsItsStreet)
     const std::string editLog = ReadText(far / "log.txt");
     EXPECT_NE(editLog.find("/near.wld'"), std::string::npos) << editLog;
     EXPECT_EQ(editLog.find("the current world was kept"), std::string::npos) << editLog;
-    const size_t refused = editLog.find("beyond.wld: not saved, the file stays as it was: \"");
+    const size_t told = editLog.find("beyond.wld': \"");
+    ASSERT_NE(told, std::string::npos) << editLog;
+    const std::string toldLine = editLog.substr(told, editLog.find('\n', told) - told);
+    EXPECT_NE(toldLine.find("\" stands at (2e+06, 0"), std::string::npos) << toldLine;
+    EXPECT_NE(toldLine.find("Save World refuses the world until it is moved nearer"), std::string::npos)
+        << toldLine;
+    EXPECT_EQ(Occurrences(editLog, ": Save World refuses the world until it is moved nearer"), 1u)
+        << "the near and the far town are no matter";
+    const size_t refused = editLog.find("beyond.wld: not saved, the file stays as it was: \"", told);
     ASSERT_NE(refused, std::string::npos) << editLog;
     EXPECT_NE(editLog.find("\" stands at (2e+06, 0", refused), std::string::npos) << editLog.substr(refused);
     EXPECT_EQ(ReadBytes(far / "beyond.wld"), beyond);

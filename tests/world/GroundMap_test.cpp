@@ -147,7 +147,9 @@ TEST(GroundMapShapes, PlacementAndFrameMatricesMoveTheShape)
     EXPECT_EQ(h.Row(-15, 19, 31), "O" + std::string(11, 'T') + "O");
 }
 
-TEST(GroundMapShapes, PolygonsReachingPastTheScratchBitmapAreClipped)
+// The 256-cell scratch bitmap is laid over a larger map tile by tile: a polygon is drawn wherever
+// it lies on the map (once only in the first 256 x 256 cells) and clipped at the map's edge.
+TEST(GroundMapShapes, PolygonsAreDrawnOverTheWholeMapAndClippedAtItsEdge)
 {
     const int32_t rect[4] = {0, 0, 299, 3}; // wider than the 256-cell bitmap
     MapHolder h;
@@ -157,7 +159,24 @@ TEST(GroundMapShapes, PolygonsReachingPastTheScratchBitmapAreClipped)
     h.map->RasterizePolygon(CMatrix::Identity, wide, 4, 'T');
     EXPECT_EQ(h.At(0, 1), 'T');
     EXPECT_EQ(h.At(254, 1), 'T');
-    EXPECT_EQ(h.At(260, 1), 'O') << "cells the bitmap cannot hold keep their code";
+    EXPECT_EQ(h.At(260, 1), 'T');
+    EXPECT_EQ(h.At(300, 1), 'T') << "the map's last cell";
+    // A square larger than a tile, far along both axes: whole across the tiles' seams, no more.
+    const int32_t large[4] = {0, 0, 799, 799};
+    MapHolder big;
+    big.map = GroundMap::Create(large);
+    ASSERT_NE(big.map, nullptr);
+    const CVector square[4] = {{5, 0, 15}, {20, 0, 15}, {20, 0, 35}, {5, 0, 35}}; // x 100-400, z 300-700
+    big.map->RasterizePolygon(CMatrix::Identity, square, 4, 'T');
+    for (const int32_t z : {300, 555, 699}) {
+        SCOPED_TRACE(z);
+        EXPECT_EQ(big.Row(z, 98, 402), "OO" + std::string(301, 'T') + "OO");
+    }
+    EXPECT_EQ(big.Row(299, 98, 402), std::string(305, 'O'));
+    std::string column;
+    for (int32_t z = 298; z <= 702; ++z)
+        column += big.At(390, z);
+    EXPECT_EQ(column, "OO" + std::string(401, 'T') + "OO");
     const std::string before(reinterpret_cast<char*>(h.map->cells), size_t(h.map->Width() * h.map->Height()));
     const CVector far[2] = {{-50, 0, -50}, {-40, 0, -40}};
     h.map->RasterizePolygon(CMatrix::Identity, far, 2, 'I');

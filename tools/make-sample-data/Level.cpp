@@ -222,8 +222,12 @@ void CLevel::MakeGardenPath(const char* name, float length, CNode* folder)
     AddModel(name, b, folder);
 }
 
-void CLevel::MakeStreetModels(bool runsOn)
+void CLevel::MakeStreetModels(int blocks)
 {
+    // The town's pavements run along a street in one piece and ten units back from its first
+    // block, to the town's edge: a ground some 50 units long.
+    const float pavementFrom = blocks > 0 ? kStreetZ0 - 10.0f : kStreetZ0;
+    const float pavementTo = blocks > 0 ? kStreetZ1 + (kStreetZ1 - kStreetZ0) * float(blocks - 1) : kStreetZ1;
     CNode* folder = ModelFolder("Street");
     {
         // The road is a row of straight one-lane street pieces; a piece's lanes
@@ -247,20 +251,20 @@ void CLevel::MakeStreetModels(bool runsOn)
     for (int east = 0; east < 2; ++east) {
         CMeshBuilder b;
         const float x0 = east ? 0.5f : -0.95f;
-        b.Box(b.Material(Look("paving", 0.25f)), CVector(x0, 0, kStreetZ0),
-              CVector(x0 + 0.45f, 0.02f, kStreetZ1), 16);
+        b.Box(b.Material(Look("paving", 0.25f)), CVector(x0, 0, pavementFrom),
+              CVector(x0 + 0.45f, 0.02f, pavementTo), 16);
         // Open towards the road and the garden paths; at its ends where the street runs on.
-        b.Outline({{x0, 0.02f, kStreetZ0},
-                   {x0 + 0.45f, 0.02f, kStreetZ0},
-                   {x0 + 0.45f, 0.02f, kStreetZ1},
-                   {x0, 0.02f, kStreetZ1}},
-                  runsOn ? std::vector<int32_t>{} : std::vector<int32_t>{0, 1, 2, 3});
+        b.Outline({{x0, 0.02f, pavementFrom},
+                   {x0 + 0.45f, 0.02f, pavementFrom},
+                   {x0 + 0.45f, 0.02f, pavementTo},
+                   {x0, 0.02f, pavementTo}},
+                  blocks > 0 ? std::vector<int32_t>{} : std::vector<int32_t>{0, 1, 2, 3});
         // The kerb along the road, its face towards the road.
         const int kerb = b.Material(Look("kerb", 0.5f));
         if (east)
-            b.Box(kerb, CVector(0.5f, -0.01f, kStreetZ0), CVector(0.52f, 0.025f, kStreetZ1), 16 | 4);
+            b.Box(kerb, CVector(0.5f, -0.01f, pavementFrom), CVector(0.52f, 0.025f, pavementTo), 16 | 4);
         else
-            b.Box(kerb, CVector(-0.52f, -0.01f, kStreetZ0), CVector(-0.5f, 0.025f, kStreetZ1), 16 | 8);
+            b.Box(kerb, CVector(-0.52f, -0.01f, pavementFrom), CVector(-0.5f, 0.025f, pavementTo), 16 | 8);
         AddModel(east ? "Gehweg_Ost" : "Gehweg_West", b, folder);
     }
     {
@@ -1067,7 +1071,7 @@ void CLevel::BuildBurglary(bool alert)
     SetNumber(burglary, 21, 180); // along the road, as the gang's car stands
 }
 
-void CLevel::BuildStreet()
+void CLevel::BuildStreet(bool pavementsToo)
 {
     street_ = Group(WorldRoot, "Strasse");
     std::vector<CWorldObject*> road;
@@ -1078,9 +1082,11 @@ void CLevel::BuildStreet()
     }
     Place(street_, "Mittellinie", models["Mittellinie"], offset);
     // In the "watch" variant the watchman looks over the west pavement as a place of its own.
-    pavements[0] = Place(c_.watch ? Group(street_, "CanSee_Gehweg") : street_, "Gehweg_West",
-                         models["Gehweg_West"], offset);
-    pavements[1] = Place(street_, "Gehweg_Ost", models["Gehweg_Ost"], offset);
+    if (pavementsToo) {
+        pavements[0] = Place(c_.watch ? Group(street_, "CanSee_Gehweg") : street_, "Gehweg_West",
+                             models["Gehweg_West"], offset);
+        pavements[1] = Place(street_, "Gehweg_Ost", models["Gehweg_Ost"], offset);
+    }
     Place(street_, "Wiese", models["Wiese"], offset);
     auto join = [](CWorldObject* a, CWorldObject* b) {
         a->AddConnection(b, false);
@@ -1342,7 +1348,7 @@ bool CLevel::BuildTown(uint32_t seed, const CVector& origin)
 {
     CRandom random(seed);
     rnd = &random;
-    MakeStreetModels(true);
+    MakeStreetModels(kTownBlocks);
     MakeHouseModels();
     MakeFurniture();
     MakeDoorsAndWindows();
@@ -1351,21 +1357,16 @@ bool CLevel::BuildTown(uint32_t seed, const CVector& origin)
     // the blocks 7.5 units along each street.
     int house = 0;
     for (int street = 0; street < 2; ++street)
-        for (int block = 0; block < 5; ++block) {
+        for (int block = 0; block < kTownBlocks; ++block) {
             offset = origin + CVector(12.0f * float(street), 0, 7.5f * float(block));
             const std::vector<CWorldObject*> before = road_;
-            CWorldObject* const pavementsBefore[2] = {pavements[0], pavements[1]};
-            BuildStreet();
-            // A street runs on from block to block: its road and both pavements join the previous
-            // block's, so that a walk or a drive goes the length of the town.
+            // A street runs on from block to block along its pavements, which run its length in
+            // one piece, and its road, which joins the previous block's, so that a walk or a
+            // drive goes the length of the town.
+            BuildStreet(block == 0);
             if (block > 0) {
-                auto join = [](CWorldObject* a, CWorldObject* b) {
-                    a->AddConnection(b, false);
-                    b->AddConnection(a, false);
-                };
-                join(before.back(), road_.front());
-                join(pavementsBefore[0], pavements[0]);
-                join(pavementsBefore[1], pavements[1]);
+                before.back()->AddConnection(road_.front(), false);
+                road_.front()->AddConnection(before.back(), false);
             }
             const std::pair<CVector, int> places[] = {{CVector(-1.15f, 0, -2.4f), 1},
                                                       {CVector(1.15f, 0, -0.4f), 3},

@@ -39,6 +39,8 @@ constexpr float kStreetZ0 = -4.0f, kStreetZ1 = 3.5f;
 constexpr const char* kRoadPiece = "street_Stra\xDF"
                                    "e_Gerade1";
 constexpr int kRoadPieces = 8;
+// The blocks along each of the large town's streets.
+constexpr int kTownBlocks = 5;
 // The passer-by's walk up the west pavement.
 const CVector kWalkerStart(-0.66f, 0.02f, 0.7f);
 const CVector kWalkerGoal(-0.66f, 0.02f, 1.3f);
@@ -251,8 +253,9 @@ private:
     static void WallZ(CMeshBuilder& b, int m, float z0, float z1, float x0, float x1, float y0, float y1,
                       std::vector<SHole> holes);
 
-    // `runsOn`: the pavements' ends are open, for a street that runs on into the next block.
-    void MakeStreetModels(bool runsOn = false);
+    // `blocks` 0: the one street's pavements, closed at their ends; more: the town's, one piece
+    // along a street of that many blocks and on past the first to the town's edge, open at both ends.
+    void MakeStreetModels(int blocks = 0);
     void MakeHouseModels();
     void MakeFurniture();
     void MakeDoorsAndWindows();
@@ -270,7 +273,8 @@ private:
     // The burglary's things: locker, loot, picklock, getaway car, guard, walkers, accomplice,
     // the phone that leads to the plans and the marker that holds the burglary target.
     void MakeBurglaryObjects();
-    void BuildStreet();
+    // `pavementsToo` false: the block's road joins the pavements placed last, which run on.
+    void BuildStreet(bool pavementsToo = true);
     void MakeGardenPath(const char* name, float length, CNode* folder);
     // The ground floor's front door and inside group are kept for the burglary.
     void BuildHouse(const char* name, const CVector& origin, int turns, bool brick, bool frontWalk = false);

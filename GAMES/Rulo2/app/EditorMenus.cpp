@@ -514,6 +514,15 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
     if (loaded) {
         if (mode == LOADWORLD_OPEN && !GameModeFlag)
             WorldIncomplete = false;
+        // Told now, not first when Save World refuses the designer's work on it.
+        const std::string beyond = GameModeFlag ? std::string() : PlaceBeyondSavedGames();
+        if (!beyond.empty()) {
+            LogPrintf("'%s': %s: Save World refuses the world until it is moved nearer", path.c_str(),
+                      beyond.c_str());
+            MessageBoxWarning(("The world holds a place farther out than a saved game keeps.\n\n" + beyond +
+                               ".\n\nSave World refuses the world until it is moved nearer.")
+                                  .c_str());
+        }
         return;
     }
     // Refused before anything changed: in the game too, the player learns why nothing happened.

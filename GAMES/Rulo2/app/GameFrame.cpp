@@ -375,7 +375,10 @@ bool GameFrame()
             Call(StepHooks.updateTutorialAndFade);
             device->EndScene();
         }
-    } else if (GamePhase == PHASE_REALTIME && SoundManager && BurglaryLevel <= FinalLevel) {
+    } else if (gameView && !ComputeModalScreenOpen() && GamePhase == PHASE_REALTIME && SoundManager &&
+               BurglaryLevel <= FinalLevel) {
+        // Engines are heard from the street only, not under a screen that opened in this frame's
+        // step (the results, which stopped every sound of the burglary).
         CCar::UpdateSounds();
     }
 

@@ -200,8 +200,10 @@ void CResultsMenu::Build(int32_t now)
     reasonText = AlarmRaised ? Wrapped(AlarmText.c_str(), 30) : std::string();
     failure = (AlarmRaised || !enoughLoot || !ResultsSwitch || firstCrimeRecords >= 1.0f) ? 1 : 0;
 
-    if (AlarmRaised && SoundManager)
-        SoundManager->stop(AlarmSirenHandle);
+    // The burglary is over: its siren and whatever else of the street looped (a car's engine)
+    // stop under the results.
+    if (SoundManager)
+        SoundManager->stopAll();
     if (SoundManager)
         SoundManager->play(failure ? "BURGLARY_FAILURE" : "BURGLARY_SUCCESS", nullptr, 0, 0, 0, 5.0f, 2.0f,
                            1.0f, 1);

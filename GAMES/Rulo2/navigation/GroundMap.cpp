@@ -63,8 +63,7 @@ GroundMap* GroundMap::Create(const int32_t rect[4])
     const int64_t width = int64_t(rect[2]) - rect[0] + 3;
     const int64_t height = int64_t(rect[3]) - rect[1] + 3;
     // A ground of more cells than a town's largest floor has (a model of a damaged file, a vertex
-    // far out) gets no map: it would take gigabytes, and only its first 256 x 256 cells are
-    // ever drawn into it.
+    // far out) gets no map: it would take gigabytes.
     if (width > 65536 || height > 65536 || width * height > kMaxGroundMapCells) {
         LogPrintf("A ground of %lld x %lld cells is more than a ground map holds: it gets none",
                   static_cast<long long>(width), static_cast<long long>(height));
@@ -91,28 +90,41 @@ void GroundMap::RasterizePolygon(const CMatrix& transform, const CVector* points
     if (!cells || !points || count < 2 || !CGround::CreateScratchBitmap())
         return;
     platform::DibSection& bitmap = Scratch->bitmap;
-    // Only the part of the map that the bitmap covers can be drawn.
-    const int32_t w = std::min(Width(), kScratchBitmapSize);
-    const int32_t h = std::min(Height(), kScratchBitmapSize);
-    for (int32_t z = 0; z < h; ++z)
-        std::memset(bitmap.PixelAt(0, z), 0, size_t(w));
-
     std::vector<platform::GdiPoint> corners(static_cast<size_t>(count));
+    int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
     for (int32_t i = 0; i < count; ++i) {
         CVector p = points[i];
         p.transform(transform);
         corners[size_t(i)].x = RoundHalfAway(p.x * kCellsPerUnit - float(minX));
         corners[size_t(i)].y = RoundHalfAway(p.z * kCellsPerUnit - float(minZ));
+        lo[0] = std::min<int64_t>(lo[0], corners[size_t(i)].x);
+        lo[1] = std::min<int64_t>(lo[1], corners[size_t(i)].y);
+        hi[0] = std::max<int64_t>(hi[0], corners[size_t(i)].x);
+        hi[1] = std::max<int64_t>(hi[1], corners[size_t(i)].y);
     }
-    if (uint8_t* first = bitmap.PixelAt(corners[0].x, corners[0].y))
-        *first = kWhiteIndex;
-    Scratch->dc.Polygon(corners.data(), count);
-
-    for (int32_t z = 0; z < h; ++z) {
-        const uint8_t* row = bitmap.PixelAt(0, z);
-        uint8_t* cell = CellAt(0, z);
-        for (int32_t x = 0; x < w; ++x)
-            if (row[x] && cell[x] != 'I' && cell[x] != 'G')
-                cell[x] = code;
-    }
+    // The bitmap is laid over the map tile by tile, only where the polygon reaches, so that a
+    // ground of any size is drawn whole.
+    const int32_t x0 = int32_t(std::max<int64_t>(lo[0], 0)), z0 = int32_t(std::max<int64_t>(lo[1], 0));
+    const int32_t x1 = int32_t(std::min<int64_t>(hi[0], Width() - 1));
+    const int32_t z1 = int32_t(std::min<int64_t>(hi[1], Height() - 1));
+    std::vector<platform::GdiPoint> shifted(corners.size());
+    for (int32_t tileZ = z0; tileZ <= z1; tileZ += kScratchBitmapSize)
+        for (int32_t tileX = x0; tileX <= x1; tileX += kScratchBitmapSize) {
+            const int32_t w = std::min(x1 - tileX + 1, kScratchBitmapSize);
+            const int32_t h = std::min(z1 - tileZ + 1, kScratchBitmapSize);
+            for (int32_t z = 0; z < h; ++z)
+                std::memset(bitmap.PixelAt(0, z), 0, size_t(w));
+            for (size_t i = 0; i < corners.size(); ++i)
+                shifted[i] = {corners[i].x - tileX, corners[i].y - tileZ};
+            if (uint8_t* first = bitmap.PixelAt(shifted[0].x, shifted[0].y))
+                *first = kWhiteIndex;
+            Scratch->dc.Polygon(shifted.data(), count);
+            for (int32_t z = 0; z < h; ++z) {
+                const uint8_t* row = bitmap.PixelAt(0, z);
+                uint8_t* cell = CellAt(tileX, tileZ + z);
+                for (int32_t x = 0; x < w; ++x)
+                    if (row[x] && cell[x] != 'I' && cell[x] != 'G')
+                        cell[x] = code;
+            }
+        }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The byte grid of cells that the path finder searches: one cell is 1/20 of a
 // world unit on x and z. Polygons are rasterised into it through the scratch
-// bitmap of CGround, so a map can be at most 256 cells wide and deep.
+// bitmap of CGround, laid over the map in tiles of 256 x 256 cells.
 #include <cstdint>
 
 #include "LIBS/System/CMatrix.h"
@@ -30,7 +30,8 @@ struct GroundMap
     // memory runs out. Free with FreeGroundMap.
     static GroundMap* Create(const int32_t rect[4]);
     // Transforms the points by the matrix and fills the polygon (two points:
-    // the segment) with `code`; cells holding 'I' or 'G' keep their code.
+    // the segment) with `code` wherever it lies on the map; cells holding 'I'
+    // or 'G' keep their code.
     void RasterizePolygon(const CMatrix& transform, const CVector* points, int32_t count, uint8_t code);
 };
 

@@ -145,8 +145,7 @@ void PATHFINDER::CloseMapBorder()
                 *LocalCell(x, z) = code;
 }
 
-// Draws a polygon into the local map whatever its size: the scratch bitmap is
-// laid over the polygon's own cells through a view of that window.
+// Draws a polygon into the local map through a view of the polygon's own cells.
 static void DrawIntoLocalMap(PATHFINDER& p, const CMatrix& m, const CVector* points, int32_t count,
                              uint8_t code)
 {
@@ -164,8 +163,7 @@ static void DrawIntoLocalMap(PATHFINDER& p, const CMatrix& m, const CVector* poi
     lo[1] = std::max(lo[1] - 1, p.mapMinZ);
     hi[0] = std::min(hi[0] + 1, p.mapMinX + p.mapWidth - 1);
     hi[1] = std::min(hi[1] + 1, p.mapMinZ + p.mapHeight - 1);
-    if (lo[0] > hi[0] || lo[1] > hi[1] || hi[0] - lo[0] >= kScratchBitmapSize ||
-        hi[1] - lo[1] >= kScratchBitmapSize)
+    if (lo[0] > hi[0] || lo[1] > hi[1])
         return;
     const int32_t w = hi[0] - lo[0] + 1, h = hi[1] - lo[1] + 1;
     std::vector<uint8_t> window(size_t(w) * size_t(h));

@@ -200,19 +200,8 @@ std::string TexturePathForSaving(const std::string& path)
     return stored;
 }
 
-bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
+std::string PlaceBeyondSavedGames()
 {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        LogPrintf("%s", why.c_str());
-        return false;
-    };
-    if (!path || !*path)
-        return fail("Save world: no file name");
-    LogPrintf("Saving '%s'", path);
-
-    // A place a saved game cannot keep: the game would play the world but refuse its own saves.
     const CWorldObject* beyond = nullptr;
     if (WorldRoot)
         WalkWorldTree(WorldRoot->FirstObject(), [&beyond](CWorldObject* n) {
@@ -226,15 +215,33 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
             beyond = n;
             return false;
         });
-    if (beyond) {
-        char place[256];
-        std::snprintf(place, sizeof place,
-                      "%s: not saved, the file stays as it was: \"%s\" stands at (%g, %g, %g), farther than "
-                      "%.0f units from the origin, where a saved game keeps no place",
-                      path, WorldWalk::TreeText(beyond), double(beyond->position.x),
-                      double(beyond->position.y), double(beyond->position.z), double(kFarthestPlace));
-        return fail(place);
-    }
+    if (!beyond)
+        return std::string();
+    char place[256];
+    std::snprintf(place, sizeof place,
+                  "\"%s\" stands at (%g, %g, %g), farther than %.0f units from the origin",
+                  WorldWalk::TreeText(beyond), double(beyond->position.x), double(beyond->position.y),
+                  double(beyond->position.z), double(kFarthestPlace));
+    return place;
+}
+
+bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        LogPrintf("%s", why.c_str());
+        return false;
+    };
+    if (!path || !*path)
+        return fail("Save world: no file name");
+    LogPrintf("Saving '%s'", path);
+
+    // A place a saved game cannot keep: the game would play the world but refuse its own saves.
+    const std::string beyond = PlaceBeyondSavedGames();
+    if (!beyond.empty())
+        return fail(std::string(path) + ": not saved, the file stays as it was: " + beyond +
+                    ", where a saved game keeps no place");
 
     namespace fs = std::filesystem;
     const fs::path target = platform::ResolvePath(path);

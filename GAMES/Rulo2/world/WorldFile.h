@@ -23,6 +23,10 @@ enum ELoadWorldMode
 // game's start does; without `makeObjectLogic` (a copy of a file, that goes on to nothing else)
 // the world gets none and the same bytes are written.
 bool SaveWorld(const char* path, std::string* error = nullptr, bool makeObjectLogic = true);
+// The first node of the world placed farther out than a saved game keeps a place (which Save
+// World refuses), told as "\"PATH\" stands at (x, y, z), farther than N units from the origin";
+// empty when there is none.
+std::string PlaceBeyondSavedGames();
 // The world file's bytes (numbers every tree first).
 bool WriteWorld(CChunkWriter& writer, bool makeObjectLogic = true);
 // A texture's path as a world being saved stores it: one in the world's own folder (or below

@@ -243,7 +243,9 @@ bool CMusicTask::Update(CObjectLogic& logic)
             fadeStart = 0;
         } else {
             logic.lastActivity = Now();
-            CdMusic.SetVolume(((v - elapsed * v / kFadeMs) % 256) + 1);
+            // Down to the least that still plays, never below it (at nothing the line pauses the
+            // track), nor above the setting: music set to nothing stays unheard.
+            CdMusic.SetVolume(v <= 0 ? 0 : std::max(1, v - elapsed * v / kFadeMs));
         }
     }
     return true;
