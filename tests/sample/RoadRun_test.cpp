@@ -733,6 +733,24 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
     const std::string dump = RoadGameDump(dir);
     for (const char* line : {"  target 2 burgled yes\n", "  cash 2308\n", "  instances 0,"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
+
+    // The hero's skills grew by the cabinet he drilled, once, as the results showed them, and the
+    // game keeps those. The results' values were thrown away with the game of before, read back
+    // as the gang went on, and drawn afresh.
+    const std::string grown = "Gang values of Hero after the burglary: ";
+    const size_t drift = log.find(grown);
+    ASSERT_NE(drift, std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, grown), 1u) << log.substr(drift);
+    const std::string values = log.substr(drift + grown.size(), log.find('\n', drift) - drift - grown.size());
+    const size_t hero = dump.find(" \"Hero\" recorder id");
+    ASSERT_NE(hero, std::string::npos) << dump;
+    const size_t keptAt = dump.find("conditions of kind 4: ", hero);
+    ASSERT_NE(keptAt, std::string::npos) << dump.substr(hero, 400);
+    const std::string keptLine = dump.substr(keptAt, dump.find('\n', keptAt) - keptAt);
+    std::istringstream shown(values);
+    for (std::string name, value; shown >> name >> value;)
+        EXPECT_NE(keptLine.find(name + " " + value + " "), std::string::npos)
+            << name << " " << value << " shown, kept: " << keptLine;
 }
 
 // The hero in the shop by the cabinet, the gold taken (frame 3590): the view looks at him over the

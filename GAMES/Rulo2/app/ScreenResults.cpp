@@ -360,6 +360,9 @@ bool InTheWorld(const CWorldObject* object)
 void ContinueWithTheGang()
 {
     const CPlanMemberArray members = PlanMemberArray;
+    // The results drifted the gang's values and showed them: those are kept, not those of before
+    // the burglary that the reload brings back (nor a second drift's fresh draws).
+    const std::vector<SGangValues> drifted = KeepGangValues();
     // The things the gang took from their places; the reload puts them back, so they are taken
     // out of play again below.
     std::vector<CWorldObject*> takenFrom;
@@ -369,6 +372,7 @@ void ContinueWithTheGang()
     if (!LoadGame(TempGameFile, true))
         LogPrintf("The temporary game could not be loaded");
     PlanMemberArray = members;
+    RestoreGangValues(drifted);
     // The reset before the load may have dropped items that only a hand still held.
     for (SPlanMember& m : PlanMemberArray) {
         for (SItemSlot& slot : m.hands)
@@ -413,7 +417,6 @@ void ContinueWithTheGang()
     for (CWorldObject* object : takenFrom)
         if (InTheWorld(object))
             object->flags |= 0x02;
-    DriftGangValues();
 }
 
 void HandleResults(int32_t r)
