@@ -753,6 +753,41 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
             << name << " " << value << " shown, kept: " << keptLine;
 }
 
+// The jeweller's planned with Ede, who is given no order: the hero alone, played and recorded,
+// walks to the gang's car and gets in. Ede stands on the pavement and the burglary cannot end
+// without him: the car says so, while recording and again when the plan is carried out, where
+// the clock ran on with nothing said and only the cancel button left.
+TEST_F(RoadRun, TheCarSaysItWaitsForAnAccompliceLeftWithoutAWayToIt)
+{
+    const std::string intoTheCar = "2000 move 150 270          # the gang's car\n"
+                                   "2001 down left\n"
+                                   "2018 bubble middle\n"
+                                   "2020 up left\n"
+                                   "2150 bubbles\n"
+                                   "2150 where Ede\n";
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << ClickAt(1970, 193, 437, "play")
+        << ClickAt(1980, 216, 437, "record") << intoTheCar << SaveThePlan(2160)
+        << ClickAt(2318, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << ClickAt(2360, kFirstSlot[0], kFirstSlot[1], "the saved plan")
+        << "2560 bubbles\n2560 snapshot waits.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 2562), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    const std::string waits = "Bubble over *hero_car: The gang waits in the car for Ede.\n";
+    const size_t saved = log.find("Saving Plan...\nfinished.");
+    ASSERT_NE(saved, std::string::npos) << log;
+    const size_t recorded = log.find(waits);
+    EXPECT_LT(recorded, saved) << "while recording\n" << log;
+    const size_t loaded = log.find("Loading Plan...\nfinished.", saved);
+    ASSERT_NE(loaded, std::string::npos) << log;
+    EXPECT_NE(log.find(waits, loaded), std::string::npos) << "carried out\n" << log.substr(loaded);
+    EXPECT_EQ(log.find("Screen opened: results"), std::string::npos) << log;
+    KeepRoadShots(dir, {"waits.bmp"});
+}
+
 // The hero in the shop by the cabinet, the gold taken (frame 3590): the view looks at him over the
 // shop's front wall. The walls of his floor stand cut low on the eye's side of him, as the floors
 // above his are cut away: his clothes show under his name, and beyond him the shop's back wall
