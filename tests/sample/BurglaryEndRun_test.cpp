@@ -848,17 +848,22 @@ const std::string kFromTheFenceBackToThePhone = "3644 down right 320 240\n"
                                                 "4464 where Hero\n";
 constexpr int kHeldPress = 110;
 
-// Then a hand on the phone box, the plan selection's new plan, and in the overview the burglary
-// box (still empty), the jeweller's, the gang's car and OK.
+// Then a hand on the phone box, whose call ends the tutorial (its word and OK take
+// `kTutorialEnd` frames), the plan selection's new plan, and in the overview the burglary box
+// (still empty), the jeweller's, the gang's car and OK.
+constexpr int kTutorialEnd = 60;
 const std::string kANewPlanForTheJewellers =
     "4370 point Telefon\n"
     "4372 down left           # once the pointer has rested on it\n"
     "4389 bubble middle\n"
-    "4391 up left\n" +
-    ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
-    ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
-    ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
-    ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n";
+    "4391 up left\n"
+    "4478 snapshot tutorial_end.bmp\n" +
+    ClickAt(4480, 320, 194, "OK: the tutorial is complete") +
+    Shifted(ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
+                ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
+                ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
+                ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n",
+            kTutorialEnd);
 
 // The jeweller's planned on from the overview's burglary and car (frame 4812): the tools page,
 // the drill dragged from the pool (beside the picklock) into the hero's first slot, back to the
@@ -916,7 +921,10 @@ const std::string kTheJewellersCarriedOut =
 // plan and carries it out to "Success!" with the gold. The autosave at the exit has both targets
 // burgled, the jewellery's price less the fence's share added to the cash once and the drill's 10
 // taken off, the jewellery gone from the gang's things, the picklock kept, the drill bought and the
-// gold taken.
+// gold taken. The tutorial, which runs from the start, goes along: each step the player takes
+// turns it to the page that tells the next one, and its last page sends him to the phone box,
+// where the call ends it. Its page on the results came as the plan was saved, before the job was
+// done, and the purchase ended the tutorial before its last page.
 TEST_F(BurglaryEnd,
        ThroughThePickedFrontDoorTheFirstBurglarySucceedsTheLootIsSoldAndTheJewellersIsCarriedOutNext)
 {
@@ -924,13 +932,13 @@ TEST_F(BurglaryEnd,
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
-    const int frames = 8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress;
-    const std::string log =
-        Run(dir,
-            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
-                Shifted(kANewPlanForTheJewellers + kTheJewellersCarriedOut, kHeldPress),
-            frames, "door_");
+    const int frames = 8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress + kTutorialEnd;
+    const std::string log = Run(
+        dir,
+        std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+            SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
+            Shifted(kANewPlanForTheJewellers + Shifted(kTheJewellersCarriedOut, kTutorialEnd), kHeldPress),
+        frames, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -997,6 +1005,35 @@ TEST_F(BurglaryEnd,
     }
     const size_t recording = log.find("Screen opened: recording overlay\n", selection);
     ASSERT_NE(recording, std::string::npos) << log;
+
+    // The tutorial's pages as the road turns them: after the step in the log (the plan saved, the
+    // results, the fence's screen, the dealer's), the page, and what that page tells the player to
+    // do next. The last, after the drill, and the call that ends the tutorial before the new plan.
+    const struct
+    {
+        const char* step;
+        int page;
+        const char* says;
+    } pages[] = {{"Saving Plan...\nfinished.", 5, "<b>Carry out</b>"},
+                 {"Screen opened: results", 6, "fence"},
+                 {"Sale screen shows: 3000$\n", 7, "drill"},
+                 {"Sale screen shows: 10$\n", 8, "phone box"}};
+    size_t step = 0;
+    for (const auto& p : pages) {
+        step = log.find(p.step, step);
+        ASSERT_NE(step, std::string::npos) << p.step << "\n" << log;
+        const std::string turned = "Tutorial page " + std::to_string(p.page) + "\n";
+        const size_t at = log.find(turned, step);
+        EXPECT_NE(at, std::string::npos) << p.step << ": " << turned << log.substr(step);
+        EXPECT_EQ(log.find("Tutorial page ", step), at) << p.step << "\n" << log.substr(step);
+        const std::string page =
+            ReadText(dir / "Tutorial" / ("Tutorial" + std::to_string(p.page) + "_1.htm"));
+        EXPECT_NE(page.find(p.says), std::string::npos) << p.page << "\n" << page;
+        EXPECT_EQ(page.find("The job is done", 0) != std::string::npos, p.page == 6) << p.page << "\n"
+                                                                                     << page;
+    }
+    const size_t complete = log.find("Message: Well done! The tutorial is complete.\n", drill);
+    EXPECT_LT(complete, selection) << log.substr(drill);
 
     // The overview opened empty: the burglary box changes once the jeweller's is chosen.
     EXPECT_GT(

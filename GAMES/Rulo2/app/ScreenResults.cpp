@@ -538,10 +538,9 @@ void HandleSelectList(int32_t r)
         FinishTheSale();
     } else if (TradeListOpen == kTradeBuying || TradeListOpen == kTradeTooExpensive ||
                TradeListOpen == kTradeBought) {
-        // A chosen entry was paid for or found too dear on the screen, which left the answer.
-        if (r >= 0)
-            Tutorial.Stop();
-        else
+        // A chosen entry was paid for or found too dear on the screen, which left the answer. A
+        // purchase moves the guide on (it asked for one), it does not end it before its last page.
+        if (r < 0)
             TradeListOpen = 0;
     }
     // The trade's click behaviour ends with its screen, or the next list could not choose.

@@ -359,7 +359,8 @@ void CReduceCrimerateTask::Start(CObjectLogic&, TaskParamList& parameters)
 
 void CPlanModeTask::Start(CObjectLogic&, TaskParamList&)
 {
-    if (TutorialAt(7, 1)) {
+    // The guide's last page, reached once a tool was bought: the call ends it.
+    if (TutorialAt(8, 0)) {
         OpenMessageMenu(MenuClock(), GetDisplayText("HERO_TUTORIAL_COMPLETE"), 11, 0);
         return;
     }
