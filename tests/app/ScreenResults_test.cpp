@@ -6,6 +6,7 @@
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameFlow.h"
+#include "GAMES/Rulo2/app/GangValues.h"
 #include "GAMES/Rulo2/app/SaveGame.h"
 #include "GAMES/Rulo2/app/ScreenResults.h"
 #include "GAMES/Rulo2/app/Settings.h"
@@ -338,6 +339,9 @@ TEST_F(ScreenResultsTest, OkKeepsTheGangItsLootAndItsRecordsOverTheKeptGameTryAg
         CloneObjectInstance(jewels, hero);
         jewels->flags |= 0x02;
         Cash = 40;
+        // A success's results screen drifts the gang's values as it opens; its OK keeps them.
+        if (c.answer == 1)
+            DriftGangValues();
 
         ResultsMenuOpen = 1;
         InterfaceMode = 0;

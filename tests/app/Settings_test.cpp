@@ -133,7 +133,7 @@ TEST_F(SettingsTest, StoredValuesAndTheirConversions)
         EXPECT_EQ(Settings.highResTextures, f.expected) << f.stored;
     }
 
-    // "Used as read": any non-zero value stays as stored.
+    // A switch that no page shows is 0 or 1: another word is refused, its default instead.
     RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "DynamicLights", 4294967295u);
     // A colour's channel is a byte: more is refused (it was cut to 16 bits, 0x10005 read as 5).
     RegWriteDword(HKEY_CURRENT_USER, SettingsKey, "PlayFogColorRed", 0x10005);
@@ -144,7 +144,7 @@ TEST_F(SettingsTest, StoredValuesAndTheirConversions)
     // A value of the wrong type reads as its default.
     RegWriteString(HKEY_CURRENT_USER, SettingsKey, "ToolTipDelay", "250");
     ReadSettings();
-    EXPECT_EQ(Settings.dynamicLights, 4294967295u);
+    EXPECT_EQ(Settings.dynamicLights, 1u) << "the default";
     EXPECT_EQ(Settings.playFogColor[0], 0) << "the default";
     EXPECT_EQ(Settings.playFogColor[1], 200);
     EXPECT_FLOAT_EQ(Settings.fogStart, 1.25f);

@@ -564,7 +564,16 @@ TEST_F(Planning, LootSharesFollowTheSkillsAndNeverDivideByZero)
     skills->pickLocks = skills->pickSafes = skills->alarmSystems = 0;
     menu.members[0] = nullptr;
     menu.ComputeLootShares();
-    EXPECT_EQ(menu.lootShare[0], 0.0f);
+    // The hero alone and without skill still takes the whole loot, not none of it.
+    EXPECT_EQ(menu.lootShare[0], 1.0f);
+    // Two without skill share it evenly; with a skilled one, the skills decide.
+    menu.members[0] = accomplices[0]->world.get();
+    auto* other = static_cast<CCharacterAState*>(accomplices[0]->world->objectLogic->ownConditions.get());
+    other->pickLocks = other->pickSafes = other->alarmSystems = 0;
+    menu.ComputeLootShares();
+    EXPECT_EQ(menu.lootShare[0], 0.5f);
+    EXPECT_EQ(menu.lootShare[1], 0.5f);
+    EXPECT_EQ(menu.lootShare[2], 0.0f);
 }
 
 } // namespace

@@ -611,13 +611,79 @@ void AddACasketBesideThePicklock(const fs::path& dir)
     ASSERT_TRUE(SaveWorld((dir / "Varek.wld").string().c_str()));
 }
 
+// Back in the street by the phone box after the results: the view zoomed out and turned down the
+// street, one click far down the west pavement to the bar's terrace (the pointer moved there first,
+// as a hand does: the turn began on the phone box beside the hero, and a click at once would still
+// pick the box), the view turned a little so
+// that the fence stands clear of the HUD, a talk with him; his screen offers the jewellery, a
+// click marks it for sale and Esc sells it.
+const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
+                                           "3114 down right 320 240\n"
+                                           "3116 move 280 240\n"
+                                           "3117 move 240 240\n"
+                                           "3118 move 200 240\n"
+                                           "3119 move 160 240\n"
+                                           "3120 move 120 240\n"
+                                           "3121 move 80 240\n"
+                                           "3122 move 40 240\n"
+                                           "3123 move 0 240\n"
+                                           "3124 up right 0 240\n"
+                                           "3140 move 574 104\n"
+                                           "3142 click left 574 104  # far down the west pavement\n"
+                                           "3200 key ESCAPE press    # the options while he walks\n"
+                                           "3215 key ESCAPE press\n"
+                                           "3500 down right 320 240\n"
+                                           "3502 move 360 240\n"
+                                           "3504 move 400 240\n"
+                                           "3506 up right 400 240\n"
+                                           "3520 point Hehler\n"
+                                           "3522 down left\n"
+                                           "3539 bubble left\n"
+                                           "3540 up left\n"
+                                           "3600 snapshot fence_loot.bmp\n"
+                                           "3610 move 190 215        # the jewellery\n"
+                                           "3612 down left\n"
+                                           "3614 up left\n"
+                                           "3622 key ESCAPE press\n"
+                                           "3626 says Hehler\n"
+                                           "3640 snapshot sold.bmp\n";
+
+// The hero's three skills that weigh in the loot's shares (alarm systems, locks, safes) typed as
+// 0 by a designer in the editor's Object Properties, each selected whole and typed over; the
+// world saved.
+void TheHerosSkillsTypedNought(const fs::path& dir)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    std::string script = "3 command 32837                      # View World-Tree\n"
+                         "4 tree 198 select World\\Hero\n"
+                         "5 command 32977                      # View Object-Properties\n";
+    int frame = 8;
+    for (const char* field : {"1229", "1233", "1235"}) {
+        for (const char* line : {" clickcontrol 340 ", " key CONTROL down", " key A press", " key CONTROL up",
+                                 " char 0", " key RETURN press"})
+            script += std::to_string(frame++) + line + (line[1] == 'c' && line[2] == 'l' ? field : "") + "\n";
+        ++frame;
+    }
+    std::ofstream(dir / "script.txt") << script << frame + 2 << " command 32825 # Save World\n"
+                                      << frame + 5 << " command 32771 # Exit\n";
+    ASSERT_EQ(RunEditor(dir, frame + 8), 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    EXPECT_EQ(ReadText(dir / "log.txt").find("Script:"), std::string::npos) << ReadText(dir / "log.txt");
+    const std::string hero = LogicBlockOf(WorldLogic(dir), "Hero");
+    EXPECT_NE(hero.find("AlarmSystems: 0 Weight: 75 PickLocks: 0 PickSafes: 0 "), std::string::npos) << hero;
+    ForgetTheRun(dir);
+}
+
 // With the loot needed: the same plan, but before the car the hero takes the casket lying on the
 // pavement (a held press on it and the bubble's hand). The plan is saved and the program ends; a
 // second start calls the plan selection from the phone box and carries the saved plan out (the
 // car's capacity came only from the planning overview before, so every item was refused then). The
 // hero brings the casket to the car: the results screen shows the burglary's success with the
 // loot taken in green, and its button (OK) goes on with the gang: the game the plan selection kept
-// is loaded again.
+// is loaded again. The designer gave the hero no skill that weighs in the shares: alone in the
+// gang he still gets the whole loot, as the fence's screen shows it (the jewellery's 5,000 less
+// his 40 percent). The shares were each skill's part of the gang's skills, so nobody's share was
+// anything: the fence offered "0$" and the game kept a share of 0.
 TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeeded)
 {
     const fs::path dir = CopyOfTheSample("burglary_loot");
@@ -627,6 +693,7 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     ASSERT_FALSE(HasFailure());
     ClearObjectInstances();
     ClearWorld();
+    ASSERT_NO_FATAL_FAILURE(TheHerosSkillsTypedNought(dir));
 
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     // The picklock and the casket are taken eight frames later than the other runs take the
@@ -663,8 +730,12 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                                "512 snapshot burglary.bmp\n" + "900 snapshot results.bmp\n" +
                                ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n" +
                                "1010 labels\n";
+    // Then down to the fence, whose screen offers the jewellery; Esc closes it, nothing sold.
+    const std::string toTheFence = kToTheFenceWithTheLoot;
+    const std::string fence =
+        Shifted(toTheFence.substr(0, toTheFence.find("3610 move")), 1030 - 3112) + "1528 key ESCAPE press\n";
     fs::remove(dir / "Varek", ec);
-    const std::string log = Run(dir, script, 1030, "loot_");
+    const std::string log = Run(dir, script + fence, 1540, "loot_");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(log.find("Saving Plan..."), std::string::npos) << "nothing planned in this start\n" << log;
     const size_t loaded = log.find("Loading Plan...\nfinished.");
@@ -678,7 +749,12 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
+    EXPECT_NE(log.find("Sale screen shows: 3000$\n", log.find("Screen opened: results")), std::string::npos)
+        << log.substr(log.find("Screen opened: results"));
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
+    for (const ObjectInstance& item : ObjectInstances)
+        if (InstanceObjectKind(item.object) == 1)
+            EXPECT_FLOAT_EQ(item.memberFactor, 1.0f) << "the hero's share, alone in the gang";
     // Back in the street the hero stands beside the phone box, not in it: the column under his
     // label, down to his feet, shows none of the box's signal red.
     const size_t label = log.find("\nLabel Hero at ", car);
@@ -736,43 +812,6 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     }
 }
 
-// Back in the street by the phone box after the results: the view zoomed out and turned down the
-// street, one click far down the west pavement to the bar's terrace (the pointer moved there first,
-// as a hand does: the turn began on the phone box beside the hero, and a click at once would still
-// pick the box), the view turned a little so
-// that the fence stands clear of the HUD, a talk with him; his screen offers the jewellery, a
-// click marks it for sale and Esc sells it.
-const char* const kToTheFenceWithTheLoot = "3112 wheel -16\n"
-                                           "3114 down right 320 240\n"
-                                           "3116 move 280 240\n"
-                                           "3117 move 240 240\n"
-                                           "3118 move 200 240\n"
-                                           "3119 move 160 240\n"
-                                           "3120 move 120 240\n"
-                                           "3121 move 80 240\n"
-                                           "3122 move 40 240\n"
-                                           "3123 move 0 240\n"
-                                           "3124 up right 0 240\n"
-                                           "3140 move 574 104\n"
-                                           "3142 click left 574 104  # far down the west pavement\n"
-                                           "3200 key ESCAPE press    # the options while he walks\n"
-                                           "3215 key ESCAPE press\n"
-                                           "3500 down right 320 240\n"
-                                           "3502 move 360 240\n"
-                                           "3504 move 400 240\n"
-                                           "3506 up right 400 240\n"
-                                           "3520 point Hehler\n"
-                                           "3522 down left\n"
-                                           "3539 bubble left\n"
-                                           "3540 up left\n"
-                                           "3600 snapshot fence_loot.bmp\n"
-                                           "3610 move 190 215        # the jewellery\n"
-                                           "3612 down left\n"
-                                           "3614 up left\n"
-                                           "3622 key ESCAPE press\n"
-                                           "3626 says Hehler\n"
-                                           "3640 snapshot sold.bmp\n";
-
 // From the fence on, still in the same game: the view turned, a walk onto the terrace by the
 // counter, where the view drawn in closer shows the dealer beside it (from the fence, the next
 // house's roof hides him), a hand laid on him and a click on the drill his screen offers; a click
@@ -812,17 +851,22 @@ const std::string kFromTheFenceBackToThePhone = "3644 down right 320 240\n"
                                                 "4464 where Hero\n";
 constexpr int kHeldPress = 110;
 
-// Then a hand on the phone box, the plan selection's new plan, and in the overview the burglary
-// box (still empty), the jeweller's, the gang's car and OK.
+// Then a hand on the phone box, whose call ends the tutorial (its word and OK take
+// `kTutorialEnd` frames), the plan selection's new plan, and in the overview the burglary box
+// (still empty), the jeweller's, the gang's car and OK.
+constexpr int kTutorialEnd = 60;
 const std::string kANewPlanForTheJewellers =
     "4370 point Telefon\n"
     "4372 down left           # once the pointer has rested on it\n"
     "4389 bubble middle\n"
-    "4391 up left\n" +
-    ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
-    ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
-    ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
-    ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n";
+    "4391 up left\n"
+    "4478 snapshot tutorial_end.bmp\n" +
+    ClickAt(4480, 320, 194, "OK: the tutorial is complete") +
+    Shifted(ClickAt(4600, 320, 60, "new plan") + "4640 snapshot overview.bmp\n" +
+                ClickAt(4642, 110, 120, "the burglary") + ClickAt(4672, 192, 437, "the next burglary") +
+                ClickAt(4702, 192, 145, "the jeweller's") + ClickAt(4742, 545, 110, "the car") +
+                ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n",
+            kTutorialEnd);
 
 // The jeweller's planned on from the overview's burglary and car (frame 4812): the tools page,
 // the drill dragged from the pool (beside the picklock) into the hero's first slot, back to the
@@ -880,7 +924,10 @@ const std::string kTheJewellersCarriedOut =
 // plan and carries it out to "Success!" with the gold. The autosave at the exit has both targets
 // burgled, the jewellery's price less the fence's share added to the cash once and the drill's 10
 // taken off, the jewellery gone from the gang's things, the picklock kept, the drill bought and the
-// gold taken.
+// gold taken. The tutorial, which runs from the start, goes along: each step the player takes
+// turns it to the page that tells the next one, and its last page sends him to the phone box,
+// where the call ends it. Its page on the results came as the plan was saved, before the job was
+// done, and the purchase ended the tutorial before its last page.
 TEST_F(BurglaryEnd,
        ThroughThePickedFrontDoorTheFirstBurglarySucceedsTheLootIsSoldAndTheJewellersIsCarriedOutNext)
 {
@@ -888,13 +935,13 @@ TEST_F(BurglaryEnd,
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
-    const int frames = 8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress;
-    const std::string log =
-        Run(dir,
-            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-                SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
-                Shifted(kANewPlanForTheJewellers + kTheJewellersCarriedOut, kHeldPress),
-            frames, "door_");
+    const int frames = 8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress + kTutorialEnd;
+    const std::string log = Run(
+        dir,
+        std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+            SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
+            Shifted(kANewPlanForTheJewellers + Shifted(kTheJewellersCarriedOut, kTutorialEnd), kHeldPress),
+        frames, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
@@ -961,6 +1008,35 @@ TEST_F(BurglaryEnd,
     }
     const size_t recording = log.find("Screen opened: recording overlay\n", selection);
     ASSERT_NE(recording, std::string::npos) << log;
+
+    // The tutorial's pages as the road turns them: after the step in the log (the plan saved, the
+    // results, the fence's screen, the dealer's), the page, and what that page tells the player to
+    // do next. The last, after the drill, and the call that ends the tutorial before the new plan.
+    const struct
+    {
+        const char* step;
+        int page;
+        const char* says;
+    } pages[] = {{"Saving Plan...\nfinished.", 5, "<b>Carry out</b>"},
+                 {"Screen opened: results", 6, "fence"},
+                 {"Sale screen shows: 3000$\n", 7, "drill"},
+                 {"Sale screen shows: 10$\n", 8, "phone box"}};
+    size_t step = 0;
+    for (const auto& p : pages) {
+        step = log.find(p.step, step);
+        ASSERT_NE(step, std::string::npos) << p.step << "\n" << log;
+        const std::string turned = "Tutorial page " + std::to_string(p.page) + "\n";
+        const size_t at = log.find(turned, step);
+        EXPECT_NE(at, std::string::npos) << p.step << ": " << turned << log.substr(step);
+        EXPECT_EQ(log.find("Tutorial page ", step), at) << p.step << "\n" << log.substr(step);
+        const std::string page =
+            ReadText(dir / "Tutorial" / ("Tutorial" + std::to_string(p.page) + "_1.htm"));
+        EXPECT_NE(page.find(p.says), std::string::npos) << p.page << "\n" << page;
+        EXPECT_EQ(page.find("The job is done", 0) != std::string::npos, p.page == 6) << p.page << "\n"
+                                                                                     << page;
+    }
+    const size_t complete = log.find("Message: Well done! The tutorial is complete.\n", drill);
+    EXPECT_LT(complete, selection) << log.substr(drill);
 
     // The overview opened empty: the burglary box changes once the jeweller's is chosen.
     EXPECT_GT(

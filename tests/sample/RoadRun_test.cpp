@@ -733,6 +733,59 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
     const std::string dump = RoadGameDump(dir);
     for (const char* line : {"  target 2 burgled yes\n", "  cash 2308\n", "  instances 0,"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
+
+    // The hero's skills grew by the cabinet he drilled, once, as the results showed them, and the
+    // game keeps those. The results' values were thrown away with the game of before, read back
+    // as the gang went on, and drawn afresh.
+    const std::string grown = "Gang values of Hero after the burglary: ";
+    const size_t drift = log.find(grown);
+    ASSERT_NE(drift, std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, grown), 1u) << log.substr(drift);
+    const std::string values = log.substr(drift + grown.size(), log.find('\n', drift) - drift - grown.size());
+    const size_t hero = dump.find(" \"Hero\" recorder id");
+    ASSERT_NE(hero, std::string::npos) << dump;
+    const size_t keptAt = dump.find("conditions of kind 4: ", hero);
+    ASSERT_NE(keptAt, std::string::npos) << dump.substr(hero, 400);
+    const std::string keptLine = dump.substr(keptAt, dump.find('\n', keptAt) - keptAt);
+    std::istringstream shown(values);
+    for (std::string name, value; shown >> name >> value;)
+        EXPECT_NE(keptLine.find(name + " " + value + " "), std::string::npos)
+            << name << " " << value << " shown, kept: " << keptLine;
+}
+
+// The jeweller's planned with Ede, who is given no order: the hero alone, played and recorded,
+// walks to the gang's car and gets in. Ede stands on the pavement and the burglary cannot end
+// without him: the car says so, while recording and again when the plan is carried out, where
+// the clock ran on with nothing said and only the cancel button left.
+TEST_F(RoadRun, TheCarSaysItWaitsForAnAccompliceLeftWithoutAWayToIt)
+{
+    const std::string intoTheCar = "2000 move 150 270          # the gang's car\n"
+                                   "2001 down left\n"
+                                   "2018 bubble middle\n"
+                                   "2020 up left\n"
+                                   "2150 bubbles\n"
+                                   "2150 where Ede\n";
+    std::ofstream(dir / "script.txt")
+        << kRoadNewGameToThePhone << RoadPlanTheJewellers() << ClickAt(1970, 193, 437, "play")
+        << ClickAt(1980, 216, 437, "record") << intoTheCar << SaveThePlan(2160)
+        << ClickAt(2318, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << ClickAt(2360, kFirstSlot[0], kFirstSlot[1], "the saved plan")
+        << "2560 bubbles\n2560 snapshot waits.bmp\n";
+    ASSERT_EQ(RunScriptedGame(dir, 2562), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure :
+         {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    const std::string waits = "Bubble over *hero_car: The gang waits in the car for Ede.\n";
+    const size_t saved = log.find("Saving Plan...\nfinished.");
+    ASSERT_NE(saved, std::string::npos) << log;
+    const size_t recorded = log.find(waits);
+    EXPECT_LT(recorded, saved) << "while recording\n" << log;
+    const size_t loaded = log.find("Loading Plan...\nfinished.", saved);
+    ASSERT_NE(loaded, std::string::npos) << log;
+    EXPECT_NE(log.find(waits, loaded), std::string::npos) << "carried out\n" << log.substr(loaded);
+    EXPECT_EQ(log.find("Screen opened: results"), std::string::npos) << log;
+    KeepRoadShots(dir, {"waits.bmp"});
 }
 
 // The hero in the shop by the cabinet, the gold taken (frame 3590): the view looks at him over the

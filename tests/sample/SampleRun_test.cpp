@@ -165,7 +165,10 @@ TEST_F(SampleRun, OutOfRangeWindowSettingsStartWithTheDefaultsAndAreMended)
     std::ofstream(reg) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
                           "\"MainWnd-W\"=dword:7fffffff\n\"MainWnd-H\"=dword:fffffffb\n"
                           // Absurd fog distances blanked the view; a volume out of its percent.
-                          "\"FogStart\"=\"1e38\"\n\"FogEnd\"=\"-inf\"\n\"SFXVolume\"=dword:00000384\n";
+                          "\"FogStart\"=\"1e38\"\n\"FogEnd\"=\"-inf\"\n\"SFXVolume\"=dword:00000384\n"
+                          // Switches that are on or off, as no page shows them.
+                          "\"CameraIntersection\"=dword:ffffffff\n\"DynamicCharacters\"=dword:00000000\n"
+                          "\"DynamicLights\"=dword:00000007\n";
     ASSERT_EQ(Start(2), 0) << ReadText(dir / "output.txt");
     const std::vector<uint8_t> shot = ReadBytes(dir / "snapshot00001.bmp");
     int w = 0, h = 0;
@@ -182,13 +185,14 @@ TEST_F(SampleRun, OutOfRangeWindowSettingsStartWithTheDefaultsAndAreMended)
     EXPECT_EQ(stored.find("fffffffb"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"MainWnd-W\"=dword:00000280"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"MainWnd-H\"=dword:000001e0"), std::string::npos) << stored;
-    EXPECT_NE(
-        log.find(
-            "Stored settings out of range (FogStart 1e+38, FogEnd -inf, SFXVolume 900); using the defaults"),
-        std::string::npos)
+    EXPECT_NE(log.find("Stored settings out of range (FogStart 1e+38, FogEnd -inf, SFXVolume 900, "
+                       "CameraIntersection -1, "
+                       "DynamicLights 7); using the defaults"),
+              std::string::npos)
         << log;
-    for (const char* mended :
-         {"\"FogStart\"=\"2.500000\"", "\"FogEnd\"=\"5.000000\"", "\"SFXVolume\"=dword:00000064"})
+    for (const char* mended : {"\"FogStart\"=\"2.500000\"", "\"FogEnd\"=\"5.000000\"",
+                               "\"SFXVolume\"=dword:00000064", "\"CameraIntersection\"=dword:00000001",
+                               "\"DynamicCharacters\"=dword:00000000", "\"DynamicLights\"=dword:00000001"})
         EXPECT_NE(stored.find(mended), std::string::npos) << mended << "\n" << stored;
 }
 
@@ -1111,6 +1115,32 @@ TEST_F(SampleRun, TheAutosaveSurvivesTheToolsRoundTripsAndAPlanOfNobodyIsRefused
             << ReadText(dir / "plan.txt");
         EXPECT_FALSE(fs::exists(dir / "out.pln"));
     }
+
+    // A game whose cash word holds the one value below what the cash may be (edited by hand):
+    // the game's loader holds it at the bound (its log says so, as for a sum past it) and the game
+    // written again keeps the bound. It was taken as it stood.
+    std::vector<uint8_t> poor = ReadBytes(save);
+    {
+        CChunkReader file(poor.data(), poor.size());
+        file.Skip(8);
+        SChunkHeader header;
+        CChunkReader body;
+        while (file.NextChunk(header, body, 1'000'000) == CHUNK_OK && header.id != ChunkId("HEAD"))
+            ;
+        ASSERT_EQ(header.id, ChunkId("HEAD"));
+        const int32_t below = std::numeric_limits<int32_t>::min();
+        std::memcpy(poor.data() + body.FileOffset() + 8, &below, 4);
+    }
+    std::ofstream(dir / "poor.gam", std::ios::binary)
+        .write(reinterpret_cast<const char*>(poor.data()), std::streamsize(poor.size()));
+    ASSERT_EQ(tool("game dump poor.gam", "poor.txt"), 0) << ReadText(dir / "poor.txt");
+    ASSERT_NE(ReadText(dir / "poor.txt").find("  cash -2147483648\n"), std::string::npos)
+        << ReadText(dir / "poor.txt");
+    ASSERT_EQ(tool("game roundtrip poor.gam held.gam --world Varek.wld", "tool.txt"), 0)
+        << ReadText(dir / "tool.txt");
+    ASSERT_EQ(tool("game dump held.gam", "held.txt"), 0) << ReadText(dir / "held.txt");
+    EXPECT_NE(ReadText(dir / "held.txt").find("  cash -2147483647\n"), std::string::npos)
+        << ReadText(dir / "held.txt");
 }
 
 // An object of the autosave put nowhere (a place or angle that is no number, or far beyond any

@@ -264,6 +264,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"// The overlay while a plan is recorded or carried out", nullptr},
     {"MENU_PP_REQUESTER", "Save the plan?"},
     {"MENU_PP_GIVEUP", "Give up the burglary?"},
+    {"MENU_PP_GANGWAITS", "The gang waits in the car for %s."},
     {"MENU_PP_SOUNDSOURCE", "Heard a noise"},
     {"TTIP_PP_SE", "End the recording and save the plan"},
     {"TTIP_PP_PROCEED", "On to the outcome of the burglary"},

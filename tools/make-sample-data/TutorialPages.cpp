@@ -20,8 +20,8 @@ struct SPage
 };
 
 // One page per step that the game's events move on: the call from the phone box (1),
-// a new plan (2), the gang confirmed (3), a successful burglary (5), loot sold
-// (6), a tool bought (7); page 8 is reached through the link of page 7.
+// a new plan (2), the gang confirmed (3), the plan saved (4), a successful burglary (5), loot
+// sold (6), a tool bought (7); on the last page the next call from the phone box ends the guide.
 const SPage kPages[8] = {
     {"Welcome",
      "Welcome to the town. This guide shows you, step by step, how a job is planned and done. "
@@ -46,21 +46,22 @@ const SPage kPages[8] = {
      {{"Play, then record", "starts the recording"},
       {"Record again", "after each order"},
       {"Save", "keep the plan"}}},
-    {"The loot",
-     "The job is done and the loot is counted: it has to reach the amount the job needs. Take it "
-     "to the fence next.",
-     {{"Loot needed", "the least share"}, {"Par time", "the time to beat"}, {"Fence", "buys loot"}}},
+    {"Carrying out the plan",
+     "The plan is saved. Choose <b>Carry out</b> at the phone box and pick the plan: the gang does the "
+     "job as you recorded it. When the whole gang sits in the car the loot is counted: it has to reach "
+     "the amount the job needs.",
+     {{"Carry out", "do the job"}, {"Loot needed", "the least share"}, {"Par time", "the time to beat"}}},
     {"Selling",
-     "At the fence you sell the loot for cash. Cash buys better tools and pays the crew for the "
-     "next job.",
+     "The job is done and the loot is counted. Take it to the fence in the bar: he buys the loot for "
+     "cash. Cash buys better tools and pays the crew for the next job.",
      {{"Fence", "buys loot"}, {"Cash", "buys tools"}, {"Crew", "wants its share"}}},
     {"Buying tools",
-     "The dealer sells tools: a better picklock opens a lock faster and more quietly. Buy one, then "
-     "go back to the phone box.",
-     {{"Dealer", "sells tools"}, {"Better tools", "less noise"}, {"Phone box", "the next plan"}}},
-    {"Your first job",
-     "That is all there is to it. Plan carefully, keep an eye on the clock, and good luck \x96 "
-     "the town is yours.",
+     "The dealer beside the bar's counter sells tools and a van. The next job's steel cabinet opens "
+     "only to a drill: buy it from him.",
+     {{"Dealer", "sells tools, a van"}, {"Drill", "opens steel"}, {"Van", "room for more loot"}}},
+    {"Your next job",
+     "That is all there is to it. Go back to the phone box and call to plan the next job. Plan "
+     "carefully, keep an eye on the clock, and good luck \x96 the town is yours.",
      {{"Plan", "think first"}, {"Clock", "guards keep time"}, {"Luck", "helps too"}}},
 };
 

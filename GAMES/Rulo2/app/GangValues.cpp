@@ -7,6 +7,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
 
 namespace {
@@ -36,10 +37,42 @@ float Grow(float& skill, int32_t count, float rate)
     return skill - before;
 }
 
+// The people the drift reaches: the known people, then the plan's members, each once.
+std::vector<CWorldObject*> DriftedPeople()
+{
+    std::vector<CWorldObject*> people(KnownPeople.begin(), KnownPeople.end());
+    for (const SPlanMember& member : PlanMemberArray)
+        if (std::find(people.begin(), people.end(), member.member) == people.end())
+            people.push_back(member.member);
+    return people;
+}
+
 } // namespace
+
+std::vector<SGangValues> KeepGangValues()
+{
+    std::vector<SGangValues> kept;
+    for (CWorldObject* person : DriftedPeople())
+        if (const CCharacterAState* values = PersonValues(person))
+            kept.push_back(
+                {person, values->crimeRecords, values->pickLocks, values->pickSafes, values->alarmSystems});
+    return kept;
+}
+
+void RestoreGangValues(const std::vector<SGangValues>& kept)
+{
+    for (const SGangValues& k : kept)
+        if (CCharacterAState* values = PersonValues(k.person)) {
+            values->crimeRecords = k.crimeRecords;
+            values->pickLocks = k.pickLocks;
+            values->pickSafes = k.pickSafes;
+            values->alarmSystems = k.alarmSystems;
+        }
+}
 
 void DriftGangValues()
 {
+    const std::vector<SGangValues> before = KeepGangValues();
     for (CWorldObject* person : KnownPeople) {
         CCharacterAState* values = PersonValues(person);
         if (!values || values->crimeRecords < 0.5f)
@@ -57,5 +90,16 @@ void DriftGangValues()
         if (s > 0.0f)
             values->crimeRecords *= 1.1f;
         values->crimeRecords = std::min(1.0f, values->crimeRecords + s / 2.5f);
+    }
+    for (const SGangValues& b : before) {
+        const CCharacterAState* v = PersonValues(b.person);
+        if (v && (v->crimeRecords != b.crimeRecords || v->pickLocks != b.pickLocks ||
+                  v->pickSafes != b.pickSafes || v->alarmSystems != b.alarmSystems))
+            LogPrintf("Gang values of %s after the burglary: CrimeRecords: %g PickLocks: %g PickSafes: %g "
+                      "AlarmSystems: %g",
+                      b.person->GetName() ? b.person->GetName()
+                                          : (b.person->GetRefName() ? b.person->GetRefName() : "?"),
+                      double(v->crimeRecords), double(v->pickLocks), double(v->pickSafes),
+                      double(v->alarmSystems));
     }
 }

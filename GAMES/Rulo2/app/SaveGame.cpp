@@ -782,6 +782,11 @@ bool ReadGameHead(CChunkReader& body, bool headOnly)
     const SGameHeadChunk& head = std::get<SGameHeadChunk>(chunk.body);
     GameClock.gameClock = head.clock;
     Cash = head.cash;
+    // The word holds one value below what the cash may be (a file edited by hand, or damaged).
+    if (Cash < -kCashLimit) {
+        LogPrintf("Cash held at %d: the saved game holds %d", -kCashLimit, Cash);
+        Cash = -kCashLimit;
+    }
     SetBurglaryLevel(head.level);
     for (size_t i = 0; i < head.burgled.size() && i < size_t(LevelCount); ++i)
         LevelFlags[i] = head.burgled[i] != 0 ? 1 : 0;

@@ -360,6 +360,9 @@ bool InTheWorld(const CWorldObject* object)
 void ContinueWithTheGang()
 {
     const CPlanMemberArray members = PlanMemberArray;
+    // The results drifted the gang's values and showed them: those are kept, not those of before
+    // the burglary that the reload brings back (nor a second drift's fresh draws).
+    const std::vector<SGangValues> drifted = KeepGangValues();
     // The things the gang took from their places; the reload puts them back, so they are taken
     // out of play again below.
     std::vector<CWorldObject*> takenFrom;
@@ -369,6 +372,7 @@ void ContinueWithTheGang()
     if (!LoadGame(TempGameFile, true))
         LogPrintf("The temporary game could not be loaded");
     PlanMemberArray = members;
+    RestoreGangValues(drifted);
     // The reset before the load may have dropped items that only a hand still held.
     for (SPlanMember& m : PlanMemberArray) {
         for (SItemSlot& slot : m.hands)
@@ -413,7 +417,6 @@ void ContinueWithTheGang()
     for (CWorldObject* object : takenFrom)
         if (InTheWorld(object))
             object->flags |= 0x02;
-    DriftGangValues();
 }
 
 void HandleResults(int32_t r)
@@ -535,10 +538,9 @@ void HandleSelectList(int32_t r)
         FinishTheSale();
     } else if (TradeListOpen == kTradeBuying || TradeListOpen == kTradeTooExpensive ||
                TradeListOpen == kTradeBought) {
-        // A chosen entry was paid for or found too dear on the screen, which left the answer.
-        if (r >= 0)
-            Tutorial.Stop();
-        else
+        // A chosen entry was paid for or found too dear on the screen, which left the answer. A
+        // purchase moves the guide on (it asked for one), it does not end it before its last page.
+        if (r < 0)
             TradeListOpen = 0;
     }
     // The trade's click behaviour ends with its screen, or the next list could not choose.

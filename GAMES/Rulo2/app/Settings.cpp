@@ -379,11 +379,13 @@ void ReadSettings()
         for (int i = 0; i < 3; ++i)
             color[i] = int16_t(intIn(names[i], defaults[i], 0, MaxFogColorChannel));
     s.toolTipDelay = intIn("ToolTipDelay", d.toolTipDelay, 0, MaxToolTipDelay);
+    // Switches no page shows, 0 off and 1 on: another word (a hand-edited file) was taken as it
+    // stood, on or off by its own rule, and written back so.
+    s.cameraIntersection = uint32_t(intIn("CameraIntersection", int32_t(d.cameraIntersection), 0, 1));
+    s.dynamicCharacters = uint32_t(intIn("DynamicCharacters", int32_t(d.dynamicCharacters), 0, 1));
+    s.dynamicLights = uint32_t(intIn("DynamicLights", int32_t(d.dynamicLights), 0, 1));
     if (!rejected.empty())
         LogPrintf("Stored settings out of range (%s); using the defaults", rejected.c_str());
-    s.cameraIntersection = uint32_t(ReadInt("CameraIntersection", int32_t(d.cameraIntersection)));
-    s.dynamicCharacters = uint32_t(ReadInt("DynamicCharacters", int32_t(d.dynamicCharacters)));
-    s.dynamicLights = uint32_t(ReadInt("DynamicLights", int32_t(d.dynamicLights)));
     s.invertMouse = ReadFlag("InvertMouse", d.invertMouse);
     s.heroIsListener = ReadFlag("HeroIsListener", d.heroIsListener);
     storedHeroIsListener = s.heroIsListener;

@@ -927,15 +927,20 @@ void CGameMenu::ComputeLootShares()
     std::fill(std::begin(lootShare), std::end(lootShare), 0.0f);
     std::fill(std::begin(shareWeight), std::end(shareWeight), 0.0f);
     shareTotal = 0;
+    int32_t present = 0;
     for (int32_t p = 0; p < 4; ++p)
         if (const CCharacterAState* a = Person(p) ? Attributes(Person(p)) : nullptr) {
             shareWeight[p] = a->pickLocks + a->pickSafes + a->alarmSystems;
             shareTotal += shareWeight[p];
+            ++present;
         }
-    // Nobody with any skill: nobody gets a share (rather than 0 / 0).
-    if (shareTotal > 0)
-        for (int32_t p = 0; p < 4; ++p)
+    // The shares always make up the whole take: a gang without any skill (a hero with none, alone)
+    // splits it evenly, or the loot of its burglary would be nobody's and sell for nothing.
+    for (int32_t p = 0; p < 4; ++p)
+        if (shareTotal > 0)
             lootShare[p] = shareWeight[p] / shareTotal;
+        else if (Person(p) && Attributes(Person(p)))
+            lootShare[p] = 1.0f / float(present);
 }
 
 std::vector<CGameMenu::SPlanText> CGameMenu::OverviewTexts() const

@@ -380,8 +380,8 @@ void CSelectMenu::ActOnEntry(int32_t element)
         cancelled = 0;
         if (!bought)
             return;
-        if (Tutorial.active)
-            Tutorial.SetProgress(7, 1);
+        // The guide's page on buying tools is done: its last page sends the player to the phone.
+        Tutorial.NextPage(7);
         if (SoundManager)
             SoundManager->play("CASHREGISTER_CLING", nullptr, 0, 0, 0, 5.0f, 1.0f, 1.0f, 1);
     }

@@ -17,6 +17,7 @@
 #include "GAMES/Rulo2/render/Markers.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "LIBS/System/CMatrix.h"
+#include "LIBS/System/LogPrintf.h"
 
 CTutorial Tutorial;
 STutorialEmblem TutorialEmblem;
@@ -138,6 +139,7 @@ void CTutorial::ShowPage(int32_t number)
     char name[64];
     std::snprintf(name, sizeof name, "Tutorial\\Tutorial%d_1.htm", int(number));
     path += name;
+    LogPrintf("Tutorial page %d", int(number));
     if (BrowserDialog && BrowserDialog->Browser())
         BrowserDialog->Browser()->Navigate(path.c_str(), nullptr, nullptr, nullptr, nullptr);
 }

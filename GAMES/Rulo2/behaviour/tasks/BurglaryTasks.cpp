@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/GameLists.h"
 #include "GAMES/Rulo2/behaviour/ObjectIds.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
@@ -279,6 +280,33 @@ bool HasBurglaryTarget(CWorldObject* first, int32_t number)
 
 // ---------------------------------------------------------------- burglary flow
 
+namespace {
+
+// Once the hero sits in the car, the members still out keep the burglary from ending: the car
+// says whom it waits for, for as long as it waits, so that a member left without a way to the
+// car (in the recording, or in the plan carried out) is no silent wait.
+void TellWhomTheCarWaitsFor(CWorldObject* car, const CWorldObject* entering,
+                            const std::vector<CWorldObject*>& out)
+{
+    if (!car)
+        return;
+    if (out.empty()) {
+        RemoveTextBubble(car);
+        return;
+    }
+    if (entering != Hero && GetTextBubbleLines(car) < 0)
+        return;
+    std::string names;
+    for (const CWorldObject* member : out)
+        names += (names.empty() ? "" : ", ") + CharacterText(member);
+    std::string text = GetDisplayText("MENU_PP_GANGWAITS");
+    const size_t mark = text.find("%s");
+    text = mark == std::string::npos ? text + " " + names : text.replace(mark, 2, names);
+    ShowTextBubble(car, text.c_str(), true);
+}
+
+} // namespace
+
 void CFinishBurglaryTask::Start(CObjectLogic& logic, TaskParamList&)
 {
     CWorldObject* entering = logic.action.source;
@@ -286,6 +314,13 @@ void CFinishBurglaryTask::Start(CObjectLogic& logic, TaskParamList&)
         SetDisplayFlag(entering, true);
         if (SoundManager)
             SoundManager->play("WINDOW_SHUT", entering, 0, 0, 0, 5.0f, 1.0f, 1.0f, 0);
+    }
+    std::vector<CWorldObject*> stillOut;
+    if (GamePhase == PHASE_PLANNING && RecordState == RECORD_RECORD) {
+        for (const SPlanMember& m : PlanMemberArray)
+            if (m.member && !(m.member->flags & 0x02))
+                stillOut.push_back(m.member);
+        TellWhomTheCarWaitsFor(logic.worldNode, entering, stillOut);
     }
     if (GamePhase != PHASE_BURGLARY)
         return;
@@ -295,7 +330,10 @@ void CFinishBurglaryTask::Start(CObjectLogic& logic, TaskParamList&)
             m.escaped = 1;
         if (m.escaped || m.caught)
             ++out;
+        else if (m.object)
+            stillOut.push_back(m.object);
     }
+    TellWhomTheCarWaitsFor(logic.worldNode, entering, stillOut);
     if (GangMemberList.empty() || out != int32_t(GangMemberList.size()))
         return;
     SetPlanMode(PHASE_REALTIME);
@@ -321,7 +359,8 @@ void CReduceCrimerateTask::Start(CObjectLogic&, TaskParamList& parameters)
 
 void CPlanModeTask::Start(CObjectLogic&, TaskParamList&)
 {
-    if (TutorialAt(7, 1)) {
+    // The guide's last page, reached once a tool was bought: the call ends it.
+    if (TutorialAt(8, 0)) {
         OpenMessageMenu(MenuClock(), GetDisplayText("HERO_TUTORIAL_COMPLETE"), 11, 0);
         return;
     }

@@ -26,19 +26,6 @@ namespace {
 constexpr float kGuardCone = 2.0f;
 constexpr int32_t kHearingThreshold = 10;
 
-// The name a character goes by in alarm texts: its object type's.
-std::string CharacterName(const CWorldObject* character)
-{
-    const char* name = character->GetRefName();
-    return name ? name : (character->GetName() ? character->GetName() : "");
-}
-
-std::string CharacterText(const CWorldObject* character)
-{
-    const std::string key = "CHR_" + CharacterName(character);
-    return GetDisplayText(key.c_str());
-}
-
 // "<seen> <ALARM_GUARD> <guard>".
 std::string SightAlarmText(const CWorldObject* seen, const CWorldObject* guard)
 {

@@ -37,6 +37,15 @@ void Say(CWorldObject* owner, const char* key)
         ShowTextBubble(owner, GetDisplayText(key), false);
 }
 
+std::string CharacterText(const CWorldObject* character)
+{
+    // The name a character goes by: its object type's.
+    const char* name = character->GetRefName();
+    const std::string key =
+        std::string("CHR_") + (name ? name : (character->GetName() ? character->GetName() : ""));
+    return GetDisplayText(key.c_str());
+}
+
 void SayNoWay(CWorldObject* actor)
 {
     Say(actor, "CHAR_CANTGOTHERE");

@@ -4,6 +4,7 @@
 // that let a task resume the same way on replay.
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/behaviour/CActionEntry.h"
@@ -41,6 +42,8 @@ inline bool Past(int32_t time)
 void Say(CWorldObject* owner, const char* key);
 // An order whose place or object no way leads to: the character says so rather than stand mute.
 void SayNoWay(CWorldObject* actor);
+// The name a character goes by in the texts the player reads (alarms, the gang's car).
+std::string CharacterText(const CWorldObject* character);
 // The walk to an object ended at the way's end, away from its attack points, so the order on it is
 // not given; the character says why.
 void SayOrderNotGiven(CWorldObject* actor, CWorldObject* target, const CActionEntry& order);
