@@ -348,3 +348,123 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
 }
 
 } // namespace
+
+namespace {
+
+// A Maya board (a quad with texture coordinates) whose one material takes the picture `texture`,
+// named as the modelling program wrote it: beside the scene.
+std::string MayaBoard(const char* texture)
+{
+    return std::string("//Maya ASCII 3.0 scene\nrequires maya \"3.0\";\n"
+                       "currentUnit -linear centimeter -angle degree -time film;\n"
+                       "createNode transform -name \"brett\";\n"
+                       "createNode mesh -name \"brettShape\" -parent \"brett\";\n"
+                       "\tsetAttr -size 4 \".vrts[0:3]\" 0 0 0 50 0 0 50 50 0 0 50 0;\n"
+                       "\tsetAttr -size 5 \".edge[0:4]\" 0 1 0 1 2 0 2 0 0 2 3 0 3 0 0;\n"
+                       "\tsetAttr -size 4 \".uvpt[0:3]\" 0 0 1 0 1 1 0 1;\n"
+                       "\tsetAttr -size 2 \".face[0:1]\" -type \"polyFaces\" f 3 0 1 2 mf 3 0 1 2 "
+                       "f 3 -3 3 4 mf 3 3 2 3;\n"
+                       "createNode lambert -name \"brettMat\";\n"
+                       "createNode file -name \"brettFile\";\n"
+                       "\tsetAttr \".fileTextureName\" -type \"string\" \"") +
+           texture +
+           "\";\n"
+           "createNode shadingEngine -name \"brettSG\";\n"
+           "connectAttr \"brettFile.outColor\" \"brettMat.color\";\n"
+           "connectAttr \"brettMat.outColor\" \"brettSG.surfaceShader\";\n"
+           "connectAttr \"brettShape.instObjGroups\" \"brettSG.dagSetMembers\";\n";
+}
+
+// Two models from two folders, each with its own "holz.bmp" (red in one, green in the other), and a
+// third with the designer's own "brick.bmp" (blue) beside it where the installation has a brick
+// texture too: each model is drawn with its own picture (the second holz was drawn with the first's,
+// the designer's brick with the installation's, never read). The saved world names each by its
+// place; Accumulate Textures copies one holz and says why not the other (the second copy went over
+// the first, both counted).
+TEST(EditorImportRun, SameNamedTexturesFromTwoFoldersStayTwoPictures)
+{
+    const fs::path dir = TempFolder("editor_texture_names");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    struct SBoard
+    {
+        const char* folder;
+        const char* model;
+        const char* texture;
+        uint32_t colour;
+    };
+    const SBoard boards[] = {{"Rot", "rot", "holz.bmp", 0xE00000u},
+                             {"Gruen", "gruen", "holz.bmp", 0x00E000u},
+                             {"Gruen", "mauer", "brick.bmp", 0x0000E0u}};
+    std::string script;
+    int frame = 3;
+    for (const SBoard& b : boards) {
+        fs::create_directories(dir / b.folder);
+        std::ofstream(dir / b.folder / (std::string(b.model) + ".ma"), std::ios::binary)
+            << MayaBoard(b.texture);
+        const uint32_t colour = b.colour;
+        ASSERT_TRUE(SavePicture(dir / b.folder / b.texture, 16, 16, [colour](int, int) { return colour; }));
+        script += TypedFileName(frame, 1536, "command 32777   # Import Model...",
+                                (dir / b.folder / (std::string(b.model) + ".ma")).string());
+        frame += 5;
+    }
+    const auto at = [&frame](int offset) { return std::to_string(frame + offset) + " "; };
+    script += at(0) + "command 32784                # View Model-List\n";
+    for (int i = 0; i < 3; ++i) {
+        script += at(1 + 4 * i) + "tree 190 select Models\\" + boards[i].model + "\n" + at(2 + 4 * i) +
+                  "command 32809                # Model View\n" + at(4 + 4 * i) + "snapshot " +
+                  boards[i].model + ".bmp\n";
+    }
+    script += at(14) + "command 32825                # Save World\n" + at(16) +
+              "command 32942                # Accumulate Textures\n" + at(18) +
+              "command 32771                # Exit\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditor(dir, frame + 21);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Each board's middle shows its own picture.
+    for (const SBoard& b : boards) {
+        const std::vector<uint8_t> shot = ReadBytes(dir / (std::string(b.model) + ".bmp"));
+        ASSERT_FALSE(shot.empty()) << b.model;
+        int width = 0, height = 0;
+        uint32_t rgb = 0;
+        BmpPixel(shot, 0, 0, &width, &height, &rgb);
+        // The board fills the view, lit darker than its picture: the channel that stands out.
+        int counts[3] = {0, 0, 0};
+        for (int y = height / 4; y < 3 * height / 4; y += 2)
+            for (int x = width / 4; x < 3 * width / 4; x += 2)
+                if (BmpPixel(shot, x, y, &width, &height, &rgb)) {
+                    const int c[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+                    for (int k = 0; k < 3; ++k)
+                        counts[k] += c[k] > 50 && 3 * c[(k + 1) % 3] < c[k] && 3 * c[(k + 2) % 3] < c[k];
+                }
+        const int wanted = b.colour & 0xFF0000u ? 0 : b.colour & 0xFF00u ? 1 : 2;
+        EXPECT_GT(counts[wanted], 200)
+            << b.model << ": red " << counts[0] << " green " << counts[1] << " blue " << counts[2];
+        for (int k = 0; k < 3; ++k)
+            if (k != wanted)
+                EXPECT_LT(counts[k], 20)
+                    << b.model << ": red " << counts[0] << " green " << counts[1] << " blue " << counts[2];
+    }
+    // The saved world names each texture by its place beside the world.
+    const std::string saved = ReadText(dir / "Varek.wld");
+    EXPECT_NE(saved.find("TEXTRot\\holz.bmp"), std::string::npos);
+    EXPECT_NE(saved.find("TEXTGruen\\holz.bmp"), std::string::npos);
+    EXPECT_NE(saved.find("TEXTGruen\\brick.bmp"), std::string::npos);
+    // One holz is copied, the other named as not copied, and why.
+    const size_t box = log.find("MessageBox [Varek] Accumulate Textures copied ");
+    ASSERT_NE(box, std::string::npos) << log;
+    const std::string said = log.substr(box, log.find(" -> ", box) - box);
+    EXPECT_NE(said.find("holz"), std::string::npos) << said;
+    EXPECT_NE(said.find("another texture's picture of the same name"), std::string::npos) << said;
+    // The first holz (the red one), not the second over it.
+    imgImage copied;
+    ASSERT_EQ(copied.load((dir / "textures" / "holz.rif").string().c_str()), 1);
+    ASSERT_EQ(copied.convertTo(FMT_RGB_888, ORIGIN_TOP_LEFT), 1);
+    EXPECT_GT(copied.pixels[0], 200);
+    EXPECT_LT(copied.pixels[1], 60);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
