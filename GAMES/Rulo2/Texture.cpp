@@ -404,7 +404,10 @@ bool CTexture::Load(const char* path, bool keyed)
     std::error_code why;
     if (fileName.empty() || !platform::IsRegularFile(file.string(), &why) ||
         image.load(file.string().c_str()) != 1) {
-        TextureLoadError = "Couldn't load '" + given + "'" + (why ? ": " + why.message() : std::string());
+        TextureLoadError = "Couldn't load '" + given + "'" +
+                           (why                         ? ": " + why.message()
+                            : !imgLoadProblem().empty() ? ": " + imgLoadProblem()
+                                                        : std::string());
         LogPrintf("%s", TextureLoadError.c_str());
         TextureLoadFailed = true;
         return false;

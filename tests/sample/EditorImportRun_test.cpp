@@ -4,6 +4,7 @@
 // past what a world file or 16-bit indices hold, and files with numbers no float holds, are
 // refused at the door with a box that says what the importer found, and where.
 #include "tests/sample/SampleTestUtil.h"
+#include "tests/support/HandMadePictures.h"
 
 #include <gtest/gtest.h>
 
@@ -463,6 +464,91 @@ TEST(EditorImportRun, SameNamedTexturesFromTwoFoldersStayTwoPictures)
     ASSERT_EQ(copied.convertTo(FMT_RGB_888, ORIGIN_TOP_LEFT), 1);
     EXPECT_GT(copied.pixels[0], 200);
     EXPECT_LT(copied.pixels[1], 60);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures as other programs write them, each on a board of its own in the Model View: a TIFF stored
+// turned (orientation 6) and a TGA stored bottom line first come in as the same picture as a BMP
+// (the TIFF came in unturned). A grey TIFF gets an opaque texture format (it got the 1-5-5-5 alpha
+// one), and a valid 12,000 x 12,000 TIFF is refused with its size and the limit (the box said only
+// "not a picture the editor can read").
+TEST(EditorImportRun, PicturesOtherProgramsWriteComeInAsDrawn)
+{
+    const fs::path dir = TempFolder("editor_pictures");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::create_directories(dir / "Bilder");
+    // Four quarters of four colours: any turn or mirror shows another colour in the view.
+    const int side = 16;
+    std::vector<uint32_t> picture;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            picture.push_back(y < side / 2 ? (x < side / 2 ? 0xE00000u : 0x00E000u)
+                                           : (x < side / 2 ? 0x0000E0u : 0xE0E0E0u));
+    ASSERT_TRUE(SavePicture(dir / "Bilder" / "ref.bmp", side, side,
+                            [&picture](int x, int y) { return picture[size_t(y * side + x)]; }));
+    const auto write = [&dir](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / "Bilder" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("turned.tif", handmade::TiffOriented(side, side, picture, 6));
+    write("unten.tga", handmade::Tga(side, side, picture, false));
+    write("grau.tif", handmade::TiffOpaqueKind("grey", side, side, picture));
+    write("riesig.tif", handmade::TiffLargeGrey(12000, 90));
+    const char* const boards[] = {"ref", "turned", "unten"};
+    const char* const textures[] = {"ref.bmp", "turned.tif", "unten.tga"};
+    std::string script;
+    int frame = 3;
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(dir / "Bilder" / (std::string(boards[i]) + ".ma"), std::ios::binary)
+            << MayaBoard(textures[i]);
+        script += TypedFileName(frame, 1536, "command 32777   # Import Model...",
+                                (dir / "Bilder" / (std::string(boards[i]) + ".ma")).string());
+        frame += 5;
+    }
+    for (const char* picture : {"grau.tif", "riesig.tif"}) {
+        script += TypedFileName(frame, 1536, "command 32797   # Import Texture...",
+                                (dir / "Bilder" / picture).string());
+        frame += 5;
+    }
+    const auto at = [&frame](int offset) { return std::to_string(frame + offset) + " "; };
+    script += at(0) + "command 32784                # View Model-List\n";
+    for (int i = 0; i < 3; ++i)
+        script += at(1 + 4 * i) + "tree 190 select Models\\" + boards[i] + "\n" + at(2 + 4 * i) +
+                  "command 32809                # Model View\n" + at(4 + 4 * i) + "snapshot " + boards[i] +
+                  ".bmp\n";
+    script += at(14) + "command 32771                # Exit\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditor(dir, frame + 17);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::vector<uint8_t> ref = ReadBytes(dir / "ref.bmp");
+    ASSERT_FALSE(ref.empty()) << log;
+    for (const char* board : {"turned", "unten"}) {
+        const std::vector<uint8_t> shot = ReadBytes(dir / (std::string(board) + ".bmp"));
+        ASSERT_FALSE(shot.empty()) << board;
+        // The 3-D view only (the Model List covers the lower left).
+        EXPECT_LT(DifferingPixels(ref, shot, 260, 40, 640, 480), 200)
+            << board << " is not drawn as the BMP is";
+    }
+    // The grey picture is opaque: a format without alpha, as the BMP's.
+    const std::string grey = "' for '" + (dir / "Bilder" / "grau.tif").string() + "'";
+    const size_t used = log.find(grey);
+    ASSERT_NE(used, std::string::npos) << log;
+    const std::string line = log.substr(log.rfind('\n', used) + 1, used - log.rfind('\n', used) - 1);
+    EXPECT_NE(line.find("0565 RGB"), std::string::npos) << line;
+    // The large picture's box names its size and the limit.
+    const size_t box = log.find("MessageBox [Varek] Importing the texture failed.");
+    ASSERT_NE(box, std::string::npos) << log;
+    const std::string said = log.substr(box, log.find(" -> ", box) - box);
+    EXPECT_NE(said.find("riesig.tif"), std::string::npos) << said;
+    EXPECT_NE(said.find("too large: 12000 x 12000 pixels"), std::string::npos) << said;
+    EXPECT_NE(said.find("512 MiB"), std::string::npos) << said;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -368,8 +368,12 @@ void ImportTexture()
     if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str())) {
         LogPrintf("Importing texture '%s' failed", path.c_str());
         // As Import Model: the designer learns which file gave no texture, and why.
+        // The picture library names what it refused (a picture past its size) where it can.
+        const std::string& problem = imgLoadProblem();
         MessageBoxFileFailure("Importing the texture failed.", path,
-                              FileReadRefusal(path, "not a picture the editor can read"));
+                              FileReadRefusal(path, problem.empty()
+                                                        ? "not a picture the editor can read"
+                                                        : "not a picture the editor can read: " + problem));
         return;
     }
     // The new texture is the last of the list: the Texture List selects it and the
