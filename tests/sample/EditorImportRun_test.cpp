@@ -163,6 +163,16 @@ std::vector<SBroughtFile> BroughtFiles()
         {"gross.obj", std::string("v 0 1e39 0\n") + triangle,
          "line 1, column 5: '1e39' is larger than a float holds"},
         {"komma.obj", "v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n", ""},
+        // Whole numbers are read whole too: "3abc" is no index (it was taken as 3).
+        {"index.obj", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3abc\n"),
+         "line 4, column 7: '3abc' is no number"},
+        {"index.ma",
+         "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
+         "createNode mesh -name \"zahlShape\";\n"
+         "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 50 0 0 0 50 0;\n"
+         "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+         "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2x;\n",
+         "line 6: '2x' is no number"},
         // A transform named like its file, its mesh below it (the mesh went to the model's root).
         {"lampe.ma",
          "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
@@ -207,9 +217,11 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
                "command 32825                # Save World\n" + at(0) +
                "command 32784                # View Model-List\n" + at(1) + "tree 190 select Models\\lamp\n" +
                at(2) + "command 32809                # Model View: the lamp's quad slides\n" + at(3) +
-               "snapshot playing1.bmp\n" + at(6) + "snapshot playing2.bmp\n" + at(7) + "key PAUSE press\n" +
-               at(9) + "snapshot paused1.bmp\n" + at(12) + "snapshot paused2.bmp\n" + at(13) +
-               "tree 190 select Models\\teile\n" + at(14) +
+               "snapshot playing1.bmp\n" + at(6) + "snapshot playing2.bmp\n" + at(7) +
+               "click left 600 200            # the keys go to the view (a refusal's box left them "
+               "elsewhere)\n" +
+               at(7) + "key PAUSE press\n" + at(9) + "snapshot paused1.bmp\n" + at(12) +
+               "snapshot paused2.bmp\n" + at(13) + "tree 190 select Models\\teile\n" + at(14) +
                "command 32778                # View Model-Tree\n" + at(16) +
                "tree 183 select teile\\Deckel\n" + at(17) + "tree 183 select teile\\Boden\n" + at(18) +
                "tree 190 select Models\\lampe\n" + at(20) + "tree 183 select lampe\\lampe\n" + at(21) +

@@ -1086,7 +1086,9 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     ASSERT_TRUE(SavePicture(dir / "flat.tif", 3, 3, [](int, int) { return 0u; }));
     std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(2000000000) scale(nan, 2)\n"
                                                        "objectrule trees\ndensity inf\nheightstart zwei\n"
-                                                       "object 0 1\nruleend\n";
+                                                       "object 0 1\nruleend\n"
+                                                       "object 1 Baum amount(3abc) rotate(zwei, 2)\n"
+                                                       "object 2x Baum\n";
     const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
@@ -1101,7 +1103,11 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
          {"rules.txt(14): amount '2000000000' outside 0 to 100: 100 taken",
           "rules.txt(14): SCALE(NAN, 2) holds no number the rules can take: the default kept",
           "rules.txt(16): DENSITY 'INF' is no number the rules can take; the line is ignored",
-          "rules.txt(17): HEIGHTSTART 'ZWEI' is no number the rules can take; the line is ignored"})
+          "rules.txt(17): HEIGHTSTART 'ZWEI' is no number the rules can take; the line is ignored",
+          // Whole numbers too: "3abc" stood as 3, "zwei" as 0, "2x" as 2.
+          "rules.txt(20): AMOUNT(3ABC) holds no whole number the rules can take: the default kept",
+          "rules.txt(20): ROTATE(ZWEI, 2) holds no number the rules can take: the default kept",
+          "rules.txt(21): object definition number '2X' is no whole number: the line is ignored"})
         EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     CVector terrain(1000, 1000, 1000);

@@ -630,20 +630,31 @@ bool MayaValues::Floats(float* v, int n)
     return true;
 }
 
+bool MayaValues::WholeNumber(const std::string& t, long& v)
+{
+    // "3abc" is no 3: the scene is refused with its line, as for a value no float holds.
+    std::string what;
+    if (importtext::ReadWholeNumberWord(t, v, what))
+        return true;
+    if (problem_ && problem_->empty())
+        *problem_ = where_ + ": " + what;
+    return false;
+}
+
 bool MayaValues::Number(long& v)
 {
     std::string t;
     if (!Value(t))
         return false;
     v = -1;
-    importtext::ParseLong(t, v);
+    WholeNumber(t, v);
     return true;
 }
 
 bool MayaValues::Long(long& v)
 {
     std::string t;
-    return Value(t) && importtext::ParseLong(t, v);
+    return Value(t) && WholeNumber(t, v);
 }
 
 bool MayaValues::Bool(bool& v)
