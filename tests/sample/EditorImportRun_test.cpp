@@ -235,6 +235,12 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
         EXPECT_EQ(log.find(std::string("Importing '") + (dir / good).string() + "' failed"),
                   std::string::npos)
             << good << log;
+    // An OBJ names no axis: the one the import took is said.
+    EXPECT_NE(log.find((dir / "teile.obj").string() +
+                       ": read with z up, each (x, y, z) as (y, z, x); a model "
+                       "written with y up lies on its side"),
+              std::string::npos)
+        << log;
     // Each refusal's box names the file and what its importer found there.
     for (const SBroughtFile& f : brought) {
         if (!*f.box)
