@@ -1123,6 +1123,36 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
         fs::remove_all(dir);
 }
 
+// A rule file written on another machine names its texture folder there: Recalc says which folder
+// is not there and which files it lacks (the terrain came white, and the log said only "Transition
+// image of 0 x 0 pixels cannot be made").
+TEST(EditorRun, RecalcNamesATextureFolderThatIsNotThere)
+{
+    const fs::path dir = TempFolder("editor_foreign_rules");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    std::ofstream(dir / "rules.txt") << "texturepath_standard C:\\Spiel\\hm\\tex\n"
+                                        "texturepath_generated gen\nfamily 0 low\n"
+                                        "rule valley\nfamily 0\ntexture V0 1\nruleend\n";
+    const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
+    const int rc = RunEditor(dir,
+                             NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                            "29 command 32771                     # Exit\n",
+                             32);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const size_t box = log.find("MessageBox [Varek] The terrain's rules name ");
+    ASSERT_NE(box, std::string::npos) << log;
+    const std::string said = log.substr(box, log.find(" -> ", box) - box);
+    EXPECT_NE(said.find("texture folder 'C:\\Spiel\\hm\\tex\\' (texturepath_standard) is not there"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\nC:\\Spiel\\hm\\tex\\LOW_V0.tif"), std::string::npos) << said;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // A heightmap of one pixel gives no terrain: Recalc says so in a box, with the file and what to
 // change (it said nothing, and the terrain stayed empty).
 TEST(EditorRun, RecalcNamesAHeightmapTooSmallForATerrain)

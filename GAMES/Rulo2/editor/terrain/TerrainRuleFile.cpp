@@ -186,6 +186,8 @@ CGeneratorEntry* CTerrainRules::LoadEntry(const std::string& file)
     entry->image->name.set(file.c_str());
     if (!entry->image->empty())
         entry->texture = MakeGeneratedTexture(*entry->image, file.c_str());
+    else
+        missingTextures.push_back(file);
     return entry;
 }
 
@@ -509,6 +511,7 @@ void CTerrainRules::Parse(const char* path)
 void CTerrainRules::ParseText(const std::string& text, const char* fileName)
 {
     ruleProblems.clear();
+    missingTextures.clear();
     const TextureListHidden hidden;
 
     ReleaseRecordList(textureRules);
