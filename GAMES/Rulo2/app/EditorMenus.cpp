@@ -880,6 +880,13 @@ bool OnEditorCommand(uint32_t id, bool byKey)
             LogPrintf("Importing '%s' failed", path.c_str());
             // The designer learns which file gave no model, and why.
             MessageBoxFileFailure("Importing the model failed.", path, why);
+        } else if (path.size() > 4 && platform::EqualsNoCase(path.substr(path.size() - 4), ".obj")) {
+            // The format names no axis: the one taken is said, so that a model written with y up
+            // (it lies on its side) is told from one that is broken.
+            LogPrintf(
+                "%s: read with z up, each (x, y, z) as (y, z, x); a model written with y up lies on its "
+                "side: export it with z up",
+                path.c_str());
         }
         return true;
     }

@@ -310,11 +310,6 @@ bool ImportObjText(std::string_view text, CRootNode& root, const char* source, s
     if (!run.faces.empty())
         ObjBuildMesh(root, run, lists, source);
     root.Prepare();
-    // The format names no axis: the one taken is said, so that a model written with y up (it
-    // lies on its side) is told from one that is broken.
-    LogPrintf("%s: read with z up, each (x, y, z) as (y, z, x); a model written with y up lies on its side: "
-              "export it with z up",
-              source);
     return true;
 }
 
