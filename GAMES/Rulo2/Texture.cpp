@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -262,6 +263,7 @@ void CTexture::ClearNames()
 {
     sourcePath.clear();
     resolvedPath.clear();
+    fileIdentity.clear();
     name.clear();
 }
 
@@ -302,21 +304,14 @@ void CTexture::FillEditorTree(CTexture* selected)
         TextureTree->SelectItem(uint32_t(selected->treeItem));
 }
 
-CTexture* CTexture::FindByFileName(const std::string& path)
-{
-    std::string wanted;
-    platform::SplitPath(path, nullptr, nullptr, &wanted, nullptr);
-    for (CTexture* t = s_first; t; t = t->next)
-        if (!t->name.empty() && t->name == wanted)
-            return t;
-    return nullptr;
-}
+namespace {
 
-bool CTexture::Load(const char* path, bool keyed)
+// The file a texture path leads to, searched as a load searches: the path's own folder (unless it
+// lies under an authoring root), the "textures" folder of the current directory, the authoring
+// share where the world loader asked for it; in each the name as given, then as ".rif", ".tif" and
+// ".iff". `candidate` is the first that exists, else the last tried.
+bool SearchTextureFile(const std::string& given, std::string& candidate)
 {
-    if (!TextureDeviceInfo() || !TextureDeviceInfo()->texturing)
-        return false;
-    const std::string given = path ? path : "";
     std::string drive, folder, stem, extension;
     platform::SplitPath(given, &drive, &folder, &stem, &extension);
     const std::string searchDir = drive + folder;
@@ -334,21 +329,60 @@ bool CTexture::Load(const char* path, bool keyed)
     } else {
         dirs.push_back(searchDir);
         dirs.push_back(textureFolder);
-        for (const char* folder : kAuthoringShareFolders)
-            dirs.push_back(folder);
+        for (const char* share : kAuthoringShareFolders)
+            dirs.push_back(share);
     }
 
     const char* const replacements[3] = {".rif", ".tif", ".iff"};
-    std::string candidate;
-    bool found = false;
-    for (const std::string& dir : dirs) {
-        for (int i = 0; i < 4 && !found; ++i) {
+    candidate.clear();
+    for (const std::string& dir : dirs)
+        for (int i = 0; i < 4; ++i) {
             candidate = JoinPath(dir, i == 0 ? fileName : stem + replacements[i - 1]);
-            found = platform::Access(candidate, 0) == 0;
+            if (platform::Access(candidate, 0) == 0)
+                return true;
         }
-        if (found)
-            break;
+    return false;
+}
+
+// One text for one file however it was reached (relative, another case, "..").
+std::string FileIdentity(const std::string& candidate)
+{
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(
+        std::filesystem::absolute(platform::ResolvePath(candidate), ec), ec);
+    return ec ? std::string() : file.string();
+}
+
+} // namespace
+
+CTexture* CTexture::FindByFile(const std::string& path)
+{
+    std::string candidate;
+    const std::string file = SearchTextureFile(path, candidate) ? FileIdentity(candidate) : std::string();
+    std::string wanted;
+    platform::SplitPath(path, nullptr, nullptr, &wanted, nullptr);
+    for (CTexture* t = s_first; t; t = t->next) {
+        if (t->name.empty())
+            continue;
+        // Two pictures of one name from two folders are two textures; one made in memory has
+        // no file, and its name is all there is to know it by.
+        if (t->fileIdentity.empty() ? t->resolvedPath.empty() && t->name == wanted
+                                    : !file.empty() && t->fileIdentity == file)
+            return t;
     }
+    return nullptr;
+}
+
+bool CTexture::Load(const char* path, bool keyed)
+{
+    if (!TextureDeviceInfo() || !TextureDeviceInfo()->texturing)
+        return false;
+    const std::string given = path ? path : "";
+    std::string stem, extension;
+    platform::SplitPath(given, nullptr, nullptr, &stem, &extension);
+    const std::string fileName = stem + extension;
+    std::string candidate;
+    const bool found = SearchTextureFile(given, candidate);
 
     if (given != sourcePath) {
         colourKeyed = keyed;
@@ -356,6 +390,7 @@ bool CTexture::Load(const char* path, bool keyed)
     }
     name = stem;
     resolvedPath = candidate;
+    fileIdentity = found ? FileIdentity(candidate) : std::string();
 
     imgImage image;
     // A world may name any path for a texture; only the installation's files are read.
@@ -369,7 +404,10 @@ bool CTexture::Load(const char* path, bool keyed)
     std::error_code why;
     if (fileName.empty() || !platform::IsRegularFile(file.string(), &why) ||
         image.load(file.string().c_str()) != 1) {
-        TextureLoadError = "Couldn't load '" + given + "'" + (why ? ": " + why.message() : std::string());
+        TextureLoadError = "Couldn't load '" + given + "'" +
+                           (why                         ? ": " + why.message()
+                            : !imgLoadProblem().empty() ? ": " + imgLoadProblem()
+                                                        : std::string());
         LogPrintf("%s", TextureLoadError.c_str());
         TextureLoadFailed = true;
         return false;

@@ -77,9 +77,9 @@ public:
     static void SetFirst(CTexture* first) { s_first = first; }
     // Moves the tail, for code that puts the whole list back as it found it.
     static void SetLast(CTexture* last) { s_last = last; }
-    // The first texture named like the file of `path` (without folder and
-    // extension); null when none is.
-    static CTexture* FindByFileName(const std::string& path);
+    // The texture loaded from the file `path` leads to, searched as Load searches (a texture
+    // made in memory: the one named like the path's file); null when none is.
+    static CTexture* FindByFile(const std::string& path);
     // Fills the editor's texture tree (TextureTree) again from the list: the
     // named textures, sorted, `selected` (null: none) selected.
     static void FillEditorTree(CTexture* selected);
@@ -90,6 +90,7 @@ public:
     int32_t useCount = 1;
     std::string sourcePath;   // the path given to Load
     std::string resolvedPath; // the file that was found and loaded
+    std::string fileIdentity; // resolvedPath made whole (absolute, as on disk); empty: no file
     bool colourKeyed = false;
     bool used = false;
     intptr_t treeItem = 0;

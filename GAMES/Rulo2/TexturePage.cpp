@@ -715,7 +715,7 @@ bool CTexturePage::ReadEntries(CChunkReader& r, uint32_t version)
         CTexturePageEntry e;
         e.path = r.ReadPaddedString();
         if (!GameModeFlag && !e.path.empty()) {
-            e.texture = CTexture::FindByFileName(e.path);
+            e.texture = CTexture::FindByFile(e.path);
             if (!e.texture) {
                 auto t = std::make_unique<CTexture>();
                 if (t->Load(e.path.c_str(), false))

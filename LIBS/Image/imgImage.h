@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class sStream;
 
@@ -133,6 +134,10 @@ private:
 
 // Largest pixel or depth buffer the library allocates (512 MiB).
 constexpr size_t IMG_MAX_BUFFER_BYTES = size_t(512) << 20;
+
+// Why the last load (imgImage::load, loadMemory) on this thread gave no picture, where the library
+// can say it to the person who brought the file (a picture past the size above); empty otherwise.
+const std::string& imgLoadProblem();
 
 // Reference protocol of the image's buffers: a new block has one owner.
 uint8_t* imgBlockNew(size_t bytes);

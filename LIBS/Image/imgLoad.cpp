@@ -4,10 +4,14 @@
 #include "LIBS/System/sStream.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
 namespace {
+
+// Why the last load on this thread gave no picture, where that is known.
+thread_local std::string LoadProblem;
 
 struct imgSourceBytes
 {
@@ -102,8 +106,14 @@ int ImageLoader::loadAny(imgImage& image, sStream& stream, const char* name)
     return 0;
 }
 
+const std::string& imgLoadProblem()
+{
+    return LoadProblem;
+}
+
 int imgImage::load(const char* fileName)
 {
+    LoadProblem.clear();
     if (!fileName)
         return 0;
     name.set(fileName);
@@ -119,6 +129,7 @@ int imgImage::load(const char* fileName)
 
 int imgImage::loadMemory(const void* data, size_t size)
 {
+    LoadProblem.clear();
     if (!data || size == 0 || size > 0x7FFFFFFF)
         return 0;
     sStream stream;
@@ -151,6 +162,13 @@ int imgImage::loadType(sStream& stream, int type)
                    size_t(header.zBufferSize) > IMG_MAX_BUFFER_BYTES) {
             SLOG_WARNING("image of %d x %d pixels is too large! loading cancelled", header.width,
                          header.height);
+            // A valid picture refused for its size: the one who brought it learns the limit.
+            LoadProblem =
+                "the picture is too large: " + std::to_string(header.width) + " x " +
+                std::to_string(header.height) + " pixels take " +
+                std::to_string(size_t(imgLineBytes(header.width, header.format)) * size_t(header.height)) +
+                " bytes, more than the " + std::to_string(IMG_MAX_BUFFER_BYTES) +
+                " (512 MiB) a picture may take; make it smaller";
         } else if (bytes.size < ImageLoader::minimumData(type, header)) {
             SLOG_WARNING("image file too short for its %d x %d header! loading cancelled", header.width,
                          header.height);

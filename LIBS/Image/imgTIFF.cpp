@@ -120,18 +120,27 @@ TIFF* tifOpenStream(TifClient& client, const char* mode)
                           tifUnmap);
 }
 
+// Orientations 5 to 8 store the picture turned: the rows are its columns. They are read as
+// stored and turned into a top-left picture (the raster reader flips, but does not turn).
+bool IsTurned(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
 int originOfOrientation(int orientation)
 {
     switch (orientation) {
     case 1:
-    case 5:
         return ORIGIN_TOP_LEFT;
     case 2:
-    case 6:
         return ORIGIN_TOP_RIGHT;
     case 3:
-    case 7:
         return ORIGIN_BOTTOM_RIGHT;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return ORIGIN_TOP_LEFT;
     default:
         return ORIGIN_BOTTOM_LEFT;
     }
@@ -175,6 +184,8 @@ int imgProbeTIFF(const imgSource& src, imgHeader& h)
     TIFFClose(tif);
     if (w == 0 || hh == 0 || w > 0xFFFF || hh > 0xFFFF)
         return IMG_PROBE_REJECT;
+    if (IsTurned(orientation))
+        std::swap(w, hh);
     h.width = int32_t(w);
     h.height = int32_t(hh);
     h.bitsPerPixel = 32;
@@ -195,13 +206,18 @@ int imgLoadTIFF(const imgSource& src, imgImage& img)
     if (!tif)
         return 0;
     uint32_t w = 0, h = 0;
-    uint16_t samples = 1, extraCount = 0;
+    uint16_t samples = 1, extraCount = 0, orientation = ORIENTATION_TOPLEFT, photometric = PHOTOMETRIC_RGB;
     uint16_t* extra = nullptr;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    if (w != uint32_t(img.width) || h != uint32_t(img.height) || img.format != FMT_BGRA_8888) {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    const bool turned = IsTurned(orientation);
+    if ((turned ? h : w) != uint32_t(img.width) || (turned ? w : h) != uint32_t(img.height) ||
+        img.format != FMT_BGRA_8888) {
         TIFFClose(tif);
         return 0;
     }
@@ -216,15 +232,42 @@ int imgLoadTIFF(const imgSource& src, imgImage& img)
     // The raster comes in the corner order of the image's origin, so the
     // first stored line is the one the origin names. A damaged strip fails
     // the load rather than leaving part of the picture unread.
-    const int ok = TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(img.pixels),
-                                             orientationOfOrigin(img.origin), 1);
+    int ok = 0;
+    if (!turned) {
+        ok = TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(img.pixels),
+                                       orientationOfOrigin(img.origin), 1);
+    } else {
+        // Read as stored (asked for the flips it already has, the reader makes none), then each
+        // stored row becomes a column: rows from the left (5, 8) or the right (6, 7), each row's
+        // first pixel at the top (5, 6) or the bottom (7, 8).
+        std::vector<uint32_t> stored(size_t(w) * h);
+        ok = TIFFReadRGBAImageOriented(tif, w, h, stored.data(), orientation - 4, 1);
+        auto* out = reinterpret_cast<uint32_t*>(img.pixels);
+        const uint32_t width = h, height = w;
+        const bool fromRight = orientation == 6 || orientation == 7;
+        const bool fromBottom = orientation == 7 || orientation == 8;
+        for (uint32_t r = 0; r < h; ++r)
+            for (uint32_t c = 0; c < w; ++c) {
+                const uint32_t x = fromRight ? width - 1 - r : r, y = fromBottom ? height - 1 - c : c;
+                out[size_t(y) * width + x] = stored[size_t(r) * w + c];
+            }
+    }
     TIFFClose(tif);
     if (!ok)
         return 0;
     const size_t count = size_t(w) * h;
     uint8_t* p = img.pixels;
-    const bool alpha = extraCount > 0 || samples == 2 || samples >= 4;
-    if (samples > 1 && !alpha) {
+    // The colour's own samples: one for grey and palette pictures, four inks for CMYK, three
+    // otherwise. Only samples beyond them (or named extra) are alpha: a grey, palette or CMYK
+    // picture without one is opaque.
+    const int colourSamples = photometric == PHOTOMETRIC_MINISBLACK ||
+                                      photometric == PHOTOMETRIC_MINISWHITE ||
+                                      photometric == PHOTOMETRIC_PALETTE
+                                  ? 1
+                              : photometric == PHOTOMETRIC_SEPARATED ? 4
+                                                                     : 3;
+    const bool alpha = extraCount > 0 || samples > colourSamples;
+    if (!alpha) {
         for (size_t i = 0; i < count; ++i) {
             const uint8_t r = p[i * 4], g = p[i * 4 + 1], b = p[i * 4 + 2];
             p[i * 3] = b;

@@ -4,6 +4,7 @@
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/sStream.h"
 #include "tests/Image/ImageTestUtil.h"
+#include "tests/support/HandMadePictures.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST(ImageFiles, TiffTagsOfTheWriter)
     EXPECT_EQ(back.origin, ORIGIN_BOTTOM_LEFT);
 }
 
-TEST(ImageFiles, GreyTiffLoadsAsThirtyTwoBits)
+// Grey has no alpha: it comes in as 24 bits, so that the texture gets an opaque format.
+TEST(ImageFiles, GreyTiffLoadsAsTwentyFourBitsWithoutAlpha)
 {
     TempDir dir;
     const std::string path = dir.file("g.tif");
@@ -139,7 +141,7 @@ TEST(ImageFiles, GreyTiffLoadsAsThirtyTwoBits)
     TIFFClose(tif);
     imgImage img;
     ASSERT_EQ(img.load(path.c_str()), 1);
-    EXPECT_EQ(img.format, FMT_BGRA_8888);
+    EXPECT_EQ(img.format, FMT_BGR_888);
     EXPECT_EQ(wordsOf(img), (std::vector<uint32_t>{0xFF000000, 0xFF646464, 0xFFC8C8C8, 0xFF0A0A0A, 0xFF141414,
                                                    0xFF1E1E1E}));
 }
@@ -411,6 +413,71 @@ TEST(ImageFiles, GifFrameFarLargerThanThePictureIsRefused)
     imgImage img;
     EXPECT_EQ(img.loadMemory(gif.data(), gif.size()), 0);
     EXPECT_EQ(log.count("gif frame larger than the picture! loading cancelled"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Files as other programs write them, byte by byte: each comes in as drawn (top line first), and
+// only a picture with alpha samples gets an alpha format. A bottom-line-first TGA is the format's
+// default; TIFF orientations 5 to 8 store the picture turned.
+TEST(ImageFiles, HandMadeFilesComeInAsDrawn)
+{
+    const int w = 3, h = 2;
+    const std::vector<uint32_t> picture = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    struct Case
+    {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int format;
+    };
+    std::vector<Case> cases = {{"bottom-first.tga", handmade::Tga(w, h, picture, false), FMT_RGB_888},
+                               {"top-first.tga", handmade::Tga(w, h, picture, true), FMT_RGB_888}};
+    for (int o = 1; o <= 8; ++o)
+        cases.push_back({"orientation" + std::to_string(o) + ".tif", handmade::TiffOriented(w, h, picture, o),
+                         FMT_BGR_888});
+    // Grey keeps only the mean; the test compares what each kind holds.
+    for (const char* kind : {"grey", "palette", "cmyk"})
+        cases.push_back(
+            {std::string(kind) + ".tif", handmade::TiffOpaqueKind(kind, w, h, picture), FMT_BGR_888});
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.file(c.name), c.bytes);
+        imgImage img;
+        ASSERT_EQ(img.load(dir.file(c.name).c_str()), 1);
+        EXPECT_EQ(img.format, c.format);
+        EXPECT_EQ(imgImage::formatFits(CHANNEL_ALPHA, img.format), 0) << "no alpha in the file";
+        EXPECT_EQ(img.width, w);
+        EXPECT_EQ(img.height, h);
+        if (img.width != w || img.height != h)
+            continue;
+        std::vector<uint32_t> expected = opaque(picture);
+        if (c.name == "grey.tif")
+            for (uint32_t& v : expected) {
+                const uint32_t g = ((v >> 16 & 0xFF) + (v >> 8 & 0xFF) + (v & 0xFF)) / 3;
+                v = 0xFF000000u | g << 16 | g << 8 | g;
+            }
+        EXPECT_EQ(wordsOf(img), expected);
+    }
+}
+
+// A valid picture too large to hold is refused with its size and the limit, for the one who
+// brought it (the refusal said nothing of why).
+TEST(ImageFiles, ATooLargePictureSaysItsSizeAndTheLimit)
+{
+    const std::vector<uint8_t> bytes = handmade::TiffLargeGrey(12000, 90);
+    imgImage img;
+    EXPECT_NE(img.loadMemory(bytes.data(), bytes.size()), 1);
+    EXPECT_NE(imgLoadProblem().find("too large: 12000 x 12000 pixels"), std::string::npos)
+        << imgLoadProblem();
+    EXPECT_NE(imgLoadProblem().find("512 MiB"), std::string::npos) << imgLoadProblem();
+    // A picture that loads leaves no problem behind.
+    const std::vector<uint8_t> small = handmade::TiffLargeGrey(300, 90);
+    ASSERT_EQ(img.loadMemory(small.data(), small.size()), 1);
+    EXPECT_EQ(imgLoadProblem(), "");
+    EXPECT_EQ(wordsOf(img)[299 * 300 + 299], 0xFF5A5A5Au);
 }
 
 } // namespace

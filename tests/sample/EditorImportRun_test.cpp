@@ -4,6 +4,7 @@
 // past what a world file or 16-bit indices hold, and files with numbers no float holds, are
 // refused at the door with a box that says what the importer found, and where.
 #include "tests/sample/SampleTestUtil.h"
+#include "tests/support/HandMadePictures.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,16 @@ std::vector<SBroughtFile> BroughtFiles()
         {"gross.obj", std::string("v 0 1e39 0\n") + triangle,
          "line 1, column 5: '1e39' is larger than a float holds"},
         {"komma.obj", "v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n", ""},
+        // Whole numbers are read whole too: "3abc" is no index (it was taken as 3).
+        {"index.obj", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3abc\n"),
+         "line 4, column 7: '3abc' is no number"},
+        {"index.ma",
+         "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
+         "createNode mesh -name \"zahlShape\";\n"
+         "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 50 0 0 0 50 0;\n"
+         "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+         "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2x;\n",
+         "line 6: '2x' is no number"},
         // A transform named like its file, its mesh below it (the mesh went to the model's root).
         {"lampe.ma",
          "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
@@ -206,9 +217,11 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
                "command 32825                # Save World\n" + at(0) +
                "command 32784                # View Model-List\n" + at(1) + "tree 190 select Models\\lamp\n" +
                at(2) + "command 32809                # Model View: the lamp's quad slides\n" + at(3) +
-               "snapshot playing1.bmp\n" + at(6) + "snapshot playing2.bmp\n" + at(7) + "key PAUSE press\n" +
-               at(9) + "snapshot paused1.bmp\n" + at(12) + "snapshot paused2.bmp\n" + at(13) +
-               "tree 190 select Models\\teile\n" + at(14) +
+               "snapshot playing1.bmp\n" + at(6) + "snapshot playing2.bmp\n" + at(7) +
+               "click left 600 200            # the keys go to the view (a refusal's box left them "
+               "elsewhere)\n" +
+               at(7) + "key PAUSE press\n" + at(9) + "snapshot paused1.bmp\n" + at(12) +
+               "snapshot paused2.bmp\n" + at(13) + "tree 190 select Models\\teile\n" + at(14) +
                "command 32778                # View Model-Tree\n" + at(16) +
                "tree 183 select teile\\Deckel\n" + at(17) + "tree 183 select teile\\Boden\n" + at(18) +
                "tree 190 select Models\\lampe\n" + at(20) + "tree 183 select lampe\\lampe\n" + at(21) +
@@ -222,6 +235,12 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
         EXPECT_EQ(log.find(std::string("Importing '") + (dir / good).string() + "' failed"),
                   std::string::npos)
             << good << log;
+    // An OBJ names no axis: the one the import took is said.
+    EXPECT_NE(log.find((dir / "teile.obj").string() +
+                       ": read with z up, each (x, y, z) as (y, z, x); a model "
+                       "written with y up lies on its side"),
+              std::string::npos)
+        << log;
     // Each refusal's box names the file and what its importer found there.
     for (const SBroughtFile& f : brought) {
         if (!*f.box)
@@ -343,6 +362,211 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Couldn't load"), std::string::npos) << log;
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// A Maya board (a quad with texture coordinates) whose one material takes the picture `texture`,
+// named as the modelling program wrote it: beside the scene.
+std::string MayaBoard(const char* texture)
+{
+    return std::string("//Maya ASCII 3.0 scene\nrequires maya \"3.0\";\n"
+                       "currentUnit -linear centimeter -angle degree -time film;\n"
+                       "createNode transform -name \"brett\";\n"
+                       "createNode mesh -name \"brettShape\" -parent \"brett\";\n"
+                       "\tsetAttr -size 4 \".vrts[0:3]\" 0 0 0 50 0 0 50 50 0 0 50 0;\n"
+                       "\tsetAttr -size 5 \".edge[0:4]\" 0 1 0 1 2 0 2 0 0 2 3 0 3 0 0;\n"
+                       "\tsetAttr -size 4 \".uvpt[0:3]\" 0 0 1 0 1 1 0 1;\n"
+                       "\tsetAttr -size 2 \".face[0:1]\" -type \"polyFaces\" f 3 0 1 2 mf 3 0 1 2 "
+                       "f 3 -3 3 4 mf 3 3 2 3;\n"
+                       "createNode lambert -name \"brettMat\";\n"
+                       "createNode file -name \"brettFile\";\n"
+                       "\tsetAttr \".fileTextureName\" -type \"string\" \"") +
+           texture +
+           "\";\n"
+           "createNode shadingEngine -name \"brettSG\";\n"
+           "connectAttr \"brettFile.outColor\" \"brettMat.color\";\n"
+           "connectAttr \"brettMat.outColor\" \"brettSG.surfaceShader\";\n"
+           "connectAttr \"brettShape.instObjGroups\" \"brettSG.dagSetMembers\";\n";
+}
+
+// Two models from two folders, each with its own "holz.bmp" (red in one, green in the other), and a
+// third with the designer's own "brick.bmp" (blue) beside it where the installation has a brick
+// texture too: each model is drawn with its own picture (the second holz was drawn with the first's,
+// the designer's brick with the installation's, never read). The saved world names each by its
+// place; Accumulate Textures copies one holz and says why not the other (the second copy went over
+// the first, both counted).
+TEST(EditorImportRun, SameNamedTexturesFromTwoFoldersStayTwoPictures)
+{
+    const fs::path dir = TempFolder("editor_texture_names");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    struct SBoard
+    {
+        const char* folder;
+        const char* model;
+        const char* texture;
+        uint32_t colour;
+    };
+    const SBoard boards[] = {{"Rot", "rot", "holz.bmp", 0xE00000u},
+                             {"Gruen", "gruen", "holz.bmp", 0x00E000u},
+                             {"Gruen", "mauer", "brick.bmp", 0x0000E0u}};
+    std::string script;
+    int frame = 3;
+    for (const SBoard& b : boards) {
+        fs::create_directories(dir / b.folder);
+        std::ofstream(dir / b.folder / (std::string(b.model) + ".ma"), std::ios::binary)
+            << MayaBoard(b.texture);
+        const uint32_t colour = b.colour;
+        ASSERT_TRUE(SavePicture(dir / b.folder / b.texture, 16, 16, [colour](int, int) { return colour; }));
+        script += TypedFileName(frame, 1536, "command 32777   # Import Model...",
+                                (dir / b.folder / (std::string(b.model) + ".ma")).string());
+        frame += 5;
+    }
+    const auto at = [&frame](int offset) { return std::to_string(frame + offset) + " "; };
+    script += at(0) + "command 32784                # View Model-List\n";
+    for (int i = 0; i < 3; ++i) {
+        script += at(1 + 4 * i) + "tree 190 select Models\\" + boards[i].model + "\n" + at(2 + 4 * i) +
+                  "command 32809                # Model View\n" + at(4 + 4 * i) + "snapshot " +
+                  boards[i].model + ".bmp\n";
+    }
+    script += at(14) + "command 32825                # Save World\n" + at(16) +
+              "command 32942                # Accumulate Textures\n" + at(18) +
+              "command 32771                # Exit\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditor(dir, frame + 21);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Each board's middle shows its own picture.
+    for (const SBoard& b : boards) {
+        const std::vector<uint8_t> shot = ReadBytes(dir / (std::string(b.model) + ".bmp"));
+        ASSERT_FALSE(shot.empty()) << b.model;
+        int width = 0, height = 0;
+        uint32_t rgb = 0;
+        BmpPixel(shot, 0, 0, &width, &height, &rgb);
+        // The board fills the view, lit darker than its picture: the channel that stands out.
+        int counts[3] = {0, 0, 0};
+        for (int y = height / 4; y < 3 * height / 4; y += 2)
+            for (int x = width / 4; x < 3 * width / 4; x += 2)
+                if (BmpPixel(shot, x, y, &width, &height, &rgb)) {
+                    const int c[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+                    for (int k = 0; k < 3; ++k)
+                        counts[k] += c[k] > 50 && 3 * c[(k + 1) % 3] < c[k] && 3 * c[(k + 2) % 3] < c[k];
+                }
+        const int wanted = b.colour & 0xFF0000u ? 0 : b.colour & 0xFF00u ? 1 : 2;
+        EXPECT_GT(counts[wanted], 200)
+            << b.model << ": red " << counts[0] << " green " << counts[1] << " blue " << counts[2];
+        for (int k = 0; k < 3; ++k)
+            if (k != wanted)
+                EXPECT_LT(counts[k], 20)
+                    << b.model << ": red " << counts[0] << " green " << counts[1] << " blue " << counts[2];
+    }
+    // The saved world names each texture by its place beside the world.
+    const std::string saved = ReadText(dir / "Varek.wld");
+    EXPECT_NE(saved.find("TEXTRot\\holz.bmp"), std::string::npos);
+    EXPECT_NE(saved.find("TEXTGruen\\holz.bmp"), std::string::npos);
+    EXPECT_NE(saved.find("TEXTGruen\\brick.bmp"), std::string::npos);
+    // One holz is copied, the other named as not copied, and why.
+    const size_t box = log.find("MessageBox [Varek] Accumulate Textures copied ");
+    ASSERT_NE(box, std::string::npos) << log;
+    const std::string said = log.substr(box, log.find(" -> ", box) - box);
+    EXPECT_NE(said.find("holz"), std::string::npos) << said;
+    EXPECT_NE(said.find("another texture's picture of the same name"), std::string::npos) << said;
+    // The first holz (the red one), not the second over it.
+    imgImage copied;
+    ASSERT_EQ(copied.load((dir / "textures" / "holz.rif").string().c_str()), 1);
+    ASSERT_EQ(copied.convertTo(FMT_RGB_888, ORIGIN_TOP_LEFT), 1);
+    EXPECT_GT(copied.pixels[0], 200);
+    EXPECT_LT(copied.pixels[1], 60);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures as other programs write them, each on a board of its own in the Model View: a TIFF stored
+// turned (orientation 6) and a TGA stored bottom line first come in as the same picture as a BMP
+// (the TIFF came in unturned). A grey TIFF gets an opaque texture format (it got the 1-5-5-5 alpha
+// one), and a valid 12,000 x 12,000 TIFF is refused with its size and the limit (the box said only
+// "not a picture the editor can read").
+TEST(EditorImportRun, PicturesOtherProgramsWriteComeInAsDrawn)
+{
+    const fs::path dir = TempFolder("editor_pictures");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    fs::create_directories(dir / "Bilder");
+    // Four quarters of four colours: any turn or mirror shows another colour in the view.
+    const int side = 16;
+    std::vector<uint32_t> picture;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            picture.push_back(y < side / 2 ? (x < side / 2 ? 0xE00000u : 0x00E000u)
+                                           : (x < side / 2 ? 0x0000E0u : 0xE0E0E0u));
+    ASSERT_TRUE(SavePicture(dir / "Bilder" / "ref.bmp", side, side,
+                            [&picture](int x, int y) { return picture[size_t(y * side + x)]; }));
+    const auto write = [&dir](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / "Bilder" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("turned.tif", handmade::TiffOriented(side, side, picture, 6));
+    write("unten.tga", handmade::Tga(side, side, picture, false));
+    write("grau.tif", handmade::TiffOpaqueKind("grey", side, side, picture));
+    write("riesig.tif", handmade::TiffLargeGrey(12000, 90));
+    const char* const boards[] = {"ref", "turned", "unten"};
+    const char* const textures[] = {"ref.bmp", "turned.tif", "unten.tga"};
+    std::string script;
+    int frame = 3;
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(dir / "Bilder" / (std::string(boards[i]) + ".ma"), std::ios::binary)
+            << MayaBoard(textures[i]);
+        script += TypedFileName(frame, 1536, "command 32777   # Import Model...",
+                                (dir / "Bilder" / (std::string(boards[i]) + ".ma")).string());
+        frame += 5;
+    }
+    for (const char* picture : {"grau.tif", "riesig.tif"}) {
+        script += TypedFileName(frame, 1536, "command 32797   # Import Texture...",
+                                (dir / "Bilder" / picture).string());
+        frame += 5;
+    }
+    const auto at = [&frame](int offset) { return std::to_string(frame + offset) + " "; };
+    script += at(0) + "command 32784                # View Model-List\n";
+    for (int i = 0; i < 3; ++i)
+        script += at(1 + 4 * i) + "tree 190 select Models\\" + boards[i] + "\n" + at(2 + 4 * i) +
+                  "command 32809                # Model View\n" + at(4 + 4 * i) + "snapshot " + boards[i] +
+                  ".bmp\n";
+    script += at(14) + "command 32771                # Exit\n";
+    std::ofstream(dir / "script.txt") << script;
+    const int rc = RunEditor(dir, frame + 17);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::vector<uint8_t> ref = ReadBytes(dir / "ref.bmp");
+    ASSERT_FALSE(ref.empty()) << log;
+    for (const char* board : {"turned", "unten"}) {
+        const std::vector<uint8_t> shot = ReadBytes(dir / (std::string(board) + ".bmp"));
+        ASSERT_FALSE(shot.empty()) << board;
+        // The 3-D view only (the Model List covers the lower left).
+        EXPECT_LT(DifferingPixels(ref, shot, 260, 40, 640, 480), 200)
+            << board << " is not drawn as the BMP is";
+    }
+    // The grey picture is opaque: a format without alpha, as the BMP's.
+    const std::string grey = "' for '" + (dir / "Bilder" / "grau.tif").string() + "'";
+    const size_t used = log.find(grey);
+    ASSERT_NE(used, std::string::npos) << log;
+    const std::string line = log.substr(log.rfind('\n', used) + 1, used - log.rfind('\n', used) - 1);
+    EXPECT_NE(line.find("0565 RGB"), std::string::npos) << line;
+    // The large picture's box names its size and the limit.
+    const size_t box = log.find("MessageBox [Varek] Importing the texture failed.");
+    ASSERT_NE(box, std::string::npos) << log;
+    const std::string said = log.substr(box, log.find(" -> ", box) - box);
+    EXPECT_NE(said.find("riesig.tif"), std::string::npos) << said;
+    EXPECT_NE(said.find("too large: 12000 x 12000 pixels"), std::string::npos) << said;
+    EXPECT_NE(said.find("512 MiB"), std::string::npos) << said;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -1086,7 +1086,9 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     ASSERT_TRUE(SavePicture(dir / "flat.tif", 3, 3, [](int, int) { return 0u; }));
     std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(2000000000) scale(nan, 2)\n"
                                                        "objectrule trees\ndensity inf\nheightstart zwei\n"
-                                                       "object 0 1\nruleend\n";
+                                                       "object 0 1\nruleend\n"
+                                                       "object 1 Baum amount(3abc) rotate(zwei, 2)\n"
+                                                       "object 2x Baum\n";
     const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
@@ -1101,7 +1103,11 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
          {"rules.txt(14): amount '2000000000' outside 0 to 100: 100 taken",
           "rules.txt(14): SCALE(NAN, 2) holds no number the rules can take: the default kept",
           "rules.txt(16): DENSITY 'INF' is no number the rules can take; the line is ignored",
-          "rules.txt(17): HEIGHTSTART 'ZWEI' is no number the rules can take; the line is ignored"})
+          "rules.txt(17): HEIGHTSTART 'ZWEI' is no number the rules can take; the line is ignored",
+          // Whole numbers too: "3abc" stood as 3, "zwei" as 0, "2x" as 2.
+          "rules.txt(20): AMOUNT(3ABC) holds no whole number the rules can take: the default kept",
+          "rules.txt(20): ROTATE(ZWEI, 2) holds no number the rules can take: the default kept",
+          "rules.txt(21): object definition number '2X' is no whole number: the line is ignored"})
         EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     CVector terrain(1000, 1000, 1000);
@@ -1113,6 +1119,36 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
                          "' world roundtrip Varek.wld copy.wld > roundtrip.txt 2>&1"),
               0)
         << ReadText(dir / "roundtrip.txt");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// A rule file written on another machine names its texture folder there: Recalc says which folder
+// is not there and which files it lacks (the terrain came white, and the log said only "Transition
+// image of 0 x 0 pixels cannot be made").
+TEST(EditorRun, RecalcNamesATextureFolderThatIsNotThere)
+{
+    const fs::path dir = TempFolder("editor_foreign_rules");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    std::ofstream(dir / "rules.txt") << "texturepath_standard C:\\Spiel\\hm\\tex\n"
+                                        "texturepath_generated gen\nfamily 0 low\n"
+                                        "rule valley\nfamily 0\ntexture V0 1\nruleend\n";
+    const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
+    const int rc = RunEditor(dir,
+                             NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                            "29 command 32771                     # Exit\n",
+                             32);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const size_t box = log.find("MessageBox [Varek] The terrain's rules name ");
+    ASSERT_NE(box, std::string::npos) << log;
+    const std::string said = log.substr(box, log.find(" -> ", box) - box);
+    EXPECT_NE(said.find("texture folder 'C:\\Spiel\\hm\\tex\\' (texturepath_standard) is not there"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\nC:\\Spiel\\hm\\tex\\LOW_V0.tif"), std::string::npos) << said;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -368,8 +368,12 @@ void ImportTexture()
     if (!DroppedFileHooks.loadTexture || !DroppedFileHooks.loadTexture(path.c_str())) {
         LogPrintf("Importing texture '%s' failed", path.c_str());
         // As Import Model: the designer learns which file gave no texture, and why.
+        // The picture library names what it refused (a picture past its size) where it can.
+        const std::string& problem = imgLoadProblem();
         MessageBoxFileFailure("Importing the texture failed.", path,
-                              FileReadRefusal(path, "not a picture the editor can read"));
+                              FileReadRefusal(path, problem.empty()
+                                                        ? "not a picture the editor can read"
+                                                        : "not a picture the editor can read: " + problem));
         return;
     }
     // The new texture is the last of the list: the Texture List selects it and the
@@ -411,12 +415,33 @@ void AccumulateTextures()
     if (platform::GetApp())
         platform::GetApp()->BeginWaitCursor();
     int copied = 0;
-    std::vector<std::string> failed;
+    std::vector<std::string> failed, taken;
+    // Each copy's name (as a file system that ignores case sees it) and the picture it holds.
+    std::vector<std::pair<std::string, const CTexture*>> targets;
     for (CTexture* t = CTexture::First(); t; t = t->next) {
-        const std::string& source = !t->resolvedPath.empty() ? t->resolvedPath : t->sourcePath;
+        // The file as it was found: the current folder moves with every model imported.
+        const std::string& source = !t->fileIdentity.empty()   ? t->fileIdentity
+                                    : !t->resolvedPath.empty() ? t->resolvedPath
+                                                               : t->sourcePath;
         if (t->name.empty())
             continue;
         const std::string target = (folder / (t->name + ".rif")).string();
+        // Two pictures of one name from two folders would go to one file, the later over the
+        // earlier: the later is not copied, and the designer learns which.
+        const auto same = std::find_if(targets.begin(), targets.end(), [&t](const auto& done) {
+            return platform::EqualsNoCase(done.first, t->name);
+        });
+        if (same != targets.end()) {
+            const CTexture* first = same->second;
+            if (first->fileIdentity.empty() || first->fileIdentity != t->fileIdentity) {
+                LogPrintf(
+                    "Copying '%s' refused: '%s' holds another texture's picture of the same name ('%s')",
+                    source.c_str(), target.c_str(), first->resolvedPath.c_str());
+                taken.push_back(t->name + " (" + source + ")");
+            }
+            continue;
+        }
+        targets.emplace_back(t->name, t);
         LogPrintf("Copying '%s' to '%s'", source.c_str(), target.c_str());
         // The path comes from the world: backslashes, and names in any case.
         const std::filesystem::path file = platform::ResolvePath(source);
@@ -452,8 +477,15 @@ void AccumulateTextures()
         for (const std::string& name : failed)
             summary += " " + name;
     }
+    if (!taken.empty()) {
+        summary += "\n\n" + std::to_string(taken.size()) +
+                   " not copied, as another texture's picture of the same name went there first (give "
+                   "one of the two files another name):";
+        for (const std::string& name : taken)
+            summary += "\n" + name;
+    }
     LogPrintf("%s", summary.c_str());
-    if (failed.empty())
+    if (failed.empty() && taken.empty())
         MessageBoxInfo(summary.c_str());
     else
         MessageBoxWarning(summary.c_str());
@@ -857,6 +889,13 @@ bool OnEditorCommand(uint32_t id, bool byKey)
             LogPrintf("Importing '%s' failed", path.c_str());
             // The designer learns which file gave no model, and why.
             MessageBoxFileFailure("Importing the model failed.", path, why);
+        } else if (path.size() > 4 && platform::EqualsNoCase(path.substr(path.size() - 4), ".obj")) {
+            // The format names no axis: the one taken is said, so that a model written with y up
+            // (it lies on its side) is told from one that is broken.
+            LogPrintf(
+                "%s: read with z up, each (x, y, z) as (y, z, x); a model written with y up lies on its "
+                "side: export it with z up",
+                path.c_str());
         }
         return true;
     }

@@ -165,7 +165,7 @@ void CModelNode::ResolveTextureReferences()
             return;
         const bool paged = m.pageNumber >= 0;
         if (!GameModeFlag && !m.textureName.empty()) {
-            if (CTexture* t = CTexture::FindByFileName(m.textureName)) {
+            if (CTexture* t = CTexture::FindByFile(m.textureName)) {
                 m.texture = t;
                 ++t->useCount;
             }

@@ -137,6 +137,22 @@ NumberWord ReadNumberWord(std::string_view word, double& value, bool decimalComm
     return NumberWord::NUMBER;
 }
 
+bool ReadWholeNumberWord(std::string_view word, long& value, std::string& problem)
+{
+    double read = 0;
+    const NumberWord kind = ReadNumberWord(word, read, false);
+    if (kind != NumberWord::NUMBER) {
+        problem = NumberWordProblem(kind, word);
+        return false;
+    }
+    if (read != std::trunc(read) || std::fabs(read) > 2147483647.0) {
+        problem = "'" + std::string(word) + "' is no whole number";
+        return false;
+    }
+    value = long(read);
+    return true;
+}
+
 std::string NumberWordProblem(NumberWord kind, std::string_view word)
 {
     const std::string quoted = "'" + std::string(word) + "'";

@@ -32,6 +32,10 @@ enum class NumberWord
     TOO_LARGE,
 };
 NumberWord ReadNumberWord(std::string_view word, double& value, bool decimalComma);
+// A word read whole through ReadNumberWord as a whole number within 32 bits ("12", "-3"); false
+// for any other word, with what is wrong in `problem` ("'3abc' is no number", "'1.5' is no whole
+// number"): a leading part is never taken for the whole.
+bool ReadWholeNumberWord(std::string_view word, long& value, std::string& problem);
 // Whether the word is one of the non-finite forms.
 bool IsNonFiniteWord(std::string_view word);
 // What is wrong with the word, for the refusal of the file: "'1e39' is larger than a float

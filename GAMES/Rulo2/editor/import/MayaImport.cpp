@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
@@ -14,6 +15,7 @@
 #include "GAMES/Rulo2/world/ParentTable.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/Files.h"
+#include "platform/files/WinPath.h"
 
 namespace maya {
 
@@ -390,6 +392,20 @@ void MayaConnect(MayaImport& im, std::string_view statement)
     }
 }
 
+// A picture the scene names relative to itself, by its place beside the scene: a picture of the
+// same name in another folder is another texture, and the world saves each by its own place.
+std::string BesideScene(const char* scene, const std::string& picture)
+{
+    const bool absolute = (!picture.empty() && (picture[0] == '/' || picture[0] == '\\')) ||
+                          (picture.size() > 1 && picture[1] == ':');
+    if (picture.empty() || absolute || !scene || !*scene)
+        return picture;
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(platform::ResolvePath(scene), ec).parent_path();
+    return ec || folder.empty() ? picture : (folder / picture).string();
+}
+
 void ResolveMaterials(MayaImport& im)
 {
     for (auto& r : im.records) {
@@ -412,7 +428,7 @@ void ResolveMaterials(MayaImport& im)
                 // The texture itself is found or loaded with the model's
                 // other references, in the editor only.
                 if (!GameModeFlag)
-                    m.textureName = mat.texture->fileName;
+                    m.textureName = BesideScene(im.source, mat.texture->fileName);
                 m.page = nullptr;
                 m.pageNumber = -1;
                 m.pageEntry = -1;
@@ -614,20 +630,31 @@ bool MayaValues::Floats(float* v, int n)
     return true;
 }
 
+bool MayaValues::WholeNumber(const std::string& t, long& v)
+{
+    // "3abc" is no 3: the scene is refused with its line, as for a value no float holds.
+    std::string what;
+    if (importtext::ReadWholeNumberWord(t, v, what))
+        return true;
+    if (problem_ && problem_->empty())
+        *problem_ = where_ + ": " + what;
+    return false;
+}
+
 bool MayaValues::Number(long& v)
 {
     std::string t;
     if (!Value(t))
         return false;
     v = -1;
-    importtext::ParseLong(t, v);
+    WholeNumber(t, v);
     return true;
 }
 
 bool MayaValues::Long(long& v)
 {
     std::string t;
-    return Value(t) && importtext::ParseLong(t, v);
+    return Value(t) && WholeNumber(t, v);
 }
 
 bool MayaValues::Bool(bool& v)

@@ -48,7 +48,7 @@ bool MayaMatchAttr(std::string& token, std::string_view name, long& first, long&
 bool MayaBool(std::string_view token);
 
 // The values after an attribute, token by token; "-type" and its type name
-// are skipped where a value is expected. A number reads like atof/atoi.
+// are skipped where a value is expected. A number is read whole: one that is none refuses the scene.
 class MayaValues
 {
 public:
@@ -70,6 +70,9 @@ public:
     bool Bool(bool& v);
 
 private:
+    // The word as a whole number; false, with the place in `problem`, for any other word.
+    bool WholeNumber(const std::string& t, long& v);
+
     std::string_view s;
     size_t pos_;
     std::string* problem_;

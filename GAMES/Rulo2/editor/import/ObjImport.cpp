@@ -98,8 +98,9 @@ bool ReadFloats(std::string_view line, size_t pos, float* out, int count, int li
 
 // A corner is one blank-separated word, its indices parted by '/': "v", "v/vt", "v//vn" or
 // "v/vt/vn", as every exporter writes them; an empty field means the corner has no such index.
+// An index that is no whole number ("3abc") refuses the file, with its place in `problem`.
 bool ReadFace(std::string_view line, size_t p, int lineNumber, const ObjLists& lists, ObjRun& run,
-              const char* source)
+              const char* source, std::string& problem)
 {
     std::vector<ObjCorner> corners;
     for (;;) {
@@ -124,9 +125,11 @@ bool ReadFace(std::string_view line, size_t p, int lineNumber, const ObjLists& l
                 return false;
             }
             long value = 0;
-            if (!text.empty() && (!ParseLong(text, value) || value == kAbsent)) {
-                LogPrintf("%s:%d:%zu: face left out: '%.*s' is not an index", source, lineNumber,
-                          start + from + 1, int(text.size()), text.data());
+            std::string what;
+            if (!text.empty() && (!ReadWholeNumberWord(text, value, what) || value == kAbsent)) {
+                problem = std::string(source) + ":" + std::to_string(lineNumber) + ":" +
+                          std::to_string(start + from + 1) + ": " +
+                          (what.empty() ? "'" + std::string(text) + "' is not an index" : what);
                 return false;
             }
             if (!text.empty())
@@ -273,7 +276,7 @@ bool ImportObjText(std::string_view text, CRootNode& root, const char* source, s
             if (!run.faces.empty() && run.group != name)
                 ObjBuildMesh(root, run, lists, source);
             run.group = name;
-            ReadFace(line, pos, number, lists, run, source);
+            ReadFace(line, pos, number, lists, run, source, problem);
         } else if (word == "g") {
             group = NodeName(NextWord(line, pos), source);
         } else if (word == "o") {

@@ -199,6 +199,8 @@ public:
     CWorldObject* owner = nullptr;
     // What the last Parse skipped or refused, each with file and line.
     std::vector<std::string> ruleProblems;
+    // The texture files the last Parse's rules name that could not be read (their paths).
+    std::vector<std::string> missingTextures;
     // Why the last Rebuild built no terrain from its heightmap (the file and the reason, and
     // what to change); empty when it built one or was given none.
     std::string buildProblem;

@@ -93,6 +93,12 @@ float RuleNumber(const std::string& text)
                                                                                            : std::nanf("");
 }
 
+// A count or a number of a definition: a whole number the rules can take ("3abc" is none).
+bool IsWholeRuleNumber(float v)
+{
+    return IsSoundRuleNumber(v) && v == std::trunc(v);
+}
+
 // The scale and rotate parts: "n%" or "from, to".
 void ReadRange(const std::string& value, uint8_t& flag, float& percent, float& from, float& to)
 {
@@ -100,7 +106,7 @@ void ReadRange(const std::string& value, uint8_t& flag, float& percent, float& f
         std::string number = value;
         number.erase(number.find('%'), 1);
         flag = 1;
-        percent = float(std::atof(number.c_str()));
+        percent = RuleNumber(number);
         return;
     }
     const size_t comma = value.find(',');
@@ -112,10 +118,10 @@ void ReadRange(const std::string& value, uint8_t& flag, float& percent, float& f
     flag = 0;
     if (comma == std::string::npos) {
         from = 0.0f;
-        to = float(std::atof(value.c_str()));
+        to = RuleNumber(value);
     } else {
-        from = float(std::atof(value.substr(0, comma).c_str()));
-        to = float(std::atof(value.substr(comma + 1).c_str()));
+        from = RuleNumber(value.substr(0, comma));
+        to = RuleNumber(value.substr(comma + 1));
     }
 }
 
@@ -180,6 +186,8 @@ CGeneratorEntry* CTerrainRules::LoadEntry(const std::string& file)
     entry->image->name.set(file.c_str());
     if (!entry->image->empty())
         entry->texture = MakeGeneratedTexture(*entry->image, file.c_str());
+    else
+        missingTextures.push_back(file);
     return entry;
 }
 
@@ -244,11 +252,16 @@ void CTerrainRules::ReadObjectDefinition(SRuleReader& reader, std::string value)
     CGeneratorObject definition;
     std::string part;
     if (TakeParenthesised(value, "AMOUNT", part)) {
-        const long amount = std::strtol(part.c_str(), nullptr, 10);
-        definition.amount = int32_t(std::clamp<long>(amount, 0, kMaxObjectAmount));
-        if (amount != definition.amount)
-            Problem(reader, "amount '%s' outside 0 to %d: %d taken", TrimBlanks(part).c_str(),
-                    kMaxObjectAmount, definition.amount);
+        const float read = RuleNumber(TrimBlanks(part));
+        if (!std::isfinite(read) || read != std::trunc(read)) {
+            Problem(reader, "AMOUNT(%s) holds no whole number the rules can take: the default kept",
+                    TrimBlanks(part).c_str());
+        } else {
+            definition.amount = int32_t(std::clamp(read, 0.0f, float(kMaxObjectAmount)));
+            if (read != float(definition.amount))
+                Problem(reader, "amount '%s' outside 0 to %d: %d taken", TrimBlanks(part).c_str(),
+                        kMaxObjectAmount, definition.amount);
+        }
     }
     // A range holding a number that is none keeps the default.
     const auto range = [&](const char* keyword, uint8_t& flag, float& percent, float& from, float& to) {
@@ -275,7 +288,13 @@ void CTerrainRules::ReadObjectDefinition(SRuleReader& reader, std::string value)
     const size_t blank = value.find(' ');
     if (blank == std::string::npos)
         return;
-    const int32_t index = std::atoi(value.substr(0, blank).c_str());
+    const float number = RuleNumber(value.substr(0, blank));
+    if (!IsWholeRuleNumber(number)) {
+        Problem(reader, "object definition number '%s' is no whole number: the line is ignored",
+                value.substr(0, blank).c_str());
+        return;
+    }
+    const int32_t index = int32_t(number);
     const std::string name = TrimBlanks(value.substr(blank + 1));
     if (index < 0 || index > kMaxObjectDefinition) {
         Problem(reader, "object definition number %d outside 0 to %d ignored", index, kMaxObjectDefinition);
@@ -492,6 +511,7 @@ void CTerrainRules::Parse(const char* path)
 void CTerrainRules::ParseText(const std::string& text, const char* fileName)
 {
     ruleProblems.clear();
+    missingTextures.clear();
     const TextureListHidden hidden;
 
     ReleaseRecordList(textureRules);
