@@ -347,6 +347,7 @@ bool CGameApp::StartUp()
         std::string loadError;
         if (LoadWorldWhole(WorldFileName.c_str(), LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();
+            NoteWorldAsSaved();
         } else if (LastLoadHadLosses) {
             // Read up to its end past damaged parts: the editor shows what was read, marked.
             if (GameModeFlag)
