@@ -518,7 +518,12 @@ uint64_t WorldPrint()
     if (GameModeFlag || !WorldRoot || IsGameView())
         return 0;
     CChunkWriter w;
-    if (!WriteWorld(w))
+    // Written for the comparison only: the writer's remarks belong to the saves the designer makes.
+    const uint8_t logging = LoggingSwitch;
+    LoggingSwitch = 0;
+    const bool written = WriteWorld(w);
+    LoggingSwitch = logging;
+    if (!written)
         return 0;
     uint64_t print = 14695981039346656037ull;
     for (const uint8_t byte : w.Data())
