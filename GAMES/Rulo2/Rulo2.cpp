@@ -348,6 +348,7 @@ bool CGameApp::StartUp()
         if (LoadWorldWhole(WorldFileName.c_str(), LOADWORLD_OPEN, &loadError)) {
             AfterWorldLoaded();
             NoteWorldLoad(WorldFileName, LOADWORLD_OPEN, true, loadError);
+            NoteWorldAsSaved();
         } else if (LastLoadHadLosses) {
             // Read up to its end past damaged parts: the editor shows what was read, marked.
             if (GameModeFlag)

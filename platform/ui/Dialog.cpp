@@ -192,6 +192,36 @@ void DataExchange::Fail(std::string_view message)
     platform::MessageBox(dialog_.Owner(), message, "", MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool DataExchange::Failed()
+{
+    if (!pending_.empty()) {
+        const std::string message = std::move(pending_);
+        pending_.clear();
+        RefuseField(message);
+    }
+    return failed;
+}
+
+void DataExchange::NoteField(int id, std::string keptText)
+{
+    fieldId_ = id;
+    fieldKept_ = std::move(keptText);
+}
+
+bool DataExchange::TakeRefusedText()
+{
+    const bool refused = !pending_.empty();
+    pending_.clear();
+    return refused;
+}
+
+void DataExchange::RefuseField(std::string_view message)
+{
+    if (Control* c = fieldId_ ? dialog_.GetDlgItem(fieldId_) : nullptr)
+        c->text = fieldKept_;
+    Fail(message);
+}
+
 void DDX_Text(DataExchange& dx, int id, int& value)
 {
     if (dx.Failed())
@@ -203,6 +233,7 @@ void DDX_Text(DataExchange& dx, int id, int& value)
         c->text = std::to_string(value);
         return;
     }
+    dx.NoteField(id, std::to_string(value));
     const char* s = c->text.c_str();
     if (c->digitsOnly) {
         // A sign or any other character than a digit was not typed into this edit.
@@ -211,7 +242,7 @@ void DDX_Text(DataExchange& dx, int id, int& value)
         const std::string_view digits =
             first == std::string_view::npos ? std::string_view() : text.substr(first, last - first + 1);
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-            dx.Fail("Please enter a number (digits only).");
+            dx.RefuseField("Please enter a number (digits only).");
             return;
         }
     }
@@ -220,7 +251,10 @@ void DDX_Text(DataExchange& dx, int id, int& value)
     while (end && std::isspace(static_cast<unsigned char>(*end)))
         ++end;
     if (end == s || (end && *end) || v < INT32_MIN || v > INT32_MAX) {
-        dx.Fail(c->digitsOnly ? "Please enter a number (digits only)." : "Please enter an integer.");
+        if (c->digitsOnly)
+            dx.RefuseField("Please enter a number (digits only).");
+        else
+            dx.RefuseText("Please enter an integer.");
         return;
     }
     value = int(v);
@@ -239,6 +273,11 @@ void DDX_Text(DataExchange& dx, int id, float& value)
         c->text = buf;
         return;
     }
+    {
+        char kept[64];
+        std::snprintf(kept, sizeof kept, "%g", double(value));
+        dx.NoteField(id, kept);
+    }
     const char* s = c->text.c_str();
     char* end = nullptr;
     double v = std::strtod(s, &end);
@@ -247,7 +286,7 @@ void DDX_Text(DataExchange& dx, int id, float& value)
     // A number too large for a float (or "inf", "nan") is no value a field can keep: what reads
     // it would draw, store or compute nothing sensible.
     if (end == s || (end && *end) || !std::isfinite(float(v))) {
-        dx.Fail("Please enter a number.");
+        dx.RefuseText("Please enter a number.");
         return;
     }
     value = float(v);
@@ -271,20 +310,26 @@ void DDX_Check(DataExchange& dx, int id, int& value)
 
 void DDV_MinMaxInt(DataExchange& dx, int value, int minValue, int maxValue)
 {
-    if (!dx.Saving() || dx.Failed() || (value >= minValue && value <= maxValue))
+    if (!dx.Saving())
         return;
-    dx.Fail("Please enter an integer between " + std::to_string(minValue) + " and " +
-            std::to_string(maxValue) + ".");
+    const bool refused = dx.TakeRefusedText();
+    if (!refused && (dx.Failed() || (value >= minValue && value <= maxValue)))
+        return;
+    dx.RefuseField("Please enter an integer between " + std::to_string(minValue) + " and " +
+                   std::to_string(maxValue) + ".");
 }
 
 void DDV_MinMaxFloat(DataExchange& dx, float value, float minValue, float maxValue)
 {
-    if (!dx.Saving() || dx.Failed() || (value >= minValue && value <= maxValue))
+    if (!dx.Saving())
+        return;
+    const bool refused = dx.TakeRefusedText();
+    if (!refused && (dx.Failed() || (value >= minValue && value <= maxValue)))
         return;
     char buf[128];
     std::snprintf(buf, sizeof buf, "Please enter a number between %g and %g.", double(minValue),
                   double(maxValue));
-    dx.Fail(buf);
+    dx.RefuseField(buf);
 }
 
 // ---------------------------------------------------------------- dialogs

@@ -513,6 +513,23 @@ void TreeCtrl::MouseUp(int button, int x, int y)
         SelectItem(pressed, TreeAction::ByMouse);
 }
 
+void TreeCtrl::ContextMenuKey()
+{
+    const HTREEITEM item = GetSelectedItem();
+    int x = kIndent, y = 0;
+    if (item && ItemExists(item) && EnsureVisible(item) && RowOf(item) >= 0) {
+        y = (RowOf(item) - TopRow()) * kRowHeight + kRowHeight / 2;
+        x = (Depth(item) + 1) * kIndent + (ImageList() ? kImageSize : 0) + 2;
+    } else {
+        int rows = 0;
+        for (HTREEITEM h = GetRootItem(); h; h = GetNextVisibleItem(h))
+            ++rows;
+        y = (rows - TopRow()) * kRowHeight + kRowHeight / 2;
+    }
+    MouseDown(1, x, y);
+    MouseUp(1, x, y);
+}
+
 void TreeCtrl::DoubleClick(int x, int y)
 {
     mouseX = x;

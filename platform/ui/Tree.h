@@ -184,6 +184,9 @@ public:
     void MouseMove(int x, int y);
     void MouseUp(int button, int x, int y);
     void DoubleClick(int x, int y);
+    // The context-menu key (Shift+F10, the menu key): as a right click on the caret item's
+    // label (below the items without one), where the owner opens its menu.
+    void ContextMenuKey();
     // The keyboard while the control has the focus; true when the key was used.
     bool KeyDown(int virtualKey);
     // Before the window sees a key: true keeps it from the window (label editing).

@@ -230,14 +230,28 @@ class DataExchange
 public:
     DataExchange(Dialog& dialog, bool saving) : dialog_(dialog), saving_(saving) {}
     bool Saving() const { return saving_; }
-    bool Failed() const { return failed; }
+    // Also gives a refused text its message once no range check of its field followed.
+    bool Failed();
     Dialog& Owner() { return dialog_; }
     void Fail(std::string_view message);
+
+    // For the value exchanges: the field read now and the text of the value it keeps.
+    void NoteField(int id, std::string keptText);
+    // A text that gives no value of the field's kind: refused with `message`, or with the
+    // range of the range check that follows it, which tells the person what the field takes.
+    void RefuseText(std::string message) { pending_ = std::move(message); }
+    // Takes the refusal a range check names better; true when there was one.
+    bool TakeRefusedText();
+    // The field read last refused: it shows again the value it keeps, so that the next OK
+    // does not refuse the same text again.
+    void RefuseField(std::string_view message);
 
 private:
     Dialog& dialog_;
     bool saving_;
     bool failed = false;
+    int fieldId_ = 0;
+    std::string fieldKept_, pending_;
 };
 
 void DDX_Text(DataExchange& dx, int id, int& value);

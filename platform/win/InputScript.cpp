@@ -87,6 +87,7 @@ constexpr KeyName kKeyNames[] = {
     {"RIGHT", VK_RIGHT},
     {"DOWN", VK_DOWN},
     {"SNAPSHOT", VK_SNAPSHOT},
+    {"APPS", VK_APPS},
     {"INSERT", VK_INSERT},
     {"DELETE", VK_DELETE},
     {"MULTIPLY", VK_MULTIPLY},

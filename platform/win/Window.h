@@ -107,6 +107,7 @@ constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_SNAPSHOT = 0x2C;
+constexpr int VK_APPS = 0x5D; // the context-menu key
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_NUMPAD0 = 0x60; // .. VK_NUMPAD9 = 0x69

@@ -86,7 +86,7 @@ TEST_F(UiTest, ModalAnswersPassTheRangeCheckOrLeaveTheDialogOpen)
         {"100", IDOK, 100, nullptr},
         {"101", IDCANCEL, 0, "Please enter an integer between 0 and 100."},
         {"-1", IDCANCEL, 0, "Please enter an integer between 0 and 100."},
-        {"4x", IDCANCEL, 0, "Please enter an integer."},
+        {"4x", IDCANCEL, 0, "Please enter an integer between 0 and 100."},
     };
     for (const Case& c : cases) {
         logged.clear();

@@ -99,10 +99,16 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
                "71 answer ok                    # Model is still in use. Delete it anyway?\n"
                "71 command 32794                # Delete Model\n"
                "73 tree 183 select Sofa         # the deleted model's line\n"
-               // Alt+F4 leaves the editor, as its close box does.
+               // Alt+F4 would leave the editor, as its close box does, but the deletions since
+               // the last save are not saved: it asks first. Cancel stays; Yes to the close box
+               // saves the world into its file, then the editor closes.
+               "74 answer cancel\n"
                "75 key MENU down\n"
                "76 key F4 press\n"
-               "77 key MENU up\n";
+               "77 key MENU up\n"
+               "79 windows\n"
+               "80 answer yes\n"
+               "80 windowclose\n";
     const int rc = RunEditor(dir, 94);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
@@ -111,7 +117,12 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
     EXPECT_EQ(Occurrences(log, "Script:"), 1u) << log;
     EXPECT_NE(log.find("Script: no tree item 'Sofa' in window 183"), std::string::npos) << log;
     EXPECT_EQ(Occurrences(log, "Menu: none open"), 3u) << log;
-    EXPECT_NE(log.find("Scripted run ended after 76 frames"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scripted run ended after 80 frames"), std::string::npos) << log;
+    const std::string question =
+        "The world has changes that are not saved. Save them before the editor closes?";
+    EXPECT_NE(log.find(question + " -> Cancel"), std::string::npos) << log;
+    EXPECT_NE(log.find(question + " -> Yes"), std::string::npos) << log;
+    EXPECT_NE(log.find("Main window at "), std::string::npos) << "the editor stayed after Cancel\n" << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("Save world failed!"), std::string::npos) << log;
     // Show Camera puts the turned and zoomed view back where it was recorded: the same picture
@@ -149,6 +160,9 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
     EXPECT_FLOAT_EQ(outer, 0.75f);
     const std::string final = DumpAfterFirstLine(dir, "final.wld");
     EXPECT_EQ(final.find(" camera "), std::string::npos) << final;
+    // Yes to the question saved the deletions made after Save World As into its file.
+    EXPECT_NE(withCamera.find("\"Sofa\" folder"), std::string::npos) << withCamera;
+    EXPECT_EQ(final.find("\"Sofa\" folder"), std::string::npos) << final;
     const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                 "' world roundtrip final.wld trip.wld > trip.txt 2>&1");
     EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");
@@ -159,8 +173,11 @@ TEST(EditorMenuRun, TheOccasionalMenuCommandsRunAndTheWorldStillSavesWhole)
 // A designer without a mouse: Alt and a letter open the menu bar's menu, Alt alone puts the keys on
 // the bar, the arrows go through it and Return chooses. A dialog's first field takes what is typed
 // from the start; Tab goes through every control, a check box too, Space ticks it, Return is OK;
-// Esc in a field cancels the dialog at once. F10, the number typed and Return plan that burglary.
-// The dialogs show their buttons whole.
+// Esc in a field cancels the dialog at once. Ctrl+Tab takes the keys from the view to each tool
+// window shown and back; the context-menu key (Shift+F10, the menu key) opens a tree's menu at its
+// caret and the view's at the pointer, whose items the arrows and Return choose; Alt and a letter
+// open a tool window's own menu bar. F10, the number typed and Return plan that burglary. The
+// dialogs show their buttons whole.
 TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
 {
     const fs::path dir = TempFolder("editor_keyboard");
@@ -206,15 +223,63 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
            "37 char 5\n"
            "37 windows\n"
            "38 key ESCAPE press\n"
-           "40 key CONTROL down\n"
-           "41 key S press                     # Save World\n"
+           // Ctrl+Tab takes the keys to the first tool window shown, the World Tree, whose caret
+           // is on the lamp's light: Left goes to its group, Shift+F10 opens the group's menu
+           // there, Down twice and Return choose Rename Group, and the name is typed.
+           "39 key CONTROL down\n"
+           "40 key TAB press\n"
            "42 key CONTROL up\n"
-           "44 dialog 434 wait\n"
-           "44 key F10 press                   # Start Planning Mode\n"
-           "45 char 2\n"
-           "45 windows\n"
-           "46 key RETURN press\n";
-    const int rc = RunEditor(dir, 50);
+           "43 key LEFT press\n"
+           "44 key SHIFT down\n"
+           "45 key F10 press\n"
+           "46 key SHIFT up\n"
+           "47 key DOWN press\n"
+           "48 key DOWN press\n"
+           "49 snapshot context.bmp\n"
+           "49 menu\n"
+           "50 key RETURN press\n"
+           "52 char Villa\n"
+           "53 key RETURN press\n"
+           // A lamp's model, its Model View (F6) and the Texture Manager from the View menu; Ctrl+Tab
+           // twice reaches it past the Model List, and Alt+E opens its own Edit menu.
+           "54 key DOWN press\n"
+           "55 key F6 press\n"
+           "56 key MENU down\n"
+           "57 key V press\n"
+           "58 key MENU up\n"
+           "59 key DOWN press\n"
+           "60 key DOWN press\n"
+           "61 key DOWN press\n"
+           "62 key DOWN press                  # View Texture-Manager\n"
+           "63 key RETURN press\n"
+           "66 key CONTROL down\n"
+           "67 key TAB press\n"
+           "68 key TAB press\n"
+           "68 key CONTROL up\n"
+           "69 key MENU down\n"
+           "70 key E press\n"
+           "71 key MENU up\n"
+           "72 menu\n"
+           "73 key ESCAPE press\n"
+           "74 key ESCAPE press\n"
+           // Ctrl+Tab back to the view, F4 for the town, and the menu key opens its World menu.
+           "75 key CONTROL down\n"
+           "76 key TAB press\n"
+           "77 key CONTROL up\n"
+           "78 key F4 press\n"
+           "79 key APPS press\n"
+           "80 menu\n"
+           "81 key ESCAPE press\n"
+           "82 menu\n"
+           "83 key CONTROL down\n"
+           "84 key S press                     # Save World\n"
+           "85 key CONTROL up\n"
+           "87 dialog 434 wait\n"
+           "87 key F10 press                   # Start Planning Mode\n"
+           "88 char 2\n"
+           "88 windows\n"
+           "89 key RETURN press\n";
+    const int rc = RunEditor(dir, 93);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -227,6 +292,25 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
     EXPECT_NE(edit, std::string::npos) << log;
     EXPECT_NE(none, std::string::npos) << log;
     EXPECT_NE(log.find("Window 190 \"Model List\" at 0 250 size 250 x 230 shown"), std::string::npos) << log;
+    // Where Ctrl+Tab took the keys, and the menus the keys opened there: the World Tree's on the
+    // group, the Texture Manager's own Edit menu, the view's World menu; each closed by Esc.
+    size_t from = 0;
+    for (const char* step :
+         {"The keyboard goes to window 198 \"World Tree\"",
+          "Menu: 32894 \"New Group...\"; 32897 \"Rename Group\";",
+          "The keyboard goes to window 190 \"Model List\"",
+          "The keyboard goes to window 202 \"Texture Manager\"", "Menu: 32843 \"New Texture-Page\";",
+          "The keyboard goes to the main window's view", "Menu: 32909 \"Select Group\";",
+          "Menu: none open"}) {
+        const size_t at = log.find(step, from);
+        EXPECT_NE(at, std::string::npos) << step << "\n" << log;
+        if (at != std::string::npos)
+            from = at;
+    }
+    // The item the keys are on in the group's menu is marked: Rename Group lit, New Group dark.
+    const std::vector<uint8_t> context = ReadBytes(dir / "context.bmp");
+    EXPECT_GT(Mean(context, 90, 214, 310, 226).b, 150.0);
+    EXPECT_LT(Mean(context, 90, 197, 310, 209).b, 100.0);
     // The item the keys are on is marked: View Model-List's row lit, the row below it dark.
     const std::vector<uint8_t> menu = ReadBytes(dir / "view_menu.bmp");
     const SRegion chosen = Mean(menu, 100, 28, 340, 40), below = Mean(menu, 100, 45, 340, 57);
@@ -246,6 +330,8 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
     EXPECT_EQ(Occurrences(log, "Saving '"), 1u) << log;
     const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(world.find("light spot at (-0.88, 0.72, -1.2)"), std::string::npos) << world;
+    // The lamps' group renamed through its menu.
+    EXPECT_NE(world.find("    group \"Villa\" at (0, 0.3975, 0.35)\n"), std::string::npos) << world;
     // The three dialogs show their buttons whole (before, the OK and Cancel of the clipping plane's
     // and F10's were cut in half).
     EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;

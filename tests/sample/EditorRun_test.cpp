@@ -221,9 +221,18 @@ TEST(EditorRun, SelectAllCopyAndAClickInTheViewPasteTheCopiesIntoTheSavedWorld)
                                          "7 key CTRL up\n"
                                          "9 click left 320 300\n"
                                          "12 command 32825   # Save World\n"
-                                         "14 command 32771   # Exit\n";
+                                         "13 click left 320 300   # pasted again, not saved\n"
+                                         "14 answer no\n"
+                                         "15 command 32771   # Exit\n";
     const int rc = RunEditor(dir);
-    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << ReadText(dir / "log.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    // Exit asks before the unsaved paste is lost; No leaves the saved file as it was.
+    EXPECT_EQ(Occurrences(
+                  log, "The world has changes that are not saved. Save them before the editor closes? -> No"),
+              1u)
+        << log;
+    EXPECT_NE(log.find("Scripted run ended after 15 frames"), std::string::npos) << log;
     EXPECT_EQ(PlacedCount(DumpAfterFirstLine(dir, "Varek.wld")), 2 * before);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
@@ -707,19 +716,33 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
                                  "27 control 432 1327                  # Recalc\n"
                                  "28 key ESCAPE press\n"
                                  "29 windows\n"
-                                 "31 command 32825                     # Save World\n"
-                                 "33 command 32771                     # Exit\n",
-                             40, "VAREK_SNAPSHOTS=3,30");
+                                 // Its width typed again and given with Return, which takes it as
+                                 // OK does: the terrain is built 40 wide and the window hides.
+                                 "31 tree 198 select World\\Hill\\Hill\n"
+                                 "32 tree 198 dblclick World\\Hill\\Hill\n"
+                                 "34 clickcontrol 432 1035             # Width: 30\n"
+                                 "35 key BACK press\n"
+                                 "36 key BACK press\n"
+                                 "37 char 40\n"
+                                 "38 key RETURN press\n"
+                                 "40 windows\n"
+                                 "41 command 32825                     # Save World\n"
+                                 "43 command 32771                     # Exit\n",
+                             50, "VAREK_SNAPSHOTS=3,30");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
-    EXPECT_NE(log.find("Window 432 \"Terrain Properties\" at 260 20 size 300 x 430 hidden"),
-              std::string::npos)
+    EXPECT_EQ(Occurrences(log, "Window 432 \"Terrain Properties\" at 260 20 size 300 x 430 hidden"), 2u)
         << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("terrain \"Hill\""), std::string::npos) << dump;
+    // The width typed is the saved terrain's (Return dropped it: 30).
+    const size_t hill = dump.find("terrain \"Hill\" at (");
+    ASSERT_NE(hill, std::string::npos) << dump;
+    EXPECT_NE(dump.substr(hill, dump.find('\n', hill) - hill).find(") size 40 x 30"), std::string::npos)
+        << dump;
     // The dump is the dump alone, whether the terminal shows standard error between its lines or
     // not: the image loader's notes of the heightmap and the textures it reads are not shown.
     {

@@ -93,6 +93,8 @@ TEST(EditorTypingRun, ValuesTypedIntoTheObjectPropertiesGoIntoTheSavedWorld)
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
     EXPECT_NE(log.find("Click on control 1133 of window 340 at "), std::string::npos) << log;
+    // Saved just before: Exit has nothing to ask.
+    EXPECT_EQ(log.find("changes that are not saved"), std::string::npos) << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("\n  group \"Haus_C\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\n  group \"Villa\""), std::string::npos) << dump;
@@ -139,6 +141,29 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
 {
     const fs::path dir = TempFolder("editor_typing_dependency");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // Values the timer's fields cannot hold, each typed over the field's 0 and given with Return:
+    // refused with the field's range, and the field shows its 0 again, so that what is typed next
+    // is not refused once more.
+    const struct
+    {
+        int field;
+        const char* text;
+        const char* refusal;
+    } refused[] = {{1136, "1e12", "Please enter an integer between 0 and 23."},
+                   {1134, "-5", "Please enter an integer between 0 and 59."},
+                   {1137, "-3", "Please enter a number between 0 and 59.9999."},
+                   {1133, "99999999999", "Please enter an integer between 0 and 99."}};
+    std::string refusing;
+    int at = 21;
+    for (const auto& r : refused) {
+        refusing += std::to_string(at) + " clickcontrol 347 " + std::to_string(r.field) + "\n" +
+                    std::to_string(at + 1) + " key BACK press\n" + std::to_string(at + 2) + " char " +
+                    r.text + "\n" + std::to_string(at + 3) + " key RETURN press\n";
+        at += 5;
+    }
+    // The lines of the valid values come after them.
+    const int shift = at - 21;
+    auto f = [&](int frame) { return std::to_string(frame + shift); };
     std::ofstream(dir / "script.txt")
         << "3 command 32837                      # View World-Tree\n"
            "4 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
@@ -153,35 +178,29 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
            "16 tree 343 rclick\n"
            "17 command 32962                     # Add Dependency...\n"
            "19 clickcontrol 347 1294             # Timer on\n"
-           "21 clickcontrol 347 1136             # Hour: 0\n"
-           "22 key BACK press\n"
-           "23 char 1\n"
-           "24 clickcontrol 347 1134             # Min: 0\n"
-           "25 key BACK press\n"
-           "26 char 2\n"
-           "27 clickcontrol 347 1137             # Sec: 0\n"
-           "28 key BACK press\n"
-           "29 char 3.4\n"
-           "30 clickcontrol 347 1143             # +/- (Sec): 0\n"
-           "31 key BACK press\n"
-           "32 char 3000000\n"
-           "33 key RETURN press                  # refused: more than a day\n"
-           "36 clickcontrol 347 1143             # behind the refused value\n"
-           "37 key BACK press\n"
-           "38 key BACK press\n"
-           "39 key BACK press\n"
-           "40 key BACK press\n"
-           "41 key BACK press\n"
-           "42 key BACK press\n"
-           "43 key BACK press\n"
-           "44 char 90\n"
-           "45 key RETURN press                  # the time given: the dialog ends as with OK\n"
-           "50 command 32825                     # Save World\n"
-           "51 command 32809                     # Model View\n"
-           "51 command 32838                     # View Texture-Manager\n"
-           "53 clickcontrol 202 1032             # its status line\n"
-           "55 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 56);
+        << refusing << f(21) << " clickcontrol 347 1136             # Hour: 0\n"
+        << f(22) << " key BACK press\n"
+        << f(23) << " char 1\n"
+        << f(24) << " clickcontrol 347 1134             # Min: 0\n"
+        << f(25) << " key BACK press\n"
+        << f(26) << " char 2\n"
+        << f(27) << " clickcontrol 347 1137             # Sec: 0\n"
+        << f(28) << " key BACK press\n"
+        << f(29) << " char 3.4\n"
+        << f(30) << " clickcontrol 347 1143             # +/- (Sec): 0\n"
+        << f(31) << " key BACK press\n"
+        << f(32) << " char 3000000\n"
+        << f(33) << " key RETURN press                  # refused: more than a day\n"
+        << f(36) << " clickcontrol 347 1143             # behind the 0 it shows again\n"
+        << f(37) << " key BACK press\n"
+        << f(44) << " char 90\n"
+        << f(45) << " key RETURN press                  # the time given: the dialog ends as with OK\n"
+        << f(50) << " command 32825                     # Save World\n"
+        << f(51) << " command 32809                     # Model View\n"
+        << f(51) << " command 32838                     # View Texture-Manager\n"
+        << f(53) << " clickcontrol 202 1032             # its status line\n"
+        << f(55) << " command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 56 + shift);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -194,6 +213,10 @@ TEST(EditorTypingRun, TheTimerTypedIntoEditDependencyGoesIntoTheSavedWorld)
     EXPECT_EQ(
         Occurrences(ReadText(dir / "output.txt"), "] Please enter an integer between 0 and 86400. -> OK"), 1u)
         << ReadText(dir / "output.txt");
+    for (const auto& r : refused)
+        EXPECT_EQ(Occurrences(ReadText(dir / "output.txt"), std::string("] ") + r.refusal + " -> OK"), 1u)
+            << r.text << "\n"
+            << ReadText(dir / "output.txt");
     const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
     EXPECT_NE(door.find("dependency 2: Timer 01:02.03,4 (0 linked tasks) tolerance 90000 ms"),
               std::string::npos)

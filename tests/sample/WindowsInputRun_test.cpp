@@ -359,26 +359,39 @@ TEST(WindowsInputRun, WhatADragHoldsAndWhereAKeyGoesFollowThePerson)
            "73 dblclick left 300 300             # a street piece\n"
            "75 key DELETE press\n"
            "76 key F4 press\n"
-           "77 command 32825                     # Save World\n"
+           // A rubber band (Shift: nothing under it is dragged) while a click in the World Tree
+           // selects a table: its release selects nothing more, the table stays the selection.
+           "77 key ESCAPE press\n"
+           "78 key SHIFT down\n"
+           "79 down left 270 330               # below Object Properties\n"
+           "80 key SHIFT up\n"
+           "81 move 350 380\n"
+           "82 move 450 420\n"
+           "83 move 550 450\n"
+           "84 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Tisch\n"
+           "85 move 600 460\n"
+           "86 up left 600 460\n"
+           "88 keepworld band.places\n"
+           "89 command 32825                     # Save World\n"
            // Terrain Properties and a task's Parameter window open,
            // then the game.
-           "79 tree 198 select World\n"
-           "80 dialog 370 wait\n"
-           "80 control 198 33015                 # New Terrain...\n"
-           "81 clickcontrol 370 1174\n"
-           "82 char Hill\n"
-           "83 key RETURN press\n"
-           "85 tree 198 select World\\Hill\\Hill\n"
-           "86 tree 198 dblclick World\\Hill\\Hill\n"
-           "88 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
-           "90 control 340 1110                  # Show Main-Task-List\n"
-           "92 tree 339 select 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
-           "92 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
-           "94 windows\n"
-           "95 key F12 press                     # Start Game\n"
-           "98 windows\n"
-           "100 command 32771                    # Exit\n";
-    const int rc = RunEditor(dir, 102);
+           "91 tree 198 select World\n"
+           "92 dialog 370 wait\n"
+           "92 control 198 33015                 # New Terrain...\n"
+           "93 clickcontrol 370 1174\n"
+           "94 char Hill\n"
+           "95 key RETURN press\n"
+           "97 tree 198 select World\\Hill\\Hill\n"
+           "98 tree 198 dblclick World\\Hill\\Hill\n"
+           "100 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "102 control 340 1110                  # Show Main-Task-List\n"
+           "104 tree 339 select 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "104 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "106 windows\n"
+           "107 key F12 press                     # Start Game\n"
+           "110 windows\n"
+           "112 command 32771                    # Exit\n";
+    const int rc = RunEditor(dir, 114);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -405,6 +418,16 @@ TEST(WindowsInputRun, WhatADragHoldsAndWhereAKeyGoesFollowThePerson)
         const float alone = moved[2].second[axis] - moved[2].first[axis];
         EXPECT_NEAR(stepped - alone, axis == 0 ? 0.02f : 0.0f, 1e-4f) << "axis " << axis;
     }
+    // The band's end: the table the tree selected is all that is selected (before, the band's
+    // release added the seven objects it spanned).
+    std::string selected;
+    {
+        std::istringstream places(ReadText(dir / "band.places"));
+        for (std::string line; std::getline(places, line);)
+            if (line.size() > 4 && line.compare(line.find(' '), 3, " 1 ") == 0)
+                selected += line.substr(line.rfind(' ') + 1) + "\n";
+    }
+    EXPECT_EQ(selected, "Tisch\n");
     EXPECT_NE(log.find("Key 46 kept from the view: window 190 \"Model List\" has the keyboard"),
               std::string::npos)
         << log;

@@ -301,7 +301,8 @@ TEST_F(WorldOrderRun, ATerrainsLongNameIsKeptWhole)
     const SToolRun run = Tool("world roundtrip terrain.wld copy.wld");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_TRUE(ReadBytes(*dir / "copy.wld") == world) << "the copy is not the file";
-    EXPECT_NE(ReadWorld("copy.wld").find("\n  terrain \"" + name + "\" at (0, 0, 0)\n"), std::string::npos);
+    EXPECT_NE(ReadWorld("copy.wld").find("\n  terrain \"" + name + "\" at (0, 0, 0) size 30 x 30\n"),
+              std::string::npos);
 }
 
 // The game reads through its own tables of models and objects: the town drawn from a world whose

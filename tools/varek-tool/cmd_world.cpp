@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/TexturePage.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/editor/terrain/CTerrainRules.h"
 #include "GAMES/Rulo2/navigation/StreetNet.h"
 #include "GAMES/Rulo2/navigation/StreetPieces.h"
 #include "GAMES/Rulo2/world/CMacro.h"
@@ -162,6 +163,10 @@ void DumpNodes(CWorldObject* first, int depth)
             break;
         }
         std::printf(" at (%g, %g, %g)", n->position.x, n->position.y, n->position.z);
+        // A terrain's size as the designer gave it, which its next build takes.
+        if (const CTerrainRules* terrain =
+                n->objectKind == CWorldObject::KIND_GENERATOR ? n->Terrain() : nullptr)
+            std::printf(" size %g x %g", double(terrain->width), double(terrain->depth));
         if (n->lightColour != -1)
             std::printf(" light colour %06X", unsigned(n->lightColour));
         if (const SShadowTexture* shadow = n->shadowTexture) {

@@ -223,7 +223,7 @@ bool FirstPersonAllowed()
 
 bool ActsOncePerPress(int key)
 {
-    if (key == VK_ESCAPE || key == VK_RETURN || key == VK_SPACE || key == VK_PAUSE ||
+    if (key == VK_ESCAPE || key == VK_RETURN || key == VK_SPACE || key == VK_PAUSE || key == VK_APPS ||
         (key >= VK_F1 && key <= VK_F12) || (key >= '1' && key <= '4') ||
         (key >= VK_NUMPAD0 + 1 && key <= VK_NUMPAD0 + 4))
         return true;
@@ -338,6 +338,7 @@ bool SaveCurrentWorld()
         MessageBoxError(("Save world failed!\n\n" + error).c_str());
         return false;
     }
+    NoteWorldAsSaved();
     // The game draws texture pages only: a texture a model takes straight from the Texture List
     // shows here and never in the game, and nothing else would tell the designer.
     if (const std::vector<std::string> loose = TexturesOnNoPage(ModelListRoot); !loose.empty()) {
@@ -644,6 +645,9 @@ void CMainWindow::OnKeyDown(int key)
     case VK_PAUSE:
         AnimationStopFlag = !AnimationStopFlag;
         return;
+    case VK_APPS:
+        OpenContextMenuByKey();
+        return;
     case VK_ESCAPE:
         // A drag under way ends where it stands (a rubber band selects nothing), then nothing
         // stays selected.
@@ -815,6 +819,11 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
     // leaves the editor so.
     if (msg.wParam == WPARAM(VK_F4) && (uintptr_t(msg.lParam) & (1u << 29)))
         return DefWindowProc(msg);
+    if (msg.wParam == WPARAM(VK_F10) && KeyHeld(VK_SHIFT)) {
+        if (!(msg.lParam & (LPARAM(1) << 30)) && DecideEditorKey(VK_APPS, false) == EditorVerdict::Act)
+            OpenContextMenuByKey();
+        return 0;
+    }
     // In editor views the other system keys but F10 do nothing; a held F10 asks once.
     if (msg.wParam == WPARAM(VK_F10) && !(msg.lParam & (LPARAM(1) << 30))) {
         int32_t number = PlanningBurglaryNumber;
@@ -997,6 +1006,9 @@ LRESULT CMainWindow::OnClose(const Message& msg)
             OpenQuitQuestion();
         return 0;
     }
+    // Work not saved is not lost by a close without a word.
+    if (!MayLeaveEditedWorld())
+        return 0;
     return DefWindowProc(msg);
 }
 
@@ -1190,8 +1202,9 @@ void CMainWindow::OnLButtonUp(int x, int y)
     Input.cursorX = x;
     Input.cursorY = y;
     if (!IsGameView()) {
-        // A turn the middle button holds goes on until the middle comes up.
-        if (LeftHolds(EditorDrag.mode))
+        // A turn the middle button holds goes on until the middle comes up. A drag whose hold
+        // changed since the last move ends as such (a band then selects nothing).
+        if (LeftHolds(EditorDrag.mode) && EditorDragHolds())
             endDrag();
         if (EditorDrag.mode == DRAG_NONE)
             ReleaseCapture();
@@ -1257,6 +1270,22 @@ void CMainWindow::OnRButtonDown(int x, int y)
     Input.inputFrame = GameStepFrame;
     Input.rightPressFrame = GameStepFrame;
     SetCapture();
+}
+
+void CMainWindow::OpenContextMenuByKey()
+{
+    if (IsGameView())
+        return;
+    int x = Input.cursorX, y = Input.cursorY;
+    platform::RECT client{};
+    if (GetClientRect(client) && (x < 0 || y < 0 || x >= client.right || y >= client.bottom)) {
+        x = client.right / 2;
+        y = client.bottom / 2;
+    }
+    if (WorldViewWithSelectionEdits())
+        OpenWorldContextMenu(x, y);
+    else if (CurrentViewIndex() == VIEW_MODEL)
+        OpenMeshContextMenu(x, y);
 }
 
 void CMainWindow::OnRButtonUp(int x, int y)

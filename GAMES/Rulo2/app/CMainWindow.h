@@ -84,6 +84,9 @@ public:
     void OnMButtonDown(int x, int y);
     void OnMButtonUp(int x, int y);
     void OnRButtonDown(int x, int y);
+    // The context-menu key (Shift+F10, the menu key) in the editor's views: the view's menu, as a
+    // right click at the pointer (in the view's middle while the pointer is outside it) opens it.
+    void OpenContextMenuByKey();
     void OnRButtonUp(int x, int y);
     void OnLButtonDblClk(int x, int y);
     void OnMouseMove(int x, int y);

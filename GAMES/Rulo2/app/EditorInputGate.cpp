@@ -42,6 +42,13 @@ bool HoldsSelection(int32_t mode)
     return mode == DRAG_MOVE_SELECTION || mode == DRAG_ROTATE_SELECTION;
 }
 
+// A rubber band selects what it spans at its release, in place of the selection it began over:
+// one changed meanwhile (Ctrl+A, a World Tree click) is the person's newer word.
+bool WatchesSelection(int32_t mode)
+{
+    return HoldsSelection(mode) || mode == DRAG_RUBBER_BAND;
+}
+
 bool HoldsAttackPoint(int32_t mode)
 {
     return mode == DRAG_MOVE_ATTACK_POINT || mode == DRAG_TURN_ATTACK_POINT;
@@ -103,7 +110,7 @@ bool StillHeld()
     const SDragHold& h = DragHold;
     if (h.mode != EditorDrag.mode)
         return true;
-    if (HoldsSelection(h.mode))
+    if (WatchesSelection(h.mode))
         return WorldRoot == h.root && SelectedNodes() == h.selected;
     if (HoldsAttackPoint(h.mode)) {
         const CModelEntry* entry = AttackPointsEntry();
@@ -166,7 +173,7 @@ void EditorDragBegan()
 {
     SDragHold h;
     h.mode = EditorDrag.mode;
-    if (HoldsSelection(h.mode)) {
+    if (WatchesSelection(h.mode)) {
         h.root = WorldRoot;
         h.selected = SelectedNodes();
     } else if (HoldsAttackPoint(h.mode)) {
@@ -191,7 +198,8 @@ bool EditorDragHolds()
     // Its own node is gone or no longer the dragged one: the end touches none of it.
     if (EditorDrag.mode == DRAG_MOVE_MODEL_NODE)
         EndModelNodeDrag();
-    EndHeldDrag(true);
+    // A band selects nothing then: the selection made meanwhile stands.
+    EndHeldDrag(EditorDrag.mode != DRAG_RUBBER_BAND);
     return false;
 }
 

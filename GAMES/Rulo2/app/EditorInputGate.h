@@ -18,7 +18,8 @@ enum class EditorVerdict
 void EditorDragBegan();
 // Before a drag acts again (a captured move, the wheel, a key): false, and the drag ended as its
 // release would, when what it holds has changed under it (another selection, a point chosen in
-// the list, its node deleted). Nothing it holds is touched then, not even read.
+// the list, its node deleted). Nothing it holds is touched then, not even read. A rubber band
+// whose selection changed meanwhile ends selecting nothing: the newer selection stands.
 bool EditorDragHolds();
 
 // A key that reached the main window in an editor view. Refused: a tool window other than the

@@ -541,8 +541,66 @@ std::unique_ptr<Menu> LoadMenuResource(int id)
 
 bool WorldIncomplete = false;
 
+namespace {
+
+// A fingerprint of what Save World would write of the editor's world now; 0 when nothing
+// could be written.
+uint64_t WorldPrint()
+{
+    if (GameModeFlag || !WorldRoot || IsGameView())
+        return 0;
+    CChunkWriter w;
+    // Written for the comparison only: the writer's remarks belong to the saves the designer makes.
+    const uint8_t logging = LoggingSwitch;
+    LoggingSwitch = 0;
+    const bool written = WriteWorld(w);
+    LoggingSwitch = logging;
+    if (!written)
+        return 0;
+    uint64_t print = 14695981039346656037ull;
+    for (const uint8_t byte : w.Data())
+        print = (print ^ byte) * 1099511628211ull;
+    return print;
+}
+
+// The world's fingerprint when it was last loaded or saved.
+uint64_t SavedWorldPrint = 0;
+
+} // namespace
+
+void NoteWorldAsSaved()
+{
+    SavedWorldPrint = WorldPrint();
+}
+
+bool MayLeaveEditedWorld()
+{
+    // While the game runs on it the world stands where the game moved it: what it would write
+    // then is not the designer's work.
+    if (GameModeFlag || !WorldRoot || IsGameView())
+        return true;
+    const uint64_t now = WorldPrint();
+    if (now != 0 && now == SavedWorldPrint)
+        return true;
+    LogPrintf("The world has changes that are not saved");
+    const int answer = MessageBoxYesNoCancel(
+        "The world has changes that are not saved. Save them before the editor closes?");
+    if (answer == platform::IDCANCEL)
+        return false;
+    if (answer != platform::IDYES)
+        return true;
+    // A world without a file of its own is given one first; a save that did not happen keeps
+    // the editor open with the work.
+    if (CurrentWorldFile.empty())
+        return SaveWorldAsChosenFile();
+    return SaveCurrentWorld();
+}
+
 void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::string& error)
 {
+    // A world opened in place of the last one is the file's: nothing of it is unsaved yet.
+    if (mode == LOADWORLD_OPEN && (loaded || LastLoadChangedWorld))
+        NoteWorldAsSaved();
     if (loaded) {
         if (mode == LOADWORLD_OPEN && !GameModeFlag)
             WorldIncomplete = false;
@@ -598,6 +656,7 @@ bool DiscardCurrentWorld()
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
     WorldIncomplete = false;
+    NoteWorldAsSaved();
     if (platform::GetApp())
         platform::GetApp()->EndWaitCursor();
     return true;
@@ -612,6 +671,17 @@ bool NewWorld()
     RefillToolWindowsAfterLoad();
     ChangeView(VIEW_PERSPECTIVE);
     return true;
+}
+
+bool SaveWorldAsChosenFile()
+{
+    platform::ui::FileDialog dialog(false, "World Files|*.wld|All Files|*.*|", Settings.worldPath);
+    dialog.SetDefaultExtension(".wld");
+    if (dialog.DoModal(MainWindow) != platform::ui::IDOK)
+        return false;
+    const std::filesystem::path chosen = dialog.GetPathName();
+    Settings.worldPath = chosen.parent_path().string();
+    return SaveWorldAs(chosen.string());
 }
 
 bool SaveWorldAs(const std::string& chosen)
@@ -741,16 +811,9 @@ bool OnEditorCommand(uint32_t id, bool byKey)
     case ID_FILE_NEW_WORLD:
         NewWorld();
         return true;
-    case ID_FILE_SAVE_WORLD_AS: {
-        platform::ui::FileDialog dialog(false, "World Files|*.wld|All Files|*.*|", Settings.worldPath);
-        dialog.SetDefaultExtension(".wld");
-        if (dialog.DoModal(MainWindow) != platform::ui::IDOK)
-            return true;
-        const std::filesystem::path chosen = dialog.GetPathName();
-        Settings.worldPath = chosen.parent_path().string();
-        SaveWorldAs(chosen.string());
+    case ID_FILE_SAVE_WORLD_AS:
+        SaveWorldAsChosenFile();
         return true;
-    }
     case ID_FILE_SAVE_WORLD:
         SaveCurrentWorld();
         return true;
@@ -766,7 +829,7 @@ bool OnEditorCommand(uint32_t id, bool byKey)
         return true;
     }
     case ID_APP_EXIT:
-        if (MainWindow && MainWindow->IsWindow())
+        if (MainWindow && MainWindow->IsWindow() && MayLeaveEditedWorld())
             MainWindow->DestroyWindow();
         return true;
     case ID_EDIT_SELECT_ALL:

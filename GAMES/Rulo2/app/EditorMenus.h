@@ -106,6 +106,15 @@ bool DiscardCurrentWorld();
 bool SaveCurrentWorld();
 // "Save World As...": the name chosen gets ".wld"; false when nothing was saved.
 bool SaveWorldAs(const std::string& chosen);
+// "Save World As..." with its file dialog; false when nothing was chosen or saved.
+bool SaveWorldAsChosenFile();
+// The editor's world as it stands now is what it was when last loaded or saved: what Save
+// World would write is the same.
+void NoteWorldAsSaved();
+// Exit, the close box and Alt+F4: true when the editor may close, once a world changed since
+// it was loaded or saved was saved (Yes) or given up (No); false when the designer stays
+// (Cancel, or a save that did not happen).
+bool MayLeaveEditedWorld();
 // "Load World..." (LOADWORLD_OPEN), "Import World..." (LOADWORLD_MERGE) and "Import
 // Updated World..." (LOADWORLD_UPDATE) of a chosen file; false when it failed.
 bool LoadWorldInEditor(const std::string& path, int mode);

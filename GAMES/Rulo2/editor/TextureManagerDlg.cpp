@@ -63,7 +63,7 @@ std::unique_ptr<Menu> MakeMenu()
 {
     using M = TextureManagerDlg;
     auto menu = std::make_unique<Menu>(M::IDR_MENU);
-    Menu& edit = menu->AddPopup("Edit");
+    Menu& edit = menu->AddPopup("&Edit");
     edit.AddItem(M::ID_NEW_PAGE, "New Texture-Page");
     edit.AddItem(M::ID_DELETE_PAGE, "Delete Texture-Page");
     edit.AddItem(M::ID_RESIZE_PAGE, "Resize Texture-Page");
@@ -79,7 +79,7 @@ std::unique_ptr<Menu> MakeMenu()
     edit.AddItem(M::ID_RECREATE_PAGES, "Recreate Texture-Pages");
     edit.AddItem(M::ID_DELETE_UNUSED_PAGES, "Delete Unused Texture-Pages");
     edit.AddItem(M::ID_MEMORY_USED, "Show Memory Used By Texture-Pages...");
-    Menu& view = menu->AddPopup("View");
+    Menu& view = menu->AddPopup("&View");
     view.AddItem(M::ID_SHOW_TEXTURES, "Show Textures");
     view.AddItem(M::ID_SHOW_PAGES, "Show Texture-Pages");
     view.AddItem(M::ID_SHOW_USED_TEXTURES, "Show Used Textures");

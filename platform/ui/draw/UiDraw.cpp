@@ -110,14 +110,21 @@ struct State
     // arrows, Return and Esc.
     struct MenuKeys
     {
-        int bar = -1;      // the menu of the bar the keys are on (-1: none)
-        bool open = false; // its list is open
-        int item = -1;     // the item of the open list the keys are on
+        Dialog* dialog = nullptr; // the window whose own menu bar the keys are on (null: the host's)
+        int bar = -1;             // the menu of the bar the keys are on (-1: none)
+        bool open = false;        // its list is open
+        int item = -1;            // the item of the open list the keys are on
         bool shown = false;
         bool altAlone = false; // Alt went down and no other key since
     };
     MenuKeys menuKeys;
     ImGuiID keysPopup = 0; // the list of the bar the keys opened
+    // Ctrl+Tab moved the keys: the window the drawing gives the focus next (or the view).
+    Dialog* windowToFocus = nullptr;
+    bool viewToFocus = false;
+    // The item of the context menu the keys are on (-1: none yet), and the menu it belongs to.
+    int trackKeyItem = -1;
+    const Menu* trackKeyMenu = nullptr;
 };
 
 State& S()
@@ -284,8 +291,18 @@ bool MenuKeys(const SDL_Event& e)
     State::MenuKeys& mk = s.menuKeys;
     if (e.type == SDL_TEXTINPUT)
         return mk.bar >= 0;
-    Menu* menu = s.fullWindow || ModalDialog() ? nullptr : GetMenu(s.host);
-    if (!menu || menu->Items().empty() || Host().menuBarHeight <= 0) {
+    if (mk.dialog && (!IsLiveDialog(mk.dialog) || !mk.dialog->IsWindowVisible() || !mk.dialog->MenuBar()))
+        mk = State::MenuKeys{};
+    Menu* hostMenu = s.fullWindow || ModalDialog() ? nullptr : GetMenu(s.host);
+    if (!hostMenu || hostMenu->Items().empty() || Host().menuBarHeight <= 0)
+        hostMenu = nullptr;
+    // A tool window with a menu bar of its own (the Texture Manager's) opens it by Alt and its
+    // letters while it has the keys, as the host's bar opens.
+    Dialog* focused = ModalDialog() ? nullptr : FocusedDialog();
+    Menu* ownMenu =
+        focused && focused->MenuBar() && !focused->MenuBar()->Items().empty() ? focused->MenuBar() : nullptr;
+    Menu* menu = mk.bar >= 0 ? (mk.dialog ? mk.dialog->MenuBar() : hostMenu) : hostMenu;
+    if (!menu && !ownMenu) {
         mk = State::MenuKeys{};
         return false;
     }
@@ -298,8 +315,8 @@ bool MenuKeys(const SDL_Event& e)
             mk.altAlone = false;
             if (mk.bar >= 0)
                 CloseMenuKeys();
-            else
-                mk = State::MenuKeys{0, false, -1, false, false};
+            else if (hostMenu)
+                mk = State::MenuKeys{nullptr, 0, false, -1, false, false};
         }
         return false;
     }
@@ -307,6 +324,30 @@ bool MenuKeys(const SDL_Event& e)
         return false;
     mk.altAlone = false;
     const bool alt = HeldNow(e, KMOD_ALT, VK_MENU), ctrl = HeldNow(e, KMOD_CTRL, VK_CONTROL);
+    if (mk.bar < 0) {
+        // Alt with a letter: a window's own underlined letter comes first, then its own menu bar.
+        const char letter = LetterOfKey(key);
+        if (!alt || ctrl || !letter)
+            return false;
+        if (focused && focused->MnemonicControl(letter) != 0)
+            return false;
+        for (Menu* bar : {ownMenu, hostMenu})
+            for (int i = 0; bar && i < int(bar->Items().size()); ++i)
+                if (!bar->Items()[size_t(i)].separator &&
+                    MnemonicLetter(bar->Items()[size_t(i)].caption) == letter) {
+                    mk.dialog = bar == ownMenu ? focused : nullptr;
+                    mk.bar = i;
+                    mk.open = bar->Items()[size_t(i)].popup != nullptr;
+                    mk.item = mk.open ? StepMenuItem(*bar->Items()[size_t(i)].popup, -1, 1) : -1;
+                    mk.shown = false;
+                    return true;
+                }
+        return false;
+    }
+    if (!menu) {
+        mk = State::MenuKeys{};
+        return false;
+    }
     const int count = int(menu->Items().size());
     auto openMenu = [&](int index) {
         mk.bar = index;
@@ -323,23 +364,19 @@ bool MenuKeys(const SDL_Event& e)
     auto choose = [&](const Menu::Item& item) {
         const uint32_t id = item.id;
         const HWND host = s.host;
+        Dialog* owner = mk.dialog;
         CloseMenuKeys();
-        if (id != 0)
+        if (id == 0 || !item.enabled)
+            return;
+        if (owner)
+            Defer([owner, id] {
+                if (IsLiveDialog(owner))
+                    owner->OnCommand(int(id));
+            });
+        else
             Defer([host, id] { ChooseMenuItem(host, id); });
     };
     const char letter = LetterOfKey(key);
-    if (mk.bar < 0) {
-        // Alt with a letter: a window's own underlined letter comes first.
-        if (!alt || ctrl || !letter)
-            return false;
-        if (Dialog* focused = FocusedDialog(); focused && focused->MnemonicControl(letter) != 0)
-            return false;
-        const int index = byLetter(*menu, letter);
-        if (index < 0)
-            return false;
-        openMenu(index);
-        return true;
-    }
     Menu* list = mk.open ? menu->Items()[size_t(mk.bar)].popup.get() : nullptr;
     switch (key) {
     case SDLK_LEFT:
@@ -390,6 +427,120 @@ bool MenuKeys(const SDL_Event& e)
     return false;
 }
 
+// A context menu by the keyboard, as a list of the menu bar: Up and Down go through its items
+// (Home and End to the first and the last), Return chooses the item the keys are on, a letter
+// an item's caption underlines chooses that item, Esc closes the menu. Those keys (and their
+// releases) are the menu's while it is open, whichever window had the keys; any other goes where
+// it went before (Delete still deletes, and the menu goes with what it was opened for). True
+// when taken.
+bool TrackedMenuKeys(const SDL_Event& e)
+{
+    State& s = S();
+    HostState& h = Host();
+    if (e.type == SDL_KEYUP) {
+        auto& taken = s.keysTaken;
+        const auto was = std::find(taken.begin(), taken.end(), int(e.key.keysym.scancode));
+        if (was == taken.end())
+            return false;
+        taken.erase(was);
+        return true;
+    }
+    if (!h.tracked || e.type != SDL_KEYDOWN)
+        return false;
+    Menu& menu = *h.tracked;
+    if (s.trackKeyMenu != &menu) {
+        s.trackKeyMenu = &menu;
+        s.trackKeyItem = -1;
+    }
+    auto choose = [&](int index) {
+        const Menu::Item* item = menu.ItemAt(index);
+        if (!item || item->popup || item->separator)
+            return;
+        const uint32_t id = item->id;
+        s.trackKeyItem = -1;
+        Defer([id] { ChooseTrackedItem(id); });
+    };
+    const SDL_Keycode key = e.key.keysym.sym;
+    bool taken = true;
+    switch (key) {
+    case SDLK_ESCAPE:
+        h.trackCancelled = true;
+        break;
+    case SDLK_DOWN:
+    case SDLK_UP:
+        s.trackKeyItem = StepMenuItem(menu, s.trackKeyItem, key == SDLK_DOWN ? 1 : -1);
+        break;
+    case SDLK_HOME:
+        s.trackKeyItem = StepMenuItem(menu, -1, 1);
+        break;
+    case SDLK_END:
+        s.trackKeyItem = StepMenuItem(menu, -1, -1);
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        choose(s.trackKeyItem);
+        break;
+    default: {
+        taken = false;
+        const char letter = LetterOfKey(key);
+        for (int i = 0; letter && i < menu.GetItemCount(); ++i)
+            if (!menu.ItemAt(i)->separator && MnemonicLetter(menu.ItemAt(i)->caption) == letter) {
+                choose(i);
+                taken = true;
+                break;
+            }
+        break;
+    }
+    }
+    if (taken)
+        s.keysTaken.push_back(int(e.key.keysym.scancode));
+    return taken;
+}
+
+void DeferTree(TreeCtrl* tree, std::function<void(TreeCtrl&)> work);
+
+// Ctrl+Tab (with Shift: backwards) moves the keyboard from the main window's view through the
+// shown tool windows in turn and back to the view, as a person without a mouse reaches them. The
+// window reached has the keys on the control it had them on (its first one at first), framed.
+bool WindowCycleKeys(const SDL_Event& e)
+{
+    State& s = S();
+    if (e.type != SDL_KEYDOWN || e.key.keysym.sym != SDLK_TAB || !HeldNow(e, KMOD_CTRL, VK_CONTROL) ||
+        HeldNow(e, KMOD_ALT, VK_MENU) || ModalDialog() || s.fullWindow || FieldActiveNow())
+        return false;
+    std::vector<Dialog*> windows;
+    int at = -1;
+    for (Dialog* d : Dialogs())
+        if (d->IsWindowVisible() && d->IsWindowEnabled() && !d->Modal() && !d->Popup()) {
+            if (d->HasFocus())
+                at = int(windows.size());
+            windows.push_back(d);
+        }
+    if (windows.empty())
+        return false;
+    const int count = int(windows.size());
+    // Index `count` is the view.
+    const int next = HeldNow(e, KMOD_SHIFT, VK_SHIFT) ? (at < 0       ? count - 1
+                                                         : at - 1 < 0 ? count
+                                                                      : at - 1)
+                                                      : (at < 0 ? 0 : at + 1);
+    Dialog* to = next >= 0 && next < count ? windows[size_t(next)] : nullptr;
+    for (Dialog* d : Dialogs())
+        d->SetFocus(d == to);
+    s.windowToFocus = to;
+    s.viewToFocus = to == nullptr;
+    if (to) {
+        to->MoveFocusTo(to->FocusControl() != 0 ? to->FocusControl() : to->NextFocusControl(false));
+        LogLine(
+            ("The keyboard goes to window " + std::to_string(to->ResourceId()) + " \"" + to->Caption() + "\"")
+                .c_str());
+    } else {
+        LogLine("The keyboard goes to the main window's view");
+    }
+    s.keysTaken.push_back(int(e.key.keysym.scancode));
+    return true;
+}
+
 // The keys of the dialogs' conventions that reach the window with the keyboard whatever ImGui
 // makes of them: Tab and Shift+Tab go through its controls (out of a field typed into too: ImGui's
 // own Tab goes from field to field only), and Alt with a letter a caption underlines presses that
@@ -419,8 +570,19 @@ bool DialogKeys(const SDL_Event& e)
         return false;
     const SDL_Keycode key = e.key.keysym.sym;
     const bool alt = HeldNow(e, KMOD_ALT, VK_MENU), ctrl = HeldNow(e, KMOD_CTRL, VK_CONTROL);
-    if (key == SDLK_TAB && !alt && !ctrl) {
-        const bool shift = HeldNow(e, KMOD_SHIFT, VK_SHIFT);
+    const bool shift = HeldNow(e, KMOD_SHIFT, VK_SHIFT);
+    if ((key == SDLK_APPLICATION || (key == SDLK_F10 && shift)) && !alt && !ctrl && !typing && !d->Modal()) {
+        // The context-menu key: a tool window's tree opens its menu at the caret's line.
+        TreeCtrl* tree = nullptr;
+        if (const Control* c = d->GetDlgItem(d->FocusControl()); c && c->kind == ControlKind::Tree)
+            tree = c->tree;
+        for (const Control& c : d->Controls())
+            if (!tree && c.kind == ControlKind::Tree && c.visible)
+                tree = c.tree;
+        if (!tree)
+            return false;
+        DeferTree(tree, [](TreeCtrl& t) { t.ContextMenuKey(); });
+    } else if (key == SDLK_TAB && !alt && !ctrl) {
         Defer([d, shift] {
             if (IsLiveDialog(d))
                 d->PressKey(VK_TAB, shift);
@@ -519,11 +681,9 @@ bool Observe(const SDL_Event& e)
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {
         // A press and release within one frame would never reach the drawing's own key state,
-        // so an open context menu hears Escape here, whichever window has the keys.
-        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && Host().tracked) {
-            Host().trackCancelled = true;
+        // so an open context menu hears its keys here, whichever window has them.
+        if (TrackedMenuKeys(e))
             return true;
-        }
         const uint32_t id = e.type == SDL_TEXTINPUT ? e.text.windowID : e.key.windowID;
         if (!mine(id))
             return false;
@@ -553,7 +713,7 @@ bool Observe(const SDL_Event& e)
             if (e.type == SDL_KEYUP && alt && !ctrl && ModalDialog())
                 return true;
         }
-        if (MenuKeys(e) || DialogKeys(e))
+        if (WindowCycleKeys(e) || MenuKeys(e) || DialogKeys(e))
             return true;
         const bool wasUp = scan >= 0 && scan < IM_ARRAYSIZE(io.KeysDown) && !io.KeysDown[scan];
         ImGui_ImplSDL2_ProcessEvent(&e);
@@ -1366,6 +1526,11 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
         flags |= ImGuiWindowFlags_NoInputs;
     else if (!fullWindow && !popup && d.Modal() && !OwnListOpen(title))
         ImGui::SetNextWindowFocus();
+    else if (&d == S().windowToFocus) {
+        // Ctrl+Tab brought the keys here.
+        ImGui::SetNextWindowFocus();
+        S().windowToFocus = nullptr;
+    }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     bool open = true;
     const bool shown = ImGui::Begin(title.c_str(), fullWindow || popup ? nullptr : &open, flags);
@@ -1443,8 +1608,10 @@ void DrawDialog(Dialog& d, bool fullWindow, float width, float height)
 void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner, int keyItem)
 {
     State::MenuKeys& mk = S().menuKeys;
-    // The host's menu bar, which the keyboard drives too.
-    const bool bar = owner && !dialogOwner && &menu == GetMenu(owner);
+    // The host's menu bar, which the keyboard drives too, and a window's own.
+    const bool bar = (owner && !dialogOwner && &menu == GetMenu(owner)) ||
+                     (!owner && dialogOwner && &menu == dialogOwner->MenuBar());
+    const bool keysOnThisBar = bar && mk.dialog == dialogOwner;
     const ImGuiStyle& style = ImGui::GetStyle();
     for (int i = 0; i < menu.GetItemCount(); ++i) {
         Menu::Item& item = *menu.ItemAt(i);
@@ -1466,7 +1633,7 @@ void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner, int keyItem)
         ImDrawList* draw = ImGui::GetWindowDrawList();
         // Where the label's text begins: a bar's captions stand half a spacing in.
         const ImVec2 text(at.x + (bar ? std::floor(style.ItemSpacing.x * 0.5f) : 0.0f), at.y);
-        const bool keysHere = bar && mk.bar == i;
+        const bool keysHere = keysOnThisBar && mk.bar == i;
         if (keysHere && !mk.open) {
             // The keys are on this menu of the bar, not open yet.
             const ImVec2 size = ImGui::CalcTextSize(Utf8(shown).c_str());
@@ -1573,6 +1740,8 @@ void DrawTrackedMenu()
     if (!s.tracked)
         return;
     if (!s.trackOpened) {
+        // A menu opened anew has the keys on none of its items yet.
+        S().trackKeyMenu = nullptr;
         ImGui::SetNextWindowPos(ImVec2(s.trackX, s.trackY));
         ImGui::OpenPopup("##tracked");
         s.trackId = ImGui::GetID("##tracked");
@@ -1585,7 +1754,8 @@ void DrawTrackedMenu()
             s.tracked = nullptr;
             s.trackedOwner = nullptr;
         } else {
-            DrawMenuItems(nullptr, *s.tracked, s.trackedOwner, -1);
+            DrawMenuItems(nullptr, *s.tracked, s.trackedOwner,
+                          S().trackKeyMenu == s.tracked ? S().trackKeyItem : -1);
         }
         ImGui::EndPopup();
     } else {
@@ -1887,6 +2057,11 @@ void DrawFrame(int width, int height)
         }
     }
     ImGui::NewFrame();
+    if (s.viewToFocus) {
+        // Ctrl+Tab gave the keys back to the view: no tool window's field keeps them.
+        ImGui::SetWindowFocus(nullptr);
+        s.viewToFocus = false;
+    }
     // The frame has seen the presses; the keys let go meanwhile are up from now on.
     for (int code : s.keysToRelease)
         io.KeysDown[code] = false;

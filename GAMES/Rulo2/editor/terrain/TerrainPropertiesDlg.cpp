@@ -176,11 +176,29 @@ bool TerrainPropertiesDlg::ReadControls(std::string* message)
     return true;
 }
 
-void TerrainPropertiesDlg::OnRecalc()
+void TerrainPropertiesDlg::OnOK()
+{
+    if (!ReadControls())
+        return;
+    CTerrainRules* t = terrain_;
+    // The window shows the record's own values at every binding: anything else was typed.
+    const bool typed = t && (t->width != width || t->depth != depth || t->devX != devX || t->devY != devY ||
+                             t->texResX != texResX || t->texResY != texResY || t->maxHeight != maxHeight ||
+                             t->heightmapName != imageName || t->rulesPath != rulesName);
+    if (typed) {
+        // A terrain with no heightmap yet has nothing to build: it keeps the values for its first
+        // Recalc (and the saved world holds them).
+        if (imageName.empty() && t->heightmapName.empty() && !calcHeightmap)
+            StoreParameters();
+        else
+            Rebuild();
+    }
+    ShowWindow(platform::SW_HIDE);
+}
+
+void TerrainPropertiesDlg::StoreParameters()
 {
     CTerrainRules* t = terrain_;
-    if (!t || !ReadControls())
-        return;
     t->width = width;
     t->depth = depth;
     t->devX = devX;
@@ -193,6 +211,19 @@ void TerrainPropertiesDlg::OnRecalc()
     t->randY = randY / 100.0f;
     const CTerrainRules fresh;
     std::copy(std::begin(fresh.extra), std::end(fresh.extra), std::begin(t->extra));
+}
+
+void TerrainPropertiesDlg::OnRecalc()
+{
+    if (!terrain_ || !ReadControls())
+        return;
+    Rebuild();
+}
+
+void TerrainPropertiesDlg::Rebuild()
+{
+    CTerrainRules* t = terrain_;
+    StoreParameters();
     t->Rebuild(imageName.c_str(), rulesName.c_str(), !calcHeightmap);
     RecomputeWorldBounds();
     // No terrain came of the heightmap: the designer learns which file, why, and what to change.

@@ -41,6 +41,9 @@ public:
 
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnCommand(int id) override;
+    // OK and Return: what was typed goes into the bound terrain (rebuilt when it has a
+    // heightmap to build from), then the window hides; a refused value keeps it open.
+    void OnOK() override;
     // The controls into the members (while the window exists) and the members
     // checked: false (nothing written) with the standard message when RandX or
     // RandY lies outside 0 to 100 or TexResX or TexResY outside 0 to 1.
@@ -65,6 +68,11 @@ public:
     float randX = 0.0f, randY = 0.0f;
 
 private:
+    // The members into the bound record (Recalc's first steps).
+    void StoreParameters();
+    // The record given the members and built from them, with a word when that failed.
+    void Rebuild();
+
     CTerrainRules* terrain_ = nullptr;
 };
 
