@@ -89,7 +89,8 @@ TEST_F(ActionBubbleRun, AHeldPressOnTheDoorOpensTheBubbleAndItsSliceOrdersTheHer
 }
 
 // A hand laid on the passer-by (his model has no attack points): the hero walks up the pavement to
-// where the passer-by stood when the order was given, and stops there.
+// where the passer-by stood when the order was given, and stops beside that place, a figure's
+// breadth from it, not on it.
 TEST_F(ActionBubbleRun, AHandOnThePasserByWalksTheHeroToWhereHeStood)
 {
     const fs::path& d = *dir;
@@ -110,7 +111,9 @@ TEST_F(ActionBubbleRun, AHandOnThePasserByWalksTheHeroToWhereHeStood)
     ASSERT_NE(stood, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + log.find(": ", stood) + 2, "%f %f %f", &px, &py, &pz), 3);
     ASSERT_TRUE(HeroPlaceAfter(log, 0, &hx, &hy, &hz)) << log;
-    EXPECT_LT(std::hypot(hx - px, hz - pz), 0.1f) << "hero at " << hx << " " << hz;
+    const float apart = std::hypot(hx - px, hz - pz);
+    EXPECT_LT(apart, 0.3f) << "hero at " << hx << " " << hz;
+    EXPECT_GT(apart, 0.15f) << "hero at " << hx << " " << hz << ": on the passer-by's place";
     EXPECT_GT(std::hypot(-0.72f - px, 0.1f - pz), 0.8f) << "a walk, not a step";
 }
 

@@ -77,7 +77,8 @@ TEST_F(RefusedOrdersRun, ADoubleClickOnTheSmallMapWhereNoWayLeadsHasTheHeroSaySo
 
 // The accomplice waiting on the pavement ahead has no place to be acted on from: a talk (the
 // bubble's left slice) or a hand (its middle) on him walked the hero up to him, and there the order
-// ended without a word. He answers now as anyone with no use for an order does.
+// ended without a word. He answers now as anyone with no use for an order does. The hero stops
+// beside him, a figure's breadth away: he walked into him, the two figures in one place.
 TEST_F(RefusedOrdersRun, ATalkOrAHandOnTheAccompliceIsAnsweredWhenTheHeroReachesHim)
 {
     const struct
@@ -103,7 +104,9 @@ TEST_F(RefusedOrdersRun, ATalkOrAHandOnTheAccompliceIsAnsweredWhenTheHeroReaches
         const size_t mate = log.find("Where Komplize at ");
         ASSERT_NE(mate, std::string::npos) << log;
         ASSERT_EQ(std::sscanf(log.c_str() + log.find(':', mate) + 1, "%f %f %f", &ax, &ay, &az), 3) << log;
-        EXPECT_LT(std::hypot(hx - ax, hz - az), 0.1f) << "the hero walked up to him\n" << log;
+        const float apart = std::hypot(hx - ax, hz - az);
+        EXPECT_GT(apart, 0.2f) << "the hero stands beside him, not in him\n" << log;
+        EXPECT_LT(apart, 0.35f) << "the hero walked up to him\n" << log;
         std::string said;
         for (size_t at = log.find("Says Hero: "); at != std::string::npos && said.empty();
              at = log.find("Says Hero: ", at + 1)) {

@@ -21,6 +21,7 @@
 #include "GAMES/Rulo2/navigation/NavigationGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinderLog.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
@@ -55,6 +56,46 @@ static void Play(CWorldObject* character, const char* name)
 {
     if (character && character->objectLogic && !Plays(character, name))
         character->objectLogic->PlayAnimation(name);
+}
+
+// How far a figure reaches out from where it stands, on the ground plane: the widest corner of
+// its model's bounds, scaled.
+static float FootprintOf(const CWorldObject* figure)
+{
+    const CRootNode* model = figure ? figure->GetShapeRoot() : nullptr;
+    float reach = 0.0f;
+    if (model)
+        for (float x : {model->boundsMin.x, model->boundsMax.x})
+            for (float z : {model->boundsMin.z, model->boundsMax.z})
+                reach = std::max(reach, std::sqrt(x * x + z * z));
+    // A figure whose bounds say nothing is taken as broad as the sample's.
+    return reach > 0.0f ? reach * figure->scale : 0.1f;
+}
+
+// A character has no place to be worked from: a walk to him ends beside him, on the side the walker
+// comes from, with room for both figures and a hand's breadth between them (it ended in his coat).
+static CVector BesideCharacter(const CWorldObject& character, const CWorldObject* walker, const CVector& from)
+{
+    const float apart = FootprintOf(&character) + FootprintOf(walker) + 0.05f;
+    float dx = from.x - character.position.x, dz = from.z - character.position.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    if (length > 1e-4f) {
+        dx /= length;
+        dz /= length;
+    } else {
+        dx = 1.0f;
+        dz = 0.0f;
+    }
+    return CVector(character.position.x + dx * apart, character.position.y,
+                   character.position.z + dz * apart);
+}
+
+// Where a walk to an object without a winning attack point ends: beside a character, else on the
+// object's own place.
+static CVector WalkEndAt(const CWorldObject& object, const CWorldObject* walker, const CVector& from)
+{
+    const bool figure = object.objectLogic && object.objectLogic->IsCharacter() && &object != walker;
+    return figure ? BesideCharacter(object, walker, from) : object.position;
 }
 
 bool PATHFINDER::ProbeGround(const CVector& point, CVector* hit, CWorldObject** node)
@@ -265,7 +306,8 @@ bool PATHFINDER::Step(CWorldObject* object)
     } else {
         CVector hit;
         CWorldObject* ground = nullptr;
-        if (!ProbeGround(object->position, &hit, &ground)) {
+        if (!ProbeGround(WalkEndAt(*object, owner, from), &hit, &ground) &&
+            !ProbeGround(object->position, &hit, &ground)) {
             StandStill(*this);
             return false;
         }
@@ -318,7 +360,8 @@ bool PATHFINDER::Retarget()
     SetStartNode(node, owner->position);
     CVector at;
     CWorldObject* targetGround = nullptr;
-    if (targetObject && ProbeGround(targetObject->position, &at, &targetGround))
+    if (targetObject && (ProbeGround(WalkEndAt(*targetObject, owner, owner->position), &at, &targetGround) ||
+                         ProbeGround(targetObject->position, &at, &targetGround)))
         SetEndNode(targetGround, at);
     else
         SetEndNode(endNode, targetPosition);
