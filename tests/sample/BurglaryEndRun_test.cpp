@@ -290,6 +290,36 @@ void ExpectTheGangKeptTheLoot(const fs::path& dir, const char* takenGroup)
     EXPECT_FLOAT_EQ(loot, 5000.0f) << "the gang keeps the jewellery";
 }
 
+// The results screen's member lines of the hero (0.022 x 0.04 letters, 0.019 apart, from x 0.36
+// and y -0.66 down in steps of 0.04, screen units of -1..1): each line's plus sign shows both its
+// strokes, the upright one above and below the bar and the bar left and right of the upright.
+// Small letters shrink a font cell to a few pixels, and a stroke that fell between the pixels
+// turned "(+0)" into "(-0)" or "(|0)".
+void ExpectThePlusSignsWhole(const std::vector<uint8_t>& bmp, const std::string& shot)
+{
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(bmp, 0, 0, &w, &h, &rgb)) << shot;
+    const auto ink = [](uint32_t c) { return std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) > 110; };
+    const char* const lines[] = {"Crime record 100% (+100)", "Locks 70% (+0)", "Safes 20% (+0)",
+                                 "Alarms 10% (+0)"};
+    for (int line = 0; line < 4; ++line) {
+        const int column = int(std::string(lines[line]).find('+'));
+        const double left = (0.36 + 0.019 * column + 1) * (w / 2), width = 0.022 * (w / 2);
+        const double top = (-0.66 + 0.04 * line + 1) * (h / 2), height = 0.04 * (h / 2);
+        // A part of the glyph's box, its sides as shares of the box.
+        const auto inkIn = [&](double x0, double y0, double x1, double y1) {
+            return CountPixels(bmp, int(left + x0 * width), int(top + y0 * height),
+                               int(std::ceil(left + x1 * width)), int(std::ceil(top + y1 * height)), ink);
+        };
+        const std::string where = shot + ", \"" + lines[line] + "\": ";
+        EXPECT_GT(inkIn(0.3, 0.3, 0.7, 0.55), 0) << where << "the upright above the bar";
+        EXPECT_GT(inkIn(0.3, 0.68, 0.7, 0.95), 0) << where << "the upright below the bar";
+        EXPECT_GT(inkIn(0.05, 0.5, 0.4, 0.75), 0) << where << "the bar left of the upright";
+        EXPECT_GT(inkIn(0.6, 0.5, 0.95, 0.75), 0) << where << "the bar right of the upright";
+    }
+}
+
 class BurglaryEnd : public BurglaryLevel
 {
 protected:
@@ -532,7 +562,12 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
                                                           "1185 where Hero\n"
                                                           "1200 snapshot resized.bmp\n"
                                                           "1210 resize 640 480\n"
-                                                          "1250 snapshot restored.bmp\n",
+                                                          "1250 snapshot restored.bmp\n"
+                                                          "1270 resize 800 600\n"
+                                                          "1276 snapshot results800.bmp\n"
+                                                          "1278 resize 1024 768\n"
+                                                          "1284 snapshot results1024.bmp\n"
+                                                          "1286 resize 640 480\n",
                                 1420, "");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
@@ -544,6 +579,9 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
     EXPECT_LE(places[2].clock - places[1].clock, 80) << log;
 
     ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
+    // The hero's lines on the results screen, in the three sizes the options offer.
+    for (const char* shot : {"results.bmp", "results800.bmp", "results1024.bmp"})
+        ExpectThePlusSignsWhole(ReadBytes(dir / shot), shot);
     // The window made larger while the burglary ran, and then small again: the picture takes the
     // new size whole (the street out to its right edge and the bar along its bottom, not the old
     // picture in a corner), and the burglary goes on to its results in the old size.
@@ -562,7 +600,8 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    fs::copy_file(dir / "resized.bmp", kept / "resized.bmp", fs::copy_options::overwrite_existing, ec);
+    for (const char* shot : {"resized.bmp", "results800.bmp", "results1024.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 
     // The plan: the walk to the picklock, then to the car and in; its recorded end lies after both.
     const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
