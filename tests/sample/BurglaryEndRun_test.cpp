@@ -698,9 +698,17 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                                ClickAt(462, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
                                "512 snapshot burglary.bmp\n" + "900 snapshot results.bmp\n" +
                                ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n" +
-                               "1010 labels\n";
+                               "1010 labels\n"
+                               "1012 point Telefon       # the phone box again\n"
+                               "1013 down left\n"
+                               "1030 bubble middle\n"
+                               "1032 up left\n" +
+                               ClickAt(1090, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+                               "1130 snapshot again.bmp\n" +
+                               ClickAt(1132, kFirstSlot[0], kFirstSlot[1], "the plan carried out") +
+                               "1170 snapshot refused.bmp\n";
     fs::remove(dir / "Varek", ec);
-    const std::string log = Run(dir, script, 1030, "loot_");
+    const std::string log = Run(dir, script, 1180, "loot_");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(log.find("Saving Plan..."), std::string::npos) << "nothing planned in this start\n" << log;
     const size_t loaded = log.find("Loading Plan...\nfinished.");
@@ -714,6 +722,9 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
 
     const std::vector<uint8_t> results = ReadBytes(dir / "results.bmp");
     ExpectSuccess(results);
+    // The plan chosen again for the burgled house is refused for what is so: the house was
+    // burgled (it said the plan had been carried out, of any plan for that house).
+    EXPECT_NE(log.find("Message: This house has already been burgled.", car), std::string::npos) << log;
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
     // Back in the street the hero stands beside the phone box, not in it: the column under his
     // label, down to his feet, shows none of the box's signal red.
@@ -861,10 +872,10 @@ const std::string kANewPlanForTheJewellers =
     ClickAt(4776, 192, 210, "the gang's car") + "4810 snapshot chosen.bmp\n";
 
 // The jeweller's planned on from the overview's burglary and car (frame 4812): the tools page,
-// the drill dragged from the pool (beside the picklock) into the hero's first slot, back to the
-// gang, a look at the gang's information (`kInfoPage` frames) and back, OK; the new plan's gang in
-// the street. Then played and recorded, the hero's way into the
-// shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
+// the drill dragged from the pool (beside the picklock) into the hero's first slot, Esc back to
+// the gang (it closed the whole overview, the plan's choices lost), a look at the gang's information
+// (`kInfoPage` frames) and back, OK; the new plan's gang in the street. Then played and recorded, the hero's
+// way into the shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
 // jeweller's plays them (moved on to this run's frames); the plan saved into the save list's
 // second slot, the first keeping the first burglary's plan, and carried out from there. Reached
 // another way than in the road's run (nobody sent ahead to the gang's car), the view in the shop
@@ -891,10 +902,11 @@ const std::string kTheJewellersCarriedOut =
     "4878 move 60 260\n"
     "4879 move 50 230          # the hero's first slot\n"
     "4881 up left\n"
-    "4900 snapshot tools.bmp\n" +
-    ClickAt(4912, 64, 437, "back to the gang") + ClickAt(4962, 128, 437, "the gang's information") +
-    "5012 snapshot gang_info.bmp\n" + ClickAt(5022, 128, 437, "back to the gang") +
-    ClickAt(kJewellersOK, 510, 435, "OK") + std::to_string(kJewellersOK + 58) + " where Hero\n" +
+    "4900 snapshot tools.bmp\n"
+    "4912 key ESCAPE press     # back to the gang\n" +
+    ClickAt(4962, 128, 437, "the gang's information") + "5012 snapshot gang_info.bmp\n" +
+    ClickAt(5022, 128, 437, "back to the gang") + ClickAt(kJewellersOK, 510, 435, "OK") +
+    std::to_string(kJewellersOK + 58) + " where Hero\n" +
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
                 JewellersHeroIntoTheShop(50, 140) + JewellersCabinetAndOut(1, kShopAim),
             kJewellersOK - 1910) +
