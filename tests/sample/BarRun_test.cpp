@@ -455,7 +455,8 @@ TEST_F(BarRun, ThePointerOnEdesSweaterAsThePictureShowsItPicksEde)
     EXPECT_NE(log.find("Bubble over Hero (questions): ", opened), std::string::npos) << log.substr(opened);
 }
 
-// A new game's hero has nothing to sell: a talk with the fence gets his answer over the hero, where
+// A new game's hero has nothing to sell: a talk with the fence gets his answer over the fence (it
+// stood over the hero, who seemed to send himself away), where
 // it stays for its time, until the player's next click (a walk along the pavement) takes it off
 // and sends the hero on his way. The talk that started the trade still waited in the queue of
 // orders, and the answer took it for the player's next order and went at once; the click that
@@ -467,25 +468,25 @@ TEST_F(BarRun, TheFenceSendsAHeroWithNothingToSellAwayAndTheNextClickEndsTheAnsw
                                          "226 down left\n"
                                          "243 bubble left\n"
                                          "245 up left\n"
-                                         "300 says Hero\n"
                                          "300 says Hehler\n"
-                                         "330 says Hero\n"
+                                         "300 says Hero\n"
+                                         "330 says Hehler\n"
                                          "330 where Hero\n"
                                          "335 click left 150 290  # along the pavement\n"
-                                         "345 says Hero\n"
+                                         "345 says Hehler\n"
                                          "349 where Hero\n";
     ASSERT_EQ(RunScriptedGame(dir, 350), 0) << ReadText(dir / "output.txt");
     ExpectTaskTypesRan(dir, {"Sell"});
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
     EXPECT_EQ(log.find("no object by that name"), std::string::npos) << log;
-    const std::string answer = "Says Hero: Come back when you have something.\n";
+    const std::string answer = "Says Hehler: Come back when you have something.\n";
     const size_t first = log.find(answer);
     ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_NE(log.find("Says Hehler: nothing\n", first), std::string::npos) << log;
+    EXPECT_NE(log.find("Says Hero: nothing\n", first), std::string::npos) << log;
     const size_t second = log.find(answer, first + 1);
     EXPECT_NE(second, std::string::npos) << "the answer stays for its time\n" << log;
-    EXPECT_NE(log.find("Says Hero: nothing\n", second == std::string::npos ? first : second),
+    EXPECT_NE(log.find("Says Hehler: nothing\n", second == std::string::npos ? first : second),
               std::string::npos)
         << "the next click ends it\n"
         << log;
@@ -530,10 +531,10 @@ TEST_F(BarRun, APressOnTheFencesJacketAsThePictureShowsItTalksToHim)
                                       << "\n266 down left\n"
                                          "283 bubble left\n"
                                          "285 up left\n"
-                                         "340 says Hero\n";
+                                         "340 says Hehler\n";
     ASSERT_EQ(RunScriptedGame(dir, 342), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
-    EXPECT_NE(log.find("Says Hero: Come back when you have something.\n"), std::string::npos)
+    EXPECT_NE(log.find("Says Hehler: Come back when you have something.\n"), std::string::npos)
         << "the press on the fence's jacket at " << x << " " << y << "\n"
         << log.substr(std::min(log.size(), log.find("Bubble left at ")));
 }

@@ -293,6 +293,36 @@ void ExpectTheGangKeptTheLoot(const fs::path& dir, const char* takenGroup)
     EXPECT_FLOAT_EQ(loot, 5000.0f) << "the gang keeps the jewellery";
 }
 
+// The results screen's member lines of the hero (0.022 x 0.04 letters, 0.019 apart, from x 0.36
+// and y -0.66 down in steps of 0.04, screen units of -1..1): each line's plus sign shows both its
+// strokes, the upright one above and below the bar and the bar left and right of the upright.
+// Small letters shrink a font cell to a few pixels, and a stroke that fell between the pixels
+// turned "(+0)" into "(-0)" or "(|0)".
+void ExpectThePlusSignsWhole(const std::vector<uint8_t>& bmp, const std::string& shot)
+{
+    int w = 0, h = 0;
+    uint32_t rgb = 0;
+    ASSERT_TRUE(BmpPixel(bmp, 0, 0, &w, &h, &rgb)) << shot;
+    const auto ink = [](uint32_t c) { return std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) > 110; };
+    const char* const lines[] = {"Crime record 100% (+100)", "Locks 70% (+0)", "Safes 20% (+0)",
+                                 "Alarms 10% (+0)"};
+    for (int line = 0; line < 4; ++line) {
+        const int column = int(std::string(lines[line]).find('+'));
+        const double left = (0.36 + 0.019 * column + 1) * (w / 2), width = 0.022 * (w / 2);
+        const double top = (-0.66 + 0.04 * line + 1) * (h / 2), height = 0.04 * (h / 2);
+        // A part of the glyph's box, its sides as shares of the box.
+        const auto inkIn = [&](double x0, double y0, double x1, double y1) {
+            return CountPixels(bmp, int(left + x0 * width), int(top + y0 * height),
+                               int(std::ceil(left + x1 * width)), int(std::ceil(top + y1 * height)), ink);
+        };
+        const std::string where = shot + ", \"" + lines[line] + "\": ";
+        EXPECT_GT(inkIn(0.3, 0.3, 0.7, 0.55), 0) << where << "the upright above the bar";
+        EXPECT_GT(inkIn(0.3, 0.68, 0.7, 0.95), 0) << where << "the upright below the bar";
+        EXPECT_GT(inkIn(0.05, 0.5, 0.4, 0.75), 0) << where << "the bar left of the upright";
+        EXPECT_GT(inkIn(0.6, 0.5, 0.95, 0.75), 0) << where << "the bar right of the upright";
+    }
+}
+
 class BurglaryEnd : public BurglaryLevel
 {
 protected:
@@ -535,7 +565,12 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
                                                           "1185 where Hero\n"
                                                           "1200 snapshot resized.bmp\n"
                                                           "1210 resize 640 480\n"
-                                                          "1250 snapshot restored.bmp\n",
+                                                          "1250 snapshot restored.bmp\n"
+                                                          "1270 resize 800 600\n"
+                                                          "1276 snapshot results800.bmp\n"
+                                                          "1278 resize 1024 768\n"
+                                                          "1284 snapshot results1024.bmp\n"
+                                                          "1286 resize 640 480\n",
                                 1420, "");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
@@ -547,6 +582,9 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
     EXPECT_LE(places[2].clock - places[1].clock, 80) << log;
 
     ExpectFailureForLackOfLoot(ReadBytes(dir / "results.bmp"));
+    // The hero's lines on the results screen, in the three sizes the options offer.
+    for (const char* shot : {"results.bmp", "results800.bmp", "results1024.bmp"})
+        ExpectThePlusSignsWhole(ReadBytes(dir / shot), shot);
     // The window made larger while the burglary ran, and then small again: the picture takes the
     // new size whole (the street out to its right edge and the bar along its bottom, not the old
     // picture in a corner), and the burglary goes on to its results in the old size.
@@ -565,7 +603,8 @@ TEST_F(BurglaryEnd, BackInTheCarWithoutLootTheBurglaryFailsForLackOfIt)
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    fs::copy_file(dir / "resized.bmp", kept / "resized.bmp", fs::copy_options::overwrite_existing, ec);
+    for (const char* shot : {"resized.bmp", "results800.bmp", "results1024.bmp"})
+        fs::copy_file(dir / shot, kept / shot, fs::copy_options::overwrite_existing, ec);
 
     // The plan: the walk to the picklock, then to the car and in; its recorded end lies after both.
     const fs::path plan = dir / "Savegame" / "CurrentPlans" / "plan000.pln";
@@ -729,13 +768,23 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                                ClickAt(462, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
                                "512 snapshot burglary.bmp\n" + "900 snapshot results.bmp\n" +
                                ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n" +
-                               "1010 labels\n";
+                               "1010 labels\n"
+                               "1012 point Telefon       # the phone box again\n"
+                               "1013 down left\n"
+                               "1030 bubble middle\n"
+                               "1032 up left\n" +
+                               ClickAt(1090, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+                               "1130 snapshot again.bmp\n" +
+                               ClickAt(1132, kFirstSlot[0], kFirstSlot[1], "the plan carried out") +
+                               "1170 snapshot refused.bmp\n"
+                               "1172 key ESCAPE press    # the message\n"
+                               "1180 key ESCAPE press    # the plan selection\n";
     // Then down to the fence, whose screen offers the jewellery; Esc closes it, nothing sold.
     const std::string toTheFence = kToTheFenceWithTheLoot;
     const std::string fence =
-        Shifted(toTheFence.substr(0, toTheFence.find("3610 move")), 1030 - 3112) + "1528 key ESCAPE press\n";
+        Shifted(toTheFence.substr(0, toTheFence.find("3610 move")), 1200 - 3112) + "1698 key ESCAPE press\n";
     fs::remove(dir / "Varek", ec);
-    const std::string log = Run(dir, script + fence, 1540, "loot_");
+    const std::string log = Run(dir, script + fence, 1710, "loot_");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(log.find("Saving Plan..."), std::string::npos) << "nothing planned in this start\n" << log;
     const size_t loaded = log.find("Loading Plan...\nfinished.");
@@ -751,6 +800,9 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     ExpectSuccess(results);
     EXPECT_NE(log.find("Sale screen shows: 3000$\n", log.find("Screen opened: results")), std::string::npos)
         << log.substr(log.find("Screen opened: results"));
+    // The plan chosen again for the burgled house is refused for what is so: the house was
+    // burgled (it said the plan had been carried out, of any plan for that house).
+    EXPECT_NE(log.find("Message: This house has already been burgled.", car), std::string::npos) << log;
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
     for (const ObjectInstance& item : ObjectInstances)
         if (InstanceObjectKind(item.object) == 1)
@@ -869,10 +921,10 @@ const std::string kANewPlanForTheJewellers =
             kTutorialEnd);
 
 // The jeweller's planned on from the overview's burglary and car (frame 4812): the tools page,
-// the drill dragged from the pool (beside the picklock) into the hero's first slot, back to the
-// gang, a look at the gang's information (`kInfoPage` frames) and back, OK; the new plan's gang in
-// the street. Then played and recorded, the hero's way into the
-// shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
+// the drill dragged from the pool (beside the picklock) into the hero's first slot, Esc back to
+// the gang (it closed the whole overview, the plan's choices lost), a look at the gang's information
+// (`kInfoPage` frames) and back, OK; the new plan's gang in the street. Then played and recorded, the hero's
+// way into the shop, the cabinet drilled, the gold taken and back into the car, as the road's run of the
 // jeweller's plays them (moved on to this run's frames); the plan saved into the save list's
 // second slot, the first keeping the first burglary's plan, and carried out from there. Reached
 // another way than in the road's run (nobody sent ahead to the gang's car), the view in the shop
@@ -899,10 +951,11 @@ const std::string kTheJewellersCarriedOut =
     "4878 move 60 260\n"
     "4879 move 50 230          # the hero's first slot\n"
     "4881 up left\n"
-    "4900 snapshot tools.bmp\n" +
-    ClickAt(4912, 64, 437, "back to the gang") + ClickAt(4962, 128, 437, "the gang's information") +
-    "5012 snapshot gang_info.bmp\n" + ClickAt(5022, 128, 437, "back to the gang") +
-    ClickAt(kJewellersOK, 510, 435, "OK") + std::to_string(kJewellersOK + 58) + " where Hero\n" +
+    "4900 snapshot tools.bmp\n"
+    "4912 key ESCAPE press     # back to the gang\n" +
+    ClickAt(4962, 128, 437, "the gang's information") + "5012 snapshot gang_info.bmp\n" +
+    ClickAt(5022, 128, 437, "back to the gang") + ClickAt(kJewellersOK, 510, 435, "OK") +
+    std::to_string(kJewellersOK + 58) + " where Hero\n" +
     Shifted(ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
                 JewellersHeroIntoTheShop(50, 140) + JewellersCabinetAndOut(1, kShopAim),
             kJewellersOK - 1910) +

@@ -174,8 +174,12 @@ TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
                                          "374 move 150 401\n"
                                          "376 move 320 401\n"
                                          "378 up left\n"
-                                         "398 snapshot zoomed.bmp\n";
-    ASSERT_EQ(RunScriptedGame(dir, 400), 0) << ReadText(dir / "output.txt");
+                                         "398 snapshot zoomed.bmp\n"
+                                         "400 key ESCAPE press    # the page closes\n"
+                                         "410 snapshot closed.bmp\n"
+                                         "410 where Hero\n"
+                                         "412 key ESCAPE press    # then the options\n";
+    ASSERT_EQ(RunScriptedGame(dir, 420), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("Tutorial1_1.htm: elements nested deeper than 128 levels; the page is cut there"),
               std::string::npos)
@@ -210,6 +214,20 @@ TEST_F(TutorialPage, ThePageShowsWholeSmallAndMaximisedTakesItsPressesAndZooms)
     const int headingBefore = CountPixels(max, 17, 25, 623, 210, Near(kLinkColour, 30));
     const int headingAfter = CountPixels(zoomed, 17, 25, 623, 210, Near(kLinkColour, 30));
     EXPECT_GT(headingAfter, 2 * headingBefore) << "the zoom bar left the page as it was";
+
+    // Esc closes the page, and only then opens the options: it opened them under the page, which
+    // stayed over them.
+    EXPECT_LT(CountPixels(ReadBytes(dir / "closed.bmp"), maxPage.left, maxPage.top, maxPage.right,
+                          maxPage.bottom, Near(kPageColour)),
+              20000)
+        << "the page after Esc (the street shows some of its colour)";
+    const size_t closed =
+        log.find("Where Hero at ", log.find("Where Hero at ", log.find("Where Hero at ") + 1) + 1);
+    ASSERT_NE(closed, std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen opened: options"), log.find("Screen opened: options", closed))
+        << "the options opened while the page was open\n"
+        << log.substr(log.find("Screen opened: tutorial"));
+    EXPECT_NE(log.find("Screen opened: options", closed), std::string::npos) << log.substr(closed);
 }
 
 // Page 1 ending in eight one-cell tables nested around 2.5 KB of text: inside every bound of size,

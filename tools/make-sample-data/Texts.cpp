@@ -93,7 +93,7 @@ const std::vector<std::pair<const char*, const char*>> kTexts = {
     {"ERROR_LOADING_PLAN_PERSONUNDERCOVER", "Someone in the plan is too well known to the police."},
     {"ERROR_LOADING_PLAN_WORLDCHANGED",
      "The plan does not fit this world: the town was changed after it was made."},
-    {"ERROR_EXECUTING_PLAN_MORE_THAN_ONCE", "This plan has already been carried out."},
+    {"ERROR_EXECUTING_PLAN_MORE_THAN_ONCE", "This house has already been burgled."},
     {"ERROR_WRONGLEVEL", "This plan belongs to another burglary."},
     {"ERROR_SAVING_PLAN", "The plan could not be saved."},
     {"ERROR_LOADING_GAME", "The game could not be loaded."},

@@ -256,6 +256,10 @@ void GameViewKey(int key)
     const bool functionKey = key >= VK_F1 && key <= VK_F12 && key != VK_F10;
     if (key != VK_ESCAPE && !functionKey)
         return;
+    // Esc with the tutorial's page open is the page's: it closes the page (the options opened
+    // under it, hidden behind the page).
+    if (key == VK_ESCAPE && TutorialBrowserOpen)
+        return;
     if (InterfaceBusy() || ControlModeWord == 1 || (key == VK_ESCAPE && GamePhase != PHASE_REALTIME))
         return;
     Input.menuKey = 0;

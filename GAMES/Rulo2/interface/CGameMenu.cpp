@@ -1068,6 +1068,17 @@ void CGameMenu::DrawInfoTexts()
 
 int32_t CGameMenu::Finish()
 {
+    // Esc on the tools or the information page goes back to the overview, as the page's own
+    // button does (and not while that button is greyed, an overloaded member on the tools page,
+    // or a tool is held): it threw the whole plan's choices away.
+    if (!cancelRequested && Input.menuKey == 8 && mode != MODE_OVERVIEW) {
+        Input.menuKey = 0;
+        const int32_t leave = mode == MODE_TOOLS ? leaveToolsButton : leaveInfoButton;
+        const CMenuElement* button = Element(leave);
+        if (button && !button->active && !dragged)
+            Click(leave);
+        return -1;
+    }
     if (cancelRequested || Input.menuKey == 8) {
         Input.menuKey = 0;
         ViewRectTable[3] = SViewRect{};

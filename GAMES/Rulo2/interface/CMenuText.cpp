@@ -1,7 +1,10 @@
 #include "GAMES/Rulo2/interface/CMenuText.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/interface/CMenuQuad.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 
@@ -20,12 +23,28 @@ void CTextTrack::Interpolate(int32_t local, int32_t from, int32_t to, void* targ
         out.alpha = keys[size_t(from)].alpha + (keys[size_t(to)].alpha - keys[size_t(from)].alpha) * f;
 }
 
-CTexture* FontPage(int32_t index)
+CTexture* FontPage(int32_t index, int32_t windowX, int32_t windowY)
 {
     if (index < 0 || index > 3)
         return nullptr;
-    return GameResourceTexture(uint16_t(547 + index)); // "characterFont1" .. "characterFont4"
+    // "characterFont1" .. "characterFont4", 8 x 8 cells each
+    return GameResourceWidenedTexture(uint16_t(547 + index), windowX, windowY, 8);
 }
+
+namespace {
+
+// The texels of a page one pixel of a glyph `pixels` wide (or high) stands for, when the glyph's
+// cell part is `texels` of the page, rounded up: sampled once a pixel, a page whose texels are
+// the brightest of a window that wide loses no stroke between two pixels. A bit over a whole
+// number still counts as that number, so that the usual sizes keep their narrower window.
+int32_t FontWindow(float texels, float pixels)
+{
+    if (pixels <= 0.0f)
+        return 1;
+    return std::clamp(int32_t(std::ceil(texels / pixels - 0.03f)), 1, 16);
+}
+
+} // namespace
 
 GlyphCell GlyphCellOf(uint8_t code)
 {
@@ -45,7 +64,17 @@ GlyphCell GlyphCellOf(uint8_t code)
 void PlaceGlyph(CMenuQuad& quad, uint8_t code, float left, float top, float width, float height)
 {
     const GlyphCell cell = GlyphCellOf(code);
-    quad.key.texture = FontPage(cell.page);
+    CTexture* page = FontPage(cell.page);
+    if (page) {
+        const float halfW = float(std::max(DX.screenWidth, 1)) / 2,
+                    halfH = float(std::max(DX.screenHeight, 1)) / 2;
+        const int32_t windowX = FontWindow((cell.u1 - cell.u0) * float(page->width), std::abs(width) * halfW);
+        const int32_t windowY =
+            FontWindow((cell.v1 - cell.v0) * float(page->height), std::abs(height) * halfH);
+        if (windowX > 1 || windowY > 1)
+            page = FontPage(cell.page, windowX, windowY);
+    }
+    quad.key.texture = page;
     const float right = left + width, bottom = top + height;
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     const float us[4] = {cell.u0, cell.u1, cell.u1, cell.u0}, vs[4] = {cell.v0, cell.v0, cell.v1, cell.v1};

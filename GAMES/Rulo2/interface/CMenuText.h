@@ -28,8 +28,9 @@ public:
     void Interpolate(int32_t local, int32_t from, int32_t to, void* target) override;
 };
 
-// The four pages of the interface font ("characterFont1" .. 4); null when missing.
-CTexture* FontPage(int32_t index);
+// The four pages of the interface font ("characterFont1" .. 4); null when missing. With windows,
+// the page whose texels are the brightest of that many round them, for glyphs drawn small.
+CTexture* FontPage(int32_t index, int32_t windowX = 1, int32_t windowY = 1);
 
 // Texture rectangle of a glyph in its page: the cell less its first eighth at
 // the left and top. Code c lies in cell (c - 1) mod 64 of page (c - 1) / 64.

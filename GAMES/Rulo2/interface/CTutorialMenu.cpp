@@ -220,6 +220,12 @@ int32_t CTutorialMenu::Render(int32_t now)
 void CTutorialMenu::HandleInput()
 {
     CMenu::HandleInput();
+    // Esc closes the page as its close button does.
+    if (Input.menuKey == 8) {
+        Input.menuKey = 0;
+        closeChosen = 1;
+        cancelChosen = 0;
+    }
     UpdateHover(&mouse);
     const bool max = Maximised();
     const bool onPagePanel = inputHover == panels[1] || (pageMode != 1 && inputHover == panels[0]);

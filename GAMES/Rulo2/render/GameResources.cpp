@@ -40,6 +40,15 @@ struct SModelHolder
 };
 
 std::vector<STextureHolder> Textures;
+
+// A texture resource whose texels are the brightest of a window round them.
+struct SWidenedTexture
+{
+    uint16_t id;
+    int windowX, windowY, cells;
+    CTexture* texture; // null when it could not be made; not asked again
+};
+std::vector<SWidenedTexture> WidenedTextures;
 std::vector<SModelHolder> Models;
 imgImage* Image569 = nullptr;
 CD3DLight* Sun = nullptr;
@@ -236,6 +245,9 @@ void FreeGameResources()
         if (h.owner)
             delete h.texture;
     Textures.clear();
+    for (SWidenedTexture& r : WidenedTextures)
+        delete r.texture;
+    WidenedTextures.clear();
     delete Image569;
     Image569 = nullptr;
     delete Sun;
@@ -268,6 +280,67 @@ CTexture* GameResourceTexture(uint16_t id, int copy)
         if (h.id == id && copy-- == 0)
             return h.texture;
     return nullptr;
+}
+
+CTexture* GameResourceWidenedTexture(uint16_t id, int windowX, int windowY, int cells)
+{
+    if (windowX <= 1 && windowY <= 1)
+        return GameResourceTexture(id);
+    for (const SWidenedTexture& r : WidenedTextures)
+        if (r.id == id && r.windowX == windowX && r.windowY == windowY && r.cells == cells)
+            return r.texture;
+    CTexture* made = nullptr;
+    std::unique_ptr<imgImage> image(GameResourceTexture(id) ? LoadImageResource(id) : nullptr);
+    if (image) {
+        // Whole bytes per channel, so that each byte of a texel is the brightest of its window.
+        const bool alpha = image->formatFits(CHANNEL_ALPHA) != 0;
+        const int format = alpha ? FMT_ARGB_8888 : FMT_BGR_888, bytes = alpha ? 4 : 3;
+        image->convertTo(format, ORIGIN_TOP_LEFT);
+        const int w = image->width, h = image->height;
+        const int cellW = std::max(w / std::max(cells, 1), 1), cellH = std::max(h / std::max(cells, 1), 1);
+        // The window stands round its texel, one texel more after it than before for even sizes.
+        const int beforeX = (std::max(windowX, 1) - 1) / 2, afterX = std::max(windowX, 1) - 1 - beforeX;
+        const int beforeY = (std::max(windowY, 1) - 1) / 2, afterY = std::max(windowY, 1) - 1 - beforeY;
+        imgImage widened;
+        if (widened.allocate(w, h, format, ORIGIN_TOP_LEFT) == 1) {
+            for (int y = 0; y < h; ++y) {
+                const int cellTop = y / cellH * cellH;
+                const int y0 = std::max(y - beforeY, cellTop),
+                          y1 = std::min({y + afterY, cellTop + cellH - 1, h - 1});
+                for (int x = 0; x < w; ++x) {
+                    const int cellLeft = x / cellW * cellW;
+                    const int x0 = std::max(x - beforeX, cellLeft),
+                              x1 = std::min({x + afterX, cellLeft + cellW - 1, w - 1});
+                    uint8_t* out =
+                        widened.pixels + size_t(y) * size_t(widened.bytesPerLine) + size_t(x * bytes);
+                    std::fill(out, out + bytes, uint8_t(0));
+                    for (int sy = y0; sy <= y1; ++sy)
+                        for (int sx = x0; sx <= x1; ++sx) {
+                            const uint8_t* in =
+                                image->pixels + size_t(sy) * size_t(image->bytesPerLine) + size_t(sx * bytes);
+                            for (int k = 0; k < bytes; ++k)
+                                out[k] = std::max(out[k], in[k]);
+                        }
+                }
+            }
+            // Kept out of the global list, whose owners delete what it holds (a world's unload).
+            CTexture *first = CTexture::First(), *last = CTexture::Last();
+            const std::string name = GameResourceTexture(id)->name + " widened " + std::to_string(windowX) +
+                                     " x " + std::to_string(windowY);
+            made = new CTexture(name.c_str());
+            CTexture::SetFirst(first);
+            CTexture::SetLast(last);
+            if (last)
+                last->next = nullptr;
+            made->previous = nullptr;
+            if (!made->CreateFromImage(widened, false)) {
+                delete made;
+                made = nullptr;
+            }
+        }
+    }
+    WidenedTextures.push_back({id, windowX, windowY, cells, made});
+    return made;
 }
 
 CTexture* DefaultTexture()

@@ -29,6 +29,11 @@ void FreeGameResources();
 // (model 460 is held three times, texture 336 twice); null when not loaded.
 CTexture* GameResourceTexture(uint16_t id, int copy = 0);
 CRootNode* GameResourceModel(uint16_t id, int copy = 0);
+// Texture resource `id` with each texel the brightest of the windowX x windowY texels round it
+// that lie in its own cell of a grid of cells x cells: drawn small, a picture sampled once every
+// so many texels still shows a thin bright stroke, and no neighbouring cell bleeds in. Made at
+// its first use and freed with the others; the resource itself for windows of 1.
+CTexture* GameResourceWidenedTexture(uint16_t id, int windowX, int windowY, int cells);
 // The program's default texture, for a picture that is missing: the second holder of the
 // start-up picture 336.
 CTexture* DefaultTexture();

@@ -165,7 +165,7 @@ bool CTradeTask::Wait(CObjectLogic& logic)
 
 // ---------------------------------------------------------------- Sell
 
-void CSellTask::Start(CObjectLogic&, TaskParamList& parameters)
+void CSellTask::Start(CObjectLogic& logic, TaskParamList& parameters)
 {
     typeMask = NumberAt(parameters, 0);
     usury = NumberAt(parameters, 1);
@@ -191,8 +191,10 @@ void CSellTask::Start(CObjectLogic&, TaskParamList& parameters)
                 : SalePrice(value, usury);
         AddItem(item, nullptr, item->objectLogic, price);
     }
+    // The buyer says he has nothing to buy, as the dealer says he has nothing to sell: the text
+    // is his ("Come back when you have something.").
     if (TradeListEmpty()) {
-        Answer(CurrentCharacter, textEmpty);
+        Answer(logic.worldNode, textEmpty);
         return;
     }
     OpenSelection(kSelling);
