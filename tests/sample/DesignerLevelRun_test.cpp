@@ -176,7 +176,8 @@ int RunEditorOnLevel(const fs::path& dir, const fs::path& world, int frames)
 // a hero and says how to add one; the installation's hero and the gang's car come in with Update
 // Modellist..., a pavement too, and F10 plans burglary 1. Opened again from its folder, the level
 // reads its texture there. Before, F10 planned the world without a hero ("The game starts without
-// one"), and the level's own texture was refused as leading outside the installation folder.
+// one"), the level's own texture was refused as leading outside the installation folder, and the
+// plan saved and carried out crashed the editor as it was loaded.
 TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsItsFiles)
 {
     const fs::path dir = TempFolder("designer_walk");
@@ -315,8 +316,11 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     for (const auto& [token, path] : {std::pair<std::string, fs::path>{"{INST}", dir}, {"{LEVEL}", level}})
         for (size_t at = script.find(token); at != std::string::npos; at = script.find(token))
             script.replace(at, token.size(), path.string());
+    // The plan saved at once and carried out: its file names the definitions the world has now.
+    script += SaveThePlan(200) + ClickAt(370, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
+              ClickAt(410, kFirstSlot[0], kFirstSlot[1], "the plan");
     std::ofstream(dir / "script.txt") << script;
-    int rc = RunEditor(dir, 180);
+    int rc = RunEditor(dir, 420);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -330,6 +334,9 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     EXPECT_EQ(Occurrences(log, "Screen opened: recording overlay"), 1u) << log;
     EXPECT_NE(log.find("**** BURGLARY #1 ", noHero), std::string::npos) << log;
     EXPECT_NE(ReadText(level / "Laden.wld").find("TEXTholz.bmp"), std::string::npos);
+    // The plan's load went through the numbered definitions, once those of the world read for
+    // Update Modellist... were gone: the run ends as it should (it ended in a crash).
+    EXPECT_NE(log.find("Loading Plan...", noHero), std::string::npos) << log;
 
     std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
     rc = RunEditorOnLevel(dir, level / "Laden.wld", 6);
