@@ -472,6 +472,7 @@ int CGameApp::ExitInstance()
     // process opens unnamed, as the first did, and does not ask to discard a world it never had.
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
+    platform::SetLevelFolder({});
     WorldIncomplete = false;
     FreeGameResources();
     ReleaseDirectX();

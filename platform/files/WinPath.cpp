@@ -95,6 +95,7 @@ void SetProgramFolder(const fs::path& folder)
 
 namespace {
 std::vector<fs::path> fileRoots;
+fs::path levelFolder;
 
 fs::path Canonical(const fs::path& path)
 {
@@ -112,12 +113,21 @@ void SetFileRoots(std::vector<fs::path> roots)
     fileRoots = std::move(roots);
 }
 
+void SetLevelFolder(const fs::path& folder)
+{
+    const fs::path canonical = folder.empty() ? fs::path() : Canonical(folder);
+    std::lock_guard<std::mutex> lock(folderMutex);
+    levelFolder = canonical;
+}
+
 bool InsideFileRoots(const fs::path& path)
 {
     std::vector<fs::path> roots;
     {
         std::lock_guard<std::mutex> lock(folderMutex);
         roots = fileRoots;
+        if (!roots.empty() && !levelFolder.empty())
+            roots.push_back(levelFolder);
     }
     return roots.empty() || InsideFolders(path, roots);
 }

@@ -33,6 +33,10 @@ std::filesystem::path ResolvePath(std::string_view winPath);
 // file may name "..\..\etc\passwd"; such a path is refused. No roots (the default, as in
 // the tools) allow every path.
 void SetFileRoots(std::vector<std::filesystem::path> roots);
+// The folder of the level being played or edited, allowed beside the roots while roots are set:
+// a level kept outside the installation reads the files it names from its own folder. Empty:
+// none.
+void SetLevelFolder(const std::filesystem::path& folder);
 // Whether the native path lies inside one of the roots, after the current folder, "." and
 // ".." and the symbolic links of its existing part are resolved.
 bool InsideFileRoots(const std::filesystem::path& path);

@@ -330,7 +330,19 @@ TEST(FileRoots, OnlyPathsInsideTheRootsAreAllowed)
         // The same answer for folders given with the question, whatever roots are set.
         EXPECT_EQ(platform::InsideFolders(c.path, {install.path, settings.path / ""}), c.inside) << c.path;
     }
+    // A level kept in a folder of its own reads from there too; what climbs out of both does not.
+    TempDir level;
+    platform::SetLevelFolder(level.path);
+    EXPECT_TRUE(platform::InsideFileRoots(level.path / "holz.bmp"));
+    EXPECT_TRUE(platform::InsideFileRoots(install.path / "sounds" / "x.wav"));
+    EXPECT_FALSE(platform::InsideFileRoots(level.path / ".." / "x.wav"));
+    EXPECT_FALSE(platform::InsideFileRoots("/etc/passwd"));
+    platform::SetLevelFolder({});
+    EXPECT_FALSE(platform::InsideFileRoots(level.path / "holz.bmp"));
     platform::SetFileRoots({});
+    platform::SetLevelFolder(level.path);
+    EXPECT_TRUE(platform::InsideFileRoots("/etc/passwd")) << "no roots: a level folder restricts nothing";
+    platform::SetLevelFolder({});
     EXPECT_TRUE(platform::InsideFileRoots("/etc/passwd"));
     EXPECT_FALSE(platform::InsideFolders("/etc/passwd", {}));
     EXPECT_FALSE(platform::InsideFolders("/etc/passwd", {std::filesystem::path()}));

@@ -1,7 +1,9 @@
 // A designer's own item, from a model of another program to a thing the hero takes: an OBJ vase
 // imported and given a point to be taken from, made an object, typed as loot with its weight and
 // value, given the "Inventory Object" task with its parameters typed, placed where the picklock lay
-// and saved; then the game, where the hero lays a hand on it and carries it off.
+// and saved; then the game, where the hero lays a hand on it and carries it off. And a container of
+// one's own: the vase made a locker with the picklock inside, opened and emptied in a plan.
+#include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/DesignerItem.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -144,6 +146,95 @@ TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
     EXPECT_NE(save.substr(instance, save.find('\n', instance) - instance).find(" \"vase\""),
               std::string::npos)
         << save;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// The glyphs of the yellow load text under the bar ("40/50lbs"): runs of columns holding yellow.
+int LoadTextGlyphs(const std::vector<uint8_t>& picture)
+{
+    int glyphs = 0;
+    bool inGlyph = false;
+    for (int x = 270; x <= 347; ++x) {
+        const bool yellow = CountPixels(picture, x, 461, x + 1, 477, [](uint32_t c) {
+                                return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 120;
+                            }) > 0;
+        glyphs += yellow && !inGlyph;
+        inGlyph = yellow;
+    }
+    return glyphs;
+}
+
+// A container made from a plain model has one action, none to open or close with. The editor names
+// what the "Kasterl" task misses when it is given; in a plan the hero's hand opens it at once, and
+// the picklock put inside (dropped onto it in the World Tree with Shift held) shows and is taken:
+// the bar's load reads "40/50lbs"; used again it shuts at once. Before, the container waited for the end of
+// an opening that never came: the picklock stayed hidden, its bubble never opened and the load read
+// "0/50lbs".
+TEST(DesignerItemRun, AContainerWithoutAnOpeningActionOpensAtOnceAndGivesUpWhatItHolds)
+{
+    const fs::path dir = TempFolder("designer_container");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    WriteVase(dir);
+    std::ofstream(dir / "script.txt")
+        << TheVaseImportedAndMadeAnObject() + ChosenFromList(21, 340, 1107, "Immobilie") +
+               "27 clickcontrol 340 1367             # Process When Visible\n"
+               "29 clickcontrol 340 1110             # Show Main-Task-List\n"
+               "32 tree 339 rclick\n"
+               "32 dialog 344 wait\n"
+               "32 command 32958                     # Add Task...\n" +
+               ChosenFromList(33, 344, 1119, "Kasterl", 5) +
+               "41 clickcontrol 344 1                # OK\n"
+               "44 close 340\n"
+               "44 command 32784                     # the Model List hidden: the vase follows the pointer\n"
+               "45 point \\Dietrich\n"
+               "46 click left                        # placed, selected\n"
+               "48 command 32837                     # View World-Tree\n"
+               "49 tree 198 select World\\Dietrich\n"
+               "50 key SHIFT down\n"
+               "51 tree 198 drag World\\Dietrich -> World\\vase\n"
+               "52 key SHIFT up\n"
+               "53 click left 600 450                # the view takes the keys back\n"
+               "54 dialog 434 wait\n"
+               "55 key F10 press                     # Start Planning Mode\n"
+               "56 clickcontrol 434 1164             # Burglary Number:\n"
+               "57 key BACK press\n"
+               "58 char 1\n"
+               "59 key RETURN press\n" +
+               ClickAt(83, 193, 437, "play") + ClickAt(93, 216, 437, "record") +
+               "103 point vase\n"
+               "104 down left\n"
+               "121 bubble middle                    # open it\n"
+               "123 up left\n"
+               "210 point Dietrich\n"
+               "211 down left\n"
+               "228 bubble middle                    # take it\n"
+               "230 up left\n"
+               "250 snapshot taken.bmp\n" +
+               ClickAt(252, 216, 437, "record again") +
+               "260 point vase\n"
+               "261 down left\n"
+               "278 bubble middle                    # close it\n"
+               "280 up left\n" +
+               ClickAt(320, 216, 437, "record again") +
+               "330 point vase\n"
+               "331 down left\n"
+               "348 bubble right                     # look into it\n"
+               "350 up left\n"
+               "356 says \\Hero\n";
+    const int rc = RunEditor(dir, 358);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("'vase' lacks the actions OPENING and CLOSING that the task 'Kasterl' plays: it opens "
+                       "and shuts at once"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Bubble: not open"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Bubble middle at "), 3u) << log;
+    EXPECT_EQ(LoadTextGlyphs(ReadBytes(dir / "taken.bmp")), 8) << "the load text, \"40/50lbs\" once taken";
+    // Used again it shuts at once: a look finds it closed (an open one would take the hero in).
+    EXPECT_NE(log.find("Says \\Hero: It is closed. I can't see inside.\n"), std::string::npos) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

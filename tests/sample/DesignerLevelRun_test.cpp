@@ -159,4 +159,196 @@ TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResul
         fs::remove_all(dir);
 }
 
+// The editor opened on a level in a folder of its own, outside the installation.
+int RunEditorOnLevel(const fs::path& dir, const fs::path& world, int frames)
+{
+    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                      " VAREK_EXIT_AFTER_FRAMES=" +
+                      std::to_string(frames) +
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + Quote(world) +
+                      " > output.txt 2>&1");
+}
+
+// A level made from New World in a folder outside the installation: saved there at once, a texture
+// imported from that folder and given to the vase's mesh, the vase made loot and the level's
+// burglary 1 (BurglaryTarget, then Inventory Object), placed and saved. F10 refuses a world without
+// a hero and says how to add one; the installation's hero and the gang's car come in with Update
+// Modellist..., a pavement too, and F10 plans burglary 1. Opened again from its folder, the level
+// reads its texture there. Before, F10 planned the world without a hero ("The game starts without
+// one"), the level's own texture was refused as leading outside the installation folder, and the
+// plan saved and carried out crashed the editor as it was loaded.
+TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsItsFiles)
+{
+    const fs::path dir = TempFolder("designer_walk");
+    const fs::path level = TempFolder("designer_walk_level");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    WriteVase(level);
+    ASSERT_TRUE(SavePicture(level / "holz.bmp", 16, 16,
+                            [](int x, int y) { return (x / 4 + y / 4) % 2 ? 0xC08040u : 0x603010u; }));
+    std::string script = "3 answer ok\n"
+                         "3 command 32835  # New World\n"
+                         "5 dialog 1537 wait\n"
+                         "5 command 32793  # Save World As... in the level's own folder\n"
+                         "6 clickcontrol 1537 1152\n"
+                         "7 char {LEVEL}/Laden.wld\n"
+                         "8 key RETURN press\n"
+                         "11 dialog 1536 wait\n"
+                         "11 command 32797  # Import Texture... from the level's folder\n"
+                         "12 clickcontrol 1536 1152\n"
+                         "13 char {LEVEL}/holz.bmp\n"
+                         "14 key RETURN press\n"
+                         "17 dialog 1536 wait\n"
+                         "17 command 32777  # Import Model...: the vase\n"
+                         "18 clickcontrol 1536 1152\n"
+                         "19 char {LEVEL}/vase.obj\n"
+                         "20 key RETURN press\n"
+                         "23 command 32784\n"
+                         "24 command 32809\n"
+                         "24 tree 190 select Models\\vase\n"
+                         "25 command 32996  # Edit AttackPoints...\n"
+                         "26 control 400 1271\n"
+                         "27 close 400\n"
+                         "28 command 32778  # the texture given to the vase's mesh\n"
+                         "29 tree 183 select vase\\vase\n"
+                         "30 command 32885\n"
+                         "31 command 32796\n"
+                         "32 tree 193 select holz\n"
+                         "34 tree 193 dblclick holz\n"
+                         "35 command 32778\n"
+                         "35 command 32885\n"
+                         "35 command 32796\n"
+                         "36 command 32807\n"
+                         "38 tree 190 rclick Models\\vase\n"
+                         "39 command 33009  # Make Object From Model\n"
+                         "40 command 32977\n"
+                         "43 clickcontrol 340 1107\n"
+                         "46 clickcontrol 340 1107 Item - Beute\n"
+                         "49 clickcontrol 340 1195\n"
+                         "50 key BACK press\n"
+                         "51 char 800\n"
+                         "52 key RETURN press\n"
+                         "54 clickcontrol 340 1367\n"
+                         "56 clickcontrol 340 1110\n"
+                         "59 tree 339 rclick\n"
+                         "59 dialog 344 wait\n"
+                         "59 command 32958  # Add Task...: BurglaryTarget\n"
+                         "60 clickcontrol 344 1119\n"
+                         "63 clickcontrol 344 1119 BurglaryTarget\n"
+                         "64 wheel -4\n"
+                         "65 clickcontrol 344 1119 BurglaryTarget\n"
+                         "67 clickcontrol 344 1\n"
+                         "70 tree 339 rclick\n"
+                         "70 dialog 344 wait\n"
+                         "70 command 32958  # Add Task...: Inventory Object\n"
+                         "71 clickcontrol 344 1119\n"
+                         "74 clickcontrol 344 1119 Inventory Object\n"
+                         "75 wheel -1\n"
+                         "76 clickcontrol 344 1119 Inventory Object\n"
+                         "78 clickcontrol 344 1\n"
+                         "82 tree 339 select BurglaryTarget\\Burglary Number (1..) = 0  # burglary 1\n"
+                         "83 dialog 361 wait\n"
+                         "83 tree 339 dblclick BurglaryTarget\\Burglary Number (1..) = 0\n"
+                         "84 clickcontrol 361 1164\n"
+                         "85 key BACK press\n"
+                         "86 char 1\n"
+                         "87 key RETURN press\n"
+                         "90 close 340\n"
+                         "90 command 32784\n"
+                         "91 move 380 260\n"
+                         "92 move 400 270\n"
+                         "93 click left 400 270  # the vase placed\n"
+                         "95 command 32825  # Save World\n"
+                         "97 click left 600 450\n"
+                         "98 dialog 434 wait\n"
+                         "99 key F10 press  # no hero yet\n"
+                         "101 clickcontrol 434 1164\n"
+                         "102 key BACK press\n"
+                         "103 char 1\n"
+                         "104 key RETURN press\n"
+                         "111 dialog 330 wait\n"
+                         "111 dialog 1536 wait\n"
+                         "111 command 32916  # Update Modellist...: the installation's hero and car\n"
+                         "112 clickcontrol 1536 1152\n"
+                         "113 char {INST}/Varek.wld\n"
+                         "114 key RETURN press\n"
+                         "118 clickcontrol 330 1079 \\Objects\\Characters\\Hero\n"
+                         "120 clickcontrol 330 1079 \\Objects\\Burglary\\*hero_car\n"
+                         "122 clickcontrol 330 1078\n"
+                         "125 key RETURN press\n"
+                         "127 dialog 330 wait\n"
+                         "127 dialog 1536 wait\n"
+                         "127 command 32916  # Update Modellist...: a pavement\n"
+                         "128 clickcontrol 1536 1152\n"
+                         "129 char {INST}/Varek.wld\n"
+                         "130 key RETURN press\n"
+                         "134 clickcontrol 330 1079 \\Models\\Street\\Gehweg_West\n"
+                         "135 wheel -10\n"
+                         "136 clickcontrol 330 1079 \\Models\\Street\\Gehweg_West\n"
+                         "138 clickcontrol 330 1078\n"
+                         "141 key RETURN press\n"
+                         "144 command 32784\n"
+                         "145 tree 190 select Models\\Street\\Gehweg_West\n"
+                         "146 command 32784\n"
+                         "147 move 310 280\n"
+                         "148 move 330 290\n"
+                         "149 click left 330 290  # the pavement placed\n"
+                         "151 command 32784\n"
+                         "152 tree 190 select Objects\\Characters\\Hero\n"
+                         "153 command 32784\n"
+                         "154 move 280 290\n"
+                         "155 move 300 300\n"
+                         "156 click left 300 300  # the hero placed\n"
+                         "158 command 32784\n"
+                         "159 tree 190 select Objects\\Burglary\\*hero_car\n"
+                         "160 command 32784\n"
+                         "161 move 480 320\n"
+                         "162 move 500 330\n"
+                         "163 click left 500 330  # the car placed\n"
+                         "166 command 32825  # Save World\n"
+                         "168 click left 600 450\n"
+                         "169 dialog 434 wait\n"
+                         "170 key F10 press  # planned\n"
+                         "172 clickcontrol 434 1164\n"
+                         "173 key BACK press\n"
+                         "174 char 1\n"
+                         "175 key RETURN press\n";
+    for (const auto& [token, path] : {std::pair<std::string, fs::path>{"{INST}", dir}, {"{LEVEL}", level}})
+        for (size_t at = script.find(token); at != std::string::npos; at = script.find(token))
+            script.replace(at, token.size(), path.string());
+    // The plan saved at once and carried out: its file names the definitions the world has now.
+    script += SaveThePlan(200) + ClickAt(370, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
+              ClickAt(410, kFirstSlot[0], kFirstSlot[1], "the plan");
+    std::ofstream(dir / "script.txt") << script;
+    int rc = RunEditor(dir, 420);
+    std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Saving '" + (level / "Laden.wld").string() + "'"), std::string::npos) << log;
+    const size_t noHero = log.find("MessageBox [Varek] The world has no hero: no character in it has the "
+                                   "\"Hero\" task. Planning was not started.");
+    ASSERT_NE(noHero, std::string::npos) << log;
+    EXPECT_NE(log.find("To add one in the editor: make an object a character", noHero), std::string::npos)
+        << log;
+    // Planned once, with the hero: the burglary target's report.
+    EXPECT_EQ(Occurrences(log, "Screen opened: recording overlay"), 1u) << log;
+    EXPECT_NE(log.find("**** BURGLARY #1 ", noHero), std::string::npos) << log;
+    EXPECT_NE(ReadText(level / "Laden.wld").find("TEXTholz.bmp"), std::string::npos);
+    // The plan's load went through the numbered definitions, once those of the world read for
+    // Update Modellist... were gone: the run ends as it should (it ended in a crash).
+    EXPECT_NE(log.find("Loading Plan...", noHero), std::string::npos) << log;
+
+    std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
+    rc = RunEditorOnLevel(dir, level / "Laden.wld", 6);
+    log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
+    EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Texture 'holz.bmp' refused"), std::string::npos) << log;
+    if (!::testing::Test::HasFailure()) {
+        fs::remove_all(dir);
+        fs::remove_all(level);
+    }
+}
+
 } // namespace

@@ -1311,11 +1311,11 @@ bool ModelListLineSelected(const std::vector<uint8_t>& bmp, int y)
 // and back to the page of brick, plaster, wood and tiles: "Show Where Used" of the brick clears the Model
 // Tree's selection (the Material Manager goes empty) and that of the wood selects the chair's mesh again;
 // "Highlight Models That Use This Texture" of the tiles marks the models that take the tiles from the page,
-// the kitchen last. A double click on the tiles gives the chair the whole tiles texture, which "Show Used
-// Textures" then shows and the view shows on the chair once the window is closed; a rectangle dragged in
-// Freehand Mode inside one brick gives the chair that brick alone, mortar-free. The world saved and loaded
-// again shows the chair so; the editor is left once the window has taken the keys back from its scroll bar,
-// two seconds after the step.
+// the kitchen last. A double click on the tiles gives the chair the tiles' whole entry on the page (saved,
+// no texture is named as on no page), which "Show Used Texture-Pages" then shows and the view shows on the
+// chair once the window is closed; a rectangle dragged in Freehand Mode inside one brick gives the chair that
+// brick alone, mortar-free. The world saved and loaded again shows the chair so; the editor is left once the
+// window has taken the keys back from its scroll bar, two seconds after the step.
 TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUsers)
 {
     const fs::path dir = TempFolder("editor_texture_users");
@@ -1339,7 +1339,8 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
            "31 snapshot highlighted.bmp\n"
            "32 click left 452 380                # the tiles\n"
            "34 dblclick left 452 380\n"
-           "36 control 202 32841                 # Show Used Textures\n"
+           "35 command 32825                     # Save World: the tiles on their page\n"
+           "36 control 202 32842                 # Show Used Texture-Pages\n"
            "38 snapshot used.bmp\n"
            "39 close 202\n"
            "40 move 450 240\n"
@@ -1371,6 +1372,9 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("texture-coordinates"), std::string::npos) << log;
     EXPECT_NE(log.find("Saving '"), std::string::npos) << log;
+    // The double click on the page gave the chair the tiles' whole entry, on the page the game
+    // draws: no save names them as a texture on no page.
+    EXPECT_EQ(log.find("tiles (Stuhl)"), std::string::npos) << log;
     // The Material Manager's material list: empty without a mesh, its name with the chair's.
     const auto lit = [&dir](const char* file) {
         const std::vector<uint8_t> bmp = ReadBytes(dir / file);
@@ -1404,17 +1408,20 @@ TEST(EditorToolRoadsRun, TheTextureManagerGivesTheChairTexturesAndFindsTheirUser
     // marks it where the sofa's line was.
     EXPECT_FALSE(ModelListLineSelected(ReadBytes(dir / "where.bmp"), 452));
     EXPECT_TRUE(ModelListLineSelected(ReadBytes(dir / "highlighted.bmp"), 452));
-    // The tiles alone at their own size at the view's top left: half their squares blue.
+    // The page the chair now uses, at the view's top left: the tiles at its lower right, half
+    // their squares blue, beside the wood's brown (before, the chair took the tiles off the page, and
+    // "Show Used Textures" showed them alone).
     const std::vector<uint8_t> used = ReadBytes(dir / "used.bmp");
     int blue = 0;
-    for (int y = 190; y < 314; ++y)
-        for (int x = 262; x < 386; ++x) {
+    for (int y = 330; y < 430; ++y)
+        for (int x = 400; x < 500; ++x) {
             int w = 0, h = 0;
             uint32_t rgb = 0;
             blue += BmpPixel(used, x, y, &w, &h, &rgb) && int(rgb & 0xFF) > int(rgb >> 16) + 30;
         }
-    EXPECT_GT(blue, 124 * 124 / 3) << "the tiles' blue";
-    EXPECT_LT(Mean(used, 392, 190, 550, 314).r, 5) << "nothing right of them";
+    EXPECT_GT(blue, 100 * 100 / 3) << "the tiles' blue";
+    EXPECT_GT(Mean(used, 270, 330, 370, 430).r, Mean(used, 270, 330, 370, 430).b + 20)
+        << "the wood beside them";
     // The chair in the tiles' blue and white, the Texture Manager closed over it.
     constexpr int x0 = 280, y0 = 170, x1 = 360, y1 = 310;
     const std::vector<uint8_t> tiled = ReadBytes(dir / "tiled.bmp");

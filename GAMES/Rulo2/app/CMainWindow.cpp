@@ -841,6 +841,14 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
                                   .c_str());
             return 0;
         }
+        // A plan without a hero records nothing: the designer of a new world is told how to get one.
+        if (!FirstCharacter(WorldRoot->FirstObject(), true)) {
+            MessageBoxWarning((std::string("The world has no hero: no character in it has the \"Hero\" task. "
+                                           "Planning was not started.\n\n") +
+                               HowToAddAHero())
+                                  .c_str());
+            return 0;
+        }
         StartPlanningMode(number);
     }
     return 0;

@@ -655,6 +655,7 @@ bool DiscardCurrentWorld()
     ClearWorld();
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
+    platform::SetLevelFolder({});
     WorldIncomplete = false;
     NoteWorldAsSaved();
     if (platform::GetApp())
@@ -695,6 +696,7 @@ bool SaveWorldAs(const std::string& chosen)
     CurrentWorldFile = p.string();
     std::error_code ec;
     CurrentWorldPath = std::filesystem::absolute(p, ec).string();
+    platform::SetLevelFolder(std::filesystem::path(CurrentWorldPath).parent_path());
     if (MainWindow)
         MainWindow->switchMode();
     // A file of the designer's choosing holds the world whole once saved.

@@ -187,6 +187,14 @@ void StopAllSounds()
 
 } // namespace
 
+const char* HowToAddAHero()
+{
+    return "To add one in the editor: make an object a character (Object Properties, Object Type "
+           "\"Character - A\"), give it the \"Hero\" task (Show Main-Task-List, right-click the Task List, "
+           "Add Task...) and place it; or bring the Hero object of another world in with Update "
+           "Modellist... and place it from the Model List.";
+}
+
 // The first placed character, with `hero` the first whose task list runs the "Hero" task, the
 // task that makes a character the hero when a game starts. Placed objects get their own logic
 // only when a game starts, so their definitions' logic tells, save a list of their own.
@@ -391,10 +399,11 @@ void InitGame()
     if (StartupInitFlag)
         HeroMissing = !Hero && !WorldMissing;
     if (StartupInitFlag && !Hero && !WorldMissing) {
-        const char* why = "The world has no hero: no object in it has the \"Hero\" task.\n\nThe game starts "
-                          "without one; give an object of the world the \"Hero\" task in the editor.";
-        LogPrintf("%s", why);
-        MessageBoxWarning(why);
+        const std::string why = std::string("The world has no hero: no character in it has the \"Hero\" "
+                                            "task. The game starts without one.\n\n") +
+                                HowToAddAHero();
+        LogPrintf("%s", why.c_str());
+        MessageBoxWarning(why.c_str());
     }
     PlaceGameViewAtStart(Hero);
     if (StartupInitFlag) {

@@ -36,6 +36,9 @@ void TakeHeroCar();
 // The first character placed under `first` (depth first); with `hero`, the first whose tasks
 // make it the hero when a game starts. Needs no running game.
 CWorldObject* FirstCharacter(CWorldObject* first, bool hero);
+// What a designer does to give a world its hero, said where a world without one is played.
+const char* HowToAddAHero();
+
 // The gang members' logic, the objects the stands and tasks listed, and the
 // extra instance get the logable mark (PLANNING).
 void MarkLogableObjects();

@@ -4,6 +4,7 @@
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
 #include "GAMES/Rulo2/behaviour/CTaskParam.h"
+#include "GAMES/Rulo2/behaviour/Feedback.h"
 #include "GAMES/Rulo2/behaviour/TaskTypeTable.h"
 #include "GAMES/Rulo2/editor/ContextMenus.h"
 #include "GAMES/Rulo2/editor/DependencyListDlg.h"
@@ -12,6 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 using platform::ui::TreeAction;
 using platform::ui::TreeCode;
@@ -245,6 +249,51 @@ int32_t BoundKind()
     return ObjectPropertiesDialog ? ObjectPropertiesDialog->Kind() : -1;
 }
 
+// The actions a task plays on its own object, and what the object does without them.
+struct SNeededActions
+{
+    const char* task;
+    std::vector<const char*> actions;
+    const char* without;
+};
+
+const SNeededActions kNeededActions[] = {
+    {"Kasterl", {"OPENING", "CLOSING"}, "it opens and shuts at once, without moving"},
+    {"Door", {"OPEN", "CLOSED", "OPENING", "CLOSING"}, "it cannot be opened"},
+    {"Window", {"OPEN", "CLOSED", "OPENING", "CLOSING"}, "it cannot be opened"},
+};
+
+// An object made from a plain model has one action: a task that plays others is told apart
+// here, when it is given, and not first by an object that does nothing in the game.
+void SayMissingActions(int32_t taskType)
+{
+    const STaskTypeRow* row = TaskTypeRow(taskType);
+    CObjectNode* model = ObjectPropertiesDialog ? ObjectPropertiesDialog->Model() : nullptr;
+    if (!row || !row->name || !model)
+        return;
+    for (const SNeededActions& needed : kNeededActions) {
+        if (std::strcmp(needed.task, row->name) != 0)
+            continue;
+        std::vector<const char*> missing;
+        for (const char* action : needed.actions)
+            if (!FindAnimationByName(model, action))
+                missing.push_back(action);
+        if (missing.empty())
+            return;
+        std::string names;
+        for (size_t i = 0; i < missing.size(); ++i)
+            names += std::string(i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+        const char* name = model->GetName() ? model->GetName() : "";
+        const std::string text = "'" + std::string(name) + "' lacks the action" +
+                                 (missing.size() > 1 ? "s " : " ") + names + " that the task '" + row->name +
+                                 "' plays: " + needed.without +
+                                 ".\n\nAdd an action with Add Action... (right-click the object in the Model "
+                                 "List).";
+        MessageBoxWarning(text.c_str());
+        return;
+    }
+}
+
 } // namespace
 
 void TaskListDlg::AddTask()
@@ -266,6 +315,7 @@ void TaskListDlg::AddTask()
     ApplyDialog(*added, dialog);
     FillTree();
     MarkModified();
+    SayMissingActions(added->taskType);
 }
 
 void TaskListDlg::EditTask()
@@ -282,9 +332,12 @@ void TaskListDlg::EditTask()
         taken->startTime = start;
         list_->AddTask(std::move(taken));
     }
+    const int32_t typeBefore = task->taskType;
     ApplyDialog(*task, dialog);
     FillTree();
     MarkModified();
+    if (task->taskType != typeBefore)
+        SayMissingActions(task->taskType);
 }
 
 void TaskListDlg::DeleteTasks()

@@ -543,7 +543,20 @@ void TextureManagerDlg::OnLButtonDblClk(int x, int y)
         if (shown && x >= 0 && y >= 0 && x < shown->width && y < shown->height)
             texture = shown;
     } else if (CTexturePage* page = ShownPage(); page && entry >= 0 && entry < page->count()) {
-        texture = page->entries[size_t(entry)].texture;
+        // On a page the whole entry is given, on its page: taken off the page as a loose texture,
+        // the material would show in the editor alone and the game would draw it without it.
+        int material = 0;
+        CMeshNode* mesh = CurrentMesh(material);
+        if (!mesh)
+            return;
+        if (!mesh->MaterialHasTexCoords(material)) {
+            MessageBoxWarning("Mesh has no texture-coordinates");
+            return;
+        }
+        const RECT& whole = page->entries[size_t(entry)].pageRect;
+        dragRect = whole;
+        AssignFreehand();
+        return;
     }
     int index = 0;
     CMeshNode* mesh = CurrentMesh(index);

@@ -217,6 +217,9 @@ SWorldGlobals SWorldGlobals::Current()
     set.firstTexture = CTexture::First();
     set.lastTexture = CTexture::Last();
     set.pages = CTexturePage::First();
+    set.modelTable = ModelTable;
+    set.objectTable = ObjectTable;
+    set.logicTable = ObjectLogicTable;
     return set;
 }
 
@@ -226,6 +229,9 @@ void SWorldGlobals::Install() const
     CTexture::SetFirst(firstTexture);
     CTexture::SetLast(lastTexture);
     CTexturePage::SetFirst(pages);
+    ModelTable = modelTable;
+    ObjectTable = objectTable;
+    ObjectLogicTable = logicTable;
 }
 
 namespace {
@@ -345,6 +351,9 @@ UpdateModelListDlg::~UpdateModelListDlg()
     }
     ReleaseInstalledWorld();
     kept.Install();
+    // Definitions copied in still carry the other world's numbers: a plan or saved game would
+    // name them by those.
+    CObjectNode::RenumberDefinitions();
 }
 
 void UpdateModelListDlg::FillList(int list, const SWorldGlobals& set, std::vector<SRow>& rows)

@@ -26,6 +26,11 @@ struct SWorldGlobals : SWorldRoots
     CTexture* firstTexture = nullptr;
     CTexture* lastTexture = nullptr;
     CTexturePage* pages = nullptr;
+    // The numbered tables of its definitions, models and objects: a world read beside the
+    // current one fills them with its own, which go when it is released.
+    std::vector<CModelEntry*> modelTable;
+    std::vector<CObjectNode*> objectTable;
+    std::vector<CWorldObject*> logicTable;
 
     // The set the globals point at now; and pointing the globals at this set.
     static SWorldGlobals Current();

@@ -298,6 +298,14 @@ void CObjectNode::BuildIndexTable()
     }
 }
 
+void CObjectNode::RenumberDefinitions()
+{
+    uint32_t number = 0;
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
+        d->index = ++number;
+    BuildIndexTable();
+}
+
 bool CObjectNode::RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes)
 {
     // Stored object numbers are recorder ids: the table must be filled first. Stored items are

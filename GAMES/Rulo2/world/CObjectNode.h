@@ -83,6 +83,8 @@ public:
     static void ReleaseAllObjectLogic();
 
     static void BuildIndexTable();
+    // The definitions numbered 1, 2, ... in list order, and the table built anew.
+    static void RenumberDefinitions();
     // `logicNodes`: the world's nodes with object logic and its object nodes, in tree order.
     static bool RebuildTaskLists(const std::vector<CWorldObject*>& logicNodes);
     // Links the task references of the macros' contents (below `first`) to the world's objects.

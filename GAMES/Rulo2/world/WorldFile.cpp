@@ -669,6 +669,12 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
         std::error_code ec;
         std::filesystem::current_path(native->parent_path(), ec);
     }
+    // The files the world names beside itself (textures, rule files) are read from there, also
+    // when its folder lies outside the installation.
+    if (native) {
+        std::error_code ec;
+        platform::SetLevelFolder(std::filesystem::absolute(*native, ec).parent_path());
+    }
 
     SProgressScope progress(&whole, size);
     SWaitCursor waitCursor;

@@ -203,8 +203,10 @@ bool CKasterlTask::Command(CObjectLogic& logic, CActionEntry& command)
             PlayPick();
             if (itemTiming == 0)
                 ShowContents(false);
-            logic.PlayAnimation("CLOSING");
             phase = 3;
+            // A locker without a closing action (one made from a plain model) shuts at once.
+            if (!logic.PlayAnimation("CLOSING"))
+                Closed(logic);
         } else if (GamePhase == PHASE_REALTIME) {
             Say(user_, "CHAR_LOCKERNOPLAN");
             phase = 0;
@@ -215,10 +217,12 @@ bool CKasterlTask::Command(CObjectLogic& logic, CActionEntry& command)
                 RefreshRecordHighlight(CurrentFeedback(command));
         } else if (phase != 1) {
             PlayPick();
-            logic.PlayAnimation("OPENING");
             phase = 1;
             if (itemTiming == 1)
                 ShowContents(true);
+            // Without an opening action there is no end to wait for: it opens at once.
+            if (!logic.PlayAnimation("OPENING"))
+                Opened(logic);
         }
         return true;
     }
@@ -245,29 +249,37 @@ bool CKasterlTask::Command(CObjectLogic& logic, CActionEntry& command)
     return true;
 }
 
+void CKasterlTask::Opened(CObjectLogic& logic)
+{
+    logic.SetOpenState(true);
+    if (itemTiming == 0)
+        ShowContents(true);
+    phase = 4;
+}
+
+void CKasterlTask::Closed(CObjectLogic& logic)
+{
+    if (IsHero(user_))
+        RefreshRecordHighlight(feedbackId);
+    logic.PlayAnimation("CLOSED");
+    logic.SetOpenState(false);
+    phase = 0;
+    if (itemTiming == 1)
+        ShowContents(false);
+}
+
 void CKasterlTask::Phases(CObjectLogic& logic)
 {
     switch (phase) {
     case 1:
         logic.lastActivity = Now();
-        if (logic.animationEnded) {
-            logic.SetOpenState(true);
-            if (itemTiming == 0)
-                ShowContents(true);
-            phase = 4;
-        }
+        if (logic.animationEnded)
+            Opened(logic);
         break;
     case 3:
         logic.lastActivity = Now();
-        if (logic.animationEnded) {
-            if (IsHero(user_))
-                RefreshRecordHighlight(feedbackId);
-            logic.PlayAnimation("CLOSED");
-            logic.SetOpenState(false);
-            phase = 0;
-            if (itemTiming == 1)
-                ShowContents(false);
-        }
+        if (logic.animationEnded)
+            Closed(logic);
         break;
     case 4:
         logic.lastActivity = Now();

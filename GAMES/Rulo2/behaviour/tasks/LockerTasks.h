@@ -41,6 +41,8 @@ private:
     void EndHiding();
     bool OwnsHiding() const;
     bool Command(CObjectLogic& logic, CActionEntry& command);
+    void Opened(CObjectLogic& logic);
+    void Closed(CObjectLogic& logic);
     void Phases(CObjectLogic& logic);
 
     CObjectLogic* logic_ = nullptr;
