@@ -778,13 +778,14 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                                ClickAt(1132, kFirstSlot[0], kFirstSlot[1], "the plan carried out") +
                                "1170 snapshot refused.bmp\n"
                                "1172 key ESCAPE press    # the message\n"
-                               "1180 key ESCAPE press    # the plan selection\n";
+                               "1180 key ESCAPE press    # the plan selection\n"
+                               "1248 labels\n";
     // Then down to the fence, whose screen offers the jewellery; Esc closes it, nothing sold.
     const std::string toTheFence = kToTheFenceWithTheLoot;
     const std::string fence =
-        Shifted(toTheFence.substr(0, toTheFence.find("3610 move")), 1200 - 3112) + "1698 key ESCAPE press\n";
+        Shifted(toTheFence.substr(0, toTheFence.find("3610 move")), 1250 - 3112) + "1748 key ESCAPE press\n";
     fs::remove(dir / "Varek", ec);
-    const std::string log = Run(dir, script + fence, 1710, "loot_");
+    const std::string log = Run(dir, script + fence, 1760, "loot_");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(log.find("Saving Plan..."), std::string::npos) << "nothing planned in this start\n" << log;
     const size_t loaded = log.find("Loading Plan...\nfinished.");
