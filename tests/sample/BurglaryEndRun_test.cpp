@@ -768,24 +768,18 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
                                ClickAt(462, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
                                "512 snapshot burglary.bmp\n" + "900 snapshot results.bmp\n" +
                                ClickAt(910, 384, 437, "the results' button") + "1010 snapshot after.bmp\n" +
-                               "1010 labels\n"
-                               "1012 point Telefon       # the phone box again\n"
-                               "1013 down left\n"
-                               "1030 bubble middle\n"
-                               "1032 up left\n" +
-                               ClickAt(1090, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
-                               "1130 snapshot again.bmp\n" +
-                               ClickAt(1132, kFirstSlot[0], kFirstSlot[1], "the plan carried out") +
-                               "1170 snapshot refused.bmp\n"
-                               "1172 key ESCAPE press    # the message\n"
-                               "1180 key ESCAPE press    # the plan selection\n"
-                               "1248 labels\n";
+                               "1010 labels\n";
+    // Kept for a start that chooses the carried-out plan again at the phone box.
+    const fs::path again = TempFolder("burglary_again");
+    fs::remove_all(again, ec);
+    fs::copy(dir, again, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
     // Then down to the fence, whose screen offers the jewellery; Esc closes it, nothing sold.
     const std::string toTheFence = kToTheFenceWithTheLoot;
     const std::string fence =
-        Shifted(toTheFence.substr(0, toTheFence.find("3610 move")), 1250 - 3112) + "1748 key ESCAPE press\n";
+        Shifted(toTheFence.substr(0, toTheFence.find("3610 move")), 1030 - 3112) + "1528 key ESCAPE press\n";
     fs::remove(dir / "Varek", ec);
-    const std::string log = Run(dir, script + fence, 1760, "loot_");
+    const std::string log = Run(dir, script + fence, 1540, "loot_");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(log.find("Saving Plan..."), std::string::npos) << "nothing planned in this start\n" << log;
     const size_t loaded = log.find("Loading Plan...\nfinished.");
@@ -801,9 +795,25 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     ExpectSuccess(results);
     EXPECT_NE(log.find("Sale screen shows: 3000$\n", log.find("Screen opened: results")), std::string::npos)
         << log.substr(log.find("Screen opened: results"));
-    // The plan chosen again for the burgled house is refused for what is so: the house was
-    // burgled (it said the plan had been carried out, of any plan for that house).
-    EXPECT_NE(log.find("Message: This house has already been burgled.", car), std::string::npos) << log;
+    // The plan chosen again for the burgled house, back at the phone box after the results, is
+    // refused for what is so: the house was burgled (it said the plan had been carried out, of any
+    // plan for that house).
+    const std::string chosenAgain =
+        Run(again,
+            script +
+                "1012 point Telefon       # the phone box again\n"
+                "1013 down left\n"
+                "1030 bubble middle\n"
+                "1032 up left\n" +
+                ClickAt(1090, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+                "1130 snapshot again.bmp\n" +
+                ClickAt(1132, kFirstSlot[0], kFirstSlot[1], "the plan carried out") +
+                "1170 snapshot refused.bmp\n",
+            1180, "again_");
+    EXPECT_NE(chosenAgain.find("Message: This house has already been burgled.",
+                               chosenAgain.find("Screen opened: results")),
+              std::string::npos)
+        << chosenAgain;
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
     for (const ObjectInstance& item : ObjectInstances)
         if (InstanceObjectKind(item.object) == 1)
@@ -862,6 +872,7 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
     if (!HasFailure()) {
         fs::remove_all(dir, ec);
         fs::remove_all(left, ec);
+        fs::remove_all(again, ec);
     }
 }
 
