@@ -143,11 +143,13 @@ TEST_F(Trade, AToolsPriceTakesItsUsesLeftOverTheUsesItCameWith)
     EXPECT_EQ(SelectMenu.entries[2].price, 30);
 }
 
-TEST_F(Trade, AnEmptySellListAnswersOnTheHeroAndASaleOnTheDealer)
+// The buyer's answers are his own: nothing to buy, as a sale, is said over the dealer.
+TEST_F(Trade, AnEmptySellListAndASaleAreAnsweredOnTheDealer)
 {
     Carry(KIND_TOOL, 1000.0f);
     CSellTask* sell = Sell(4, 25); // loot only: the tool is not wanted
-    EXPECT_EQ(Bubble(hero), "SELL_EMPTY");
+    EXPECT_EQ(Bubble(dealer), "SELL_EMPTY");
+    EXPECT_EQ(Bubble(hero), "");
     EXPECT_EQ(TradeListOpen, 0);
     EXPECT_TRUE(sell->Update(*dealer->objectLogic));
 
@@ -188,11 +190,11 @@ TEST_F(Trade, ADealerOffersOnlyWhatItsStoryLevelsAllowAtThisLevel)
 TEST_F(Trade, TheHerosNextOrderEndsTheAnswer)
 {
     CSellTask* sell = Sell(4, 0);
-    ASSERT_EQ(Bubble(hero), "SELL_EMPTY");
+    ASSERT_EQ(Bubble(dealer), "SELL_EMPTY");
     Request(0, hero, ground ? ground : Ground());
     EXPECT_FALSE(sell->Update(*dealer->objectLogic));
     EXPECT_TRUE(RequestQueue.empty());
-    EXPECT_EQ(Bubble(hero), "");
+    EXPECT_EQ(Bubble(dealer), "");
 }
 
 // A walk or an action the player gives the hero during the answer ends it and stays his to carry
@@ -202,13 +204,13 @@ TEST_F(Trade, TheHerosWalkOrActionEndsTheAnswerAndIsHisToCarryOut)
     for (const int32_t order : {8, 9}) {
         RequestQueue.clear();
         CSellTask* sell = Sell(4, 0);
-        ASSERT_EQ(Bubble(hero), "SELL_EMPTY") << order;
+        ASSERT_EQ(Bubble(dealer), "SELL_EMPTY") << order;
         Request(order, hero, ground ? ground : Ground());
         EXPECT_FALSE(sell->Update(*dealer->objectLogic)) << order;
         ASSERT_EQ(RequestQueue.size(), 1u) << order;
         EXPECT_EQ(RequestQueue.front().action, order);
         EXPECT_EQ(RequestQueue.front().handled, 0) << order;
-        EXPECT_EQ(Bubble(hero), "") << order;
+        EXPECT_EQ(Bubble(dealer), "") << order;
     }
 }
 
