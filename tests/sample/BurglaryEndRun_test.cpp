@@ -57,8 +57,8 @@ const std::string kSaveAndCarryOut =
     "1100 snapshot alarm.bmp\n" + ClickAt(1110, 384, 437, "proceed: the results") +
     "1180 snapshot results.bmp\n"
     "1180 labels\n"
-    "1320 down left          # try again\n"
-    "1322 up left\n";
+    "1440 down left          # try again\n"
+    "1442 up left\n";
 
 TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFailsIt)
 {
@@ -71,7 +71,7 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     WriteVolumeSettings(dir, 100, 0, 0);
     const SSoundRecording heard = RunRecorded(
         dir, "cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                 " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=1380"
+                 " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_EXIT_AFTER_FRAMES=1500"
                  " VAREK_FIXED_STEP=1 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt " +
                  WaveWriterSettings(dir, dir / "sound.wav") + " ./Varek -window -logging > output.txt 2>&1");
     const int rc = heard.rc;
@@ -82,7 +82,7 @@ TEST_F(BurglaryLevel, APlanSavedFromItsOverlayIsCarriedOutAndTheWatchmansAlarmFa
     // the failure's tune, filed as music. Up to the click on "try again" the siren is not heard
     // again: a stopped sound stays stopped. It came back before, some seconds later and for ever;
     // the tune played at full although the music is set to nothing.
-    const double carriedOut = heard.Done(1040), again = heard.Done(1318);
+    const double carriedOut = heard.Done(1040), again = heard.Done(1438);
     ASSERT_GT(carriedOut, 0.0) << heard.Seconds();
     constexpr double kSiren = 6000;
     const double raised = heard.LoudFrom(carriedOut, kSiren);
