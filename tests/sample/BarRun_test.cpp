@@ -268,11 +268,7 @@ std::string TypedFenceParameter(int frame, const std::string& label, const std::
 TEST_F(BarRun, DearPricesAndPricesWithCentsAreListedPaidAndCreditedAlike)
 {
     std::error_code ec;
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
-    fs::create_directories(dir / "config" / "varek");
-    std::ofstream(dir / "config" / "varek" / "user.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    ASSERT_NO_FATAL_FAILURE(JoinTheEditorAt640(dir));
     std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
                                          "5 tree 190 select Objects\\Kneipe\\Taschenuhr\n"
                                          "6 command 32977                      # View Object-Properties\n"
@@ -373,12 +369,7 @@ TEST_F(BarRun, DearPricesAndPricesWithCentsAreListedPaidAndCreditedAlike)
 // that case, and the fence said nothing.
 TEST_F(BarRun, AFenceWhoPaysNothingSaysSoWhenHisScreenCloses)
 {
-    std::error_code ec;
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
-    fs::create_directories(dir / "config" / "varek");
-    std::ofstream(dir / "config" / "varek" / "user.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    ASSERT_NO_FATAL_FAILURE(JoinTheEditorAt640(dir));
     std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
                                          "4 tree 198 select World\\Kneipe\\Hehler\n"
                                          "5 command 32977                      # View Object-Properties\n"

@@ -95,11 +95,7 @@ TEST_F(BoundsRun, EscSkipsAnIntroWhoseTimeStampsLeapTenMinutesAhead)
 TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
 {
     std::error_code ec;
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
-    fs::create_directories(dir / "config" / "varek");
-    std::ofstream(dir / "config" / "varek" / "user.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    ASSERT_NO_FATAL_FAILURE(JoinTheEditorAt640(dir));
     // The caretaker's pauses typed in after the lock's time; the rest follows from frame `n`.
     std::string caretaker;
     const int n = TheCaretakersPausesTyped(caretaker, 13, "4000", "6000", "50000000");

@@ -167,12 +167,7 @@ TEST_F(OddValuesRun, AFogTaskWithDistancesThatAreNoneKeepsTheFogAndSaysSo)
 // run backwards shows its first frame still, and the log says so once.
 TEST_F(OddValuesRun, AStateWhoseFramesRunBackwardsWithASoundEventIsShownStill)
 {
-    std::error_code ec;
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
-    fs::create_directories(dir / "config" / "varek");
-    std::ofstream(dir / "config" / "varek" / "user.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    ASSERT_NO_FATAL_FAILURE(JoinTheEditorAt640(dir));
     std::ofstream(dir / "script.txt") << "3 command 32784                      # View Model-List\n"
                                          "5 tree 190 select Objects\\Characters\\Hero\\STAND\n"
                                          "6 command 32811                      # Object Editor\n"

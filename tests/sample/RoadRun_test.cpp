@@ -211,12 +211,7 @@ class RoadRun : public GameInstallation
 // sub-task list, the Sell task's type): tools and loot (5) in place of loot alone, the world saved.
 void TheFenceTypedToBuyToolsToo(const fs::path& dir)
 {
-    std::error_code ec;
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
-    fs::create_directories(dir / "config" / "varek");
-    std::ofstream(dir / "config" / "varek" / "user.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    ASSERT_NO_FATAL_FAILURE(JoinTheEditorAt640(dir));
     const std::string type = "00:00.00,0  Sell\\Type: 1:tool, 2:car, 4:loot = 4";
     std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
                                          "4 tree 198 select World\\Kneipe\\Hehler\n"

@@ -263,19 +263,24 @@ inline int RunGameScript(const fs::path& dir, int frames)
 #endif
 
 #ifdef VAREK_EDIT_PROGRAM
+// The editor build beside the installation in `dir`, in the game's 640 x 480 window the editor
+// runs' clicks were written for (a test of the editor's first start removes user.reg).
+inline void JoinTheEditorAt640(const fs::path& dir)
+{
+    std::error_code ec;
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
+    fs::create_directories(dir / "config" / "varek");
+    std::ofstream(dir / "config" / "varek" / "user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
+           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+}
+
 // The sample installation (or one of its variants) in `dir` with the editor build beside it.
 inline void MakeEditorInstallation(const fs::path& dir, const char* variant = "")
 {
     std::string output;
     ASSERT_TRUE(MakeSample(dir, &output, variant)) << output;
-    std::error_code ec;
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_EDIT_PROGRAM, "VarekEdit", ec)) << ec.message();
-    // The editor's runs keep the game's 640 x 480 window their clicks were written for;
-    // a test of the editor's first start removes this file.
-    fs::create_directories(dir / "config" / "varek");
-    std::ofstream(dir / "config" / "varek" / "user.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
-           "\"MainWnd-W\"=dword:00000280\n\"MainWnd-H\"=dword:000001e0\n";
+    JoinTheEditorAt640(dir);
 }
 
 // Script lines, frames 3 to 10, that make the terrain "Hill" under the world's root as a designer
