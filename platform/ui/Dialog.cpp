@@ -712,10 +712,7 @@ void Dialog::MoveFocusTo(int id, bool byKeys)
     focusByKeys_ = byKeys;
 }
 
-namespace {
-
-// The letter a caption marks with "&" ("&&" is a plain "&"), upper case; 0 for none.
-char MnemonicOf(const std::string& text)
+char MnemonicLetter(const std::string& text, size_t* at)
 {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '&')
@@ -724,13 +721,15 @@ char MnemonicOf(const std::string& text)
             ++i;
             continue;
         }
+        if (at)
+            *at = i;
         const char c = text[i + 1];
         return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     }
+    if (at)
+        *at = std::string::npos;
     return 0;
 }
-
-} // namespace
 
 int Dialog::MnemonicControl(char letter) const
 {
@@ -740,7 +739,7 @@ int Dialog::MnemonicControl(char letter) const
         if (c.visible &&
             (c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox ||
              c.kind == ControlKind::Static) &&
-            MnemonicOf(c.text) == letter)
+            MnemonicLetter(c.text) == letter)
             return c.id != 0 ? c.id : -1 - int(&c - controls.data());
     return 0;
 }

@@ -577,6 +577,10 @@ int MenuBarHeight();
 //   close WINDOW                       the close box of window WINDOW
 void RegisterScriptVerbs();
 
+// The letter a caption underlines ("&File": F), upper case, and where its "&" stands in the
+// caption; 0 and npos for none ("&&" is a plain "&").
+char MnemonicLetter(const std::string& text, size_t* at = nullptr);
+
 // Writes 24-bit BMP from 0xAARRGGBB pixels, top row first (atomic write).
 bool SaveBmp24(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels);
 

@@ -228,27 +228,6 @@ bool FieldActiveNow()
     return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
 }
 
-// The letter a caption underlines ("&File": F), upper case, and where it stands in the caption;
-// 0 and npos for none ("&&" is a plain "&").
-char MnemonicLetter(const std::string& text, size_t* at = nullptr)
-{
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&')
-            continue;
-        if (text[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        if (at)
-            *at = i;
-        const char c = text[i + 1];
-        return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    }
-    if (at)
-        *at = std::string::npos;
-    return 0;
-}
-
 char LetterOfKey(SDL_Keycode key)
 {
     if (key >= SDLK_a && key <= SDLK_z)
