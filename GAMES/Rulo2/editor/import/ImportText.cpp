@@ -47,11 +47,6 @@ bool ParseFloat(std::string_view text, float& value)
     return ParseReal(text, value);
 }
 
-bool ParseDouble(std::string_view text, double& value)
-{
-    return ParseReal(text, value);
-}
-
 bool ParseLong(std::string_view text, long& value)
 {
     size_t i = 0;

@@ -15,7 +15,6 @@ inline bool IsBlank(char c)
 
 // The leading number of `text`; false (value untouched) when it has none.
 bool ParseFloat(std::string_view text, float& value);
-bool ParseDouble(std::string_view text, double& value);
 // A decimal integer with an optional sign; false when there are no digits or
 // it does not fit.
 bool ParseLong(std::string_view text, long& value);
