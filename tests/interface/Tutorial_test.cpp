@@ -62,7 +62,7 @@ protected:
     FakeBrowser* browser = nullptr;
 };
 
-TEST_F(TutorialTest, PagesAdvanceOnlyFromTheCurrentPageAndFullProgress)
+TEST_F(TutorialTest, PagesAdvanceOnlyFromTheCurrentPage)
 {
     tutorial.Start();
     EXPECT_EQ(tutorial.active, 1);
@@ -78,11 +78,7 @@ TEST_F(TutorialTest, PagesAdvanceOnlyFromTheCurrentPageAndFullProgress)
     EXPECT_EQ(tutorial.page, 2) << "NextPage(3) on page 2 changes nothing";
     EXPECT_EQ(browser->navigations.size(), 2u);
 
-    tutorial.SetProgress(2, 40);
-    tutorial.SetProgress(2, 30);
-    EXPECT_EQ(tutorial.progress, 40) << "a smaller report is not stored";
-    EXPECT_EQ(tutorial.page, 2);
-    tutorial.SetProgress(2, 100);
+    tutorial.NextPage(2);
     EXPECT_EQ(tutorial.page, 3);
     EXPECT_EQ(tutorial.progress, 0);
     // The page shown was the second one's file, joined to the start folder.
@@ -92,7 +88,6 @@ TEST_F(TutorialTest, PagesAdvanceOnlyFromTheCurrentPageAndFullProgress)
 
     tutorial.Stop();
     tutorial.NextPage(3);
-    tutorial.SetProgress(3, 100);
     EXPECT_EQ(tutorial.page, 3) << "a stopped tutorial ignores page events";
     EXPECT_EQ(browser->navigations.size(), 3u);
 }

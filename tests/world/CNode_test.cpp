@@ -245,13 +245,15 @@ TEST(CNode, MovingAndRelations)
     // Below itself: refused, the tree stays as it is.
     b->MoveTo(a1->firstChild);
     EXPECT_EQ(Children(&root), "ab");
-    a1->MoveWithoutChildren(a);
+    a1->MoveTo(a);
     EXPECT_EQ(Children(a), "a1");
-    EXPECT_EQ(Children(b), "a11");
+    EXPECT_EQ(Children(a1), "a11");
+    EXPECT_TRUE(b->IsLeaf());
     EXPECT_TRUE(a1->IsDescendantOf(&root));
     EXPECT_FALSE(a1->IsDescendantOf(b));
+    b->AddChild(new CNode("b1"));
     b->InsertFirst(new CNode("first"));
-    EXPECT_EQ(Children(b), "firsta11");
+    EXPECT_EQ(Children(b), "firstb1");
     root.AddChild(new CNode("c"));
     EXPECT_EQ(Children(&root), "abc");
     b->DeleteChildren();

@@ -122,14 +122,6 @@ void CTutorial::NextPage(int32_t wanted)
     }
 }
 
-void CTutorial::SetProgress(int32_t wanted, int32_t percent)
-{
-    if (percent > progress)
-        progress = percent;
-    if (percent == 100 && active && page == wanted)
-        NextPage(wanted);
-}
-
 void CTutorial::ShowPage(int32_t number)
 {
     // The whole path, however long the start folder is (a cut path would open another file).

@@ -18,7 +18,6 @@ public:
     void Show();
     // Next page when the tutorial runs and shows this page.
     void NextPage(int32_t page);
-    void SetProgress(int32_t page, int32_t percent);
     void Stop();
     // Once per frame: the emblem, the panel and the frame screen.
     void Update();

@@ -199,14 +199,6 @@ void CNode::DeleteChildren()
     delete child;
 }
 
-void CNode::MoveWithoutChildren(CNode* newParent)
-{
-    if (!newParent || newParent == this)
-        return;
-    Remove();
-    newParent->InsertFirst(this);
-}
-
 // Takes the node out of its sibling chain; its children stay with it.
 void CNode::Unlink()
 {

@@ -53,7 +53,6 @@ public:
     void Delete();
     void DeleteWithChildren();
     void DeleteChildren();
-    void MoveWithoutChildren(CNode* newParent);
     // False (nothing changed) for no parent or one inside the node itself.
     bool MoveTo(CNode* newParent);
 
