@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
@@ -976,12 +977,124 @@ const std::string kTheJewellersCarriedOut =
                 ClickAt(8780, 384, 437, "the results' button"),
             kShopAim.afterDrilling + kInfoPage);
 
+// Once the hero sits in the car (frame 1740), the bar's steps as a player tries them: back twice
+// (to the hand on the car, then to the walk towards it), forward, back to the start (the picklock's
+// pick-up undone: its carried copy goes) and forward to the end (the picklock taken anew and worn
+// by the door's picking again), back twice once more; then play and record, and a new hand on the
+// car. The hero is in the car again by frame 2050.
+constexpr int kStepsAndANewHand = 300;
+std::string StepsAndANewHandOnTheCar()
+{
+    std::string script;
+    int frame = 1750;
+    for (const auto& [x, what] :
+         std::initializer_list<std::pair<int, const char*>>{{168, "back an action"},
+                                                            {168, "back an action"},
+                                                            {241, "forward an action"},
+                                                            {143, "back to the start"},
+                                                            {266, "forward to the end"},
+                                                            {168, "back an action"},
+                                                            {168, "back an action"}}) {
+        script += ClickAt(frame, x, 437, what);
+        frame += 16;
+    }
+    return script + ClickAt(1880, 193, 437, "play") + ClickAt(1895, 216, 437, "record") +
+           "1905 point *hero_car\n"
+           "1906 down left\n"
+           "1923 bubble middle\n"
+           "1925 up left\n";
+}
+
+// "Where Hero" after every frame from `first` to before `last`.
+std::string HeroAtEveryFrame(int first, int last)
+{
+    std::string script;
+    for (int frame = first; frame < last; ++frame)
+        script += std::to_string(frame) + " where Hero\n";
+    return script;
+}
+
+// The hero's places while the plan was recorded (from the first recording overlay to the save)
+// against those of the carried-out plan (from the overlay after its load), at the same game times.
+// Recorded are the frames whose clock ran at the recording's pace; a stretch recorded anew from an
+// earlier time (after the bar's steps) takes the place of what was recorded beyond its start. The
+// places of the carried-out plan lie on another 40 ms grid than those recorded after a step: the
+// recorded place at its time is taken between the two recorded around it.
+void ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(const std::string& log)
+{
+    const size_t recording = log.find("Screen opened: recording overlay\n"),
+                 saved = log.find("Saving Plan...\nfinished.", recording),
+                 carried = log.find("Screen opened: recording overlay\n", log.find("Loading Plan...", saved));
+    ASSERT_NE(carried, std::string::npos) << log;
+    struct SAt
+    {
+        float x, z;
+    };
+    const auto placesIn = [&](size_t from, size_t to) {
+        std::vector<std::pair<int, SAt>> places;
+        for (const SPlace& p : HeroPlaces(log.substr(from, to - from))) {
+            SAt at{};
+            float y = 0;
+            if (std::sscanf(p.where.c_str(), "%f %f %f", &at.x, &y, &at.z) == 3)
+                places.emplace_back(p.clock, at);
+        }
+        return places;
+    };
+    std::map<int, SAt> recorded;
+    bool running = false;
+    const std::vector<std::pair<int, SAt>> seen = placesIn(recording, saved);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const auto& [before, was] = seen[i - 1];
+        const auto& [clock, at] = seen[i];
+        if (clock == before)
+            continue;
+        if (clock == before + 40) {
+            if (!running) {
+                recorded.erase(recorded.lower_bound(before), recorded.end());
+                recorded[before] = was;
+            }
+            recorded[clock] = at;
+        }
+        running = clock == before + 40;
+    }
+    size_t compared = 0;
+    float worst = 0;
+    int worstAt = 0, off = 0;
+    std::map<int, SAt> carriedOut;
+    for (const auto& [clock, at] : placesIn(carried, log.size()))
+        carriedOut.emplace(clock, at);
+    for (const auto& [clock, at] : carriedOut) {
+        const auto after = recorded.lower_bound(clock);
+        if (after == recorded.end() || after == recorded.begin())
+            continue;
+        const auto before = std::prev(after);
+        if (after->first != clock && after->first - before->first > 50)
+            continue;
+        const float f =
+            after->first == clock ? 1.0f : float(clock - before->first) / float(after->first - before->first);
+        const float x = before->second.x + f * (after->second.x - before->second.x),
+                    z = before->second.z + f * (after->second.z - before->second.z);
+        const float d = std::hypot(at.x - x, at.z - z);
+        ++compared;
+        off += d > 0.02f;
+        if (d > worst) {
+            worst = d;
+            worstAt = clock;
+        }
+    }
+    EXPECT_GT(compared, 600u) << "the carried-out plan's places at times recorded";
+    EXPECT_LT(worst, 0.02f) << "metres off the recorded way at " << worstAt << " ms; " << off
+                            << " places more than 0.02 m off";
+}
+
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
-// emptied, back out into the car. Carried out from the saved plan, the hero picks the door with the
-// picklock his slot names, takes the same way, the watchman's round finds nothing amiss, and the
-// burglary succeeds with the jewellery. Back in the street, the hero walks down to the bar, sells
-// the jewellery to the fence and buys the drill from the dealer, then goes back to the phone box by
-// a double click on the small map and plans the jeweller's in the same game: the new plan's
+// emptied, back out into the car; the bar's steps back and forward over its end and a new hand on
+// the car (see StepsAndANewHandOnTheCar). Carried out from the saved plan, the hero picks the door
+// with the picklock his slot names, takes the way the recording showed him (within 0.02 m: after
+// the steps the plan kept the walk the step went back over, and he walked 0.07 m off), the watchman's round
+// finds nothing amiss, and the burglary succeeds with the jewellery. Back in the street, the hero walks down
+// to the bar, sells the jewellery to the fence and buys the drill from the dealer, then goes back to the
+// phone box by a double click on the small map and plans the jeweller's in the same game: the new plan's
 // overview opens with its burglary box empty, its chooser takes the jeweller's and OK starts the
 // gang before the jeweller's. The carried-out plan's burglary and car stayed chosen before: the
 // overview came up preset to the first burglary, its chooser never opened, and OK planned the first
@@ -1000,15 +1113,20 @@ TEST_F(BurglaryEnd,
     ASSERT_FALSE(HasFailure());
     std::error_code ec;
 
-    const int frames = 8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress + kTutorialEnd;
-    const std::string log = Run(
-        dir,
-        std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
-            SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
-            Shifted(kANewPlanForTheJewellers + Shifted(kTheJewellersCarriedOut, kTutorialEnd), kHeldPress),
-        frames, "door_");
+    const int frames =
+        8880 + kShopAim.afterDrilling + kInfoPage + kHeldPress + kTutorialEnd + kStepsAndANewHand;
+    const std::string log =
+        Run(dir,
+            std::string(kPlanAtThePhone) + kPickTheFrontDoor + kFromTheDoorToTheCar +
+                StepsAndANewHandOnTheCar() + HeroAtEveryFrame(660, 2060) + HeroAtEveryFrame(2260, 2990) +
+                Shifted(SaveAndCarryOut(1760, 3000) + kToTheFenceWithTheLoot + kFromTheFenceBackToThePhone +
+                            Shifted(kANewPlanForTheJewellers + Shifted(kTheJewellersCarriedOut, kTutorialEnd),
+                                    kHeldPress),
+                        kStepsAndANewHand),
+            frames, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
+    ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(log);
     // The door was picked while recording and again in the carried-out burglary, which ran every
     // recorded order of the hero without an alarm.
     const size_t loaded = log.find("Loading Plan...\nfinished.");

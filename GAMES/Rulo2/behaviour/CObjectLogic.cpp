@@ -1003,11 +1003,12 @@ void CObjectLogic::ClearPlannedTasksFromNow()
     CTaskList* planned = GetPlannedTaskList();
     if (!planned)
         return;
-    // An item given at this very time stays: the recording keeps the events up to the clock,
-    // and they name it.
+    // An item given at this very time stays while the recording keeps the events that name it
+    // (given before a pause); one whose events a step back left ahead of the cursor goes.
     for (size_t i = planned->tasks.size(); i-- > 0;) {
         CTaskItem* item = planned->tasks[i].get();
-        if (item->taskType == TASK_DO_NOTHING || item->startTime <= LogicClock())
+        if (item->taskType == TASK_DO_NOTHING || item->startTime < LogicClock() ||
+            (item->startTime == LogicClock() && RecordingNamesTaskItem(item)))
             continue;
         if (currentItem == item)
             currentItem = nullptr;

@@ -81,13 +81,15 @@ bool IsPlanMember(const CWorldObject* character)
                        [character](const SPlanMember& m) { return m.member == character; });
 }
 
-// Catches up to the clock, drops what lies ahead and records from here.
+// Catches up to the clock, drops what lies ahead and records from here. A step back stops before
+// the events of its tick, and the planner sees the world without them: they go with the rest
+// ahead, or the plan would keep an order he never saw carried out.
 void ResumeFromReplay()
 {
     if (RecordClock() == 0)
         RecordClock() = 50;
     Speed() = 1;
-    ReplayEvents();
+    ReplayEvents(true);
     TruncateRecording();
     RecordState = RECORD_RECORD;
     DeleteActiveTasks();

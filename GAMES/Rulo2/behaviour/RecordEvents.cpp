@@ -370,6 +370,25 @@ bool HasStepEvent(CWorldObject* object)
     return false;
 }
 
+bool RecordingNamesTaskItem(const CTaskItem* item)
+{
+    return item &&
+           std::any_of(RecordingList.events.begin(), RecordingList.events.end(),
+                       [item](const auto& e) { return e->kind == EVENT_TASK_ITEM && e->item == item; });
+}
+
+void ForgetCarriedCopy(const CObjectNode* copy)
+{
+    if (!copy)
+        return;
+    for (const auto& e : RecordingList.events) {
+        if (copy->objectLogic && e->object == copy->objectLogic)
+            e->object = nullptr;
+        if (e->instance == copy)
+            e->instance = nullptr;
+    }
+}
+
 // ---------------------------------------------------------------- replay
 
 namespace {
@@ -637,7 +656,7 @@ bool ReplayEvent(CRecordEvent& e, int32_t index, bool forward)
 
 } // namespace
 
-bool ReplayEvents()
+bool ReplayEvents(bool beforeTheClock)
 {
     CRecordingList& list = RecordingList;
     const int32_t speed = GameClock.gameSpeed;
@@ -655,7 +674,7 @@ bool ReplayEvents()
     } else if (speed > 0) {
         while (list.cursor < list.count()) {
             CRecordEvent& e = *list.at(list.cursor);
-            if (e.time > GameClock.gameClock)
+            if (e.time > GameClock.gameClock || (beforeTheClock && e.time == GameClock.gameClock))
                 break;
             if (ReplayEvent(e, list.cursor, true))
                 return true;

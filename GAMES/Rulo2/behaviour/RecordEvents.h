@@ -98,7 +98,12 @@ void TruncateRecording();
 // A kind-12 event of the object at the game clock among the events of that tick at the cursor.
 bool HasStepEvent(CWorldObject* object);
 // Applies or undoes the events the clock passed; true when it stopped at a start or end event.
-bool ReplayEvents();
+// `beforeTheClock` leaves forward the events of the clock's own tick unapplied.
+bool ReplayEvents(bool beforeTheClock = false);
+// Whether a kept event of the recording names the task item (the order it records).
+bool RecordingNamesTaskItem(const CTaskItem* item);
+// A carried copy about to be deleted: no event may point at it or its logic any more.
+void ForgetCarriedCopy(const CObjectNode* copy);
 
 // Appenders; each returns the new event's index.
 int32_t AppendStartMarker();

@@ -78,7 +78,9 @@ void DeleteCopy(CObjectNode* copy)
     if (!copy)
         return;
     Templates->erase(copy);
-    // Nothing may keep pointing at the deleted copy.
+    // Nothing may keep pointing at the deleted copy: not the gang's slots, not a recorded event
+    // (a rewind over its pick-up deletes it while the events of its use stay).
+    ForgetCarriedCopy(copy);
     for (SPlanMember& m : PlanMemberArray) {
         for (SItemSlot& s : m.hands)
             if (s.item == copy)

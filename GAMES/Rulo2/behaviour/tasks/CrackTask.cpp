@@ -83,13 +83,18 @@ void Wear(CObjectLogic* tool)
     if (GamePhase == PHASE_PLANNING && RecordState == RECORD_RECORD) {
         const int32_t index =
             RecordWordChange(tool, EVENT_TOOL_VALUE, uint32_t(FloatBits(now)), uint32_t(FloatBits(old)));
-        // The gang slot that holds the tool: a replay wears the tool found there, also when the
-        // carried copy was made anew since (a rewind over the pick-up).
+        // The gang slot that holds the tool, in hand or in the bag (a tool taken on the way):
+        // a replay wears the tool found there, also when the carried copy was made anew since (a
+        // rewind over the pick-up).
         CActionEntry slot;
-        for (const SPlanMember& m : PlanMemberArray)
+        for (const SPlanMember& m : PlanMemberArray) {
             for (const SItemSlot& held : m.hands)
                 if (held.item && held.item->objectLogic == tool)
                     ActionCode::FindByTarget(slot, held.item);
+            for (const SItemSlot& held : m.bag)
+                if (held.item && held.item->objectLogic == tool)
+                    ActionCode::FindByTarget(slot, held.item);
+        }
         if (CRecordEvent* e = RecordingList.at(index))
             e->words[2] = slot.slotCode;
     }
