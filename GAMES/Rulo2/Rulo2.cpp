@@ -28,6 +28,7 @@
 #include "GAMES/Rulo2/interface/DialogTexts.h"
 #include "GAMES/Rulo2/navigation/GroundMap.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
+#include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/GameResources.h"
 #include "GAMES/Rulo2/render/LoadingPictures.h"
 #include "GAMES/Rulo2/render/RenderStates.h"
@@ -198,6 +199,7 @@ bool CGameApp::StartUp()
 
     LogPrintf("Reading profile-settings...");
     ReadSettings();
+    ApplyCameraSettings();
     ShowKeysFlag = 0;
 
     LogPrintf("Initializing game-paths...");

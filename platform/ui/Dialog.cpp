@@ -731,6 +731,19 @@ char MnemonicLetter(const std::string& text, size_t* at)
     return 0;
 }
 
+std::string CaptionShown(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&')
+            continue;
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 int Dialog::MnemonicControl(char letter) const
 {
     if (letter >= 'a' && letter <= 'z')

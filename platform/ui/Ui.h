@@ -580,6 +580,8 @@ void RegisterScriptVerbs();
 // The letter a caption underlines ("&File": F), upper case, and where its "&" stands in the
 // caption; 0 and npos for none ("&&" is a plain "&").
 char MnemonicLetter(const std::string& text, size_t* at = nullptr);
+// The caption as it is shown: without the "&" before its underlined letter ("&&" shows "&").
+std::string CaptionShown(const std::string& text);
 
 // Writes 24-bit BMP from 0xAARRGGBB pixels, top row first (atomic write).
 bool SaveBmp24(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels);

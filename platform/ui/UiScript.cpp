@@ -524,7 +524,7 @@ void RegisterScriptVerbs()
             for (const Menu::Item& item : menu->Items()) {
                 if (item.separator)
                     continue;
-                line += " " + std::to_string(item.id) + " \"" + item.caption + "\"";
+                line += " " + std::to_string(item.id) + " \"" + CaptionShown(item.caption) + "\"";
                 if (item.checked)
                     line += " checked";
                 if (!item.enabled)

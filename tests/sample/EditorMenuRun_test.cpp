@@ -271,15 +271,40 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
            "80 menu\n"
            "81 key ESCAPE press\n"
            "82 menu\n"
-           "83 key CONTROL down\n"
-           "84 key S press                     # Save World\n"
-           "85 key CONTROL up\n"
-           "87 dialog 434 wait\n"
-           "87 key F10 press                   # Start Planning Mode\n"
-           "88 char 2\n"
-           "88 windows\n"
-           "89 key RETURN press\n";
-    const int rc = RunEditor(dir, 93);
+           // The menu key on a group of the World Tree, and N, the underlined letter of New Group...
+           "83 tree 198 select World\\Haus_A\n"
+           "84 key APPS press\n"
+           "85 menu\n"
+           "85 snapshot letters.bmp\n"
+           "86 dialog 370 wait\n"
+           "86 key N press\n"
+           "88 char Hof\n"
+           "89 key RETURN press\n"
+           // Ctrl+Tab out of a field typed into (the door's Story) and out of a group's name being
+           // typed: the field's window takes the value, the name is kept, the keys go on.
+           "91 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "92 command 32977                   # View Object-Properties\n"
+           "94 clickcontrol 340 1133           # the Story field, behind its 0\n"
+           "95 key BACK press\n"
+           "96 char 42\n"
+           "97 key CONTROL down\n"
+           "98 key TAB press\n"
+           "99 key CONTROL up\n"
+           "101 tree 198 rclick World\\Haus_D\n"
+           "102 command 32897                  # Rename Group\n"
+           "104 char Nachbar\n"
+           "105 key CONTROL down\n"
+           "106 key TAB press\n"
+           "107 key CONTROL up\n"
+           "109 key CONTROL down\n"
+           "110 key S press                    # Save World\n"
+           "111 key CONTROL up\n"
+           "113 dialog 434 wait\n"
+           "113 key F10 press                  # Start Planning Mode\n"
+           "114 char 2\n"
+           "114 windows\n"
+           "115 key RETURN press\n";
+    const int rc = RunEditor(dir, 119);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -300,8 +325,9 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
           "Menu: 32894 \"New Group...\"; 32897 \"Rename Group\";",
           "The keyboard goes to window 190 \"Model List\"",
           "The keyboard goes to window 202 \"Texture Manager\"", "Menu: 32843 \"New Texture-Page\";",
-          "The keyboard goes to the main window's view", "Menu: 32909 \"Select Group\";",
-          "Menu: none open"}) {
+          "The keyboard goes to the main window's view", "Menu: 32909 \"Select Group\";", "Menu: none open",
+          "Menu: 32894 \"New Group...\"; 32897 \"Rename Group\";",
+          "The keyboard goes to the main window's view", "The keyboard goes to window 190 \"Model List\""}) {
         const size_t at = log.find(step, from);
         EXPECT_NE(at, std::string::npos) << step << "\n" << log;
         if (at != std::string::npos)
@@ -332,6 +358,25 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
     EXPECT_NE(world.find("light spot at (-0.88, 0.72, -1.2)"), std::string::npos) << world;
     // The lamps' group renamed through its menu.
     EXPECT_NE(world.find("    group \"Villa\" at (0, 0.3975, 0.35)\n"), std::string::npos) << world;
+    // The group the letter N made in Haus_A, and Haus_D's name typed and left by Ctrl+Tab.
+    EXPECT_NE(world.find("    group \"Hof\" at (0, 0, 0)\n"), std::string::npos) << world;
+    EXPECT_NE(world.find("\n  group \"Nachbar\""), std::string::npos) << world;
+    EXPECT_EQ(world.find("\n  group \"Haus_D\""), std::string::npos) << world;
+    // The Story typed and left by Ctrl+Tab.
+    const std::string door = LogicBlockOf(WorldLogic(dir), "Door_Left");
+    EXPECT_NE(door.find("\"Door_Left\" level 42 "), std::string::npos) << door;
+    // The context menu's items show their letters underlined: a light line below the N of New
+    // Group..., none below the rest of the word.
+    const std::vector<uint8_t> letters = ReadBytes(dir / "letters.bmp");
+    auto lit = [&letters](int x0, int x1, int y) {
+        int n = 0, w = 0, h = 0;
+        uint32_t rgb = 0;
+        for (int x = x0; x < x1; ++x)
+            n += BmpPixel(letters, x, y, &w, &h, &rgb) && (rgb & 0xFF) + ((rgb >> 8) & 0xFF) > 300;
+        return n;
+    };
+    EXPECT_GE(lit(69, 76, 110), 5) << "below the N";
+    EXPECT_EQ(lit(77, 100, 110), 0) << "below \"ew Gr\"";
     // The three dialogs show their buttons whole (before, the OK and Cancel of the clipping plane's
     // and F10's were cut in half).
     EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;

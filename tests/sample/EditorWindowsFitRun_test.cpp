@@ -266,4 +266,72 @@ TEST(EditorWindowsFitRun, AtTheFirstStartTheObjectToolsAndTheMaterialManagerShow
         fs::remove_all(dir);
 }
 
+// Full screen on a large display (1920 x 1080, a screen of its own): every tool window open at
+// once and the dialogs a designer opens most (fog, clipping plane, a task, the sun, the burglary's
+// number) show their labels, lines and buttons whole. The smallest full screen, 640 x 480, is the
+// game's window the other runs survey; the first start's 1024 x 768 the run above.
+TEST(EditorWindowsFitRun, InFullScreenOnALargeDisplayTheWindowsAndDialogsCutNoLabel)
+{
+    const fs::path dir = TempFolder("editor_full_screen");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    // The world's tools and the dialogs, then the Model View's.
+    std::ofstream(dir / "script.txt") << "3 command 32837                       # View World-Tree\n"
+                                         "4 command 32784                       # View Model-List\n"
+                                         "5 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                         "6 command 32977                       # View Object-Properties\n"
+                                         "7 control 340 1110                    # Show Main-Task-List\n"
+                                         "8 command 32796                       # View Texture-List\n"
+                                         "9 command 32838                       # View Texture-Manager\n"
+                                         "11 windows\n"
+                                         "12 dialog 433 wait\n"
+                                         "12 command 33016                      # Fog Properties...\n"
+                                         "13 windows\n"
+                                         "13 key ESCAPE press\n"
+                                         "14 dialog 394 wait\n"
+                                         "14 command 32992                      # Adjust Clipping Plane...\n"
+                                         "15 windows\n"
+                                         "15 key ESCAPE press\n"
+                                         "17 tree 339 rclick\n"
+                                         "17 dialog 344 wait\n"
+                                         "18 command 32958                      # Add Task...\n"
+                                         "19 windows\n"
+                                         "19 key ESCAPE press\n"
+                                         "20 dialog 332 wait\n"
+                                         "20 command 32971                      # Sun Properties...\n"
+                                         "21 windows\n"
+                                         "21 key ESCAPE press\n"
+                                         "22 dialog 434 wait\n"
+                                         "22 key F10 press                      # Start Planning Mode\n"
+                                         "23 windows\n"
+                                         "23 key ESCAPE press\n"
+                                         "25 tree 190 select Models\\Furniture\\Stuhl\n"
+                                         "26 command 32809                      # Model View\n"
+                                         "27 command 32885                      # View Material-Manager\n"
+                                         "28 command 32778                      # View Model-Tree\n"
+                                         "30 windows\n";
+    const int rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                              " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                              " VAREK_EXIT_AFTER_FRAMES=32 VAREK_INPUT_SCRIPT=script.txt"
+                              " xvfb-run -a -s '-screen 0 1920x1080x24' ./VarekEdit -fullscreen -logging"
+                              " Varek.wld > output.txt 2>&1");
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Main window at 0 0 size 1920 x 1080"), 7u) << log;
+    for (const char* window :
+         {"Window 183 \"Model Tree\"", "Window 190 \"Model List\"", "Window 193 \"Texture List\"",
+          "Window 198 \"World Tree\"", "Window 202 \"Texture Manager\"", "Window 205 \"Material Manager\"",
+          "Window 339 \"TaskList [Main]\"", "Window 340 \" Properties for 'Door_Left'\"",
+          "Window 343 \"Dependency List\""}) {
+        bool shown = false;
+        for (size_t at = log.find(window); at != std::string::npos && !shown; at = log.find(window, at + 1))
+            shown = log.compare(log.find('\n', at) - 6, 6, " shown") == 0;
+        EXPECT_TRUE(shown) << window << "\n" << log;
+    }
+    EXPECT_EQ(log.find(" cuts "), std::string::npos) << log;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 } // namespace

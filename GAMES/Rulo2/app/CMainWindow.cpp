@@ -633,6 +633,11 @@ void CMainWindow::OnKeyDown(int key)
             Input.typedAhead.push_back(char(code));
         return;
     }
+    // Tab and Space move and press the keyboard's highlight of the screens that have one.
+    if (key == VK_TAB)
+        code = KeyHeld(VK_SHIFT) ? MENU_KEY_BACK_TAB : MENU_KEY_TAB;
+    else if (key == VK_SPACE)
+        code = MENU_KEY_SPACE;
     Input.menuKey = code;
     if (IsGameView()) {
         GameViewKey(key);

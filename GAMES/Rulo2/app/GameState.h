@@ -194,9 +194,27 @@ struct SInputPress
 };
 
 // The input state the main window fills and the game step and screens read.
+// The keys the screens read from the pending key word (Input.menuKey), below the typed characters
+// (32 and up; the text entry's Backspace comes as the character 8, which Esc shares elsewhere).
+// Tab, Shift+Tab and Space are given outside the text entry only.
+enum : int32_t
+{
+    MENU_KEY_RIGHT = 1,
+    MENU_KEY_LEFT = 2,
+    MENU_KEY_RETURN = 3,
+    MENU_KEY_END = 4,
+    MENU_KEY_HOME = 5,
+    MENU_KEY_UP = 6,
+    MENU_KEY_DOWN = 7,
+    MENU_KEY_ESCAPE = 8,
+    MENU_KEY_TAB = 9,
+    MENU_KEY_BACK_TAB = 10,
+    MENU_KEY_SPACE = 11
+};
+
 struct InputState
 {
-    int32_t menuKey = 0; // 1 Right, 2 Left, 3 Enter, 4 End, 5 Home, 6 Up, 7 Down, 8 Esc, or a character
+    int32_t menuKey = 0; // a MENU_KEY_ code or a character
     // Characters typed into the in-game text entry while the key word was still taken: the field
     // takes them one a frame, in order, so that fast typing loses none.
     std::string typedAhead;

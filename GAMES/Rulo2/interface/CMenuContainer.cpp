@@ -214,12 +214,16 @@ void CMenuContainer::Tick()
         value = std::clamp(value, 0.0f, std::max(range, 0.0f));
         PlaceKnob(knob);
     } else if (hit == child[CHILD_DECREASE]) {
-        value = std::max(value - step, 0.0f);
-        PlaceKnob(knob);
+        Step(-1);
     } else if (hit == child[CHILD_INCREASE]) {
-        value = std::min(value + step, range);
-        PlaceKnob(knob);
+        Step(1);
     }
+}
+
+void CMenuContainer::Step(int32_t direction)
+{
+    value = std::clamp(value + float(direction) * range / float(steps), 0.0f, std::max(range, 0.0f));
+    PlaceKnob(knob);
 }
 
 void CMenuContainer::DrawNormal(int32_t time)

@@ -27,6 +27,8 @@ public:
     void PlaceKnob(CMenuQuad* knob);
     // The knob centre along the axis for the current value.
     float KnobPosition() const;
+    // One step up (direction 1) or down (-1), as an arrow moves it, kept within 0..range.
+    void Step(int32_t direction);
 
     void DrawNormal(int32_t time) override;
     void DrawHighlighted(int32_t time) override { DrawNormal(time); }

@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/interface/CMenuText.h"
 #include "GAMES/Rulo2/interface/CTextTree.h"
 #include "GAMES/Rulo2/interface/OpenScreens.h"
+#include "GAMES/Rulo2/interface/ScreenQuads.h"
 #include "GAMES/Rulo2/interface/ScreenTracks.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/GameResources.h"
@@ -272,6 +273,9 @@ void COptionsMenu::Build(int32_t now)
     transition = 5;
     clicked = -1;
     confirmationOpened = resume = quit = slotScreenOpened = 0;
+    keyFocus = pageEntry = -1;
+    keyFocusShown = 0;
+    lastPointer = MenuCursor();
 }
 
 void COptionsMenu::OpenPage(int32_t newPage)
@@ -287,6 +291,8 @@ void COptionsMenu::OpenPage(int32_t newPage)
         frame->PlayTrack("enlarge");
     page = newPage;
     transition = info.opening;
+    // The page's first control takes the keys once it takes clicks.
+    keyFocus = -1;
 
     if (newPage == PAGE_VIDEO) {
         int32_t chosen = 0;
@@ -369,8 +375,7 @@ void COptionsMenu::ApplyPage()
     } else if (page == PAGE_GAME) {
         Settings.fixedCamera = BoxChecked(autoCameraBox) ? 0 : 1;
         Settings.invertMouse = BoxChecked(invertMouseBox) ? 1 : 0;
-        CameraSettings.fixedCamera = Settings.fixedCamera;
-        CameraSettings.invertMouse = Settings.invertMouse;
+        ApplyCameraSettings();
     }
 }
 
@@ -403,6 +408,38 @@ void COptionsMenu::ClosePage(bool apply)
             e->SetState(0);
     transition = info.closing;
     page = PAGE_MAIN;
+    keyFocus = pageEntry;
+}
+
+std::vector<int32_t> COptionsMenu::FocusOrder() const
+{
+    std::vector<int32_t> order;
+    if (page == PAGE_MAIN)
+        order.assign(std::begin(entries), std::end(entries));
+    else if (page == PAGE_VIDEO)
+        order = {resolutionSlider, distanceSlider, tooltipSlider, shadowBox, mipMapBox, highResBox};
+    else if (page == PAGE_AUDIO)
+        order = {musicSlider, soundSlider, listenerBox};
+    else
+        order = {autoCameraBox, invertMouseBox};
+    if (page != PAGE_MAIN) {
+        order.push_back(okButton);
+        order.push_back(cancelButton);
+    }
+    std::erase_if(order, [this](int32_t index) {
+        const CMenuElement* e = Element(index);
+        return !e || !e->shown || !e->selectable || e->active;
+    });
+    return order;
+}
+
+void COptionsMenu::KeepFocusOnPage()
+{
+    const std::vector<int32_t> order = FocusOrder();
+    if (order.empty() || std::find(order.begin(), order.end(), keyFocus) != order.end())
+        return;
+    const bool back = page == PAGE_MAIN && std::find(order.begin(), order.end(), pageEntry) != order.end();
+    keyFocus = back ? pageEntry : order.front();
 }
 
 void COptionsMenu::RunTransition()
@@ -461,6 +498,13 @@ void COptionsMenu::UpdateHover(const MenuPoint* point)
     clicked = hovered = ElementUnder(point, [&](int32_t, CMenuElement* e) {
         return page == PAGE_MAIN || e->type != CMenuElement::TYPE_TEXT;
     });
+    if (point->x != lastPointer.x || point->y != lastPointer.y) {
+        lastPointer = *point;
+        keyFocusShown = 0;
+        if (hovered >= 0)
+            keyFocus = hovered;
+    }
+    const int32_t lit = keyFocusShown ? keyFocus : -1;
     // The walk stops at the first element hit: a box further down the list would keep the point
     // it saw last and take the release of a click on another box for its own.
     for (int32_t i = hovered + 1; hovered >= 0 && i < ElementCount(); ++i)
@@ -476,7 +520,7 @@ void COptionsMenu::UpdateHover(const MenuPoint* point)
     const float q = 0.002f * std::sin(2.0f * kPi * float(time % 4096) / 4096.0f);
     for (int32_t index : entries)
         if (auto* text = static_cast<CMenuText*>(Element(index)); text && text->selectable) {
-            if (index == hovered)
+            if (index == hovered || index == lit)
                 SetTextMetrics(text, 0.07f + 7.0f * q, 0.09f, 0.05f - q, 0.07f);
             else
                 SetTextMetrics(text, kEntrySizes[0], kEntrySizes[1], kEntrySizes[2], kEntrySizes[3]);
@@ -485,7 +529,7 @@ void COptionsMenu::UpdateHover(const MenuPoint* point)
         CMenuElement* e = elements[size_t(i)];
         if (!e || e->type != CMenuElement::TYPE_FIGURE)
             continue;
-        if (i == hovered) {
+        if (i == hovered || i == lit) {
             e->PlayTrack("mouseover");
             continue;
         }
@@ -524,21 +568,104 @@ void COptionsMenu::HandleInput()
         }
         return;
     }
-    if (!leftReleased || clicked < 0)
+    if (HandleKeys())
         return;
+    if (leftReleased && clicked >= 0)
+        Press(clicked);
+}
+
+// The keys of a person without a mouse: the arrows, Tab and Shift+Tab (Home, End) move the
+// highlight through the page's controls, Left and Right move a slider the highlight is on, Space
+// presses the control or ticks the box, Return presses it on the main page and is the option
+// page's OK there (its Cancel on Cancel). The first key only shows where the keys are; one that
+// comes while the page fades in waits for it.
+bool COptionsMenu::HandleKeys()
+{
+    const int32_t key = Input.menuKey;
+    if (key < MENU_KEY_RIGHT || key > MENU_KEY_SPACE || key == MENU_KEY_ESCAPE)
+        return false;
+    const std::vector<int32_t> order = FocusOrder();
+    if (order.empty())
+        return false;
+    Input.menuKey = 0;
+    KeepFocusOnPage();
+    if (!keyFocusShown) {
+        keyFocusShown = 1;
+        if (key != MENU_KEY_RETURN || page == PAGE_MAIN)
+            return true;
+    }
+    const int32_t count = int32_t(order.size());
+    const int32_t at = int32_t(std::find(order.begin(), order.end(), keyFocus) - order.begin());
+    CMenuElement* e = Element(keyFocus);
+    const bool slider = e && e->type == CMenuElement::TYPE_SLIDER;
+    auto playClick = [this](int32_t element) {
+        if (SoundManager)
+            SoundManager->play(element == soundSlider ? "CASHREGISTER_CLING" : "MENUCLICK", nullptr, 0, 0, 0,
+                               5.0f, 1.0f, 1.0f, 1);
+    };
+    switch (key) {
+    case MENU_KEY_DOWN:
+    case MENU_KEY_TAB:
+        keyFocus = order[size_t((at + 1) % count)];
+        break;
+    case MENU_KEY_UP:
+    case MENU_KEY_BACK_TAB:
+        keyFocus = order[size_t((at + count - 1) % count)];
+        break;
+    case MENU_KEY_HOME:
+        keyFocus = order.front();
+        break;
+    case MENU_KEY_END:
+        keyFocus = order.back();
+        break;
+    case MENU_KEY_RIGHT:
+    case MENU_KEY_LEFT:
+        if (slider) {
+            static_cast<CMenuContainer*>(e)->Step(key == MENU_KEY_RIGHT ? 1 : -1);
+            playClick(keyFocus);
+        } else {
+            keyFocus = order[size_t((at + (key == MENU_KEY_RIGHT ? 1 : count - 1)) % count)];
+        }
+        break;
+    case MENU_KEY_SPACE:
+        if (e && e->type == CMenuElement::TYPE_CHECKBOX) {
+            SetBox(keyFocus, !BoxChecked(keyFocus));
+            playClick(keyFocus);
+        } else if (!slider) {
+            playClick(keyFocus);
+            Press(keyFocus);
+        }
+        break;
+    case MENU_KEY_RETURN: {
+        const int32_t pressed = page != PAGE_MAIN && keyFocus != cancelButton ? okButton : keyFocus;
+        playClick(pressed);
+        Press(pressed);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+// A control pressed, by a click's release or a key.
+void COptionsMenu::Press(int32_t element)
+{
     if (page != PAGE_MAIN) {
-        if (clicked == okButton)
+        if (element == okButton)
             ClosePage(true);
-        else if (clicked == cancelButton)
+        else if (element == cancelButton)
             ClosePage(false);
         return;
     }
     int32_t entry = -1;
     for (int32_t i = 0; i < ENTRY_COUNT; ++i)
-        if (entries[i] == clicked)
+        if (entries[i] == element)
             entry = i;
-    if (entry < 0 || Element(clicked)->active)
+    if (entry < 0 || Element(element)->active)
         return;
+    if (entry == ENTRY_GAMEOPTIONS || entry == ENTRY_VIDEOOPTIONS || entry == ENTRY_AUDIOOPTIONS)
+        pageEntry = element;
     switch (entry) {
     case ENTRY_NEWGAME:
         OpenMessageMenu(MenuClock(), GetDisplayText("NEWGAME_CONFIRMATION"), 7, 1);
@@ -590,6 +717,7 @@ int32_t COptionsMenu::Render(int32_t now)
     HandleInput();
     UpdateTexts();
     CMenu::Render(now);
+    DrawFocusFrame(now);
     if (!MenuInputBlocked)
         DrawTooltip();
 
@@ -605,4 +733,53 @@ int32_t COptionsMenu::Render(int32_t now)
     if (result != -1)
         ClearScreenRect();
     return result;
+}
+
+void COptionsMenu::DrawElement(int32_t index, int32_t now)
+{
+    CMenuElement* e = Element(index);
+    if (e && !e->active && keyFocusShown && index == keyFocus)
+        e->DrawHighlighted(now);
+    else
+        CMenu::DrawElement(index, now);
+}
+
+// A frame around the control the keys are on, so that a slider (which has no lit look) shows it too.
+void COptionsMenu::DrawFocusFrame(int32_t now)
+{
+    CMenuElement* e = Element(keyFocus);
+    if (!keyFocusShown || !e || !e->shown || !e->selectable || e->active)
+        return;
+    float box[4] = {0, 0, 0, 0};
+    if (e->type == CMenuElement::TYPE_TEXT) {
+        const auto* text = static_cast<const CMenuText*>(e);
+        box[0] = text->drawnMinX, box[1] = text->drawnMinY, box[2] = text->drawnMaxX,
+        box[3] = text->drawnMaxY;
+    } else if (e->type == CMenuElement::TYPE_CHECKBOX) {
+        const auto* check = static_cast<const CMenuCheckBox*>(e);
+        box[0] = check->topLeft.x, box[1] = check->topLeft.y;
+        box[2] = check->bottomRight.x, box[3] = check->bottomRight.y;
+    } else if (e->type == CMenuElement::TYPE_SLIDER) {
+        const auto* slider = static_cast<const CMenuContainer*>(e);
+        box[0] = slider->left, box[1] = slider->top, box[2] = slider->right, box[3] = slider->bottom;
+    } else if (e->type == CMenuElement::TYPE_FIGURE) {
+        const auto* figure = static_cast<const CMenuFigure*>(e);
+        if (!figure->model || !InterfaceModelScreenBox(figure->model, figure->Transform(), box))
+            return;
+        const MenuPoint at = figure->ScreenPoint();
+        box[0] += at.x, box[2] += at.x, box[1] -= at.y, box[3] -= at.y;
+    } else {
+        return;
+    }
+    if (!(box[0] <= box[2] && box[1] <= box[3]))
+        return;
+    const float lineX = 4.0f / float(std::max(DX.screenWidth, 1)),
+                lineY = 4.0f / float(std::max(DX.screenHeight, 1));
+    const float left = box[0] - 0.02f, right = box[2] + 0.02f, top = box[1] - 0.025f,
+                bottom = box[3] + 0.025f;
+    const float colour[4] = {1.0f, 1.0f, 1.0f, 0.9f};
+    DrawShadedBox(left, top, colour, right, top + lineY, colour, now);
+    DrawShadedBox(left, bottom - lineY, colour, right, bottom, colour, now);
+    DrawShadedBox(left, top, colour, left + lineX, bottom, colour, now);
+    DrawShadedBox(right - lineX, top, colour, right, bottom, colour, now);
 }

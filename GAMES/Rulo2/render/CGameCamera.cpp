@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/LogicQueries.h"
 #include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
@@ -18,6 +19,13 @@
 
 constinit CGameCamera GameCamera;
 SCameraSettings CameraSettings;
+
+void ApplyCameraSettings()
+{
+    CameraSettings.fixedCamera = Settings.fixedCamera ? 1 : 0;
+    CameraSettings.cameraIntersection = Settings.cameraIntersection ? 1 : 0;
+    CameraSettings.invertMouse = Settings.invertMouse ? 1 : 0;
+}
 CVector EyePosition{0, 0, 0};
 CVector ViewDirection{0, 0, 1};
 SViewRecord GameViewRecord;

@@ -103,6 +103,9 @@ struct SCameraSettings
     uint8_t invertMouse = 0;
 };
 extern SCameraSettings CameraSettings;
+// The stored settings (FixedCamera, CameraIntersection, InvertMouse) put into CameraSettings: at
+// start-up, and when the options' game page is confirmed.
+void ApplyCameraSettings();
 
 // The game view record: the look-at point and the eye.
 struct SViewRecord

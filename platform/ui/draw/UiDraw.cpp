@@ -485,7 +485,7 @@ bool WindowCycleKeys(const SDL_Event& e)
 {
     State& s = S();
     if (e.type != SDL_KEYDOWN || e.key.keysym.sym != SDLK_TAB || !HeldNow(e, KMOD_CTRL, VK_CONTROL) ||
-        HeldNow(e, KMOD_ALT, VK_MENU) || ModalDialog() || s.fullWindow || FieldActiveNow())
+        HeldNow(e, KMOD_ALT, VK_MENU) || ModalDialog() || s.fullWindow)
         return false;
     std::vector<Dialog*> windows;
     int at = -1;
@@ -497,6 +497,23 @@ bool WindowCycleKeys(const SDL_Event& e)
         }
     if (windows.empty())
         return false;
+    // A field being typed into is left as a click elsewhere leaves it: its window takes what was
+    // typed, and a tree's name being edited is kept.
+    if (FieldActiveNow()) {
+        if (s.typing.dialog && s.typing.changed) {
+            Dialog* dp = const_cast<Dialog*>(s.typing.dialog);
+            const int id = s.typing.id;
+            Defer([dp, id] {
+                if (IsLiveDialog(dp))
+                    dp->LeaveEdit(id);
+            });
+            s.left = s.typing;
+        }
+        s.typing = State::Typing{};
+        if (s.label.tree)
+            DeferTree(s.label.tree, [](TreeCtrl& tree) { tree.EndEditLabelNow(false); });
+        ImGui::ClearActiveID();
+    }
     const int count = int(windows.size());
     // Index `count` is the view.
     const int next = HeldNow(e, KMOD_SHIFT, VK_SHIFT) ? (at < 0       ? count - 1
@@ -1136,21 +1153,6 @@ void NoteCutTexts(const Dialog& d, Control& c)
     if (c.x + c.width > room || (!d.Scrollable() && c.y + c.height > clientHeight) ||
         (display.x > 0 && (float(shownRight) > display.x || float(shownBottom) > display.y)))
         c.cutTexts.push_back(c.text.empty() ? "control " + std::to_string(c.id) : c.text);
-}
-
-// A caption as drawn: "&" marks the letter of the keyboard shortcut and is not shown ("&&" is one
-// "&"), as the menus draw theirs.
-std::string CaptionShown(const std::string& text)
-{
-    std::string shown;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&')
-            continue;
-        if (text[i] == '&' && i + 1 < text.size())
-            ++i;
-        shown += text[i];
-    }
-    return shown;
 }
 
 // The letter of a caption that a key takes is underlined where the caption's text begins at
