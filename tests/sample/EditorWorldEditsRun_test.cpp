@@ -513,6 +513,33 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
         fs::remove_all(dir);
 }
 
+// Object Properties shown while objects are chosen in the World Tree, a guest of the bar among
+// them, whose own data hold no conditions: looking edits nothing, so leaving asks nothing and the
+// world saved holds the logic it was read with (before, the guest gained a conditions record).
+TEST(EditorWorldEdits, ObjectsLookedAtInObjectPropertiesStayAsTheyWere)
+{
+    const fs::path dir = TempFolder("editor_properties_look");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string before = WorldLogic(dir, "Varek.wld");
+    const int rc = RunEditsEditor(dir,
+                                  "2 command 32837                      # View World-Tree\n"
+                                  "2 command 32977                      # View Object-Properties\n"
+                                  "3 tree 198 select World\\Kneipe\\Gast\n"
+                                  "5 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                  "7 keepworld looked.wld\n"
+                                  "8 command 32771                      # Exit\n",
+                                  11);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The world has changes that are not saved"), std::string::npos) << log;
+    const std::string looked = WorldLogic(dir, "looked.wld");
+    ASSERT_FALSE(looked.empty());
+    EXPECT_EQ(looked.substr(looked.find('\n')), before.substr(before.find('\n')));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
 // The guard dragged with the mouse in the Top View: what snaps is the "snapperShape" locator
 // at its feet, which comes to lie on the grid. Then moved by the arrow keys (Ctrl held, ten
 // steps of 0.02), then a tree from the Model List placed with the pointer on the guard: the
