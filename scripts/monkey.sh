@@ -72,6 +72,9 @@ for f in "$tool" "$build/tools/make-sample-data/make-sample-data" "$build/GAMES/
   [ -x "$f" ] || { echo "monkey: $f is missing: build the programs first" >&2; exit 2; }
 done
 mkdir -p "$out/runs" "$out/findings"
+# The editor's commands with the dialog each opens, "COMMAND DIALOG ...": a dialog opened by its
+# command and cancelled is no edit (keep_worlds).
+dialog_openers=$("$tool" monkey dialogs | tr '\n' ' ') || { echo "monkey: $tool monkey dialogs failed" >&2; exit 2; }
 
 # One pristine sample installation; each run copies it.
 pristine=${sample:-$out/sample}
@@ -271,11 +274,15 @@ program_script() {
 # judge compares (see edited_unasked). The world as the editor read it, once its first frame is
 # drawn (monkey-checks/start.wld); and around each stretch of frames whose every line is no edit
 # (a tool window or view of the View menu shown, a window closed, a tree line selected, the
-# pointer moved or the wheel turned, with no button or key held and no typed text that a change of focus would
-# make a field's value), the world after the frame before the stretch and
-# after its last frame (monkey-checks/FIRST-LAST-before.wld and -after.wld).
+# pointer moved or the wheel turned, a dialog opened by its command (the tool's map, `varek-tool
+# monkey dialogs`), kept waiting, typed into and left by Cancel or Esc, with no button or key held
+# and no typed text that a change of focus would make a field's value), the world after the frame
+# before the stretch and after its last frame (monkey-checks/FIRST-LAST-before.wld and
+# -after.wld). Such a dialog is probed the frame after its command
+# (monkey-checks/FIRST-LAST-open-FRAME-DIALOG.wld): written, the dialog did not open, and the
+# stretch compares nothing.
 keep_worlds() {
-  awk -v keep=" keepworld monkey-checks/" '
+  awk -v keep=" keepworld monkey-checks/" -v openers="$dialog_openers" '
     function quiet(line, n, w) {
       n = split(line, w, /[[:space:]]+/)
       # The wheel zooms a view or scrolls a list: nothing of the world changes.
@@ -293,16 +300,52 @@ keep_worlds() {
       if (w[2] == "key" && w[4] == "up") delete held["k" w[3]]
     }
     function holding(k) { for (k in held) return 1; return 0 }
+    # The dialogs kept waiting after the command that opens them (by the map) and left by Cancel or
+    # Esc before anything ends them otherwise (OK, Return): their lines are no edit. A dialog
+    # line is the wait, the command, a click into one of its controls other than OK, a key BACK,
+    # typed characters and the end.
+    function cancelled_dialogs(i, j, w, v, n, dialog, frame, opened, ends, k) {
+      for (i = 1; i <= total; ++i) {
+        split(all[i], w, /[[:space:]]+/)
+        if (w[2] != "dialog" || w[4] != "wait") continue
+        dialog = w[3]; frame = w[1] + 0; opened = 0
+        for (j = i + 1; j <= total; ++j) {
+          split(all[j], v, /[[:space:]]+/)
+          if (v[1] + 0 != frame) break
+          if (v[2] == "command" && opens[v[3]] == dialog) { opened = j; break }
+        }
+        if (!opened) continue
+        ends = 0
+        for (j = opened + 1; j <= total && !ends; ++j) {
+          n = split(all[j], v, /[[:space:]]+/)
+          if ((v[2] == "clickcontrol" && v[3] == dialog && v[4] == 2) || (v[2] == "key" && v[3] == "ESCAPE" && v[4] == "press")) ends = j
+          else if ((v[2] == "clickcontrol" && v[3] == dialog && v[4] == 1) || (v[2] == "key" && v[3] == "RETURN")) ends = -1
+          else if (v[2] == "dialog" && v[3] == dialog) ends = -1
+        }
+        if (ends <= 0) continue
+        mine[i] = 1; mine[opened] = 1; mine[ends] = 1
+        for (k = opened + 1; k < ends; ++k) {
+          split(all[k], v, /[[:space:]]+/)
+          if ((v[2] == "clickcontrol" && v[3] == dialog) || (v[2] == "key" && v[3] == "BACK" && v[4] == "press") || v[2] == "char") mine[k] = 1
+        }
+        probe[opened] = frame " " dialog
+      }
+    }
     # One frame of lines ends: quiet when no line edits and nothing is held before or after.
-    function frame_ends(i, calm) {
+    function frame_ends(i, calm, w, found, k) {
       if (count == 0) return
       calm = !holding()
+      found = 0
       for (i = 1; i <= count; ++i) {
-        if (!quiet(lines[i])) calm = 0
+        if (!mine[index_of[i]] && !quiet(lines[i])) calm = 0
         hold(lines[i])
+        if (index_of[i] in probe) here[++found] = probe[index_of[i]]
         # Characters typed into a field are its value once the focus leaves it: a click or a
-        # window shown or closed then edits, as it should.
+        # window shown or closed then edits, as it should. The clicks into a dialog waiting for
+        # them leave the focus where it is.
+        split(lines[i], w, /[[:space:]]+/)
         if (lines[i] ~ /^[[:space:]]*[0-9]+[[:space:]]+(char|key)[[:space:]]/) typing = 1
+        else if (mine[index_of[i]] && w[2] == "clickcontrol") ;
         else if (lines[i] ~ /^[[:space:]]*[0-9]+[[:space:]]+(click|dblclick|down|clickobject|clickcontrol|control|tree|close|command)[[:space:]]/) {
           if (typing) calm = 0
           typing = 0
@@ -312,25 +355,42 @@ keep_worlds() {
       if (calm && first < 0) first = at
       if (calm) last = at
       if (!calm && first >= 0) stretch_ends(at - 1)
+      # Only the dialogs of a stretch are probed.
+      if (calm) for (k = 1; k <= found; ++k) probes[++nprobes] = here[k]
       count = 0
     }
-    function stretch_ends(after) {
+    function stretch_ends(after, k, p) {
       print first - 1 keep first "-" last "-before.wld"
       print after keep first "-" last "-after.wld"
+      for (k = 1; k <= nprobes; ++k) {
+        split(probes[k], p, " ")
+        print p[1] + 1 keep first "-" last "-open-" p[1] "-" p[2] ".wld"
+      }
+      nprobes = 0
       first = -1
     }
-    BEGIN { first = -1; count = 0; frames = 0; print "0" keep "start.wld" }
-    /^[[:space:]]*[0-9]+[[:space:]]/ {
-      if (count > 0 && $1 + 0 != at) frame_ends()
-      if (count == 0) { ++frames; free[frames] = !holding(); verbs[frames] = "" }
-      at = $1 + 0
-      lines[++count] = $0
-      numbers[frames] = at
-      verb = $2 (($2 == "down" || $2 == "up") ? " " $3 : "")
-      verbs[frames] = verbs[frames] (verbs[frames] == "" ? "" : ",") verb
+    BEGIN {
+      first = -1; count = 0; frames = 0; total = 0; nprobes = 0
+      n = split(openers, o, /[[:space:]]+/)
+      for (i = 1; i + 1 <= n; i += 2) opens[o[i]] = o[i + 1]
+      print "0" keep "start.wld"
     }
+    /^[[:space:]]*[0-9]+[[:space:]]/ { all[++total] = $0; next }
     { print }
     END {
+      cancelled_dialogs()
+      for (t = 1; t <= total; ++t) {
+        split(all[t], f, /[[:space:]]+/)
+        if (count > 0 && f[1] + 0 != at) frame_ends()
+        if (count == 0) { ++frames; free[frames] = !holding(); verbs[frames] = "" }
+        at = f[1] + 0
+        lines[++count] = all[t]
+        index_of[count] = t
+        numbers[frames] = at
+        verb = f[2] ((f[2] == "down" || f[2] == "up") ? " " f[3] : "")
+        verbs[frames] = verbs[frames] (verbs[frames] == "" ? "" : ",") verb
+        print all[t]
+      }
       frame_ends(); if (first >= 0) stretch_ends(last + 1)
       # The drags of the left button with nothing held before: a frame of pointer moves and the
       # press, frames of moves only, a frame of the release alone.
@@ -468,7 +528,7 @@ same_world() {
 # changed as "unasked edit over frames FIRST to LAST: ...". A witness the editor did not write
 # (the game ran, a dialog was open, a drag held) compares nothing.
 edited_unasked() {
-  local dir=$1 checks=$1/monkey-checks before after span differs
+  local dir=$1 checks=$1/monkey-checks before after span differs probe opened dialog
   [ -d "$checks" ] || return
   if [ -f "$checks/start.wld" ] && ! [ -f "$dir/.start-damaged" ]; then
     differs=$(same_world "$pristine/Varek.wld" "$checks/start.wld")
@@ -478,6 +538,16 @@ edited_unasked() {
     after=${before%-before.wld}-after.wld
     [ -f "$before" ] && [ -f "$after" ] || continue
     span=$(basename "${before%-before.wld}")
+    # Each dialog of the stretch was open the frame after its command: the probe was refused for
+    # that dialog, not written.
+    opened=1
+    for probe in $(grep -a -o "monkey-checks/$span-open-[0-9]*-[0-9]*\.wld" "$dir/script.txt" 2>/dev/null); do
+      dialog=${probe%.wld}
+      [ ! -f "$dir/$probe" ] && grep -a -q -F "Keep world $probe: not now, the dialog ${dialog##*-} \"" "$dir/log.txt" 2>/dev/null &&
+        continue
+      opened=0
+    done
+    [ $opened = 1 ] || continue
     differs=$(same_world "$before" "$after")
     [ -z "$differs" ] || { echo "unasked edit over frames ${span%-*} to ${span#*-}: $differs"; return; }
   done

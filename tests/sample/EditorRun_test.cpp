@@ -2178,7 +2178,8 @@ TEST(EditorRun, GivesADoorATimedTaskAndADependencyThatTheGameReads)
 
 // The front door, which the guard checks, and the safe, which ticks and which the
 // burglary target, the guard's lockers check and a window's alarm contact name,
-// deleted, the safe and the world saved in the same frame; then another world
+// deleted (the jewels the burglary targets go with the safe that holds them), the safe
+// and the world saved in the same frame; then another world
 // loaded over the running one. Nothing of the freed objects is read (the sanitizer
 // build fails on any read), the save says which references it dropped, and only
 // those became "undefined". Dialogs are open on what goes: the door's Edit
@@ -2230,16 +2231,17 @@ TEST(EditorRun, DeletingObjectsAndLoadingAWorldUnderOpenDialogsLeaveNothingPoint
           "Save: task \"Check doors and windows\" of \"Wachmann\" referred to the deleted object "
           "\"Door_Left\"",
           "Save: task \"Check Objects\" of \"Wachmann\" referred to the deleted object \"Door_Left\"",
-          "Save: task \"Alarmanlage\" of \"Alarmanlage\" referred to the deleted object \"Tresor\""})
+          "Save: task \"Alarmanlage\" of \"Alarmanlage\" referred to the deleted object \"Tresor\"",
+          "Save: task \"BurglaryTarget\" of \"Einbruch\" referred to the deleted object \"Schmuck\""})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 6u) << log;
+    EXPECT_EQ(Occurrences(log, "the reference was dropped"), 7u) << log;
     EXPECT_EQ(Occurrences(log, "World loaded successfuly"), 2u) << log;
 
     const std::string after = WorldLogic(dir, "Varek.wld");
     EXPECT_EQ(after.find("of \"Tresor\""), std::string::npos) << after;
     EXPECT_EQ(after.find("of \"Door_Left\""), std::string::npos) << after;
-    // The six references, and nothing else, lost their object.
-    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 6) << after;
+    // The seven references, and nothing else, lost their object.
+    EXPECT_EQ(Occurrences(after, "= undefined"), Occurrences(before, "= undefined") + 7) << after;
     const int trip = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +
                                 "' world roundtrip Varek.wld trip.wld > trip.txt 2>&1");
     EXPECT_EQ(trip, 0) << ReadText(dir / "trip.txt");

@@ -462,8 +462,8 @@ TEST(EditorWorldEdits, AnUpdatedGroupFromADriftedWorldAsksForMovedModelsAndDrops
 // With an object deleted and not saved, a world dropped on the window and one chosen in
 // "Load World..." both ask first; answered Cancel, the edit stays. A damaged world file
 // dropped is refused with a message and the world stays as it was. Saved, the world lacks
-// the deleted object; a world dropped afterwards and agreed to is loaded, and "Import World..."
-// of the saved one merges its nodes into it.
+// the deleted object (a safe) and what it held; a world dropped afterwards and agreed to is loaded, and
+// "Import World..." of the saved one merges its nodes into it.
 TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefused)
 {
     const fs::path dir = TempFolder("editor_load_over_edits");
@@ -505,9 +505,37 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
     EXPECT_EQ(OccurrencesOf(log, "World loaded successfuly"), 3u) << log;
     const std::string saved = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(saved.find("\"Tresor\" at"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\"Schmuck\" at"), std::string::npos) << "the jewels moved up into its place";
-    EXPECT_EQ(PlacedNodes(saved) + 1, placed);
+    // The jewels inside the safe went with it.
+    EXPECT_EQ(saved.find("\"Schmuck\" at"), std::string::npos) << "the jewels moved up into its place";
+    EXPECT_EQ(PlacedNodes(saved) + 2, placed);
     EXPECT_EQ(PlacedNodes(DumpAfterFirstLine(dir, "other.wld")), placed + PlacedNodes(saved));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+}
+
+// Object Properties shown while objects are chosen in the World Tree, a guest of the bar among
+// them, whose own data hold no conditions: looking edits nothing, so leaving asks nothing and the
+// world saved holds the logic it was read with (before, the guest gained a conditions record).
+TEST(EditorWorldEdits, ObjectsLookedAtInObjectPropertiesStayAsTheyWere)
+{
+    const fs::path dir = TempFolder("editor_properties_look");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    const std::string before = WorldLogic(dir, "Varek.wld");
+    const int rc = RunEditsEditor(dir,
+                                  "2 command 32837                      # View World-Tree\n"
+                                  "2 command 32977                      # View Object-Properties\n"
+                                  "3 tree 198 select World\\Kneipe\\Gast\n"
+                                  "5 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                  "7 keepworld looked.wld\n"
+                                  "8 command 32771                      # Exit\n",
+                                  11);
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The world has changes that are not saved"), std::string::npos) << log;
+    const std::string looked = WorldLogic(dir, "looked.wld");
+    ASSERT_FALSE(looked.empty());
+    EXPECT_EQ(looked.substr(looked.find('\n')), before.substr(before.find('\n')));
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
@@ -520,7 +548,7 @@ TEST(EditorWorldEdits, AWorldLoadedOverUnsavedEditsAsksFirstAndADamagedOneIsRefu
 // Locators" marks it at the feet; its "Ground" node renamed by F2, then deleted under its new
 // name): a second tree placed on the guard snaps to the grid, not to the locator that is gone.
 // Last the safe is moved by the arrow keys, dragged and turned by Space: the jewellery in it
-// goes along each time.
+// goes along each time; and a strongbox deleted by the Delete key takes its gold along.
 TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsNow)
 {
     const fs::path dir = TempFolder("editor_moved_locator");
@@ -593,10 +621,14 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
               "76 key A press                       # and all else selected\n"
               "77 key CONTROL up\n"
               "78 keepworld hidden.places\n"
-              "79 command 32825                     # Save World\n"
-              "80 command 32771                     # Exit\n";
+              "79 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Geldschrank\n"
+              "80 click right 600 240\n"
+              "81 key ESCAPE press\n"
+              "82 key DELETE press                  # the strongbox deleted\n"
+              "83 command 32825                     # Save World\n"
+              "84 command 32771                     # Exit\n";
     const std::string before = DumpAfterFirstLine(dir, "Varek.wld");
-    const int rc = RunEditsEditor(dir, script, 83);
+    const int rc = RunEditsEditor(dir, script, 87);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -712,6 +744,10 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
     }
     EXPECT_EQ(unselected, 2) << places;
     EXPECT_GT(selected, 150) << places;
+    // The strongbox deleted by the key took its gold along, as a cut takes a container's contents.
+    EXPECT_NE(before.find("object #37 \"Gold\" at"), std::string::npos) << before;
+    EXPECT_EQ(dump.find("\"Geldschrank\" at"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\"Gold\" at"), std::string::npos) << "the gold left behind in the house\n" << dump;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -204,33 +206,46 @@ TEST(ManyPathsRun, TheEditorDeletesAWoodOfThousandsOfTreesInAMoment)
         ASSERT_TRUE(SaveWorld((dir / "Varek.wld").string().c_str(), &error)) << error;
         ClearWorld();
     }
+    // The second wood made a macro, which the Model List's preview then shows: choosing a light
+    // empties the preview, and Delete Makro takes the macro's 16,000 trees.
     std::ofstream(dir / "script.txt") << "3 command 32837          # View World-Tree\n"
-                                         "4 tree 198 rclick World\\Wald\n"
-                                         "5 answer ok\n"
-                                         "5 command 32898          # Delete Group\n"
-                                         "8 key CONTROL down\n"
-                                         "8 key A press            # Select All\n"
-                                         "8 key CONTROL up\n"
-                                         "9 key DELETE press\n"
-                                         "11 command 32825         # Save World\n"
-                                         "12 command 32771         # Exit\n";
-    // The heartbeat, read while the editor runs, times the frames of the deletes: frame 5 from the
-    // end of frame 4, frame 9 from the end of frame 8.
+                                         "4 tree 198 select World\\Forst\n"
+                                         "5 dialog 373 wait\n"
+                                         "5 command 32821          # Add Macro...\n"
+                                         "6 clickcontrol 373 1178  # its name\n"
+                                         "7 char Forst\n"
+                                         "8 key RETURN press\n"
+                                         "10 command 32784         # View Model-List\n"
+                                         "11 tree 190 select Macros\\Forst\n"
+                                         "14 tree 190 select Lights\\Point\n"
+                                         "16 tree 190 rclick Macros\\Forst\n"
+                                         "18 command 32877         # Delete Makro\n"
+                                         "20 tree 198 rclick World\\Wald\n"
+                                         "21 answer ok\n"
+                                         "21 command 32898         # Delete Group\n"
+                                         "24 key CONTROL down\n"
+                                         "24 key A press           # Select All\n"
+                                         "24 key CONTROL up\n"
+                                         "25 key DELETE press\n"
+                                         "27 command 32825         # Save World\n"
+                                         "28 command 32771         # Exit\n";
+    // The heartbeat, read while the editor runs, times the frames of the deletes: frame F from the
+    // end of frame F - 1.
     std::atomic<bool> ended{false};
     int rc = -1;
     std::thread run([&] {
         rc = RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                         " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
-                        " VAREK_EXIT_AFTER_FRAMES=14 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
+                        " VAREK_EXIT_AFTER_FRAMES=30 VAREK_INPUT_SCRIPT=script.txt VAREK_HEARTBEAT=beat.txt"
                         " timeout -s KILL 180 ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
         ended = true;
     });
-    std::optional<std::chrono::steady_clock::time_point> ends[10];
+    std::optional<std::chrono::steady_clock::time_point> ends[30];
     while (!ended) {
         const std::string beat = ReadText(dir / "beat.txt");
         const int frame = beat.empty() ? -1 : std::atoi(beat.c_str());
         const auto now = std::chrono::steady_clock::now();
-        for (int f = 0; f < 10; ++f)
+        for (int f = 0; f < 30; ++f)
             if (frame >= f && !ends[f])
                 ends[f] = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -240,11 +255,20 @@ TEST(ManyPathsRun, TheEditorDeletesAWoodOfThousandsOfTreesInAMoment)
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << output << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
-    ASSERT_TRUE(ends[4] && ends[5] && ends[8] && ends[9]) << "the heartbeat was not seen";
-    const double group = std::chrono::duration<double>(*ends[5] - *ends[4]).count();
-    const double all = std::chrono::duration<double>(*ends[9] - *ends[8]).count();
-    EXPECT_LT(group, 1.0) << "seconds for the frame of Delete Group";
-    EXPECT_LT(all, 1.0) << "seconds for the frame of Select All's Delete";
+    const auto took = [&ends](int frame) {
+        return ends[frame - 1] && ends[frame]
+                   ? std::chrono::duration<double>(*ends[frame] - *ends[frame - 1]).count()
+                   : -1.0;
+    };
+    for (const auto& [frame, what] :
+         std::initializer_list<std::pair<int, const char*>>{{14, "the preview of the macro emptied"},
+                                                            {18, "Delete Makro"},
+                                                            {21, "Delete Group"},
+                                                            {25, "Select All's Delete"}}) {
+        const double seconds = took(frame);
+        EXPECT_GE(seconds, 0.0) << "the heartbeat of frame " << frame << " was not seen";
+        EXPECT_LT(seconds, 1.0) << "seconds for the frame of " << what;
+    }
 
     // The first wood went whole, then everything Select All took: the second wood, the street.
     const std::string dump = (dir / "dump.txt").string();

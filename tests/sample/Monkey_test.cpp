@@ -344,6 +344,21 @@ TEST_F(MonkeyRun, FindsPlantedFaultsAndShrinksACrashToTheTwoLinesThatMakeIt)
           "7 keepworld monkey-checks/5-6-after.wld\n8 key DELETE press\n8 keepworld "
           "monkey-checks/9-9-before.wld\n9 move 4 4\n10 keepworld monkey-checks/9-9-after.wld\n"})
         EXPECT_NE(witnessed.find(line), std::string::npos) << line << " in\n" << witnessed;
+    // A dialog opened by its command, typed into and cancelled is no edit either: a world it
+    // changed is a finding, once its probe the frame after the command shows the dialog open; a
+    // dialog that did not open (its probe written) leaves its stretch uncompared.
+    const std::string cancelled = "3 click left 5 5\n4 dialog 370 wait\n4 command 32894\n"
+                                  "6 clickcontrol 370 1174\n7 char Test\n9 clickcontrol 370 2\n12 move 4 4\n";
+    EXPECT_EQ(Replay(work, "2 char Cancels\n" + cancelled, "", output, "editor"), 1) << output;
+    EXPECT_NE(output.find("finding: unasked edit over frames 4 to 12: dump: object #38 \"Bohrer\""),
+              std::string::npos)
+        << output;
+    const std::string probed = ReadText(work / "out" / "runs" / "replay" / "script.txt");
+    for (const char* line :
+         {"3 keepworld monkey-checks/4-12-before.wld\n", "5 keepworld monkey-checks/4-12-open-4-370.wld\n",
+          "13 keepworld monkey-checks/4-12-after.wld\n"})
+        EXPECT_NE(probed.find(line), std::string::npos) << line << " in\n" << probed;
+    EXPECT_EQ(Replay(work, "2 char Unopened\n" + cancelled, "", output, "editor"), 0) << output;
     EXPECT_EQ(Replay(work, "2 char Reads\n", "", output, "editor"), 1) << output;
     EXPECT_NE(
         output.find("finding: read back: Varek.wld as the editor wrote it: dump: object #38 \"Bohrer\""),

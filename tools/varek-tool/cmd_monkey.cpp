@@ -595,21 +595,38 @@ std::string DialogAnswer(CMonkeyRandom& r, const SMonkeyIds& ids, const SMonkeyI
     return line;
 }
 
-// The editor's dialogs with a command that opens them, for a dialog a person fills in.
+// The editor's commands with the dialog each opens. The generator keeps the `waited` ones open
+// while a person fills them in; the runner takes them all as its map, by which a dialog opened by
+// its command and cancelled counts as no edit (`varek-tool monkey dialogs`).
 struct SDialogOpener
 {
     int dialog;
     uint32_t command;
+    bool waited;
 };
 const SDialogOpener kDialogOpeners[] = {
-    {370, 32894}, // New Group...
-    {371, 32900}, // the grid's snapping
-    {369, 32988}, // a new folder of the model list
-    {platform::ui::kFileOpenDialog, ID_FILE_LOAD_WORLD},
-    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_WORLD},
-    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_MODEL},
-    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_TEXTURE},
-    {platform::ui::kFileSaveDialog, ID_FILE_SAVE_WORLD_AS},
+    {370, 32894, true}, // New Group... of the World Tree
+    {371, 32900, true}, // New Object... of the Model List (the main menu's snapping opens none)
+    {369, 32988, true}, // New Folder... of the Model List's objects
+    {platform::ui::kFileOpenDialog, ID_FILE_LOAD_WORLD, true},
+    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_WORLD, true},
+    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_MODEL, true},
+    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_TEXTURE, true},
+    {platform::ui::kFileSaveDialog, ID_FILE_SAVE_WORLD_AS, true},
+    {platform::ui::kFileOpenDialog, ID_FILE_IMPORT_UPDATED_WORLD, false},
+    {platform::ui::kFileOpenDialog, ID_FILE_UPDATE_MODELLIST, false},
+    {369, 32917, false}, // New Folder... of the Model List's models
+    {370, 33015, false}, // New Terrain... of the World Tree
+    {372, 32904, false}, // Add Action... of the Model List
+    {390, 32982, false}, // Apply Actions... of the Model List
+    {373, ID_EDIT_ADD_MACRO, false},
+    {AboutDlg::IDD, ID_APP_ABOUT, false},
+    {ClippingPlaneDlg::IDD, ID_VIEW_CLIPPING_PLANE, false},
+    {SelectColorDlg::IDD, ID_VIEW_FOG_PROPERTIES, false},
+    {LightPropertiesDlg::IDD, ID_VIEW_SUN_PROPERTIES, false},
+    {LightPropertiesDlg::IDD, ID_WORLD_LIGHT_PROPERTIES, false},
+    {CameraRangeDlg::IDD, ID_EDIT_SET_CAMERA_RANGE, false},
+    {int(ShadowMapRendererPropertiesDlg::IDD), 32921, false}, // Calc ShadowMaps... of the World Tree
 };
 
 // A modal dialog kept open while a person clicks into its fields, takes characters back,
@@ -618,7 +635,11 @@ const SDialogOpener kDialogOpeners[] = {
 // the frame after it.
 int WaitedDialog(CMonkeyRandom& r, const SMonkeyIds& ids, int frame, CMonkeyScript& script)
 {
-    SDialogOpener opener = kDialogOpeners[size_t(r.Range(0, int(std::size(kDialogOpeners)) - 1))];
+    std::vector<SDialogOpener> waited;
+    for (const SDialogOpener& o : kDialogOpeners)
+        if (o.waited)
+            waited.push_back(o);
+    SDialogOpener opener = waited[size_t(r.Range(0, int(waited.size()) - 1))];
     if (r.Chance(20)) {
         opener.dialog = r.Pick(ids.dialogs).id;
         opener.command = r.Pick(ids.commands);
@@ -1023,7 +1044,8 @@ int MonkeyUsage()
 {
     std::fprintf(stderr,
                  "usage: varek-tool monkey game|editor|launcher SEED LENGTH [--world WORLD] [--frames N]\n"
-                 "       varek-tool monkey chunks FILE\n");
+                 "       varek-tool monkey chunks FILE\n"
+                 "       varek-tool monkey dialogs\n");
     return 1;
 }
 
@@ -1040,6 +1062,12 @@ int cmd_monkey(int argc, char** argv)
         std::vector<SMonkeyIds::SSource::SChunk> chunks;
         WalkChunks(data, 0, data.size(), true, chunks);
         std::printf("%zu\n", chunks.size());
+        return 0;
+    }
+    // The runner's map of the editor's commands to the dialogs they open: "COMMAND DIALOG" a line.
+    if (argc == 2 && std::strcmp(argv[1], "dialogs") == 0) {
+        for (const SDialogOpener& o : kDialogOpeners)
+            std::printf("%u %d\n", unsigned(o.command), o.dialog);
         return 0;
     }
     if (argc < 4)

@@ -548,11 +548,16 @@ void AddGameVerbs()
                 std::fclose(out);
                 return;
             }
-            const char* busy = GameModeFlag || IsGameView()      ? "the game runs"
-                               : platform::ui::UnreturnedModal() ? "a dialog is open"
-                               : EditorDrag.mode != DRAG_NONE    ? "a drag is held"
-                               : !WorldRoot                      ? "there is no world"
-                                                                 : nullptr;
+            // Which dialog is open is named: the monkey learns so that the dialog it meant came.
+            const platform::ui::Dialog* open = platform::ui::UnreturnedModal();
+            const std::string dialog = open ? "the dialog " + std::to_string(open->ResourceId()) + " \"" +
+                                                  open->Caption() + "\" is open"
+                                            : std::string();
+            const char* busy = GameModeFlag || IsGameView()   ? "the game runs"
+                               : open                         ? dialog.c_str()
+                               : EditorDrag.mode != DRAG_NONE ? "a drag is held"
+                               : !WorldRoot                   ? "there is no world"
+                                                              : nullptr;
             if (busy) {
                 LogPrintf("Keep world %s: not now, %s", name.c_str(), busy);
                 return;

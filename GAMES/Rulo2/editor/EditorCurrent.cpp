@@ -3,6 +3,7 @@
 #include "GAMES/Rulo2/Model.h"
 #include "GAMES/Rulo2/app/CameraViews.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/AttackPointsDlg.h"
 #include "GAMES/Rulo2/editor/EditTaskDlg.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
@@ -53,13 +54,21 @@ void EmptyModelTree()
         ModelTreeDialog->tree.deleteAllItems(false);
 }
 
+// The preview's objects go; a macro's preview may hold thousands, forgotten together.
+void EmptyPreview()
+{
+    const CForgetTogether together;
+    if (PreviewRoot)
+        PreviewRoot->DeleteChildren();
+}
+
 // A selection with "place": the preview shows the current entry, centred on its points,
 // and the world's selection is given up.
 void FillPreview()
 {
     if (!PreviewRoot)
         return;
-    PreviewRoot->DeleteChildren();
+    EmptyPreview();
     PreviewRoot->position = CVector(0, 0, 0);
     if (CurrentLight) {
         auto* shown = new CWorldObject(CurrentLight == 1 ? "Spot" : "Point");
@@ -190,8 +199,7 @@ void ForgetCurrentEntry()
     // The Model Tree lists the current model, which may be the one that goes.
     EmptyModelTree();
     // The preview refers to the entry that goes.
-    if (PreviewRoot)
-        PreviewRoot->DeleteChildren();
+    EmptyPreview();
 }
 
 void BindSelectionToObjectProperties(CWorldObject* node)

@@ -234,8 +234,6 @@ bool CutSelection()
         moved.emplace(original, copy);
     MoveTaskReferences(moved);
     // What the buffer took goes: a selected container's contents with it.
-    for (const auto& [original, copy] : copies)
-        original->selected = 1;
     {
         const CForgetTogether together;
         WorldWalk::DeleteSelected(WorldRoot);

@@ -73,24 +73,31 @@ bool InUse(CModelEntry* entry)
            (MacroListRoot && FindMacroUserOfModel(MacroListRoot->FirstMacro(), entry)) || StateUses(entry);
 }
 
-// Each node below the world root, the paste buffer's and the placement preview's root
-// that `find` finds goes; its children move up into its place.
-template <class Find>
-void RemoveUsers(Find&& find)
+// Each node of `kind` referring to `reference` below the world root, the paste buffer's and
+// the placement preview's root goes; its children move up into its place. Gathered in one walk
+// and forgotten together: a model placed thousands of times goes in one pass over the world.
+void RemoveUsers(int32_t kind, const void* reference)
 {
-    for (CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot})
-        while (CWorldObject* user = root ? find(root) : nullptr) {
-            if (user == root)
-                break;
+    const CForgetTogether together;
+    for (CWorldObject* root : {WorldRoot, PasteRoot, PreviewRoot}) {
+        std::vector<CWorldObject*> users;
+        if (root && root->FirstObject())
+            WalkWorldTree(root->FirstObject(), [&](CWorldObject* n) {
+                if (n->objectKind == kind && n->reference == reference)
+                    users.push_back(n);
+                return true;
+            });
+        // A removed node's children move up: the others gathered stay where they are.
+        for (CWorldObject* user : users)
             user->Delete();
-        }
+    }
 }
 
 // Every world node of the model goes (its children move up into its place), the
 // states and macros let go of it, and the entry is deleted.
 void RemoveModel(CModelEntry* entry)
 {
-    RemoveUsers([entry](CWorldObject* root) { return WorldWalk::FindByModel(root, entry); });
+    RemoveUsers(CWorldObject::KIND_MODEL, entry);
     for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
         d->ClearModelEntryInStates(entry);
     if (MacroListRoot)
@@ -678,6 +685,7 @@ void ModelListDlg::DeleteMacro()
     const SListItem s = ListItemOf(tree.TreeCtrl::GetSelectedItem());
     if (s.kind != SListItem::MACRO)
         return;
+    const CForgetTogether together;
     if (CurrentMacro == s.macro)
         ForgetCurrentEntry();
     // The macros filed below it stay in the list.
@@ -689,6 +697,7 @@ void ModelListDlg::DeleteAllMacros()
 {
     if (!MacroListRoot)
         return;
+    const CForgetTogether together;
     if (CurrentMacro)
         ForgetCurrentEntry();
     MacroListRoot->DeleteChildren();
@@ -866,8 +875,7 @@ void ModelListDlg::DeleteObject()
     {
         SWaitCursor wait;
         // No placed node may keep pointing at the definition that goes.
-        RemoveUsers(
-            [definition](CWorldObject* root) { return WorldWalk::FindUserOfObject(root, definition); });
+        RemoveUsers(CWorldObject::KIND_OBJECT, definition);
         if (MacroListRoot)
             DeleteMacroUsersOfObject(MacroListRoot->FirstMacro(), definition);
         ForgetItemInTasks(definition);

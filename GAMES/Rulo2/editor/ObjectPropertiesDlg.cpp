@@ -342,7 +342,9 @@ CKindData* ObjectPropertiesDlg::Data() const
 
 CKindState* ObjectPropertiesDlg::State() const
 {
-    return logic_ ? logic_->ownConditions.get() : nullptr;
+    if (!logic_)
+        return nullptr;
+    return logic_->ownConditions ? logic_->ownConditions.get() : shownState_.get();
 }
 
 void ObjectPropertiesDlg::Forget(const CNode* node)
@@ -454,11 +456,16 @@ void ObjectPropertiesDlg::Bind()
         }
     }
     const int32_t kind = logic_->ownKindData->kind;
-    if (!logic_->ownConditions || logic_->ownConditions->kind != kind) {
+    // Conditions of another kind than the data are of no use: they are replaced. Missing ones are
+    // shown as the object has them (its definition's, else the kind's defaults) and become its
+    // own once something is edited: looking at an object changes nothing of the saved world.
+    shownState_.reset();
+    if (logic_->ownConditions && logic_->ownConditions->kind != kind)
         logic_->ownConditions = CKindState::Create(kind);
-        if (copyDefaults && defaults->ownConditions && defaults->ownConditions->kind == kind &&
-            logic_->ownConditions)
-            logic_->ownConditions->CopyFrom(*defaults->ownConditions);
+    if (!logic_->ownConditions) {
+        shownState_ = CKindState::Create(kind);
+        if (defaults && defaults->ownConditions && defaults->ownConditions->kind == kind && shownState_)
+            shownState_->CopyFrom(*defaults->ownConditions);
     }
     if (!logic_->ownTaskList) {
         logic_->ownTaskList = std::make_unique<CTaskList>();
@@ -518,8 +525,13 @@ void ObjectPropertiesDlg::ToControls()
     ShowPanel(kind_);
 }
 
+ObjectPropertiesDlg::~ObjectPropertiesDlg() = default;
+
 void ObjectPropertiesDlg::MarkModified()
 {
+    // What was edited is the object's own: the conditions shown too.
+    if (logic_ && !logic_->ownConditions && shownState_)
+        logic_->ownConditions = std::move(shownState_);
     if (logic_)
         logic_->ownDefinition = 1;
     UpdateResetButton();
@@ -721,6 +733,7 @@ void ObjectPropertiesDlg::KindChanged()
         logic_->kindData = data.get();
     logic_->ownKindData = std::move(data);
     logic_->ownConditions = CKindState::Create(kind);
+    shownState_.reset();
     kind_ = kind;
     MarkModified();
     ToControls();

@@ -5,6 +5,7 @@
 // object keeps data of its own or follows its model ("Reset To Default").
 #include "GAMES/Rulo2/editor/ToolWindows.h"
 
+#include <memory>
 #include <string>
 
 class CKindData;
@@ -35,6 +36,7 @@ public:
     static constexpr int kPanelStep = 300;
 
     ObjectPropertiesDlg();
+    ~ObjectPropertiesDlg() override;
 
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
@@ -89,4 +91,7 @@ private:
     CWorldObject* node_ = nullptr;
     CObjectNode* model_ = nullptr;
     int kind_ = -1;
+    // The conditions shown for an object that has none of its own (its definition's, or the
+    // kind's defaults): they become its own with the first edit, so that a look changes nothing.
+    std::unique_ptr<CKindState> shownState_;
 };

@@ -58,6 +58,20 @@ void LightFollows(CWorldObject* n, bool turn)
     WorldLightChanged(*light);
 }
 
+// Removes the selected children and next siblings of each node of the chain, and so on below; a
+// removed node's children move up into its place and are looked at there.
+void DeleteMarked(CWorldObject* first)
+{
+    for (CWorldObject* n = first; n; n = n->NextObject()) {
+        while (n->firstChild && n->FirstObject()->selected)
+            n->FirstObject()->Delete();
+        while (n->next && n->NextObject()->selected)
+            n->NextObject()->Delete();
+        if (n->firstChild)
+            DeleteMarked(n->FirstObject());
+    }
+}
+
 } // namespace
 
 bool MovesWithSelection(const CWorldObject* node)
@@ -133,14 +147,14 @@ void UnhideAll(CWorldObject* first)
 
 void DeleteSelected(CWorldObject* first)
 {
-    for (CWorldObject* n = first; n; n = n->NextObject()) {
-        while (n->firstChild && n->FirstObject()->selected)
-            n->FirstObject()->Delete();
-        while (n->next && n->NextObject()->selected)
-            n->NextObject()->Delete();
-        if (n->firstChild)
-            DeleteSelected(n->FirstObject());
-    }
+    // What a selected object holds goes with it, as a cut takes it: marked first, so that a
+    // container's removal, which hands its children up into its place, leaves none of them.
+    WalkWorldTree(first, [](CWorldObject* n) {
+        if (MovesWithSelection(n))
+            n->selected = 1;
+        return true;
+    });
+    DeleteMarked(first);
 }
 
 void StoreTransforms(CWorldObject* first, bool onlySelected)

@@ -23,7 +23,8 @@ bool HasSelection(const CWorldObject* first);
 CWorldObject* FindSelected(CWorldObject* first);
 void HideSelected(CWorldObject* first, bool onlySelected);
 void UnhideAll(CWorldObject* first);
-// Removes selected children and selected next siblings; the node itself stays.
+// Removes selected children and selected next siblings with what they hold (what moves with the
+// selection); the node itself stays.
 void DeleteSelected(CWorldObject* first);
 
 // Whether a move or turn of the selection takes the node: it is no group and it is selected or

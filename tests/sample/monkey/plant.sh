@@ -15,7 +15,9 @@
 #   a "char Moves" line, a "close" or "key DELETE press" line moves the last object of the world
 #   tree in the copies written after it; with "char Reads", every copy has it moved; a FILE
 #   ending in .places holds a tree of three nodes, Tisch selected and moved by the drag, with
-#   "char Drags" Stuhl too
+#   "char Drags" Stuhl too; with "char Cancels", a dialog's Cancel ("clickcontrol D 2") or Esc moves
+#   it, and a probe of a dialog (FILE with "-open-") is refused as while that dialog is open;
+#   with "char Unopened" the same move, the probe written as when no dialog came
 # Anything else: as many frames as VAREK_EXIT_AFTER_FRAMES asks for, exit code 0.
 script=${VAREK_INPUT_SCRIPT:?}
 beat() { [ -n "${VAREK_HEARTBEAT:-}" ] && printf '%10d\n' "$1" >"$VAREK_HEARTBEAT"; }
@@ -60,6 +62,8 @@ moved_at=-1
 grep -q ' char Moves' "$script" &&
   moved_at=$(grep -E '^[[:space:]]*[0-9]+[[:space:]]+(close |key DELETE press)' "$script" | awk '{ print $1; exit }')
 grep -q ' char Reads' "$script" && moved_at=-2
+grep -q -E ' char (Cancels|Unopened)' "$script" &&
+  moved_at=$(grep -E '^[[:space:]]*[0-9]+[[:space:]]+(clickcontrol [0-9]+ 2|key ESCAPE press)' "$script" | awk '{ print $1; exit }')
 while read -r frame file; do
   mkdir -p "$(dirname "$file")"
   case $file in
@@ -72,6 +76,11 @@ while read -r frame file; do
     printf '0 0 1 1 0 1 Strasse\n1 %d 0 1 0 1 Tisch\n1 0 0 2 0 2 Stuhl\n' "$([[ $file == *-begun.places ]] && echo 1 || echo 0)" >"$file"
     continue ;;
   esac
+  if [[ $file == *-open-*.wld ]] && grep -q ' char Cancels' "$script"; then
+    dialog=${file%.wld}
+    echo "Keep world $file: not now, the dialog ${dialog##*-} \"Dialog\" is open" >>log.txt
+    continue
+  fi
   cp Varek.wld "$file"
   if [ "$moved_at" = -2 ] || { [ -n "$moved_at" ] && [ "$moved_at" -ge 0 ] && [ "$frame" -gt "$moved_at" ]; }; then
     node=$(grep -obUa NODE "$file" | tail -n 1 | cut -d: -f1)
