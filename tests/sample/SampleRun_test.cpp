@@ -1312,6 +1312,39 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
     EXPECT_NE(log.find("track 5 plays from 0 ms"), std::string::npos) << log;
 }
 
+// The phone box stands on the west pavement three units up from where the pavement lies (its
+// place, by which obstacles were once looked for only in the next unit round it): a click on the
+// pavement beyond the box walks the hero round it. He walked straight through it.
+TEST_F(SampleRun, AWalkUpThePavementGoesRoundThePhoneBoxStandingOnIt)
+{
+    std::string script = "5 wheel -6\n"
+                         "30 where Telefon\n"
+                         "31 click left 290 10    # the pavement beyond the phone box\n";
+    for (int frame = 40; frame <= 260; frame += 4)
+        script += std::to_string(frame) + " where Hero\n";
+    std::ofstream(dir / "script.txt") << script;
+    ASSERT_EQ(Start(262, "VAREK_SNAPSHOTS= VAREK_INPUT_SCRIPT=script.txt"), 0)
+        << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t box = log.find("Where Telefon at ");
+    ASSERT_NE(box, std::string::npos) << log;
+    float boxX = 0, boxY = 0, boxZ = 0;
+    int ms = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + box + 17, "%d ms: %f %f %f", &ms, &boxX, &boxY, &boxZ), 4) << log;
+    // The box's outline reaches 0.1 from its middle each way.
+    int inside = 0, places = 0;
+    float x = 0, y = 0, z = 0;
+    for (size_t at = log.find("Where Hero at "); at != std::string::npos;
+         at = log.find("Where Hero at ", at + 1)) {
+        ASSERT_TRUE(HeroPlaceAfter(log, at, &x, &y, &z)) << log;
+        ++places;
+        inside += std::fabs(x - boxX) < 0.1f && std::fabs(z - boxZ) < 0.1f;
+    }
+    EXPECT_EQ(places, 56);
+    EXPECT_EQ(inside, 0) << "the hero walked through the phone box at " << boxX << " " << boxZ;
+    EXPECT_GT(z, boxZ + 0.2f) << "the hero did not get beyond the phone box";
+}
+
 // The town's passer-by walks up the pavement and turns to the street; a click on the pavement
 // ahead of the hero walks it there. The autosave written at the exit holds both where they ended.
 // The street's traffic waits meanwhile: the taxi stand is registered, the taxi waits a while
