@@ -218,7 +218,11 @@ void CWorldObject::CalculateAntiGroundConnections()
             // has obstacles and doors standing far from its own place: the cells under the rest
             // of it, and one round it, are looked through too.
             const auto cellOf = [&](float v, float origin) {
-                return int32_t(std::trunc(std::clamp(v - origin, -2.0e9f, 2.0e9f))) + grid.n;
+                // A box that is no number (a damaged model) reaches no further cell.
+                const float cell = v - origin;
+                if (!std::isfinite(cell))
+                    return cell > 0 ? 2 * grid.n - 1 : 0;
+                return int32_t(std::trunc(std::clamp(cell, -2.0e9f, 2.0e9f))) + grid.n;
             };
             const int32_t c0 = std::max(cellOf(gb.min.x, grid.originX) - 1, 0);
             const int32_t c1 = std::min(cellOf(gb.max.x, grid.originX) + 1, 2 * grid.n - 1);
