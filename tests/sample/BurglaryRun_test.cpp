@@ -499,6 +499,7 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                                          "902 down left\n"
                                          "904 up left\n"
                                          "990 snapshot crack.bmp\n"
+                                         "1438 snapshot slab.bmp  # the pointer on the front door, cut low\n"
                                       << kFromTheDoorToTheCar << StepsBackAndForward(kFirstStep);
     const int rc = RunScriptedGame(dir, kAfterTheSteps);
     const std::string log = ReadText(dir / "log.txt");
@@ -548,8 +549,9 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
 
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "burglary";
     fs::create_directories(kept, ec);
-    for (const char* shot : {"planselect.bmp", "overview.bmp", "chosen.bmp", "unladen.bmp", "planning.bmp",
-                             "bag.bmp", "beside.bmp", "crack.bmp", "safe.bmp", "loot.bmp", "car.bmp"}) {
+    for (const char* shot :
+         {"planselect.bmp", "overview.bmp", "chosen.bmp", "unladen.bmp", "planning.bmp", "bag.bmp",
+          "beside.bmp", "crack.bmp", "safe.bmp", "loot.bmp", "slab.bmp", "car.bmp"}) {
         int w = 0, h = 0;
         uint32_t rgb = 0;
         EXPECT_TRUE(BmpPixel(ReadBytes(dir / shot), 0, 0, &w, &h, &rgb)) << shot;
@@ -570,6 +572,16 @@ TEST_F(BurglaryLevel, APlanMadeAtThePhoneIsRecordedReplayedAndRunToSuccess)
                   [](uint32_t c) { return (c >> 16) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235; }),
               500)
         << "white";
+
+    // Walking out of the house the hero has the front wall cut low between the eye and him; the
+    // pointer rests on the front door beside him (the click on the garden path was there). The
+    // door glows where it is drawn, not over the cut part: its frame stood as a white slab on the
+    // floor.
+    EXPECT_LT(CountPixels(
+                  ReadBytes(dir / "slab.bmp"), 495, 240, 640, 350,
+                  [](uint32_t c) { return (c >> 16) > 230 && ((c >> 8) & 0xFF) > 230 && (c & 0xFF) > 230; }),
+              1500)
+        << "the door's glow over the cut wall";
 
     // The hero's bag on his back shows his load: none before he took anything (seen from behind),
     // the largest of his figure's three bags once the picklock weighs 20 of the 25 pounds he can

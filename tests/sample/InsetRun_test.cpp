@@ -1,7 +1,8 @@
 // The editor build on the sample installation: F10 starts planning the burglary, the pointer goes
 // onto the window of Haus_C by the pavement, whose alarm contact names the front door and the safe,
 // and the game's inset view shows the safe, inside the house, in the view's top-left corner,
-// labelled "1/2".
+// labelled "1/2". The window made small and grown again while the pointer rests on the window:
+// the inset is framed again at the new size.
 #include "tests/sample/SampleTestUtil.h"
 
 #include "GAMES/Rulo2/app/InsetView.h"
@@ -59,8 +60,14 @@ TEST(InsetRun, PlanningShowsTheObjectsAPointedWindowsAlarmContactNamesInTheCorne
                                          "20 snapshot before.bmp\n"
                                          "21 point \\Haus_C\\Window_Left\n"
                                          "24 snapshot waiting.bmp\n"
-                                         "34 snapshot inset.bmp\n";
-    const int rc = RunEditor(dir);
+                                         "34 snapshot inset.bmp\n"
+                                         "36 move 320 240                       # off the house\n"
+                                         "38 resize 160 120\n"
+                                         "40 move 24 53                         # the window again\n"
+                                         "56 move 96 212                        # still on it ...\n"
+                                         "56 resize 640 480                     # ... as it grows\n"
+                                         "70 snapshot regrown.bmp\n";
+    const int rc = RunEditor(dir, 72);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     ASSERT_EQ(log.find("not in the view"), std::string::npos) << log;
@@ -88,10 +95,26 @@ TEST(InsetRun, PlanningShowsTheObjectsAPointedWindowsAlarmContactNamesInTheCorne
     // Beside the inset the view stays as it was.
     EXPECT_LT(ChangedPixels(before, inset, SViewRect{r.right + 4, r.top, w, r.bottom}),
               (w - r.right - 4) * (r.bottom - r.top) / 10);
+    // The inset framed in the window made small and shown on after the window grew again is
+    // framed anew at the large size: the same safe as at first, not the small picture stretched
+    // in blocks of four pixels (three of four pixels the same as the one left of them).
+    const std::vector<uint8_t> regrown = ReadBytes(dir / "regrown.bmp");
+    int same = 0, all = 0;
+    uint32_t left = 0, here = 0;
+    for (int y = r.top; y < r.bottom - 30; ++y)
+        for (int x = r.left + 1; x < r.right; ++x)
+            if (BmpPixel(regrown, x - 1, y, &w, &h, &left) && BmpPixel(regrown, x, y, &w, &h, &here)) {
+                ++all;
+                same += left == here;
+            }
+    ASSERT_EQ(w, 640) << "the window grown again";
+    EXPECT_LT(same, all * 4 / 10) << "the inset stands in blocks";
+    EXPECT_LT(ChangedPixels(inset, regrown, r), area / 10) << "the safe's picture as at first";
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "inset";
     std::error_code ec;
     fs::create_directories(kept, ec);
     fs::copy_file(dir / "inset.bmp", kept / "inset.bmp", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(dir / "regrown.bmp", kept / "inset_regrown.bmp", fs::copy_options::overwrite_existing, ec);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

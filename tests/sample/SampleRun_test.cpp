@@ -237,9 +237,9 @@ int WhitePixels(const std::vector<uint8_t>& shot, int x0, int y0, int x1, int y1
     return count;
 }
 
-// Over a screen the wheel is the screen's: forty notches over the options, the inventory list
-// and the small map leave the street's camera where it was (before, each zoomed it to its nearest,
-// the hidden one behind the options and the list too).
+// Over a screen the wheel is the screen's: forty notches over the options, the inventory list,
+// the small map and the cash plate leave the street's camera where it was (before, each zoomed it
+// to its nearest, the hidden one behind the options and the list too).
 TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStatistics)
 {
     std::ofstream(dir / "zoom.txt")
@@ -259,13 +259,18 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
            "103 click left 32 434\n"
            "120 move 100 100        # over the small map\n"
            "121 wheel 40\n"
-           "130 snapshot map.bmp\n";
+           "130 snapshot map.bmp\n"
+           "131 move 32 434\n"
+           "133 click left 32 434   # the map closed\n"
+           "150 move 320 400        # the cash plate, where it stands above the bar\n"
+           "151 wheel 40\n"
+           "160 snapshot plate.bmp\n";
     // Whoever wants the statistics over the view asks for them in the settings file.
     fs::create_directories(dir / "config" / "varek");
     std::ofstream(dir / "config" / "varek" / "user.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
            "\"Statistics\"=dword:00000001\n";
-    ASSERT_EQ(Start(132, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
+    ASSERT_EQ(Start(162, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::vector<uint8_t> before = ReadBytes(dir / "snapshot00014.bmp");
     const std::vector<uint8_t> after = ReadBytes(dir / "snapshot00022.bmp");
@@ -283,11 +288,11 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
     // A normal run: it ended by itself, with the game's fake recording off throughout.
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
-    EXPECT_NE(log.find("Scripted run ended after 132 frames; fake recording was on in 0"), std::string::npos)
+    EXPECT_NE(log.find("Scripted run ended after 162 frames; fake recording was on in 0"), std::string::npos)
         << log;
     // The hero as large as after the three notches, beside the small map too.
     const int heroZoomed = HeroPixels(after);
-    for (const char* shot : {"options.bmp", "inventory.bmp"}) {
+    for (const char* shot : {"options.bmp", "inventory.bmp", "plate.bmp"}) {
         const int hero = HeroPixels(ReadBytes(dir / shot));
         EXPECT_LT(double(hero), 1.2 * double(heroZoomed)) << shot << ": the wheel zoomed the street";
         EXPECT_GT(double(hero), 0.8 * double(heroZoomed)) << shot;
@@ -1305,6 +1310,39 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
     ASSERT_EQ(Start(45, "VAREK_SNAPSHOTS="), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("track 5 plays from 0 ms"), std::string::npos) << log;
+}
+
+// The phone box stands on the west pavement three units up from where the pavement lies (its
+// place, by which obstacles were once looked for only in the next unit round it): a click on the
+// pavement beyond the box walks the hero round it. He walked straight through it.
+TEST_F(SampleRun, AWalkUpThePavementGoesRoundThePhoneBoxStandingOnIt)
+{
+    std::string script = "5 wheel -6\n"
+                         "30 where Telefon\n"
+                         "31 click left 290 10    # the pavement beyond the phone box\n";
+    for (int frame = 40; frame <= 260; frame += 4)
+        script += std::to_string(frame) + " where Hero\n";
+    std::ofstream(dir / "script.txt") << script;
+    ASSERT_EQ(Start(262, "VAREK_SNAPSHOTS= VAREK_INPUT_SCRIPT=script.txt"), 0)
+        << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    const size_t box = log.find("Where Telefon at ");
+    ASSERT_NE(box, std::string::npos) << log;
+    float boxX = 0, boxY = 0, boxZ = 0;
+    int ms = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + box + 17, "%d ms: %f %f %f", &ms, &boxX, &boxY, &boxZ), 4) << log;
+    // The box's outline reaches 0.1 from its middle each way.
+    int inside = 0, places = 0;
+    float x = 0, y = 0, z = 0;
+    for (size_t at = log.find("Where Hero at "); at != std::string::npos;
+         at = log.find("Where Hero at ", at + 1)) {
+        ASSERT_TRUE(HeroPlaceAfter(log, at, &x, &y, &z)) << log;
+        ++places;
+        inside += std::fabs(x - boxX) < 0.1f && std::fabs(z - boxZ) < 0.1f;
+    }
+    EXPECT_EQ(places, 56);
+    EXPECT_EQ(inside, 0) << "the hero walked through the phone box at " << boxX << " " << boxZ;
+    EXPECT_GT(z, boxZ + 0.2f) << "the hero did not get beyond the phone box";
 }
 
 // The town's passer-by walks up the pavement and turns to the street; a click on the pavement

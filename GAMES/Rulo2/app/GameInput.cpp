@@ -8,6 +8,7 @@
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Picking.h"
 #include "GAMES/Rulo2/app/ShellGlobals.h"
+#include "GAMES/Rulo2/interface/CHudBarMenu.h"
 #include "GAMES/Rulo2/render/CGameCamera.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
 
@@ -131,9 +132,10 @@ void CutInputPresses()
 bool PointerOnStreet()
 {
     // The screens that take the pointer from the street: the map, the screens over the whole
-    // picture and the tutorial's frame. The bar along the bottom leaves it the street's, as ever.
+    // picture, the tutorial's frame and the cash plate where it is drawn. The bar along the
+    // bottom leaves it the street's, as ever.
     const int32_t x = Input.cursorX, y = Input.cursorY;
-    bool onScreen = false;
+    bool onScreen = HudBarMenu.PlateCovers(x, y);
     for (const SViewRect* r :
          {&ViewRectTable[kMapViewRectIndex], &ScreenRect, &SecondScreenRect, &TutorialFrameRect})
         onScreen = onScreen || (!r->IsEmpty() && r->Contains(x, y));

@@ -94,6 +94,10 @@ void UpdateInsetView(int32_t now)
     // Under a modal screen (as the last frame found) the inset is not shown.
     if (ModalScreenOpen)
         return;
+    // Framed at another window size, the picture would stand stretched in blocks (or cut): the
+    // inset is framed again at this size, as for a new object.
+    if (!PreviewSurfaceFitsScreen())
+        ReleaseInsetView();
     if (GamePhase == PHASE_BURGLARY && AlarmRaised) {
         CWorldObject* alarm = ObjectOfRecorderId(AlarmSource);
         if (alarm && alarm != InsetObject) {

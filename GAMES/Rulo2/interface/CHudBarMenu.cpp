@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/Enumerate.h"
+#include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/CGameSoundManager.h"
 #include "GAMES/Rulo2/app/GameClock.h"
@@ -622,8 +624,29 @@ void CHudBarMenu::DrawTexts()
     }
 }
 
+bool CHudBarMenu::PlateCovers(int32_t x, int32_t y)
+{
+    const float* r = plateDrawn;
+    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    if (!(r[0] <= px && px < r[2] && r[1] <= py && py < r[3]))
+        return false;
+    auto* quad = dynamic_cast<CMenuQuad*>(Element(cashPlate));
+    CTexture* texture = quad ? quad->key.texture : nullptr;
+    if (!texture || !texture->format || !texture->format->hasAlpha)
+        return true;
+    // The texel under the pixel, as the quad's corners lay the picture over it.
+    const MenuVertex* v = quad->key.vertices;
+    const float s = (px - r[0]) / (r[2] - r[0]), t = (py - r[1]) / (r[3] - r[1]);
+    const float u = v[0].u + s * (v[1].u - v[0].u), w = v[0].v + t * (v[3].v - v[0].v);
+    const int32_t tx = std::clamp(int32_t(u * float(texture->width)), 0, texture->width - 1);
+    const int32_t ty = std::clamp(int32_t(w * float(texture->height)), 0, texture->height - 1);
+    int32_t red = 0, green = 0, blue = 0, alpha = 0;
+    return !texture->GetPixel(tx, ty, &red, &green, &blue, &alpha) || alpha > 0;
+}
+
 int32_t CHudBarMenu::Render(int32_t now)
 {
+    std::fill(std::begin(plateDrawn), std::end(plateDrawn), 0.0f);
     if (HudHiddenFlag)
         return -1;
     const int32_t w = DX.screenWidth / 2, h = DX.screenHeight / 2;
@@ -688,6 +711,13 @@ int32_t CHudBarMenu::Render(int32_t now)
     if (StageTwo())
         UpdateButtonRow();
 
+    if (auto* plate = dynamic_cast<CMenuQuad*>(Element(cashPlate)); plate && plate->GetState()) {
+        const MenuVertex* v = plate->key.vertices;
+        plateDrawn[0] = (std::min(v[0].x, v[2].x) + 1.0f) * float(w);
+        plateDrawn[1] = (std::min(v[0].y, v[2].y) + 1.0f) * float(h);
+        plateDrawn[2] = (std::max(v[0].x, v[2].x) + 1.0f) * float(w);
+        plateDrawn[3] = (std::max(v[0].y, v[2].y) + 1.0f) * float(h);
+    }
     SetZEnable(false);
     CMenu::Render(now);
     // The texts go over the cash plate that the elements just drew; drawn first, the plate and

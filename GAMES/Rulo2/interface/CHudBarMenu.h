@@ -47,6 +47,11 @@ public:
     int32_t Render(int32_t now) override;
     void HandleInput() override;
     void UpdateHover(const MenuPoint* point) override;
+    // The cash plate, as the last frame drew it, covers client pixel x, y: within its picture and
+    // not on a see-through texel of it. The plate stands over the street above the bar: the
+    // wheel there is the plate's, while a click through a see-through part still reaches the
+    // street.
+    bool PlateCovers(int32_t x, int32_t y);
 
     int32_t background = -2, rightPanel = -2, leftPanel = -2, cashPlate = -2;
     int32_t cashDigits[7] = {};
@@ -68,6 +73,9 @@ public:
     int32_t lastTime = 0;
     int32_t barHovered = -1;
     int64_t lootTotal = 0;
+    // The cash plate's picture as the last frame drew it, in client pixels (x0, y0, x1, y1);
+    // empty while it was not drawn.
+    float plateDrawn[4] = {};
 
     // What the last Render wrote: the cash or loot text and the load text (empty: none).
     std::string valueText;

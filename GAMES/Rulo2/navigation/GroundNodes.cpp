@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -195,23 +196,44 @@ void CWorldObject::CalculateAntiGroundConnections()
             const CBox gb = GroundTestBox(g);
             const CWorldObject* floor = FloorNodeOf(g);
             auto sameFloor = [&](const CWorldObject* o) { return !floor || o->IsDescendantOf(floor); };
+            const auto take = [&](SCell& near) {
+                for (CWorldObject* o : near.obstacles) {
+                    // The share of the obstacle's area that stands on the
+                    // ground: stairs that only touch a floor's edge stay
+                    // off its list, stairs standing on it go on.
+                    const float amount = GroundTestBox(o).overlapAmount(gb);
+                    const float threshold = NameStartsWith(o->GetRefName(), "Treppe") ? 0.2f : 0.0f;
+                    if (amount != 0.0f && amount > threshold && sameFloor(o))
+                        g->MakeExtras().antiGround.push_back(o);
+                }
+                for (CWorldObject* d : near.doors)
+                    if (gb.overlap(GroundTestBox(d)) && sameFloor(d))
+                        g->MakeExtras().doorList.push_back(d);
+            };
             for (int32_t dr = -1; dr <= 1; ++dr)
-                for (int32_t dc = -1; dc <= 1; ++dc) {
-                    SCell* near = grid.At(row + dr, column + dc);
-                    if (!near)
-                        continue;
-                    for (CWorldObject* o : near->obstacles) {
-                        // The share of the obstacle's area that stands on the
-                        // ground: stairs that only touch a floor's edge stay
-                        // off its list, stairs standing on it go on.
-                        const float amount = GroundTestBox(o).overlapAmount(gb);
-                        const float threshold = NameStartsWith(o->GetRefName(), "Treppe") ? 0.2f : 0.0f;
-                        if (amount != 0.0f && amount > threshold && sameFloor(o))
-                            g->MakeExtras().antiGround.push_back(o);
-                    }
-                    for (CWorldObject* d : near->doors)
-                        if (gb.overlap(GroundTestBox(d)) && sameFloor(d))
-                            g->MakeExtras().doorList.push_back(d);
+                for (int32_t dc = -1; dc <= 1; ++dc)
+                    if (SCell* near = grid.At(row + dr, column + dc))
+                        take(*near);
+            // A ground reaching past its neighbouring cells (a pavement the length of a street)
+            // has obstacles and doors standing far from its own place: the cells under the rest
+            // of it, and one round it, are looked through too.
+            const auto cellOf = [&](float v, float origin) {
+                // A box that is no number (a damaged model) reaches no further cell.
+                const float cell = v - origin;
+                if (!std::isfinite(cell))
+                    return cell > 0 ? 2 * grid.n - 1 : 0;
+                return int32_t(std::trunc(std::clamp(cell, -2.0e9f, 2.0e9f))) + grid.n;
+            };
+            const int32_t c0 = std::max(cellOf(gb.min.x, grid.originX) - 1, 0);
+            const int32_t c1 = std::min(cellOf(gb.max.x, grid.originX) + 1, 2 * grid.n - 1);
+            const int32_t r0 = std::max(cellOf(gb.min.z, grid.originZ) - 1, 0);
+            const int32_t r1 = std::min(cellOf(gb.max.z, grid.originZ) + 1, 2 * grid.n - 1);
+            for (int32_t c = c0; c <= c1; ++c)
+                for (auto cell = grid.cells.lower_bound({c, r0});
+                     cell != grid.cells.end() && cell->first.first == c && cell->first.second <= r1; ++cell) {
+                    const int32_t r = cell->first.second;
+                    if (std::abs(c - column) > 1 || std::abs(r - row) > 1)
+                        take(cell->second);
                 }
         }
     }

@@ -708,9 +708,16 @@ void DrawVisibleObjects(bool)
             if (!model)
                 continue;
             const CMatrix m = ObjectWorldMatrix(object);
-            ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t k) {
-                DrawBatchAs(mesh, k, m, overlay.material, nullptr);
-            });
+            const auto overlayOver = [&] {
+                ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t k) {
+                    DrawBatchAs(mesh, k, m, overlay.material, nullptr);
+                });
+            };
+            // Only over what the wall cut leaves standing.
+            if (CutByTheWallCut(object))
+                DrawWallCut(overlayOver);
+            else
+                overlayOver();
         }
         DX.device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0);
         SetClipping(true);
@@ -821,15 +828,23 @@ void DrawHighlight(CWorldObject* object)
     glow.material.diffuse = {0, 0, 0, 1};
     glow.material.emissive = {0.3f, 0.3f, 0.3f, 0};
     const CMatrix m = ObjectWorldMatrix(object);
-    ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t k) {
-        if (mesh->materials[k].transparency != 0)
-            return;
-        CMatrix world;
-        CMatrix::multiply(world, mesh->worldMatrix, m);
-        SetWorldMatrix(world);
-        SetMaterialCached(&glow.material);
-        DrawBatch(*mesh, mesh->materials[k]);
-    });
+    const auto glowOver = [&] {
+        ForEachDrawnBatch(model, [&](CMeshNode* mesh, int32_t k) {
+            if (mesh->materials[k].transparency != 0)
+                return;
+            CMatrix world;
+            CMatrix::multiply(world, mesh->worldMatrix, m);
+            SetWorldMatrix(world);
+            SetMaterialCached(&glow.material);
+            DrawBatch(*mesh, mesh->materials[k]);
+        });
+    };
+    // A door or window of a wall cut low glows only where it is drawn: laid over the cut part, its
+    // frame stood as a white slab on the floor behind.
+    if (CutByTheWallCut(object))
+        DrawWallCut(glowOver);
+    else
+        glowOver();
     DX.device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0);
     SetBlendMode(0);
 }

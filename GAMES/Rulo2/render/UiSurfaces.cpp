@@ -36,10 +36,20 @@ IDirectDrawSurface7* MakeSurface(int32_t width, int32_t height)
     return s;
 }
 
+int32_t PreviewWidth()
+{
+    return DX.screenWidth / 3;
+}
+
+int32_t PreviewHeight()
+{
+    return DX.screenHeight / 3;
+}
+
 bool EnsurePreviewSurface()
 {
     if (!PreviewSurface)
-        PreviewSurface = MakeSurface(DX.screenWidth / 3, DX.screenHeight / 3);
+        PreviewSurface = MakeSurface(PreviewWidth(), PreviewHeight());
     return PreviewSurface != nullptr;
 }
 
@@ -109,6 +119,13 @@ void RetakeFrozenViewsAtScreenSize()
         if (slot == CurrentUiSlot && ViewFreeze == 2)
             ViewFreeze = UiSlots[slot] ? 1 : 0;
     }
+}
+
+bool PreviewSurfaceFitsScreen()
+{
+    DDSURFACEDESC2 d;
+    return !PreviewSurface || FAILED(PreviewSurface->GetSurfaceDesc(&d)) ||
+           (int32_t(d.dwWidth) == PreviewWidth() && int32_t(d.dwHeight) == PreviewHeight());
 }
 
 void ShowFrozenView()

@@ -35,6 +35,8 @@ void CaptureBackground();
 // The display took another size: a frozen picture of the old size is taken again from the next
 // world drawn.
 void RetakeFrozenViewsAtScreenSize();
+// The preview surface is missing or has the size the display asks for now (a third of it each way).
+bool PreviewSurfaceFitsScreen();
 // While the view is frozen: copies the current slot's picture onto the back surface.
 void ShowFrozenView();
 void DrawCursorImage(int32_t x, int32_t y);
