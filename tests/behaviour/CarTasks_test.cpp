@@ -175,10 +175,19 @@ TEST_F(Cars, TheDestinationQuestionListsTheRegisteredAreasInTableOrder)
     EXPECT_EQ(choices[1].value, 3);
     EXPECT_EQ(choices.back().value, -1);
     EXPECT_EQ(choices[choices.size() - 2].value, -2);
-    int32_t blanks = 0;
+    // The table's blank slots part the groups that have places: one between CAB_01's group and
+    // CAB_05's (two empty groups lie between), one before the last choice.
+    std::vector<int32_t> values;
     for (const STaxiChoice& c : choices)
-        blanks += c.value == -2;
-    EXPECT_EQ(blanks, 4); // three blank slots and the line before the last choice
+        values.push_back(c.value);
+    EXPECT_EQ(values, (std::vector<int32_t>{1, 3, -2, 0, -2, -1}));
+
+    // A town without places offers the last choice alone, with no empty line.
+    MapSpots.clear();
+    EXPECT_EQ(BuildTaxiQuestion("Wohin?", choices),
+              std::string("Wohin?") + GetDisplayText("TAXI_DONTWANNADRIVE"));
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].value, -1);
 }
 
 TEST_F(Cars, TheHeroGetsIntoTheGetawayCarAndOutAgain)

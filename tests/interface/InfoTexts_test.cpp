@@ -187,6 +187,9 @@ TEST_F(InfoTexts, BurglariesShowWhatIsOpenAndMarkTheRest)
     EXPECT_FLOAT_EQ(menu.entries[2].colour[1], 0.4f);
 }
 
+// A car's top speed is kept in world units a second (as it drives) and its acceleration in units a
+// second per second: the player reads miles an hour (a unit is about four metres) and the seconds
+// to the top speed. The units were shown as miles an hour and the acceleration as seconds.
 TEST_F(InfoTexts, CarsListTheirValuesAndNeedData)
 {
     CSelectMenu menu;
@@ -195,8 +198,8 @@ TEST_F(InfoTexts, CarsListTheirValuesAndNeedData)
     auto kind = std::make_unique<CCarKindData>();
     kind->name = "Kombi";
     kind->values[0] = FloatAsWord(2.0f);   // transport space
-    kind->values[1] = FloatAsWord(95.4f);  // maximum speed
-    kind->values[2] = FloatAsWord(12.5f);  // acceleration time
+    kind->values[1] = FloatAsWord(10.0f);  // maximum speed: 40 m/s
+    kind->values[2] = FloatAsWord(2.0f);   // acceleration: 5 s to the top speed
     kind->values[3] = FloatAsWord(8000.f); // value
     car.ownKindData = std::move(kind);
     BuildCarInfo(&menu, &preview, &car);
@@ -206,7 +209,7 @@ TEST_F(InfoTexts, CarsListTheirValuesAndNeedData)
     const std::string& text = menu.entries[0].text;
     EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_VA")), "8000$");
     EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_TS")), "400lbs");
-    EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_MS")), "95mph");
-    EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_AC")), "13s");
+    EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_MS")), "89mph");
+    EXPECT_EQ(ValueAtEnd(LineOf(text, "ATTR_AC")), "5s");
     EXPECT_EQ(menu.entries[0].gameData, &car);
 }

@@ -369,7 +369,10 @@ TEST_F(TalkVariantRun, APressOnTheNeighboursShirtInFrontOfTheCarTalksToHim)
 // The dealer stands where the neighbour stands in the talk variant. He offers the catalogue's
 // cars the gang has not got: the van alone, the getaway car being the gang's from the start. A
 // click on it buys it (10 of the 15 dollars a new game has): the screen closes and the dealer
-// answers, and the autosave keeps the van among the gang's cars, as plans find them.
+// answers, and the autosave keeps the van among the gang's cars, as plans find them. The screen
+// shows a white van with twice the getaway car's room, its top speed in miles an hour and the
+// seconds it takes to reach it: it showed a red copy of the gang's car, "Top speed: 1mph" (the
+// world units a second it drives) and the acceleration's units a second per second as seconds.
 TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
 {
     const fs::path d = TempFolder("TradeRun");
@@ -394,6 +397,24 @@ TEST(TradeRun, TheDealerOffersTheCarsTheGangHasNotGotAndTheOneBoughtIsKept)
     const std::string log = ReadText(d / "log.txt");
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
     EXPECT_NE(log.find("Says Haendler: A fine choice. Drive it well."), std::string::npos) << log;
+    const size_t described = log.find("Description shows: The van | ");
+    ASSERT_NE(described, std::string::npos) << log;
+    const std::string description = log.substr(described, log.find('\n', described) - described);
+    // 1.2 units a second of four metres each; 1.2 / 0.6 seconds; 4 hundredweights of two pounds.
+    for (const char* value : {".11mph", ".2s", ".800lbs", ".10$"})
+        EXPECT_NE(description.find(value), std::string::npos) << value << " in " << description;
+    // The van turning left of the panel: white, none of the getaway car's red.
+    const std::vector<uint8_t> shop = ReadBytes(d / "shop.bmp");
+    const int white = CountPixels(shop, 100, 130, 280, 330, [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return r > 190 && g > 190 && b > 180;
+    });
+    const int red = CountPixels(shop, 100, 130, 280, 330, [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return r > 90 && r > 2 * g && r > 2 * b;
+    });
+    EXPECT_GT(white, 2000) << "the white van";
+    EXPECT_LT(red, 100) << "the getaway car's red";
     EXPECT_NE(log.find("Screen opened: options"), std::string::npos) << "the purchase closed the screen\n"
                                                                      << log;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "trade";

@@ -111,12 +111,42 @@ bool Touch(const SBox& a, const SBox& b)
            (acrossY && (std::abs(a.left - b.right) <= 3 || std::abs(b.left - a.right) <= 3));
 }
 
+// After the sale, a hand on a guest and two talks with Ede, who is in the gang now. The guest has no
+// place to be acted on from: the hero walked up to him and said "My hands can't help with him.",
+// and the guest's own task, which takes a hand laid on him (he is no longer one to join at his
+// table), never had it. Ede turns to face the hero at each talk, and his talking place turns with
+// him: the second talk, from beside him, sent the hero to a place behind the counter ("I can't
+// get there.") and he shuffled off. A talk with someone the hero stands beside just happens.
+const char* const kAfterTheSale = "630 point \\Kneipe\\Gast\n"
+                                  "632 down left\n"
+                                  "649 bubble middle\n"
+                                  "650 up left\n"
+                                  "660 says Hero\n"
+                                  "680 says Hero\n"
+                                  "700 says Hero\n"
+                                  "720 says Hero\n"
+                                  "721 point Ede\n"
+                                  "723 down left\n"
+                                  "740 bubble left\n"
+                                  "741 up left\n"
+                                  "800 bubbles\n"
+                                  "800 where Hero\n"
+                                  "801 question 1\n"
+                                  "802 click left\n"
+                                  "881 point Ede\n"
+                                  "883 down left\n"
+                                  "900 bubble left\n"
+                                  "901 up left\n"
+                                  "920 bubbles\n"
+                                  "930 says Hero\n"
+                                  "950 where Hero\n";
+
 TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
 {
     // A guest needs about a second and a half to reach his first place.
     std::ofstream(dir / "script.txt") << "60 where \\Kneipe\\Gast\n"
-                                      << kToTheBar << kMatchesAndEdesOffer << kAtTheBar;
-    ASSERT_EQ(RunScriptedGame(dir, 622), 0) << ReadText(dir / "output.txt");
+                                      << kToTheBar << kMatchesAndEdesOffer << kAtTheBar << kAfterTheSale;
+    ASSERT_EQ(RunScriptedGame(dir, 952), 0) << ReadText(dir / "output.txt");
     ExpectTaskTypesRan(dir,
                        {"Bar Server", "Bar Client", "Pick", "Dialog", "AddToKnownPeople", "AddInventoryItem",
                         "RemoveInventoryItem", "Say", "Activate Dialog", "Deactivate Dialog", "Sell"});
@@ -129,6 +159,21 @@ TEST_F(BarRun, TheHeroTalksEdeIntoTheGangAndSellsHisWatchToTheFence)
           "Says Ede: Here, my last take: a gold watch. And I keep your matches.\n",
           "Says Hehler: Cash. Nice doing business.\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    const size_t sold = log.find("Says Hehler: Cash.");
+    ASSERT_NE(sold, std::string::npos) << log;
+    const std::string after = log.substr(sold);
+    EXPECT_NE(after.find("Bar guest Gast at "), std::string::npos) << "the guest's task took the hand\n"
+                                                                   << after;
+    for (const char* line : {"Nothing to do with him by hand.", "My hands can't help with him.",
+                             "I'd better leave him alone.", "I can't get there."})
+        EXPECT_EQ(after.find(line), std::string::npos) << line << "\n" << after;
+    EXPECT_EQ(Occurrences(after, "Bubble over Hero (questions): Where do I sell your watch?\n"), 2u) << after;
+    float bx = 0, by = 0, bz = 0, ax = 0, ay = 0, az = 0;
+    const size_t beside = after.find("Where Hero at ");
+    ASSERT_TRUE(HeroPlaceAfter(after, 0, &bx, &by, &bz)) << after;
+    ASSERT_TRUE(HeroPlaceAfter(after, beside + 1, &ax, &ay, &az)) << after;
+    EXPECT_LT(std::hypot(ax - bx, az - bz), 0.05f) << "the second talk, from beside Ede, moved the hero from "
+                                                   << bx << " " << bz << " to " << ax << " " << az;
     std::error_code ec;
     const fs::path kept = fs::path(VAREK_ARTEFACT_DIR) / "bar";
     fs::create_directories(kept, ec);

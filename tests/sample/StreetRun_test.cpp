@@ -73,11 +73,12 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
 
     // Hailed, it came to a stop and the hero got in: the greeting, then the destinations that
-    // the map area registered (the others of the table are not in this town).
+    // the map area registered (the others of the table are not in this town), one blank line
+    // before the last choice. The table's blank slots stood as four empty rows in the bubble.
     const size_t greeting = log.find("Bubble over Taxi: Where to?\n");
     ASSERT_NE(greeting, std::string::npos) << log;
     const size_t question =
-        log.find("Bubble over Taxi (questions): Where to?The station|||||Nowhere, thanks.\n", greeting);
+        log.find("Bubble over Taxi (questions): Where to?The station||Nowhere, thanks.\n", greeting);
     ASSERT_NE(question, std::string::npos) << log;
     const size_t picked = log.find("Question 1 at ", question);
     ASSERT_NE(picked, std::string::npos) << log;

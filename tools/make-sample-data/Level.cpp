@@ -804,15 +804,13 @@ void CLevel::MakeDealer()
     for (size_t i = 0; i < 3; ++i)
         static_cast<CTextParam*>(buy->parameters[3 + i].get())->text = texts[i];
 
-    // A cheap van of the catalogue, shaped like the getaway car.
-    const SDefinition& getaway = defs["*hero_car"];
-    SModel van;
-    van.entry = getaway.definition->firstState->modelEntry;
-    van.centre = getaway.centre;
+    // A cheap van of the catalogue, white, with room for twice the getaway car's load.
+    const SModel van = MakeCar("Kastenwagen", Plain(0.85f, 0.86f, 0.82f, 0.1f), nullptr, folder, true);
     Define("*van", objects, {{"STAND", van}});
     CObjectLogic* vanLogic = GiveLogic(defs["*van"], KIND_CAR, "DoNothing");
-    // Transport space (100 lbs), top speed, acceleration, value (within the starting cash), driving.
-    SetValues(vanLogic->ownKindData.get(), {1.0f, 1.0f, 1.2f, 10.0f, 4.0f});
+    // Transport space (400 lbs), top speed and acceleration (a little slower than the getaway car),
+    // value (within the starting cash), driving.
+    SetValues(vanLogic->ownKindData.get(), {4.0f, 1.2f, 0.6f, 10.0f, 4.0f});
     vanLogic->ownConditions = std::make_unique<CCarState>();
 }
 

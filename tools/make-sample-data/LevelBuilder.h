@@ -318,7 +318,9 @@ private:
     // Recorder ids for the traffic, after every other object's.
     void NumberTraffic();
     // A car in the getaway car's shape, painted, with a sign on its roof when given.
-    SModel MakeCar(const char* name, const SLook& paint, const SLook* roofSign, CNode* folder);
+    // A car of the getaway car's frames; a van has a tall load box behind a short cab.
+    SModel MakeCar(const char* name, const SLook& paint, const SLook* roofSign, CNode* folder,
+                   bool van = false);
     static std::string HouseModelName(const char* part, bool brick, int turns);
 
     SContext& c_;

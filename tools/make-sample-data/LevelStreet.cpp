@@ -39,7 +39,7 @@ constexpr int32_t kTaxiComesAfter = 90'000, kPoliceSetsOff = 10'000;
 
 } // namespace
 
-SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSign, CNode* folder)
+SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSign, CNode* folder, bool van)
 {
     // As the getaway car: the car code moves wheels, chassis and body by these frame names; the
     // car faces +z. It is 0.3 wide and 0.9 long: by the kerb of the 1.0 wide road it leaves the
@@ -59,10 +59,17 @@ SModel CLevel::MakeCar(const char* name, const SLook& paint, const SLook* roofSi
     chassis.Box(chassis.Material(paint), CVector(-0.15f, 0.05f, -0.45f), CVector(0.15f, 0.18f, 0.45f));
     std::vector<CFrameNode*> frames = {frame("ch", CVector(0, 0, 0), chassis, "Chassis")};
     CMeshBuilder body;
-    body.Box(body.Material(paint), CVector(-0.13f, 0.18f, -0.22f), CVector(0.13f, 0.3f, 0.2f));
     const int glass = body.Material(Look("glass", 1.0f));
-    body.Box(glass, CVector(-0.12f, 0.19f, 0.2f), CVector(0.12f, 0.29f, 0.22f));
-    body.Box(glass, CVector(-0.12f, 0.19f, -0.24f), CVector(0.12f, 0.29f, -0.22f));
+    if (van) {
+        // The load box over the rear wheels, higher than the cab, and the cab's windscreen.
+        body.Box(body.Material(paint), CVector(-0.15f, 0.18f, -0.45f), CVector(0.15f, 0.42f, 0.1f));
+        body.Box(body.Material(paint), CVector(-0.14f, 0.18f, 0.1f), CVector(0.14f, 0.32f, 0.3f));
+        body.Box(glass, CVector(-0.13f, 0.22f, 0.3f), CVector(0.13f, 0.31f, 0.32f));
+    } else {
+        body.Box(body.Material(paint), CVector(-0.13f, 0.18f, -0.22f), CVector(0.13f, 0.3f, 0.2f));
+        body.Box(glass, CVector(-0.12f, 0.19f, 0.2f), CVector(0.12f, 0.29f, 0.22f));
+        body.Box(glass, CVector(-0.12f, 0.19f, -0.24f), CVector(0.12f, 0.29f, -0.22f));
+    }
     body.Box(body.Material(Plain(1.0f, 0.95f, 0.7f, 0.9f)), CVector(-0.12f, 0.1f, 0.45f),
              CVector(0.12f, 0.14f, 0.46f));
     // The taxi's sign and the police car's lamp on the roof.

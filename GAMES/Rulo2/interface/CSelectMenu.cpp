@@ -602,6 +602,15 @@ void CSelectMenu::DrawDescription()
         title = TrimLeading(slot->text.substr(0, lf));
         body = TrimLeading(slot->text.substr(lf + 1));
     }
+    // Logged once as it changes, its lines joined by " | ", for a run to read what the panel says.
+    const std::string shown = title + "\n" + body;
+    if (shown != descriptionShown) {
+        descriptionShown = shown;
+        std::string joined;
+        for (char c : shown)
+            joined += c == '\n' ? std::string(" | ") : std::string(1, c);
+        LogPrintf("Description shows: %s", joined.c_str());
+    }
     const float b = Sway(time, 0);
     const float titleColour[3] = {1.0f, 0.85f, 0.5f}, bodyColour[3] = {0.9f, 0.9f, 0.9f};
     if (!title.empty())

@@ -84,6 +84,8 @@ public:
     std::string heading, hint;
     // The selling texts drawn last, so that the log names each as it comes up.
     std::string saleShown;
+    // The description last drawn beside the middle entry, as logged.
+    std::string descriptionShown;
 
 protected:
     void ActOnEntry(int32_t element);

@@ -23,7 +23,7 @@ enum
     INFO_TOOL_EFFECT = 8,
     INFO_TOOL_NOISE = 12,
 };
-// Car values: transport space, maximum speed, acceleration time, value.
+// Car values: transport space, maximum speed, acceleration, value.
 enum
 {
     CAR_SPACE = 0,
@@ -35,6 +35,22 @@ enum
 float ValueOf(const CKindData& data, int32_t index)
 {
     return index < data.ValueCount() ? WordAsFloat(data.Values()[index]) : 0.0f;
+}
+
+// A car drives its top speed in world units a second and gains its acceleration in units a second
+// each second. The player reads miles an hour, a world unit being about four metres (a figure is
+// under half a unit tall), and the seconds from standing to the top speed.
+constexpr float kMetresPerWorldUnit = 4.0f;
+constexpr float kMetresPerSecondPerMph = 0.44704f;
+
+float ShownMph(float unitsPerSecond)
+{
+    return unitsPerSecond * kMetresPerWorldUnit / kMetresPerSecondPerMph;
+}
+
+float SecondsToTopSpeed(float topSpeed, float acceleration)
+{
+    return acceleration > 0.0f && topSpeed > 0.0f ? topSpeed / acceleration : 0.0f;
 }
 
 // The text rows share one layout: title, blank line, labelled lines with leader dots.
@@ -127,8 +143,9 @@ void BuildCarInfo(CSelectMenu* menu, CRootNode* previewModel, CObjectLogic* carD
     CInfoText info(Title("CAR_%s", kind->name));
     info.Text("ATTR_VA", std::to_string(kind->WholePrice()), "$");
     info.Weight("ATTR_TS", ValueOf(*kind, CAR_SPACE) * 100.0f, false);
-    info.Number("ATTR_MS", ValueOf(*kind, CAR_SPEED), "mph");
-    info.Number("ATTR_AC", ValueOf(*kind, CAR_ACCELERATION), "s");
+    info.Number("ATTR_MS", ShownMph(ValueOf(*kind, CAR_SPEED)), "mph");
+    info.Number("ATTR_AC", SecondsToTopSpeed(ValueOf(*kind, CAR_SPEED), ValueOf(*kind, CAR_ACCELERATION)),
+                "s");
     MenuSlot slot;
     slot.previewModel = previewModel;
     slot.gameData = carData;

@@ -90,6 +90,17 @@ static CVector BesideCharacter(const CWorldObject& character, const CWorldObject
                    character.position.z + dz * apart);
 }
 
+bool StandsBeside(const CWorldObject& character, const CWorldObject* walker)
+{
+    if (!walker || walker == &character || !character.objectLogic || !character.objectLogic->IsCharacter())
+        return false;
+    // A little more than the walk's own end, for a figure that has turned or shifted since.
+    const float reach = FootprintOf(&character) + FootprintOf(walker) + 0.1f;
+    const float dx = walker->position.x - character.position.x,
+                dz = walker->position.z - character.position.z;
+    return std::fabs(walker->position.y - character.position.y) < 0.25f && dx * dx + dz * dz <= reach * reach;
+}
+
 // Where a walk to an object without a winning attack point ends: beside a character, else on the
 // object's own place.
 static CVector WalkEndAt(const CWorldObject& object, const CWorldObject* walker, const CVector& from)

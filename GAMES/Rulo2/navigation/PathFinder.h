@@ -191,4 +191,8 @@ public:
     int32_t lastScanCount = 0; // ground scans of the last step walked
 };
 
+// A walker stands beside a character already, as near as a walk to him would bring him (on the same
+// floor): an order on the character needs no walk first.
+bool StandsBeside(const CWorldObject& character, const CWorldObject* walker);
+
 // The placed cars (CarList) are the world's: world/WorldGlobals.h.

@@ -11,6 +11,7 @@
 #include "GAMES/Rulo2/behaviour/tasks/TaskHelpers.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "LIBS/System/LogPrintf.h"
 
 using namespace tasks;
 
@@ -264,6 +265,9 @@ bool CBarClientTask::Update(CObjectLogic& logic)
     if (RequestPending && !RequestQueue.empty() &&
         ActionCode::Matches(RequestQueue.front(), {0, 0, self, 0}, nullptr)) {
         RequestQueue.front().handled = 1;
+        if (joinable && self)
+            LogPrintf("Bar guest %s at %.2f %.2f: no longer to be joined",
+                      self->GetRefName() ? self->GetRefName() : "?", self->position.x, self->position.z);
         joinable = 0;
     }
     return true;

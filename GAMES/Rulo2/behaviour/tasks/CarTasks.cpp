@@ -172,22 +172,31 @@ std::string BuildTaxiQuestion(const char* greeting, std::vector<STaxiChoice>& ch
     while (!choices.empty())
         choices.pop_back();
     std::string text = greeting ? greeting : "";
+    // The table's blank slots part its groups of places: a blank line stands only between two
+    // groups the town has places of (a town of few places showed a row of empty lines).
+    bool parted = false;
     for (const char* slot : TaxiDestinationSlots) {
         if (!slot) {
-            text += "\n";
-            choices.push_back({"", -2});
+            parted = !choices.empty();
             continue;
         }
         for (size_t i = 0; i < MapSpots.size(); ++i) {
             if (strcasecmp(MapSpots[i].name.c_str(), slot) != 0)
                 continue;
+            if (parted) {
+                text += "\n";
+                choices.push_back({"", -2});
+                parted = false;
+            }
             const std::string line = GetDisplayText(MapSpots[i].name.c_str());
             text += line + "\n";
             choices.push_back({line, int32_t(i)});
         }
     }
-    text += "\n";
-    choices.push_back({"", -2});
+    if (!choices.empty()) {
+        text += "\n";
+        choices.push_back({"", -2});
+    }
     const std::string dontWant = GetDisplayText("TAXI_DONTWANNADRIVE");
     text += dontWant;
     choices.push_back({dontWant, -1});

@@ -27,6 +27,13 @@ namespace {
 
 constexpr int32_t kJoinOrdersMs = 499;
 
+// The walk to an object ended where the order is carried out: at one of its attack points, or
+// beside a character (whose own task or answer then takes the order, as a bar guest does a hand).
+bool AtItsPlace(const PATHFINDER& path, CWorldObject* target, CWorldObject* walker)
+{
+    return target->IsAtAttackPoint(walker) || (path.arrived && StandsBeside(*target, walker));
+}
+
 // The marker of a walk to a clicked ground point: shown while the walk runs.
 void MarkWalkTarget(bool walks, const CVector& point)
 {
@@ -173,7 +180,7 @@ bool CHeroTask::Update(CObjectLogic& logic)
     if (path->walking) {
         const CVector before = logic.GetPosition();
         if (!path->Update()) {
-            if (target && request.action != -1 && target->IsAtAttackPoint(logic.worldNode))
+            if (target && request.action != -1 && AtItsPlace(*path, target, logic.worldNode))
                 PushRequest(request);
             else if (target && request.action != -1 && path->arrived)
                 SayOrderNotGiven(logic.worldNode, target, request);
@@ -199,7 +206,8 @@ bool CHeroTask::Update(CObjectLogic& logic)
             request = FollowUpOf(*order);
             target = order->target;
             const bool car = target && target->objectLogic && target->objectLogic->Kind() == KIND_CAR;
-            if (target && (car || target->IsAtAttackPoint(logic.worldNode))) {
+            if (target &&
+                (car || target->IsAtAttackPoint(logic.worldNode) || StandsBeside(*target, logic.worldNode))) {
                 // The hero does not walk to a car: the car takes the action where it is (a taxi
                 // comes when hailed). Dropped here, it would never reach the car.
                 if (request.action != -1)
@@ -256,7 +264,7 @@ void CHeroRecordTask::Arrived(CObjectLogic& logic, PATHFINDER& path)
 {
     if (path.arrived)
         FinishLastWalk(logic);
-    if (target && request.action != -1 && target->IsAtAttackPoint(logic.worldNode)) {
+    if (target && request.action != -1 && AtItsPlace(path, target, logic.worldNode)) {
         request.feedbackId = Now();
         HudFeedbackId = Now();
         PushRequest(request);
@@ -328,7 +336,8 @@ void CHeroRecordTask::ObjectOrder(CObjectLogic& logic, PATHFINDER& path, CAction
                 code->action = PlannedCode(request);
         }
     }
-    if (VehicleMode == 3 || (target && target->IsAtAttackPoint(logic.worldNode))) {
+    if (VehicleMode == 3 ||
+        (target && (target->IsAtAttackPoint(logic.worldNode) || StandsBeside(*target, logic.worldNode)))) {
         if (request.action != -1) {
             // The recording waits for this order's answer, which counts only with the id the bar
             // holds; a wait still due from an order before it (a press on the object that could

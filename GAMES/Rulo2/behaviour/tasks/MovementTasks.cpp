@@ -130,9 +130,9 @@ void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
             path->Stop();
         PushPlannedAction(request);
         target_ = nullptr;
-    } else if (target_->IsAtAttackPoint(logic.worldNode)) {
-        // Standing there already, as when the order was recorded: no walk starts, and the order
-        // goes out now, as it did then (waiting for the walk, it was dropped).
+    } else if (target_->IsAtAttackPoint(logic.worldNode) || StandsBeside(*target_, logic.worldNode)) {
+        // Standing there already (or beside the character), as when the order was recorded: no walk
+        // starts, and the order goes out now, as it did then (waiting for the walk, it was dropped).
         if (path)
             path->Stop();
         if (request.action != -1)
@@ -152,7 +152,9 @@ bool CWalkAndDoTask::Update(CObjectLogic& logic)
         logic.lastActivity = Now();
         return true;
     }
-    if (!target_->IsAtAttackPoint(logic.worldNode)) {
+    // At an attack point or, walked to a character, beside him: the order is given there.
+    if (!target_->IsAtAttackPoint(logic.worldNode) &&
+        !(path->arrived && StandsBeside(*target_, logic.worldNode))) {
         if (path->arrived && request.action != -1)
             SayOrderNotGiven(logic.worldNode, target_, request);
         return false;
