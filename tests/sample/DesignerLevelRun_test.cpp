@@ -174,10 +174,14 @@ int RunEditorOnLevel(const fs::path& dir, const fs::path& world, int frames)
 // imported from that folder and given to the vase's mesh, the vase made loot and the level's
 // burglary 1 (BurglaryTarget, then Inventory Object), placed and saved. F10 refuses a world without
 // a hero and says how to add one; the installation's hero and the gang's car come in with Update
-// Modellist..., a pavement too, and F10 plans burglary 1. Opened again from its folder, the level
-// reads its texture there. Before, F10 planned the world without a hero ("The game starts without
-// one"), the level's own texture was refused as leading outside the installation folder, and the
-// plan saved and carried out crashed the editor as it was loaded.
+// Modellist..., a pavement too (placed and moved under the vase with Ctrl and the arrows; no path
+// joins it to anything), and F10 plans burglary 1 with the hero standing on the pavement; the plan
+// saved at once is carried out. Opened again from its folder, the level reads its texture there.
+// Before, F10 planned the world without a hero ("The game starts without one"), the level's own
+// texture was refused as leading outside the installation folder, the plan saved and carried out
+// crashed the editor as it was loaded; then the lone pavement was no ground (the hero stood in it,
+// not set up), the save named the other world's matches and Ede, and the plan was refused: "Someone
+// in the plan is not part of your gang."
 TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsItsFiles)
 {
     const fs::path dir = TempFolder("designer_walk");
@@ -293,34 +297,44 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
                          "147 move 310 280\n"
                          "148 move 330 290\n"
                          "149 click left 330 290  # the pavement placed\n"
-                         "151 command 32784\n"
-                         "152 tree 190 select Objects\\Characters\\Hero\n"
-                         "153 command 32784\n"
-                         "154 move 280 290\n"
-                         "155 move 300 300\n"
-                         "156 click left 300 300  # the hero placed\n"
+                         "150 key CONTROL down  # moved aside, under where the vase stands\n"
+                         "151 key UP press\n"
+                         "152 key UP press\n"
+                         "153 key UP press\n"
+                         "154 key UP press\n"
+                         "155 key UP press\n"
+                         "156 key CONTROL up\n"
                          "158 command 32784\n"
-                         "159 tree 190 select Objects\\Burglary\\*hero_car\n"
+                         "159 tree 190 select Objects\\Characters\\Hero\n"
                          "160 command 32784\n"
-                         "161 move 480 320\n"
-                         "162 move 500 330\n"
-                         "163 click left 500 330  # the car placed\n"
-                         "166 command 32825  # Save World\n"
-                         "168 click left 600 450\n"
-                         "169 dialog 434 wait\n"
-                         "170 key F10 press  # planned\n"
-                         "172 clickcontrol 434 1164\n"
-                         "173 key BACK press\n"
-                         "174 char 1\n"
-                         "175 key RETURN press\n";
+                         "161 move 280 220\n"
+                         "162 move 300 230\n"
+                         "163 click left 300 230  # the hero placed\n"
+                         "165 command 32784\n"
+                         "166 tree 190 select Objects\\Burglary\\*hero_car\n"
+                         "167 command 32784\n"
+                         "168 move 480 320\n"
+                         "169 move 500 330\n"
+                         "170 click left 500 330  # the car placed\n"
+                         "172 command 32825  # Save World\n"
+                         "174 click left 600 450\n"
+                         "175 dialog 434 wait\n"
+                         "176 key F10 press  # planned\n"
+                         "178 clickcontrol 434 1164\n"
+                         "179 key BACK press\n"
+                         "180 char 1\n"
+                         "181 key RETURN press\n";
     for (const auto& [token, path] : {std::pair<std::string, fs::path>{"{INST}", dir}, {"{LEVEL}", level}})
         for (size_t at = script.find(token); at != std::string::npos; at = script.find(token))
             script.replace(at, token.size(), path.string());
-    // The plan saved at once and carried out: its file names the definitions the world has now.
-    script += SaveThePlan(200) + ClickAt(370, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
-              ClickAt(410, kFirstSlot[0], kFirstSlot[1], "the plan");
+    // The hero stands on the new world's own pavement; the plan saved at once and carried out: its
+    // file names the definitions the world has now, and the hero placed from the Model List is the
+    // gang's.
+    script += "190 where Hero\n" + SaveThePlan(200) +
+              ClickAt(370, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
+              ClickAt(410, kFirstSlot[0], kFirstSlot[1], "the plan") + "440 where Hero\n";
     std::ofstream(dir / "script.txt") << script;
-    int rc = RunEditor(dir, 420);
+    int rc = RunEditor(dir, 442);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -331,12 +345,26 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     EXPECT_NE(log.find("To add one in the editor: make an object a character", noHero), std::string::npos)
         << log;
     // Planned once, with the hero: the burglary target's report.
-    EXPECT_EQ(Occurrences(log, "Screen opened: recording overlay"), 1u) << log;
-    EXPECT_NE(log.find("**** BURGLARY #1 ", noHero), std::string::npos) << log;
+    const size_t planned = log.find("**** BURGLARY #1 ", noHero);
+    EXPECT_NE(planned, std::string::npos) << log;
     EXPECT_NE(ReadText(level / "Laden.wld").find("TEXTholz.bmp"), std::string::npos);
+    // The objects of the world read for Update Modellist... went with it: its own tasks' references
+    // to them are no drop of this world's save (the bar's matches named Ede).
+    EXPECT_EQ(log.find("referred to the deleted object"), std::string::npos) << log;
+    // The pavement carries the hero: he stands on its top (he stood at the height he was placed,
+    // in the pavement, and the game could not set him up).
+    EXPECT_EQ(log.find("WARNING: Character could not be initialized correctly."), std::string::npos) << log;
+    EXPECT_NE(log.find("Where Hero at 0 ms: 0.000000 0.030000 0.000000\n", planned), std::string::npos)
+        << log;
     // The plan's load went through the numbered definitions, once those of the world read for
-    // Update Modellist... were gone: the run ends as it should (it ended in a crash).
-    EXPECT_NE(log.find("Loading Plan...", noHero), std::string::npos) << log;
+    // Update Modellist... were gone (it ended in a crash), and the hero placed from the Model List
+    // is the gang's: he kept his own tasks under the plan, and the burglary is carried out (the
+    // box said "Someone in the plan is not part of your gang.").
+    const size_t loaded = log.find("Loading Plan...\nfinished.\n", planned);
+    ASSERT_NE(loaded, std::string::npos) << log;
+    EXPECT_EQ(log.find("not part of your gang"), std::string::npos) << log;
+    EXPECT_NE(log.find("Screen opened: recording overlay", loaded), std::string::npos) << log;
+    EXPECT_NE(log.find("Where Hero at ", loaded), std::string::npos) << log;
 
     std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
     rc = RunEditorOnLevel(dir, level / "Laden.wld", 6);

@@ -979,10 +979,41 @@ CTaskList* CObjectLogic::GetPlannedTaskList() const
     return nullptr;
 }
 
+void CObjectLogic::TakeOwnTaskList()
+{
+    if (ownTaskList)
+        return;
+    ownTaskList = std::make_unique<CTaskList>();
+    const CObjectLogic* t = Template();
+    const CTaskList* shared = t ? t->ownTaskList.get() : nullptr;
+    if (!shared)
+        return;
+    // An object placed from its definition runs the definition's list: the plan goes below a copy
+    // of it, or a hero placed so would lose his own tasks (the "Hero" task among them) to the plan.
+    ownTaskList->Copy(*shared);
+    CTaskList* own = ownTaskList.get();
+    auto mapped = [&](CTaskItem* item) {
+        const int32_t index = item ? shared->IndexOf(item) : -1;
+        return index >= 0 ? ItemAt(own, index) : item;
+    };
+    for (size_t i = 0; i < listStack.size(); ++i)
+        if (listStack[i] == shared) {
+            listStack[i] = own;
+            if (i < itemStack.size())
+                itemStack[i] = mapped(itemStack[i]);
+            if (i < holdStack.size())
+                holdStack[i] = mapped(holdStack[i]);
+        }
+    if (taskList == shared) {
+        taskList = own;
+        currentItem = mapped(currentItem);
+        holdItem = mapped(holdItem);
+    }
+}
+
 CTaskList* CObjectLogic::ResetPlannedTaskList()
 {
-    if (!ownTaskList)
-        ownTaskList = std::make_unique<CTaskList>();
+    TakeOwnTaskList();
     CTaskList* planned = GetPlannedTaskList();
     if (!planned) {
         auto d = std::make_unique<CDependency>();

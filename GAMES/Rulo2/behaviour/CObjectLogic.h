@@ -93,6 +93,8 @@ public:
     CTaskList* GetPlannedTaskList() const;
     // The list the behaviour starts from: its own, else its definition's.
     CTaskList* MainTaskList() const;
+    // A list of its own, begun as a copy of its definition's, for a plan to go below.
+    void TakeOwnTaskList();
     CTaskList* ResetPlannedTaskList();
     void ClearPlannedTasksFromNow();
     void RemovePlannedTaskLists();

@@ -221,6 +221,10 @@ void DeleteWorldRoot(T*& root, T*& global)
 
 void SWorldRoots::Release()
 {
+    // The whole world goes, its definitions with it: what its own tasks named of it is dropped by
+    // nobody's save, and must not be told at the next save of the world the editor keeps (another
+    // world read for Update Modellist... names its own objects).
+    const bool clearing = std::exchange(WorldClearing, true);
     // The global lets go of the world's root first: each node that goes has the objects
     // walked from the installed root forget it, and the root must not be among them half gone.
     if (WorldRoot == world)
@@ -236,6 +240,7 @@ void SWorldRoots::Release()
     DeleteWorldRoot(models, ModelListRoot);
     DeleteWorldRoot(modelsTree, ModelsTree);
     DeleteWorldRoot(objectsTree, ObjectsTree);
+    WorldClearing = clearing;
 }
 
 void DestroyWorldRoots()

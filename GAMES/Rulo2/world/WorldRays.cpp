@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/world/CModelEntry.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -131,9 +132,22 @@ bool IsShapePart(const CMeshNode* mesh)
     return mesh->materialCount > 0 && mesh->materials[0].firstVertex == 0 && mesh->shapePointCount > 2;
 }
 
+// A model instance the characters stand on: one in the path graph, or a ground model of its own (not
+// "Anti Ground", not stairs) that no path joins yet, such as the first pavement of a new world.
+bool IsGroundForRays(const CWorldObject* object)
+{
+    if (object->objectKind != CWorldObject::KIND_MODEL)
+        return false;
+    if (!object->connections.empty())
+        return true;
+    const CModelEntry* entry = object->ModelEntry();
+    return entry && entry->model && entry->model->hasShape && !entry->antiGround &&
+           !IsStairsName(entry->GetName());
+}
+
 bool ShapeCandidate(CWorldObject* object, const CVector& origin, const CVector& direction, CRootNode** root)
 {
-    if (object->objectKind != CWorldObject::KIND_MODEL || object->connections.empty())
+    if (!IsGroundForRays(object))
         return false;
     *root = ShapeModel(object);
     if (!*root)
@@ -210,7 +224,7 @@ void NodeChain(CWorldObject* first, const CVector& origin, const CVector& direct
     for (CWorldObject* object = first; object; object = object->NextObject()) {
         if (solidOnly && (GetVisibility(object) == VIS_HIDDEN || object->factor != 1.0f))
             continue;
-        if (object->objectKind == CWorldObject::KIND_MODEL && !object->connections.empty()) {
+        if (IsGroundForRays(object)) {
             CRootNode* root = ShapeModel(object);
             if (!root || !RayHitsSphere(origin, direction, object->position, ScaledRadius(object, root)))
                 continue;
