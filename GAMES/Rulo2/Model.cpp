@@ -62,11 +62,13 @@ CRootNode* CopyModelThroughTempFile(CRootNode* source, std::string* error)
             *error = "no temporary file can be made in " + platform::ProgramFolder().string();
         return nullptr;
     }
-    // Reading a model moves to its folder; the temporary file's is not the world's, whose
-    // textures are read after the copy.
-    const std::string folder = platform::GetCurrentDirectory();
-    CRootNode* copy = source->Save(path.c_str(), error) ? LoadTmf(path.c_str(), error) : nullptr;
-    platform::SetCurrentDirectory(folder);
+    CRootNode* copy = nullptr;
+    {
+        // Reading a model moves to its folder; the temporary file's is not the world's, whose
+        // textures are read after the copy.
+        const platform::CurrentDirectoryScope keepFolder;
+        copy = source->Save(path.c_str(), error) ? LoadTmf(path.c_str(), error) : nullptr;
+    }
     std::remove(path.c_str());
     return copy;
 }

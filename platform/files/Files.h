@@ -49,6 +49,24 @@ bool RemoveDirectory(std::string_view path);
 std::string GetCurrentDirectory();
 bool SetCurrentDirectory(std::string_view path);
 
+// The current folder put back, as the scope found it, when the scope ends: a reader that moves into
+// its file's folder leaves the next relative path (a save, a texture) to go where it went before.
+class CurrentDirectoryScope
+{
+public:
+    CurrentDirectoryScope() : folder_(GetCurrentDirectory()) {}
+    ~CurrentDirectoryScope()
+    {
+        if (!folder_.empty())
+            SetCurrentDirectory(folder_);
+    }
+    CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+    CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+private:
+    std::string folder_;
+};
+
 // _access: mode 0 exists, 2 writable, 4 readable, 6 both. 0 when allowed, -1 otherwise.
 int Access(std::string_view path, int mode);
 

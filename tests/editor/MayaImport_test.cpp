@@ -46,7 +46,7 @@ protected:
 
 // A scene whose transform is named like its file ("pCube1.ma"): the transform keeps its mesh,
 // its place and its key frames (the root, named after the file, took them), and a number no
-// float holds refuses the scene with its line.
+// float holds refuses the scene with its line and column.
 TEST_F(MayaImportTest, ANodeNamedLikeItsFileIsTheScenesNode)
 {
     auto root = Import(std::string("//Maya ASCII 3.0 scene\n") +
@@ -70,7 +70,56 @@ TEST_F(MayaImportTest, ANodeNamedLikeItsFileIsTheScenesNode)
                             Triangle("\tsetAttr \".translate\" -type \"double3\" 0 -1.#IND 0 ;\n"));
     std::string why;
     EXPECT_EQ(ImportModelFile(path.c_str(), &why), nullptr);
-    EXPECT_EQ(why, path + ":3: '-1.#IND' is no finite number (an exporter's NaN or infinity)");
+    EXPECT_EQ(why, path + ":3:41: '-1.#IND' is no finite number (an exporter's NaN or infinity)");
+}
+
+// An index in brackets is read whole wherever a scene writes one: an attribute's index or range, a
+// component list's faces, a connection's object group, the point a curve moves. One that is no whole
+// number refuses the scene with its line and column (its leading digits were taken: "2x" as 2).
+TEST_F(MayaImportTest, BracketIndicesAreReadWhole)
+{
+    const std::string quad = "createNode mesh -name \"quadShape\";\n"
+                             "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
+                             "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+                             "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
+    const struct
+    {
+        std::string statements; // after the header (lines 1 to 4)
+        const char* refusal;    // empty: imported
+    } cases[] = {
+        {"createNode mesh -name \"quadShape\";\n\tsetAttr -size 3 \".vrts[0:2x]\" 0 0 0 1 0 0 0 1 0;\n",
+         ":6:27: the index of '.vrts[0:2x]': '2x' is no number"},
+        {"createNode mesh -name \"quadShape\";\n\tsetAttr -size 3 \".vrts[0:2\" 0 0 0 1 0 0 0 1 0;\n",
+         ":6:24: '.vrts[0:2': an index without its ']'"},
+        {quad + "\tsetAttr \".instObjGroups[0].objectGroups[0].objectGrpCompList\" -type \"componentList\" 1 "
+                "\"f[0:1q]\";\n",
+         ":9:93: the index of 'f[0:1q]': '1q' is no number"},
+        {quad + "\tsetAttr \".instObjGroups[0].objectGroups[1.5].objectGrpCompList\" -type "
+                "\"componentList\" 1 \"f[0]\";\n",
+         ":9:42: the index of '.instObjGroups[0].objectGroups[1.5].objectGrpCompList': '1.5' is no whole "
+         "number"},
+        {quad + "createNode shadingEngine -name \"blueSG\";\n"
+                "connectAttr \"quadShape.instObjGroups[0].objectGroups[1x]\" \"blueSG.dagSetMembers\";\n",
+         ":10:54: the index of 'quadShape.instObjGroups[0].objectGroups[1x]': '1x' is no number"},
+        {quad + "createNode animCurveTL -name \"quadShape_pnts1xpntx\";\n"
+                "\tsetAttr -size 1 \".keyTimeValue[0]\" 0 1;\n",
+         ":9:45: the point of curve 'quadShape_pnts1xpntx': '1x' is no number"},
+        {quad + "createNode animCurveTL -name \"quadShape_pnts[2]pntx\";\n"
+                "\tsetAttr -size 1 \".keyTimeValue[0]\" 0 1;\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const std::string path = Write("index.ma", std::string(kHeader) + c.statements);
+        std::string why;
+        std::unique_ptr<CRootNode> root(ImportModelFile(path.c_str(), &why));
+        if (!*c.refusal) {
+            EXPECT_TRUE(root) << why;
+            continue;
+        }
+        EXPECT_FALSE(root);
+        EXPECT_EQ(why, path + c.refusal);
+    }
 }
 
 TEST_F(MayaImportTest, TheHeaderLineDecides)

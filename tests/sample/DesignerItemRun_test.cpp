@@ -81,9 +81,14 @@ TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
                "86 move 380 240\n"
                "87 move 400 250\n"
                "88 click left 400 250                # the macro placed, clear of the Task List\n"
-               "90 command 32825                     # Save World\n"
-               "92 command 32771                     # Exit\n";
-    const int rc = RunEditor(dir, 95);
+               // The house's front door made one without a swing, as a door of a plain model is.
+               "89 tree 190 rclick Objects\\Doors and windows\\Door_Left\\OPENING\n"
+               "89 command 32905                     # Delete Action\n"
+               "90 tree 190 rclick Objects\\Doors and windows\\Door_Left\\CLOSING\n"
+               "90 command 32905\n"
+               "92 command 32825                     # Save World\n"
+               "94 command 32771                     # Exit\n";
+    const int rc = RunEditor(dir, 97);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -94,6 +99,8 @@ TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
 
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_EQ(dump.find("object #12 \"Dietrich\" at"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Door_Left\" states CLOSED(model #36) OPEN(model #37) folder"), std::string::npos)
+        << dump;
     const size_t placed = dump.find("\"vase\" at (");
     ASSERT_NE(placed, std::string::npos) << dump;
     float x = 0, y = 0, z = 0;
@@ -113,18 +120,33 @@ TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
     EXPECT_NE(vase.find("action (0..mid, 1..low, 2..high) = 1"), std::string::npos) << vase;
 
     // The game: a held press on the vase, the bubble's hand, and the hero walks there and takes
-    // it. A path names the house's door, not the placed macro's group of the house's name.
+    // it. A path names the house's door, not the placed macro's group of the house's name. Then
+    // down the pavement to that door, which the hand opens at once without its swing, and in
+    // through it (the door never answered: he stayed outside on the pavement).
     std::error_code ec;
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     fs::rename(dir / "log.txt", dir / "editor.txt", ec);
     fs::rename(dir / "script.txt", dir / "editor-script.txt", ec);
-    std::ofstream(dir / "script.txt") << "16 point vase\n"
+    std::ofstream(dir / "script.txt") << "5 wheel -6\n"
+                                         "16 point vase\n"
                                          "18 down left\n"
                                          "34 bubble middle\n"
                                          "36 up left\n"
                                          "42 where \\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-                                         "42 point \\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n";
-    ASSERT_EQ(RunGameScript(dir, 160), 0) << ReadText(dir / "output.txt");
+                                         "42 point \\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+                                         "110 click left 320 390              # down the pavement\n"
+                                         "160 click left 320 390\n"
+                                         "210 click left 320 390\n"
+                                         "262 move 150 340                    # the front door\n"
+                                         "264 down left\n"
+                                         "281 bubble middle\n"
+                                         "283 up left\n"
+                                         "340 where Hero\n"
+                                         "340 says Hero\n"
+                                         "341 snapshot door.bmp\n"
+                                         "344 click left 228 250              # in through the doorway\n"
+                                         "420 where Hero\n";
+    ASSERT_EQ(RunGameScript(dir, 422), 0) << ReadText(dir / "output.txt");
     const std::string game = ReadText(dir / "log.txt");
     EXPECT_EQ(game.find("no object by that name"), std::string::npos) << game;
     EXPECT_NE(game.find("Bubble middle at "), std::string::npos) << game;
@@ -134,6 +156,13 @@ TEST(DesignerItemRun, AnImportedModelMadeAnItemIsPlacedSavedAndTakenByTheHero)
     ASSERT_EQ(std::sscanf(game.c_str() + game.find(" at ", door) + 4, "%d ms: %f %f %f", &ms, &x, &y, &z), 4);
     EXPECT_NEAR(x, -1.17f, 0.01f);
     EXPECT_NEAR(z, -1.4f, 0.01f);
+    const size_t hand = game.find("Bubble middle at ", game.find("Bubble middle at ") + 1);
+    ASSERT_NE(hand, std::string::npos) << game;
+    EXPECT_EQ(game.find("Says Hero: ", hand), game.find("Says Hero: nothing", hand)) << game.substr(hand);
+    ASSERT_TRUE(HeroPlaceAfter(game, hand, &x, &y, &z)) << game;
+    EXPECT_GT(x, -1.14f) << "at the door, outside\n" << game.substr(hand);
+    ASSERT_TRUE(HeroPlaceAfter(game, game.find("Where Hero at ", hand) + 1, &x, &y, &z)) << game;
+    EXPECT_LT(x, -1.3f) << "in through the door\n" << game.substr(hand);
 
     // The autosave at the exit: the vase is carried, an instance of its definition.
     const int saved = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +

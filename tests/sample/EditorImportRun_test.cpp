@@ -172,7 +172,15 @@ std::vector<SBroughtFile> BroughtFiles()
          "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 50 0 0 0 50 0;\n"
          "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
          "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2x;\n",
-         "line 6: '2x' is no number"},
+         "line 6, column 55: '2x' is no number"},
+        // So are the indices in brackets: "2x" was taken as 2, and the scene imported without a word.
+        {"klammer.ma",
+         "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
+         "createNode mesh -name \"klammerShape\";\n"
+         "\tsetAttr -size 3 \".vrts[0:2x]\" 0 0 0 50 0 0 0 50 0;\n"
+         "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+         "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2;\n",
+         "line 4, column 27: the index of '.vrts[0:2x]': '2x' is no number"},
         // A transform named like its file, its mesh below it (the mesh went to the model's root).
         {"lampe.ma",
          "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
@@ -189,7 +197,7 @@ std::vector<SBroughtFile> BroughtFiles()
          "//Maya ASCII 3.0 scene\ncreateNode transform -name \"gross\";\n\tsetAttr \".translate\" -type "
          "\"double3\" 0 "
          "1e39 0 ;\n",
-         "line 3: '1e39' is larger than a float holds"},
+         "line 3, column 41: '1e39' is larger than a float holds"},
     };
 }
 
@@ -210,6 +218,10 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
         imports += TypedFileName(frame, 1536, "command 32777", f.name);
         frame += 5;
     }
+    // A model from a folder of its own: its reading moves into that folder, and a world then
+    // saved under a bare name went there too, not beside the world.
+    fs::create_directories(dir / "brought");
+    std::ofstream(dir / "brought" / "Kiste.x", std::ios::binary) << kXFile;
     const auto at = [frame](int offset) { return std::to_string(frame + offset) + " "; };
     std::ofstream(dir / "script.txt")
         << TypedFileName(3, 1536, "command 32777   # Import Model...", "lamp.ma") +
@@ -224,14 +236,17 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
                "snapshot paused2.bmp\n" + at(13) + "tree 190 select Models\\teile\n" + at(14) +
                "command 32778                # View Model-Tree\n" + at(16) +
                "tree 183 select teile\\Deckel\n" + at(17) + "tree 183 select teile\\Boden\n" + at(18) +
-               "tree 190 select Models\\lampe\n" + at(20) + "tree 183 select lampe\\lampe\n" + at(21) +
+               "tree 190 select Models\\lampe\n" + at(20) + "tree 183 select lampe\\lampe\n" +
+               TypedFileName(frame + 21, 1536, "command 32777", "brought/Kiste.x") +
+               TypedFileName(frame + 26, 1537, "command 32793   # Save World As...", "Stadt") + at(31) +
                "command 32771                # Exit\n";
-    const int rc = RunEditor(dir, frame + 28);
+    const int rc = RunEditor(dir, frame + 38);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos)
         << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    for (const char* good : {"lamp.ma", "Kistegroß.x", "komma.obj", "teile.obj", "lampe.ma"})
+    for (const char* good :
+         {"lamp.ma", "Kistegroß.x", "komma.obj", "teile.obj", "lampe.ma", "brought/Kiste.x"})
         EXPECT_EQ(log.find(std::string("Importing '") + (dir / good).string() + "' failed"),
                   std::string::npos)
             << good << log;
@@ -264,13 +279,18 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     ASSERT_FALSE(playing1.empty() || playing2.empty() || paused1.empty() || paused2.empty()) << log;
     EXPECT_GT(DifferingPixels(playing1, playing2, 0, 0, 640, 480), 50) << "the model stood still";
     EXPECT_EQ(DifferingPixels(paused1, paused2, 0, 0, 640, 480), 0) << "Pause did not hold it";
+    EXPECT_TRUE(fs::exists(dir / "Stadt.wld")) << "saved beside the world it was";
+    EXPECT_NE(DumpAfterFirstLine(dir, "Stadt.wld").find("\"Kiste\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "brought" / "Stadt.wld"))
+        << "saved in the folder of the model imported last";
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(dump.find("\"lamp\""), std::string::npos) << dump;
     // The dump shows the world's names as the terminal reads them.
     EXPECT_NE(dump.find("\"Kistegroß\""), std::string::npos) << dump;
     // "1,5" is one and a half: the triangle's side.
     EXPECT_NE(dump.find("\"komma\""), std::string::npos) << dump;
-    for (const char* refused : {"\"gitter\"", "\"mittel\"", "\"netz\"", "\"blech\"", "\"qnan\"", "\"gross\""})
+    for (const char* refused :
+         {"\"gitter\"", "\"mittel\"", "\"netz\"", "\"blech\"", "\"qnan\"", "\"gross\"", "\"klammer\""})
         EXPECT_EQ(dump.find(refused), std::string::npos) << refused;
     const fs::path lampDump = dir / "models.txt";
     const int models = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +

@@ -31,14 +31,27 @@ CObjectState* FindAnimationByName(const CObjectNode* node, const char* name)
     return nullptr;
 }
 
+namespace {
+
+const CObjectNode* AnimationSource(const CObjectLogic& logic)
+{
+    return logic.objectNode ? logic.objectNode : (logic.worldNode ? logic.worldNode->Definition() : nullptr);
+}
+
+} // namespace
+
 bool CObjectLogic::PlayAnimation(const char* name)
 {
-    CObjectState* state =
-        FindAnimationByName(objectNode ? objectNode : (worldNode ? worldNode->Definition() : nullptr), name);
+    CObjectState* state = FindAnimationByName(AnimationSource(*this), name);
     if (!state)
         return false;
     SetAnimation(state);
     return true;
+}
+
+bool CObjectLogic::HasAnimation(const char* name) const
+{
+    return FindAnimationByName(AnimationSource(*this), name) != nullptr;
 }
 
 bool CObjectLogic::SwitchAnimation(const char* name)

@@ -134,6 +134,7 @@ public:
 
     // --- animation and feedback ---
     bool PlayAnimation(const char* name);
+    bool HasAnimation(const char* name) const;
     bool SwitchAnimation(const char* name);
     bool IsCurrentAnimation(const char* name) const;
     void SetAnimation(CObjectState* state);

@@ -259,8 +259,8 @@ struct SNeededActions
 
 const SNeededActions kNeededActions[] = {
     {"Kasterl", {"OPENING", "CLOSING"}, "it opens and shuts at once, without moving"},
-    {"Door", {"OPEN", "CLOSED", "OPENING", "CLOSING"}, "it cannot be opened"},
-    {"Window", {"OPEN", "CLOSED", "OPENING", "CLOSING"}, "it cannot be opened"},
+    {"Door", {"OPEN", "CLOSED", "OPENING", "CLOSING"}, "it opens and shuts at once, without moving"},
+    {"Window", {"OPEN", "CLOSED", "OPENING", "CLOSING"}, "it opens and shuts at once, without moving"},
 };
 
 // An object made from a plain model has one action: a task that plays others is told apart

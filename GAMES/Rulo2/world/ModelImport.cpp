@@ -29,6 +29,8 @@ CRootNode* ImportModelFile(const char* path, std::string* why)
 {
     if (!path || !*path)
         return nullptr;
+    // The importers move into the file's folder, where its textures are found while it is read.
+    const platform::CurrentDirectoryScope keepFolder;
     // Each importer reads the file its own way: a FIFO would hold the program, a device
     // feed it without end.
     std::error_code notRegular;

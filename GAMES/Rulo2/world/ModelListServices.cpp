@@ -22,6 +22,7 @@
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "GAMES/Rulo2/world/WorldWalkers.h"
 #include "LIBS/System/LogPrintf.h"
+#include "platform/files/Files.h"
 
 std::vector<std::string> VariantNames;
 std::vector<CModelEntry*>& ModelIndexTable = ModelTable;
@@ -372,6 +373,7 @@ bool ReplaceModelFromFile(CModelEntry* entry, const char* path, std::string* why
 {
     if (!entry || !path)
         return false;
+    const platform::CurrentDirectoryScope keepFolder;
     const char* dot = std::strrchr(path, '.');
     CRootNode* loaded = nullptr;
     std::string error;

@@ -52,6 +52,31 @@ CWorldObject* OpenerOfPassage(const CWorldObject* passage)
     return nullptr;
 }
 
+// A door or window made from a plain model lacks the actions that swing it (the editor says so when
+// the task is given): it opens and shuts at once, its open flag alone telling how it stands, and
+// shows its OPEN and CLOSED poses where it has them. Without this it never answered a use.
+bool Swings(const CObjectLogic& logic)
+{
+    return logic.HasAnimation("OPEN") && logic.HasAnimation("CLOSED") && logic.HasAnimation("OPENING") &&
+           logic.HasAnimation("CLOSING");
+}
+
+bool StandsOpen(const CObjectLogic& logic)
+{
+    return Swings(logic) ? logic.IsCurrentAnimation("OPEN") : logic.IsOpen();
+}
+
+bool StandsShut(const CObjectLogic& logic)
+{
+    return Swings(logic) ? logic.IsCurrentAnimation("CLOSED") : !logic.IsOpen();
+}
+
+// Starts the swing `name`; false when the passage has none and the swing's end is due at once.
+bool BeginSwing(CObjectLogic& logic, const char* name)
+{
+    return Swings(logic) && PlayBusy(logic, name);
+}
+
 void BeginPermanentTask(CObjectLogic& logic, CWorldObject** house, CWorldObject** floor, int32_t* number)
 {
     if (logic.Records()) {
@@ -93,6 +118,38 @@ void CDoorTask::Record(CObjectLogic& logic)
     StoreSnapshot(logic, {RecorderIdOf(opener), waiting ? 1 : 0, feedbackId_});
 }
 
+void CDoorTask::Open(CObjectLogic& logic)
+{
+    if (!BeginSwing(logic, "OPENING"))
+        Opened(logic);
+}
+
+void CDoorTask::Opened(CObjectLogic& logic)
+{
+    logic.SetOpenState(true);
+    logic.PlayAnimation("OPEN");
+    if (IsHero(opener) || feedbackId_ != 0)
+        RefreshRecordHighlight(feedbackId_);
+}
+
+void CDoorTask::Shut(CObjectLogic& logic)
+{
+    const bool swings = BeginSwing(logic, "CLOSING");
+    logic.SetOpenState(false);
+    if (!swings)
+        Closed(logic);
+}
+
+void CDoorTask::Closed(CObjectLogic& logic)
+{
+    if (IsHero(opener) || feedbackId_ != 0)
+        RefreshRecordHighlight(feedbackId_);
+    logic.PlayAnimation("CLOSED");
+    opener = nullptr;
+    Record(logic);
+    RemoveOpenPassage(logic.worldNode);
+}
+
 bool CDoorTask::Update(CObjectLogic& logic)
 {
     const int32_t now = Now();
@@ -100,25 +157,23 @@ bool CDoorTask::Update(CObjectLogic& logic)
     if (GameClockSince(now, lastCheck) > kCheckInterval) {
         lastCheck = now;
         if (!opener) {
-            if (logic.IsCurrentAnimation("OPEN")) {
+            if (StandsOpen(logic)) {
                 logic.lastActivity = now;
-                PlayBusy(logic, "CLOSING");
-                logic.SetOpenState(false);
+                Shut(logic);
             }
-        } else if (logic.IsCurrentAnimation("OPEN") && IsCharacter(opener)) {
+        } else if (StandsOpen(logic) && IsCharacter(opener)) {
             logic.lastActivity = now;
             if (Distance(door ? PassageFloorPoint(*door) : logic.GetPosition(), opener->position) >
                     kDoorReach ||
                 IsHidden(opener)) {
-                PlayBusy(logic, "CLOSING");
-                logic.SetOpenState(false);
                 opener = nullptr;
+                Shut(logic);
             }
         }
     }
     if (waiting && opener && opener->objectLogic &&
         (!opener->objectLogic->busy || opener->objectLogic->actionPointReached)) {
-        PlayBusy(logic, "OPENING");
+        Open(logic);
         waiting = false;
         AddOpenPassage(door, opener);
         Record(logic);
@@ -127,12 +182,11 @@ bool CDoorTask::Update(CObjectLogic& logic)
         request->handled = 1;
         CWorldObject* requester = request->source;
         const int32_t feedbackId = FeedbackIdOf(*request);
-        if (logic.IsCurrentAnimation("OPEN")) {
-            PlayBusy(logic, "CLOSING");
-            logic.SetOpenState(false);
-            PlayBusy(requester, "PICK_MED");
+        if (StandsOpen(logic)) {
             feedbackId_ = feedbackId;
-        } else if (logic.IsCurrentAnimation("CLOSED")) {
+            Shut(logic);
+            PlayBusy(requester, "PICK_MED");
+        } else if (StandsShut(logic)) {
             if (OutsidePlan(house, requester)) {
                 Say(CurrentCharacter, "CHAR_DOORNOPLAN");
                 RefreshRecordHighlight(feedbackId);
@@ -145,7 +199,7 @@ bool CDoorTask::Update(CObjectLogic& logic)
                 if (IsCharacter(opener) && PlayBusy(opener, "PICK_MED") && opener->objectLogic->busy) {
                     waiting = true;
                 } else {
-                    PlayBusy(logic, "OPENING");
+                    Open(logic);
                     AddOpenPassage(door, opener);
                 }
                 Record(logic);
@@ -160,19 +214,10 @@ bool CDoorTask::Update(CObjectLogic& logic)
         // The swing answers the order that started it, also when the door was opened by another
         // (a crack, a guard) and the hero shut it: an order left unanswered holds the plan's
         // recording from taking the next one.
-        if (logic.IsCurrentAnimation("OPENING")) {
-            logic.SetOpenState(true);
-            logic.PlayAnimation("OPEN");
-            if (IsHero(opener) || feedbackId_ != 0)
-                RefreshRecordHighlight(feedbackId_);
-        } else if (logic.IsCurrentAnimation("CLOSING")) {
-            if (IsHero(opener) || feedbackId_ != 0)
-                RefreshRecordHighlight(feedbackId_);
-            logic.PlayAnimation("CLOSED");
-            opener = nullptr;
-            Record(logic);
-            RemoveOpenPassage(door);
-        }
+        if (logic.IsCurrentAnimation("OPENING"))
+            Opened(logic);
+        else if (logic.IsCurrentAnimation("CLOSING"))
+            Closed(logic);
     }
     return true;
 }
@@ -286,9 +331,9 @@ void CWindowTask::Look(CObjectLogic& logic, CWorldObject* requester, int32_t fee
         if (IsHero(requester))
             RefreshRecordHighlight(feedbackId);
     };
-    if (logic.IsCurrentAnimation("OPEN")) {
+    if (StandsOpen(logic)) {
         refuse("CHAR_WINALREADYOPEN");
-    } else if (logic.IsCurrentAnimation("CLOSED")) {
+    } else if (StandsShut(logic)) {
         if (OutsidePlan(house, requester)) {
             refuse("CHAR_DOORNOPLAN");
         } else if (HeroInside()) {
@@ -306,7 +351,7 @@ void CWindowTask::Look(CObjectLogic& logic, CWorldObject* requester, int32_t fee
 bool CWindowTask::Use(CObjectLogic& logic, CWorldObject* requester, int32_t feedbackId)
 {
     bool climbNow = false;
-    if (logic.IsCurrentAnimation("OPEN")) {
+    if (StandsOpen(logic)) {
         if (climbing && opener) {
             Say(requester, "CHAR_WINBLOCKED");
             if (IsHero(requester))
@@ -315,7 +360,7 @@ bool CWindowTask::Use(CObjectLogic& logic, CWorldObject* requester, int32_t feed
             climbNow = true;
         }
     }
-    if (!logic.IsCurrentAnimation("CLOSED") && !climbNow)
+    if (!StandsShut(logic) && !climbNow)
         return false;
     if (OutsidePlan(house, requester)) {
         Say(requester, "CHAR_DOORNOPLAN");
@@ -345,50 +390,61 @@ bool CWindowTask::Use(CObjectLogic& logic, CWorldObject* requester, int32_t feed
         else
             openNow = true;
     }
+    bool openedNow = climbNow;
     if (openNow) {
         logic.SetOpenState(true);
-        PlayBusy(logic, "OPENING");
+        if (!BeginSwing(logic, "OPENING"))
+            openedNow = true;
         AddOpenPassage(logic.worldNode, opener);
     }
     Record(logic);
-    return climbNow;
+    return openedNow;
 }
 
 void CWindowTask::AnimationEnded(CObjectLogic& logic)
 {
-    if (logic.IsCurrentAnimation("OPENING")) {
-        logic.PlayAnimation("OPEN");
-        if (!opener || !OpenerInPlace()) {
-            RefreshRecordHighlight(feedbackId_);
-            return;
-        }
-        CVector point;
-        CWorldObject* groundNode = nullptr;
-        const bool found = logic.worldNode && logic.worldNode->FindFarthestAttackPoint(openerPosition, &point,
-                                                                                       &groundNode, nullptr);
-        if (!found || std::fabs(point.y - openerPosition.y) >= 0.1f) {
-            if (IsHero(opener))
-                Say(opener, "CHAR_WINJUMP");
-        } else if (LandingFree(point, groundNode)) {
-            PlayBusy(opener, "CLIMB_WIN");
-            // No walk order takes the climber off the sill; the landing walk gives it back.
-            if (PATHFINDER* path = opener->objectLogic ? opener->objectLogic->GetPathfinder() : nullptr)
-                path->enabled = 0;
-            climbing = true;
-            Record(logic);
-        } else if (IsHero(opener)) {
-            Say(opener, "CHAR_WINWAY");
-        }
-        if (!climbing)
-            Signal();
-    } else if (logic.IsCurrentAnimation("CLOSING")) {
-        Signal();
-        logic.SetOpenState(false);
-        logic.PlayAnimation("CLOSED");
-        opener = nullptr;
-        Record(logic);
-        RemoveOpenPassage(logic.worldNode);
+    if (logic.IsCurrentAnimation("OPENING"))
+        Opened(logic);
+    else if (logic.IsCurrentAnimation("CLOSING"))
+        Closed(logic);
+}
+
+void CWindowTask::Opened(CObjectLogic& logic)
+{
+    logic.PlayAnimation("OPEN");
+    if (!opener || !OpenerInPlace()) {
+        RefreshRecordHighlight(feedbackId_);
+        return;
     }
+    CVector point;
+    CWorldObject* groundNode = nullptr;
+    const bool found = logic.worldNode &&
+                       logic.worldNode->FindFarthestAttackPoint(openerPosition, &point, &groundNode, nullptr);
+    if (!found || std::fabs(point.y - openerPosition.y) >= 0.1f) {
+        if (IsHero(opener))
+            Say(opener, "CHAR_WINJUMP");
+    } else if (LandingFree(point, groundNode)) {
+        PlayBusy(opener, "CLIMB_WIN");
+        // No walk order takes the climber off the sill; the landing walk gives it back.
+        if (PATHFINDER* path = opener->objectLogic ? opener->objectLogic->GetPathfinder() : nullptr)
+            path->enabled = 0;
+        climbing = true;
+        Record(logic);
+    } else if (IsHero(opener)) {
+        Say(opener, "CHAR_WINWAY");
+    }
+    if (!climbing)
+        Signal();
+}
+
+void CWindowTask::Closed(CObjectLogic& logic)
+{
+    Signal();
+    logic.SetOpenState(false);
+    logic.PlayAnimation("CLOSED");
+    opener = nullptr;
+    Record(logic);
+    RemoveOpenPassage(logic.worldNode);
 }
 
 bool CWindowTask::Update(CObjectLogic& logic)
@@ -396,12 +452,14 @@ bool CWindowTask::Update(CObjectLogic& logic)
     const int32_t now = Now();
     if (Elapsed(now, lastCheck, kCheckInterval)) {
         lastCheck = now;
-        if (opener && logic.IsCurrentAnimation("OPEN")) {
+        if (opener && StandsOpen(logic)) {
             logic.lastActivity = now;
             const CVector from = logic.worldNode ? PassageFloorPoint(*logic.worldNode) : logic.GetPosition();
             if (Distance(from, opener->position) > kWindowReach || IsHidden(opener)) {
-                PlayBusy(logic, "CLOSING");
+                const bool swings = BeginSwing(logic, "CLOSING");
                 opener = nullptr;
+                if (!swings)
+                    Closed(logic);
             }
         }
     }
@@ -418,10 +476,12 @@ bool CWindowTask::Update(CObjectLogic& logic)
     if (waiting && opener && opener->objectLogic &&
         (!opener->objectLogic->busy || opener->objectLogic->actionPointReached)) {
         logic.SetOpenState(true);
-        PlayBusy(logic, "OPENING");
+        const bool swings = BeginSwing(logic, "OPENING");
         waiting = false;
         Record(logic);
         AddOpenPassage(logic.worldNode, opener);
+        if (!swings)
+            Opened(logic);
     }
     if (climbing && opener && opener->objectLogic && !opener->objectLogic->busy)
         FinishClimb(logic);
@@ -429,12 +489,14 @@ bool CWindowTask::Update(CObjectLogic& logic)
         request->handled = 1;
         Look(logic, request->source, FeedbackIdOf(*request));
     }
-    bool climbNow = false;
+    bool openedNow = false;
     if (CActionEntry* request = PendingRequest(0, logic.worldNode)) {
         request->handled = 1;
-        climbNow = Use(logic, request->source, FeedbackIdOf(*request));
+        openedNow = Use(logic, request->source, FeedbackIdOf(*request));
     }
-    if (logic.animationEnded || climbNow)
+    if (openedNow)
+        Opened(logic);
+    else if (logic.animationEnded)
         AnimationEnded(logic);
     return true;
 }

@@ -19,6 +19,11 @@ public:
 
 private:
     void Record(CObjectLogic& logic);
+    // The swing begun, or its end at once for a door without one; the end of each swing.
+    void Open(CObjectLogic& logic);
+    void Opened(CObjectLogic& logic);
+    void Shut(CObjectLogic& logic);
+    void Closed(CObjectLogic& logic);
 
     int32_t lastCheck = 0;
     bool waiting = false;
@@ -46,9 +51,13 @@ private:
     bool LandingFree(const CVector& point, CWorldObject* groundNode) const;
     void FinishClimb(CObjectLogic& logic);
     void Look(CObjectLogic& logic, CWorldObject* requester, int32_t feedbackId);
-    // Step 6; true when the climb starts at once.
+    // Step 6; true when the window's opening ends at once: a climb through the open window, or a
+    // window without a swing opened.
     bool Use(CObjectLogic& logic, CWorldObject* requester, int32_t feedbackId);
     void AnimationEnded(CObjectLogic& logic);
+    // The end of each swing, or of its stand-in for a window without one.
+    void Opened(CObjectLogic& logic);
+    void Closed(CObjectLogic& logic);
     void Signal() const;
 
     int32_t lastCheck = 0;

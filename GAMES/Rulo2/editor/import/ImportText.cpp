@@ -47,21 +47,6 @@ bool ParseFloat(std::string_view text, float& value)
     return ParseReal(text, value);
 }
 
-bool ParseLong(std::string_view text, long& value)
-{
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    if (i < text.size() && text[i] == '+')
-        ++i;
-    long parsed = 0;
-    const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parsed);
-    if (ec != std::errc() || end == text.data() + i)
-        return false;
-    value = parsed;
-    return true;
-}
-
 bool IsNonFiniteWord(std::string_view word)
 {
     if (!word.empty() && (word[0] == '+' || word[0] == '-'))

@@ -1,7 +1,7 @@
 #pragma once
-// Small text helpers the importers share: numbers read like the run-time's
-// atof/atoi (a leading part that parses counts, the rest is ignored), never
-// past the end of the view they are given.
+// Small text helpers the importers share: numbers read whole (ParseFloat alone
+// reads a leading part, as the run-time's atof), never past the end of the
+// view they are given.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,9 +15,6 @@ inline bool IsBlank(char c)
 
 // The leading number of `text`; false (value untouched) when it has none.
 bool ParseFloat(std::string_view text, float& value);
-// A decimal integer with an optional sign; false when there are no digits or
-// it does not fit.
-bool ParseLong(std::string_view text, long& value);
 
 // A word read whole as a number, in every form exporters write it: with a decimal comma where
 // the format has no other use for a comma ("1,5"), the non-finite forms of C run-times

@@ -240,7 +240,7 @@ std::string MayaReadFileNode(MayaImport& im, std::string_view rest)
 
 std::string MayaReadAnimCurveNode(MayaImport& im, std::string_view rest)
 {
-    const MayaNodeFlags flags = MayaReadNodeFlags(rest);
+    const MayaNodeFlags flags = MayaReadNodeFlags(rest, im.nodeRestAt);
     if (!flags.hasName)
         return im.MayaSkipAttrLines();
     // object "_" channel
@@ -257,12 +257,20 @@ std::string MayaReadAnimCurveNode(MayaImport& im, std::string_view rest)
     MayaRecord* curve = im.AddRecord(MayaRecord::ANIM_CURVE, object);
     curve->channel = channel;
     if (channel >= 11) {
+        // The point between "pnts" and the axis: "pnts3pntx", "pnts[3]pntx", read whole.
+        const size_t digitsAt = 4 + (channelPart.size() > 4 && channelPart[4] == '[' ? 1 : 0);
+        size_t digitsEnd = channelPart.size() - 4;
+        if (digitsEnd > digitsAt && channelPart[digitsEnd - 1] == ']')
+            --digitsEnd;
+        const std::string digits =
+            digitsEnd > digitsAt ? channelPart.substr(digitsAt, digitsEnd - digitsAt) : std::string();
         long point = -1;
-        std::string_view digits = std::string_view(channelPart).substr(4);
-        if (!digits.empty() && digits[0] == '[')
-            digits.remove_prefix(1);
-        curve->pointIndex =
-            importtext::ParseLong(digits, point) && point >= 0 && point <= INT32_MAX ? int32_t(point) : -1;
+        std::string what;
+        if (!importtext::ReadWholeNumberWord(digits, point, what) || point < 0)
+            im.Refuse(flags.nameAt + split + 1 + digitsAt,
+                      "the point of curve '" + flags.name +
+                          "': " + (what.empty() ? "'" + digits + "' is no point" : what));
+        curve->pointIndex = point >= 0 && point <= INT32_MAX ? int32_t(point) : -1;
     }
     long size = -1;
     bool allocated = false;
@@ -324,11 +332,18 @@ std::pair<std::string, std::string> SplitPlug(const std::string& plug)
 
 void MayaConnect(MayaImport& im, std::string_view statement)
 {
-    size_t pos = 0;
+    size_t pos = 0, fromAt = 0, toAt = 0;
     std::string keyword, from, to;
     MayaReadToken(statement, pos, keyword);
-    if (!MayaReadToken(statement, pos, from) || !MayaReadToken(statement, pos, to))
+    if (!MayaReadToken(statement, pos, from, &fromAt) || !MayaReadToken(statement, pos, to, &toAt))
         return;
+    for (const auto& [plug, plugAt] : {std::pair{&from, fromAt}, std::pair{&to, toAt}}) {
+        size_t at = 0;
+        if (const std::string what = MayaBadIndex(*plug, at); !what.empty()) {
+            im.Refuse(plugAt + at, what);
+            return;
+        }
+    }
     const auto [srcNode, srcAttr] = SplitPlug(from);
     const auto [dstNode, dstAttr] = SplitPlug(to);
     const int dstChannel = MayaChannelIndex(dstAttr);
@@ -375,8 +390,10 @@ void MayaConnect(MayaImport& im, std::string_view statement)
             rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 1);
         }
         if (StartsWith(rest, ".objectGroups[")) {
+            // Whole: MayaConnect refused a plug with any other index.
             long m = -1;
-            importtext::ParseLong(rest.substr(14), m);
+            std::string what;
+            importtext::ReadWholeNumberWord(rest.substr(14, rest.find(']') - 14), m, what);
             const auto found = im.meshes.find(mesh);
             if (found == im.meshes.end())
                 return;
@@ -501,6 +518,7 @@ void ResolveAnimation(MayaImport& im)
 bool MayaStatements::MayaReadLine(std::string& statement, int& line)
 {
     statement.clear();
+    pieces.clear();
     while (pos < text_.size()) {
         size_t end = text_.find('\n', pos);
         if (end == std::string_view::npos)
@@ -508,13 +526,17 @@ bool MayaStatements::MayaReadLine(std::string& statement, int& line)
         std::string_view physical = text_.substr(pos, end - pos);
         pos = end + 1;
         ++lineNumber;
-        while (!physical.empty() && physical.front() == '\t')
+        int column = 1;
+        while (!physical.empty() && physical.front() == '\t') {
             physical.remove_prefix(1);
+            ++column;
+        }
         // A CR left by another system's line end never keeps a statement open.
         while (!physical.empty() && physical.back() == '\r')
             physical.remove_suffix(1);
         if (physical.empty())
             continue;
+        pieces.push_back({statement.size(), lineNumber, column});
         if (statement.empty()) {
             line = lineNumber;
             if (StartsWith(physical, "//")) {
@@ -532,12 +554,24 @@ bool MayaStatements::MayaReadLine(std::string& statement, int& line)
     return false;
 }
 
-bool MayaReadToken(std::string_view s, size_t& pos, std::string& token)
+void MayaStatements::Place(size_t offset, int& line, int& column) const
+{
+    line = column = 0;
+    for (const SPiece& piece : pieces)
+        if (piece.at <= offset) {
+            line = piece.line;
+            column = piece.column + int(offset - piece.at);
+        }
+}
+
+bool MayaReadToken(std::string_view s, size_t& pos, std::string& token, size_t* tokenStart)
 {
     while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t'))
         ++pos;
     if (pos >= s.size() || s[pos] == ';')
         return false;
+    if (tokenStart)
+        *tokenStart = s[pos] == '"' ? pos + 1 : pos;
     if (s[pos] == '"') {
         // An unterminated quote runs to the end of the statement.
         size_t end = s.find('"', pos + 1);
@@ -572,11 +606,12 @@ bool MayaMatchAttr(std::string& token, std::string_view name, long& first, long&
         const std::string_view inside = std::string_view(token).substr(p + 1, close - p - 1);
         const size_t colon = inside.find(':');
         long a = 0, b = 0;
-        if (!importtext::ParseLong(inside.substr(0, colon), a))
+        std::string what;
+        if (!importtext::ReadWholeNumberWord(inside.substr(0, colon), a, what))
             return false;
         if (colon == std::string_view::npos)
             b = a;
-        else if (!importtext::ParseLong(inside.substr(colon + 1), b))
+        else if (!importtext::ReadWholeNumberWord(inside.substr(colon + 1), b, what))
             return false;
         first = a;
         last = b;
@@ -588,6 +623,45 @@ bool MayaMatchAttr(std::string& token, std::string_view name, long& first, long&
         token = token.substr(p);
     }
     return true;
+}
+
+std::string MayaBadIndex(std::string_view token, size_t& at)
+{
+    for (size_t open = token.find('['); open != std::string_view::npos; open = token.find('[', open + 1)) {
+        const size_t close = token.find(']', open);
+        if (close == std::string_view::npos) {
+            at = open;
+            return "'" + std::string(token) + "': an index without its ']'";
+        }
+        const std::string_view inside = token.substr(open + 1, close - open - 1);
+        const size_t colon = inside.find(':');
+        long value = 0;
+        std::string what;
+        if (!importtext::ReadWholeNumberWord(inside.substr(0, colon), value, what)) {
+            at = open + 1;
+            return "the index of '" + std::string(token) + "': " + what;
+        }
+        if (colon != std::string_view::npos &&
+            !importtext::ReadWholeNumberWord(inside.substr(colon + 1), value, what)) {
+            at = open + 2 + colon;
+            return "the index of '" + std::string(token) + "': " + what;
+        }
+    }
+    return {};
+}
+
+void MayaCheckIndices(MayaImport& im, std::string_view statement)
+{
+    size_t pos = 0, start = 0;
+    std::string token;
+    while (MayaReadToken(statement, pos, token, &start)) {
+        size_t at = 0;
+        if (StartsWith(token, ".") && token.find('[') != std::string::npos)
+            if (const std::string what = MayaBadIndex(token, at); !what.empty()) {
+                im.Refuse(start + at, what);
+                return;
+            }
+    }
 }
 
 bool MayaValues::Value(std::string& t)
@@ -614,8 +688,7 @@ bool MayaValues::Float(float& v)
     if (kind == importtext::NumberWord::NUMBER)
         v = float(value);
     else if (kind != importtext::NumberWord::NOT_A_NUMBER) {
-        if (problem_ && problem_->empty())
-            *problem_ = where_ + ": " + importtext::NumberWordProblem(kind, t);
+        Refuse(0, importtext::NumberWordProblem(kind, t));
     } else {
         importtext::ParseFloat(t, v);
     }
@@ -636,9 +709,14 @@ bool MayaValues::WholeNumber(const std::string& t, long& v)
     std::string what;
     if (importtext::ReadWholeNumberWord(t, v, what))
         return true;
-    if (problem_ && problem_->empty())
-        *problem_ = where_ + ": " + what;
+    Refuse(0, what);
     return false;
+}
+
+void MayaValues::Refuse(size_t offset, const std::string& what)
+{
+    if (im_)
+        im_->Refuse(start_ + offset, what);
 }
 
 bool MayaValues::Number(long& v)
@@ -676,15 +754,16 @@ bool IsAttrStatement(std::string_view statement)
     return StartsWith(statement, "setAttr") || StartsWith(statement, "addAttr");
 }
 
-MayaNodeFlags MayaReadNodeFlags(std::string_view rest)
+MayaNodeFlags MayaReadNodeFlags(std::string_view rest, size_t restAt)
 {
     MayaNodeFlags flags;
     size_t pos = 0;
     std::string token;
     while (MayaReadToken(rest, pos, token)) {
-        if (token == "-name")
-            flags.hasName = MayaReadToken(rest, pos, flags.name);
-        else if (token == "-parent")
+        if (token == "-name") {
+            flags.hasName = MayaReadToken(rest, pos, flags.name, &flags.nameAt);
+            flags.nameAt += restAt;
+        } else if (token == "-parent")
             flags.hasParent = MayaReadToken(rest, pos, flags.parent);
     }
     return flags;
@@ -736,6 +815,20 @@ bool MayaImport::Grow(size_t more, const char* what)
     return false;
 }
 
+std::string MayaImport::Where(size_t offset) const
+{
+    int at = 0, column = 0;
+    statements.Place(offset, at, column);
+    return std::string(source) + ":" + std::to_string(at ? at : line) + ":" +
+           std::to_string(column ? column : 1);
+}
+
+void MayaImport::Refuse(size_t offset, const std::string& what)
+{
+    if (problem.empty())
+        problem = Where(offset) + ": " + what;
+}
+
 MayaRecord* MayaImport::AddRecord(int32_t kind, std::string name)
 {
     auto r = std::make_unique<MayaRecord>();
@@ -782,6 +875,7 @@ bool ImportMayaAsciiText(std::string_view text, CRootNode& root, const char* sou
             const size_t typeEnd = rest.find_first_of(" \t;");
             const std::string_view type = rest.substr(0, typeEnd);
             rest = typeEnd == std::string_view::npos ? std::string_view() : rest.substr(typeEnd);
+            im.nodeRestAt = size_t(rest.data() - statement.data());
             static const char* const silent[] = {"groupId",   "ramp",         "objectSet",
                                                  "partition", "nurbsSurface", "spotLight",
                                                  "camera",    "materialInfo", "leather"};

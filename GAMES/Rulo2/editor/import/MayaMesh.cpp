@@ -250,6 +250,11 @@ void ReadObjectGroup(MayaImport& im, MeshBuild& b, std::string& attr, MayaValues
             continue;
         long first = 0, last = 0;
         std::string token = t;
+        size_t at = 0;
+        if (const std::string what = MayaBadIndex(t, at); !what.empty()) {
+            values.Refuse(at, what);
+            return;
+        }
         if (!MayaMatchAttr(token, "f", first, last) || last < first) {
             LogPrintf("%s:%d: component '%s' of mesh '%s' dropped", im.source, im.line, t.c_str(),
                       mesh.c_str());

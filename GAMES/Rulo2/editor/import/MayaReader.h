@@ -27,8 +27,18 @@ public:
     bool MayaReadLine(std::string& statement, int& line);
     // The line of a statement the text ended in before its ';' (a file cut short), or 0.
     int CutStatementLine() const { return cutLine; }
+    // Where in the file the last statement's character `offset` stands: its line and column (from 1).
+    void Place(size_t offset, int& line, int& column) const;
 
 private:
+    // A physical line's part of the statement: where it begins in the statement, and in the file.
+    struct SPiece
+    {
+        size_t at;
+        int line;
+        int column;
+    };
+    std::vector<SPiece> pieces;
     std::string_view text_;
     int cutLine = 0;
     size_t pos = 0;
@@ -36,29 +46,35 @@ private:
 };
 
 // The next token from `pos` (a quoted one without its quotes); false at ";"
-// or the end of the statement.
-bool MayaReadToken(std::string_view statement, size_t& pos, std::string& token);
+// or the end of the statement. `start` (when given) takes the offset of its first character.
+bool MayaReadToken(std::string_view statement, size_t& pos, std::string& token, size_t* start = nullptr);
 
 // Whether `token` names `name`: flags ("-...") exactly, attributes followed by
 // "[", "." or the end. An index [a] or range [a:b] gives first and last
 // (without one: 0 and -1); a compound remainder (".child...") replaces the token.
 bool MayaMatchAttr(std::string& token, std::string_view name, long& first, long& last);
 
+// The first index in brackets of `token` ("[3]", a range "[0:3]") that is no whole number: what is
+// wrong with it, and its offset in the token in `at`; empty when every index is whole.
+std::string MayaBadIndex(std::string_view token, size_t& at);
+
 // "on", "true" and "yes" (and longer words that start so) are true.
 bool MayaBool(std::string_view token);
+
+struct MayaImport;
 
 // The values after an attribute, token by token; "-type" and its type name
 // are skipped where a value is expected. A number is read whole: one that is none refuses the scene.
 class MayaValues
 {
 public:
-    // `problem` (when given) takes the first value no float holds, after `where` ("file:line").
-    MayaValues(std::string_view statement, size_t pos, std::string* problem = nullptr, std::string where = {})
-        : s(statement), pos_(pos), problem_(problem), where_(std::move(where))
+    // `im` (when given) is refused with the first value no float holds, at its place.
+    MayaValues(std::string_view statement, size_t pos, MayaImport* im = nullptr)
+        : s(statement), pos_(pos), im_(im)
     {
     }
 
-    bool Token(std::string& t) { return MayaReadToken(s, pos_, t); }
+    bool Token(std::string& t) { return MayaReadToken(s, pos_, t, &start_); }
     bool Value(std::string& t);
     // False when the values have run out (a word that is no number reads as 0).
     bool Float(float& v);
@@ -68,15 +84,17 @@ public:
     // False also when the value is no number.
     bool Long(long& v);
     bool Bool(bool& v);
+    // Refuses the scene with `what` at the character `offset` of the token read last.
+    void Refuse(size_t offset, const std::string& what);
 
 private:
-    // The word as a whole number; false, with the place in `problem`, for any other word.
+    // The word as a whole number; false, with its place in the refusal, for any other word.
     bool WholeNumber(const std::string& t, long& v);
 
     std::string_view s;
     size_t pos_;
-    std::string* problem_;
-    std::string where_;
+    MayaImport* im_;
+    size_t start_ = 0;
 };
 
 struct MayaRecord
@@ -153,13 +171,20 @@ struct MayaImport
         return first ? first->FindByName(name.c_str()) : nullptr;
     }
     MayaRecord* MayaFindRecord(std::string_view name, int32_t kind = 0);
+    // "file:line:column" of the last statement's character `offset`.
+    std::string Where(size_t offset) const;
+    // The scene is refused with the first thing found wrong: `what`, at the statement's `offset`.
+    void Refuse(size_t offset, const std::string& what);
     MayaRecord* AddRecord(int32_t kind, std::string name);
 
     MayaStatements statements;
     CRootNode& root;
     const char* source;
     int line = 0;
-    // The first value no float holds ("1e39", "nan", "-1.#IND"): the scene is refused with it.
+    // Where the createNode statement's rest, which the node readers take, begins in it.
+    size_t nodeRestAt = 0;
+    // The first value no float holds ("1e39", "nan", "-1.#IND") or number that is none: the scene
+    // is refused with it.
     std::string problem;
     size_t elementsLeft = size_t(1) << 25;
     std::vector<std::unique_ptr<MayaRecord>> records;
@@ -167,6 +192,10 @@ struct MayaImport
 };
 
 bool IsAttrStatement(std::string_view statement);
+
+// Refuses the scene at the first attribute of the statement (a word beginning with '.') whose index
+// in brackets is no whole number.
+void MayaCheckIndices(MayaImport& im, std::string_view statement);
 
 // Reads statements while they start with "setAttr" or "addAttr", handing `onAttr` each
 // one's first token after the keyword and the values after that; returns the first
@@ -180,10 +209,13 @@ std::string MayaReadAttrs(MayaImport& im, F&& onAttr)
             break;
         size_t pos = 0;
         std::string keyword, attr;
-        if (!MayaReadToken(statement, pos, keyword) || !MayaReadToken(statement, pos, attr))
+        if (!MayaReadToken(statement, pos, keyword))
             continue;
-        MayaValues values(statement, pos, &im.problem,
-                          std::string(im.source) + ":" + std::to_string(im.line));
+        MayaValues values(statement, pos, &im);
+        if (!values.Token(attr))
+            continue;
+        if (keyword == "setAttr")
+            MayaCheckIndices(im, statement);
         onAttr(attr, values);
     }
     return statement;
@@ -193,11 +225,13 @@ std::string MayaReadAttrs(MayaImport& im, F&& onAttr)
 struct MayaNodeFlags
 {
     std::string name;
+    size_t nameAt = 0; // where the name begins in the statement
     std::string parent;
     bool hasName = false;
     bool hasParent = false;
 };
-MayaNodeFlags MayaReadNodeFlags(std::string_view rest);
+// `rest` begins at `restAt` in the statement.
+MayaNodeFlags MayaReadNodeFlags(std::string_view rest, size_t restAt = 0);
 
 // The node that "-parent" names (the root without one); null, with the log
 // line for a missing parent, when the node cannot be attached.
