@@ -816,9 +816,11 @@ TEST_F(BurglaryEnd, APlanSavedInOneStartAndCarriedOutInTheNextBringsTheLootNeede
               std::string::npos)
         << chosenAgain;
     ExpectTheGangKeptTheLoot(dir, "Fundstueck");
-    for (const ObjectInstance& item : ObjectInstances)
-        if (InstanceObjectKind(item.object) == 1)
+    for (const ObjectInstance& item : ObjectInstances) {
+        if (InstanceObjectKind(item.object) == 1) {
             EXPECT_FLOAT_EQ(item.memberFactor, 1.0f) << "the hero's share, alone in the gang";
+        }
+    }
     // Back in the street the hero stands beside the phone box, not in it: the column under his
     // label, down to his feet, shows none of the box's signal red.
     const size_t label = log.find("\nLabel Hero at ", car);

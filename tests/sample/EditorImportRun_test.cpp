@@ -480,10 +480,12 @@ TEST(EditorImportRun, SameNamedTexturesFromTwoFoldersStayTwoPictures)
         const int wanted = b.colour & 0xFF0000u ? 0 : b.colour & 0xFF00u ? 1 : 2;
         EXPECT_GT(counts[wanted], 200)
             << b.model << ": red " << counts[0] << " green " << counts[1] << " blue " << counts[2];
-        for (int k = 0; k < 3; ++k)
-            if (k != wanted)
+        for (int k = 0; k < 3; ++k) {
+            if (k != wanted) {
                 EXPECT_LT(counts[k], 20)
                     << b.model << ": red " << counts[0] << " green " << counts[1] << " blue " << counts[2];
+            }
+        }
     }
     // The saved world names each texture by its place beside the world.
     const std::string saved = ReadText(dir / "Varek.wld");

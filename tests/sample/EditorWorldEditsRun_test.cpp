@@ -721,8 +721,9 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
     for (const SWorldDumpNode& n : world) {
         safes += n.what == "object #10 \"Tresor\"";
         jewellery += n.what == "object #11 \"Schmuck\"";
-        if (n.what == "object #10 \"Tresor\"")
+        if (n.what == "object #10 \"Tresor\"") {
             EXPECT_EQ(n.depth, 0) << "pasted at the world's root\n" << dump;
+        }
     }
     EXPECT_EQ(safes, 1) << dump;
     EXPECT_EQ(jewellery, 1) << dump;
@@ -738,8 +739,9 @@ TEST(EditorWorldEdits, AnObjectMovedByTheArrowKeysOffersItsLocatorWhereItStandsN
             group)
             continue;
         const std::string text = tree;
-        if (text.find("Tresor") != std::string::npos || text.find("Schmuck") != std::string::npos)
+        if (text.find("Tresor") != std::string::npos || text.find("Schmuck") != std::string::npos) {
             EXPECT_EQ(chosen, 0) << "hidden, yet selected: " << line;
+        }
         ++(chosen ? selected : unselected);
     }
     EXPECT_EQ(unselected, 2) << places;
