@@ -670,6 +670,7 @@ bool Dialog::TakesFocus(const Control& c)
     case ControlKind::ListBox:
     case ControlKind::Tree:
     case ControlKind::Slider:
+    case ControlKind::ScrollBar:
         return true;
     default:
         return false;
@@ -821,6 +822,24 @@ void Dialog::PressKey(int virtualKey, bool shift)
         Scroll(c->id, SB_ENDSCROLL);
         return;
     }
+    if (usable && c->kind == ControlKind::ScrollBar) {
+        // A scroll bar scrolls by a line (the arrows) or a page, as a click on its arrows or its
+        // track would; its owner moves the thumb.
+        int code = -1;
+        if (virtualKey == VK_UP || virtualKey == VK_LEFT)
+            code = SB_LINELEFT;
+        else if (virtualKey == VK_DOWN || virtualKey == VK_RIGHT)
+            code = SB_LINERIGHT;
+        else if (virtualKey == VK_PRIOR)
+            code = SB_PAGELEFT;
+        else if (virtualKey == VK_NEXT)
+            code = SB_PAGERIGHT;
+        if (code >= 0) {
+            Scroll(c->id, code, c->position);
+            Scroll(c->id, SB_ENDSCROLL, c->position);
+            return;
+        }
+    }
     if (virtualKey == VK_RETURN) {
         // A button the keys went to is the one Enter presses; elsewhere the dialog's default.
         if (usable && c->kind == ControlKind::Button && focusByKeys_)
@@ -841,6 +860,10 @@ bool Dialog::TakesKey(int virtualKey) const
         return false;
     if (virtualKey == VK_SPACE)
         return c->kind == ControlKind::Button || c->kind == ControlKind::CheckBox;
+    if (c->kind == ControlKind::ScrollBar &&
+        (virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_LEFT || virtualKey == VK_RIGHT ||
+         virtualKey == VK_PRIOR || virtualKey == VK_NEXT))
+        return true;
     if (virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_LEFT || virtualKey == VK_RIGHT)
         if (c->kind == ControlKind::ListBox || c->kind == ControlKind::ComboBox ||
             (c->kind == ControlKind::Slider && (virtualKey == VK_LEFT || virtualKey == VK_RIGHT)))

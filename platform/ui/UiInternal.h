@@ -52,6 +52,8 @@ struct HostState
     std::vector<std::function<void()>> pending;
     // The list of the host's menu bar the drawing showed open last (null: none).
     Menu* barOpen = nullptr;
+    // The list of a context menu's item that the keys opened and the drawing shows (null: none).
+    Menu* trackSubOpen = nullptr;
 };
 HostState& Host();
 

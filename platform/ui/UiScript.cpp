@@ -515,7 +515,8 @@ void RegisterScriptVerbs()
         step.afterFrame = true;
         step.run = [] {
             const bool tracked = TrackedMenu() != nullptr;
-            Menu* menu = tracked ? TrackedMenu() : Host().barOpen;
+            // A context menu's list the keys opened is the one they are in.
+            Menu* menu = Host().trackSubOpen ? Host().trackSubOpen : tracked ? TrackedMenu() : Host().barOpen;
             if (!menu) {
                 LogLine("Menu: none open");
                 return;

@@ -262,49 +262,76 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
            "72 menu\n"
            "73 key ESCAPE press\n"
            "74 key ESCAPE press\n"
-           // Ctrl+Tab back to the view, F4 for the town, and the menu key opens its World menu.
+           // Ctrl+Shift+Tab back to the Model List, on the lamp's model: the menu key opens its menu,
+           // End and Up six times reach Set As Default Skeleton, Right opens its list and Left
+           // closes it, Return opens it again, Down and Return choose Skeleton #2.
            "75 key CONTROL down\n"
+           "75 key SHIFT down\n"
            "76 key TAB press\n"
+           "77 key SHIFT up\n"
            "77 key CONTROL up\n"
-           "78 key F4 press\n"
-           "79 key APPS press\n"
-           "80 menu\n"
-           "81 key ESCAPE press\n"
-           "82 menu\n"
+           "78 key APPS press\n"
+           "79 key END press\n"
+           "80 key UP press\n"
+           "81 key UP press\n"
+           "82 key UP press\n"
+           "83 key UP press\n"
+           "84 key UP press\n"
+           "85 key UP press\n"
+           "86 key RIGHT press\n"
+           "87 menu\n"
+           "88 key LEFT press\n"
+           "89 menu\n"
+           "90 key RETURN press\n"
+           "91 key DOWN press\n"
+           "91 snapshot skeleton.bmp\n"
+           "92 key RETURN press\n"
+           "93 key CONTROL down\n"
+           "93 key TAB press                   # on to the Texture Manager\n"
+           "94 key CONTROL up\n"
+           // Ctrl+Tab back to the view, F4 for the town, and the menu key opens its World menu.
+           "95 key CONTROL down\n"
+           "96 key TAB press\n"
+           "97 key CONTROL up\n"
+           "98 key F4 press\n"
+           "99 key APPS press\n"
+           "100 menu\n"
+           "101 key ESCAPE press\n"
+           "102 menu\n"
            // The menu key on a group of the World Tree, and N, the underlined letter of New Group...
-           "83 tree 198 select World\\Haus_A\n"
-           "84 key APPS press\n"
-           "85 menu\n"
-           "85 snapshot letters.bmp\n"
-           "86 dialog 370 wait\n"
-           "86 key N press\n"
-           "88 char Hof\n"
-           "89 key RETURN press\n"
+           "103 tree 198 select World\\Haus_A\n"
+           "104 key APPS press\n"
+           "105 menu\n"
+           "105 snapshot letters.bmp\n"
+           "106 dialog 370 wait\n"
+           "106 key N press\n"
+           "108 char Hof\n"
+           "109 key RETURN press\n"
            // Ctrl+Tab out of a field typed into (the door's Story) and out of a group's name being
            // typed: the field's window takes the value, the name is kept, the keys go on.
-           "91 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-           "92 command 32977                   # View Object-Properties\n"
-           "94 clickcontrol 340 1133           # the Story field, behind its 0\n"
-           "95 key BACK press\n"
-           "96 char 42\n"
-           "97 key CONTROL down\n"
-           "98 key TAB press\n"
-           "99 key CONTROL up\n"
-           "101 tree 198 rclick World\\Haus_D\n"
-           "102 command 32897                  # Rename Group\n"
-           "104 char Nachbar\n"
-           "105 key CONTROL down\n"
-           "106 key TAB press\n"
-           "107 key CONTROL up\n"
-           "109 key CONTROL down\n"
-           "110 key S press                    # Save World\n"
-           "111 key CONTROL up\n"
-           "113 dialog 434 wait\n"
-           "113 key F10 press                  # Start Planning Mode\n"
-           "114 char 2\n"
-           "114 windows\n"
-           "115 key RETURN press\n";
-    const int rc = RunEditor(dir, 119);
+           "111 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "112 command 32977                   # View Object-Properties\n"
+           "114 clickcontrol 340 1133           # the Story field, behind its 0\n"
+           "115 key BACK press\n"
+           "116 char 42\n"
+           "117 key CONTROL down\n"
+           "118 key TAB press\n"
+           "119 key CONTROL up\n"
+           "121 tree 198 rclick World\\Haus_D\n"
+           "122 command 32897                  # Rename Group\n"
+           "124 char Nachbar\n"
+           "125 key CONTROL down\n"
+           "126 key TAB press\n"
+           "127 key CONTROL up\n"
+           "129 key CONTROL down\n"
+           "130 key S press                    # Save World\n"
+           "131 key CONTROL up\n"
+           "133 dialog 434 wait\n"
+           "133 key F10 press                  # Start Planning Mode\n"
+           "134 char 2\n"
+           "134 windows\n"
+           "135 key RETURN press\n";
+    const int rc = RunEditor(dir, 139);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -325,6 +352,9 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
           "Menu: 32894 \"New Group...\"; 32897 \"Rename Group\";",
           "The keyboard goes to window 190 \"Model List\"",
           "The keyboard goes to window 202 \"Texture Manager\"", "Menu: 32843 \"New Texture-Page\";",
+          "The keyboard goes to window 190 \"Model List\"",
+          "Menu: 33021 \"Skeleton #1\"; 33022 \"Skeleton #2\";", "Menu: 32782 \"Save Model...\";",
+          "The keyboard goes to window 202 \"Texture Manager\"",
           "The keyboard goes to the main window's view", "Menu: 32909 \"Select Group\";", "Menu: none open",
           "Menu: 32894 \"New Group...\"; 32897 \"Rename Group\";",
           "The keyboard goes to the main window's view", "The keyboard goes to window 190 \"Model List\""}) {
@@ -356,6 +386,8 @@ TEST(EditorMenuRun, TheMenusAndTheDialogsAreDrivenByTheKeyboardAlone)
     EXPECT_EQ(Occurrences(log, "Saving '"), 1u) << log;
     const std::string world = DumpAfterFirstLine(dir, "Varek.wld");
     EXPECT_NE(world.find("light spot at (-0.88, 0.72, -1.2)"), std::string::npos) << world;
+    // The lamp's model made skeleton #2 through its menu's list, opened by the keys.
+    EXPECT_NE(world.find(" skeleton #2\n"), std::string::npos) << world;
     // The lamps' group renamed through its menu.
     EXPECT_NE(world.find("    group \"Villa\" at (0, 0.3975, 0.35)\n"), std::string::npos) << world;
     // The group the letter N made in Haus_A, and Haus_D's name typed and left by Ctrl+Tab.

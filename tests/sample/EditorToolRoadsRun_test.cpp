@@ -814,48 +814,62 @@ TEST(EditorToolRoadsRun, AWatchmansTypedRoundWaitsMovesOnAndKeepsItsTimesWhenItS
 // two entries are added (the grid scrolls to show the new one last), the new fifth entry gets
 // its question, answer, a number list (a 7, beyond the five entries, typed and taken back), a
 // story, an event and "Always"; a click at the scroll bar's top brings the first entry back,
-// whose coolness is typed and Return ends the dialog as OK. The saved world holds the entries.
+// whose coolness is typed; Tab from the last row reaches the scroll bar, whose keys scroll the
+// fifth entry back into that row, Shift+Tab returns to it and its event is typed over, and Return
+// ends the dialog as OK. The saved world holds the entries.
 TEST(EditorToolRoadsRun, TheEntriesTypedIntoEditDialogsGoIntoTheSavedCharacter)
 {
     const fs::path dir = TempFolder("editor_edit_dialogs");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir, "talk"));
     // The dialog is wider than the editor's first window: the window is made wide enough first.
-    std::ofstream(dir / "script.txt") << "2 resize 960 560\n"
-                                         "3 command 32837                      # View World-Tree\n"
-                                         "4 tree 198 select World\\Nachbar\n"
-                                         "5 command 32977                      # View Object-Properties\n"
-                                         "7 dialog 401 wait\n"
-                                         "7 clickcontrol 340 1273              # Dialogs\n"
-                                         "10 move 200 228                      # onto entry 1's question\n"
-                                         "11 move 202 229\n"
-                                         "30 snapshot tip.bmp\n"
-                                         "31 clickcontrol 401 1275             # Add Dialog\n"
-                                         "33 clickcontrol 401 1275             # Add Dialog: entries 2 to 5\n"
-                                         "35 clickcontrol 401 1206             # Q of the last row\n"
-                                         "36 char DLG_NACHBAR_FRAGE_2\n"
-                                         "37 clickcontrol 401 1207             # A\n"
-                                         "38 char DLG_NACHBAR_ANTWORT_2\n"
-                                         "39 clickcontrol 401 1208             # Dlg+\n"
-                                         "40 char 7\n"
-                                         "41 key BACK press\n"
-                                         "42 char 5\n"
-                                         "43 clickcontrol 401 1213             # Story\n"
-                                         "44 key BACK press\n"
-                                         "45 char 3\n"
-                                         "46 clickcontrol 401 1221             # DialogEvent\n"
-                                         "47 key BACK press\n"
-                                         "48 char 2\n"
-                                         "49 clickcontrol 401 1116             # Always\n"
-                                         "51 snapshot rows.bmp\n"
-                                         "52 click left 919 224                # the scroll bar's top\n"
-                                         "53 move 600 352                      # the dialog's background\n"
-                                         "54 clickcontrol 401 1214             # Coolness of entry 1\n"
-                                         "55 key BACK press\n"
-                                         "56 char 4\n"
-                                         "57 key RETURN press                  # OK\n"
-                                         "59 command 32825                     # Save World\n"
-                                         "61 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 63);
+    std::ofstream(dir / "script.txt")
+        << "2 resize 960 560\n"
+           "3 command 32837                      # View World-Tree\n"
+           "4 tree 198 select World\\Nachbar\n"
+           "5 command 32977                      # View Object-Properties\n"
+           "7 dialog 401 wait\n"
+           "7 clickcontrol 340 1273              # Dialogs\n"
+           "10 move 200 228                      # onto entry 1's question\n"
+           "11 move 202 229\n"
+           "30 snapshot tip.bmp\n"
+           "31 clickcontrol 401 1275             # Add Dialog\n"
+           "33 clickcontrol 401 1275             # Add Dialog: entries 2 to 5\n"
+           "35 clickcontrol 401 1206             # Q of the last row\n"
+           "36 char DLG_NACHBAR_FRAGE_2\n"
+           "37 clickcontrol 401 1207             # A\n"
+           "38 char DLG_NACHBAR_ANTWORT_2\n"
+           "39 clickcontrol 401 1208             # Dlg+\n"
+           "40 char 7\n"
+           "41 key BACK press\n"
+           "42 char 5\n"
+           "43 clickcontrol 401 1213             # Story\n"
+           "44 key BACK press\n"
+           "45 char 3\n"
+           "46 clickcontrol 401 1221             # DialogEvent\n"
+           "47 key BACK press\n"
+           "48 char 2\n"
+           "49 clickcontrol 401 1116             # Always\n"
+           "51 snapshot rows.bmp\n"
+           "52 click left 919 224                # the scroll bar's top\n"
+           "53 move 600 352                      # the dialog's background\n"
+           "54 clickcontrol 401 1214             # Coolness of entry 1\n"
+           "55 key BACK press\n"
+           "56 char 4\n"
+           "57 clickcontrol 401 1221             # DialogEvent of the last row\n"
+           "58 key TAB press                     # the scroll bar\n"
+           "59 key NEXT press                    # a page down: entries 2 to 5\n"
+           "60 key PRIOR press\n"
+           "61 key DOWN press\n"
+           "62 key UP press\n"
+           "63 key DOWN press\n"
+           "64 key SHIFT down\n"
+           "65 key TAB press                     # back to entry 5's DialogEvent\n"
+           "66 key SHIFT up\n"
+           "67 char 3\n"
+           "68 key RETURN press                  # OK\n"
+           "70 command 32825                     # Save World\n"
+           "72 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 74);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -890,7 +904,7 @@ TEST(EditorToolRoadsRun, TheEntriesTypedIntoEditDialogsGoIntoTheSavedCharacter)
                               "entry 4: question \"\" answer \"\" active 0 story 0 coolness 0 event 0",
                               "entry 5: question \"DLG_NACHBAR_FRAGE_2\" answer \"DLG_NACHBAR_ANTWORT_2\" "
                               "active 1 story 3 coolness 0 "
-                              "event 2"})
+                              "event 3"})
         EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
     EXPECT_EQ(text.find("entry 6:"), std::string::npos) << text;
     if (!::testing::Test::HasFailure())

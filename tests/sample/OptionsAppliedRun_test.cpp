@@ -119,8 +119,17 @@ TEST_F(OptionsAppliedRun, TheKeysAloneDriveTheOptionsAndTheStoredMouseSettingTur
                                          "106 snapshot audio.bmp\n"
                                          "107 key RETURN press     # OK\n"
                                          "120 key END press        # Quit\n"
-                                         "121 key RETURN press\n"
-                                         "125 key RETURN press     # yes\n";
+                                         "121 key RETURN press     # the quit question, Yes lit\n"
+                                         "130 snapshot asked.bmp\n"
+                                         "131 key RIGHT press      # No lit\n"
+                                         "132 snapshot no.bmp\n"
+                                         "133 key RETURN press     # no: the game goes on\n"
+                                         "145 key END press        # the screen anew: the keys shown\n"
+                                         "146 key END press        # Quit\n"
+                                         "147 key RETURN press\n"
+                                         "155 key TAB press        # No\n"
+                                         "156 key TAB press        # Yes\n"
+                                         "157 key RETURN press     # yes\n";
     ASSERT_EQ(RunScriptedGame(dir, 220), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     float heroX = 0, heroY = 0, heroZ = 0;
@@ -135,8 +144,13 @@ TEST_F(OptionsAppliedRun, TheKeysAloneDriveTheOptionsAndTheStoredMouseSettingTur
     }
     ASSERT_EQ(probed.size(), 2u) << log;
     EXPECT_LT(probed[1], probed[0] - 0.1f) << "the view's middle, from the hero, before and after the drag";
-    // The quit question answered by Return ended the game long before the run's last frame.
-    EXPECT_NE(log.find("Message: Do you really want to quit?"), std::string::npos) << log;
+    // The quit question answered No by Right and Return kept the game; asked again, Tab twice and
+    // Return answered Yes and ended it long before the run's last frame.
+    size_t asked = 0;
+    for (size_t at = log.find("Message: Do you really want to quit?"); at != std::string::npos;
+         at = log.find("Message: Do you really want to quit?", at + 1))
+        ++asked;
+    EXPECT_EQ(asked, 2u) << log;
     int ended = 0;
     const size_t end = log.find("Scripted run ended after ");
     ASSERT_NE(end, std::string::npos) << log;
@@ -156,6 +170,14 @@ TEST_F(OptionsAppliedRun, TheKeysAloneDriveTheOptionsAndTheStoredMouseSettingTur
               100);
     EXPECT_EQ(CountPixels(lit, kVideoOptions[0], kVideoOptions[1], kVideoOptions[2], kVideoOptions[3], white),
               0);
+    // The quit question frames the button Return presses: Yes as it opens, No after Right.
+    auto frame = [](uint32_t c) { return (c >> 16) > 245 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 40; };
+    constexpr int kYes[4] = {225, 165, 290, 222}, kNo[4] = {355, 165, 412, 222};
+    const std::vector<uint8_t> askedShot = ReadBytes(dir / "asked.bmp"), no = ReadBytes(dir / "no.bmp");
+    EXPECT_GT(CountPixels(askedShot, kYes[0], kYes[1], kYes[2], kYes[3], frame), 100);
+    EXPECT_EQ(CountPixels(askedShot, kNo[0], kNo[1], kNo[2], kNo[3], frame), 0);
+    EXPECT_EQ(CountPixels(no, kYes[0], kYes[1], kYes[2], kYes[3], frame), 0);
+    EXPECT_GT(CountPixels(no, kNo[0], kNo[1], kNo[2], kNo[3], frame), 100);
 }
 
 } // namespace

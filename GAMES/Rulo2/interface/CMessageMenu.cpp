@@ -22,7 +22,6 @@ namespace {
 constexpr uint16_t kConfirmModel = 417, kMessageCancelModel = 414;
 constexpr float kMessageButtonSize = 0.06f;
 constexpr int32_t kWrapWidth = 25;
-constexpr int32_t kMenuKeyReturn = 3, kMenuKeyEscape = 8;
 // Lines the panel holds with its buttons still on the screen; a longer text is shortened (the
 // whole of it is in the log, where the opener wrote it).
 constexpr int32_t kMaxLines = 14;
@@ -131,6 +130,20 @@ void CMessageMenu::Build(int32_t now, const char* message, int32_t twoButtons)
     confirmed = cancelled = 0;
     introRunning = 1;
     hoveredIndex = -1;
+    keys.Reset(firstButtonIndex, true);
+}
+
+std::vector<int32_t> CMessageMenu::Buttons() const
+{
+    if (secondButtonIndex < 0)
+        return {firstButtonIndex};
+    return {firstButtonIndex, secondButtonIndex};
+}
+
+void CMessageMenu::Answer(int32_t button)
+{
+    confirmed = button == firstButtonIndex ? 1 : 0;
+    cancelled = button == secondButtonIndex ? 1 : 0;
 }
 
 void CMessageMenu::UpdateHover(const MenuPoint* point)
@@ -139,29 +152,34 @@ void CMessageMenu::UpdateHover(const MenuPoint* point)
     if (Tutorial.hovered || !point)
         return;
     hoveredIndex = hovered = ElementUnder(point);
-    RestButtonFigures(*this, 0, ElementCount() - 1, hoveredIndex, kMessageButtonSize, false);
+    const std::vector<int32_t> buttons = Buttons();
+    const bool onButton = std::find(buttons.begin(), buttons.end(), hoveredIndex) != buttons.end();
+    keys.FollowPointer(*point, onButton ? hoveredIndex : -1);
+    keys.shown = 1;
+    RestButtonFigures(*this, 0, ElementCount() - 1, onButton ? hoveredIndex : keys.index, kMessageButtonSize,
+                      false);
 }
 
 void CMessageMenu::HandleInput()
 {
     CMenu::HandleInput();
-    // Return answers with the first button; Esc with the second, or with the only one.
-    if (Input.menuKey == kMenuKeyReturn || Input.menuKey == kMenuKeyEscape) {
-        const bool first = Input.menuKey == kMenuKeyReturn || secondButtonIndex < 0;
+    // Return and Space answer with the lit button; Esc with the second, or with the only one; Tab,
+    // Shift+Tab and the arrows move the light.
+    const int32_t key = Input.menuKey;
+    const std::vector<int32_t> buttons = Buttons();
+    if (key == MENU_KEY_RETURN || key == MENU_KEY_SPACE || key == MENU_KEY_ESCAPE) {
         Input.menuKey = 0;
-        confirmed = first ? 1 : 0;
-        cancelled = first ? 0 : 1;
+        keys.KeepWithin(buttons);
+        Answer(key == MENU_KEY_ESCAPE ? buttons.back() : keys.index);
         return;
     }
-    if (!leftReleased || hoveredIndex < 0)
+    if (key > 0 && key <= MENU_KEY_SPACE && keys.Move(buttons, key)) {
+        Input.menuKey = 0;
+        keys.shown = 1;
         return;
-    if (hoveredIndex == firstButtonIndex) {
-        confirmed = 1;
-        cancelled = 0;
-    } else if (hoveredIndex == secondButtonIndex) {
-        cancelled = 1;
-        confirmed = 0;
     }
+    if (leftReleased && hoveredIndex >= 0)
+        Answer(hoveredIndex);
 }
 
 int32_t CMessageMenu::Render(int32_t now)
@@ -178,6 +196,7 @@ int32_t CMessageMenu::Render(int32_t now)
     }
     lastTime = now;
     CMenu::Render(now);
+    keys.DrawFrame(*this, now);
     SetScreenRect(0, 0, DX.screenWidth, DX.screenHeight);
     if (cancelled) {
         ClearScreenRect();

@@ -273,9 +273,8 @@ void COptionsMenu::Build(int32_t now)
     transition = 5;
     clicked = -1;
     confirmationOpened = resume = quit = slotScreenOpened = 0;
-    keyFocus = pageEntry = -1;
-    keyFocusShown = 0;
-    lastPointer = MenuCursor();
+    pageEntry = -1;
+    keys.Reset(-1, false);
 }
 
 void COptionsMenu::OpenPage(int32_t newPage)
@@ -292,7 +291,7 @@ void COptionsMenu::OpenPage(int32_t newPage)
     page = newPage;
     transition = info.opening;
     // The page's first control takes the keys once it takes clicks.
-    keyFocus = -1;
+    keys.index = -1;
 
     if (newPage == PAGE_VIDEO) {
         int32_t chosen = 0;
@@ -408,7 +407,7 @@ void COptionsMenu::ClosePage(bool apply)
             e->SetState(0);
     transition = info.closing;
     page = PAGE_MAIN;
-    keyFocus = pageEntry;
+    keys.index = pageEntry;
 }
 
 std::vector<int32_t> COptionsMenu::FocusOrder() const
@@ -431,15 +430,6 @@ std::vector<int32_t> COptionsMenu::FocusOrder() const
         return !e || !e->shown || !e->selectable || e->active;
     });
     return order;
-}
-
-void COptionsMenu::KeepFocusOnPage()
-{
-    const std::vector<int32_t> order = FocusOrder();
-    if (order.empty() || std::find(order.begin(), order.end(), keyFocus) != order.end())
-        return;
-    const bool back = page == PAGE_MAIN && std::find(order.begin(), order.end(), pageEntry) != order.end();
-    keyFocus = back ? pageEntry : order.front();
 }
 
 void COptionsMenu::RunTransition()
@@ -498,13 +488,8 @@ void COptionsMenu::UpdateHover(const MenuPoint* point)
     clicked = hovered = ElementUnder(point, [&](int32_t, CMenuElement* e) {
         return page == PAGE_MAIN || e->type != CMenuElement::TYPE_TEXT;
     });
-    if (point->x != lastPointer.x || point->y != lastPointer.y) {
-        lastPointer = *point;
-        keyFocusShown = 0;
-        if (hovered >= 0)
-            keyFocus = hovered;
-    }
-    const int32_t lit = keyFocusShown ? keyFocus : -1;
+    keys.FollowPointer(*point, hovered);
+    const int32_t lit = keys.Lit();
     // The walk stops at the first element hit: a box further down the list would keep the point
     // it saw last and take the release of a click on another box for its own.
     for (int32_t i = hovered + 1; hovered >= 0 && i < ElementCount(); ++i)
@@ -588,56 +573,38 @@ bool COptionsMenu::HandleKeys()
     if (order.empty())
         return false;
     Input.menuKey = 0;
-    KeepFocusOnPage();
-    if (!keyFocusShown) {
-        keyFocusShown = 1;
+    keys.KeepWithin(order, page == PAGE_MAIN ? pageEntry : -1);
+    if (!keys.shown) {
+        keys.shown = 1;
         if (key != MENU_KEY_RETURN || page == PAGE_MAIN)
             return true;
     }
-    const int32_t count = int32_t(order.size());
-    const int32_t at = int32_t(std::find(order.begin(), order.end(), keyFocus) - order.begin());
-    CMenuElement* e = Element(keyFocus);
+    CMenuElement* e = Element(keys.index);
     const bool slider = e && e->type == CMenuElement::TYPE_SLIDER;
     auto playClick = [this](int32_t element) {
         if (SoundManager)
             SoundManager->play(element == soundSlider ? "CASHREGISTER_CLING" : "MENUCLICK", nullptr, 0, 0, 0,
                                5.0f, 1.0f, 1.0f, 1);
     };
+    if (slider && (key == MENU_KEY_RIGHT || key == MENU_KEY_LEFT)) {
+        static_cast<CMenuContainer*>(e)->Step(key == MENU_KEY_RIGHT ? 1 : -1);
+        playClick(keys.index);
+        return true;
+    }
+    if (keys.Move(order, key))
+        return true;
     switch (key) {
-    case MENU_KEY_DOWN:
-    case MENU_KEY_TAB:
-        keyFocus = order[size_t((at + 1) % count)];
-        break;
-    case MENU_KEY_UP:
-    case MENU_KEY_BACK_TAB:
-        keyFocus = order[size_t((at + count - 1) % count)];
-        break;
-    case MENU_KEY_HOME:
-        keyFocus = order.front();
-        break;
-    case MENU_KEY_END:
-        keyFocus = order.back();
-        break;
-    case MENU_KEY_RIGHT:
-    case MENU_KEY_LEFT:
-        if (slider) {
-            static_cast<CMenuContainer*>(e)->Step(key == MENU_KEY_RIGHT ? 1 : -1);
-            playClick(keyFocus);
-        } else {
-            keyFocus = order[size_t((at + (key == MENU_KEY_RIGHT ? 1 : count - 1)) % count)];
-        }
-        break;
     case MENU_KEY_SPACE:
         if (e && e->type == CMenuElement::TYPE_CHECKBOX) {
-            SetBox(keyFocus, !BoxChecked(keyFocus));
-            playClick(keyFocus);
+            SetBox(keys.index, !BoxChecked(keys.index));
+            playClick(keys.index);
         } else if (!slider) {
-            playClick(keyFocus);
-            Press(keyFocus);
+            playClick(keys.index);
+            Press(keys.index);
         }
         break;
     case MENU_KEY_RETURN: {
-        const int32_t pressed = page != PAGE_MAIN && keyFocus != cancelButton ? okButton : keyFocus;
+        const int32_t pressed = page != PAGE_MAIN && keys.index != cancelButton ? okButton : keys.index;
         playClick(pressed);
         Press(pressed);
         break;
@@ -717,7 +684,7 @@ int32_t COptionsMenu::Render(int32_t now)
     HandleInput();
     UpdateTexts();
     CMenu::Render(now);
-    DrawFocusFrame(now);
+    keys.DrawFrame(*this, now);
     if (!MenuInputBlocked)
         DrawTooltip();
 
@@ -738,48 +705,8 @@ int32_t COptionsMenu::Render(int32_t now)
 void COptionsMenu::DrawElement(int32_t index, int32_t now)
 {
     CMenuElement* e = Element(index);
-    if (e && !e->active && keyFocusShown && index == keyFocus)
+    if (e && !e->active && index == keys.Lit())
         e->DrawHighlighted(now);
     else
         CMenu::DrawElement(index, now);
-}
-
-// A frame around the control the keys are on, so that a slider (which has no lit look) shows it too.
-void COptionsMenu::DrawFocusFrame(int32_t now)
-{
-    CMenuElement* e = Element(keyFocus);
-    if (!keyFocusShown || !e || !e->shown || !e->selectable || e->active)
-        return;
-    float box[4] = {0, 0, 0, 0};
-    if (e->type == CMenuElement::TYPE_TEXT) {
-        const auto* text = static_cast<const CMenuText*>(e);
-        box[0] = text->drawnMinX, box[1] = text->drawnMinY, box[2] = text->drawnMaxX,
-        box[3] = text->drawnMaxY;
-    } else if (e->type == CMenuElement::TYPE_CHECKBOX) {
-        const auto* check = static_cast<const CMenuCheckBox*>(e);
-        box[0] = check->topLeft.x, box[1] = check->topLeft.y;
-        box[2] = check->bottomRight.x, box[3] = check->bottomRight.y;
-    } else if (e->type == CMenuElement::TYPE_SLIDER) {
-        const auto* slider = static_cast<const CMenuContainer*>(e);
-        box[0] = slider->left, box[1] = slider->top, box[2] = slider->right, box[3] = slider->bottom;
-    } else if (e->type == CMenuElement::TYPE_FIGURE) {
-        const auto* figure = static_cast<const CMenuFigure*>(e);
-        if (!figure->model || !InterfaceModelScreenBox(figure->model, figure->Transform(), box))
-            return;
-        const MenuPoint at = figure->ScreenPoint();
-        box[0] += at.x, box[2] += at.x, box[1] -= at.y, box[3] -= at.y;
-    } else {
-        return;
-    }
-    if (!(box[0] <= box[2] && box[1] <= box[3]))
-        return;
-    const float lineX = 4.0f / float(std::max(DX.screenWidth, 1)),
-                lineY = 4.0f / float(std::max(DX.screenHeight, 1));
-    const float left = box[0] - 0.02f, right = box[2] + 0.02f, top = box[1] - 0.025f,
-                bottom = box[3] + 0.025f;
-    const float colour[4] = {1.0f, 1.0f, 1.0f, 0.9f};
-    DrawShadedBox(left, top, colour, right, top + lineY, colour, now);
-    DrawShadedBox(left, bottom - lineY, colour, right, bottom, colour, now);
-    DrawShadedBox(left, top, colour, left + lineX, bottom, colour, now);
-    DrawShadedBox(right - lineX, top, colour, right, bottom, colour, now);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GAMES/Rulo2/interface/CMenu.h"
+#include "GAMES/Rulo2/interface/MenuKeyFocus.h"
 
 struct DisplayModeInfo;
 
@@ -89,14 +90,10 @@ public:
     // Game page.
     int32_t invertMouseBox = -2, autoCameraBox = -2;
     std::string tooltipLabel, resolutionLabel, distanceLabel, soundLabel, musicLabel;
-    // The keyboard's highlight: the control Return and Space press, which the arrows, Tab and
-    // Shift+Tab move through the page's controls (-1 none yet). It shows once a key moved it;
-    // the pointer moved over a control takes it there unseen, and moved at all hides it.
-    int32_t keyFocus = -1;
-    uint8_t keyFocusShown = 0;
+    // The keyboard's highlight on the page's controls.
+    MenuKeyFocus keys;
     // The main page's entry that opened the option page: the highlight goes back to it.
     int32_t pageEntry = -1;
-    MenuPoint lastPointer{0, 0};
 
     // The page's controls in the order the keys go through them: those a click would take now.
     std::vector<int32_t> FocusOrder() const;
@@ -104,8 +101,6 @@ public:
 private:
     void Press(int32_t element);
     bool HandleKeys();
-    void KeepFocusOnPage();
-    void DrawFocusFrame(int32_t now);
     void ApplyPage();
     void RestoreVolumes();
     void UpdateTexts();

@@ -125,6 +125,10 @@ struct State
     // The item of the context menu the keys are on (-1: none yet), and the menu it belongs to.
     int trackKeyItem = -1;
     const Menu* trackKeyMenu = nullptr;
+    // The list of that item the keys opened (Right or Return on it): open, drawn open yet, the
+    // item of it the keys are on; and the item whose list Left or Esc closed, for the drawing.
+    bool trackSubOpen = false, trackSubShown = false;
+    int trackSubItem = -1, trackSubClosing = -1;
 };
 
 State& S()
@@ -214,6 +218,10 @@ int VirtualKeyOf(SDL_Keycode k)
         return VK_SPACE;
     case SDLK_TAB:
         return VK_TAB;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
     default:
         return 0;
     }
@@ -408,7 +416,9 @@ bool MenuKeys(const SDL_Event& e)
 
 // A context menu by the keyboard, as a list of the menu bar: Up and Down go through its items
 // (Home and End to the first and the last), Return chooses the item the keys are on, a letter
-// an item's caption underlines chooses that item, Esc closes the menu. Those keys (and their
+// an item's caption underlines chooses that item, Esc closes the menu. Right or Return on an item
+// with a list of its own opens that list, whose items the same keys go through; Left or Esc
+// closes it back to the menu. Those keys (and their
 // releases) are the menu's while it is open, whichever window had the keys; any other goes where
 // it went before (Delete still deletes, and the menu goes with what it was opened for). True
 // when taken.
@@ -430,40 +440,70 @@ bool TrackedMenuKeys(const SDL_Event& e)
     if (s.trackKeyMenu != &menu) {
         s.trackKeyMenu = &menu;
         s.trackKeyItem = -1;
+        s.trackSubOpen = false;
     }
+    const Menu::Item* keyItem = menu.ItemAt(s.trackKeyItem);
+    Menu* sub = s.trackSubOpen && keyItem ? keyItem->popup.get() : nullptr;
+    // The list the keys go through: the item's own when they opened it.
+    Menu& list = sub ? *sub : menu;
+    int& at = sub ? s.trackSubItem : s.trackKeyItem;
     auto choose = [&](int index) {
-        const Menu::Item* item = menu.ItemAt(index);
+        const Menu::Item* item = list.ItemAt(index);
         if (!item || item->popup || item->separator)
             return;
         const uint32_t id = item->id;
         s.trackKeyItem = -1;
+        s.trackSubOpen = false;
         Defer([id] { ChooseTrackedItem(id); });
+    };
+    auto openSub = [&] {
+        if (sub || !keyItem || !keyItem->popup || !keyItem->enabled)
+            return false;
+        s.trackSubOpen = true;
+        s.trackSubShown = false;
+        s.trackSubItem = StepMenuItem(*keyItem->popup, -1, 1);
+        return true;
+    };
+    auto closeSub = [&] {
+        s.trackSubOpen = false;
+        s.trackSubClosing = s.trackKeyItem;
     };
     const SDL_Keycode key = e.key.keysym.sym;
     bool taken = true;
     switch (key) {
     case SDLK_ESCAPE:
-        h.trackCancelled = true;
+        if (sub)
+            closeSub();
+        else
+            h.trackCancelled = true;
+        break;
+    case SDLK_LEFT:
+        if (sub)
+            closeSub();
+        break;
+    case SDLK_RIGHT:
+        openSub();
         break;
     case SDLK_DOWN:
     case SDLK_UP:
-        s.trackKeyItem = StepMenuItem(menu, s.trackKeyItem, key == SDLK_DOWN ? 1 : -1);
+        at = StepMenuItem(list, at, key == SDLK_DOWN ? 1 : -1);
         break;
     case SDLK_HOME:
-        s.trackKeyItem = StepMenuItem(menu, -1, 1);
+        at = StepMenuItem(list, -1, 1);
         break;
     case SDLK_END:
-        s.trackKeyItem = StepMenuItem(menu, -1, -1);
+        at = StepMenuItem(list, -1, -1);
         break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        choose(s.trackKeyItem);
+        if (!openSub())
+            choose(at);
         break;
     default: {
         taken = false;
         const char letter = LetterOfKey(key);
-        for (int i = 0; letter && i < menu.GetItemCount(); ++i)
-            if (!menu.ItemAt(i)->separator && MnemonicLetter(menu.ItemAt(i)->caption) == letter) {
+        for (int i = 0; letter && i < list.GetItemCount(); ++i)
+            if (!list.ItemAt(i)->separator && MnemonicLetter(list.ItemAt(i)->caption) == letter) {
                 choose(i);
                 taken = true;
                 break;
@@ -1435,7 +1475,8 @@ void DrawControl(Dialog& d, Control& c, float top, int& hovered)
     // selection shows), is framed as ImGui frames the item its navigation is on.
     if (keyFocus && c.enabled &&
         (c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox || c.kind == ControlKind::ListBox ||
-         c.kind == ControlKind::Slider || (c.kind == ControlKind::ComboBox && !c.list.empty()))) {
+         c.kind == ControlKind::Slider || c.kind == ControlKind::ScrollBar ||
+         (c.kind == ControlKind::ComboBox && !c.list.empty()))) {
         const float high = c.kind == ControlKind::CheckBox || c.kind == ControlKind::ComboBox
                                ? ImGui::GetFrameHeight()
                                : size.y;
@@ -1648,20 +1689,39 @@ void DrawMenuItems(HWND owner, Menu& menu, Dialog* dialogOwner, int keyItem)
                 S().keysPopup = ImGui::GetID(label.c_str());
                 ImGui::OpenPopupEx(S().keysPopup);
             }
+            // A context menu's item whose list the keys opened or closed.
+            State& st = S();
+            const bool trackedHere = !bar && &menu == Host().tracked && i == keyItem;
+            const bool keysSub = trackedHere && st.trackSubOpen;
+            if (keysSub && !st.trackSubShown)
+                ImGui::OpenPopupEx(ImGui::GetID(label.c_str()));
+            if (trackedHere && st.trackSubClosing == i && ImGui::IsPopupOpen(label.c_str())) {
+                ImGui::ClosePopupToLevel(ImGui::GetCurrentContext()->BeginPopupStack.Size, true);
+                st.trackSubClosing = -1;
+            }
             const bool opened = ImGui::BeginMenu(label.c_str(), item.enabled);
             underline();
+            if (keysSub && st.trackSubShown && !opened)
+                st.trackSubOpen = false; // closed otherwise (the pointer went to another item)
+            if (keysSub)
+                Host().trackSubOpen = opened ? item.popup.get() : nullptr;
             if (opened) {
                 if (bar)
                     Host().barOpen = item.popup.get();
                 if (keysHere && mk.open)
                     mk.shown = true;
+                if (keysSub)
+                    st.trackSubShown = true;
                 bool& wasOpen = S().openPopups[item.popup.get()];
                 if (!wasOpen && owner)
                     owner->SendMessage(WM_INITMENUPOPUP, WPARAM(item.popup.get()), LPARAM(i));
                 else if (!wasOpen && dialogOwner && IsLiveDialog(dialogOwner))
                     dialogOwner->OnInitMenuPopup(*item.popup);
                 wasOpen = true;
-                DrawMenuItems(owner, *item.popup, dialogOwner, keysHere && mk.open ? mk.item : -1);
+                DrawMenuItems(owner, *item.popup, dialogOwner,
+                              keysSub               ? st.trackSubItem
+                              : keysHere && mk.open ? mk.item
+                                                    : -1);
                 ImGui::EndMenu();
             } else {
                 S().openPopups[item.popup.get()] = false;
@@ -1718,6 +1778,7 @@ void DrawMenuBar()
 void DrawTrackedMenu()
 {
     HostState& s = Host();
+    s.trackSubOpen = nullptr;
     if (!s.tracked)
         return;
     if (!s.trackOpened) {
@@ -1744,6 +1805,7 @@ void DrawTrackedMenu()
         s.trackedOwner = nullptr;
     }
     s.trackCancelled = false;
+    S().trackSubClosing = -1;
 }
 
 // A click outside closes the menu when the frame ends; it is gone from that frame on, not
