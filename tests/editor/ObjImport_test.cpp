@@ -276,10 +276,21 @@ TEST_F(ObjImportTest, ReplaceModelTakesAnObj)
 
 TEST_F(ObjImportTest, FilesOfAnotherProgram)
 {
-    // Numbers in every form ("3.1+e2" read by its leading part, and said); the face "f 1 2 4" is a
+    // A number with a tail ("3.1+e2") is none: the file is refused with its place (it was read by
+    // its leading part, and only logged).
+    const std::string formats = PackageFile("/usr/share/assimp/models/OBJ/number_formats.obj");
+    std::string why;
+    EXPECT_EQ(ImportModelFile(formats.c_str(), &why), nullptr);
+    EXPECT_EQ(why, formats + ":11:14: '3.1+e2' is no number");
+    // Numbers in every other form, the tails written as exponents; the face "f 1 2 4" is a
     // triangle of positions 1, 2 and 4.
-    auto root = std::unique_ptr<CRootNode>(
-        ImportModelFile(PackageFile("/usr/share/assimp/models/OBJ/number_formats.obj").c_str()));
+    std::ifstream in(formats, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    for (const char* tail : {"1+e2", "1-e2"})
+        for (size_t at = text.find(tail); at != std::string::npos; at = text.find(tail, at))
+            text.replace(at, 4, std::string("1e") + tail[1] + "2");
+    auto root = Import("number_formats.obj", text);
     ASSERT_TRUE(root);
     auto meshes = Meshes(root->FirstModelChild());
     ASSERT_EQ(meshes.size(), 1u);
@@ -289,7 +300,6 @@ TEST_F(ObjImportTest, FilesOfAnotherProgram)
     EXPECT_FLOAT_EQ(meshes[0]->vertices[2].x, -2.0f);
     EXPECT_FLOAT_EQ(meshes[0]->vertices[2].z, -1.0f);
     EXPECT_FALSE(Logged("left out")) << Log();
-    EXPECT_TRUE(Logged("number_formats.obj:11:14: '3.1+e2' read as 3.1")) << Log();
     // A comment first, then an object name, a material and six quads of positions only.
     root.reset(ImportModelFile(PackageFile("/usr/share/assimp/models/OBJ/box.obj").c_str()));
     ASSERT_TRUE(root);

@@ -84,9 +84,12 @@ TEST_F(TerrainRuleFile, KeywordsAreFoundAnywhereInTheirOrder)
              ASSERT_EQ(2, r.textureRules[1].entries.count());
              EXPECT_EQ(0, r.textureRules[1].entries[1]->family) << "a number outside 0 to 3 selects 0";
              EXPECT_FLOAT_EQ(2.0f, r.textureRules[1].weightSum);
-             ASSERT_EQ(1u, r.ruleProblems.size());
-             EXPECT_NE(r.ruleProblems[0].find("(10): texture 's weight 'V2' is no number"), std::string::npos)
+             ASSERT_EQ(2u, r.ruleProblems.size());
+             EXPECT_NE(r.ruleProblems[0].find("(8): family number 7 outside 0 to 3: family 0 taken"),
+                       std::string::npos)
                  << r.ruleProblems[0];
+             EXPECT_NE(r.ruleProblems[1].find("(10): texture 's weight 'V2' is no number"), std::string::npos)
+                 << r.ruleProblems[1];
          }},
         {"rule open\ntexture V0 1\n",
          [](const CTerrainRules& r) {

@@ -198,6 +198,16 @@ std::vector<SBroughtFile> BroughtFiles()
          "\"double3\" 0 "
          "1e39 0 ;\n",
          "line 3, column 41: '1e39' is larger than a float holds"},
+        // A number with a tail is no number: "3.1+e2" stood as 3.1, "2x" as 2.
+        {"schwanz.obj", std::string("v 0 0 0\nv 1 3.1+e2 0\n") + triangle,
+         "line 2, column 5: '3.1+e2' is no number"},
+        {"zwei.ma",
+         "//Maya ASCII 3.0 scene\ncurrentUnit -linear centimeter -angle degree -time film;\n"
+         "createNode mesh -name \"zweiShape\";\n"
+         "\tsetAttr -size 3 \".vrts[0:2]\" 0 0 0 50 2x 0 0 50 0;\n"
+         "\tsetAttr -size 3 \".edge[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+         "\tsetAttr -size 1 \".face[0]\" -type \"polyFaces\" f 3 0 1 2;\n",
+         "line 4, column 40: '2x' is no number"},
     };
 }
 
@@ -289,8 +299,8 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
     EXPECT_NE(dump.find("\"Kistegroß\""), std::string::npos) << dump;
     // "1,5" is one and a half: the triangle's side.
     EXPECT_NE(dump.find("\"komma\""), std::string::npos) << dump;
-    for (const char* refused :
-         {"\"gitter\"", "\"mittel\"", "\"netz\"", "\"blech\"", "\"qnan\"", "\"gross\"", "\"klammer\""})
+    for (const char* refused : {"\"gitter\"", "\"mittel\"", "\"netz\"", "\"blech\"", "\"qnan\"", "\"gross\"",
+                                "\"klammer\"", "\"schwanz\"", "\"zwei\""})
         EXPECT_EQ(dump.find(refused), std::string::npos) << refused;
     const fs::path lampDump = dir / "models.txt";
     const int models = RunCommand("cd " + Quote(dir) + " && '" + VAREK_TOOL_PATH +

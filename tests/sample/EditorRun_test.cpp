@@ -1111,7 +1111,10 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
                                                        "objectrule trees\ndensity inf\nheightstart zwei\n"
                                                        "object 0 1\nruleend\n"
                                                        "object 1 Baum amount(3abc) rotate(zwei, 2)\n"
-                                                       "object 2x Baum\n";
+                                                       "object 2x Baum\n"
+                                                       "rule odd\nfamily 2x\ntexture V0 1\nruleend\n"
+                                                       "family zwei hoch\n"
+                                                       "objectrule more\nobject 1x 1\nruleend\n";
     const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
@@ -1130,7 +1133,10 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
           // Whole numbers too: "3abc" stood as 3, "zwei" as 0, "2x" as 2.
           "rules.txt(20): AMOUNT(3ABC) holds no whole number the rules can take: the default kept",
           "rules.txt(20): ROTATE(ZWEI, 2) holds no number the rules can take: the default kept",
-          "rules.txt(21): object definition number '2X' is no whole number: the line is ignored"})
+          "rules.txt(21): object definition number '2X' is no whole number: the line is ignored",
+          "rules.txt(23): FAMILY '2X' is no number: family 0 taken",
+          "rules.txt(26): FAMILY 'ZWEI' is no number: the line is ignored",
+          "rules.txt(28): OBJECT '1X' is no number: the line is ignored"})
         EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     CVector terrain(1000, 1000, 1000);

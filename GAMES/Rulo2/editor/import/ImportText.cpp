@@ -14,39 +14,6 @@
 
 namespace importtext {
 
-namespace {
-
-template <typename T>
-bool ParseReal(std::string_view text, T& value)
-{
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    // from_chars takes no '+' and no sign before the digits of a negative we
-    // have taken already, so it only ever sees the magnitude.
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        return false;
-    T parsed{};
-    const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parsed);
-    if (ec == std::errc::invalid_argument || end == text.data() + i)
-        return false;
-    // Out of range, infinities and NaN would spread through bounds and normals.
-    if (ec == std::errc::result_out_of_range || !std::isfinite(parsed))
-        return false;
-    value = negative ? -parsed : parsed;
-    return true;
-}
-
-} // namespace
-
-bool ParseFloat(std::string_view text, float& value)
-{
-    return ParseReal(text, value);
-}
-
 bool IsNonFiniteWord(std::string_view word)
 {
     if (!word.empty() && (word[0] == '+' || word[0] == '-'))

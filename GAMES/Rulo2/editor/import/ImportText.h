@@ -1,7 +1,6 @@
 #pragma once
-// Small text helpers the importers share: numbers read whole (ParseFloat alone
-// reads a leading part, as the run-time's atof), never past the end of the
-// view they are given.
+// Small text helpers the importers share: numbers read whole, never past the
+// end of the view they are given.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,9 +11,6 @@ inline bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
-
-// The leading number of `text`; false (value untouched) when it has none.
-bool ParseFloat(std::string_view text, float& value);
 
 // A word read whole as a number, in every form exporters write it: with a decimal comma where
 // the format has no other use for a comma ("1,5"), the non-finite forms of C run-times

@@ -681,17 +681,14 @@ bool MayaValues::Float(float& v)
     if (!Value(t))
         return false;
     v = 0.0f;
-    // Exporters of a locale with a decimal comma write "1,5"; a value no float holds refuses
-    // the scene rather than standing as 0 or as its leading digits.
+    // Exporters of a locale with a decimal comma write "1,5"; a value no float holds, or a word
+    // that is no number ("2x"), refuses the scene rather than standing as 0 or as its leading digits.
     double value = 0;
     const importtext::NumberWord kind = importtext::ReadNumberWord(t, value, true);
     if (kind == importtext::NumberWord::NUMBER)
         v = float(value);
-    else if (kind != importtext::NumberWord::NOT_A_NUMBER) {
+    else
         Refuse(0, importtext::NumberWordProblem(kind, t));
-    } else {
-        importtext::ParseFloat(t, v);
-    }
     return true;
 }
 

@@ -79,13 +79,8 @@ bool ReadFloats(std::string_view line, size_t pos, float* out, int count, int li
         double value = 0;
         const NumberWord kind = ReadNumberWord(word, value, true);
         const size_t column = pos - word.size() + 1;
-        // A number with a tail ("3.1+e2") is taken by its leading part, as the format's readers
-        // have always taken it; said, as it may not be what the exporter meant.
-        if (kind == NumberWord::NOT_A_NUMBER && ParseFloat(word, out[i])) {
-            LogPrintf("%s:%d:%zu: '%.*s' read as %g", source, lineNumber, column, int(word.size()),
-                      word.data(), double(out[i]));
-            continue;
-        }
+        // A number with a tail ("3.1+e2") is none: its leading part may not be what the exporter
+        // meant, and a log line alone left the model standing wrong.
         if (kind != NumberWord::NUMBER) {
             problem = std::string(source) + ":" + std::to_string(lineNumber) + ":" + std::to_string(column) +
                       ": " + NumberWordProblem(kind, word);

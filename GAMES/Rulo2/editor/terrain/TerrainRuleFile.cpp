@@ -380,15 +380,27 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         return;
     }
     if (take("FAMILY ", value)) {
+        // Read whole: "2x" stood as family 2, "zwei" as 0, without a word.
+        const size_t blank = value.find(' ');
+        long read = 0;
+        std::string problem;
+        const bool whole = importtext::ReadWholeNumberWord(value.substr(0, blank), read, problem);
+        const int32_t family = whole && read >= 0 && read <= 3 ? int32_t(read) : -1;
+        // Within a texture rule the family names its pictures: one it cannot take stands as 0.
         if (reader.textureOpen) {
-            const int32_t family = std::atoi(value.c_str());
-            reader.family = family >= 0 && family <= 3 ? family : 0;
+            reader.family = family < 0 ? 0 : family;
+            if (!whole)
+                Problem(reader, "FAMILY %s: family 0 taken", problem.c_str());
+            else if (family < 0)
+                Problem(reader, "family number %ld outside 0 to 3: family 0 taken", read);
             return;
         }
-        const size_t blank = value.find(' ');
-        const int32_t family = std::atoi(value.substr(0, blank).c_str());
-        if (family < 0 || family > 3) {
-            Problem(reader, "family number %d outside 0 to 3 ignored", family);
+        if (!whole) {
+            Problem(reader, "FAMILY %s: the line is ignored", problem.c_str());
+            return;
+        }
+        if (family < 0) {
+            Problem(reader, "family number %ld outside 0 to 3 ignored", read);
             return;
         }
         const std::string name =
@@ -459,7 +471,17 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         int32_t index = 0;
         std::string weightText = value;
         if (blank != std::string::npos) {
-            index = std::atoi(value.substr(0, blank).c_str());
+            long read = 0;
+            std::string problem;
+            if (!importtext::ReadWholeNumberWord(value.substr(0, blank), read, problem)) {
+                Problem(reader, "OBJECT %s: the line is ignored", problem.c_str());
+                return;
+            }
+            index = read < 0 || read > kMaxObjectDefinition ? -1 : int32_t(read);
+            if (index < 0) {
+                Problem(reader, "object number %ld outside 0 to %d ignored", read, kMaxObjectDefinition);
+                return;
+            }
             weightText = TrimBlanks(value.substr(blank + 1));
         }
         if (index < 0 || index > kMaxObjectDefinition) {
