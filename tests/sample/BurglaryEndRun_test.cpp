@@ -1007,88 +1007,6 @@ std::string StepsAndANewHandOnTheCar()
            "1925 up left\n";
 }
 
-// "Where Hero" after every frame from `first` to before `last`.
-std::string HeroAtEveryFrame(int first, int last)
-{
-    std::string script;
-    for (int frame = first; frame < last; ++frame)
-        script += std::to_string(frame) + " where Hero\n";
-    return script;
-}
-
-// The hero's places while the plan was recorded (from the first recording overlay to the save)
-// against those of the carried-out plan (from the overlay after its load), at the same game times.
-// Recorded are the frames whose clock ran at the recording's pace; a stretch recorded anew from an
-// earlier time (after the bar's steps) takes the place of what was recorded beyond its start. The
-// places of the carried-out plan lie on another 40 ms grid than those recorded after a step: the
-// recorded place at its time is taken between the two recorded around it.
-void ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(const std::string& log)
-{
-    const size_t recording = log.find("Screen opened: recording overlay\n"),
-                 saved = log.find("Saving Plan...\nfinished.", recording),
-                 carried = log.find("Screen opened: recording overlay\n", log.find("Loading Plan...", saved));
-    ASSERT_NE(carried, std::string::npos) << log;
-    struct SAt
-    {
-        float x, z;
-    };
-    const auto placesIn = [&](size_t from, size_t to) {
-        std::vector<std::pair<int, SAt>> places;
-        for (const SPlace& p : HeroPlaces(log.substr(from, to - from))) {
-            SAt at{};
-            float y = 0;
-            if (std::sscanf(p.where.c_str(), "%f %f %f", &at.x, &y, &at.z) == 3)
-                places.emplace_back(p.clock, at);
-        }
-        return places;
-    };
-    std::map<int, SAt> recorded;
-    bool running = false;
-    const std::vector<std::pair<int, SAt>> seen = placesIn(recording, saved);
-    for (size_t i = 1; i < seen.size(); ++i) {
-        const auto& [before, was] = seen[i - 1];
-        const auto& [clock, at] = seen[i];
-        if (clock == before)
-            continue;
-        if (clock == before + 40) {
-            if (!running) {
-                recorded.erase(recorded.lower_bound(before), recorded.end());
-                recorded[before] = was;
-            }
-            recorded[clock] = at;
-        }
-        running = clock == before + 40;
-    }
-    size_t compared = 0;
-    float worst = 0;
-    int worstAt = 0, off = 0;
-    std::map<int, SAt> carriedOut;
-    for (const auto& [clock, at] : placesIn(carried, log.size()))
-        carriedOut.emplace(clock, at);
-    for (const auto& [clock, at] : carriedOut) {
-        const auto after = recorded.lower_bound(clock);
-        if (after == recorded.end() || after == recorded.begin())
-            continue;
-        const auto before = std::prev(after);
-        if (after->first != clock && after->first - before->first > 50)
-            continue;
-        const float f =
-            after->first == clock ? 1.0f : float(clock - before->first) / float(after->first - before->first);
-        const float x = before->second.x + f * (after->second.x - before->second.x),
-                    z = before->second.z + f * (after->second.z - before->second.z);
-        const float d = std::hypot(at.x - x, at.z - z);
-        ++compared;
-        off += d > 0.02f;
-        if (d > worst) {
-            worst = d;
-            worstAt = clock;
-        }
-    }
-    EXPECT_GT(compared, 600u) << "the carried-out plan's places at times recorded";
-    EXPECT_LT(worst, 0.02f) << "metres off the recorded way at " << worstAt << " ms; " << off
-                            << " places more than 0.02 m off";
-}
-
 // The whole recorded way: the picklock taken, the front door picked with it, the safe opened and
 // emptied, back out into the car; the bar's steps back and forward over its end and a new hand on
 // the car (see StepsAndANewHandOnTheCar). Carried out from the saved plan, the hero picks the door
@@ -1128,7 +1046,7 @@ TEST_F(BurglaryEnd,
             frames, "door_");
     ASSERT_FALSE(HasFailure());
     ExpectTheStages(log);
-    ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(log);
+    ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(log, 600);
     // The door was picked while recording and again in the carried-out burglary, which ran every
     // recorded order of the hero without an alarm.
     const size_t loaded = log.find("Loading Plan...\nfinished.");

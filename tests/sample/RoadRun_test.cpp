@@ -748,25 +748,34 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
             << name << " " << value << " shown, kept: " << keptLine;
 }
 
-// The jeweller's planned with Ede, who is given no order: the hero alone, played and recorded,
-// walks to the gang's car and gets in. Ede stands on the pavement and the burglary cannot end
-// without him: the car says so, while recording and again when the plan is carried out, where
-// the clock ran on with nothing said and only the cancel button left.
+// The jeweller's planned with Ede, who is sent nowhere near the car: the hero, played and recorded,
+// walks to the gang's car and gets in. Near the car the recording is paused to give Ede his
+// order (the select icon, Ede, play and record, a walk up the pavement): the hero walks on into the
+// car as his order says, while recording as when the plan is carried out (within 0.02 m at the same
+// game times). Ede stands on the pavement and the burglary cannot end without him: the car says so, while
+// recording and again when the plan is carried out, where the clock ran on with nothing said and only the
+// cancel button left.
 TEST_F(RoadRun, TheCarSaysItWaitsForAnAccompliceLeftWithoutAWayToIt)
 {
-    const std::string intoTheCar = "2000 move 150 270          # the gang's car\n"
-                                   "2001 down left\n"
-                                   "2018 bubble middle\n"
-                                   "2020 up left\n"
-                                   "2150 bubbles\n"
-                                   "2150 where Ede\n";
+    // The hero's hand on the car; on his way the recording paused for Ede's order.
+    constexpr int kEdesOrder = 100;
+    const std::string edeUpThePavement = "2000 move 150 270          # the gang's car\n"
+                                         "2001 down left\n"
+                                         "2018 bubble middle\n"
+                                         "2020 up left\n" +
+                                         ToInTheGangStrip(2034, 383, "Ede in the gang strip", 2096) +
+                                         "2121 click left 360 60   # Ede up the pavement\n";
     std::ofstream(dir / "script.txt")
         << kRoadNewGameToThePhone << RoadPlanTheJewellers() << ClickAt(1970, 193, 437, "play")
-        << ClickAt(1980, 216, 437, "record") << intoTheCar << SaveThePlan(2160)
-        << ClickAt(2318, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
-        << ClickAt(2360, kFirstSlot[0], kFirstSlot[1], "the saved plan")
-        << "2560 bubbles\n2560 snapshot waits.bmp\n";
-    ASSERT_EQ(RunScriptedGame(dir, 2562), 0) << ReadText(dir / "output.txt");
+        << ClickAt(1980, 216, 437, "record") << edeUpThePavement << HeroAtEveryFrame(1990, 2160 + kEdesOrder)
+        << Shifted("2150 bubbles\n"
+                   "2150 where Ede\n" +
+                       SaveThePlan(2160) +
+                       ClickAt(2318, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan") +
+                       ClickAt(2360, kFirstSlot[0], kFirstSlot[1], "the saved plan") +
+                       HeroAtEveryFrame(2370, 2560) + "2560 bubbles\n2560 snapshot waits.bmp\n",
+                   kEdesOrder);
+    ASSERT_EQ(RunScriptedGame(dir, 2562 + kEdesOrder), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     for (const char* failure :
          {"text not found", "not in the view", "no object by that name", "Bubble: not open"})
@@ -780,6 +789,7 @@ TEST_F(RoadRun, TheCarSaysItWaitsForAnAccompliceLeftWithoutAWayToIt)
     ASSERT_NE(loaded, std::string::npos) << log;
     EXPECT_NE(log.find(waits, loaded), std::string::npos) << "carried out\n" << log.substr(loaded);
     EXPECT_EQ(log.find("Screen opened: results"), std::string::npos) << log;
+    ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(log, 30);
     KeepRoadShots(dir, {"waits.bmp"});
 }
 
