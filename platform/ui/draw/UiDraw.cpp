@@ -518,6 +518,18 @@ bool TrackedMenuKeys(const SDL_Event& e)
 
 void DeferTree(TreeCtrl* tree, std::function<void(TreeCtrl&)> work);
 
+// The field being typed into hands its text to its window, as leaving it by a click does.
+void LeaveTypedField(State& s)
+{
+    Dialog* dp = const_cast<Dialog*>(s.typing.dialog);
+    const int id = s.typing.id;
+    Defer([dp, id] {
+        if (IsLiveDialog(dp))
+            dp->LeaveEdit(id);
+    });
+    s.left = s.typing;
+}
+
 // Ctrl+Tab (with Shift: backwards) moves the keyboard from the main window's view through the
 // shown tool windows in turn and back to the view, as a person without a mouse reaches them. The
 // window reached has the keys on the control it had them on (its first one at first), framed.
@@ -540,15 +552,8 @@ bool WindowCycleKeys(const SDL_Event& e)
     // A field being typed into is left as a click elsewhere leaves it: its window takes what was
     // typed, and a tree's name being edited is kept.
     if (FieldActiveNow()) {
-        if (s.typing.dialog && s.typing.changed) {
-            Dialog* dp = const_cast<Dialog*>(s.typing.dialog);
-            const int id = s.typing.id;
-            Defer([dp, id] {
-                if (IsLiveDialog(dp))
-                    dp->LeaveEdit(id);
-            });
-            s.left = s.typing;
-        }
+        if (s.typing.dialog && s.typing.changed)
+            LeaveTypedField(s);
         s.typing = State::Typing{};
         if (s.label.tree)
             DeferTree(s.label.tree, [](TreeCtrl& tree) { tree.EndEditLabelNow(false); });
@@ -2059,13 +2064,7 @@ void DrawFrame(int width, int height)
     if (pressed && s.typing.dialog && s.typing.changed &&
         (s.mouse.x < s.typing.min.x || s.mouse.x >= s.typing.max.x || s.mouse.y < s.typing.min.y ||
          s.mouse.y >= s.typing.max.y)) {
-        Dialog* dp = const_cast<Dialog*>(s.typing.dialog);
-        const int id = s.typing.id;
-        Defer([dp, id] {
-            if (IsLiveDialog(dp))
-                dp->LeaveEdit(id);
-        });
-        s.left = s.typing;
+        LeaveTypedField(s);
         s.typing = State::Typing{};
     }
     if (s.mouse.pressedAnywhere && s.label.tree &&
