@@ -159,17 +159,6 @@ TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResul
         fs::remove_all(dir);
 }
 
-// The editor opened on a level in a folder of its own, outside the installation.
-int RunEditorOnLevel(const fs::path& dir, const fs::path& world, int frames)
-{
-    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
-                      " VAREK_EXIT_AFTER_FRAMES=" +
-                      std::to_string(frames) +
-                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + Quote(world) +
-                      " > output.txt 2>&1");
-}
-
 // A level made from New World in a folder outside the installation: saved there at once, a texture
 // imported from that folder and given to the vase's mesh, the vase made loot and the level's
 // burglary 1 (BurglaryTarget, then Inventory Object), placed and saved. F10 refuses a world without
@@ -367,7 +356,7 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     EXPECT_NE(log.find("Where Hero at ", loaded), std::string::npos) << log;
 
     std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
-    rc = RunEditorOnLevel(dir, level / "Laden.wld", 6);
+    rc = RunEditor(dir, 6, (level / "Laden.wld").string());
     log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;

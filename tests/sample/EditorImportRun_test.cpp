@@ -318,18 +318,6 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
 
 namespace {
 
-// The editor on the world `world` of the installation `dir`, driven by "script.txt" for
-// `frames` fixed steps; its exit code.
-int RunEditorOn(const fs::path& dir, const std::string& world, int frames)
-{
-    return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
-                      " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
-                      " VAREK_EXIT_AFTER_FRAMES=" +
-                      std::to_string(frames) +
-                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + Quote(world) +
-                      " > output.txt 2>&1");
-}
-
 // A designer's level in a folder of its own, with a texture of its own beside it: the level
 // opened, the texture imported from its folder and given to the chair's mesh (Model List, Model
 // Tree, Material Manager, a double click in the Texture List), the world saved. The file names the texture by
@@ -385,7 +373,7 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     // The level moved, and opened from its new folder: the chair's texture is found there.
     fs::rename(dir / "Laden", dir / "Umzug");
     std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
-    rc = RunEditorOn(dir, (dir / "Umzug" / "Laden.wld").string(), 6);
+    rc = RunEditor(dir, 6, (dir / "Umzug" / "Laden.wld").string());
     log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;

@@ -326,15 +326,16 @@ inline std::string ChosenFromList(int frame, int window, int control, const std:
     return lines + std::to_string(frame + (notches > 0 ? 5 : 3)) + list + " " + line + "\n";
 }
 
-// The editor on the sample world, driven by "script.txt" for 40 fixed steps; its exit code.
-inline int RunEditor(const fs::path& dir, int frames = 40)
+// The editor on the world `world` (the sample's by default, or a level elsewhere), driven by
+// "script.txt" for `frames` fixed steps; its exit code.
+inline int RunEditor(const fs::path& dir, int frames = 40, const std::string& world = "Varek.wld")
 {
     return RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
                       " VAREK_EXIT_AFTER_FRAMES=" +
                       std::to_string(frames) +
-                      " VAREK_INPUT_SCRIPT=script.txt"
-                      " ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+                      " VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window -logging " + Quote(world) +
+                      " > output.txt 2>&1");
 }
 
 // The editor opened on the world of `dir`, "Save World" chosen and the editor left: it ran
