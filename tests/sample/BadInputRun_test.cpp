@@ -322,8 +322,10 @@ TEST_F(BadInputRun, TheStartCompletesSavesThatWereCutOffAndRemovesWhatTheyLeft)
 
 // A sound list may name any path: one that leads out of the installation is refused and named
 // in the log. A sound the list names in the code page ("t\xFCr.wav") whose file the system spells
-// in UTF-8 loads. A sound list missing or empty leaves the game silent: an incomplete installation,
-// named at start in a box with the file and the reason (before, only in the log).
+// in UTF-8 loads. A channel count that is no whole number from 1 to 10 is named with its line and
+// the count taken ("zwei" stood as none, "2x" as 2, 50 as 10, each without a word). A sound list
+// missing or empty leaves the game silent: an incomplete installation, named at start in a box with
+// the file and the reason (before, only in the log).
 TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed)
 {
     const fs::path outside = dir.string() + "_outside";
@@ -332,9 +334,20 @@ TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed
     fs::copy_file(dir / "sounds" / "click.wav", dir / "sounds" / "t\xC3\xBCr.wav");
     std::ofstream(dir / "data" / "sounds.txt", std::ios::app)
         << "OUTSIDE = ..\\..\\" << outside.filename().string() << "\\x.wav, SFX, , 1\n"
-        << "T\xDCR_AUF = t\xFCr.wav, SFX, , 1\n";
+        << "T\xDCR_AUF = t\xFCr.wav, SFX, , 1\n"
+        << "ZWEIMAL = click.wav, SFX, , zwei\n"
+        << "ZWEIX = click.wav, SFX, , 2x\n"
+        << "FUENFZIG = click.wav, SFX, , 50, 3D\n";
+    const size_t lines = Occurrences(ReadText(dir / "data" / "sounds.txt"), "\n");
     ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
     std::string log = ReadText(dir / "log.txt");
+    for (const auto& [line, said] :
+         {std::pair{lines - 2, "channel count 'zwei' is no whole number from 1 to 10: 1 taken"},
+          {lines - 1, "channel count '2x' is no whole number from 1 to 10: 1 taken"},
+          {lines, "channel count '50' is no whole number from 1 to 10: 10 taken"}})
+        EXPECT_NE(log.find("data\\sounds.txt line " + std::to_string(line) + ": " + said), std::string::npos)
+            << said << "\n"
+            << log;
     const std::string refused = "x.wav' cannot be loaded: the path leads outside the installation folder";
     EXPECT_NE(log.find(refused), std::string::npos) << log;
     EXPECT_EQ(log.find("click.wav' cannot be loaded"), std::string::npos)

@@ -8,6 +8,8 @@
 #include "platform/files/Files.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,7 +172,22 @@ void ParseSoundDefinitions(const std::string& text, const SoundDefinitionSink& s
             d.options |= 0x80;
         else if (load == "STREAM")
             d.options |= 0x01;
-        d.channels = fields[3].empty() ? 1 : std::atoi(fields[3].c_str());
+        // The count of voices the sound plays at once, read whole: "zwei" stood as none, "2x" as 2.
+        if (!fields[3].empty()) {
+            const std::string& count = fields[3];
+            char* rest = nullptr;
+            errno = 0;
+            const long read = std::strtol(count.c_str(), &rest, 10);
+            const bool whole = !count.empty() && (count[0] == '+' || std::isdigit(uint8_t(count[0]))) &&
+                               rest && *rest == '\0' && errno == 0;
+            d.channels = whole ? int32_t(std::clamp<long>(read, 1, MaxSoundChannels)) : 1;
+            if (!whole || read != d.channels)
+                say(std::snprintf(
+                    message, sizeof message,
+                    "data\\sounds.txt line %d: channel count '%.40s' is no whole number from 1 to "
+                    "%d: %d taken",
+                    number, count.c_str(), MaxSoundChannels, int(d.channels)));
+        }
         const std::string space = Upper(fields[4]);
         if (space == "3D")
             d.options |= 0x02;
