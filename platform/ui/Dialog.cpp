@@ -326,8 +326,9 @@ void DDV_MinMaxFloat(DataExchange& dx, float value, float minValue, float maxVal
     const bool refused = dx.TakeRefusedText();
     if (!refused && (dx.Failed() || (value >= minValue && value <= maxValue)))
         return;
+    // A bound of a million reads as one, not as "1e+06".
     char buf[128];
-    std::snprintf(buf, sizeof buf, "Please enter a number between %g and %g.", double(minValue),
+    std::snprintf(buf, sizeof buf, "Please enter a number between %.7g and %.7g.", double(minValue),
                   double(maxValue));
     dx.RefuseField(buf);
 }

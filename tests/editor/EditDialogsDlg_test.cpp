@@ -41,6 +41,12 @@ struct SDialogs
         dialog.GetDlgItem(id)->text = text;
         dialog.Click(id);
     }
+    // A number counts once its field is left.
+    void TypeNumber(int id, const std::string& text)
+    {
+        Type(id, text);
+        dialog.LeaveEdit(id);
+    }
     EditDialogsDlg dialog;
 };
 
@@ -114,9 +120,9 @@ TEST(EditDialogs, EachFieldWritesTheEntryOfItsRow)
     six.dialog.Scroll(EditDialogsDlg::kScrollBar, EditDialogsDlg::SB_LINEDOWN);
     six.dialog.Click(EditDialogsDlg::AlwaysId(1));
     six.dialog.Click(EditDialogsDlg::ActiveId(2));
-    six.Type(EditDialogsDlg::StoryId(0), "3");
-    six.Type(EditDialogsDlg::CoolnessId(0), "-40");
-    six.Type(EditDialogsDlg::DialogEventId(0), "12");
+    six.TypeNumber(EditDialogsDlg::StoryId(0), "3");
+    six.TypeNumber(EditDialogsDlg::CoolnessId(0), "-40");
+    six.TypeNumber(EditDialogsDlg::DialogEventId(0), "12");
     six.Type(EditDialogsDlg::AlwaysPlusId(0), "1 2");
     six.Type(EditDialogsDlg::AlwaysMinusId(0), "6");
     six.Type(EditDialogsDlg::DlgMinusId(0), "4");
@@ -130,6 +136,32 @@ TEST(EditDialogs, EachFieldWritesTheEntryOfItsRow)
     EXPECT_EQ(second.alwaysMinus, "6");
     EXPECT_EQ(second.dlgMinus, "4");
     EXPECT_EQ(six.dialog.SelectedField(), 0);
+}
+
+// A number the column does not take is kept out of the entry and shown in the warning colour: a
+// leading part is no number, nor a value past the column's range.
+TEST(EditDialogs, NumbersAreTakenWholeAndWithinTheirColumn)
+{
+    const struct
+    {
+        int (*id)(int);
+        const char* text;
+    } refused[] = {{EditDialogsDlg::StoryId, "1,5"},      {EditDialogsDlg::StoryId, "2x"},
+                   {EditDialogsDlg::CoolnessId, "zwei"},  {EditDialogsDlg::CoolnessId, "9999999999"},
+                   {EditDialogsDlg::DialogEventId, "33"}, {EditDialogsDlg::DialogEventId, "-1"},
+                   {EditDialogsDlg::DialogEventId, "1.0"}};
+    for (const auto& r : refused) {
+        SDialogs six(6);
+        six.TypeNumber(r.id(1), "5");
+        six.TypeNumber(r.id(1), r.text);
+        const CDialogEntry& e = *six.dialog.entries[1];
+        EXPECT_EQ(e.story + e.coolness + e.dialogEvent, 5) << r.text;
+        EXPECT_TRUE(six.dialog.GetDlgItem(r.id(1))->flagged) << r.text;
+    }
+    SDialogs six(6);
+    six.TypeNumber(EditDialogsDlg::DialogEventId(0), "32");
+    EXPECT_EQ(six.dialog.entries[0]->dialogEvent, 32);
+    EXPECT_FALSE(six.dialog.GetDlgItem(EditDialogsDlg::DialogEventId(0))->flagged);
 }
 
 TEST(EditDialogs, BadListsAreSelectedAndKept)

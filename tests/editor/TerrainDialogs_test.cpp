@@ -65,8 +65,8 @@ TEST_F(TerrainDialogs, RemovingAnObjectKeepsTheNumbersOfTheOthers)
         dlg.objectNumber = std::to_string(i);
         dlg.objectName = i % 2 ? "bush" : "Tree";
         dlg.scalePercentFlag = true;
-        dlg.scalePercent = "25";
-        dlg.amount = std::to_string(i + 1);
+        dlg.scalePercent = 25.0f;
+        dlg.amount = i + 1;
         dlg.OnAddObject();
     }
     ASSERT_EQ(5u, dlg.objects.size());

@@ -1323,6 +1323,17 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
         .Type(1192, "0")
         .Click(1109)
         .Click(1109)
+        // Numbers the rule file would not read back as typed: Add refuses each and the field
+        // shows its number again ("1,5" stood as 1, "zwei" as 0, 500 as 500 copies a cell).
+        .Then("answer ok")
+        .Type(1195, "1,5")
+        .Click(1341)
+        .Then("answer ok")
+        .Type(1200, "zwei")
+        .Click(1341)
+        .Then("answer ok")
+        .Type(1200, "500", 1)
+        .Click(1341)
         .Type(1195, "0.5")
         .Type(1196, "1")
         .Click(1110)
@@ -1401,6 +1412,10 @@ TEST(EditorRun, ThePlacementRulesDialogWritesTheRulesATerrainIsDressedByAlsoInAM
     EXPECT_NE(log.find("MessageBox [Varek] Rule file 'no folder\\rules.txt' could not be written: "),
               std::string::npos)
         << log;
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_EQ(Occurrences(output, "] Please enter a number between -1000000 and 1000000. -> OK"), 1u)
+        << output;
+    EXPECT_EQ(Occurrences(output, "] Please enter an integer between 0 and 100. -> OK"), 2u) << output;
 
     // The rule file holds what was made, its folders as the level's own files name them.
     std::string written;

@@ -866,14 +866,32 @@ TEST(EditorToolRoadsRun, TheEntriesTypedIntoEditDialogsGoIntoTheSavedCharacter)
            "65 key TAB press                     # back to entry 5's DialogEvent\n"
            "66 key SHIFT up\n"
            "67 char 3\n"
-           "68 key RETURN press                  # OK\n"
-           "70 command 32825                     # Save World\n"
-           "72 command 32771                     # Exit\n";
-    const int rc = RunEditorFor(dir, 74);
+           // Numbers the columns do not take, each typed and Return pressed: OK refuses it and the
+           // dialog stays, the field back at the entry's number ("1,5" stood as story 1, "zwei" as
+           // coolness 0, 33 as an event that sets no flag).
+           "68 clickcontrol 401 1213             # Story of entry 5\n"
+           "69 key BACK press\n"
+           "70 char 1,5\n"
+           "71 key RETURN press\n"
+           "74 clickcontrol 401 1217             # its Coolness\n"
+           "75 key BACK press\n"
+           "76 char zwei\n"
+           "77 key RETURN press\n"
+           "80 clickcontrol 401 1221             # its DialogEvent\n"
+           "81 key BACK press\n"
+           "82 char 33\n"
+           "83 key RETURN press\n"
+           "86 key RETURN press                  # OK\n"
+           "88 command 32825                     # Save World\n"
+           "90 command 32771                     # Exit\n";
+    const int rc = RunEditorFor(dir, 92);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_EQ(Occurrences(output, "] Please enter an integer. -> OK"), 2u) << output;
+    EXPECT_EQ(Occurrences(output, "] Please enter an integer between 0 and 32. -> OK"), 1u) << output;
     // The tip stands under the pointer, pale over the dark dialog, with its dark text.
     const std::vector<uint8_t> tip = ReadBytes(dir / "tip.bmp");
     int pale = 0, dark = 0;

@@ -108,6 +108,18 @@ int32_t* NumberField(CDialogEntry& e, int column)
     }
 }
 
+// A dialog event names flag bit (event - 1) of the character's 32; 0 is none.
+constexpr int kLastDialogEvent = 32;
+
+// A number cell's text through the editor's typed-number exchange: "1,5", "zwei" and a number past
+// the column's range give none (nothing is shown here; OK refuses it).
+bool CellNumber(platform::ui::Dialog& dialog, int id, int column, int& value)
+{
+    platform::ui::DataExchange dx(dialog, true);
+    platform::ui::DDX_Text(dx, id, value);
+    return !dx.TakeRefusedText() && (column != COL_DIALOG_EVENT || (value >= 0 && value <= kLastDialogEvent));
+}
+
 // The stored list: an empty text is none at all.
 const char* ListOrNull(const std::string& text)
 {
@@ -216,6 +228,9 @@ void EditDialogsDlg::Refresh()
 
 void EditDialogsDlg::ScrollTo(int first)
 {
+    // The rows shown next write their fields: a number typed and refused would go unsaid.
+    if (!TakeShownNumbers())
+        return;
     const int last = std::max(0, int(entries.size()) - kRows);
     first_ = std::clamp(first, 0, last);
     Refresh();
@@ -253,6 +268,8 @@ bool EditDialogsDlg::OnCommand(int id)
 {
     switch (id) {
     case kAdd:
+        if (!TakeShownNumbers())
+            return true;
         entries.push_back(std::make_unique<CDialogEntry>());
         first_ = std::max(0, int(entries.size()) - kRows);
         Refresh();
@@ -295,7 +312,11 @@ void EditDialogsDlg::RowChanged(int id)
         return;
     }
     if (int32_t* number = NumberField(e, column)) {
-        *number = int32_t(std::atoi(control.text.c_str()));
+        // Taken once the field is left (OnEditDone, OK, a scroll, Add Dialog): "12" passes through
+        // "1" on its way, and a refused "1,5" must leave the number as it was. A text that is none
+        // shows in the warning colour meanwhile.
+        int value = *number;
+        control.flagged = !CellNumber(*this, id, column, value);
         return;
     }
     std::string* text = TextField(e, column);
@@ -309,6 +330,45 @@ void EditDialogsDlg::RowChanged(int id)
     control.flagged = !good && !text->empty();
     if (!good)
         ShowBadField(id);
+}
+
+bool EditDialogsDlg::TakeShownNumbers()
+{
+    platform::ui::DataExchange dx(*this, true);
+    for (int r = 0; r < kRows && size_t(first_ + r) < entries.size(); ++r)
+        for (int c : {COL_STORY, COL_COOLNESS, COL_DIALOG_EVENT}) {
+            const int id = ColumnId(c, r);
+            int32_t* number = NumberField(*entries[size_t(first_ + r)], c);
+            int value = *number;
+            platform::ui::DDX_Text(dx, id, value);
+            if (c == COL_DIALOG_EVENT)
+                platform::ui::DDV_MinMaxInt(dx, value, 0, kLastDialogEvent);
+            GetDlgItem(id)->flagged = false;
+            if (dx.Failed()) {
+                SetFocusControl(id);
+                return false;
+            }
+            *number = value;
+        }
+    return true;
+}
+
+void EditDialogsDlg::OnEditDone(int id)
+{
+    int row = 0, column = 0;
+    if (!FindCell(id, row, column) || size_t(first_ + row) >= entries.size())
+        return;
+    int32_t* number = NumberField(*entries[size_t(first_ + row)], column);
+    int value = number ? *number : 0;
+    // A number the column takes counts; another stays in its field, marked, for OK to refuse.
+    if (number && CellNumber(*this, id, column, value))
+        *number = value;
+}
+
+void EditDialogsDlg::OnOK()
+{
+    if (TakeShownNumbers())
+        Dialog::OnOK();
 }
 
 bool EditDialogsDlg::ListIsGood(int column, const std::string& text) const

@@ -51,6 +51,11 @@ public:
 
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
+    // OK once every shown number (Story, Coolness, DialogEvent) is one the column takes; else the
+    // editor's refusal of a typed number and the dialog stays.
+    void OnOK() override;
+    // A number field left: its text taken when it is a number the column takes.
+    void OnEditDone(int id) override;
     void OnVScroll(int id, int code, int position) override;
     // Over a Q or A edit the tooltip shows the texts of the list's known keys; over
     // the dialog's background it goes.
@@ -78,6 +83,10 @@ private:
     // Whether the key list (Q, A) or number list (the other text columns) names what exists.
     bool ListIsGood(int column, const std::string& text) const;
     void ScrollTo(int first);
+    // The shown rows' number fields taken into their entries through the editor's typed-number
+    // exchange; false, with its refusal shown and the field back at the entry's value, for the
+    // first that gives no number its column takes.
+    bool TakeShownNumbers();
 
     int first_ = 0;
     bool scrollEnabled = false;

@@ -103,6 +103,9 @@ constexpr int32_t kMaxObjectDefinition = 4095;
 // The most copies of an object definition one cell of the grid takes: more would make the
 // generator place objects without end.
 constexpr int32_t kMaxObjectAmount = 100;
+// The largest size of a number of the rules (a scale, an angle, a weight, a height): an infinite
+// scale or density would put objects nowhere or everywhere.
+constexpr float kMaxRuleNumber = 1e6f;
 
 class CTerrainRules
 {

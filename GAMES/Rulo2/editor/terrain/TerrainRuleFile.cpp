@@ -78,7 +78,7 @@ bool TakeParenthesised(std::string& line, const char* key, std::string& value)
 // density would put objects nowhere or everywhere, and a world saved with them could not be read.
 bool IsSoundRuleNumber(float v)
 {
-    return std::fabs(v) <= 1e6f;
+    return std::fabs(v) <= kMaxRuleNumber;
 }
 
 // A value of a rule line as a designer's program writes it, "0.3" or, with a decimal comma,

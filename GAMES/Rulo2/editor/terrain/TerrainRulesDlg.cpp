@@ -223,21 +223,21 @@ void TerrainRulesDlg::OnObjectsClick(int32_t row)
     const CGeneratorObject& d = terrain->objectDefinitions[n];
     scalePercentFlag = d.scalePercentFlag != 0;
     if (scalePercentFlag)
-        scalePercent = crt::Format("%f", double(d.scalePercent));
+        scalePercent = d.scalePercent;
     else {
-        scaleFrom = crt::Format("%f", double(d.scaleFrom));
-        scaleTo = crt::Format("%f", double(d.scaleTo));
+        scaleFrom = d.scaleFrom;
+        scaleTo = d.scaleTo;
     }
     rotatePercentFlag = d.rotatePercentFlag != 0;
     if (rotatePercentFlag)
-        rotatePercent = std::to_string(int32_t(d.rotatePercent));
+        rotatePercent = d.rotatePercent;
     else {
-        rotateFrom = crt::Format("%f", double(d.rotateFrom));
-        rotateTo = crt::Format("%f", double(d.rotateTo));
+        rotateFrom = d.rotateFrom;
+        rotateTo = d.rotateTo;
     }
     OnScalePercent();
     OnRotatePercent();
-    amount = std::to_string(d.amount);
+    amount = d.amount;
 }
 
 void TerrainRulesDlg::OnScalePercent()
@@ -272,20 +272,21 @@ void TerrainRulesDlg::OnAddObject()
     CGeneratorObject d;
     d.model = model;
     d.modelName = model->name;
-    d.amount = std::atoi(amount.c_str());
+    // The exchange took the numbers whole and within what the rule file takes.
+    d.amount = amount;
     d.scalePercentFlag = scalePercentFlag ? 1 : 0;
     if (scalePercentFlag)
-        d.scalePercent = float(std::atof(scalePercent.c_str()));
+        d.scalePercent = scalePercent;
     else {
-        d.scaleFrom = float(std::atof(scaleFrom.c_str()));
-        d.scaleTo = float(std::atof(scaleTo.c_str()));
+        d.scaleFrom = scaleFrom;
+        d.scaleTo = scaleTo;
     }
     d.rotatePercentFlag = rotatePercentFlag ? 1 : 0;
     if (rotatePercentFlag)
-        d.rotatePercent = float(std::atoi(rotatePercent.c_str()));
+        d.rotatePercent = rotatePercent;
     else {
-        d.rotateFrom = float(std::atof(rotateFrom.c_str()));
-        d.rotateTo = float(std::atof(rotateTo.c_str()));
+        d.rotateFrom = rotateFrom;
+        d.rotateTo = rotateTo;
     }
     terrain->objectDefinitions[n] = d;
     FillObjects();
@@ -655,6 +656,13 @@ void ExchangeRange(platform::ui::DataExchange& dx, int startId, int endId, float
     platform::ui::DDV_MinMaxFloat(dx, end, 0.0f, high);
 }
 
+// A number of the rules that the file would take: what it reads back is what was typed.
+void ExchangeRuleNumber(platform::ui::DataExchange& dx, int id, float& value)
+{
+    platform::ui::DDX_Text(dx, id, value);
+    platform::ui::DDV_MinMaxFloat(dx, value, -kMaxRuleNumber, kMaxRuleNumber);
+}
+
 const char* const kRuleTypes[2] = {"TextureRule", "ObjectRule"};
 
 } // namespace
@@ -752,15 +760,17 @@ void TerrainRulesDlg::DoDataExchange(platform::ui::DataExchange& dx)
     ExchangeList(dx, IDC_OBJECTS, objects, objectsSelected);
     DDX_Text(dx, IDC_OBJECT_NUMBER, objectNumber);
     DDX_Text(dx, IDC_OBJECT_NAME, objectName);
+    // The object's numbers as the rule file takes them: "1,5" or "zwei" stood as 1 or 0.
     ExchangeFlag(dx, IDC_SCALE_PERCENT_FLAG, scalePercentFlag);
-    DDX_Text(dx, IDC_SCALE_PERCENT, scalePercent);
-    DDX_Text(dx, IDC_SCALE_FROM, scaleFrom);
-    DDX_Text(dx, IDC_SCALE_TO, scaleTo);
+    ExchangeRuleNumber(dx, IDC_SCALE_PERCENT, scalePercent);
+    ExchangeRuleNumber(dx, IDC_SCALE_FROM, scaleFrom);
+    ExchangeRuleNumber(dx, IDC_SCALE_TO, scaleTo);
     ExchangeFlag(dx, IDC_ROTATE_PERCENT_FLAG, rotatePercentFlag);
-    DDX_Text(dx, IDC_ROTATE_PERCENT, rotatePercent);
-    DDX_Text(dx, IDC_ROTATE_FROM, rotateFrom);
-    DDX_Text(dx, IDC_ROTATE_TO, rotateTo);
+    ExchangeRuleNumber(dx, IDC_ROTATE_PERCENT, rotatePercent);
+    ExchangeRuleNumber(dx, IDC_ROTATE_FROM, rotateFrom);
+    ExchangeRuleNumber(dx, IDC_ROTATE_TO, rotateTo);
     DDX_Text(dx, IDC_AMOUNT, amount);
+    DDV_MinMaxInt(dx, amount, 0, kMaxObjectAmount);
     ExchangeList(dx, IDC_RULES, rules, rulesSelected);
     DDX_Text(dx, IDC_RULE_NAME, ruleName);
     int32_t type = ruleType == kRuleTypes[1] ? 1 : 0;
@@ -775,7 +785,7 @@ void TerrainRulesDlg::DoDataExchange(platform::ui::DataExchange& dx)
     ExchangeRange(dx, IDC_DIRECTION_START, IDC_DIRECTION_END, directionStart, directionEnd, 360.0f);
     ExchangeList(dx, IDC_ENTRIES, entries, entriesSelected);
     ExchangeBox(dx, IDC_INDEX_BOX, indexBox, indexSelected);
-    DDX_Text(dx, IDC_ENTRY_DENSITY, entryDensity);
+    ExchangeRuleNumber(dx, IDC_ENTRY_DENSITY, entryDensity);
     if (dx.Saving() || dx.Failed())
         return;
     EnableDlgItem(IDC_SCALE_PERCENT, scalePercentEnabled);

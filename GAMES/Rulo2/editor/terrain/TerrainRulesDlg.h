@@ -112,9 +112,9 @@ public:
     std::string familyNumber, familyName;
     std::string objectNumber, objectName;
     bool scalePercentFlag = false, rotatePercentFlag = false;
-    std::string scalePercent, scaleFrom, scaleTo;
-    std::string rotatePercent, rotateFrom, rotateTo;
-    std::string amount;
+    float scalePercent = 0.0f, scaleFrom = 0.0f, scaleTo = 0.0f;
+    float rotatePercent = 0.0f, rotateFrom = 0.0f, rotateTo = 0.0f;
+    int amount = 0;
     bool scalePercentEnabled = false, scaleRangeEnabled = true;
     bool rotatePercentEnabled = false, rotateRangeEnabled = true;
     std::string ruleName;
