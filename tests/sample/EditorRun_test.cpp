@@ -1120,11 +1120,30 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
         RunEditor(dir,
                   NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
                                                  "29 command 32825                     # Save World\n"
-                                                 "31 command 32771                     # Exit\n",
-                  35);
+                                                 "31 dialog 484 wait\n"
+                                                 "31 clickcontrol 432 1326             # Edit...\n"
+                                                 "34 key ESCAPE press                  # Cancel\n"
+                                                 "36 command 32771                     # Exit\n",
+                  40);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // Recalc and Edit... say so in a box, each line of the file with what was done (the log alone
+    // said it). The rules dialog's OK would write the file without the lines not taken.
+    const std::string box = "MessageBox [Varek] The rule file 'rules.txt' has 10 line(s) the terrain could "
+                            "not take as written (file(line): what was done):\n\n"
+                            "rules.txt(14): amount '2000000000' outside 0 to 100: 100 taken\n";
+    const size_t recalcBox = log.find(box);
+    ASSERT_NE(recalcBox, std::string::npos) << log;
+    EXPECT_NE(log.find("rules.txt(28): OBJECT '1X' is no number: the line is ignored", recalcBox),
+              std::string::npos)
+        << log.substr(recalcBox);
+    const size_t editBox = log.find(box, recalcBox + 1);
+    ASSERT_NE(editBox, std::string::npos) << log;
+    EXPECT_NE(
+        log.find("The rules dialog shows the rules as they were taken; its OK writes the file so.", editBox),
+        std::string::npos)
+        << log.substr(editBox);
     for (const char* named :
          {"rules.txt(14): amount '2000000000' outside 0 to 100: 100 taken",
           "rules.txt(14): SCALE(NAN, 2) holds no number the rules can take: the default kept",

@@ -23,6 +23,19 @@ std::vector<TerrainPropertiesDlg*>& Windows()
     static std::vector<TerrainPropertiesDlg*> windows;
     return windows;
 }
+
+// The rule file's lines that were not taken as written, each with its line (the first ten).
+std::string RuleProblemsText(const CTerrainRules& t)
+{
+    constexpr size_t kShown = 10;
+    std::string said = "The rule file '" + t.rulesPath + "' has " + std::to_string(t.ruleProblems.size()) +
+                       " line(s) the terrain could not take as written (file(line): what was done):\n";
+    for (size_t k = 0; k < t.ruleProblems.size() && k < kShown; ++k)
+        said += "\n" + t.ruleProblems[k];
+    if (t.ruleProblems.size() > kShown)
+        said += "\nand " + std::to_string(t.ruleProblems.size() - kShown) + " more, named in the log";
+    return said;
+}
 } // namespace
 
 TerrainPropertiesDlg::TerrainPropertiesDlg() : platform::ui::Dialog(IDD, "Terrain Properties", 300, 430)
@@ -237,19 +250,25 @@ void TerrainPropertiesDlg::Rebuild()
                            "them.\n\n" +
                            t->rulesProblem)
                               .c_str());
-    } else if (!t->missingTextures.empty()) {
-        // A rule file from another machine names its folders: the terrain came white, and only
-        // its transition images said anything. The designer learns which folder to change.
-        std::error_code ec;
-        const bool there = std::filesystem::is_directory(platform::ResolvePath(t->standardPath), ec);
-        std::string said = "The terrain's rules name " + std::to_string(t->missingTextures.size()) +
-                           " texture file(s) that could not be read: the rule file's texture folder '" +
-                           t->standardPath + "' (texturepath_standard) " +
-                           (there ? "lacks them" : "is not there") +
-                           ". Change the folder in the rule file to where the textures are.\n";
-        for (const std::string& file : t->missingTextures)
-            said += "\n" + file;
-        LogPrintf("%s", said.c_str());
+    } else if (!t->missingTextures.empty() || !t->ruleProblems.empty()) {
+        std::string said;
+        if (!t->missingTextures.empty()) {
+            // A rule file from another machine names its folders: the terrain came white, and only
+            // its transition images said anything. The designer learns which folder to change.
+            std::error_code ec;
+            const bool there = std::filesystem::is_directory(platform::ResolvePath(t->standardPath), ec);
+            said = "The terrain's rules name " + std::to_string(t->missingTextures.size()) +
+                   " texture file(s) that could not be read: the rule file's texture folder '" +
+                   t->standardPath + "' (texturepath_standard) " + (there ? "lacks them" : "is not there") +
+                   ". Change the folder in the rule file to where the textures are.\n";
+            for (const std::string& file : t->missingTextures)
+                said += "\n" + file;
+            LogPrintf("%s", said.c_str());
+        }
+        // Lines of the rule file taken otherwise than written (a word for a number, a bound passed)
+        // were named in the log only: the terrain was dressed by other rules than the designer's.
+        if (!t->ruleProblems.empty())
+            said += std::string(said.empty() ? "" : "\n\n") + RuleProblemsText(*t);
         MessageBoxWarning(said.c_str());
     }
 }
@@ -281,6 +300,12 @@ void TerrainPropertiesDlg::OnEdit(bool (*runDialog)(CTerrainRules* terrain))
             return;
         }
     }
+    // The dialog shows and writes what was read: lines taken otherwise are lost on its OK.
+    if (!terrain_->ruleProblems.empty())
+        MessageBoxWarning(
+            (RuleProblemsText(*terrain_) +
+             "\n\nThe rules dialog shows the rules as they were taken; its OK writes the file so.")
+                .c_str());
     if (!runDialog(terrain_) || !terrain_)
         return;
     rulesName = terrain_->rulesPath;
