@@ -120,6 +120,12 @@ void SetLevelFolder(const fs::path& folder)
     levelFolder = canonical;
 }
 
+fs::path LevelFolder()
+{
+    std::lock_guard<std::mutex> lock(folderMutex);
+    return levelFolder;
+}
+
 bool InsideFileRoots(const fs::path& path)
 {
     std::vector<fs::path> roots;

@@ -37,6 +37,7 @@ void SetFileRoots(std::vector<std::filesystem::path> roots);
 // a level kept outside the installation reads the files it names from its own folder. Empty:
 // none.
 void SetLevelFolder(const std::filesystem::path& folder);
+std::filesystem::path LevelFolder();
 // Whether the native path lies inside one of the roots, after the current folder, "." and
 // ".." and the symbolic links of its existing part are resolved.
 bool InsideFileRoots(const std::filesystem::path& path);

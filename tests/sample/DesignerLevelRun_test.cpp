@@ -355,13 +355,42 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     EXPECT_NE(log.find("Screen opened: recording overlay", loaded), std::string::npos) << log;
     EXPECT_NE(log.find("Where Hero at ", loaded), std::string::npos) << log;
 
-    std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
-    rc = RunEditor(dir, 6, (level / "Laden.wld").string());
+    // The installation's town brought in by Import World, Import Updated World and Update
+    // Modellist, a texture of the level's folder imported after each, the level saved there: the
+    // level's folder stays its own (each read left the installation's folder as the level's, and
+    // the textures were refused as leading outside the installation folder).
+    std::string again;
+    const auto typed = [&again](int frame, const char* command, const fs::path& file) {
+        again += std::to_string(frame) + " dialog 1536 wait\n" + std::to_string(frame) + " command " +
+                 command + "\n" + std::to_string(frame + 1) + " clickcontrol 1536 1152\n" +
+                 std::to_string(frame + 2) + " char " + file.string() + "\n" + std::to_string(frame + 3) +
+                 " key RETURN press\n";
+    };
+    for (const char* stone : {"stein1.bmp", "stein2.bmp", "stein3.bmp"})
+        ASSERT_TRUE(
+            SavePicture(level / stone, 8, 8, [](int x, int) { return x % 2 ? 0x808080u : 0x404040u; }));
+    typed(3, "32939  # Import World...", dir / "Varek.wld");
+    typed(9, "32797  # Import Texture...", level / "stein1.bmp");
+    typed(15, "32987  # Import Updated World...", dir / "Varek.wld");
+    typed(21, "32797", level / "stein2.bmp");
+    again += "27 dialog 330 wait\n";
+    typed(27, "32916  # Update Modellist...", dir / "Varek.wld");
+    again += "34 key RETURN press\n";
+    typed(37, "32797", level / "stein3.bmp");
+    again += "43 command 32825                    # Save World\n"
+             "45 command 32771                    # Exit\n";
+    std::ofstream(dir / "script.txt") << again;
+    rc = RunEditor(dir, 48, (level / "Laden.wld").string());
     log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
     EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Texture 'holz.bmp' refused"), std::string::npos) << log;
+    EXPECT_EQ(log.find("leads outside the installation folder"), std::string::npos) << log;
+    for (const char* stone : {"stein1.bmp", "stein2.bmp", "stein3.bmp"})
+        EXPECT_NE(log.find("' for '" + (level / stone).string() + "'\n"), std::string::npos) << stone << log;
+    EXPECT_NE(log.find("Saving '" + (level / "Laden.wld").string() + "'"), std::string::npos) << log;
     if (!::testing::Test::HasFailure()) {
         fs::remove_all(dir);
         fs::remove_all(level);

@@ -664,6 +664,18 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
     SUpdateScope update;
     if (mode == LOADWORLD_UPDATE)
         update.Begin();
+    // A world read into the open one (Import World, Import Updated World, Update Modellist) is read
+    // in its own folder; the open world's folders are current again afterwards, so that a file
+    // named later (a world saved under a bare name, the level's own textures) is where it was.
+    struct SOpenWorldFolders
+    {
+        platform::CurrentDirectoryScope current;
+        const std::filesystem::path level = platform::LevelFolder();
+        ~SOpenWorldFolders() { platform::SetLevelFolder(level); }
+    };
+    std::optional<SOpenWorldFolders> openWorldFolders;
+    if (mode != LOADWORLD_OPEN)
+        openWorldFolders.emplace();
     // The path was resolved when the file was opened: each resolution looks at the disk.
     if (native && !native->parent_path().empty()) {
         std::error_code ec;
