@@ -207,13 +207,17 @@ TEST(CTextTree, ParseNumberListReadsBlankSeparatedNumbersInRange)
         {"x", false, {}},
         {"", true, {}},
         {" \t ", true, {}},
-        {"3\t7", true, {3}},
+        // A tab or a comma separates as the conversation reads the list (the 7 was lost).
+        {"3\t7", true, {3, 7}},
+        {"1,2", true, {1, 2}},
+        {"1,20", false, {1}},
         {"  10   1  ", true, {10, 1}},
         {"0", false, {}},
-        {"5 abc 6", true, {5, 6}},
+        // A word that is no whole number makes the list bad (it passed, read as 5 and 6, 4 and 5).
+        {"5 abc 6", false, {5}},
         {"99999999999999999999 2", false, {}},
         {"-2", false, {}},
-        {"4x 5", true, {4, 5}},
+        {"4x 5", false, {}},
     };
     for (const Case& c : cases) {
         sArray<int32_t> numbers(2);

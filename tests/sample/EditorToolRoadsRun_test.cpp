@@ -1665,6 +1665,14 @@ TEST(EditorToolRoadsRun, EditDialogsMarksABadListInRedWhileTheDesignerTypesOn)
         line("move 600 352");
         line(std::string("snapshot ") + file);
     };
+    // "1,20": the conversation switches entry 20, which is none (it passed as entry 1 alone).
+    typeOver(1196, "1,20");
+    snapshot("comma_bad.bmp");
+    // A story that is no number shows in the warning colour until it is one.
+    typeOver(1210, "zwei");
+    snapshot("story_bad.bmp");
+    typeOver(1210, "0");
+    snapshot("story_good.bmp");
     typeOver(1196, "9"); // Dlg+ of entry 1
     snapshot("number_bad.bmp");
     line("clickcontrol 401 1196");
@@ -1689,6 +1697,11 @@ TEST(EditorToolRoadsRun, EditDialogsMarksABadListInRedWhileTheDesignerTypesOn)
     const int numberBad = RedAround(ReadBytes(dir / "number_bad.bmp"), x, y, 60);
     EXPECT_GT(numberBad, 400) << "the Dlg+ of 9 is not marked";
     EXPECT_LT(RedAround(ReadBytes(dir / "number_good.bmp"), x, y, 60), numberBad / 20);
+    EXPECT_GT(RedAround(ReadBytes(dir / "comma_bad.bmp"), x, y, 60), 400) << "the Dlg+ of 1,20 is not marked";
+    ASSERT_TRUE(ClickOnControl(log, 401, 1210, 1, &x, &y)) << log;
+    const int storyBad = RedAround(ReadBytes(dir / "story_bad.bmp"), x, y, 40);
+    EXPECT_GT(storyBad, 300) << "the story 'zwei' is not marked";
+    EXPECT_LT(RedAround(ReadBytes(dir / "story_good.bmp"), x, y, 40), storyBad / 20);
     ASSERT_TRUE(ClickOnControl(log, 401, 1198, 1, &x, &y)) << log;
     const int keyBad = RedAround(ReadBytes(dir / "key_bad.bmp"), x, y, 150);
     EXPECT_GT(keyBad, 1000) << "the unknown key is not marked";

@@ -5,6 +5,7 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -308,27 +309,29 @@ bool ParseNumberList(const char* list, int32_t maximum, sArray<int32_t>* out)
 {
     if (!list)
         return true;
+    // Read as the conversation reads the list (a comma or a tab separates as a blank does), so that
+    // a list taken as good names the entries the game switches: "1,20" read as 1 alone passed with
+    // 20 beyond the entries. A word that is no whole number ("4x", "abc") is no good list either.
+    const auto separator = [](char c) { return IsBlankOrTab(c) || c == ','; };
     const char* p = list;
-    while (IsBlankOrTab(*p))
-        ++p;
-    if (*p == 0)
-        return true;
     int32_t counted = 0;
     while (*p) {
-        char* end = nullptr;
-        long value = std::strtol(p, &end, 10);
-        if (end != p) {
-            // Out-of-range text reads as the nearest long, which fails the range test.
-            if (value < 1 || value > maximum)
-                return false;
-            if (out)
-                out->add(static_cast<int32_t>(value));
-            ++counted;
+        if (separator(*p)) {
+            ++p;
+            continue;
         }
-        while (*p && *p != ' ')
-            ++p;
-        while (IsBlankOrTab(*p))
-            ++p;
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(p, &end, 10);
+        if (end == p || (*end && !separator(*end)))
+            return false;
+        // Out-of-range text reads as the nearest long, which fails the range test.
+        if (errno != 0 || value < 1 || value > maximum)
+            return false;
+        if (out)
+            out->add(static_cast<int32_t>(value));
+        ++counted;
+        p = end;
     }
-    return counted > 0;
+    return counted > 0 || std::all_of(list, p, separator);
 }

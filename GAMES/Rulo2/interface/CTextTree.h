@@ -75,9 +75,9 @@ private:
 // least one key was known. A null list is true and changes nothing.
 bool ExpandTextKeyList(const char* list, sString* out);
 
-// Reads blank-separated numbers from 1 to maximum into out. False at the first
-// number outside that range (after appending the ones before it), and false
-// when the list holds no number; a null or blank list is true.
+// Reads numbers from 1 to maximum, separated by blanks, tabs or commas, into out. False at the
+// first number outside that range or word that is no whole number (after appending the numbers
+// before it), and false when the list holds no number; a null or blank list is true.
 bool ParseNumberList(const char* list, int32_t maximum, sArray<int32_t>* out);
 
 // The one dictionary of the program, filled from the dialog text file at start-up.
