@@ -163,7 +163,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
 // above a million) is named in the log and the ride costs nothing, as for a text that is no
 // number: the hero keeps his 15. Before, the first took the cash round past its lowest value and
 // the second paid the hero for the ride. Texts without the fare make the ride free too, and say so:
-// before, nothing in the log told why.
+// before, nothing in the log told why. A fare with a tail ("12x") is no number either (it cost 12).
 TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
 {
     const struct
@@ -176,6 +176,8 @@ TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
         {"TAXI_FEE = 4294967295",
          "The dialog text TAXI_FEE '4294967295' is no fare from 0 to 1000000: the ride costs nothing"},
         {"TAXI_FARE = 10", "The dialog texts have no TAXI_FEE: the ride costs nothing"},
+        // A number with a tail is none: "12x" cost 12.
+        {"TAXI_FEE = 12x", "The dialog text TAXI_FEE '12x' is no number: the ride costs nothing"},
     };
     for (const auto& fare : cases) {
         SCOPED_TRACE(fare.line);

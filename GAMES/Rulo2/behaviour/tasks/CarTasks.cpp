@@ -307,14 +307,19 @@ int32_t CCarTargetTask::Fee()
     char* end = nullptr;
     errno = 0;
     const long fare = std::strtol(text, &end, 10);
-    if (end != text && errno == 0 && fare >= 0 && fare <= kHighestFare)
+    // Read whole: "12x" or "1,5" is no fare of 12 or 1.
+    const char* rest = end;
+    while (*rest == ' ' || *rest == '\t' || *rest == '\r')
+        ++rest;
+    const bool whole = end != text && *rest == '\0';
+    if (whole && errno == 0 && fare >= 0 && fare <= kHighestFare)
         return int32_t(fare);
     static std::string named;
     if (named != text) {
         named = text;
         if (!ShowKeysFlag && !TextTree.Find("TAXI_FEE"))
             LogPrintf("The dialog texts have no TAXI_FEE: the ride costs nothing");
-        else if (end == text)
+        else if (!whole)
             LogPrintf("The dialog text TAXI_FEE '%s' is no number: the ride costs nothing", text);
         else
             LogPrintf("The dialog text TAXI_FEE '%s' is no fare from 0 to %ld: the ride costs nothing", text,
