@@ -1114,7 +1114,8 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
                                                        "object 2x Baum\n"
                                                        "rule odd\nfamily 2x\ntexture V0 1\nruleend\n"
                                                        "family zwei hoch\n"
-                                                       "objectrule more\nobject 1x 1\nruleend\n";
+                                                       "objectrule more\nobject 1x 1\nruleend\n"
+                                                       "object 5 Palme\n";
     const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
@@ -1138,6 +1139,14 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     EXPECT_NE(log.find("rules.txt(28): OBJECT '1X' is no number: the line is ignored", recalcBox),
               std::string::npos)
         << log.substr(recalcBox);
+    // A model the Model List lacks: no tree of it stands, and only the log said so (the box, longer
+    // than a line of the log, stands whole on the error stream).
+    const std::string output = ReadText(dir / "output.txt");
+    EXPECT_NE(output.find("OBJECT '1X' is no number: the line is ignored\n\nThe rule file 'rules.txt' names "
+                          "models that are not in the Model List: none of them is placed.\n\nobject 5: no "
+                          "model of the Model List is named 'PALME' -> OK"),
+              std::string::npos)
+        << output;
     const size_t editBox = log.find(box, recalcBox + 1);
     ASSERT_NE(editBox, std::string::npos) << log;
     EXPECT_NE(

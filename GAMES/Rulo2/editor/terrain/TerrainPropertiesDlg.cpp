@@ -36,6 +36,23 @@ std::string RuleProblemsText(const CTerrainRules& t)
         said += "\nand " + std::to_string(t.ruleProblems.size() - kShown) + " more, named in the log";
     return said;
 }
+
+// The object definitions whose model the Model List lacks: the generator places none of them, and
+// only the log said so.
+std::string MissingModelsText(const CTerrainRules& t)
+{
+    std::string said;
+    for (int32_t i = 0; i < t.objectDefinitions.count(); ++i) {
+        const CGeneratorObject& d = t.objectDefinitions[i];
+        if (!d.model && d.HasModelName())
+            said += "\nobject " + std::to_string(i) + ": no model of the Model List is named '" +
+                    d.modelName.c_str() + "'";
+    }
+    return said.empty()
+               ? said
+               : "The rule file '" + t.rulesPath +
+                     "' names models that are not in the Model List: none of them is placed.\n" + said;
+}
 } // namespace
 
 TerrainPropertiesDlg::TerrainPropertiesDlg() : platform::ui::Dialog(IDD, "Terrain Properties", 300, 430)
@@ -250,7 +267,8 @@ void TerrainPropertiesDlg::Rebuild()
                            "them.\n\n" +
                            t->rulesProblem)
                               .c_str());
-    } else if (!t->missingTextures.empty() || !t->ruleProblems.empty()) {
+    } else if (const std::string models = MissingModelsText(*t);
+               !t->missingTextures.empty() || !t->ruleProblems.empty() || !models.empty()) {
         std::string said;
         if (!t->missingTextures.empty()) {
             // A rule file from another machine names its folders: the terrain came white, and only
@@ -269,6 +287,8 @@ void TerrainPropertiesDlg::Rebuild()
         // were named in the log only: the terrain was dressed by other rules than the designer's.
         if (!t->ruleProblems.empty())
             said += std::string(said.empty() ? "" : "\n\n") + RuleProblemsText(*t);
+        if (!models.empty())
+            said += std::string(said.empty() ? "" : "\n\n") + models;
         MessageBoxWarning(said.c_str());
     }
 }
