@@ -323,7 +323,8 @@ TEST_F(BadInputRun, TheStartCompletesSavesThatWereCutOffAndRemovesWhatTheyLeft)
 // A sound list may name any path: one that leads out of the installation is refused and named
 // in the log. A sound the list names in the code page ("t\xFCr.wav") whose file the system spells
 // in UTF-8 loads. A channel count that is no whole number from 1 to 10 is named with its line and
-// the count taken ("zwei" stood as none, "2x" as 2, 50 as 10, each without a word). A sound list
+// the count taken ("zwei" stood as none, "2x" as 2, 50 as 10, each without a word), as is a load or
+// 3-D mode the list does not know. A sound list
 // missing or empty leaves the game silent: an incomplete installation, named at start in a box with
 // the file and the reason (before, only in the log).
 TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed)
@@ -337,14 +338,19 @@ TEST_F(BadInputRun, SoundsOutsideTheInstallationAreRefusedAndAMissingListIsNamed
         << "T\xDCR_AUF = t\xFCr.wav, SFX, , 1\n"
         << "ZWEIMAL = click.wav, SFX, , zwei\n"
         << "ZWEIX = click.wav, SFX, , 2x\n"
-        << "FUENFZIG = click.wav, SFX, , 50, 3D\n";
+        << "FUENFZIG = click.wav, SFX, , 50, 3D\n"
+        << "VERTIPPT = click.wav, SFX, DEMANT, 1, 3-D\n";
     const size_t lines = Occurrences(ReadText(dir / "data" / "sounds.txt"), "\n");
     ASSERT_EQ(Start(3), 0) << ReadText(dir / "output.txt");
     std::string log = ReadText(dir / "log.txt");
+    // A misspelt load or 3-D mode is named too (the sound loaded at the start, or played without
+    // its place, unsaid).
     for (const auto& [line, said] :
-         {std::pair{lines - 2, "channel count 'zwei' is no whole number from 1 to 10: 1 taken"},
-          {lines - 1, "channel count '2x' is no whole number from 1 to 10: 1 taken"},
-          {lines, "channel count '50' is no whole number from 1 to 10: 10 taken"}})
+         {std::pair{lines - 3, "channel count 'zwei' is no whole number from 1 to 10: 1 taken"},
+          {lines - 2, "channel count '2x' is no whole number from 1 to 10: 1 taken"},
+          {lines - 1, "channel count '50' is no whole number from 1 to 10: 10 taken"},
+          {lines, "load mode 'DEMANT' is neither DEMAND nor STREAM: the sound is loaded at the start"},
+          {lines, "3-D mode '3-D' is neither 3D nor 3DENV: the sound plays without a place"}})
         EXPECT_NE(log.find("data\\sounds.txt line " + std::to_string(line) + ": " + said), std::string::npos)
             << said << "\n"
             << log;

@@ -172,6 +172,12 @@ void ParseSoundDefinitions(const std::string& text, const SoundDefinitionSink& s
             d.options |= 0x80;
         else if (load == "STREAM")
             d.options |= 0x01;
+        else if (!load.empty())
+            // A misspelt mode ("DEMANT") loaded the sound at the start without a word.
+            say(std::snprintf(message, sizeof message,
+                              "data\\sounds.txt line %d: load mode '%.40s' is neither DEMAND nor STREAM: the "
+                              "sound is loaded at the start",
+                              number, fields[2].c_str()));
         // The count of voices the sound plays at once, read whole: "zwei" stood as none, "2x" as 2.
         if (!fields[3].empty()) {
             const std::string& count = fields[3];
@@ -193,6 +199,11 @@ void ParseSoundDefinitions(const std::string& text, const SoundDefinitionSink& s
             d.options |= 0x02;
         else if (space == "3DENV")
             d.options |= 0x08;
+        else if (!space.empty())
+            say(std::snprintf(message, sizeof message,
+                              "data\\sounds.txt line %d: 3-D mode '%.40s' is neither 3D nor 3DENV: the sound "
+                              "plays without a place",
+                              number, fields[4].c_str()));
         if (sink.define)
             sink.define(d);
     }
