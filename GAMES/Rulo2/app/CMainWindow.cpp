@@ -285,9 +285,13 @@ int RenderHeight()
     return DX.screenHeight > 0 ? DX.screenHeight : 480;
 }
 
-CVector CursorPoint(int x, int y)
+// Where a dragged point goes with the pointer at x, y: in the views that look down it stays at its
+// height, under the pointer (the view's plane through the target would lift it off the ground in
+// the perspective view, away from where it is drawn); in the others, the view's plane.
+CVector DraggedPointAt(int x, int y)
 {
-    return CursorPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight());
+    const float level = EditorDraggedPoint ? EditorDraggedPoint->y : GridLevels[1];
+    return LevelPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight(), level);
 }
 
 // Space and Enter in World Ground View edit the selected object's path connections.
@@ -854,6 +858,13 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
                                   .c_str());
             return 0;
         }
+        // Positions the designer never set leave car and hero both at the origin: the hero would
+        // stand fast under the car, and nothing could be planned.
+        if (const std::string why = GangStartUnderTheCar(WorldRoot, number, HeroCarDefinition());
+            !why.empty()) {
+            MessageBoxWarning(why.c_str());
+            return 0;
+        }
         StartPlanningMode(number);
     }
     return 0;
@@ -1221,8 +1232,15 @@ void CMainWindow::OnLButtonUp(int x, int y)
     if (!IsGameView()) {
         // A turn the middle button holds goes on until the middle comes up. A drag whose hold
         // changed since the last move ends as such (a band then selects nothing).
-        if (LeftHolds(EditorDrag.mode) && EditorDragHolds())
+        if (LeftHolds(EditorDrag.mode) && EditorDragHolds()) {
+            // A quick drag's moves may all fall within the first ones a drag holds back: the
+            // point still goes where it is let go.
+            if (EditorDrag.mode == DRAG_MOVE_POINT && (x != EditorDrag.startX || y != EditorDrag.startY)) {
+                MovePointTo(DraggedPointAt(x, y));
+                SnapDraggedNode();
+            }
             endDrag();
+        }
         if (EditorDrag.mode == DRAG_NONE)
             ReleaseCapture();
         return;
@@ -1482,7 +1500,7 @@ void CMainWindow::OnMouseMove(int x, int y)
         TurnAttackPointBy(0.01f * dx);
         return;
     case DRAG_MOVE_POINT:
-        MovePointTo(CursorPoint(x, y));
+        MovePointTo(DraggedPointAt(x, y));
         SnapDraggedNode();
         return;
     case DRAG_RUBBER_BAND:
