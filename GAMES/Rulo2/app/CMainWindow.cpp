@@ -1069,6 +1069,8 @@ bool MiddleHolds(int32_t mode)
 }
 
 constexpr float kMinOrthoZoom = 0.1f;
+// How far apart, in pixels, a click's press and release may lie without being a drag.
+constexpr int kDragJitter = 4;
 
 // An editor view's zoom after the wheel or the zoom drag moved it from `before`. An orthographic
 // view shows 2 x zoom across: at zero or below it would turn over. A perspective view's eye stays
@@ -1233,12 +1235,7 @@ void CMainWindow::OnLButtonUp(int x, int y)
         // A turn the middle button holds goes on until the middle comes up. A drag whose hold
         // changed since the last move ends as such (a band then selects nothing).
         if (LeftHolds(EditorDrag.mode) && EditorDragHolds()) {
-            // A quick drag's moves may all fall within the first ones a drag holds back: the
-            // point still goes where it is let go.
-            if (EditorDrag.mode == DRAG_MOVE_POINT && (x != EditorDrag.startX || y != EditorDrag.startY)) {
-                MovePointTo(DraggedPointAt(x, y));
-                SnapDraggedNode();
-            }
+            dragToRelease(x, y);
             endDrag();
         }
         if (EditorDrag.mode == DRAG_NONE)
@@ -1366,12 +1363,15 @@ void CMainWindow::OnMButtonDown(int x, int y)
         SetGameCameraMode(1);
 }
 
-void CMainWindow::OnMButtonUp(int, int)
+void CMainWindow::OnMButtonUp(int x, int y)
 {
     if (!IsGameView()) {
         // A move the left button took over goes on until the left comes up.
-        if (MiddleHolds(EditorDrag.mode))
+        if (MiddleHolds(EditorDrag.mode)) {
+            if (EditorDragHolds())
+                dragToRelease(x, y);
             endDrag();
+        }
         if (EditorDrag.mode == DRAG_NONE)
             ReleaseCapture();
         return;
@@ -1456,6 +1456,20 @@ void CMainWindow::OnMouseMove(int x, int y)
         --EditorDrag.delay;
         return;
     }
+    dragTo(x, y);
+}
+
+void CMainWindow::dragToRelease(int x, int y)
+{
+    // A quick drag's moves may all fall within the first ones a drag holds back: what it drags
+    // still goes where the pointer is let go (a click's jitter moves nothing).
+    if (EditorDrag.mode != DRAG_NONE &&
+        (std::abs(x - EditorDrag.startX) > kDragJitter || std::abs(y - EditorDrag.startY) > kDragJitter))
+        dragTo(x, y);
+}
+
+void CMainWindow::dragTo(int x, int y)
+{
     const float dx = float(x - EditorDrag.startX), dy = float(y - EditorDrag.startY);
     CCameraView& v = *CurrentView;
     switch (EditorDrag.mode) {
