@@ -164,13 +164,17 @@ TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResul
 // burglary 1 (BurglaryTarget, then Inventory Object), placed and saved. F10 refuses a world without
 // a hero and says how to add one; the installation's hero and the gang's car come in with Update
 // Modellist..., a pavement too (placed and moved under the vase with Ctrl and the arrows; no path
-// joins it to anything), and F10 plans burglary 1 with the hero standing on the pavement; the plan
-// saved at once is carried out. Opened again from its folder, the level reads its texture there.
+// joins it to anything). F10 then refuses burglary 1 as its task came, the car on the hero, and
+// says which positions to set; the view panned, the car's circle dragged beside the pavement in
+// the task's position window, F10 plans burglary 1 with the hero standing on the pavement: he
+// takes the vase and gets into the car, and the plan saved is carried out to "Success!". Opened
+// again from its folder, the level reads its texture there.
 // Before, F10 planned the world without a hero ("The game starts without one"), the level's own
 // texture was refused as leading outside the installation folder, the plan saved and carried out
 // crashed the editor as it was loaded; then the lone pavement was no ground (the hero stood in it,
 // not set up), the save named the other world's matches and Ede, and the plan was refused: "Someone
-// in the plan is not part of your gang."
+// in the plan is not part of your gang."; then the plan started with the car on the hero, who
+// could not move, and the position window's quick drag stored nothing.
 TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsItsFiles)
 {
     const fs::path dir = TempFolder("designer_walk");
@@ -308,22 +312,61 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
                          "172 command 32825  # Save World\n"
                          "174 click left 600 450\n"
                          "175 dialog 434 wait\n"
-                         "176 key F10 press  # planned\n"
+                         "176 key F10 press  # refused: the car would stand on the hero\n"
                          "178 clickcontrol 434 1164\n"
                          "179 key BACK press\n"
                          "180 char 1\n"
-                         "181 key RETURN press\n";
+                         "181 key RETURN press\n"
+                         "183 key MENU down  # the view panned: the pavement left of the windows\n"
+                         "184 down middle 330 240\n"
+                         "185 move 300 240\n"
+                         "186 move 260 240\n"
+                         "187 move 220 240\n"
+                         "188 move 180 240\n"
+                         "189 move 80 240\n"
+                         "190 up middle\n"
+                         "191 key MENU up\n"
+                         "195 command 32784  # the vase's task list\n"
+                         "196 tree 190 select Objects\\vase\n"
+                         "197 command 32977\n"
+                         "199 clickcontrol 340 1110\n"
+                         "201 tree 339 select BurglaryTarget\\Car = 0.00/0.00/0.00\n"
+                         "202 tree 339 dblclick BurglaryTarget\\Car = 0.00/0.00/0.00\n"
+                         "204 down left 60 225  # the circle dragged quickly beside the pavement\n"
+                         "206 move 150 170\n"
+                         "208 move 215 175\n"
+                         "210 up left\n"
+                         "213 clickcontrol 368 1  # OK\n"
+                         "216 close 340\n"
+                         "217 tree 190 select Objects\n"
+                         "218 command 32825  # Save World\n"
+                         "220 click left 600 450\n"
+                         "222 dialog 434 wait\n"
+                         "223 key F10 press  # planned\n"
+                         "225 clickcontrol 434 1164\n"
+                         "226 key BACK press\n"
+                         "227 char 1\n"
+                         "228 key RETURN press\n";
     for (const auto& [token, path] : {std::pair<std::string, fs::path>{"{INST}", dir}, {"{LEVEL}", level}})
         for (size_t at = script.find(token); at != std::string::npos; at = script.find(token))
             script.replace(at, token.size(), path.string());
     // The hero stands on the new world's own pavement; the plan saved at once and carried out: its
     // file names the definitions the world has now, and the hero placed from the Model List is the
     // gang's.
-    script += "190 where Hero\n" + SaveThePlan(200) +
-              ClickAt(370, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
-              ClickAt(410, kFirstSlot[0], kFirstSlot[1], "the plan") + "440 where Hero\n";
+    script += "236 where Hero\n" + ClickAt(240, 193, 437, "play") + ClickAt(250, 216, 437, "record") +
+              "260 move 427 312  # the vase\n"
+              "261 down left\n"
+              "278 bubble middle\n"
+              "280 up left\n" +
+              ClickAt(344, 216, 437, "record again: the hero stood") +
+              "355 move 360 70  # the getaway car\n"
+              "356 down left\n"
+              "373 bubble middle\n"
+              "375 up left\n" +
+              SaveThePlan(470) + ClickAt(640, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
+              ClickAt(680, kFirstSlot[0], kFirstSlot[1], "the plan") + "800 snapshot results.bmp\n";
     std::ofstream(dir / "script.txt") << script;
-    int rc = RunEditor(dir, 442);
+    int rc = RunEditor(dir, 802);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -333,8 +376,22 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     ASSERT_NE(noHero, std::string::npos) << log;
     EXPECT_NE(log.find("To add one in the editor: make an object a character", noHero), std::string::npos)
         << log;
+    // With the hero, F10 refuses the burglary as its task came: the car and the hero both at the
+    // origin, the car on the hero, who could not move (the plan started, the hero did not walk).
+    const size_t underCar =
+        log.find("MessageBox [Varek] Burglary 1 would start with the getaway car standing on the hero: the "
+                 "BurglaryTarget task of \"vase\" puts the car (\"Car\") at 0.00/0.00/0.00 and the hero "
+                 "(\"Hero\") at 0.00/0.00/0.00, under it. Planning was not started.",
+                 noHero);
+    ASSERT_NE(underCar, std::string::npos) << log;
+    EXPECT_EQ(log.find("**** BURGLARY #1 ", noHero), log.find("**** BURGLARY #1 ", underCar)) << log;
+    // The circle dragged quickly (a press, two moves, the release) put the car where it was let
+    // go, on the ground beside the pavement (before, such a drag stored nothing; a longer one took
+    // the point off the ground in the view's plane, 0.33/0.49/0.49, where the hero could not get
+    // into the car).
+    EXPECT_NE(WorldLogic(level, "Laden.wld").find("Car = 0.50/0.00/0.50\n"), std::string::npos);
     // Planned once, with the hero: the burglary target's report.
-    const size_t planned = log.find("**** BURGLARY #1 ", noHero);
+    const size_t planned = log.find("**** BURGLARY #1 ", underCar);
     EXPECT_NE(planned, std::string::npos) << log;
     EXPECT_NE(ReadText(level / "Laden.wld").find("TEXTholz.bmp"), std::string::npos);
     // The objects of the world read for Update Modellist... went with it: its own tasks' references
@@ -353,7 +410,10 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     ASSERT_NE(loaded, std::string::npos) << log;
     EXPECT_EQ(log.find("not part of your gang"), std::string::npos) << log;
     EXPECT_NE(log.find("Screen opened: recording overlay", loaded), std::string::npos) << log;
-    EXPECT_NE(log.find("Where Hero at ", loaded), std::string::npos) << log;
+    // The hero took the vase and got into the car: the results say "Success!" in green.
+    EXPECT_NE(log.find("Screen opened: results", loaded), std::string::npos) << log;
+    auto green = [](uint32_t c) { return (c >> 16) < 100 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) < 100; };
+    EXPECT_GT(CountPixels(ReadBytes(dir / "results.bmp"), 140, 414, 222, 428, green), 100) << "Success!";
 
     // The installation's town brought in by Import World, Import Updated World and Update
     // Modellist, a texture of the level's folder imported after each, the level saved there: the

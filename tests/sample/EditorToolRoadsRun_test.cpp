@@ -545,7 +545,10 @@ TEST(EditorToolRoadsRun, AnObjectAndAPointGivenInTheViewThroughTheParameterWindo
     // The first save (kept as the .bak) holds the hero and the point, the second the window.
     const std::string door = LogicBlockOf(WorldLogic(dir, "Varek.bak"), "Door_Left");
     EXPECT_NE(TaskLines(door, "Hide").find("Object = Hero\n"), std::string::npos) << door;
-    EXPECT_NE(TaskLines(door, "Map Area").find("Area Center = -0.50/0.00/0.00\n"), std::string::npos) << door;
+    // The point goes over the ground under the pointer, where the snapping takes it (it moved in
+    // the view's plane before, leaving its height, and snapped to -0.50/0.00/0.00).
+    EXPECT_NE(TaskLines(door, "Map Area").find("Area Center = -0.25/0.00/-0.25\n"), std::string::npos)
+        << door;
     const std::string picked = LogicBlockOf(WorldLogic(dir), "Door_Left");
     EXPECT_NE(TaskLines(picked, "Hide").find("Object = Window_Right\n"), std::string::npos) << picked;
     EXPECT_EQ(Occurrences(log, "MessageBox [Varek] Pick Object takes a placed object"), 1u) << log;

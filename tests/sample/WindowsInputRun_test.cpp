@@ -275,7 +275,9 @@ std::vector<float> LinePlace(const std::string& line)
 // as its release would: nothing else moves (before, every object newly selected went to one
 // point, 226 of the 238 saved there). Space and Ctrl+Up during the move of a second table turn
 // and move it, and the drag goes on from there: it ends 0.02 further along x than a third table
-// dragged alike (before, Space took the places anew and the next move undid the arrow). Keys
+// dragged alike (before, Space took the places anew and the next move undid the arrow). A fourth
+// table dragged quickly along the same path, two moves between press and release, ends where the
+// third did (before, a drag's first two moves were held back and the release moved nothing). Keys
 // pressed in a tool window stay there: Delete on a Model List folder line and in Object
 // Properties deletes no door of the world (before, Door_Left was deleted). In World Ground View
 // Ctrl+A selects nothing, as Select All is greyed there, and Delete asks before it takes a
@@ -343,75 +345,86 @@ TEST(WindowsInputRun, WhatADragHoldsAndWhereAKeyGoesFollowThePerson)
            "55 move 460 320\n"
            "56 move 480 330\n"
            "57 up left 480 330\n"
-           "59 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
-           "60 command 32784                     # View Model-List\n"
-           "62 tree 190 select Models\\Furniture\n"
-           "63 key DELETE press\n"
-           "64 command 32977                     # View Object-Properties\n"
-           "66 clickcontrol 340 1107             # its Object Type list\n"
-           "67 key DOWN press\n"
+           "58 tree 198 select World\\Haus_D\\Stockwerk_1\\innen\\Tisch\n"
+           "59 down left 400 300                 # moved quickly: two moves\n"
+           "60 move 440 310\n"
+           "61 move 480 330\n"
+           "62 up left                           # where the pointer is\n"
+           "64 tree 198 select World\\Haus_A\\Stockwerk_1\\aussen\\Door_Left\n"
+           "65 command 32784                     # View Model-List\n"
+           "67 tree 190 select Models\\Furniture\n"
            "68 key DELETE press\n"
-           "69 command 32808                     # World Ground View\n"
-           "70 key CONTROL down\n"
-           "70 key A press\n"
-           "71 key CONTROL up\n"
-           "72 key DELETE press\n"
-           "73 dblclick left 300 300             # a street piece\n"
-           "75 key DELETE press\n"
-           "76 key F4 press\n"
+           "69 command 32977                     # View Object-Properties\n"
+           "71 clickcontrol 340 1107             # its Object Type list\n"
+           "72 key DOWN press\n"
+           "73 key DELETE press\n"
+           "74 command 32808                     # World Ground View\n"
+           "75 key CONTROL down\n"
+           "75 key A press\n"
+           "76 key CONTROL up\n"
+           "77 key DELETE press\n"
+           "78 dblclick left 300 300             # a street piece\n"
+           "80 key DELETE press\n"
+           "81 key F4 press\n"
            // A rubber band (Shift: nothing under it is dragged) while a click in the World Tree
            // selects a table: its release selects nothing more, the table stays the selection.
-           "77 key ESCAPE press\n"
-           "78 key SHIFT down\n"
-           "79 down left 270 330               # below Object Properties\n"
-           "80 key SHIFT up\n"
-           "81 move 350 380\n"
-           "82 move 450 420\n"
-           "83 move 550 450\n"
-           "84 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Tisch\n"
-           "85 move 600 460\n"
-           "86 up left 600 460\n"
-           "88 keepworld band.places\n"
-           "89 command 32825                     # Save World\n"
+           "82 key ESCAPE press\n"
+           "83 key SHIFT down\n"
+           "84 down left 270 330               # below Object Properties\n"
+           "85 key SHIFT up\n"
+           "86 move 350 380\n"
+           "87 move 450 420\n"
+           "88 move 550 450\n"
+           "89 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Tisch\n"
+           "90 move 600 460\n"
+           "91 up left 600 460\n"
+           "93 keepworld band.places\n"
+           "94 command 32825                     # Save World\n"
            // Terrain Properties and a task's Parameter window open,
            // then the game.
-           "91 tree 198 select World\n"
-           "92 dialog 370 wait\n"
-           "92 control 198 33015                 # New Terrain...\n"
-           "93 clickcontrol 370 1174\n"
-           "94 char Hill\n"
-           "95 key RETURN press\n"
-           "97 tree 198 select World\\Hill\\Hill\n"
-           "98 tree 198 dblclick World\\Hill\\Hill\n"
-           "100 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
-           "102 control 340 1110                  # Show Main-Task-List\n"
-           "104 tree 339 select 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
-           "104 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
-           "106 windows\n"
-           "107 key F12 press                     # Start Game\n"
-           "110 windows\n"
-           "112 command 32771                    # Exit\n";
-    const int rc = RunEditor(dir, 114);
+           "96 tree 198 select World\n"
+           "97 dialog 370 wait\n"
+           "97 control 198 33015                 # New Terrain...\n"
+           "98 clickcontrol 370 1174\n"
+           "99 char Hill\n"
+           "100 key RETURN press\n"
+           "102 tree 198 select World\\Hill\\Hill\n"
+           "103 tree 198 dblclick World\\Hill\\Hill\n"
+           "105 tree 198 select World\\Haus_E\\Stockwerk_1\\innen\\Wachmann\n"
+           "107 control 340 1110                  # Show Main-Task-List\n"
+           "109 tree 339 select 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "109 tree 339 dblclick 00:00.00,0  Guard\\position = 2.05/0.02/-4.15\n"
+           "111 windows\n"
+           "112 key F12 press                     # Start Game\n"
+           "115 windows\n"
+           "117 command 32771                    # Exit\n";
+    const int rc = RunEditor(dir, 119);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     const std::vector<std::string> after = DumpLines(DumpAfterFirstLine(dir, "Varek.wld"));
     ASSERT_EQ(after.size(), before.size()) << "nodes went or came";
-    // Only the three tables moved.
+    // Only the four tables moved.
     std::vector<std::pair<std::vector<float>, std::vector<float>>> moved;
     std::string others;
     for (size_t i = 0; i < after.size(); ++i) {
         if (after[i] == before[i])
             continue;
-        if (after[i].find("\"Tisch\" at (") != std::string::npos && moved.size() < 3)
+        if (after[i].find("\"Tisch\" at (") != std::string::npos && moved.size() < 4)
             moved.emplace_back(LinePlace(before[i]), LinePlace(after[i]));
         else
             others += before[i] + "\n  became " + after[i] + "\n";
     }
     EXPECT_EQ(others, "") << "what the drags did not begin with changed";
-    ASSERT_EQ(moved.size(), 3u);
+    ASSERT_EQ(moved.size(), 4u);
     for (const auto& [from, to] : moved)
         ASSERT_EQ(from.size(), 3u);
+    // The quick drag (a press, two moves the drag holds back, the release) ends where the third
+    // table's, along the same path, did (before, it moved nothing).
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(moved[3].second[axis] - moved[3].first[axis],
+                    moved[2].second[axis] - moved[2].first[axis], 1e-4f)
+            << "axis " << axis;
     // The second table's drag (Space and Ctrl+Up in it) against the third's, along the same path.
     for (int axis = 0; axis < 3; ++axis) {
         const float stepped = moved[1].second[axis] - moved[1].first[axis];

@@ -285,9 +285,13 @@ int RenderHeight()
     return DX.screenHeight > 0 ? DX.screenHeight : 480;
 }
 
-CVector CursorPoint(int x, int y)
+// Where a dragged point goes with the pointer at x, y: in the views that look down it stays at its
+// height, under the pointer (the view's plane through the target would lift it off the ground in
+// the perspective view, away from where it is drawn); in the others, the view's plane.
+CVector DraggedPointAt(int x, int y)
 {
-    return CursorPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight());
+    const float level = EditorDraggedPoint ? EditorDraggedPoint->y : GridLevels[1];
+    return LevelPointInView(*CurrentView, float(x), float(y), RenderWidth(), RenderHeight(), level);
 }
 
 // Space and Enter in World Ground View edit the selected object's path connections.
@@ -854,6 +858,13 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
                                   .c_str());
             return 0;
         }
+        // Positions the designer never set leave car and hero both at the origin: the hero would
+        // stand fast under the car, and nothing could be planned.
+        if (const std::string why = GangStartUnderTheCar(WorldRoot, number, HeroCarDefinition());
+            !why.empty()) {
+            MessageBoxWarning(why.c_str());
+            return 0;
+        }
         StartPlanningMode(number);
     }
     return 0;
@@ -1058,6 +1069,8 @@ bool MiddleHolds(int32_t mode)
 }
 
 constexpr float kMinOrthoZoom = 0.1f;
+// How far apart, in pixels, a click's press and release may lie without being a drag.
+constexpr int kDragJitter = 4;
 
 // An editor view's zoom after the wheel or the zoom drag moved it from `before`. An orthographic
 // view shows 2 x zoom across: at zero or below it would turn over. A perspective view's eye stays
@@ -1221,8 +1234,10 @@ void CMainWindow::OnLButtonUp(int x, int y)
     if (!IsGameView()) {
         // A turn the middle button holds goes on until the middle comes up. A drag whose hold
         // changed since the last move ends as such (a band then selects nothing).
-        if (LeftHolds(EditorDrag.mode) && EditorDragHolds())
+        if (LeftHolds(EditorDrag.mode) && EditorDragHolds()) {
+            dragToRelease(x, y);
             endDrag();
+        }
         if (EditorDrag.mode == DRAG_NONE)
             ReleaseCapture();
         return;
@@ -1348,12 +1363,15 @@ void CMainWindow::OnMButtonDown(int x, int y)
         SetGameCameraMode(1);
 }
 
-void CMainWindow::OnMButtonUp(int, int)
+void CMainWindow::OnMButtonUp(int x, int y)
 {
     if (!IsGameView()) {
         // A move the left button took over goes on until the left comes up.
-        if (MiddleHolds(EditorDrag.mode))
+        if (MiddleHolds(EditorDrag.mode)) {
+            if (EditorDragHolds())
+                dragToRelease(x, y);
             endDrag();
+        }
         if (EditorDrag.mode == DRAG_NONE)
             ReleaseCapture();
         return;
@@ -1438,6 +1456,20 @@ void CMainWindow::OnMouseMove(int x, int y)
         --EditorDrag.delay;
         return;
     }
+    dragTo(x, y);
+}
+
+void CMainWindow::dragToRelease(int x, int y)
+{
+    // A quick drag's moves may all fall within the first ones a drag holds back: what it drags
+    // still goes where the pointer is let go (a click's jitter moves nothing).
+    if (EditorDrag.mode != DRAG_NONE &&
+        (std::abs(x - EditorDrag.startX) > kDragJitter || std::abs(y - EditorDrag.startY) > kDragJitter))
+        dragTo(x, y);
+}
+
+void CMainWindow::dragTo(int x, int y)
+{
     const float dx = float(x - EditorDrag.startX), dy = float(y - EditorDrag.startY);
     CCameraView& v = *CurrentView;
     switch (EditorDrag.mode) {
@@ -1482,7 +1514,7 @@ void CMainWindow::OnMouseMove(int x, int y)
         TurnAttackPointBy(0.01f * dx);
         return;
     case DRAG_MOVE_POINT:
-        MovePointTo(CursorPoint(x, y));
+        MovePointTo(DraggedPointAt(x, y));
         SnapDraggedNode();
         return;
     case DRAG_RUBBER_BAND:

@@ -101,6 +101,11 @@ public:
     // The drag goes on from where the pointer and what it drags stand now (the view zoomed under
     // it, a key moved or turned what it holds).
     void goOnDragFromHere();
+    // One step of the running drag with the pointer at x, y (what it drags follows from where
+    // the drag began).
+    void dragTo(int x, int y);
+    // The last step of the drag as its button is let go at x, y.
+    void dragToRelease(int x, int y);
     // Left button in a world view other than World Ground View: place the preview
     // or the paste buffer, move the selection or start a rubber band.
     void EditorLeftDown(int x, int y);

@@ -219,16 +219,32 @@ CWorldObject* FirstCharacter(CWorldObject* first, bool hero)
     return nullptr;
 }
 
+namespace {
+
+bool IsHeroCarName(const char* name)
+{
+    return name && strncasecmp(name, "*hero_car_[Copy_1]", 8) == 0;
+}
+
+} // namespace
+
 void TakeHeroCar()
 {
     for (CObjectNode* car : AvailableCars) {
-        const char* name = car->GetName();
-        if (name && strncasecmp(name, "*hero_car_[Copy_1]", 8) == 0) {
+        if (IsHeroCarName(car->GetName())) {
             if (std::find(GangCars.begin(), GangCars.end(), car) == GangCars.end())
                 GangCars.push_back(car);
             return;
         }
     }
+}
+
+CObjectNode* HeroCarDefinition()
+{
+    for (CObjectNode* d = ObjectList; d; d = d->NextDefinition())
+        if (DefinitionKind(d) == KIND_CAR && IsHeroCarName(d->GetName()))
+            return d;
+    return nullptr;
 }
 
 void MarkLogableObjects()

@@ -33,6 +33,9 @@ void WorldNotLoaded(const std::string& why);
 
 // The first available car named "*hero_ca..." (any case) joins the gang's cars.
 void TakeHeroCar();
+// The car definition TakeHeroCar gives the gang, found without a running game (the car a plan
+// started from the editor takes).
+CObjectNode* HeroCarDefinition();
 // The first character placed under `first` (depth first); with `hero`, the first whose tasks
 // make it the hero when a game starts. Needs no running game.
 CWorldObject* FirstCharacter(CWorldObject* first, bool hero);

@@ -1,6 +1,8 @@
 #include "GAMES/Rulo2/behaviour/tasks/BurglaryTasks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
+#include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
@@ -256,9 +259,13 @@ void CBurglaryTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
         Report(number, value, weight, loot, secured, others);
 }
 
-bool HasBurglaryTarget(CWorldObject* first, int32_t number)
+namespace {
+
+// The burglary target task of burglary `number` and the placed object whose list holds it.
+CTaskItem* FindBurglaryTarget(CWorldObject* first, int32_t number, CWorldObject** holder = nullptr)
 {
-    return !WalkWorldTree(first, [number](CWorldObject* n) {
+    CTaskItem* found = nullptr;
+    WalkWorldTree(first, [number, holder, &found](CWorldObject* n) {
         CObjectNode* definition = n->objectKind == CWorldObject::KIND_OBJECT ? n->Definition() : nullptr;
         if (!definition)
             return true;
@@ -271,11 +278,57 @@ bool HasBurglaryTarget(CWorldObject* first, int32_t number)
             if (!item || item->taskType != TASK_BURGLARY_TARGET || item->parameters.empty())
                 continue;
             const auto* burglary = dynamic_cast<const CIntParam*>(item->parameters.front().get());
-            if (burglary && burglary->value == number)
+            if (burglary && burglary->value == number) {
+                found = item.get();
+                if (holder)
+                    *holder = n;
                 return false;
+            }
         }
         return true;
     });
+    return found;
+}
+
+std::string PrintedPoint(const CVector& p)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", double(p.x), double(p.y), double(p.z));
+    return text;
+}
+
+} // namespace
+
+bool HasBurglaryTarget(CWorldObject* first, int32_t number)
+{
+    return FindBurglaryTarget(first, number) != nullptr;
+}
+
+std::string GangStartUnderTheCar(CWorldObject* first, int32_t number, const CObjectNode* car)
+{
+    CWorldObject* holder = nullptr;
+    CTaskItem* target = FindBurglaryTarget(first, number, &holder);
+    const CRootNode* model = car && car->firstState ? car->firstState->GetModelRoot() : nullptr;
+    if (!target || !model || model->boundsMin.x > model->boundsMax.x ||
+        model->boundsMin.z > model->boundsMax.z)
+        return "";
+    const CVector at = PositionAt(target->parameters, 2);
+    const CVector hero = PositionAt(target->parameters, kFirstMemberPosition);
+    // The hero's start in the car's own frame, the car turned as the burglary places it.
+    const float angle = float(NumberAt(target->parameters, 21)) / 180.0f * kPi;
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float dx = hero.x - at.x, dz = hero.z - at.z;
+    const float x = dx * c - dz * s, z = dx * s + dz * c;
+    if (x < model->boundsMin.x || x > model->boundsMax.x || z < model->boundsMin.z || z > model->boundsMax.z)
+        return "";
+    const std::string name = ObjectDisplayName(holder);
+    return "Burglary " + std::to_string(number) +
+           " would start with the getaway car standing on the hero: the BurglaryTarget task of \"" + name +
+           "\" puts the car (\"Car\") at " + PrintedPoint(at) + " and the hero (\"Hero\") at " +
+           PrintedPoint(hero) +
+           ", under it. Planning was not started.\n\nSet where they start: in the Task List of \"" + name +
+           "\" (its Object Properties, Show Main-Task-List), double-click the task's \"Car\" or "
+           "\"Hero\" line, drag the circle in the view to the place and press OK.";
 }
 
 // ---------------------------------------------------------------- burglary flow

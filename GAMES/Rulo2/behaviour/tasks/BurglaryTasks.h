@@ -5,12 +5,18 @@
 #include "GAMES/Rulo2/behaviour/CTask.h"
 
 #include <cstdint>
+#include <string>
 
+class CObjectNode;
 class CWorldObject;
 
 // Whether an object's task list holds the burglary target of burglary `number`: without one
 // a plan of that number has no burglary to set up.
 bool HasBurglaryTarget(CWorldObject* first, int32_t number);
+// What keeps burglary `number` from being planned with the getaway car `car`: the task's "Hero"
+// start lies under the car where its "Car" position puts it (the hero could not move, nor be
+// reached). Says which positions to set; empty when they lie apart.
+std::string GangStartUnderTheCar(CWorldObject* first, int32_t number, const CObjectNode* car);
 
 // All its work is done in Start, and only while the game reset starts the
 // tasks of the burglary whose number the plan carries.
