@@ -287,13 +287,18 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
            "133 click left 32 434   # the map closed\n"
            "150 move 320 400        # the cash plate, where it stands above the bar\n"
            "151 wheel 40\n"
-           "160 snapshot plate.bmp\n";
+           "160 snapshot plate.bmp\n"
+           "161 move 320 240\n"
+           "165 key ESCAPE press     # the options, and in the same frame the wheel\n"
+           "165 wheel 40\n"
+           "180 key ESCAPE press\n"
+           "195 snapshot closed.bmp\n";
     // Whoever wants the statistics over the view asks for them in the settings file.
     fs::create_directories(dir / "config" / "varek");
     std::ofstream(dir / "config" / "varek" / "user.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
            "\"Statistics\"=dword:00000001\n";
-    ASSERT_EQ(Start(162, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
+    ASSERT_EQ(Start(196, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::vector<uint8_t> before = ReadBytes(dir / "snapshot00014.bmp");
     const std::vector<uint8_t> after = ReadBytes(dir / "snapshot00022.bmp");
@@ -311,11 +316,13 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
     // A normal run: it ended by itself, with the game's fake recording off throughout.
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
-    EXPECT_NE(log.find("Scripted run ended after 162 frames; fake recording was on in 0"), std::string::npos)
+    EXPECT_NE(log.find("Scripted run ended after 196 frames; fake recording was on in 0"), std::string::npos)
         << log;
     // The hero as large as after the three notches, beside the small map too.
     const int heroZoomed = HeroPixels(after);
-    for (const char* shot : {"options.bmp", "inventory.bmp", "plate.bmp"}) {
+    // A turn that follows Esc within one frame is the options' too: it did not wait there to zoom
+    // the street once they closed.
+    for (const char* shot : {"options.bmp", "inventory.bmp", "plate.bmp", "closed.bmp"}) {
         const int hero = HeroPixels(ReadBytes(dir / shot));
         EXPECT_LT(double(hero), 1.2 * double(heroZoomed)) << shot << ": the wheel zoomed the street";
         EXPECT_GT(double(hero), 0.8 * double(heroZoomed)) << shot;
