@@ -236,14 +236,26 @@ TEST_F(BoundsRun, AGroundLargerThanAWalkMapIsNamedWhenTheWorldOpensAndWhenTheGam
         "A ground is walked on up to 409 x 409 units, and up to 3276 units along a side: "
         "no one walks on a larger one.\n\n";
 
+    // Told, the designer keeps the world in order with "Remove Invalid Paths" and saves it: the
+    // path's ways to the pavement and to the house are his work, not crossed-over paths, and stay.
     ASSERT_NO_FATAL_FAILURE(JoinTheEditorAt640(dir));
-    std::ofstream(dir / "script.txt") << "";
-    ASSERT_EQ(RunEditor(dir, 3), 0) << ReadText(dir / "output.txt");
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 rclick World\n"
+                                         "5 command 32991                      # Remove Invalid Paths\n"
+                                         "7 command 32825                      # Save World\n";
+    ASSERT_EQ(RunEditor(dir, 9), 0) << ReadText(dir / "output.txt");
     const std::string edit = ReadText(dir / "log.txt");
     EXPECT_NE(edit.find("MessageBox [Varek] The world holds a ground too large to walk on.\n\n" + told +
                         "Split it into smaller grounds, or scale it down."),
               std::string::npos)
         << edit;
+    EXPECT_NE(edit.find("Checking for crossed-over paths..."), std::string::npos) << edit;
+    EXPECT_EQ(edit.find("Invalid path connection found (removed)"), std::string::npos) << edit;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const size_t path = dump.find("model #62 \"Gartenweg_lang\" at (-1.05, -50, 1.7)");
+    ASSERT_NE(path, std::string::npos) << dump;
+    EXPECT_EQ(dump.substr(path, dump.find('\n', path) - path),
+              "model #62 \"Gartenweg_lang\" at (-1.05, -50, 1.7) connections 12 110 blocked 110");
 
     std::ofstream(dir / "script.txt") << "16 clickobject \\Haus_C\\Stockwerk_1\\aussen\\Door_Locked_Left\n"
                                          "60 where Hero\n";

@@ -262,6 +262,12 @@ static bool GroundCellRect(CWorldObject* o, int32_t rect[4])
     return true;
 }
 
+bool GroundTooLargeToWalk(CWorldObject* node)
+{
+    int32_t rect[4];
+    return GroundCellRect(node, rect) && rect[0] <= rect[2] && rect[1] <= rect[3] && !GroundMap::Holds(rect);
+}
+
 std::string GroundsTooLargeToWalk(CWorldObject* root)
 {
     constexpr size_t kNamed = 5;
@@ -270,7 +276,7 @@ std::string GroundsTooLargeToWalk(CWorldObject* root)
     if (root)
         WalkWorldTree(root->FirstObject(), [&](CWorldObject* n) {
             int32_t rect[4];
-            if (!GroundCellRect(n, rect) || rect[0] > rect[2] || rect[1] > rect[3] || GroundMap::Holds(rect))
+            if (!GroundTooLargeToWalk(n) || !GroundCellRect(n, rect))
                 return true;
             if (++count <= kNamed) {
                 char size[96];

@@ -55,6 +55,8 @@ void StopNavigation(CWorldObject* worldRoot);
 // What the designer is told of the world's grounds too large for a walk map: each (the first
 // five) with its size in units, then the limit; empty when every ground fits.
 std::string GroundsTooLargeToWalk(CWorldObject* worldRoot);
+// Whether the node is a ground (or stairs) larger than its walk map can hold.
+bool GroundTooLargeToWalk(CWorldObject* node);
 
 // The passes a new game runs, each after its log line: ground maps freed,
 // connections repaired, boxes computed ("Deleting ground-maps...",
