@@ -233,7 +233,7 @@ TEST_F(BoundsRun, AGroundLargerThanAWalkMapIsNamedWhenTheWorldOpensAndWhenTheGam
         .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
     const std::string told =
         "The ground \"\\Strasse\\Gartenweg_lang\" covers 500 x 2250 units.\n"
-        "A ground is walked on up to 409 x 409 units, and up to 3276 units along a side: "
+        "A ground is walked on up to 409 x 409 units, and up to 1638 units along a side: "
         "no one walks on a larger one.\n\n";
 
     // Told, the designer keeps the world in order with "Remove Invalid Paths" and saves it: the
@@ -273,6 +273,27 @@ TEST_F(BoundsRun, AGroundLargerThanAWalkMapIsNamedWhenTheWorldOpensAndWhenTheGam
     ASSERT_TRUE(HeroPlaceAfter(log, 0, &x, &y, &z)) << log;
     EXPECT_GT(x, -0.95f) << "the hero left the pavement along a path no map holds";
     EXPECT_NE(log.find("Scripted run ended after 61 frames"), std::string::npos) << log;
+
+    // The west pavement stretched to 1,661 units along the street, its far end at the hero: a map
+    // of it fits in 64 MB, but a search's cells are 16-bit. It is named too, and the game, whose
+    // first walk there once went past the search's cells and ended the program, goes on.
+    int pavements = 0;
+    for (const SPlacedNode& n : sampletest::PlacedNodes(world))
+        if (n.kind == 1 && n.reference == 4) {
+            PutFloatAt(world, n.place + 4, 0.02f - 0.0125f * 221.5f);
+            PutFloatAt(world, n.place + 8, -829.0f);
+            PutFloatAt(world, n.place + 20, 221.5f);
+            ++pavements;
+        }
+    ASSERT_EQ(pavements, 1);
+    std::ofstream(dir / "Varek.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
+    std::ofstream(dir / "script.txt") << "";
+    ASSERT_EQ(RunScriptedGame(dir, 20), 0) << ReadText(dir / "output.txt");
+    const std::string along = ReadText(dir / "log.txt");
+    EXPECT_NE(along.find("The ground \"\\Strasse\\Gehweg_West\" covers 100 x 1661 units."), std::string::npos)
+        << along;
+    EXPECT_NE(along.find("Scripted run ended after 20 frames"), std::string::npos) << along;
 }
 
 } // namespace

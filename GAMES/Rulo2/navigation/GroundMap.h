@@ -10,8 +10,9 @@
 constexpr float kCellsPerUnit = 20.0f;
 constexpr int32_t kScratchBitmapSize = 256;
 // What one ground's map holds: 64 MB of cells, a floor of about 409 x 409 units, and at most
-// 3,276 units along a side. A larger ground is walked on by no one; the designer is told.
-constexpr int64_t kMaxGroundMapSide = 65536;
+// 1,638 units along a side (the path search keeps a cell's place in 16 bits). A larger ground is
+// walked on by no one; the designer is told.
+constexpr int64_t kMaxGroundMapSide = 32767;
 constexpr int64_t kMaxGroundMapCells = int64_t(8192) * 8192;
 
 // round(value) with halves going away from zero.
