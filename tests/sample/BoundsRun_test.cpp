@@ -1,5 +1,6 @@
 // Waits and work whose length a file decides, met as a player and a designer meet them: a movie
-// whose time stamps leap ahead, an action edited down to no length.
+// whose time stamps leap ahead, an action edited down to no length; and a ground larger than the
+// path finder maps.
 #include "tests/sample/BurglaryLevel.h"
 #include "tests/sample/OddValues.h"
 #include "tests/sample/SampleTestUtil.h"
@@ -209,6 +210,90 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
     const std::string still = ReadText(dir / "log.txt");
     EXPECT_EQ(still.find("more than half a day"), std::string::npos) << still;
     EXPECT_TRUE(AtTheFuseBox(still)) << still.substr(still.rfind("Where "));
+}
+
+// Haus_C's garden path stretched 2,500 times (500 x 2,250 units, sunk out of sight): no walk map
+// holds it. The designer is told when the editor opens the world, naming the path, its size and
+// the limit; the game tells the player once as it starts and goes on: the hero, sent to Haus_C's
+// door along that path, stays on the pavement, and the path searches that meet it say nothing more.
+TEST_F(BoundsRun, AGroundLargerThanAWalkMapIsNamedWhenTheWorldOpensAndWhenTheGameStarts)
+{
+    std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    int stretched = 0;
+    for (const SPlacedNode& n : sampletest::PlacedNodes(world)) {
+        const float* p = reinterpret_cast<const float*>(world.data() + n.place);
+        if (n.kind == 1 && std::fabs(p[0] + 1.05f) + std::fabs(p[2] - 1.7f) < 1e-4f) {
+            PutFloatAt(world, n.place + 4, -50.0f);
+            PutFloatAt(world, n.place + 20, 2500.0f);
+            ++stretched;
+        }
+    }
+    ASSERT_EQ(stretched, 1);
+    std::ofstream(dir / "Varek.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
+    const std::string told =
+        "The ground \"\\Strasse\\Gartenweg_lang\" covers 500 x 2250 units.\n"
+        "A ground is walked on up to 409 x 409 units, and up to 1638 units along a side: "
+        "no one walks on a larger one.\n\n";
+
+    // Told, the designer keeps the world in order with "Remove Invalid Paths" and saves it: the
+    // path's ways to the pavement and to the house are his work, not crossed-over paths, and stay.
+    ASSERT_NO_FATAL_FAILURE(JoinTheEditorAt640(dir));
+    std::ofstream(dir / "script.txt") << "3 command 32837                      # View World-Tree\n"
+                                         "4 tree 198 rclick World\n"
+                                         "5 command 32991                      # Remove Invalid Paths\n"
+                                         "7 command 32825                      # Save World\n";
+    ASSERT_EQ(RunEditor(dir, 9), 0) << ReadText(dir / "output.txt");
+    const std::string edit = ReadText(dir / "log.txt");
+    EXPECT_NE(edit.find("MessageBox [Varek] The world holds a ground too large to walk on.\n\n" + told +
+                        "Split it into smaller grounds, or scale it down."),
+              std::string::npos)
+        << edit;
+    EXPECT_NE(edit.find("Checking for crossed-over paths..."), std::string::npos) << edit;
+    EXPECT_EQ(edit.find("Invalid path connection found (removed)"), std::string::npos) << edit;
+    const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+    const size_t path = dump.find("model #62 \"Gartenweg_lang\" at (-1.05, -50, 1.7)");
+    ASSERT_NE(path, std::string::npos) << dump;
+    EXPECT_EQ(dump.substr(path, dump.find('\n', path) - path),
+              "model #62 \"Gartenweg_lang\" at (-1.05, -50, 1.7) connections 12 110 blocked 110");
+
+    std::ofstream(dir / "script.txt") << "16 clickobject \\Haus_C\\Stockwerk_1\\aussen\\Door_Locked_Left\n"
+                                         "60 where Hero\n";
+    ASSERT_EQ(RunScriptedGame(dir, 61), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_NE(log.find("MessageBox [Varek] The world holds a ground too large to walk on.\n\n" + told +
+                       "The game goes on."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Occurrences(log, "covers 500 x 2250 units"), 2u) << "the log's line and the box, once each\n"
+                                                               << log;
+    EXPECT_EQ(log.find("more than a ground map holds"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not in the view"), std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(HeroPlaceAfter(log, 0, &x, &y, &z)) << log;
+    EXPECT_GT(x, -0.95f) << "the hero left the pavement along a path no map holds";
+    EXPECT_NE(log.find("Scripted run ended after 61 frames"), std::string::npos) << log;
+
+    // The west pavement stretched to 1,661 units along the street, its far end at the hero: a map
+    // of it fits in 64 MB, but a search's cells are 16-bit. It is named too, and the game, whose
+    // first walk there once went past the search's cells and ended the program, goes on.
+    int pavements = 0;
+    for (const SPlacedNode& n : sampletest::PlacedNodes(world))
+        if (n.kind == 1 && n.reference == 4) {
+            PutFloatAt(world, n.place + 4, 0.02f - 0.0125f * 221.5f);
+            PutFloatAt(world, n.place + 8, -829.0f);
+            PutFloatAt(world, n.place + 20, 221.5f);
+            ++pavements;
+        }
+    ASSERT_EQ(pavements, 1);
+    std::ofstream(dir / "Varek.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
+    std::ofstream(dir / "script.txt") << "";
+    ASSERT_EQ(RunScriptedGame(dir, 20), 0) << ReadText(dir / "output.txt");
+    const std::string along = ReadText(dir / "log.txt");
+    EXPECT_NE(along.find("The ground \"\\Strasse\\Gehweg_West\" covers 100 x 1661 units."), std::string::npos)
+        << along;
+    EXPECT_NE(along.find("Scripted run ended after 20 frames"), std::string::npos) << along;
 }
 
 } // namespace

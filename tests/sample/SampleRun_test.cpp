@@ -1,6 +1,7 @@
 // The game program started on the sample installation, headless, with fixed
 // steps and a snapshot of every frame: it draws the street block from the game camera and leaves by
 // itself; its log names no missing resource or texture.
+#include "tests/sample/OddValues.h"
 #include "tests/sample/SampleAutosave.h"
 #include "tests/sample/SampleTestUtil.h"
 
@@ -128,7 +129,8 @@ TEST_F(SampleRun, DrawsTheStreetBlockFromTheGameCameraAndLoadsEverything)
 
 // With the setting "DynamicLights" on, the characters are lit by the world's lights nearest to them
 // (the hero by the street lamp beside him) as well as by the sun; off, by the sun alone. The rest of
-// the picture is the same either way.
+// the picture is the same either way. A town that reaches far along the street keeps them: with a
+// room's light and its bed 600,000 units out (a floor of a far house), the hero is lit as before.
 TEST_F(SampleRun, DynamicLightsLightTheCharactersByTheLampsNearThem)
 {
     auto run = [&](int on) {
@@ -148,6 +150,27 @@ TEST_F(SampleRun, DynamicLightsLightTheCharactersByTheLampsNearThem)
     EXPECT_GT(heroOn.r, heroOff.r + 5) << "the lamp's warm light on the hero";
     EXPECT_GT(heroOn.g, heroOff.g + 3);
     EXPECT_GT(heroOn.b, heroOff.b + 3);
+
+    // Haus_E's upper room: its light and its bed.
+    std::vector<uint8_t> world = ReadBytes(dir / "Varek.wld");
+    int moved = 0;
+    for (const SPlacedNode& n : sampletest::PlacedNodes(world)) {
+        const auto at = [&](float x, float y, float z) {
+            const float* p = reinterpret_cast<const float*>(world.data() + n.place);
+            return std::fabs(p[0] - x) + std::fabs(p[1] - y) + std::fabs(p[2] - z) < 1e-4f;
+        };
+        if ((n.kind == 3 && at(1.95f, 1.38f, -3.4f)) || (n.kind == 1 && at(2.25f, 0.82f, -4.01f))) {
+            PutFloatAt(world, n.place, 600000.0f);
+            ++moved;
+        }
+    }
+    ASSERT_EQ(moved, 2);
+    std::ofstream(dir / "Varek.wld", std::ios::binary)
+        .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
+    const SRegion heroFar = Mean(run(1), 290, 250, 340, 320);
+    EXPECT_EQ(heroFar.r, heroOn.r) << "the lamps went out for a light far along the street";
+    EXPECT_EQ(heroFar.g, heroOn.g);
+    EXPECT_EQ(heroFar.b, heroOn.b);
     // The house, the road and the car are lit alike.
     for (const auto& [x0, y0, x1, y1] : {std::tuple{0, 20, 120, 200}, std::tuple{450, 200, 630, 385}}) {
         const SRegion a = Mean(off, x0, y0, x1, y1), b = Mean(on, x0, y0, x1, y1);
@@ -264,13 +287,18 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
            "133 click left 32 434   # the map closed\n"
            "150 move 320 400        # the cash plate, where it stands above the bar\n"
            "151 wheel 40\n"
-           "160 snapshot plate.bmp\n";
+           "160 snapshot plate.bmp\n"
+           "161 move 320 240\n"
+           "165 key ESCAPE press     # the options, and in the same frame the wheel\n"
+           "165 wheel 40\n"
+           "180 key ESCAPE press\n"
+           "195 snapshot closed.bmp\n";
     // Whoever wants the statistics over the view asks for them in the settings file.
     fs::create_directories(dir / "config" / "varek");
     std::ofstream(dir / "config" / "varek" / "user.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TuvSoftware\\TheVarek! Demo\\Settings]\n"
            "\"Statistics\"=dword:00000001\n";
-    ASSERT_EQ(Start(162, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
+    ASSERT_EQ(Start(196, "VAREK_SNAPSHOTS=14,22 VAREK_INPUT_SCRIPT=zoom.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::vector<uint8_t> before = ReadBytes(dir / "snapshot00014.bmp");
     const std::vector<uint8_t> after = ReadBytes(dir / "snapshot00022.bmp");
@@ -288,11 +316,13 @@ TEST_F(SampleRun, TheWheelZoomsTheGameCameraByItsStepsAndTheSettingsShowTheStati
     // A normal run: it ended by itself, with the game's fake recording off throughout.
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
-    EXPECT_NE(log.find("Scripted run ended after 162 frames; fake recording was on in 0"), std::string::npos)
+    EXPECT_NE(log.find("Scripted run ended after 196 frames; fake recording was on in 0"), std::string::npos)
         << log;
     // The hero as large as after the three notches, beside the small map too.
     const int heroZoomed = HeroPixels(after);
-    for (const char* shot : {"options.bmp", "inventory.bmp", "plate.bmp"}) {
+    // A turn that follows Esc within one frame is the options' too: it did not wait there to zoom
+    // the street once they closed.
+    for (const char* shot : {"options.bmp", "inventory.bmp", "plate.bmp", "closed.bmp"}) {
         const int hero = HeroPixels(ReadBytes(dir / shot));
         EXPECT_LT(double(hero), 1.2 * double(heroZoomed)) << shot << ": the wheel zoomed the street";
         EXPECT_GT(double(hero), 0.8 * double(heroZoomed)) << shot;

@@ -196,6 +196,21 @@ TEST(GroundMapShapes, AGroundReachingFarOutGetsNoMap)
     MapHolder h;
     h.map = GroundMap::Create(town);
     EXPECT_NE(h.map, nullptr) << "a long street keeps its map";
+    // The limits the designer is told of, the map's border ring counted: 8192 x 8192 cells in all,
+    // 32767 along a side (a search's cells are 16-bit).
+    const struct
+    {
+        int32_t rect[4];
+        bool holds;
+    } limits[] = {{{0, 0, 8189, 8189}, true},
+                  {{0, 0, 8190, 8189}, false},
+                  {{0, 0, 32764, 0}, true},
+                  {{0, 0, 32765, 0}, false},
+                  {{-5, 0, 32759, 2045}, true},
+                  {{-5, 0, 32759, 2046}, false},
+                  {{0, 0, 8188, INT32_MAX - 10}, false}};
+    for (const auto& limit : limits)
+        EXPECT_EQ(GroundMap::Holds(limit.rect), limit.holds) << limit.rect[2] << " x " << limit.rect[3];
     EXPECT_EQ(RoundHalfAway(1e30f), 2'000'000'000);
     EXPECT_EQ(RoundHalfAway(-1e30f), -2'000'000'000);
     EXPECT_EQ(RoundHalfAway(std::numeric_limits<float>::quiet_NaN()), -2'000'000'000);

@@ -613,6 +613,9 @@ void NoteWorldLoad(const std::string& path, int mode, bool loaded, const std::st
                                ".\n\nSave World refuses the world until it is moved nearer.")
                                   .c_str());
         }
+        // Told now, not first when the hero stands still on it in the game.
+        if (!GameModeFlag)
+            TellGroundsTooLargeToWalk("'" + path + "': ", "Split it into smaller grounds, or scale it down.");
         return;
     }
     // Refused before anything changed: in the game too, the player learns why nothing happened.

@@ -404,8 +404,11 @@ void InitGame()
     ResetGame();
     NumberModelList(ModelListRoot);
 
-    if (StartupInitFlag)
+    if (StartupInitFlag) {
         PrepareGroundNodes(WorldRoot);
+        // Told once, here: a path search that meets such a ground fails without a word.
+        TellGroundsTooLargeToWalk("", "The game goes on.");
+    }
 
     LogPrintf("Resetting object infos...");
     CreateObjectLogic(WorldRoot);
@@ -491,6 +494,18 @@ void StartNewGame()
     RemoveAllTextBubbles();
     OpenHudBarMenu(GameClock.gameClock);
     DeleteCurrentPlans();
+}
+
+void TellGroundsTooLargeToWalk(const std::string& where, const std::string& then)
+{
+    const std::string grounds = GroundsTooLargeToWalk(WorldRoot);
+    if (grounds.empty())
+        return;
+    std::string line = grounds;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    LogPrintf("%s%s %s", where.c_str(), line.c_str(), then.c_str());
+    MessageBoxWarning(
+        ("The world holds a ground too large to walk on.\n\n" + grounds + "\n\n" + then).c_str());
 }
 
 void WorldNotLoaded(const std::string& why)

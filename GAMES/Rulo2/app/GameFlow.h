@@ -41,6 +41,9 @@ CObjectNode* HeroCarDefinition();
 CWorldObject* FirstCharacter(CWorldObject* first, bool hero);
 // What a designer does to give a world its hero, said where a world without one is played.
 const char* HowToAddAHero();
+// The world's grounds too large for a walk map, named with their sizes and the limit in one log
+// line (after `where`) and a message box, `then` said last; nothing when every ground fits.
+void TellGroundsTooLargeToWalk(const std::string& where, const std::string& then);
 
 // The gang members' logic, the objects the stands and tasks listed, and the
 // extra instance get the logable mark (PLANNING).

@@ -236,7 +236,9 @@ static int CheckWalkable(CWorldObject* node, void*)
     for (size_t i = 0; i < node->connections.size();) {
         CWorldObject* target = node->connections[i].target;
         bool walkable = true;
-        if (target) {
+        // A ground no walk map holds fails every probe whatever its paths: the designer was told
+        // of its size, and its connections are his work to keep until he splits it.
+        if (target && !GroundTooLargeToWalk(node) && !GroundTooLargeToWalk(target)) {
             PATHFINDER probe;
             probe.SetStartNode(node, node->position);
             probe.SetEndNode(target, target->position);

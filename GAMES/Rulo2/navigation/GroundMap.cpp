@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "LIBS/System/LogPrintf.h"
 #include "platform/gdi/Gdi.h"
 
 namespace {
@@ -20,8 +19,6 @@ struct SScratch
 std::unique_ptr<SScratch> Scratch;
 
 constexpr uint8_t kWhiteIndex = 255;
-// 64 MB: a floor of 400 x 400 units.
-constexpr int64_t kMaxGroundMapCells = int64_t(8192) * 8192;
 
 } // namespace
 
@@ -56,19 +53,24 @@ uint8_t* GroundMap::CellAt(int32_t cellX, int32_t cellZ)
     return cells + size_t(cellZ) * size_t(Width()) + size_t(cellX);
 }
 
+bool GroundMap::Holds(const int32_t rect[4])
+{
+    const int64_t width = int64_t(rect[2]) - rect[0] + 3;
+    const int64_t height = int64_t(rect[3]) - rect[1] + 3;
+    return width <= kMaxGroundMapSide && height <= kMaxGroundMapSide && width * height <= kMaxGroundMapCells;
+}
+
 GroundMap* GroundMap::Create(const int32_t rect[4])
 {
     if (rect[0] > rect[2] || rect[1] > rect[3])
         return nullptr;
+    // A larger ground (a model stretched over a landscape, a vertex far out in a damaged file)
+    // would take gigabytes. The world's grounds are measured when it is opened and when a game
+    // starts, and the designer is told there; each path search that meets one only fails.
+    if (!Holds(rect))
+        return nullptr;
     const int64_t width = int64_t(rect[2]) - rect[0] + 3;
     const int64_t height = int64_t(rect[3]) - rect[1] + 3;
-    // A ground of more cells than a town's largest floor has (a model of a damaged file, a vertex
-    // far out) gets no map: it would take gigabytes.
-    if (width > 65536 || height > 65536 || width * height > kMaxGroundMapCells) {
-        LogPrintf("A ground of %lld x %lld cells is more than a ground map holds: it gets none",
-                  static_cast<long long>(width), static_cast<long long>(height));
-        return nullptr;
-    }
     auto* map = static_cast<GroundMap*>(std::calloc(1, sizeof(GroundMap)));
     if (!map)
         return nullptr;

@@ -9,6 +9,11 @@
 
 constexpr float kCellsPerUnit = 20.0f;
 constexpr int32_t kScratchBitmapSize = 256;
+// What one ground's map holds: 64 MB of cells, a floor of about 409 x 409 units, and at most
+// 1,638 units along a side (the path search keeps a cell's place in 16 bits). A larger ground is
+// walked on by no one; the designer is told.
+constexpr int64_t kMaxGroundMapSide = 32767;
+constexpr int64_t kMaxGroundMapCells = int64_t(8192) * 8192;
 
 // round(value) with halves going away from zero.
 int32_t RoundHalfAway(float value);
@@ -25,9 +30,12 @@ struct GroundMap
     // The cell holding (cell x, cell z) in map coordinates; null outside.
     uint8_t* CellAt(int32_t cellX, int32_t cellZ);
 
-    // A map for the cell rectangle {min x, min z, max x, max z} grown by one
-    // cell on every side, all cells 'O'; null when the rectangle is empty or
-    // memory runs out. Free with FreeGroundMap.
+    // Whether a map for the cell rectangle {min x, min z, max x, max z} fits what a map holds
+    // (kMaxGroundMapSide cells a side, kMaxGroundMapCells in all, its border ring counted).
+    static bool Holds(const int32_t rect[4]);
+    // A map for the cell rectangle grown by one cell on every side, all cells 'O'; null when
+    // the rectangle is empty, more than a map holds (Holds) or memory runs out. Free with
+    // FreeGroundMap.
     static GroundMap* Create(const int32_t rect[4]);
     // Transforms the points by the matrix and fills the polygon (two points:
     // the segment) with `code` wherever it lies on the map; cells holding 'I'

@@ -5,11 +5,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
+#include "GAMES/Rulo2/navigation/GroundMap.h"
 #include "GAMES/Rulo2/navigation/Navigation.h"
 #include "GAMES/Rulo2/world/CModelEntry.h"
 #include "GAMES/Rulo2/world/CObjectNode.h"
@@ -19,6 +22,8 @@
 #include "GAMES/Rulo2/world/MeshShape.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldRays.h"
+#include "GAMES/Rulo2/world/WorldTree.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/CBox.h"
 
 static CModelEntry* FirstStateEntry(const CWorldObject* o)
@@ -239,18 +244,73 @@ void CWorldObject::CalculateAntiGroundConnections()
     }
 }
 
-bool CWorldObject::CreateGroundMap()
+// The cell rectangle a ground's map covers; false for a node that is walked on by no one.
+static bool GroundCellRect(CWorldObject* o, int32_t rect[4])
 {
     // Stairs are walked like ground: a route up a staircase joins its map.
-    const NodeClass c = ClassifyNode(this);
+    const NodeClass c = ClassifyNode(o);
     if (c != NODE_GROUND && c != NODE_STAIRS)
         return false;
+    CRootNode* root = o->GetShapeRoot();
+    if (!root)
+        return false;
+    // Empty until the shape's outline widens it, wherever the ground lies. The ground is walked
+    // at the size it is drawn, as its obstacles are.
+    rect[0] = rect[1] = INT32_MAX;
+    rect[2] = rect[3] = INT32_MIN;
+    GetShapeCellBounds(root->FirstModelChild(), ObjectWorldMatrix(o), rect);
+    return true;
+}
+
+bool GroundTooLargeToWalk(CWorldObject* node)
+{
+    int32_t rect[4];
+    return GroundCellRect(node, rect) && rect[0] <= rect[2] && rect[1] <= rect[3] && !GroundMap::Holds(rect);
+}
+
+std::string GroundsTooLargeToWalk(CWorldObject* root)
+{
+    constexpr size_t kNamed = 5;
+    std::vector<std::string> named;
+    size_t count = 0;
+    if (root)
+        WalkWorldTree(root->FirstObject(), [&](CWorldObject* n) {
+            int32_t rect[4];
+            if (!GroundTooLargeToWalk(n) || !GroundCellRect(n, rect))
+                return true;
+            if (++count <= kNamed) {
+                char size[96];
+                std::snprintf(size, sizeof size, "\" covers %.0f x %.0f units",
+                              (double(rect[2]) - rect[0] + 1) / kCellsPerUnit,
+                              (double(rect[3]) - rect[1] + 1) / kCellsPerUnit);
+                named.push_back("The ground \"" + WorldObjectTreePath(n) + size);
+            }
+            return true;
+        });
+    if (named.empty())
+        return std::string();
+    std::string text;
+    for (const std::string& line : named)
+        text += line + ".\n";
+    if (count > kNamed)
+        text += "And " + std::to_string(count - kNamed) + " more.\n";
+    char limit[160];
+    std::snprintf(limit, sizeof limit,
+                  "A ground is walked on up to %.0f x %.0f units, and up to %.0f units along a side: no one "
+                  "walks on a larger one.",
+                  std::floor((std::sqrt(double(kMaxGroundMapCells)) - 3) / kCellsPerUnit),
+                  std::floor((std::sqrt(double(kMaxGroundMapCells)) - 3) / kCellsPerUnit),
+                  std::floor(double(kMaxGroundMapSide - 3) / kCellsPerUnit));
+    return text + limit;
+}
+
+bool CWorldObject::CreateGroundMap()
+{
+    int32_t rect[4];
+    if (!GroundCellRect(this, rect))
+        return false;
     CRootNode* root = GetShapeRoot();
-    // The ground is walked at the size it is drawn, as its obstacles are.
     const CMatrix m = ObjectWorldMatrix(this);
-    // Empty until the shape's outline widens it, wherever the ground lies.
-    int32_t rect[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    GetShapeCellBounds(root->FirstModelChild(), m, rect);
     SExtras& own = MakeExtras();
     FreeGroundMap(own.groundMap);
     own.groundMap = nullptr;

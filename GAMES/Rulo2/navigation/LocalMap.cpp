@@ -342,6 +342,14 @@ bool PATHFINDER::SetLocalMap(CWorldObject* node)
         rect[2] = std::max(rect[2], m->maxX);
         rect[3] = std::max(rect[3], m->maxZ);
     }
+    // The search keeps a cell's place in 16 bits: a stretch whose grounds together reach further
+    // (grounds far apart joined by a connection) is not walked, where its cells would wrap.
+    if (!GroundMap::Holds(rect)) {
+        NavLog(
+            "PATHFINDER::SetLocalMap(): the joined ground-maps span %d x %d cells, more than a search holds",
+            rect[2] - rect[0] + 1, rect[3] - rect[1] + 1);
+        return false;
+    }
     mapNodeCount = count;
     std::copy(nodes, nodes + 10, mapNodes);
     mapMinX = rect[0];

@@ -2,6 +2,7 @@
 // What the world model needs of navigation: area tests, node scale and the
 // street network (StreetNet.h).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "GAMES/Rulo2/navigation/StreetNet.h"
@@ -51,6 +52,12 @@ std::vector<CVector> AttackPointsOf(const CWorldObject* object);
 // connections repaired (before the world roots go).
 void StartNavigation();
 void StopNavigation(CWorldObject* worldRoot);
+// What the designer is told of the world's grounds too large for a walk map: each (the first
+// five) with its size in units, then the limit; empty when every ground fits.
+std::string GroundsTooLargeToWalk(CWorldObject* worldRoot);
+// Whether the node is a ground (or stairs) larger than its walk map can hold.
+bool GroundTooLargeToWalk(CWorldObject* node);
+
 // The passes a new game runs, each after its log line: ground maps freed,
 // connections repaired, boxes computed ("Deleting ground-maps...",
 // "Checking for invalid connections...", "Calculating bounding boxes...").

@@ -36,9 +36,18 @@ int32_t CellIndex(float value, float origin, int32_t size)
     return cell >= float(size - 1) ? size - 1 : int32_t(cell);
 }
 
-// The most cells the grid may have (about 50 MB of empty cells): lights spread wider than that
-// are no set a grid of 1 x 1 cells can sort.
-constexpr double kMaxLightCells = 1 << 20;
+uint64_t CellKey(int32_t row, int32_t column)
+{
+    return uint64_t(uint32_t(row)) << 32 | uint32_t(column);
+}
+
+// The grid's extent on one axis in cells, one beyond each end; bounded so that a count stays a
+// count (a world far past where a saved game keeps a place is told at its load).
+int32_t CellCount(float low, float high)
+{
+    return int32_t(std::min(std::floor(double(high) - double(low)) + 2.0, 1.0e9));
+}
+
 // How far beyond the world's models and objects a light can still reach one of them: the search
 // looks into the neighbouring cells only.
 constexpr float kLightReach = 2.0f;
@@ -127,22 +136,32 @@ void CDynamicLights::Init()
     }
     if (minX > maxX)
         return;
-    if ((double(maxX) - minX + 2.0) * (double(maxY) - minY + 2.0) > kMaxLightCells) {
-        LogPrintf("The lights spread over %g x %g units, more than the dynamic lights can sort: "
-                  "objects are drawn without them",
-                  double(maxX) - minX, double(maxY) - minY);
-        return;
-    }
     originX = minX;
     originY = minY;
-    columns = int32_t(maxX - minX) + 2;
-    rows = int32_t(maxY - minY) + 2;
-    grid.assign(size_t(rows), std::vector<Cell>(size_t(columns)));
-    for (CWorldObject* l : sorted) {
-        Cell& cell = grid[size_t(CellIndex(l->position.y, originY, rows))]
-                         [size_t(CellIndex(l->position.x, originX, columns))];
+    columns = CellCount(minX, maxX);
+    rows = CellCount(minY, maxY);
+    // Each cell keeps its lights in the list's order, which the search's ties go by.
+    std::vector<std::pair<uint64_t, CWorldObject*>> keyed;
+    keyed.reserve(sorted.size());
+    for (CWorldObject* l : sorted)
+        keyed.emplace_back(
+            CellKey(CellIndex(l->position.y, originY, rows), CellIndex(l->position.x, originX, columns)), l);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, l] : keyed) {
+        if (grid.empty() || grid.back().first != key)
+            grid.emplace_back(key, Cell());
+        Cell& cell = grid.back().second;
         (IsInside(l) ? cell.inside : cell.outside).push_back(l);
     }
+}
+
+CDynamicLights::Cell* CDynamicLights::CellAt(int32_t row, int32_t column)
+{
+    const uint64_t key = CellKey(row, column);
+    auto at = std::lower_bound(grid.begin(), grid.end(), key,
+                               [](const std::pair<uint64_t, Cell>& c, uint64_t k) { return c.first < k; });
+    return at != grid.end() && at->first == key ? &at->second : nullptr;
 }
 
 void CDynamicLights::Clear()
@@ -163,12 +182,12 @@ void CDynamicLights::Forget(const CWorldObject* light)
         return std::erase(cell.inside, light) + std::erase(cell.outside, light) > 0;
     };
     // Where it was sorted, unless the editor moved it since: then wherever it is.
-    if (take(grid[size_t(CellIndex(light->position.y, originY, rows))]
-                 [size_t(CellIndex(light->position.x, originX, columns))]))
+    Cell* sortedIn =
+        CellAt(CellIndex(light->position.y, originY, rows), CellIndex(light->position.x, originX, columns));
+    if (sortedIn && take(*sortedIn))
         return;
-    for (std::vector<Cell>& row : grid)
-        for (Cell& cell : row)
-            take(cell);
+    for (auto& [key, cell] : grid)
+        take(cell);
 }
 
 void CDynamicLights::FindNearestLights(const CVector& point, bool sameLocation, bool inside)
@@ -181,8 +200,10 @@ void CDynamicLights::FindNearestLights(const CVector& point, bool sameLocation, 
     const int32_t row = CellIndex(point.y, originY, rows);
     for (int32_t r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r) {
         for (int32_t c = std::max(column - 1, 0); c <= std::min(column + 1, columns - 1); ++c) {
-            const Cell& cell = grid[size_t(r)][size_t(c)];
-            for (CWorldObject* l : inside ? cell.inside : cell.outside) {
+            const Cell* cell = CellAt(r, c);
+            if (!cell)
+                continue;
+            for (CWorldObject* l : inside ? cell->inside : cell->outside) {
                 if (inside && sameLocation) {
                     CWorldObject *house = nullptr, *floor = nullptr;
                     int32_t number = 0;

@@ -3,6 +3,7 @@
 // three world lights nearest to it. The world's lights are sorted once per game
 // into a grid of 1 x 1 cells over their x-y extent, inside and outside apart.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "GAMES/Rulo2/render/RenderGlobals.h"
@@ -42,11 +43,15 @@ public:
     {
         std::vector<CWorldObject*> inside, outside;
     };
+    // The cell at row and column; null where no light was sorted.
+    Cell* CellAt(int32_t row, int32_t column);
 
     CD3DLight* deviceLights[3] = {};
     SNearestLight nearest[3];
-    std::vector<std::vector<Cell>> grid; // grid[row][column]
-    std::vector<CWorldObject*>* lights;  // the world's light nodes
+    // Only the cells that hold a light, by row and column (CellKey), in key order: lights spread
+    // along a town of any length cost their own number of cells, not the town's area.
+    std::vector<std::pair<uint64_t, Cell>> grid;
+    std::vector<CWorldObject*>* lights; // the world's light nodes
     float originX = 0, originY = 0;
     int32_t columns = 0, rows = 0;
 };
