@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -49,6 +50,15 @@ void PushPlannedAction(const CActionEntry& request)
     PushRequest(request);
     if (request.target && request.target->objectLogic)
         request.target->objectLogic->Activate();
+}
+
+// The recording taken up again (another of the gang given orders) restarts the order a walk
+// was under way for. The walk goes on to its end, as it does when the plan is carried out: a
+// walker within reach of the point is not there yet, and acting from where he stood, he was shown
+// short of it.
+bool WalkUnderWay(TaskParamList& parameters)
+{
+    return RecordState == RECORD_CONTINUE && NumberAt(parameters, 0) == 0;
 }
 
 } // namespace
@@ -130,7 +140,8 @@ void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
             path->Stop();
         PushPlannedAction(request);
         target_ = nullptr;
-    } else if (target_->IsAtAttackPoint(logic.worldNode) || StandsBeside(*target_, logic.worldNode)) {
+    } else if (!WalkUnderWay(parameters) &&
+               (target_->IsAtAttackPoint(logic.worldNode) || StandsBeside(*target_, logic.worldNode))) {
         // Standing there already (or beside the character), as when the order was recorded: no walk
         // starts, and the order goes out now, as it did then (waiting for the walk, it was dropped).
         if (path)
