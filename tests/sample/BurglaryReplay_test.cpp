@@ -278,6 +278,31 @@ TEST_F(BurglaryLevel, RecordingAgainFromTheStartCutsOffTheOrdersGivenAfterIt)
     EXPECT_LE(recordedEnd, pausedAt) << dump << log;
 }
 
+// A walk up the pavement recorded, and on the way the select icon (which cuts the recording there)
+// and the hero in its strip, play and record: the recording goes on with the hero standing where
+// the icon stopped him. The plan saved and carried out stops him there too (at the same game times
+// within 0.02 m). It kept his walk unfinished, and carried out he walked on to where he had been
+// sent while the recording showed him standing.
+TEST_F(BurglaryLevel, TheHerosWalkCutByTheSelectIconStopsWhereTheRecordingShowedHimStopping)
+{
+    const fs::path dir = TempFolder("select_cuts_walk");
+    ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
+    const std::string atThePhone = kPlanAtThePhone;
+    std::ofstream(dir / "script.txt")
+        << atThePhone.substr(0, atThePhone.find("690 click"))
+        << "680 click left 300 40  # far up the pavement\n"
+        << ClickAt(700, 480, 43, "the select icon") << ClickAt(735, 320, 215, "the hero in the gang strip")
+        << ClickAt(760, 193, 437, "play") << ClickAt(770, 216, 437, "record") << SaveThePlan(800)
+        << ClickAt(960, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << ClickAt(1000, kFirstSlot[0], kFirstSlot[1], "the saved plan") << HeroAtEveryFrame(670, 800)
+        << HeroAtEveryFrame(1006, 1080);
+    ASSERT_EQ(RunScriptedGame(dir, 1080), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"not in the view", "no object by that name", "text not found"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(log, 30);
+}
+
 TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorAsRecorded)
 {
     const fs::path dir = TempFolder("replay_door");

@@ -55,7 +55,7 @@ void PushPlannedAction(const CActionEntry& request)
 // The recording taken up again (another of the gang given orders) restarts the order a walk
 // was under way for. The walk goes on to its end, as it does when the plan is carried out: a
 // walker within reach of the point is not there yet, and acting from where he stood, he was shown
-// short of it.
+// short of it. (Where no walk starts, he acts from where he stands, as before.)
 bool WalkUnderWay(TaskParamList& parameters)
 {
     return RecordState == RECORD_CONTINUE && NumberAt(parameters, 0) == 0;
@@ -133,15 +133,17 @@ void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     }
     PATHFINDER* path = logic.GetPathfinder();
     auto* holder = static_cast<CWorldObject*>(target_->parent);
-    if (holder && holder->objectKind == CWorldObject::KIND_OBJECT) {
+    const bool inside = holder && holder->objectKind == CWorldObject::KIND_OBJECT;
+    if (!inside && WalkUnderWay(parameters) && path && path->Step(target_))
+        return;
+    if (inside) {
         // The target lies in or on another object: the stored request goes out from here, as it
         // stands (no walk order for the target: the character would only be sent there again).
         if (path)
             path->Stop();
         PushPlannedAction(request);
         target_ = nullptr;
-    } else if (!WalkUnderWay(parameters) &&
-               (target_->IsAtAttackPoint(logic.worldNode) || StandsBeside(*target_, logic.worldNode))) {
+    } else if (target_->IsAtAttackPoint(logic.worldNode) || StandsBeside(*target_, logic.worldNode)) {
         // Standing there already (or beside the character), as when the order was recorded: no walk
         // starts, and the order goes out now, as it did then (waiting for the walk, it was dropped).
         if (path)
