@@ -49,7 +49,20 @@ std::string ThreeRewindsAndReplays(int at)
 // run-forward click on.
 constexpr int kRecording = 676, kRecordingFrames = 832 - kRecording;
 constexpr int kFirstPass = 1114, kSecondPass = 1334, kPassFrames = 170,
-              kCycles = kSecondPass + kPassFrames + 6, kFrames = kCycles + 3 * 40 + 10;
+              kCycles = kSecondPass + kPassFrames + 6, kInHand = kCycles + 3 * 40 + 10,
+              kFrames = kInHand + 200;
+
+// At the plan's end the picklock from the backpack into the hand; back to the start, where it was
+// never taken, play and record, and a held press on it where it lies: its bubble opens (the hand
+// still held the copy the rewind deleted, and a press opened no bubble but used that copy), and
+// its hand has the hero take it again.
+const std::string kInHandThenBackToTheStart =
+    ClickAt(kInHand, 597, 435, "the backpack") + ClickAt(kInHand + 30, 62, 72, "the picklock's entry") +
+    ClickAt(kInHand + 60, 143, 437, "back to the start") + ClickAt(kInHand + 80, 193, 437, "play") +
+    ClickAt(kInHand + 95, 216, 437, "record") + std::to_string(kInHand + 110) + " point Dietrich\n" +
+    std::to_string(kInHand + 111) + " down left\n" + std::to_string(kInHand + 128) + " bubble middle\n" +
+    std::to_string(kInHand + 130) + " up left\n";
+
 // Pictures taken at these frames after each pass's start.
 constexpr int kPictureOffsets[] = {20, 60, 100, 150};
 
@@ -113,7 +126,7 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
     // Recording again once the picklock is taken (it paused there) runs the plan on to the proceed.
     std::string script = std::string(kPlanAtThePhone) + ClickAt(800, 216, 437, "record again") +
-                         kSaveAndEdit + ThreeRewindsAndReplays(kCycles);
+                         kSaveAndEdit + ThreeRewindsAndReplays(kCycles) + kInHandThenBackToTheStart;
     // The hero's place after every frame of the recording and of both passes, and the pictures.
     for (int i = 0; i < kRecordingFrames; ++i)
         script += std::to_string(kRecording + i) + " where Hero\n";
@@ -130,7 +143,7 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     for (const char* failure : {"not in the view", "no object by that name", "text not found", "Writing '",
-                                "Saving '", "Where Hero: not found"})
+                                "Saving '", "Where Hero: not found", "Bubble: not open"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
     const size_t saved = log.find("Saving Plan...\nfinished.");
     ASSERT_NE(saved, std::string::npos) << log;
@@ -195,8 +208,9 @@ TEST_F(BurglaryLevel, ASavedPlanReplayedTwiceShowsTheHeroAtTheSamePlacesAndTheSa
         fs::copy_file(dir / a, kept / a, fs::copy_options::overwrite_existing, ec);
     }
 
-    // After all the rewinds and replays over the picklock taken the hero carries it once: the
-    // game left behind has one copy of it (each pass added one more before).
+    // After all the rewinds and replays over the picklock taken, and its taking again from the
+    // start, the hero carries it once: the game left behind has one copy of it (each pass added one
+    // more before).
     ASSERT_TRUE(LoadWorldAndSave(dir, dir / "Savegame" / "game000.gam"));
     const CWorldObject* picklock = Placed("Dietrich");
     ASSERT_NE(picklock, nullptr);
@@ -262,6 +276,31 @@ TEST_F(BurglaryLevel, RecordingAgainFromTheStartCutsOffTheOrdersGivenAfterIt)
     ASSERT_EQ(std::sscanf(dump.c_str() + head, "  recorded end %d", &recordedEnd), 1);
     EXPECT_GT(recordedEnd, 1100) << "the new walk's order came at 1100 ms\n" << dump;
     EXPECT_LE(recordedEnd, pausedAt) << dump << log;
+}
+
+// A walk up the pavement recorded, and on the way the select icon (which cuts the recording there)
+// and the hero in its strip, play and record: the recording goes on with the hero standing where
+// the icon stopped him. The plan saved and carried out stops him there too (at the same game times
+// within 0.02 m). It kept his walk unfinished, and carried out he walked on to where he had been
+// sent while the recording showed him standing.
+TEST_F(BurglaryLevel, TheHerosWalkCutByTheSelectIconStopsWhereTheRecordingShowedHimStopping)
+{
+    const fs::path dir = TempFolder("select_cuts_walk");
+    ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
+    const std::string atThePhone = kPlanAtThePhone;
+    std::ofstream(dir / "script.txt")
+        << atThePhone.substr(0, atThePhone.find("690 click"))
+        << "680 click left 300 40  # far up the pavement\n"
+        << ClickAt(700, 480, 43, "the select icon") << ClickAt(735, 320, 215, "the hero in the gang strip")
+        << ClickAt(760, 193, 437, "play") << ClickAt(770, 216, 437, "record") << SaveThePlan(800)
+        << ClickAt(960, kCarryOutAPlan[0], kCarryOutAPlan[1], "carry out a plan")
+        << ClickAt(1000, kFirstSlot[0], kFirstSlot[1], "the saved plan") << HeroAtEveryFrame(670, 800)
+        << HeroAtEveryFrame(1006, 1080);
+    ASSERT_EQ(RunScriptedGame(dir, 1080), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    for (const char* failure : {"not in the view", "no object by that name", "text not found"})
+        EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+    ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(log, 30);
 }
 
 TEST_F(BurglaryLevel, APlanOpenedForEditingTakesThePicklockAndPicksTheFrontDoorAsRecorded)

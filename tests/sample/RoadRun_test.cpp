@@ -752,9 +752,9 @@ TEST_F(RoadRun, TheHeroDrillsTheCabinetTakesTheGoldAndTheCarriedOutPlanEndsInSuc
 // walks to the gang's car and gets in. Near the car the recording is paused to give Ede his
 // order (the select icon, Ede, play and record, a walk up the pavement): the hero walks on into the
 // car as his order says, while recording as when the plan is carried out (within 0.02 m at the same
-// game times). Ede stands on the pavement and the burglary cannot end without him: the car says so, while
-// recording and again when the plan is carried out, where the clock ran on with nothing said and only the
-// cancel button left.
+// game times), and gets in where the carried-out plan gets him in. Ede stands on the pavement and the
+// burglary cannot end without him: the car says so, while recording and again when the plan is carried out,
+// where the clock ran on with nothing said and only the cancel button left.
 TEST_F(RoadRun, TheCarSaysItWaitsForAnAccompliceLeftWithoutAWayToIt)
 {
     // The hero's hand on the car; on his way the recording paused for Ede's order.
@@ -790,6 +790,21 @@ TEST_F(RoadRun, TheCarSaysItWaitsForAnAccompliceLeftWithoutAWayToIt)
     EXPECT_NE(log.find(waits, loaded), std::string::npos) << "carried out\n" << log.substr(loaded);
     EXPECT_EQ(log.find("Screen opened: results"), std::string::npos) << log;
     ExpectTheCarriedOutHeroWhereTheRecordingShowedHim(log, 30);
+    // He gets in where the recording showed him getting in. The pause came as he stood within reach
+    // of the car's attack point, and his order, restarted for Ede's recording, took him in from there:
+    // 0.013 m short of where the carried-out walk ends.
+    const auto lastPlace = [](const std::string& part) {
+        const std::vector<SPlace> places = sampletest::HeroPlaces(part);
+        float x = 0, y = 0, z = 0;
+        EXPECT_FALSE(places.empty());
+        if (!places.empty())
+            EXPECT_EQ(std::sscanf(places.back().where.c_str(), "%f %f %f", &x, &y, &z), 3);
+        return std::pair<float, float>(x, z);
+    };
+    const auto [recordedX, recordedZ] = lastPlace(log.substr(0, saved));
+    const auto [carriedX, carriedZ] = lastPlace(log.substr(loaded));
+    EXPECT_LT(std::hypot(carriedX - recordedX, carriedZ - recordedZ), 0.002f)
+        << "recorded " << recordedX << " " << recordedZ << ", carried out " << carriedX << " " << carriedZ;
     KeepRoadShots(dir, {"waits.bmp"});
 }
 

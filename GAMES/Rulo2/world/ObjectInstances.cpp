@@ -79,8 +79,11 @@ void DeleteCopy(CObjectNode* copy)
         return;
     Templates->erase(copy);
     // Nothing may keep pointing at the deleted copy: not the gang's slots, not a recorded event
-    // (a rewind over its pick-up deletes it while the events of its use stay).
+    // (a rewind over its pick-up deletes it while the events of its use stay), not the hand that
+    // held it ready (the next click would use a thing the gang no longer has).
     ForgetCarriedCopy(copy);
+    if (ActiveItem == copy)
+        ActiveItem = nullptr;
     for (SPlanMember& m : PlanMemberArray) {
         for (SItemSlot& s : m.hands)
             if (s.item == copy)

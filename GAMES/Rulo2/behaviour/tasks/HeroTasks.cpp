@@ -244,9 +244,16 @@ void CHeroRecordTask::Start(CObjectLogic& logic, TaskParamList&)
     if (IsWalkItem(last) && IntAt(*last, 0) && IntAt(*last, 0)->value && IntAt(*last, 1) &&
         IntAt(*last, 1)->value > Now())
         SetFinish(*last, 0, 0);
-    if (PendingStopCharacter && PendingStopCharacter == logic.worldNode && wasWalking) {
+    // Taken on again with a walk unfinished (back from another of the gang, the recording cut under
+    // way by the select icon or a step back), the hero stands from here: the plan stops the walk
+    // here too, or carried out he walks on to where he was sent while the recording showed him
+    // standing. (One that ended short of its place stands there either way.)
+    const bool cutShort = IsWalkItem(last) && IntAt(*last, 0) && IntAt(*last, 0)->value == 0;
+    const bool marked = PendingStopCharacter && PendingStopCharacter == logic.worldNode;
+    if ((wasWalking && marked) || cutShort) {
         logic.PlayAnimation("STAND");
-        PendingStopCharacter = nullptr;
+        if (marked)
+            PendingStopCharacter = nullptr;
         AddPlannedItem(logic, *list, TaskTypeByName("StopWalking"));
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
 #include "GAMES/Rulo2/behaviour/CObjectLogic.h"
 #include "GAMES/Rulo2/behaviour/CTaskList.h"
@@ -49,6 +50,15 @@ void PushPlannedAction(const CActionEntry& request)
     PushRequest(request);
     if (request.target && request.target->objectLogic)
         request.target->objectLogic->Activate();
+}
+
+// The recording taken up again (another of the gang given orders) restarts the order a walk
+// was under way for. The walk goes on to its end, as it does when the plan is carried out: a
+// walker within reach of the point is not there yet, and acting from where he stood, he was shown
+// short of it. (Where no walk starts, he acts from where he stands, as before.)
+bool WalkUnderWay(TaskParamList& parameters)
+{
+    return RecordState == RECORD_CONTINUE && NumberAt(parameters, 0) == 0;
 }
 
 } // namespace
@@ -123,7 +133,10 @@ void CWalkAndDoTask::Start(CObjectLogic& logic, TaskParamList& parameters)
     }
     PATHFINDER* path = logic.GetPathfinder();
     auto* holder = static_cast<CWorldObject*>(target_->parent);
-    if (holder && holder->objectKind == CWorldObject::KIND_OBJECT) {
+    const bool inside = holder && holder->objectKind == CWorldObject::KIND_OBJECT;
+    if (!inside && WalkUnderWay(parameters) && path && path->Step(target_))
+        return;
+    if (inside) {
         // The target lies in or on another object: the stored request goes out from here, as it
         // stands (no walk order for the target: the character would only be sent there again).
         if (path)
