@@ -302,6 +302,39 @@ TEST_F(BurglaryLevel, TheGameStartsTheLevelAndAClickNamingThePicklockWalksTheHer
     EXPECT_GT(guard->position.z, -2.95f) << "the watchman walks towards Haus_A";
 }
 
+// The pointer rests on the picklock (picked), then goes to the pavement up the street and is
+// pressed there in the same frame, as a quick hand does: the hero walks to the pressed place.
+// The press took the object the pointer had rested on: the hero stayed at the picklock.
+TEST_F(BurglaryLevel, APressInTheFrameThePointerArrivesActsOnWhatLiesUnderIt)
+{
+    const fs::path dir = Made("sample");
+    std::error_code ec;
+    fs::remove(dir / "Varek", ec);
+    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
+    std::ofstream(dir / "script.txt") << "16 clickobject Dietrich\n"
+                                         "70 point Dietrich\n"
+                                         "76 where Hero\n"
+                                         "80 probe 260 130\n"
+                                         "80 click left 260 130  # the pavement, in the frame it comes\n"
+                                         "140 where Hero\n";
+    ASSERT_EQ(RunGameScript(dir, 142), 0) << ReadText(dir / "output.txt");
+    const std::string log = ReadText(dir / "log.txt");
+    EXPECT_EQ(log.find("Point Dietrich: the pointer's pixel picks"), std::string::npos) << log;
+    const size_t probe = log.find("Probe 260 130: ground ");
+    ASSERT_NE(probe, std::string::npos) << log;
+    float px = 0, py = 0, pz = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &px, &py, &pz), 3) << log;
+    const std::vector<SPlace> places = HeroPlaces(log);
+    ASSERT_EQ(places.size(), 2u) << log;
+    float sx = 0, sy = 0, sz = 0, ex = 0, ey = 0, ez = 0;
+    ASSERT_EQ(std::sscanf(places[0].where.c_str(), "%f %f %f", &sx, &sy, &sz), 3);
+    ASSERT_EQ(std::sscanf(places[1].where.c_str(), "%f %f %f", &ex, &ey, &ez), 3);
+    EXPECT_GT(std::hypot(px - sx, pz - sz), 0.5f) << "the pressed place lies away from the picklock";
+    EXPECT_LT(std::hypot(ex - px, ez - pz), 0.15f)
+        << "the hero at " << places[1].where << ", pressed at " << px << " " << pz << "\n"
+        << log;
+}
+
 } // namespace
 
 namespace {

@@ -1200,6 +1200,9 @@ void CMainWindow::OnLButtonDown(int x, int y)
         return;
     if (PickQuestionAt(x, y) || RemoveTextBubblesAt(x, y))
         return;
+    // The press, its order and the hold it may begin act on what lies under the pressed pixel,
+    // also where the pointer came to it in this frame.
+    PickAtPress(x, y);
     if (GamePhase == PHASE_PLANNING && (RecordState != RECORD_RECORD || GameClock.gameSpeed == 0))
         return;
     if (GamePhase != PHASE_PLANNING && ViewDragFlag)
