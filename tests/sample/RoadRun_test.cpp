@@ -161,9 +161,9 @@ std::string RoadIntoTheJewellers(const std::string& atTheOpenDoor = "", int took
     return ClickAt(1970, 193, 437, "play") + ClickAt(1980, 216, 437, "record") +
            ToInTheGangStrip(2010, 383, "Ede in the gang strip", 2070) +
            "2110 move 150 270          # the gang's car\n"
-           "2111 down left\n"
-           "2128 bubble middle\n"
-           "2130 up left\n"
+           "2112 down left\n"
+           "2129 bubble middle\n"
+           "2131 up left\n"
            "2240 where Ede\n" +
            ToInTheGangStrip(2250, 255, "the hero in the gang strip", 2300) +
            JewellersHeroIntoTheShop(30, 370, atTheOpenDoor, took);
