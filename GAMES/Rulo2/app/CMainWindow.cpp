@@ -1245,6 +1245,7 @@ void CMainWindow::OnLButtonUp(int x, int y)
             ReleaseCapture();
         return;
     }
+    NoteInputRelease(BUTTON_LEFT);
     if (Input.inputFrame == GameStepFrame) {
         Input.leftClick = 1;
         // Released in the frame of its press: the game step sees it held once more.
@@ -1329,6 +1330,7 @@ void CMainWindow::OnRButtonUp(int x, int y)
     Input.cursorY = y;
     if (!IsGameView())
         return;
+    NoteInputRelease(BUTTON_RIGHT);
     if (Input.inputFrame == GameStepFrame) {
         Input.rightClick = 1;
         Input.rightReleaseDeferred = 1;
@@ -1390,6 +1392,8 @@ void CMainWindow::OnLButtonDblClk(int x, int y)
     if (IsGameView()) {
         // The second press of a double click whose first began under another screen is none.
         Input.doubleClick = InputPressActsOn(BUTTON_LEFT, NoteTopInputScreen()) ? 1 : 0;
+        Input.press[BUTTON_LEFT].downX = x;
+        Input.press[BUTTON_LEFT].downY = y;
         return;
     }
     if (EditorDrag.mode != DRAG_NONE)
