@@ -310,7 +310,8 @@ TEST_F(BurglaryLevel, TheGameStartsTheLevelAndAClickNamingThePicklockWalksTheHer
 // pointer had left, the button, and did nothing); the map closed, the backpack's list opened and the
 // pointer put aside, a press on the list's cancel in the frame the pointer comes to it closes the
 // list, so that the bar's map button opens the map again (the press found nothing under the
-// pointer's old place, and its release then closed nothing).
+// pointer's old place, and its release then closed nothing). Last a press on the tutorial's
+// emblem, in the frame the pointer comes to it, opens the tutorial's page (it did nothing).
 TEST_F(BurglaryLevel, APressInTheFrameThePointerArrivesActsOnWhatLiesUnderIt)
 {
     const fs::path dir = Made("sample");
@@ -332,8 +333,10 @@ TEST_F(BurglaryLevel, APressInTheFrameThePointerArrivesActsOnWhatLiesUnderIt)
                                              "390 move 420 437          # aside, on no button\n"
                                              "400 down left 575 437     # the list's cancel\n"
                                              "402 up left\n" +
-                                             ClickAt(428, 32, 434, "the bar's map button again");
-    ASSERT_EQ(RunGameScript(dir, 442), 0) << ReadText(dir / "output.txt");
+                                             ClickAt(428, 32, 434, "the bar's map button again") +
+                                             "440 down left 580 35      # the tutorial's emblem\n"
+                                             "442 up left\n";
+    ASSERT_EQ(RunGameScript(dir, 480), 0) << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     EXPECT_EQ(log.find("Point Dietrich: the pointer's pixel picks"), std::string::npos) << log;
     const size_t probe = log.find("Probe 260 130: ground ");
@@ -355,8 +358,10 @@ TEST_F(BurglaryLevel, APressInTheFrameThePointerArrivesActsOnWhatLiesUnderIt)
         << log;
     const size_t list = log.find("Screen opened: selection list\n");
     ASSERT_NE(list, std::string::npos) << log;
-    EXPECT_NE(log.find("Screen opened: map\n", list), std::string::npos) << "the list's cancel closed it\n"
-                                                                         << log;
+    const size_t map = log.find("Screen opened: map\n", list);
+    EXPECT_NE(map, std::string::npos) << "the list's cancel closed it\n" << log;
+    EXPECT_NE(log.find("Screen opened: tutorial\n", list), std::string::npos) << "the emblem's press\n"
+                                                                              << log;
 }
 
 } // namespace
