@@ -189,8 +189,8 @@ if ! bash scripts/value-fuzz.sh --build build-asan --seeds 3,5,6 --jobs "$jobs";
 fi
 # Neither of them ends a game with the gang holding a thing. The hero takes a matchbook from the
 # bar's counter and the player quits (Alt+F4, yes): each thing the gang holds is a copy of its
-# definition, which must still be reachable when the program ends (else the leak check reports
-# it, a finding). The autosave shows the matchbook held, or the road proves nothing.
+# definition, which the game frees when it ends; one lost on the way is a leak the check reports
+# (a finding). The autosave shows the matchbook held, or the road proves nothing.
 road=build-asan/held-road
 rm -rf "$road" && mkdir -p "$road"
 cat >"$road/script.txt" <<'EOF_ROAD'
