@@ -187,6 +187,47 @@ if ! bash scripts/value-fuzz.sh --build build-asan --seeds 3,5,6 --jobs "$jobs";
   echo "$passed passed, $failed failed"
   exit 1
 fi
+# Neither of them ends a game with the gang holding a thing. The hero takes a matchbook from the
+# bar's counter and the player quits (Alt+F4, yes): each thing the gang holds is a copy of its
+# definition, which the game frees when it ends; one lost on the way is a leak the check reports
+# (a finding). The autosave shows the matchbook held, or the road proves nothing.
+road=build-asan/held-road
+rm -rf "$road" && mkdir -p "$road"
+cat >"$road/script.txt" <<'EOF_ROAD'
+10 wheel -16
+12 down right 320 240
+14 move 360 240
+15 move 400 240
+16 move 440 240
+17 move 480 240
+18 up right 480 240
+30 click left 10 245    # down the west pavement
+100 click left 10 140   # the bar's terrace
+225 point Streichhoelzer
+226 down left
+243 bubble middle       # take it: in the hero's hands by frame 300
+245 up left
+315 key MENU down
+316 key F4 press
+317 key MENU up
+345 move 256 193        # yes
+347 down left
+349 up left
+EOF_ROAD
+if ! bash scripts/monkey.sh --build build-asan --sample "$PWD/build-asan/monkey/sample" --out "$PWD/$road" \
+  --replay game "$road/script.txt"; then
+  echo "the road that ends with the gang holding a thing: $road/runs/replay"
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+build-asan/tools/varek-tool/varek-tool game dump "$road/runs/replay/Savegame/game000.gam" >"$road/autosave.txt" 2>&1 || true
+if ! grep -q '^ *kind [0-9]* "Streichhoelzer"' "$road/autosave.txt"; then
+  echo "the road's game ended without the matchbook held: $road/runs/replay/log.txt, $road/autosave.txt"
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
 
 phase "thread tests under ThreadSanitizer"
 wait "$tsanbuild" || true

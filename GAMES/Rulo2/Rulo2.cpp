@@ -36,6 +36,7 @@
 #include "GAMES/Rulo2/render/StartupImages.h"
 #include "GAMES/Rulo2/render/UiSurfaces.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
+#include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
@@ -452,6 +453,10 @@ int CGameApp::ExitInstance()
         ReleaseUiSurfaces();
     }
     if (GameModeFlag) {
+        // What the gang carries goes with the game, saved above: each thing is a copy of its
+        // definition that only the instance table holds, and the exit destroys that table
+        // without deleting the copies.
+        ClearObjectInstances();
         platform::RegDeferWrites(false);
         platform::SetFileRoots({});
         if (!NoSoundFlag)
