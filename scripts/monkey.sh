@@ -56,6 +56,9 @@ done
 case $build in /*) ;; *) build=$here/$build ;; esac
 out=${out:-$build/monkey}
 case $out in /*) ;; *) out=$PWD/$out ;; esac
+if [ -n "$sample" ]; then
+  case $sample in /*) ;; *) sample=$PWD/$sample ;; esac
+fi
 if [ -n "$replay_script" ]; then
   case $replay_script in /*) ;; *) replay_script=$PWD/$replay_script ;; esac
 fi
