@@ -426,15 +426,16 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         const char* keyword;
         float CGeneratorRule::*field;
         bool degrees;
+        float high;
     };
     static const Parameter parameters[] = {
-        {"DENSITY ", &CGeneratorRule::density, false},
-        {"HEIGHTSTART ", &CGeneratorRule::heightStart, false},
-        {"HEIGHTEND ", &CGeneratorRule::heightEnd, false},
-        {"SLOPESTART ", &CGeneratorRule::slopeStart, true},
-        {"SLOPEEND ", &CGeneratorRule::slopeEnd, true},
-        {"DIRECTIONSTART ", &CGeneratorRule::directionStart, true},
-        {"DIRECTIONEND ", &CGeneratorRule::directionEnd, true},
+        {"DENSITY ", &CGeneratorRule::density, false, kRuleDensityHigh},
+        {"HEIGHTSTART ", &CGeneratorRule::heightStart, false, kRuleHeightHigh},
+        {"HEIGHTEND ", &CGeneratorRule::heightEnd, false, kRuleHeightHigh},
+        {"SLOPESTART ", &CGeneratorRule::slopeStart, true, kRuleSlopeHigh},
+        {"SLOPEEND ", &CGeneratorRule::slopeEnd, true, kRuleSlopeHigh},
+        {"DIRECTIONSTART ", &CGeneratorRule::directionStart, true, kRuleDirectionHigh},
+        {"DIRECTIONEND ", &CGeneratorRule::directionEnd, true, kRuleDirectionHigh},
     };
     for (const Parameter& p : parameters) {
         if (line.find(p.keyword) == std::string::npos)
@@ -445,11 +446,19 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
             continue;
         }
         take(p.keyword, value);
-        const float number = RuleNumber(value);
+        float number = RuleNumber(value);
         if (!IsSoundRuleNumber(number)) {
             Problem(reader, "%s'%s' is no number the rules can take; the line is ignored", p.keyword,
                     TrimBlanks(value).c_str());
             return;
+        }
+        // Past what a cell measures the bound matches the same cells; the rules dialog shows the
+        // bound and takes it back (it refused the file's own number at every command).
+        if (number < 0.0f || number > p.high) {
+            const float bounded = std::clamp(number, 0.0f, p.high);
+            Problem(reader, "%s%s outside 0 to %.7g: %.7g taken", p.keyword, TrimBlanks(value).c_str(),
+                    double(p.high), double(bounded));
+            number = bounded;
         }
         rule->*p.field = p.degrees ? DegreesToRadians(number) : number;
         return;

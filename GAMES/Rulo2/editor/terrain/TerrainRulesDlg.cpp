@@ -779,10 +779,12 @@ void TerrainRulesDlg::DoDataExchange(platform::ui::DataExchange& dx)
         ruleType = kRuleTypes[type == 1 ? 1 : 0];
     ExchangeBox(dx, IDC_FAMILY_BOX, familyBox, familyBoxSelected);
     DDX_Text(dx, IDC_DENSITY, density);
-    DDV_MinMaxFloat(dx, density, 0.0f, 1.0f);
-    ExchangeRange(dx, IDC_HEIGHT_START, IDC_HEIGHT_END, heightStart, heightEnd, 1.0f);
-    ExchangeRange(dx, IDC_SLOPE_START, IDC_SLOPE_END, slopeStart, slopeEnd, 90.0f);
-    ExchangeRange(dx, IDC_DIRECTION_START, IDC_DIRECTION_END, directionStart, directionEnd, 360.0f);
+    // The bounds the rule file's reader keeps to: what it took, the dialog shows and takes back.
+    DDV_MinMaxFloat(dx, density, 0.0f, kRuleDensityHigh);
+    ExchangeRange(dx, IDC_HEIGHT_START, IDC_HEIGHT_END, heightStart, heightEnd, kRuleHeightHigh);
+    ExchangeRange(dx, IDC_SLOPE_START, IDC_SLOPE_END, slopeStart, slopeEnd, kRuleSlopeHigh);
+    ExchangeRange(dx, IDC_DIRECTION_START, IDC_DIRECTION_END, directionStart, directionEnd,
+                  kRuleDirectionHigh);
     ExchangeList(dx, IDC_ENTRIES, entries, entriesSelected);
     ExchangeBox(dx, IDC_INDEX_BOX, indexBox, indexSelected);
     ExchangeRuleNumber(dx, IDC_ENTRY_DENSITY, entryDensity);
