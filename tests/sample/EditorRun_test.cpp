@@ -1107,6 +1107,7 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
     ASSERT_TRUE(SavePicture(dir / "flat.tif", 3, 3, [](int, int) { return 0u; }));
+    ASSERT_TRUE(SavePicture(dir / "tex" / "LOW_V12.tif", 8, 8, [](int, int) { return 0x808080u; }));
     std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(2000000000) scale(nan, 2)\n"
                                                        "objectrule trees\ndensity inf\nheightstart zwei\n"
                                                        "object 0 1\nruleend\n"
@@ -1121,7 +1122,10 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
                                                        "rule far\nheightstart -0.5\nheightend 2\n"
                                                        "slopestart -5\nslopeend 100\ndirectionstart -10\n"
                                                        "directionend 400\ndensity 2\nruleend\n"
-                                                       "rule below\ndensity -1\nruleend\n";
+                                                       "rule below\ndensity -1\nruleend\n"
+                                                       // A variant the Index box does not list.
+                                                       "rule pair\nfamily 0\ntexture V0 1\ntexture V12 0.5\n"
+                                                       "ruleend\n";
     const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
@@ -1134,10 +1138,15 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
                       "34 clickcontrol 484 1338 0  |  VALLEY  |  TEXRULE  |  LOW  |  1.0000  |  0.00 - 1.00  "
                       "|  0.00° - 90.00°  |  0.00° - 360.00°\n"
                       "36 key DOWN press\n37 key DOWN press\n38 key DOWN press\n"
-                      "39 clickcontrol 484 1                # OK\n"
-                      "42 command 32825                     # Save World\n"
-                      "44 command 32771                     # Exit\n",
-                  48);
+                      // The pair's V0 clicked, then its V12 by the keys, and Remove.
+                      "39 key DOWN press\n40 key DOWN press\n"
+                      "42 clickcontrol 484 1339 V0  |  1.0000\n"
+                      "44 key DOWN press                    # V12\n"
+                      "46 clickcontrol 484 1349             # Remove\n"
+                      "48 clickcontrol 484 1                # OK\n"
+                      "51 command 32825                     # Save World\n"
+                      "53 command 32771                     # Exit\n",
+                  57);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -1149,6 +1158,9 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     const std::string written = ReadText(dir / "rules.txt");
     EXPECT_NE(written.find("rule FAR\ndensity 2\nruleend\n"), std::string::npos) << written;
     EXPECT_NE(written.find("rule BELOW\ndensity 0\nruleend\n"), std::string::npos) << written;
+    // The entry clicked went, not the one clicked before it.
+    EXPECT_NE(written.find("rule PAIR\nfamily 0\ndensity 1\n  texture V0 1\nruleend\n"), std::string::npos)
+        << written;
     // Recalc and Edit... say so in a box, each line of the file with what was done (the log alone
     // said it). The rules dialog's OK would write the file without the lines not taken.
     const std::string box = "MessageBox [Varek] The rule file 'rules.txt' has 17 line(s) the terrain could "
