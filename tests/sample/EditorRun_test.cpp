@@ -1158,6 +1158,8 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     const std::string written = ReadText(dir / "rules.txt");
     EXPECT_NE(written.find("rule FAR\ndensity 2\nruleend\n"), std::string::npos) << written;
     EXPECT_NE(written.find("rule BELOW\ndensity 0\nruleend\n"), std::string::npos) << written;
+    // Recalc after OK read the families not in use as written, without a picture to miss.
+    EXPECT_EQ(log.find("NONE_V0.tif"), std::string::npos) << log;
     // The entry clicked went, not the one clicked before it.
     EXPECT_NE(written.find("rule PAIR\nfamily 0\ndensity 1\n  texture V0 1\nruleend\n"), std::string::npos)
         << written;

@@ -406,7 +406,10 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         const std::string name =
             blank == std::string::npos ? std::string() : TrimBlanks(value.substr(blank + 1));
         families[family] = name.c_str();
-        ReadFamilyEntry(family, name);
+        // A family not in use, as the file is written: it names no picture ("NONE_V0.tif" was
+        // said to be missing after every OK of the rules dialog).
+        if (name != "NONE")
+            ReadFamilyEntry(family, name);
         return;
     }
     if (takeFolder("TEXTUREPATH_STANDARD ", value)) {
