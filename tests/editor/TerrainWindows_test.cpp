@@ -151,12 +151,22 @@ TEST_F(TerrainWindows, RulesDialogControlsDriveTheRuleSet)
     EXPECT_EQ("360", dlg.GetDlgItemText(TerrainRulesDlg::IDC_DIRECTION_END));
     ASSERT_EQ(1u, dlg.GetDlgItem(TerrainRulesDlg::IDC_RULES)->list.size());
 
-    // A density above 1 is refused with the range message and changes nothing.
-    dlg.SetDlgItemText(TerrainRulesDlg::IDC_DENSITY, "2");
+    // A height above 1 or a density below 0 is refused with the range message and changes
+    // nothing; a density above 1 weighs the rule as the rule file's own does.
+    dlg.SetDlgItemText(TerrainRulesDlg::IDC_HEIGHT_END, "2");
     dlg.Click(TerrainRulesDlg::IDC_ADD_RULE);
     EXPECT_TRUE(BoxSaid("between 0 and 1"));
+    EXPECT_FLOAT_EQ(1.0f, t.textureRules[0].heightEnd);
+    EXPECT_EQ("1", dlg.GetDlgItemText(TerrainRulesDlg::IDC_HEIGHT_END));
+    dlg.SetDlgItemText(TerrainRulesDlg::IDC_DENSITY, "-1");
+    dlg.Click(TerrainRulesDlg::IDC_ADD_RULE);
+    EXPECT_TRUE(BoxSaid("between 0 and 1000000"));
     EXPECT_FLOAT_EQ(0.5f, t.textureRules[0].density);
+    dlg.SetDlgItemText(TerrainRulesDlg::IDC_DENSITY, "2");
+    dlg.Click(TerrainRulesDlg::IDC_ADD_RULE);
+    EXPECT_FLOAT_EQ(2.0f, t.textureRules[0].density);
     dlg.SetDlgItemText(TerrainRulesDlg::IDC_DENSITY, "0.5");
+    dlg.Click(TerrainRulesDlg::IDC_ADD_RULE);
 
     // An entry of family ROCK chosen in the Family box, variant V2 from the Index box.
     platform::ui::Control* familyBox = dlg.GetDlgItem(TerrainRulesDlg::IDC_FAMILY_BOX);

@@ -1107,6 +1107,7 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
     ASSERT_TRUE(SavePicture(dir / "flat.tif", 3, 3, [](int, int) { return 0u; }));
+    ASSERT_TRUE(SavePicture(dir / "tex" / "LOW_V12.tif", 8, 8, [](int, int) { return 0x808080u; }));
     std::ofstream(dir / "rules.txt", std::ios::app) << "object 0 Baum amount(2000000000) scale(nan, 2)\n"
                                                        "objectrule trees\ndensity inf\nheightstart zwei\n"
                                                        "object 0 1\nruleend\n"
@@ -1115,23 +1116,56 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
                                                        "rule odd\nfamily 2x\ntexture V0 1\nruleend\n"
                                                        "family zwei hoch\n"
                                                        "objectrule more\nobject 1x 1\nruleend\n"
-                                                       "object 5 Palme\n";
+                                                       "object 5 Palme\n"
+                                                       // Ranges past what a cell measures, and rule
+                                                       // weights: the rules dialog shows what was taken.
+                                                       "rule far\nheightstart -0.5\nheightend 2\n"
+                                                       "slopestart -5\nslopeend 100\ndirectionstart -10\n"
+                                                       "directionend 400\ndensity 2\nruleend\n"
+                                                       "rule below\ndensity -1\nruleend\n"
+                                                       // A variant the Index box does not list.
+                                                       "rule pair\nfamily 0\ntexture V0 1\ntexture V12 0.5\n"
+                                                       "ruleend\n";
     const std::string map = (dir / "flat.tif").string(), rules = (dir / "rules.txt").string();
     const int rc =
         RunEditor(dir,
-                  NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
-                                                 "29 command 32825                     # Save World\n"
-                                                 "31 dialog 484 wait\n"
-                                                 "31 clickcontrol 432 1326             # Edit...\n"
-                                                 "34 key ESCAPE press                  # Cancel\n"
-                                                 "36 command 32771                     # Exit\n",
-                  40);
+                  "2 resize 1024 768\n" + NewTerrainScript(map, rules) +
+                      "27 control 432 1327                  # Recalc\n"
+                      "29 command 32825                     # Save World\n"
+                      "31 dialog 484 wait\n"
+                      "31 clickcontrol 432 1326             # Edit...\n"
+                      // The far rule shown (its line by the keys from the first), then OK.
+                      "34 clickcontrol 484 1338 0  |  VALLEY  |  TEXRULE  |  LOW  |  1.0000  |  0.00 - 1.00  "
+                      "|  0.00° - 90.00°  |  0.00° - 360.00°\n"
+                      "36 key DOWN press\n37 key DOWN press\n38 key DOWN press\n"
+                      // The pair's V0 clicked, then its V12 by the keys, and Remove.
+                      "39 key DOWN press\n40 key DOWN press\n"
+                      "42 clickcontrol 484 1339 V0  |  1.0000\n"
+                      "44 key DOWN press                    # V12\n"
+                      "46 clickcontrol 484 1349             # Remove\n"
+                      "48 clickcontrol 484 1                # OK\n"
+                      "51 command 32825                     # Save World\n"
+                      "53 command 32771                     # Exit\n",
+                  57);
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    // The dialog showed the far rule as taken and its OK wrote the file (its range check refused
+    // the file's own numbers at every command, naming no field, and the dialog stayed). A weight
+    // above 1 is the file's own: it weighs the rule against the others.
+    EXPECT_EQ(ReadText(dir / "output.txt").find("Please enter a number between"), std::string::npos)
+        << ReadText(dir / "output.txt");
+    const std::string written = ReadText(dir / "rules.txt");
+    EXPECT_NE(written.find("rule FAR\ndensity 2\nruleend\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("rule BELOW\ndensity 0\nruleend\n"), std::string::npos) << written;
+    // Recalc after OK read the families not in use as written, without a picture to miss.
+    EXPECT_EQ(log.find("NONE_V0.tif"), std::string::npos) << log;
+    // The entry clicked went, not the one clicked before it.
+    EXPECT_NE(written.find("rule PAIR\nfamily 0\ndensity 1\n  texture V0 1\nruleend\n"), std::string::npos)
+        << written;
     // Recalc and Edit... say so in a box, each line of the file with what was done (the log alone
     // said it). The rules dialog's OK would write the file without the lines not taken.
-    const std::string box = "MessageBox [Varek] The rule file 'rules.txt' has 10 line(s) the terrain could "
+    const std::string box = "MessageBox [Varek] The rule file 'rules.txt' has 17 line(s) the terrain could "
                             "not take as written (file(line): what was done):\n\n"
                             "rules.txt(14): amount '2000000000' outside 0 to 100: 100 taken\n";
     const size_t recalcBox = log.find(box);
@@ -1142,7 +1176,8 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
     // A model the Model List lacks: no tree of it stands, and only the log said so (the box, longer
     // than a line of the log, stands whole on the error stream).
     const std::string output = ReadText(dir / "output.txt");
-    EXPECT_NE(output.find("OBJECT '1X' is no number: the line is ignored\n\nThe rule file 'rules.txt' names "
+    EXPECT_NE(output.find("OBJECT '1X' is no number: the line is ignored\nand 7 more, named in the "
+                          "log\n\nThe rule file 'rules.txt' names "
                           "models that are not in the Model List: none of them is placed.\n\nobject 5: no "
                           "model of the Model List is named 'PALME' -> OK"),
               std::string::npos)
@@ -1164,7 +1199,16 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
           "rules.txt(21): object definition number '2X' is no whole number: the line is ignored",
           "rules.txt(23): FAMILY '2X' is no number: family 0 taken",
           "rules.txt(26): FAMILY 'ZWEI' is no number: the line is ignored",
-          "rules.txt(28): OBJECT '1X' is no number: the line is ignored"})
+          "rules.txt(28): OBJECT '1X' is no number: the line is ignored",
+          // A cell's height is 0 to 1, its slope 0 to 90 and its direction 0 to 360 degrees: the
+          // bound matches the same cells, and the rules dialog can show and take it back.
+          "rules.txt(32): HEIGHTSTART -0.5 outside 0 to 1: 0 taken",
+          "rules.txt(33): HEIGHTEND 2 outside 0 to 1: 1 taken",
+          "rules.txt(34): SLOPESTART -5 outside 0 to 90: 0 taken",
+          "rules.txt(35): SLOPEEND 100 outside 0 to 90: 90 taken",
+          "rules.txt(36): DIRECTIONSTART -10 outside 0 to 360: 0 taken",
+          "rules.txt(37): DIRECTIONEND 400 outside 0 to 360: 360 taken",
+          "rules.txt(41): DENSITY -1 outside 0 to 1000000: 0 taken"})
         EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
     CVector terrain(1000, 1000, 1000);

@@ -106,6 +106,14 @@ constexpr int32_t kMaxObjectAmount = 100;
 // The largest size of a number of the rules (a scale, an angle, a weight, a height): an infinite
 // scale or density would put objects nowhere or everywhere.
 constexpr float kMaxRuleNumber = 1e6f;
+// What the generator measures of a cell: its height as a fraction of the highest, its slope and
+// its compass direction in degrees, each from 0. A rule's range past these matches the cells one
+// at them matches; the rule file's reader and the rules dialog keep to them alike.
+constexpr float kRuleHeightHigh = 1.0f;
+constexpr float kRuleSlopeHigh = 90.0f;
+constexpr float kRuleDirectionHigh = 360.0f;
+// A rule's density weighs it against the other rules a cell matches: any weight from none up.
+constexpr float kRuleDensityHigh = kMaxRuleNumber;
 
 class CTerrainRules
 {

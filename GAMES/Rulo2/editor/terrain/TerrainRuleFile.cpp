@@ -406,7 +406,10 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         const std::string name =
             blank == std::string::npos ? std::string() : TrimBlanks(value.substr(blank + 1));
         families[family] = name.c_str();
-        ReadFamilyEntry(family, name);
+        // A family not in use, as the file is written: it names no picture ("NONE_V0.tif" was
+        // said to be missing after every OK of the rules dialog).
+        if (name != "NONE")
+            ReadFamilyEntry(family, name);
         return;
     }
     if (takeFolder("TEXTUREPATH_STANDARD ", value)) {
@@ -426,15 +429,16 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
         const char* keyword;
         float CGeneratorRule::*field;
         bool degrees;
+        float high;
     };
     static const Parameter parameters[] = {
-        {"DENSITY ", &CGeneratorRule::density, false},
-        {"HEIGHTSTART ", &CGeneratorRule::heightStart, false},
-        {"HEIGHTEND ", &CGeneratorRule::heightEnd, false},
-        {"SLOPESTART ", &CGeneratorRule::slopeStart, true},
-        {"SLOPEEND ", &CGeneratorRule::slopeEnd, true},
-        {"DIRECTIONSTART ", &CGeneratorRule::directionStart, true},
-        {"DIRECTIONEND ", &CGeneratorRule::directionEnd, true},
+        {"DENSITY ", &CGeneratorRule::density, false, kRuleDensityHigh},
+        {"HEIGHTSTART ", &CGeneratorRule::heightStart, false, kRuleHeightHigh},
+        {"HEIGHTEND ", &CGeneratorRule::heightEnd, false, kRuleHeightHigh},
+        {"SLOPESTART ", &CGeneratorRule::slopeStart, true, kRuleSlopeHigh},
+        {"SLOPEEND ", &CGeneratorRule::slopeEnd, true, kRuleSlopeHigh},
+        {"DIRECTIONSTART ", &CGeneratorRule::directionStart, true, kRuleDirectionHigh},
+        {"DIRECTIONEND ", &CGeneratorRule::directionEnd, true, kRuleDirectionHigh},
     };
     for (const Parameter& p : parameters) {
         if (line.find(p.keyword) == std::string::npos)
@@ -445,11 +449,19 @@ void CTerrainRules::ParseLine(std::string line, SRuleReader& reader)
             continue;
         }
         take(p.keyword, value);
-        const float number = RuleNumber(value);
+        float number = RuleNumber(value);
         if (!IsSoundRuleNumber(number)) {
             Problem(reader, "%s'%s' is no number the rules can take; the line is ignored", p.keyword,
                     TrimBlanks(value).c_str());
             return;
+        }
+        // Past what a cell measures the bound matches the same cells; the rules dialog shows the
+        // bound and takes it back (it refused the file's own number at every command).
+        if (number < 0.0f || number > p.high) {
+            const float bounded = std::clamp(number, 0.0f, p.high);
+            Problem(reader, "%s%s outside 0 to %.7g: %.7g taken", p.keyword, TrimBlanks(value).c_str(),
+                    double(p.high), double(bounded));
+            number = bounded;
         }
         rule->*p.field = p.degrees ? DegreesToRadians(number) : number;
         return;

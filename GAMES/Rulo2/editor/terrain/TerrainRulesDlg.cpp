@@ -1,5 +1,6 @@
 #include "GAMES/Rulo2/editor/terrain/TerrainRulesDlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -169,6 +170,12 @@ void TerrainRulesDlg::FillIndexBox()
     } else {
         for (int k = 0; k < 10; ++k)
             indexBox.push_back("V" + std::to_string(k));
+        // A texture the rule file names otherwise ("V12", "GRASS") can be chosen too: its
+        // weight changed or the entry removed.
+        for (const std::vector<std::string>& row : entries)
+            if (!row.empty() && !row[0].empty() &&
+                std::find(indexBox.begin(), indexBox.end(), row[0]) == indexBox.end())
+                indexBox.push_back(row[0]);
     }
 }
 
@@ -344,7 +351,9 @@ void TerrainRulesDlg::ShowRule(bool objectRule, int32_t index)
     if (!objectRule) {
         for (const CGeneratorEntry* entry : r.entries) {
             const char* file = entry->image ? entry->image->name.c_str() : nullptr;
-            entries.push_back({"V" + std::to_string(VariantOf(entry->key, file)),
+            // Named as the rule file names it: "V-1" named no texture.
+            entries.push_back({entry->key.isEmpty() ? "V" + std::to_string(VariantOf(entry->key, file))
+                                                    : std::string(entry->key.c_str()),
                                crt::Format("%1.4f", double(entry->weight))});
             const std::string family = terrain->FamilyName(entry->family);
             for (size_t k = 0; k < familyBox.size(); ++k)
@@ -389,8 +398,8 @@ void TerrainRulesDlg::OnRuleTypeChange()
     if (!terrain)
         return;
     familyBoxEnabled = densityEnabled = !ObjectRuleChosen();
-    FillIndexBox();
     entries.clear();
+    FillIndexBox();
 }
 
 void TerrainRulesDlg::OnAddRule()
@@ -447,6 +456,8 @@ void TerrainRulesDlg::OnEntriesClick(int32_t row)
     if (!terrain || row < 0 || row >= int32_t(entries.size()))
         return;
     entriesSelected = row;
+    // An entry the box does not hold chooses nothing: Remove took the one chosen before.
+    indexSelected = -1;
     for (size_t k = 0; k < indexBox.size(); ++k)
         if (indexBox[k] == entries[size_t(row)][0])
             indexSelected = int32_t(k);
@@ -779,10 +790,12 @@ void TerrainRulesDlg::DoDataExchange(platform::ui::DataExchange& dx)
         ruleType = kRuleTypes[type == 1 ? 1 : 0];
     ExchangeBox(dx, IDC_FAMILY_BOX, familyBox, familyBoxSelected);
     DDX_Text(dx, IDC_DENSITY, density);
-    DDV_MinMaxFloat(dx, density, 0.0f, 1.0f);
-    ExchangeRange(dx, IDC_HEIGHT_START, IDC_HEIGHT_END, heightStart, heightEnd, 1.0f);
-    ExchangeRange(dx, IDC_SLOPE_START, IDC_SLOPE_END, slopeStart, slopeEnd, 90.0f);
-    ExchangeRange(dx, IDC_DIRECTION_START, IDC_DIRECTION_END, directionStart, directionEnd, 360.0f);
+    // The bounds the rule file's reader keeps to: what it took, the dialog shows and takes back.
+    DDV_MinMaxFloat(dx, density, 0.0f, kRuleDensityHigh);
+    ExchangeRange(dx, IDC_HEIGHT_START, IDC_HEIGHT_END, heightStart, heightEnd, kRuleHeightHigh);
+    ExchangeRange(dx, IDC_SLOPE_START, IDC_SLOPE_END, slopeStart, slopeEnd, kRuleSlopeHigh);
+    ExchangeRange(dx, IDC_DIRECTION_START, IDC_DIRECTION_END, directionStart, directionEnd,
+                  kRuleDirectionHigh);
     ExchangeList(dx, IDC_ENTRIES, entries, entriesSelected);
     ExchangeBox(dx, IDC_INDEX_BOX, indexBox, indexSelected);
     ExchangeRuleNumber(dx, IDC_ENTRY_DENSITY, entryDensity);
