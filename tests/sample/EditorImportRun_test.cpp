@@ -338,8 +338,9 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     fs::create_directories(dir / "Laden" / "modelle");
     fs::copy_file(dir / "Varek.wld", dir / "Laden" / "Laden.wld");
-    // The town's textures go with the level, as Accumulate Textures puts them beside it.
-    fs::copy(dir / "textures", dir / "Laden" / "textures", fs::copy_options::recursive);
+    // The town's textures stay in the installation's "textures", which the level's world names
+    // beside itself ("textures\\brick.bmp", as the installation's world does): they are found there
+    // (the level found none, said so in a box, and kept its texture pages as stored).
     ASSERT_TRUE(SavePicture(dir / "Laden" / "holz.bmp", 16, 16,
                             [](int x, int y) { return (x / 4 + y / 4) % 2 ? 0xC08040u : 0x603010u; }));
     fs::create_directories(dir / "Werkstatt");
