@@ -346,34 +346,38 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     fs::create_directories(dir / "Werkstatt");
     std::ofstream(dir / "Werkstatt" / "brett.ma", std::ios::binary) << MayaBoard("eiche.bmp");
     ASSERT_TRUE(SavePicture(dir / "Werkstatt" / "eiche.bmp", 16, 16, [](int, int) { return 0x00E000u; }));
+    std::ofstream(dir / "Werkstatt" / "nuss.ma", std::ios::binary) << MayaBoard("nuss.bmp");
+    ASSERT_TRUE(SavePicture(dir / "Werkstatt" / "nuss.bmp", 16, 16, [](int, int) { return 0x0000E0u; }));
     const std::string workshop = (dir / "Werkstatt" / "Werkstatt.wld").string();
     std::ofstream(dir / "script.txt")
         << "3 answer ok                         # the current world goes\n"
            "3 command 32835                     # New World: the workshop's level\n" +
                TypedFileName(5, 1536, "command 32777   # Import Model...: a board and its picture",
                              (dir / "Werkstatt" / "brett.ma").string()) +
-               TypedFileName(11, 1537, "command 32793   # Save World As... in the workshop", workshop) +
-               "17 answer ok\n" +
-               TypedFileName(17, 1536, "command 32792   # Load World...",
+               TypedFileName(11, 1536, "command 32777   # and one whose picture will be gone",
+                             (dir / "Werkstatt" / "nuss.ma").string()) +
+               TypedFileName(17, 1537, "command 32793   # Save World As... in the workshop", workshop) +
+               "23 answer ok\n" +
+               TypedFileName(23, 1536, "command 32792   # Load World...",
                              (dir / "Laden" / "Laden.wld").string()) +
-               TypedFileName(23, 1536, "command 32939   # Import World...: the workshop's board", workshop) +
-               TypedFileName(29, 1536, "command 32797   # Import Texture...",
+               TypedFileName(29, 1536, "command 32939   # Import World...: the workshop's board", workshop) +
+               TypedFileName(35, 1536, "command 32797   # Import Texture...",
                              (dir / "Laden" / "holz.bmp").string()) +
-               "35 command 32784                   # View Model-List\n"
-               "36 tree 190 select Models\\Furniture\\Stuhl\n"
-               "37 command 32809                   # Model View\n"
-               "38 command 32778                   # View Model-Tree\n"
-               "39 tree 183 select Stuhl\\Stuhl\n"
-               "40 command 32885                   # View Material Manager\n"
-               "41 command 32796                   # View Texture-List\n"
-               "42 tree 193 select holz            # the list scrolled to it\n"
-               "44 tree 193 dblclick holz\n"
-               "46 command 32825                   # Save World\n"
-               "48 tree 190 rclick Models\\Furniture\\Stuhl\n" +
-               TypedFileName(49, 1537, "command 32782   # Save Model... into the level's models",
+               "41 command 32784                   # View Model-List\n"
+               "42 tree 190 select Models\\Furniture\\Stuhl\n"
+               "43 command 32809                   # Model View\n"
+               "44 command 32778                   # View Model-Tree\n"
+               "45 tree 183 select Stuhl\\Stuhl\n"
+               "46 command 32885                   # View Material Manager\n"
+               "47 command 32796                   # View Texture-List\n"
+               "48 tree 193 select holz            # the list scrolled to it\n"
+               "50 tree 193 dblclick holz\n"
+               "52 command 32825                   # Save World\n"
+               "54 tree 190 rclick Models\\Furniture\\Stuhl\n" +
+               TypedFileName(55, 1537, "command 32782   # Save Model... into the level's models",
                              (dir / "Laden" / "modelle" / "Stuhl.tmf").string()) +
-               "55 command 32771                   # Exit\n";
-    int rc = RunEditor(dir, 58);
+               "61 command 32771                   # Exit\n";
+    int rc = RunEditor(dir, 64);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -400,6 +404,9 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     // The level moved, and opened from its new folder: the chair's texture is found there, the
     // board's in the workshop, and the chair's model file imported from the moved level finds its own.
     fs::rename(dir / "Laden", dir / "Umzug");
+    // The workshop's other picture is gone: the level names it, in a box, where it was a line of
+    // the log only.
+    fs::remove(dir / "Werkstatt" / "nuss.bmp");
     std::ofstream(dir / "script.txt") << TypedFileName(3, 1536, "command 32777   # Import Model...",
                                                        (dir / "Umzug" / "modelle" / "Stuhl.tmf").string()) +
                                              "9 command 32771                    # Exit\n";
@@ -410,8 +417,14 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
     EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
     EXPECT_NE(log.find("' for '\\Werkstatt\\eiche.bmp'\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Couldn't load"), std::string::npos) << log;
+    EXPECT_NE(log.find("Couldn't load '\\Werkstatt\\nuss.bmp'"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Couldn't load"), Occurrences(log, "Couldn't load '\\Werkstatt\\nuss.bmp'"))
+        << log;
     EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
+    const size_t gone =
+        log.find("MessageBox [Varek] Some textures of the models could not be read; the models show without "
+                 "them:\n\n\\Werkstatt\\nuss.bmp\n\n");
+    EXPECT_NE(gone, std::string::npos) << log;
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);

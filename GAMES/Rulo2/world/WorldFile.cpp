@@ -45,6 +45,7 @@
 VAREK_CONSTINIT std::string CurrentWorldFile;
 VAREK_CONSTINIT std::string CurrentWorldPath;
 bool WorldTextureLoadFailed = false;
+std::vector<std::string> ModelTexturesNotLoaded;
 bool LastLoadChangedWorld = false;
 bool LastLoadWasWorldFile = false;
 bool LastLoadKeptWorld = false;
@@ -690,6 +691,22 @@ static void Finish(bool imported)
         LogPrintf("World loaded successfuly");
     else
         LogPrintf("World loaded with losses: %zu damaged part(s) skipped", LoadLosses().size());
+    // A model's own texture whose file is not where its name leads: the model comes grey, and only
+    // the log said why.
+    if (!GameModeFlag && !ModelTexturesNotLoaded.empty()) {
+        std::string said = std::string(WorldTextureLoadFailed ? missingTextures + "\n\n" : "") +
+                           "Some textures of the models could not be read; the models show without them:\n";
+        for (size_t i = 0; i < ModelTexturesNotLoaded.size() && i < 5; ++i)
+            said += "\n" + ModelTexturesNotLoaded[i];
+        if (ModelTexturesNotLoaded.size() > 5)
+            said += "\nand " + std::to_string(ModelTexturesNotLoaded.size() - 5) + " more";
+        said += "\n\nA name is looked for from the world's folder, then by its file name in the \"textures\" "
+                "folder beside the world and in the installation's; the log says why each was not read.";
+        ModelTexturesNotLoaded.clear();
+        LogPrintf("%s", said.c_str());
+        MessageBoxWarning(said.c_str());
+        return;
+    }
     if (!GameModeFlag && WorldTextureLoadFailed)
         MessageBoxWarning(missingTextures.c_str());
 }
@@ -761,6 +778,7 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
     SProgressScope progress(&whole, size);
     SWaitCursor waitCursor;
     WorldTextureLoadFailed = false;
+    ModelTexturesNotLoaded.clear();
     LoadLosses().clear();
     SChunkHeader header;
     CChunkReader body;
