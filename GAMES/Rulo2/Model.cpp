@@ -18,6 +18,7 @@
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/ParentTable.h"
 #include "GAMES/Rulo2/world/TreeControl.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/crt/Crt.h"
@@ -657,8 +658,10 @@ CRootNode* LoadTmf(const char* path, std::string* error)
     std::fclose(f);
     if (!why.empty())
         return fail(why);
-    // Texture names in the model are relative to its folder.
+    // Texture names in the model are relative to its folder: read from there, and kept as the
+    // whole paths of their files when that is not the level's.
     std::error_code ec;
+    const CTexturePathsReadFrom texturePaths(native);
     const auto folder = native.parent_path();
     if (!folder.empty())
         std::filesystem::current_path(folder, ec);

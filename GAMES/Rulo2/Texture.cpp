@@ -308,8 +308,10 @@ namespace {
 
 // The file a texture path leads to, searched as a load searches: the path's own folder (unless it
 // lies under an authoring root), the "textures" folder of the current directory, the authoring
-// share where the world loader asked for it; in each the name as given, then as ".rif", ".tif" and
-// ".iff". `candidate` is the first that exists, else the last tried.
+// share where the world loader asked for it, then the installation's "textures" folder (a level
+// kept elsewhere names the installation's textures as the installation's own world does); in each
+// the name as given, then as ".rif", ".tif" and ".iff". `candidate` is the first that exists and
+// may be read, else the first that exists (which the load refuses), else the last tried.
 bool SearchTextureFile(const std::string& given, std::string& candidate)
 {
     std::string drive, folder, stem, extension;
@@ -332,15 +334,27 @@ bool SearchTextureFile(const std::string& given, std::string& candidate)
         for (const char* share : kAuthoringShareFolders)
             dirs.push_back(share);
     }
+    dirs.push_back((platform::ProgramFolder() / "textures").string());
 
     const char* const replacements[3] = {".rif", ".tif", ".iff"};
+    std::string refused;
     candidate.clear();
     for (const std::string& dir : dirs)
         for (int i = 0; i < 4; ++i) {
             candidate = JoinPath(dir, i == 0 ? fileName : stem + replacements[i - 1]);
-            if (platform::Access(candidate, 0) == 0)
+            if (platform::Access(candidate, 0) != 0)
+                continue;
+            // A path into another machine's or another level's folder is passed over for a
+            // copy beside the level or in the installation.
+            if (platform::InsideFileRoots(platform::ResolvePath(candidate)))
                 return true;
+            if (refused.empty())
+                refused = candidate;
         }
+    if (!refused.empty()) {
+        candidate = refused;
+        return true;
+    }
     return false;
 }
 
@@ -354,6 +368,14 @@ std::string FileIdentity(const std::string& candidate)
 }
 
 } // namespace
+
+std::string CTexture::FileOf(const std::string& path)
+{
+    std::string candidate;
+    if (!SearchTextureFile(path, candidate) || !platform::InsideFileRoots(platform::ResolvePath(candidate)))
+        return std::string();
+    return FileIdentity(candidate);
+}
 
 CTexture* CTexture::FindByFile(const std::string& path)
 {
@@ -392,6 +414,13 @@ bool CTexture::Load(const char* path, bool keyed)
     resolvedPath = candidate;
     fileIdentity = found ? FileIdentity(candidate) : std::string();
 
+    // The file named lies outside: a copy of its name beside the level or in the installation
+    // was found in its place.
+    if (found && platform::Access(given, 0) == 0 &&
+        !platform::InsideFileRoots(platform::ResolvePath(given)) &&
+        platform::InsideFileRoots(platform::ResolvePath(candidate)))
+        LogPrintf("Texture '%s' refused: it leads outside the installation folder; '%s' taken", given.c_str(),
+                  candidate.c_str());
     imgImage image;
     // A world may name any path for a texture; only the installation's files are read.
     const std::filesystem::path file = platform::ResolvePath(candidate);

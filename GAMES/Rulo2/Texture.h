@@ -80,6 +80,9 @@ public:
     // The texture loaded from the file `path` leads to, searched as Load searches (a texture
     // made in memory: the one named like the path's file); null when none is.
     static CTexture* FindByFile(const std::string& path);
+    // The whole path of the file a texture path leads to, searched as Load searches; empty when
+    // none is there (or none may be read).
+    static std::string FileOf(const std::string& path);
     // Fills the editor's texture tree (TextureTree) again from the list: the
     // named textures, sorted, `selected` (null: none) selected.
     static void FillEditorTree(CTexture* selected);

@@ -713,7 +713,7 @@ bool CTexturePage::ReadEntries(CChunkReader& r, uint32_t version)
     entries.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         CTexturePageEntry e;
-        e.path = r.ReadPaddedString();
+        e.path = TexturePathAsRead(r.ReadPaddedString());
         if (!GameModeFlag && !e.path.empty()) {
             e.texture = CTexture::FindByFile(e.path);
             if (!e.texture) {

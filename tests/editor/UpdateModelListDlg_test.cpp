@@ -229,9 +229,14 @@ protected:
                                      std::vector<uint32_t>(32 * 32, colour)));
         previous = std::filesystem::current_path();
         ASSERT_TRUE(platform::SetCurrentDirectory(dir.path.string()));
+        // The current world has no file: its texture names are the current folder's, as the other
+        // world's are (a world file an earlier test left named would be another level's folder).
+        keptWorldPath = CurrentWorldPath;
+        CurrentWorldPath.clear();
     }
     void TearDown() override
     {
+        CurrentWorldPath = keptWorldPath;
         ClearWorld();
         TexturePageHooks = savedHooks;
         rig.reset();
@@ -300,6 +305,7 @@ protected:
     std::unique_ptr<TextureDeviceRig> rig;
     STexturePageHooks savedHooks;
     std::filesystem::path previous;
+    std::string keptWorldPath;
 };
 
 // Export takes the page a model shows (and only that one) into the other world, where the

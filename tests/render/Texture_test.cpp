@@ -226,7 +226,9 @@ TEST(CTexture, SearchTriesOtherExtensionsThenTheTexturesFolder)
 }
 
 // The game lets the files it reads name textures only inside its installation (its file
-// roots): a name leading out of it is refused and logged, though a picture lies there.
+// roots): a name leading out of it is refused and logged, though a picture lies there; one whose
+// name the installation's textures hold takes that picture instead (as a level's texture from
+// another machine or level is found beside it), logged too.
 TEST(CTexture, ANameLeadingOutOfTheInstallationIsRefused)
 {
     TextureDeviceRig rig;
@@ -247,10 +249,15 @@ TEST(CTexture, ANameLeadingOutOfTheInstallationIsRefused)
     for (const std::string& name : {std::string("..\\outside\\kerb.bmp"), absolute}) {
         TextureLoadFailed = false;
         CTexture away;
-        EXPECT_FALSE(away.Load(name.c_str(), false)) << name;
-        EXPECT_TRUE(TextureLoadFailed) << name;
+        const bool copy = name != absolute;
+        EXPECT_EQ(away.Load(name.c_str(), false), copy) << name;
+        EXPECT_EQ(TextureLoadFailed, !copy) << name;
         EXPECT_EQ(rig.logCount("Texture '" + name + "' refused: it leads outside the installation folder"), 1)
             << rig.log();
+        // The picture outside is never read.
+        if (copy) {
+            EXPECT_EQ(away.fileIdentity, inside.fileIdentity) << rig.log();
+        }
     }
     platform::SetFileRoots({});
     platform::SetCurrentDirectory(savedCwd);

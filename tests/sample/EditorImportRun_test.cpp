@@ -318,39 +318,66 @@ TEST(EditorImportRun, MayaAndXModelsImportedThroughTheMenuAreSavedWithTheWorld)
 
 namespace {
 
+std::string MayaBoard(const char* texture);
+
 // A designer's level in a folder of its own, with a texture of its own beside it: the level
 // opened, the texture imported from its folder and given to the chair's mesh (Model List, Model
 // Tree, Material Manager, a double click in the Texture List), the world saved. The file names the texture by
 // its place in the level's folder, so that the level moved to another folder still shows it (the full path
 // was stored, and the moved level found no texture: "Couldn't load", a box). The save names the
 // texture as on no texture page, which the game would never draw.
+// Before, a board was made in a workshop level of its own, with its picture beside it, and that
+// level is imported into this one (Import World): the board's texture is stored by where it lies
+// (it was stored as the workshop named it, "eiche.bmp", which the moved level looked for beside
+// itself). The chair saved as a model file into the level's "modelle" folder names its texture from
+// there ("..\\holz.bmp"), so that the model file imported into the moved level finds it (the level's
+// old full path was stored).
 TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
 {
     const fs::path dir = TempFolder("editor_level_texture");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
-    fs::create_directories(dir / "Laden");
+    fs::create_directories(dir / "Laden" / "modelle");
     fs::copy_file(dir / "Varek.wld", dir / "Laden" / "Laden.wld");
-    // The town's textures go with the level, as Accumulate Textures puts them beside it.
-    fs::copy(dir / "textures", dir / "Laden" / "textures", fs::copy_options::recursive);
+    // The town's textures stay in the installation's "textures", which the level's world names
+    // beside itself ("textures\\brick.bmp", as the installation's world does): they are found there
+    // (the level found none, said so in a box, and kept its texture pages as stored).
     ASSERT_TRUE(SavePicture(dir / "Laden" / "holz.bmp", 16, 16,
                             [](int x, int y) { return (x / 4 + y / 4) % 2 ? 0xC08040u : 0x603010u; }));
-    std::ofstream(dir / "script.txt") << "3 answer ok                         # the current world goes\n" +
-                                             TypedFileName(3, 1536, "command 32792   # Load World...",
-                                                           (dir / "Laden" / "Laden.wld").string()) +
-                                             TypedFileName(9, 1536, "command 32797   # Import Texture...",
-                                                           (dir / "Laden" / "holz.bmp").string()) +
-                                             "15 command 32784                   # View Model-List\n"
-                                             "16 tree 190 select Models\\Furniture\\Stuhl\n"
-                                             "17 command 32809                   # Model View\n"
-                                             "18 command 32778                   # View Model-Tree\n"
-                                             "19 tree 183 select Stuhl\\Stuhl\n"
-                                             "20 command 32885                   # View Material Manager\n"
-                                             "21 command 32796                   # View Texture-List\n"
-                                             "22 tree 193 select holz            # the list scrolled to it\n"
-                                             "24 tree 193 dblclick holz\n"
-                                             "26 command 32825                   # Save World\n"
-                                             "28 command 32771                   # Exit\n";
-    int rc = RunEditor(dir, 31);
+    fs::create_directories(dir / "Werkstatt");
+    std::ofstream(dir / "Werkstatt" / "brett.ma", std::ios::binary) << MayaBoard("eiche.bmp");
+    ASSERT_TRUE(SavePicture(dir / "Werkstatt" / "eiche.bmp", 16, 16, [](int, int) { return 0x00E000u; }));
+    std::ofstream(dir / "Werkstatt" / "nuss.ma", std::ios::binary) << MayaBoard("nuss.bmp");
+    ASSERT_TRUE(SavePicture(dir / "Werkstatt" / "nuss.bmp", 16, 16, [](int, int) { return 0x0000E0u; }));
+    const std::string workshop = (dir / "Werkstatt" / "Werkstatt.wld").string();
+    std::ofstream(dir / "script.txt")
+        << "3 answer ok                         # the current world goes\n"
+           "3 command 32835                     # New World: the workshop's level\n" +
+               TypedFileName(5, 1536, "command 32777   # Import Model...: a board and its picture",
+                             (dir / "Werkstatt" / "brett.ma").string()) +
+               TypedFileName(11, 1536, "command 32777   # and one whose picture will be gone",
+                             (dir / "Werkstatt" / "nuss.ma").string()) +
+               TypedFileName(17, 1537, "command 32793   # Save World As... in the workshop", workshop) +
+               "23 answer ok\n" +
+               TypedFileName(23, 1536, "command 32792   # Load World...",
+                             (dir / "Laden" / "Laden.wld").string()) +
+               TypedFileName(29, 1536, "command 32939   # Import World...: the workshop's board", workshop) +
+               TypedFileName(35, 1536, "command 32797   # Import Texture...",
+                             (dir / "Laden" / "holz.bmp").string()) +
+               "41 command 32784                   # View Model-List\n"
+               "42 tree 190 select Models\\Furniture\\Stuhl\n"
+               "43 command 32809                   # Model View\n"
+               "44 command 32778                   # View Model-Tree\n"
+               "45 tree 183 select Stuhl\\Stuhl\n"
+               "46 command 32885                   # View Material Manager\n"
+               "47 command 32796                   # View Texture-List\n"
+               "48 tree 193 select holz            # the list scrolled to it\n"
+               "50 tree 193 dblclick holz\n"
+               "52 command 32825                   # Save World\n"
+               "54 tree 190 rclick Models\\Furniture\\Stuhl\n" +
+               TypedFileName(55, 1537, "command 32782   # Save Model... into the level's models",
+                             (dir / "Laden" / "modelle" / "Stuhl.tmf").string()) +
+               "61 command 32771                   # Exit\n";
+    int rc = RunEditor(dir, 64);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -360,33 +387,48 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     // on no page, and where to put it (nothing was said, and the chair came grey in the game).
     const size_t box =
         log.find("MessageBox [Varek] The world was saved, but the game shows only textures on a "
-                 "texture page.");
+                 "texture page.",
+                 log.find("Saving '" + (dir / "Laden" / "Laden.wld").string()));
     ASSERT_NE(box, std::string::npos) << log;
     const std::string said = log.substr(box, log.find("Texture Manager", box) - box);
     EXPECT_NE(said.find("\nholz (Stuhl)\n"), std::string::npos) << said;
-    EXPECT_EQ(said.find("brick"), std::string::npos) << "only the texture on no page is named: " << said;
+    EXPECT_EQ(said.find("brick"), std::string::npos) << "only the textures on no page are named: " << said;
     const std::string saved = ReadText(dir / "Laden" / "Laden.wld");
     EXPECT_NE(saved.find("TEXTholz.bmp"), std::string::npos) << "the texture given to the chair";
     EXPECT_EQ(saved.find((dir / "Laden").string()), std::string::npos)
         << "the level's folder by its full path";
+    EXPECT_NE(saved.find("TEXT\\Werkstatt\\eiche.bmp"), std::string::npos)
+        << "the workshop's board's texture";
+    EXPECT_NE(ReadText(dir / "Laden" / "modelle" / "Stuhl.tmf").find("TEXT..\\holz.bmp"), std::string::npos);
 
-    // The level moved, and opened from its new folder: the chair's texture is found there.
+    // The level moved, and opened from its new folder: the chair's texture is found there, the
+    // board's in the workshop, and the chair's model file imported from the moved level finds its own.
     fs::rename(dir / "Laden", dir / "Umzug");
-    std::ofstream(dir / "script.txt") << "3 command 32771                    # Exit\n";
-    rc = RunEditor(dir, 6, (dir / "Umzug" / "Laden.wld").string());
+    // The workshop's other picture is gone: the level names it, in a box, where it was a line of
+    // the log only.
+    fs::remove(dir / "Werkstatt" / "nuss.bmp");
+    std::ofstream(dir / "script.txt") << TypedFileName(3, 1536, "command 32777   # Import Model...",
+                                                       (dir / "Umzug" / "modelle" / "Stuhl.tmf").string()) +
+                                             "9 command 32771                    # Exit\n";
+    rc = RunEditor(dir, 12, (dir / "Umzug" / "Laden.wld").string());
     log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
     EXPECT_NE(log.find("World loaded successfuly"), std::string::npos) << log;
     EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Couldn't load"), std::string::npos) << log;
+    EXPECT_NE(log.find("' for '\\Werkstatt\\eiche.bmp'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Couldn't load '\\Werkstatt\\nuss.bmp'"), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Couldn't load"), Occurrences(log, "Couldn't load '\\Werkstatt\\nuss.bmp'"))
+        << log;
+    EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
+    const size_t gone =
+        log.find("MessageBox [Varek] Some textures of the models could not be read; the models show without "
+                 "them:\n\n\\Werkstatt\\nuss.bmp\n\n");
+    EXPECT_NE(gone, std::string::npos) << log;
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }
-
-} // namespace
-
-namespace {
 
 // A Maya board (a quad with texture coordinates) whose one material takes the picture `texture`,
 // named as the modelling program wrote it: beside the scene.

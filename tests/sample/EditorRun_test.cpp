@@ -1224,32 +1224,52 @@ TEST(EditorRun, RuleFileNumbersTheGeneratorCannotTakeAreNamedAndBounded)
         fs::remove_all(dir);
 }
 
-// A rule file written on another machine names its texture folder there: Recalc says which folder
-// is not there and which files it lacks (the terrain came white, and the log said only "Transition
-// image of 0 x 0 pixels cannot be made").
-TEST(EditorRun, RecalcNamesATextureFolderThatIsNotThere)
+// A rule file written on another machine names its texture folders there: the textures it brings
+// beside it (in a folder of the written folder's last name) are taken from there, and the terrain is
+// drawn with them in the editor and the tool (it came white, and the log said only "Transition
+// image of 0 x 0 pixels cannot be made"). Recalc names the texture found nowhere, with each folder
+// looked in, in a box.
+TEST(EditorRun, RecalcTakesAForeignRuleFilesTexturesFromBesideItAndNamesTheRest)
 {
     const fs::path dir = TempFolder("editor_foreign_rules");
     ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir));
+    ASSERT_EQ(ToolView(dir, "before.bmp"), 0) << ReadText(dir / "view.txt");
+    const int before = CountFilePixels(dir / "before.bmp", TerrainColour);
     std::ofstream(dir / "rules.txt") << "texturepath_standard C:\\Spiel\\hm\\tex\n"
-                                        "texturepath_generated gen\nfamily 0 low\n"
-                                        "rule valley\nfamily 0\ntexture V0 1\nruleend\n";
+                                        "texturepath_generated C:\\Spiel\\hm\\gen\n"
+                                        "family 0 low\nfamily 1 high\nfamily 2 fels\n"
+                                        "rule valley\nfamily 0\ntexture V0 1\nruleend\n"
+                                        "rule slope\nfamily 1\nheightstart 0.3\ntexture V0 1\nruleend\n";
     const std::string map = (dir / "map.tif").string(), rules = (dir / "rules.txt").string();
-    const int rc = RunEditor(dir,
-                             NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
-                                                            "29 command 32771                     # Exit\n",
-                             32);
+    const int rc =
+        RunEditor(dir,
+                  NewTerrainScript(map, rules) + "27 control 432 1327                  # Recalc\n"
+                                                 "28 key ESCAPE press\n"
+                                                 "31 command 32825                     # Save World\n"
+                                                 "33 command 32771                     # Exit\n",
+                  36, "VAREK_SNAPSHOTS=30");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
-    const size_t box = log.find("MessageBox [Varek] The terrain's rules name ");
+    EXPECT_NE(log.find("Terrain texture 'C:\\Spiel\\hm\\tex\\LOW_V0.tif' is not there: '" +
+                       (dir / "tex" / "LOW_V0.tif").string() + "' taken"),
+              std::string::npos)
+        << log;
+    const size_t box = log.find("MessageBox [Varek] The terrain's rules name 1 texture file(s)");
     ASSERT_NE(box, std::string::npos) << log;
     const std::string said = log.substr(box, log.find(" -> ", box) - box);
     EXPECT_NE(said.find("texture folder 'C:\\Spiel\\hm\\tex\\' (texturepath_standard) is not there"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("\nC:\\Spiel\\hm\\tex\\LOW_V0.tif"), std::string::npos) << said;
+    EXPECT_NE(said.find("\nC:\\Spiel\\hm\\tex\\FELS_V0.tif\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("LOW_V0"), std::string::npos) << said;
+    for (const fs::path& folder : {dir / "tex", dir / "textures"})
+        EXPECT_NE(said.find("\n" + (folder / "").string()), std::string::npos) << folder << said;
+    // The terrain is drawn with the textures found: in the editor, and by the tool from the saved world.
+    EXPECT_GT(CountFilePixels(dir / "snapshot00030.bmp", TerrainColour, 160), 1000);
+    ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
+    EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -1,4 +1,5 @@
 // Texture references and texture coordinates of mesh materials.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/world/CMeshMaterials.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
+#include "GAMES/Rulo2/world/WorldGlobals.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 
 namespace {
@@ -173,6 +175,9 @@ void CModelNode::ResolveTextureReferences()
                 auto t = std::make_unique<CTexture>();
                 if (t->Load(m.textureName.c_str(), false))
                     m.texture = t.release();
+                else if (!paged && std::find(ModelTexturesNotLoaded.begin(), ModelTexturesNotLoaded.end(),
+                                             m.textureName) == ModelTexturesNotLoaded.end())
+                    ModelTexturesNotLoaded.push_back(m.textureName);
             }
         }
         if (paged)

@@ -714,13 +714,13 @@ bool CMeshNode::ReadMaterial(CChunkReader& r, uint32_t version, CMeshMaterial& m
         r.Skip(8);
     const uint32_t tag = r.ReadId();
     if (tag == ChunkId("TXPG")) {
-        m.textureName = r.ReadPaddedString();
+        m.textureName = TexturePathAsRead(r.ReadPaddedString());
         m.pageNumber = r.ReadI32();
         m.pageEntry = r.ReadI32();
         for (int32_t& e : m.entryRect)
             e = r.ReadI32();
     } else if (tag == ChunkId("TEXT")) {
-        m.textureName = r.ReadPaddedString();
+        m.textureName = TexturePathAsRead(r.ReadPaddedString());
     }
     return r.Ok();
 }

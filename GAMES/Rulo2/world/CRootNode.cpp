@@ -13,6 +13,7 @@
 #include "GAMES/Rulo2/world/CMeshDrawing.h"
 #include "GAMES/Rulo2/world/CMeshNode.h"
 #include "GAMES/Rulo2/world/UsageScan.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldTreeWalk.h"
 #include "LIBS/System/LogPrintf.h"
 #include "platform/files/AtomicFile.h"
@@ -185,6 +186,8 @@ bool CRootNode::Save(const char* path, std::string* error)
     if (!path || !*path)
         return fail("no file name");
     LogPrintf("Saving '%s'", path);
+    // Its texture names as the model file's folder reads them again.
+    const CTexturePathsSavedFor texturePaths(platform::ResolvePath(path));
     CChunkWriter w;
     if (!SaveToMemory(w))
         return fail("cannot write the model");

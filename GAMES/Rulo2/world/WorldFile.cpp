@@ -15,6 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/AppGlobals.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/BehaviourGlobals.h"
@@ -44,6 +45,7 @@
 VAREK_CONSTINIT std::string CurrentWorldFile;
 VAREK_CONSTINIT std::string CurrentWorldPath;
 bool WorldTextureLoadFailed = false;
+std::vector<std::string> ModelTexturesNotLoaded;
 bool LastLoadChangedWorld = false;
 bool LastLoadWasWorldFile = false;
 bool LastLoadKeptWorld = false;
@@ -176,28 +178,115 @@ bool WriteWorld(CChunkWriter& w, bool makeObjectLogic)
     return ok && w.WriteMarker(ChunkId("EOF "));
 }
 
-// The folder of the world file being saved; empty outside a save.
+// The folder of the file being saved; empty outside a save.
 static std::filesystem::path SavingWorldFolder;
+// The folder of a file being read whose texture names are relative to another folder than the
+// level's; empty otherwise.
+static std::filesystem::path ReadingTexturesFolder;
 
-std::string TexturePathForSaving(const std::string& path)
+namespace {
+
+bool IsWholeTexturePath(const std::string& path)
 {
-    // A relative path is stored as it was read: it is the world's folder's already.
-    const bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
-                          (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
-    if (SavingWorldFolder.empty() || !absolute)
-        return path;
+    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+           (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file)
+{
     std::error_code ec;
-    const std::filesystem::path file =
-        std::filesystem::absolute(platform::ResolvePath(path), ec).lexically_normal();
-    if (ec)
-        return path;
-    const std::filesystem::path relative = file.lexically_relative(SavingWorldFolder);
+    const std::filesystem::path folder = std::filesystem::absolute(file, ec).lexically_normal().parent_path();
+    return ec ? std::filesystem::path() : folder;
+}
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ec;
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+// The folder the level's own relative texture names are relative to: its world file's.
+std::filesystem::path LevelFolder()
+{
+    std::error_code ec;
+    return CurrentWorldPath.empty() ? std::filesystem::current_path(ec)
+                                    : std::filesystem::path(CurrentWorldPath).parent_path();
+}
+
+// `file` below `folder` in the form the world's other paths have ("textures\\brick.bmp"); empty
+// when it does not lie below it.
+std::string StoredBelow(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    const std::filesystem::path relative = file.lexically_relative(folder.lexically_normal());
     if (relative.empty() || *relative.begin() == ".." || relative.is_absolute())
-        return path;
-    // Stored in the form the world's other paths have ("textures\\brick.bmp").
+        return std::string();
     std::string stored = relative.string();
     std::replace(stored.begin(), stored.end(), '/', '\\');
     return stored;
+}
+
+} // namespace
+
+CTexturePathsSavedFor::CTexturePathsSavedFor(const std::filesystem::path& file) : kept(SavingWorldFolder)
+{
+    SavingWorldFolder = FolderOf(file);
+}
+
+CTexturePathsSavedFor::~CTexturePathsSavedFor()
+{
+    SavingWorldFolder = kept;
+}
+
+CTexturePathsReadFrom::CTexturePathsReadFrom(const std::filesystem::path& file) : kept(ReadingTexturesFolder)
+{
+    const std::filesystem::path folder = FolderOf(file);
+    ReadingTexturesFolder =
+        folder.empty() || SameFolder(folder, LevelFolder()) ? std::filesystem::path() : folder;
+}
+
+CTexturePathsReadFrom::~CTexturePathsReadFrom()
+{
+    ReadingTexturesFolder = kept;
+}
+
+std::string TexturePathForSaving(const std::string& path)
+{
+    if (SavingWorldFolder.empty() || path.empty())
+        return path;
+    const bool whole = IsWholeTexturePath(path);
+    const std::filesystem::path level = LevelFolder();
+    // Without textures (the tools) there is no level whose files the names lead to.
+    const bool editing = TextureDeviceInfo() != nullptr;
+    if (!whole && (!editing || SameFolder(SavingWorldFolder, level)))
+        return path;
+    std::error_code ec;
+    const std::filesystem::path file =
+        std::filesystem::absolute(platform::ResolvePath(whole ? path : (level / "").string() + path), ec)
+            .lexically_normal();
+    if (ec)
+        return path;
+    if (std::string below = StoredBelow(file, SavingWorldFolder); !below.empty())
+        return below;
+    if (!editing)
+        return path;
+    // Both in the level's folder: they move together.
+    if (!StoredBelow(file, level).empty() && !StoredBelow(SavingWorldFolder / "x", level).empty()) {
+        std::string stored = file.lexically_relative(SavingWorldFolder).string();
+        std::replace(stored.begin(), stored.end(), '/', '\\');
+        return stored;
+    }
+    if (std::string below = StoredBelow(file, platform::ProgramFolder()); !below.empty())
+        return "\\" + below;
+    return whole ? path : file.string();
+}
+
+std::string TexturePathAsRead(const std::string& path)
+{
+    if (ReadingTexturesFolder.empty() || path.empty() || IsWholeTexturePath(path) || !TextureDeviceInfo())
+        return path;
+    // Searched from the file's folder, the current one while it is read.
+    const std::string file = CTexture::FileOf(path);
+    return file.empty() ? path : file;
 }
 
 std::string PlaceBeyondSavedGames()
@@ -245,17 +334,7 @@ bool SaveWorld(const char* path, std::string* error, bool makeObjectLogic)
 
     namespace fs = std::filesystem;
     const fs::path target = platform::ResolvePath(path);
-    struct SFolderScope
-    {
-        explicit SFolderScope(const fs::path& world)
-        {
-            std::error_code ec;
-            SavingWorldFolder = fs::absolute(world, ec).lexically_normal().parent_path();
-            if (ec)
-                SavingWorldFolder.clear();
-        }
-        ~SFolderScope() { SavingWorldFolder.clear(); }
-    } folderScope(target);
+    const CTexturePathsSavedFor texturePaths(target);
     // The previous file becomes the backup only once the new one is complete.
     fs::path backup = target;
     backup.replace_extension(".bak");
@@ -612,6 +691,22 @@ static void Finish(bool imported)
         LogPrintf("World loaded successfuly");
     else
         LogPrintf("World loaded with losses: %zu damaged part(s) skipped", LoadLosses().size());
+    // A model's own texture whose file is not where its name leads: the model comes grey, and only
+    // the log said why.
+    if (!GameModeFlag && !ModelTexturesNotLoaded.empty()) {
+        std::string said = std::string(WorldTextureLoadFailed ? missingTextures + "\n\n" : "") +
+                           "Some textures of the models could not be read; the models show without them:\n";
+        for (size_t i = 0; i < ModelTexturesNotLoaded.size() && i < 5; ++i)
+            said += "\n" + ModelTexturesNotLoaded[i];
+        if (ModelTexturesNotLoaded.size() > 5)
+            said += "\nand " + std::to_string(ModelTexturesNotLoaded.size() - 5) + " more";
+        said += "\n\nA name is looked for from the world's folder, then by its file name in the \"textures\" "
+                "folder beside the world and in the installation's; the log says why each was not read.";
+        ModelTexturesNotLoaded.clear();
+        LogPrintf("%s", said.c_str());
+        MessageBoxWarning(said.c_str());
+        return;
+    }
     if (!GameModeFlag && WorldTextureLoadFailed)
         MessageBoxWarning(missingTextures.c_str());
 }
@@ -659,6 +754,10 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
         std::error_code ec;
         CurrentWorldPath = native && name ? std::filesystem::absolute(*native, ec).string() : "";
     }
+    // A world imported into the level names its textures from its own folder.
+    std::optional<CTexturePathsReadFrom> texturePaths;
+    if (native && mode != LOADWORLD_OPEN)
+        texturePaths.emplace(*native);
     // From here on a failure leaves the world holding part of the file.
     LastLoadChangedWorld = true;
     SUpdateScope update;
@@ -691,6 +790,7 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
     SProgressScope progress(&whole, size);
     SWaitCursor waitCursor;
     WorldTextureLoadFailed = false;
+    ModelTexturesNotLoaded.clear();
     LoadLosses().clear();
     SChunkHeader header;
     CChunkReader body;

@@ -3,6 +3,7 @@
 // list with its models, object definitions, macros and the world tree.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,43 @@ bool SaveWorld(const char* path, std::string* error = nullptr, bool makeObjectLo
 std::string PlaceBeyondSavedGames();
 // The world file's bytes (numbers every tree first).
 bool WriteWorld(CChunkWriter& writer, bool makeObjectLogic = true);
-// A texture's path as a world being saved stores it: one in the world's own folder (or below
-// it) relative to that folder, so that the level keeps its textures once its folder is moved
-// or handed on (a load reads it from the world's folder); any other as it stands.
+// A texture's path as a file being saved (a world, a model file) stores it: one in the file's own
+// folder (or below it) relative to that folder, so that the level keeps its textures once its
+// folder is moved or handed on (a load reads it from the file's folder); one in the level's folder
+// from a file below that (a model file in the level's "models") relative to the file too
+// ("..\\holz.bmp"); one of the installation's from a file elsewhere relative to the installation
+// ("\\textures\\brick.bmp"), so that a level kept in another folder finds it wherever the
+// installation is; any other by its whole path. The level's own relative names stay as they are
+// in a file saved in the level's folder.
 std::string TexturePathForSaving(const std::string& path);
+// While it lives, texture paths are stored for a file written at `file`.
+class CTexturePathsSavedFor
+{
+public:
+    explicit CTexturePathsSavedFor(const std::filesystem::path& file);
+    ~CTexturePathsSavedFor();
+    CTexturePathsSavedFor(const CTexturePathsSavedFor&) = delete;
+    CTexturePathsSavedFor& operator=(const CTexturePathsSavedFor&) = delete;
+
+private:
+    std::filesystem::path kept;
+};
+// While it lives, the texture names of a file read from `file`'s folder, when that is not the
+// level's, are read as the whole path of the file each names there (TexturePathAsRead): a model
+// or a world brought in from another folder keeps its textures, wherever the level is saved.
+class CTexturePathsReadFrom
+{
+public:
+    explicit CTexturePathsReadFrom(const std::filesystem::path& file);
+    ~CTexturePathsReadFrom();
+    CTexturePathsReadFrom(const CTexturePathsReadFrom&) = delete;
+    CTexturePathsReadFrom& operator=(const CTexturePathsReadFrom&) = delete;
+
+private:
+    std::filesystem::path kept;
+};
+// A texture name as a file being read gives it, as the level keeps it (see above).
+std::string TexturePathAsRead(const std::string& path);
 bool LoadWorld(const char* path, int mode, std::string* error = nullptr);
 // LoadWorld for the game and the editor: a load that skipped damaged parts of the file counts as
 // one that stopped part-way. It returns false with `error` naming the first part skipped; the

@@ -108,6 +108,9 @@ extern std::string CurrentWorldPath;
 // Set by the texture code when a texture of the world could not be loaded; a
 // load clears it and, in the editor, says so at its end.
 extern bool WorldTextureLoadFailed;
+// The texture names (not on a texture page) of the models that could not be read since the last
+// world load began; the editor names them at its end.
+extern std::vector<std::string> ModelTexturesNotLoaded;
 // Whether the last load got as far as changing the world: a failed load that did holds part
 // of its file (and, but for mode 0, the world before it).
 extern bool LastLoadChangedWorld;

@@ -166,8 +166,17 @@ public:
     int32_t PickObjectRule(float slope, float direction, float height);
     CGeneratorObject* PickObject(int32_t rule);
     // The first of the ten numbered variants of a transition file that exists,
-    // in the generated and then the standard folder; empty when none does.
+    // in the generated and then the standard folder (each as TextureFolders
+    // gives it); empty when none does.
     std::string FindTransitionFile(const char* name) const;
+    // The folders a texture of the rule folder `written` is looked for in, in order: the folder
+    // as the rule file writes it, then, for a rule file written on another machine, the
+    // rule file's folder and the level's (each first with the written folder's last name,
+    // "tex" of "C:\Spiel\hm\tex\"), then the installation's "textures".
+    std::vector<std::string> TextureFolders(const std::string& written) const;
+    // A texture of the standard folder read into `image` from the first of its folders that
+    // has it; the file read, or empty (and every folder looked in noted for the box).
+    std::string LoadRuleTexture(imgImage& image, const std::string& name);
 
     // The whole rebuild of a terrain in its order: seed and clear, heightmap
     // (unless `loadHeightmap` is false), mesh, rules, objects, textures, free.
@@ -210,8 +219,10 @@ public:
     CWorldObject* owner = nullptr;
     // What the last Parse skipped or refused, each with file and line.
     std::vector<std::string> ruleProblems;
-    // The texture files the last Parse's rules name that could not be read (their paths).
+    // The texture files the last Parse's rules name that could not be read (their paths), and
+    // the folders each was looked for in.
     std::vector<std::string> missingTextures;
+    std::vector<std::string> texturesLookedIn;
     // Why the last Rebuild built no terrain from its heightmap (the file and the reason, and
     // what to change); empty when it built one or was given none.
     std::string buildProblem;
@@ -229,9 +240,11 @@ private:
     void ReadFamilyEntry(int32_t family, const std::string& name);
     void ReadTextureEntry(struct SRuleReader& reader, const std::string& value);
     void ReadObjectDefinition(struct SRuleReader& reader, std::string value);
-    // A new table entry for a texture file: its image, and a texture made from
-    // a copy when the image has pixels.
-    CGeneratorEntry* LoadEntry(const std::string& file);
+    // A new table entry for a texture of the standard folder: its image (named `standardPath`
+    // + `name`), and a texture made from a copy when the image has pixels.
+    CGeneratorEntry* LoadEntry(const std::string& name);
+    // The folder the last Parse read its rule file from (absolute); empty for a text alone.
+    std::string ruleFolder;
 };
 
 // The transition image of four corner images (TL, TR, BL, BR); images of

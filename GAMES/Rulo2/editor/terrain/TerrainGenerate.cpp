@@ -353,22 +353,23 @@ void CTerrainRules::GenerateTextures()
 
 std::string CTerrainRules::FindTransitionFile(const char* name) const
 {
-    for (const std::string* folder : {&generatedPath, &standardPath}) {
-        std::string path = *folder + name;
-        // Only the file's own name is numbered, never a folder that holds "V0".
-        const size_t nameStart =
-            path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1;
-        size_t at = path.rfind("_V0");
-        if (at == std::string::npos || at < nameStart)
-            at = path.rfind("_v0");
-        if (at == std::string::npos || at < nameStart)
-            continue;
-        for (char digit = '9'; digit >= '0'; --digit) {
-            path[at + 2] = digit;
-            if (platform::Access(path, 4) == 0)
-                return path;
+    for (const std::string* written : {&generatedPath, &standardPath})
+        for (const std::string& folder : TextureFolders(*written)) {
+            std::string path = folder + name;
+            // Only the file's own name is numbered, never a folder that holds "V0".
+            const size_t nameStart =
+                path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1;
+            size_t at = path.rfind("_V0");
+            if (at == std::string::npos || at < nameStart)
+                at = path.rfind("_v0");
+            if (at == std::string::npos || at < nameStart)
+                continue;
+            for (char digit = '9'; digit >= '0'; --digit) {
+                path[at + 2] = digit;
+                if (platform::Access(path, 4) == 0)
+                    return path;
+            }
         }
-    }
     return std::string();
 }
 

@@ -272,15 +272,21 @@ void TerrainPropertiesDlg::Rebuild()
         std::string said;
         if (!t->missingTextures.empty()) {
             // A rule file from another machine names its folders: the terrain came white, and only
-            // its transition images said anything. The designer learns which folder to change.
+            // its transition images said anything. The designer learns which textures, where they
+            // were looked for, and which folder to change.
             std::error_code ec;
             const bool there = std::filesystem::is_directory(platform::ResolvePath(t->standardPath), ec);
             said = "The terrain's rules name " + std::to_string(t->missingTextures.size()) +
                    " texture file(s) that could not be read: the rule file's texture folder '" +
                    t->standardPath + "' (texturepath_standard) " + (there ? "lacks them" : "is not there") +
-                   ". Change the folder in the rule file to where the textures are.\n";
+                   ", and neither the rule file's folder, the level's nor the installation's "
+                   "textures hold them. Change the folder in the rule file to where the textures "
+                   "are, or put them into one of the folders looked in.\n";
             for (const std::string& file : t->missingTextures)
                 said += "\n" + file;
+            said += "\n\nLooked in:";
+            for (const std::string& folder : t->texturesLookedIn)
+                said += "\n" + folder;
             LogPrintf("%s", said.c_str());
         }
         // Lines of the rule file taken otherwise than written (a word for a number, a bound passed)

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "GAMES/Rulo2/Texture.h"
 #include "GAMES/Rulo2/app/Settings.h"
@@ -178,11 +181,69 @@ void CTerrainRules::Problem(const SRuleReader& reader, const char* format, ...)
     ruleProblems.push_back(line);
 }
 
-CGeneratorEntry* CTerrainRules::LoadEntry(const std::string& file)
+std::vector<std::string> CTerrainRules::TextureFolders(const std::string& written) const
 {
+    std::vector<std::string> folders{written};
+    std::vector<std::filesystem::path> seen;
+    std::error_code ec;
+    const auto same = [&](const std::string& folder) {
+        const std::filesystem::path full = std::filesystem::weakly_canonical(
+            std::filesystem::absolute(platform::ResolvePath(folder), ec), ec);
+        if (std::find(seen.begin(), seen.end(), full) != seen.end())
+            return true;
+        seen.push_back(full);
+        return false;
+    };
+    if (!written.empty())
+        same(written);
+    std::string trimmed = written;
+    while (!trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/'))
+        trimmed.pop_back();
+    const size_t cut = trimmed.find_last_of("\\/:");
+    const std::string last = cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
+    const std::filesystem::path level = CurrentWorldPath.empty()
+                                            ? std::filesystem::current_path(ec)
+                                            : std::filesystem::path(CurrentWorldPath).parent_path();
+    const auto add = [&](const std::filesystem::path& folder) {
+        if (folder.empty())
+            return;
+        const std::string text = (folder / "").string();
+        if (!same(text))
+            folders.push_back(text);
+    };
+    for (const std::filesystem::path& base : {std::filesystem::path(ruleFolder), level}) {
+        if (base.empty())
+            continue;
+        if (!last.empty() && last != "." && last != "..")
+            add(base / last);
+        add(base);
+    }
+    add(platform::ProgramFolder() / "textures");
+    return folders;
+}
+
+std::string CTerrainRules::LoadRuleTexture(imgImage& image, const std::string& name)
+{
+    const std::vector<std::string> folders = TextureFolders(standardPath);
+    for (size_t k = 0; k < folders.size(); ++k) {
+        const std::string file = folders[k] + name;
+        if (!LoadTerrainImage(image, file) || image.empty())
+            continue;
+        if (k > 0)
+            LogPrintf("Terrain texture '%s%s' is not there: '%s' taken", standardPath.c_str(), name.c_str(),
+                      file.c_str());
+        return file;
+    }
+    texturesLookedIn = folders;
+    return std::string();
+}
+
+CGeneratorEntry* CTerrainRules::LoadEntry(const std::string& name)
+{
+    const std::string file = standardPath + name;
     auto* entry = sMemory::newObject<CGeneratorEntry>();
     entry->image = std::make_shared<imgImage>();
-    LoadTerrainImage(*entry->image, file);
+    LoadRuleTexture(*entry->image, name);
     entry->image->name.set(file.c_str());
     if (!entry->image->empty())
         entry->texture = MakeGeneratedTexture(*entry->image, file.c_str());
@@ -193,8 +254,7 @@ CGeneratorEntry* CTerrainRules::LoadEntry(const std::string& file)
 
 void CTerrainRules::ReadFamilyEntry(int32_t family, const std::string& name)
 {
-    const std::string file = standardPath + name + "_V0.tif";
-    CGeneratorEntry* entry = LoadEntry(file);
+    CGeneratorEntry* entry = LoadEntry(name + "_V0.tif");
     entry->family = uint16_t(family);
     entry->weight = 0.0f;
     entry->tableIndex = uint16_t(family);
@@ -221,7 +281,8 @@ void CTerrainRules::ReadTextureEntry(SRuleReader& reader, const std::string& val
                 name.c_str(), weightText.c_str());
         return;
     }
-    const std::string file = standardPath + FamilyName(reader.family) + "_" + name + ".tif";
+    const std::string fileName = std::string(FamilyName(reader.family)) + "_" + name + ".tif";
+    const std::string file = standardPath + fileName;
     CGeneratorEntry* entry = nullptr;
     for (int32_t k = 0; k < textureTable.count(); ++k) {
         const CGeneratorEntry* known = textureTable[k];
@@ -234,7 +295,7 @@ void CTerrainRules::ReadTextureEntry(SRuleReader& reader, const std::string& val
         }
     }
     if (!entry) {
-        entry = LoadEntry(file);
+        entry = LoadEntry(fileName);
         entry->tableIndex = uint16_t(textureTable.count());
         entry->family = uint16_t(reader.family);
         entry->key = name.c_str();
@@ -546,6 +607,15 @@ void CTerrainRules::ParseText(const std::string& text, const char* fileName)
 {
     ruleProblems.clear();
     missingTextures.clear();
+    texturesLookedIn.clear();
+    // A rule file from another machine names folders there: its own folder is looked in too.
+    ruleFolder.clear();
+    if (fileName && *fileName) {
+        std::error_code ec;
+        const std::filesystem::path file = std::filesystem::absolute(platform::ResolvePath(fileName), ec);
+        if (!ec)
+            ruleFolder = file.parent_path().string();
+    }
     const TextureListHidden hidden;
 
     ReleaseRecordList(textureRules);

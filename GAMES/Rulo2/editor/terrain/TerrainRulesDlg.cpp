@@ -492,7 +492,8 @@ void TerrainRulesDlg::OnAddEntry()
                     family = n;
                     break;
                 }
-        const std::string file = terrain->standardPath + terrain->FamilyName(family) + "_" + key + ".tif";
+        const std::string fileName = std::string(terrain->FamilyName(family)) + "_" + key + ".tif";
+        const std::string file = terrain->standardPath + fileName;
         for (CGeneratorEntry* entry : r.entries)
             if (entry->image && platform::EqualsNoCase(entry->image->name.c_str(), file)) {
                 entry->weight = entryDensity;
@@ -516,7 +517,7 @@ void TerrainRulesDlg::OnAddEntry()
         if (!entry->image) {
             const TextureListHidden hidden;
             entry->image = std::make_shared<imgImage>();
-            LoadTerrainImage(*entry->image, file);
+            terrain->LoadRuleTexture(*entry->image, fileName);
             entry->image->name.set(file.c_str());
             if (!entry->image->empty())
                 entry->texture = MakeGeneratedTexture(*entry->image, file.c_str());
