@@ -448,6 +448,9 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     EXPECT_NE(log.find("' for 'holz.bmp'\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Texture 'holz.bmp' refused"), std::string::npos) << log;
     EXPECT_EQ(log.find("leads outside the installation folder"), std::string::npos) << log;
+    // The town's models keep their installation textures in a level kept elsewhere.
+    EXPECT_EQ(log.find("Couldn't load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Some textures could not be loaded"), std::string::npos) << log;
     for (const char* stone : {"stein1.bmp", "stein2.bmp", "stein3.bmp"})
         EXPECT_NE(log.find("' for '" + (level / stone).string() + "'\n"), std::string::npos) << stone << log;
     EXPECT_NE(log.find("Saving '" + (level / "Laden.wld").string() + "'"), std::string::npos) << log;
