@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -800,6 +801,50 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     ASSERT_EQ(RunGame(moved, "game.bmp"), 0) << ReadText(moved / "game.txt");
     EXPECT_EQ(ReadText(moved / "log.txt").find("refused"), std::string::npos) << ReadText(moved / "log.txt");
     EXPECT_GT(CountFilePixels(moved / "game.bmp", TerrainColour), 1000);
+
+    // The same world as a damaged or foreign file leaves it: a width that is no number and a
+    // TexResX of 2. The load names the terrain, the fields and the values taken in its box, and
+    // Recalc builds the terrain without a value typed again (before, it refused until retyped).
+    {
+        std::vector<uint8_t> bytes = ReadBytes(moved / "Varek.wld");
+        const float saved[7] = {40.0f, 30.0f, 30.0f, 30.0f, 1.0f, 1.0f, 10.0f};
+        const uint8_t* pattern = reinterpret_cast<const uint8_t*>(saved);
+        const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + sizeof saved);
+        ASSERT_NE(at, bytes.end()) << "the terrain record's values";
+        const float odd[2] = {std::numeric_limits<float>::quiet_NaN(), 2.0f};
+        std::memcpy(&*at, &odd[0], 4);
+        std::memcpy(&*at + 16, &odd[1], 4);
+        std::ofstream(moved / "odd.wld", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(moved / "script.txt") << "3 tree 198 select World\\Hill\\Hill\n"
+                                               "4 tree 198 dblclick World\\Hill\\Hill\n"
+                                               "6 control 432 1327                  # Recalc\n"
+                                               "8 key ESCAPE press\n"
+                                               "9 key ESCAPE press\n"
+                                               "13 command 32771                    # Exit\n";
+        const int oddRc =
+            RunCommand("cd " + Quote(moved) + " && env XDG_CONFIG_HOME=" + Quote(moved / "config") +
+                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                       " VAREK_EXIT_AFTER_FRAMES=16"
+                       " VAREK_SNAPSHOTS=11 VAREK_INPUT_SCRIPT=script.txt ./VarekEdit -window"
+                       " -logging odd.wld > output.txt 2>&1");
+        // The boxes are said on the output, the load's lines in the log.
+        const std::string oddLog = ReadText(moved / "output.txt") + ReadText(moved / "log.txt");
+        ASSERT_EQ(oddRc, 0) << oddLog;
+        EXPECT_EQ(oddLog.find("Script:"), std::string::npos) << oddLog;
+        EXPECT_NE(oddLog.find("MessageBox [Varek] The world could not be loaded whole.\n\nodd.wld: the world "
+                              "file is damaged: "),
+                  std::string::npos)
+            << oddLog;
+        EXPECT_NE(oddLog.find("Terrain \"Hill\": Width nan is not a finite number, 30 taken; TexResX 2 lies "
+                              "outside 0 to 1 (grid vertices per heightmap pixel), 1 taken"),
+                  std::string::npos)
+            << oddLog;
+        // Recalc refused the record's values (the width shown as "nan"), naming no field.
+        EXPECT_EQ(oddLog.find("Please enter"), std::string::npos) << oddLog;
+        EXPECT_EQ(oddLog.find("The terrain could not be built"), std::string::npos) << oddLog;
+        EXPECT_GT(CountFilePixels(moved / "snapshot00011.bmp", TerrainColour, 160), 1000);
+    }
     if (!::testing::Test::HasFailure())
         fs::remove_all(moved);
 }

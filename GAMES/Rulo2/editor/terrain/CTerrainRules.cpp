@@ -349,15 +349,55 @@ bool CTerrainRules::WriteRecord(CChunkWriter& w, const char* name) const
     return ok && w.WriteString(rulesPath.c_str());
 }
 
+void CTerrainRules::TakeSaneValues(const char* name)
+{
+    // A damaged or foreign file's value would refuse every Recalc of the properties window (which
+    // shows it) until it was typed again, and build no terrain meanwhile: a fresh terrain's value
+    // is taken instead, and the load says which.
+    const CTerrainRules fresh;
+    std::string said;
+    auto take = [&](float& value, float sane, const char* field, const char* why) {
+        said += crt::Format("%s%s %g %s, %g taken", said.empty() ? "" : "; ", field, double(value), why,
+                            double(sane));
+        value = sane;
+    };
+    const struct
+    {
+        float* value;
+        float sane;
+        const char* field;
+    } fields[] = {{&width, fresh.width, "Width"},
+                  {&depth, fresh.depth, "Height"},
+                  {&devX, fresh.devX, "DevX"},
+                  {&devY, fresh.devY, "DevY"},
+                  {&texResX, fresh.texResX, "TexResX"},
+                  {&texResY, fresh.texResY, "TexResY"},
+                  {&maxHeight, fresh.maxHeight, "Max Height"}};
+    for (const auto& f : fields)
+        if (!std::isfinite(*f.value))
+            take(*f.value, f.sane, f.field, "is not a finite number");
+    // The grid is as wide and deep as the whole units of the extent, which a 32-bit count holds.
+    for (const auto& f : {fields[0], fields[1]})
+        if (!(std::fabs(*f.value) < 2147483648.0f))
+            take(*f.value, f.sane, f.field, "is more than a terrain's extent holds (2147483647)");
+    // Grid vertices per heightmap pixel: more than one would read past the picture's rows.
+    for (const auto& f : {fields[4], fields[5]})
+        if (!(*f.value >= 0.0f && *f.value <= 1.0f))
+            take(*f.value, f.sane, f.field, "lies outside 0 to 1 (grid vertices per heightmap pixel)");
+    if (!said.empty())
+        NoteLoadLoss("Terrain \"%s\": %s", name, said.c_str());
+}
+
 bool CTerrainRules::Generate(CChunkReader& r, std::string* nameOut)
 {
     if (nameOut)
         nameOut->clear();
     version = r.ReadU32();
+    std::string ownName;
     if (version >= 2) {
-        const char* name = r.ReadPaddedString();
+        ownName = r.ReadPaddedString();
         if (nameOut)
-            *nameOut = name;
+            *nameOut = ownName;
     }
     if (version >= 4)
         seed = r.ReadU32();
@@ -387,6 +427,7 @@ bool CTerrainRules::Generate(CChunkReader& r, std::string* nameOut)
     const std::string rules = r.ReadPaddedString();
     if (!r.Ok())
         return false;
+    TakeSaneValues(ownName.c_str());
     // Nothing of a damaged record is rebuilt; a whole one keeps its names even
     // when their files are gone, so that saving the world keeps them.
     Rebuild(image.c_str(), rules.c_str(), true);

@@ -146,6 +146,9 @@ public:
     // name goes into `nameOut`, whole. False when the record is damaged (nothing
     // is rebuilt then).
     bool Generate(CChunkReader& reader, std::string* nameOut);
+    // A record value that is no number, or lies outside what the terrain takes, is replaced by a
+    // new terrain's and named as a load loss (the owner's name `name` with it).
+    void TakeSaneValues(const char* name);
 
     // The rule file.
     void Parse(const char* path);
