@@ -4,10 +4,13 @@
 // number (300,000 paths did not start within minutes).
 #include "tests/sample/SampleTestUtil.h"
 
+#include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ObjectPaths.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
+#include "GAMES/Rulo2/world/WorldTreeWalk.h"
 
 #include <atomic>
 #include <chrono>
@@ -279,6 +282,98 @@ TEST(ManyPathsRun, TheEditorDeletesAWoodOfThousandsOfTreesInAMoment)
     EXPECT_EQ(world.find("\"Wald\""), std::string::npos) << world.substr(0, 2000);
     EXPECT_EQ(world.find("\"Baum\""), std::string::npos) << world.substr(0, 2000);
     EXPECT_NE(world.find("group \"Forst\""), std::string::npos) << world.substr(0, 2000);
+    if (!HasFailure())
+        fs::remove_all(dir);
+}
+
+// A saved game keeps the state of a bounded number of objects: a world the editor fills to 10
+// short of it (the sample's objects and copies of one of them, 20 in a group of their own)
+// refuses a paste and a macro's place of those 20 with one box each, where each object past the
+// bound had a box of its own.
+TEST(ManyPathsRun, APasteOrAMacroThatWouldTakeTheWorldPastTheObjectsASavedGameKeepsIsRefusedWithOneBox)
+{
+    constexpr size_t kCrates = 20;
+    const fs::path dir = TempFolder("ObjectBound");
+    ASSERT_NO_FATAL_FAILURE(MakeEditorInstallation(dir));
+    std::string name;
+    {
+        testsupport::KeepWorkingFolder keep;
+        ASSERT_TRUE(LoadWorld((dir / "Varek.wld").string().c_str(), LOADWORLD_OPEN));
+        const CWorldObject* model = nullptr;
+        WalkWorldTree(WorldRoot->FirstObject(), [&model](CWorldObject* n) {
+            if (!model && n->Definition() && n->Definition()->objectLogic)
+                model = n;
+        });
+        ASSERT_TRUE(model);
+        name = model->Definition()->GetName();
+        const size_t sample = CountObjectsTakingIds(WorldRoot->FirstObject());
+        for (const auto& [group, count] :
+             {std::pair<const char*, size_t>{"Lager", kMaxObjectId - 10 - sample - kCrates},
+              {"Kisten", kCrates}}) {
+            auto* store = new CWorldObject(group);
+            store->objectKind = CWorldObject::KIND_GROUP;
+            WorldRoot->AddChild(store);
+            for (size_t i = 0; i < count; ++i) {
+                auto* o = new CWorldObject(name.c_str());
+                o->objectKind = model->objectKind;
+                o->reference = model->reference;
+                o->position =
+                    CVector(30.0f + float(i % 300) * 0.3f, model->position.y, float(i / 300) * 0.3f);
+                store->AddChild(o);
+            }
+        }
+        std::string error;
+        ASSERT_TRUE(SaveWorld((dir / "Varek.wld").string().c_str(), &error)) << error;
+        ClearWorld();
+    }
+    // The objects of the World tree (the dump lists the macros' before it).
+    const auto placed = [&dir] {
+        const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");
+        const size_t tree = dump.find("World tree:");
+        return tree == std::string::npos ? size_t(0) : Occurrences(dump.substr(tree), "object #");
+    };
+    const size_t objects = placed();
+    ASSERT_EQ(objects, kMaxObjectId - 10);
+    std::ofstream(dir / "script.txt") << "3 command 32837          # View World-Tree\n"
+                                         "4 tree 198 select World\\Kisten\n"
+                                         "5 dialog 373 wait\n"
+                                         "5 command 32821          # Add Macro...\n"
+                                         "6 clickcontrol 373 1178  # its name\n"
+                                         "7 char Kisten\n"
+                                         "8 key RETURN press\n"
+                                         "10 tree 198 select World\\Kisten\n"
+                                         "11 command 32816         # Copy\n"
+                                         "12 click left 320 300    # the paste: refused\n"
+                                         "13 key ESCAPE press      # the buffer emptied\n"
+                                         "14 command 32784         # View Model-List\n"
+                                         "15 tree 190 select Macros\\Kisten\n"
+                                         "16 move 300 350\n"
+                                         "17 click left 320 360    # the macro's place: refused\n"
+                                         "24 command 32825         # Save World\n"
+                                         "25 command 32771         # Exit\n";
+    const auto start = std::chrono::steady_clock::now();
+    const int rc =
+        RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                   " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                   " VAREK_EXIT_AFTER_FRAMES=30 VAREK_INPUT_SCRIPT=script.txt"
+                   " timeout -s KILL 180 ./VarekEdit -window -logging Varek.wld > output.txt 2>&1");
+    std::printf("the editor's run: %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
+    EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
+    const std::string bound = std::to_string(kMaxObjectId);
+    const std::string holds = "MessageBox [Varek] The world holds " + std::to_string(kMaxObjectId - 10) +
+                              " objects; these " + std::to_string(kCrates) + " would take it past " + bound;
+    EXPECT_EQ(Occurrences(log, "MessageBox [Varek] "), 2u)
+        << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_EQ(Occurrences(log, holds), 2u) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_NE(log.find("Nothing was pasted."), std::string::npos);
+    EXPECT_NE(log.find("Nothing was placed."), std::string::npos);
+    EXPECT_EQ(log.find("Illegal object-id"), std::string::npos);
+
+    // Saved as it was: neither the paste nor the macro added an object.
+    EXPECT_EQ(placed(), objects);
     if (!HasFailure())
         fs::remove_all(dir);
 }

@@ -35,6 +35,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CRootNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
+#include "GAMES/Rulo2/world/GamePasses.h"
 #include "GAMES/Rulo2/world/ModelImport.h"
 #include "GAMES/Rulo2/world/ModelListServices.h"
 #include "GAMES/Rulo2/world/WorldFile.h"
@@ -746,6 +747,15 @@ bool LoadWorldInEditor(const std::string& path, int mode)
     if (!loaded)
         LogPrintf("Loading '%s' failed: %s", path.c_str(), error.c_str());
     NoteWorldLoad(path, mode, loaded, error);
+    // A file made elsewhere (or an import) may hold more objects than a saved game keeps: said
+    // once, the world kept whole for the designer to thin out.
+    if (loaded && WorldRoot)
+        if (const size_t objects = CountObjectsTakingIds(WorldRoot->FirstObject()); objects > kMaxObjectId)
+            MessageBoxWarning(("The world holds " + std::to_string(objects) + " objects, more than the " +
+                               std::to_string(kMaxObjectId) +
+                               " a saved game keeps the state of: the objects past them lose their state "
+                               "in a saved game. Delete some before the world is played.")
+                                  .c_str());
     RecomputeWorldBounds();
     // A world opened in place of this one is seen where it lies; one imported into it is not
     // looked for.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "GAMES/Rulo2/DirectX.h"
+#include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/behaviour/ObjectReferences.h"
 #include "GAMES/Rulo2/editor/EditorGlobals.h"
 #include "GAMES/Rulo2/editor/EditorSelection.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -242,9 +244,27 @@ bool CutSelection()
     return true;
 }
 
+bool RoomForObjects(CWorldObject* first, const char* done)
+{
+    const size_t adding = CountObjectsTakingIds(first);
+    if (adding == 0 || !WorldRoot)
+        return true;
+    const size_t holding = CountObjectsTakingIds(WorldRoot->FirstObject());
+    if (holding + adding <= kMaxObjectId)
+        return true;
+    // One box for the whole batch: a box per object past the bound would be thousands.
+    const std::string text = "The world holds " + std::to_string(holding) + " objects; these " +
+                             std::to_string(adding) + " would take it past " + std::to_string(kMaxObjectId) +
+                             ", the most a saved game keeps the state of.\n\nNothing was " + done + ".";
+    MessageBoxWarning(text.c_str());
+    return false;
+}
+
 CWorldObject* PasteAt(const CVector& point)
 {
     if (PasteBufferEmpty() || !WorldRoot)
+        return nullptr;
+    if (!RoomForObjects(PasteRoot->FirstObject(), "pasted"))
         return nullptr;
     WorldWalk::ClearSelection(WorldRoot);
     CWorldObject* last = WorldRoot->FirstObject();

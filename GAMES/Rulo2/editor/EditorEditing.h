@@ -45,7 +45,12 @@ bool CutSelection();
 // Places copies of the buffer into the world with the buffer's origin at
 // `point` (snapped as a whole); the copies become the selection and get their
 // object logic. Returns the first copy (null with an empty buffer).
+// Refused whole, with one box, when the copies would take the world past the objects a saved
+// game keeps the state of.
 CWorldObject* PasteAt(const CVector& point);
+// True when the objects from `first` on fit beside the world's under that bound; otherwise
+// one box names it and says that nothing was `done` ("placed", "pasted").
+bool RoomForObjects(CWorldObject* first, const char* done);
 // Where a paste at `point` puts the buffer's origin: the point, snapped as a whole (in the
 // views that look down, `point` lies on the level plane and the copies' lowest foot stands on it).
 CVector PasteOrigin(const CVector& point);

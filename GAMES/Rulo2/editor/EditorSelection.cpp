@@ -115,6 +115,9 @@ bool PlaceNewObject()
 {
     if (!PreviewRoot || !PreviewRoot->firstChild || !WorldRoot)
         return false;
+    // Refused, the click is still spent on the preview, which stays.
+    if (!RoomForObjects(PreviewRoot->FirstObject(), "placed"))
+        return true;
     WorldWalk::ClearSelection(WorldRoot);
     std::vector<CWorldObject*> placed;
     for (CWorldObject* n = PreviewRoot->FirstObject(); n; n = n->NextObject())

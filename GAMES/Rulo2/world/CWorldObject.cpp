@@ -405,9 +405,9 @@ static int ResolveIds(CWorldObject* node, void*)
         node->objectLogic->worldNode = node;
     }
     if (node->objectLogic && node->objectLogic->objectId == 0) {
+        // A number for this run only, never stored: the bound that matters is the recorder
+        // id's, which the editor keeps when it places or pastes.
         node->objectLogic->objectId = ObjectIdCounter++;
-        if (!GameModeFlag && ObjectIdCounter > kMaxObjectId + 1)
-            MessageBoxWarning("Illegal object-id");
     }
     return NODE_WALK_CONTINUE;
 }

@@ -345,6 +345,7 @@ void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CW
         highest = std::max(highest, id);
     }
     byId.resize(size_t(highest) + 1);
+    size_t hole = 1;
     // The others follow in tree order; an object that has no logic yet still takes its place, so
     // the numbers stay the same once the game gives it one.
     for (CWorldObject* n : nodes) {
@@ -353,8 +354,20 @@ void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CW
         const int32_t stored = n->objectLogic ? n->objectLogic->recorderId : 0;
         if (stored >= 1 && stored <= highest && byId[size_t(stored)] == n)
             continue;
-        const int32_t id = int32_t(byId.size());
-        byId.push_back(n);
+        size_t slot = byId.size();
+        // Past the largest number a saved game keeps, a number freed by a deleted object is taken
+        // first: an object numbered beyond it would lose its state in every saved game.
+        if (slot > kMaxObjectId) {
+            while (hole < byId.size() && byId[hole])
+                ++hole;
+            if (hole < byId.size())
+                slot = hole;
+        }
+        if (slot == byId.size())
+            byId.push_back(n);
+        else
+            byId[slot] = n;
+        const int32_t id = int32_t(slot);
         if (n->objectLogic)
             n->objectLogic->recorderId = id;
     }
@@ -378,6 +391,13 @@ std::vector<CWorldObject*> NodesTakingIds(CWorldObject* first)
 }
 
 } // namespace
+
+size_t CountObjectsTakingIds(CWorldObject* first)
+{
+    size_t count = 0;
+    WalkWorldTree(first, [&count](CWorldObject* n) { count += TakesRecorderId(n) ? 1 : 0; });
+    return count;
+}
 
 void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table)
 {

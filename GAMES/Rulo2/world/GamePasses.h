@@ -53,6 +53,9 @@ void MaxObjectLogicNumber(CWorldObject* first, int32_t& maximum);
 // in tree order. Object nodes whose logic the game creates later take their place too. The
 // table by id is filled when one is given.
 void NumberObjectLogic(CWorldObject* first, std::vector<CWorldObject*>* table);
+// The nodes from `first` on (and below) that take a recorder id; a saved game keeps the state of
+// those numbered up to kMaxObjectId only.
+size_t CountObjectsTakingIds(CWorldObject* first);
 // The same over the nodes that may take an id (those with object logic and the object nodes),
 // in tree order: a load gathers them in the one walk it makes.
 void NumberObjectLogicOf(const std::vector<CWorldObject*>& nodes, std::vector<CWorldObject*>* table);
