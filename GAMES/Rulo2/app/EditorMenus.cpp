@@ -658,6 +658,7 @@ bool DiscardCurrentWorld()
     ClearWorld();
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
+    ForgetTextureNamesFolder();
     platform::SetLevelFolder({});
     WorldIncomplete = false;
     NoteWorldAsSaved();
@@ -696,6 +697,7 @@ bool SaveWorldAs(const std::string& chosen)
     // "Stadt.v2" is saved as "Stadt.v2.wld", never over "Stadt.wld".
     if (!platform::EqualsNoCase(p.extension().string(), ".wld"))
         p += ".wld";
+    KeepTextureNamesFolder();
     CurrentWorldFile = p.string();
     std::error_code ec;
     CurrentWorldPath = std::filesystem::absolute(p, ec).string();
