@@ -479,6 +479,7 @@ int CGameApp::ExitInstance()
     // process opens unnamed, as the first did, and does not ask to discard a world it never had.
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
+    ForgetTextureNamesFolder();
     platform::SetLevelFolder({});
     WorldIncomplete = false;
     FreeGameResources();

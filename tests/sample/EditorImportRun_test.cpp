@@ -407,10 +407,19 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
     // The workshop's other picture is gone: the level names it, in a box, where it was a line of
     // the log only.
     fs::remove(dir / "Werkstatt" / "nuss.bmp");
-    std::ofstream(dir / "script.txt") << TypedFileName(3, 1536, "command 32777   # Import Model...",
-                                                       (dir / "Umzug" / "modelle" / "Stuhl.tmf").string()) +
-                                             "9 command 32771                    # Exit\n";
-    rc = RunEditor(dir, 12, (dir / "Umzug" / "Laden.wld").string());
+    // Then a copy goes into a sibling folder, the textures staying where they are, and is opened
+    // from there (it named the chair's texture "holz.bmp", beside the copy, where there is none).
+    fs::create_directories(dir / "Kopie");
+    std::ofstream(dir / "script.txt")
+        << TypedFileName(3, 1536, "command 32777   # Import Model...",
+                         (dir / "Umzug" / "modelle" / "Stuhl.tmf").string()) +
+               TypedFileName(9, 1537, "command 32793   # Save World As... beside the level",
+                             (dir / "Kopie" / "Laden.wld").string()) +
+               "15 answer ok\n" +
+               TypedFileName(15, 1536, "command 32792   # Load World...: the copy",
+                             (dir / "Kopie" / "Laden.wld").string()) +
+               "21 command 32771                   # Exit\n";
+    rc = RunEditor(dir, 24, (dir / "Umzug" / "Laden.wld").string());
     log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -426,6 +435,17 @@ TEST(EditorImportRun, ATextureFromTheLevelsFolderGoesWithTheLevelWhenItMoves)
                  "them:\n\n\\Werkstatt\\nuss.bmp\n\n");
     EXPECT_NE(gone, std::string::npos) << log;
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    const std::string copy = ReadText(dir / "Kopie" / "Laden.wld");
+    EXPECT_EQ(copy.find("TEXTholz.bmp"), std::string::npos) << "the chair's texture beside the copy";
+    EXPECT_NE(copy.find("TEXT\\Umzug\\holz.bmp"), std::string::npos) << "the chair's texture where it is";
+    const size_t copySaved = log.find("Saving '" + (dir / "Kopie" / "Laden.wld").string());
+    ASSERT_NE(copySaved, std::string::npos) << log;
+    EXPECT_NE(log.find("World loaded successfuly", copySaved), std::string::npos) << log;
+    EXPECT_EQ(log.find("MessageBox [Varek] Some textures of the models could not be read; the models show "
+                       "without them:\n\n\\Werkstatt\\nuss.bmp\n\n",
+                       copySaved),
+              log.find("MessageBox [Varek] Some textures", copySaved))
+        << log.substr(copySaved);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

@@ -659,6 +659,7 @@ bool DiscardCurrentWorld()
     ClearWorld();
     CurrentWorldFile.clear();
     CurrentWorldPath.clear();
+    ForgetTextureNamesFolder();
     platform::SetLevelFolder({});
     WorldIncomplete = false;
     NoteWorldAsSaved();
@@ -697,6 +698,7 @@ bool SaveWorldAs(const std::string& chosen)
     // "Stadt.v2" is saved as "Stadt.v2.wld", never over "Stadt.wld".
     if (!platform::EqualsNoCase(p.extension().string(), ".wld"))
         p += ".wld";
+    KeepTextureNamesFolder();
     CurrentWorldFile = p.string();
     std::error_code ec;
     CurrentWorldPath = std::filesystem::absolute(p, ec).string();

@@ -183,6 +183,9 @@ static std::filesystem::path SavingWorldFolder;
 // The folder of a file being read whose texture names are relative to another folder than the
 // level's; empty otherwise.
 static std::filesystem::path ReadingTexturesFolder;
+// The folder the level's own relative texture names lead from once Save World As moved the world
+// file elsewhere; empty while that is the world file's folder.
+static std::filesystem::path TextureNamesFolder;
 
 namespace {
 
@@ -208,6 +211,8 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
 // The folder the level's own relative texture names are relative to: its world file's.
 std::filesystem::path LevelFolder()
 {
+    if (!TextureNamesFolder.empty())
+        return TextureNamesFolder;
     std::error_code ec;
     return CurrentWorldPath.empty() ? std::filesystem::current_path(ec)
                                     : std::filesystem::path(CurrentWorldPath).parent_path();
@@ -226,6 +231,16 @@ std::string StoredBelow(const std::filesystem::path& file, const std::filesystem
 }
 
 } // namespace
+
+void KeepTextureNamesFolder()
+{
+    TextureNamesFolder = LevelFolder();
+}
+
+void ForgetTextureNamesFolder()
+{
+    TextureNamesFolder.clear();
+}
 
 CTexturePathsSavedFor::CTexturePathsSavedFor(const std::filesystem::path& file) : kept(SavingWorldFolder)
 {
@@ -753,6 +768,7 @@ static bool LoadWorldData(CChunkReader& whole, size_t size, int mode, const char
         CurrentWorldFile = name ? name : "";
         std::error_code ec;
         CurrentWorldPath = native && name ? std::filesystem::absolute(*native, ec).string() : "";
+        ForgetTextureNamesFolder();
     }
     // A world imported into the level names its textures from its own folder.
     std::optional<CTexturePathsReadFrom> texturePaths;

@@ -67,6 +67,11 @@ private:
 };
 // A texture name as a file being read gives it, as the level keeps it (see above).
 std::string TexturePathAsRead(const std::string& path);
+// Save World As: the level's relative texture names keep leading from the folder they were read in
+// (its textures stay where they are), so that the copy, saved elsewhere, names each picture as seen
+// from its own folder, as do later saves of it; until a world is opened or the world is cleared.
+void KeepTextureNamesFolder();
+void ForgetTextureNamesFolder();
 bool LoadWorld(const char* path, int mode, std::string* error = nullptr);
 // LoadWorld for the game and the editor: a load that skipped damaged parts of the file counts as
 // one that stopped part-way. It returns false with `error` naming the first part skipped; the
