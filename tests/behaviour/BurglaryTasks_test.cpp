@@ -119,15 +119,16 @@ TEST_F(Burglary, NothingIsWrittenOutsideTheResetOrInRealtime)
     EXPECT_EQ(RequiredLootShare, 0.0f);
 }
 
-TEST_F(Burglary, AnObjectOutsideAnyHouseIsOnlyWarnedAbout)
+// An object in no house stands on its own among the burglary's groups (it was only warned about
+// and skipped, so that its loot counted nothing).
+TEST_F(Burglary, AnObjectOutsideAnyHouseCountsOnItsOwn)
 {
     CWorldObject* holder = Object("Targets", KIND_FIXED, {5, 0, 5});
     CWorldObject* outside = Object("Bench", KIND_FIXED, {4, 0, 4});
     ProgramLog log;
     Start<CBurglaryTargetTask>(holder, Target(1, {outside}));
-    EXPECT_NE(log.Text().find("WARNING: burglary-object does not belong to a valid group!"),
-              std::string::npos);
-    EXPECT_TRUE(BurglaryHouses.empty());
+    EXPECT_NE(log.Text().find("lies in no house: it counts on its own"), std::string::npos) << log.Text();
+    EXPECT_EQ(BurglaryHouses, std::vector<CWorldObject*>{outside});
     EXPECT_FLOAT_EQ(RequiredLootShare, 0.75f);
 }
 

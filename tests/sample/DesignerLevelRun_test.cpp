@@ -166,15 +166,19 @@ TEST(DesignerLevelRun, TheF10PlanOfADesignersItemIsCarriedOutToTheBurglarysResul
 // Modellist..., a pavement too (placed and moved under the vase with Ctrl and the arrows; no path
 // joins it to anything). F10 then refuses burglary 1 as its task came, the car on the hero, and
 // says which positions to set; the view panned, the car's circle dragged beside the pavement in
-// the task's position window, F10 plans burglary 1 with the hero standing on the pavement: he
-// takes the vase and gets into the car, and the plan saved is carried out to "Success!". Opened
-// again from its folder, the level reads its texture there.
+// the task's position window. Half the loot needed (typed when the task was given), F10 refuses
+// burglary 1 while its task names no loot and says how to name it; the vase picked for the task's
+// first object (it lies in no house and counts on its own), F10 plans burglary 1 with the hero
+// standing on the pavement: he takes the vase and gets into the car, and the plan saved is carried
+// out to "Success!", $400 of $800 needed. Opened again from its folder, the level reads its
+// texture there.
 // Before, F10 planned the world without a hero ("The game starts without one"), the level's own
 // texture was refused as leading outside the installation folder, the plan saved and carried out
 // crashed the editor as it was loaded; then the lone pavement was no ground (the hero stood in it,
 // not set up), the save named the other world's matches and Ede, and the plan was refused: "Someone
 // in the plan is not part of your gang."; then the plan started with the car on the hero, who
-// could not move, and the position window's quick drag stored nothing.
+// could not move, and the position window's quick drag stored nothing; then the vase, in no house,
+// was skipped with a warning in the log: the burglary had $0 to be had and needed $0.
 TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsItsFiles)
 {
     const fs::path dir = TempFolder("designer_walk");
@@ -250,123 +254,149 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
                          "85 key BACK press\n"
                          "86 char 1\n"
                          "87 key RETURN press\n"
-                         "90 close 340\n"
-                         "90 command 32784\n"
-                         "91 move 380 260\n"
-                         "92 move 400 270\n"
-                         "93 click left 400 270  # the vase placed\n"
-                         "95 command 32825  # Save World\n"
-                         "97 click left 600 450\n"
-                         "98 dialog 434 wait\n"
-                         "99 key F10 press  # no hero yet\n"
-                         "101 clickcontrol 434 1164\n"
-                         "102 key BACK press\n"
-                         "103 char 1\n"
-                         "104 key RETURN press\n"
-                         "111 dialog 330 wait\n"
-                         "111 dialog 1536 wait\n"
-                         "111 command 32916  # Update Modellist...: the installation's hero and car\n"
-                         "112 clickcontrol 1536 1152\n"
-                         "113 char {INST}/Varek.wld\n"
-                         "114 key RETURN press\n"
-                         "118 clickcontrol 330 1079 \\Objects\\Characters\\Hero\n"
-                         "120 clickcontrol 330 1079 \\Objects\\Burglary\\*hero_car\n"
-                         "122 clickcontrol 330 1078\n"
-                         "125 key RETURN press\n"
-                         "127 dialog 330 wait\n"
-                         "127 dialog 1536 wait\n"
-                         "127 command 32916  # Update Modellist...: a pavement\n"
-                         "128 clickcontrol 1536 1152\n"
-                         "129 char {INST}/Varek.wld\n"
-                         "130 key RETURN press\n"
-                         "134 clickcontrol 330 1079 \\Models\\Street\\Gehweg_West\n"
-                         "135 wheel -10\n"
-                         "136 clickcontrol 330 1079 \\Models\\Street\\Gehweg_West\n"
-                         "138 clickcontrol 330 1078\n"
-                         "141 key RETURN press\n"
-                         "144 command 32784\n"
-                         "145 tree 190 select Models\\Street\\Gehweg_West\n"
-                         "146 command 32784\n"
-                         "147 move 310 280\n"
-                         "148 move 330 290\n"
-                         "149 click left 330 290  # the pavement placed\n"
-                         "150 key CONTROL down  # moved aside, under where the vase stands\n"
-                         "151 key UP press\n"
-                         "152 key UP press\n"
-                         "153 key UP press\n"
-                         "154 key UP press\n"
-                         "155 key UP press\n"
-                         "156 key CONTROL up\n"
-                         "158 command 32784\n"
-                         "159 tree 190 select Objects\\Characters\\Hero\n"
-                         "160 command 32784\n"
-                         "161 move 280 220\n"
-                         "162 move 300 230\n"
-                         "163 click left 300 230  # the hero placed\n"
-                         "165 command 32784\n"
-                         "166 tree 190 select Objects\\Burglary\\*hero_car\n"
+                         "90 tree 339 select BurglaryTarget\\Loot Needed (0..100%) = 0  # half the loot\n"
+                         "91 dialog 361 wait\n"
+                         "91 tree 339 dblclick BurglaryTarget\\Loot Needed (0..100%) = 0\n"
+                         "92 clickcontrol 361 1164\n"
+                         "93 key BACK press\n"
+                         "94 char 50\n"
+                         "95 key RETURN press\n"
+                         "99 close 340\n"
+                         "99 command 32784\n"
+                         "100 move 380 260\n"
+                         "101 move 400 270\n"
+                         "102 click left 400 270  # the vase placed\n"
+                         "104 command 32825  # Save World\n"
+                         "106 click left 600 450\n"
+                         "107 dialog 434 wait\n"
+                         "108 key F10 press  # no hero yet\n"
+                         "110 clickcontrol 434 1164\n"
+                         "111 key BACK press\n"
+                         "112 char 1\n"
+                         "113 key RETURN press\n"
+                         "120 dialog 330 wait\n"
+                         "120 dialog 1536 wait\n"
+                         "120 command 32916  # Update Modellist...: the installation's hero and car\n"
+                         "121 clickcontrol 1536 1152\n"
+                         "122 char {INST}/Varek.wld\n"
+                         "123 key RETURN press\n"
+                         "127 clickcontrol 330 1079 \\Objects\\Characters\\Hero\n"
+                         "129 clickcontrol 330 1079 \\Objects\\Burglary\\*hero_car\n"
+                         "131 clickcontrol 330 1078\n"
+                         "134 key RETURN press\n"
+                         "136 dialog 330 wait\n"
+                         "136 dialog 1536 wait\n"
+                         "136 command 32916  # Update Modellist...: a pavement\n"
+                         "137 clickcontrol 1536 1152\n"
+                         "138 char {INST}/Varek.wld\n"
+                         "139 key RETURN press\n"
+                         "143 clickcontrol 330 1079 \\Models\\Street\\Gehweg_West\n"
+                         "144 wheel -10\n"
+                         "145 clickcontrol 330 1079 \\Models\\Street\\Gehweg_West\n"
+                         "147 clickcontrol 330 1078\n"
+                         "150 key RETURN press\n"
+                         "153 command 32784\n"
+                         "154 tree 190 select Models\\Street\\Gehweg_West\n"
+                         "155 command 32784\n"
+                         "156 move 310 280\n"
+                         "157 move 330 290\n"
+                         "158 click left 330 290  # the pavement placed\n"
+                         "159 key CONTROL down  # moved aside, under where the vase stands\n"
+                         "160 key UP press\n"
+                         "161 key UP press\n"
+                         "162 key UP press\n"
+                         "163 key UP press\n"
+                         "164 key UP press\n"
+                         "165 key CONTROL up\n"
                          "167 command 32784\n"
-                         "168 move 480 320\n"
-                         "169 move 500 330\n"
-                         "170 click left 500 330  # the car placed\n"
-                         "172 command 32825  # Save World\n"
-                         "174 click left 600 450\n"
-                         "175 dialog 434 wait\n"
-                         "176 key F10 press  # refused: the car would stand on the hero\n"
-                         "178 clickcontrol 434 1164\n"
-                         "179 key BACK press\n"
-                         "180 char 1\n"
-                         "181 key RETURN press\n"
-                         "183 key MENU down  # the view panned: the pavement left of the windows\n"
-                         "184 down middle 330 240\n"
-                         "185 move 300 240\n"
-                         "186 move 260 240\n"
-                         "187 move 220 240\n"
-                         "188 move 180 240\n"
-                         "189 move 80 240\n"
-                         "190 up middle\n"
-                         "191 key MENU up\n"
-                         "195 command 32784  # the vase's task list\n"
-                         "196 tree 190 select Objects\\vase\n"
-                         "197 command 32977\n"
-                         "199 clickcontrol 340 1110\n"
-                         "201 tree 339 select BurglaryTarget\\Car = 0.00/0.00/0.00\n"
-                         "202 tree 339 dblclick BurglaryTarget\\Car = 0.00/0.00/0.00\n"
-                         "204 down left 60 225  # the circle dragged quickly beside the pavement\n"
-                         "206 move 150 170\n"
-                         "208 move 215 175\n"
-                         "210 up left\n"
-                         "213 clickcontrol 368 1  # OK\n"
-                         "216 close 340\n"
-                         "217 tree 190 select Objects\n"
-                         "218 command 32825  # Save World\n"
-                         "220 click left 600 450\n"
-                         "222 dialog 434 wait\n"
-                         "223 key F10 press  # planned\n"
-                         "225 clickcontrol 434 1164\n"
-                         "226 key BACK press\n"
-                         "227 char 1\n"
-                         "228 key RETURN press\n";
+                         "168 tree 190 select Objects\\Characters\\Hero\n"
+                         "169 command 32784\n"
+                         "170 move 280 220\n"
+                         "171 move 300 230\n"
+                         "172 click left 300 230  # the hero placed\n"
+                         "174 command 32784\n"
+                         "175 tree 190 select Objects\\Burglary\\*hero_car\n"
+                         "176 command 32784\n"
+                         "177 move 480 320\n"
+                         "178 move 500 330\n"
+                         "179 click left 500 330  # the car placed\n"
+                         "181 command 32825  # Save World\n"
+                         "183 click left 600 450\n"
+                         "184 dialog 434 wait\n"
+                         "185 key F10 press  # refused: the car would stand on the hero\n"
+                         "187 clickcontrol 434 1164\n"
+                         "188 key BACK press\n"
+                         "189 char 1\n"
+                         "190 key RETURN press\n"
+                         "192 key MENU down  # the view panned: the pavement left of the windows\n"
+                         "193 down middle 330 240\n"
+                         "194 move 300 240\n"
+                         "195 move 260 240\n"
+                         "196 move 220 240\n"
+                         "197 move 180 240\n"
+                         "198 move 80 240\n"
+                         "199 up middle\n"
+                         "200 key MENU up\n"
+                         "204 command 32784  # the vase's task list\n"
+                         "205 tree 190 select Objects\\vase\n"
+                         "206 command 32977\n"
+                         "208 clickcontrol 340 1110\n"
+                         "210 tree 339 select BurglaryTarget\\Car = 0.00/0.00/0.00\n"
+                         "211 tree 339 dblclick BurglaryTarget\\Car = 0.00/0.00/0.00\n"
+                         "213 down left 60 225  # the circle dragged quickly beside the pavement\n"
+                         "215 move 150 170\n"
+                         "217 move 215 175\n"
+                         "219 up left\n"
+                         "222 clickcontrol 368 1  # OK\n"
+                         "225 close 340\n"
+                         "226 tree 190 select Objects\n"
+                         "227 command 32825  # Save World\n"
+                         "229 click left 600 450\n"
+                         "231 dialog 434 wait\n"
+                         "232 key F10 press  # refused: the task names no loot\n"
+                         "234 clickcontrol 434 1164\n"
+                         "235 key BACK press\n"
+                         "236 char 1\n"
+                         "237 key RETURN press\n"
+                         "240 command 32837  # View World-Tree\n"
+                         "241 tree 190 select Objects\\vase  # the vase named in its task\n"
+                         "242 command 32977\n"
+                         "244 clickcontrol 340 1110\n"
+                         "246 tree 339 select BurglaryTarget\\Object = undefined\n"
+                         "247 dialog 360 wait\n"
+                         "247 key RETURN press  # the line edited\n"
+                         "249 tree 198 select World\\vase\n"
+                         "251 clickcontrol 360 1163  # Pick Object\n"
+                         "253 clickcontrol 360 1  # OK\n"
+                         "256 close 340\n"
+                         "258 command 32825  # Save World\n"
+                         "260 click left 600 450\n"
+                         "262 dialog 434 wait\n"
+                         "263 key F10 press  # planned\n"
+                         "265 clickcontrol 434 1164\n"
+                         "266 key BACK press\n"
+                         "267 char 1\n"
+                         "268 key RETURN press\n";
     for (const auto& [token, path] : {std::pair<std::string, fs::path>{"{INST}", dir}, {"{LEVEL}", level}})
         for (size_t at = script.find(token); at != std::string::npos; at = script.find(token))
             script.replace(at, token.size(), path.string());
     // The hero stands on the new world's own pavement; the plan saved at once and carried out: its
     // file names the definitions the world has now, and the hero placed from the Model List is the
     // gang's.
-    script += "236 where Hero\n" + ClickAt(240, 193, 437, "play") + ClickAt(250, 216, 437, "record") +
-              "260 move 427 312  # the vase\n"
-              "261 down left\n"
-              "278 bubble middle\n"
-              "280 up left\n" +
-              ClickAt(344, 216, 437, "record again: the hero stood") +
-              "355 move 360 70  # the getaway car\n"
-              "356 down left\n"
-              "373 bubble middle\n"
-              "375 up left\n" +
-              SaveThePlan(470) + ClickAt(640, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
-              ClickAt(680, kFirstSlot[0], kFirstSlot[1], "the plan") + "800 snapshot results.bmp\n";
+    script += "276 where Hero\n" + ClickAt(280, 193, 437, "play") + ClickAt(290, 216, 437, "record") +
+              "300 move 427 312  # the vase\n"
+              "301 down left\n"
+              "318 bubble middle\n"
+              "320 up left\n" +
+              ClickAt(384, 216, 437, "record again: the hero stood") +
+              "395 move 360 70  # the getaway car\n"
+              "396 down left\n"
+              "413 bubble middle\n"
+              "415 up left\n" +
+              SaveThePlan(510) + ClickAt(680, kCarryOutAPlan[0], kCarryOutAPlan[1], "Carry out a plan") +
+              ClickAt(720, kFirstSlot[0], kFirstSlot[1], "the plan") + "840 snapshot results.bmp\n";
     std::ofstream(dir / "script.txt") << script;
-    int rc = RunEditor(dir, 802);
+    int rc = RunEditor(dir, 842);
     std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("Script:"), std::string::npos) << log;
@@ -390,9 +420,22 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     // the point off the ground in the view's plane, 0.33/0.49/0.49, where the hero could not get
     // into the car).
     EXPECT_NE(WorldLogic(level, "Laden.wld").find("Car = 0.50/0.00/0.50\n"), std::string::npos);
-    // Planned once, with the hero: the burglary target's report.
+    // Half the loot needed, the task naming none: F10 refuses a burglary won without taking
+    // anything (it planned one whose loot to be had and need were $0).
+    const size_t noLoot =
+        log.find("MessageBox [Varek] Burglary 1 needs 50% of its loot, but it has no loot to be had: its "
+                 "BurglaryTarget task of \"vase\" names no object. Planning was not started.",
+                 underCar);
+    ASSERT_NE(noLoot, std::string::npos) << log;
+    EXPECT_NE(log.find("Name the loot: in the Task List of \"vase\"", noLoot), std::string::npos) << log;
+    // Planned once, with the hero and the vase named: the vase lies in no house (the level has
+    // none) and counts on its own: $800 to be had, half of it needed (it was skipped with a
+    // warning in the log, and the burglary had $0).
     const size_t planned = log.find("**** BURGLARY #1 ", underCar);
-    EXPECT_NE(planned, std::string::npos) << log;
+    ASSERT_NE(planned, std::string::npos) << log;
+    EXPECT_GT(planned, noLoot) << log;
+    for (const char* line : {"total loot value: 800.00\n", "total loot needed: 0.50\n", "loot #1: vase ("})
+        EXPECT_NE(log.find(line, planned), std::string::npos) << line << log;
     EXPECT_NE(ReadText(level / "Laden.wld").find("TEXTholz.bmp"), std::string::npos);
     // The objects of the world read for Update Modellist... went with it: its own tasks' references
     // to them are no drop of this world's save (the bar's matches named Ede).
@@ -414,6 +457,9 @@ TEST(DesignerLevelRun, ALevelFromNewWorldInAFolderOfItsOwnGetsItsHeroAndReadsIts
     EXPECT_NE(log.find("Screen opened: results", loaded), std::string::npos) << log;
     auto green = [](uint32_t c) { return (c >> 16) < 100 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) < 100; };
     EXPECT_GT(CountPixels(ReadBytes(dir / "results.bmp"), 140, 414, 222, 428, green), 100) << "Success!";
+    // "400$" needed and "800$" to be had, white and wider than the "0$" each said before.
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 336, 300, 350, 311).second, 10) << "the need";
+    EXPECT_GT(RedAndWhite(dir / "results.bmp", 336, 312, 350, 323).second, 10) << "the loot to be had";
 
     // The installation's town brought in by Import World, Import Updated World and Update
     // Modellist, a texture of the level's folder imported after each, the level saved there: the

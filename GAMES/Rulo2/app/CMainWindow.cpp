@@ -865,6 +865,10 @@ LRESULT CMainWindow::OnSysKeyDown(const Message& msg)
             MessageBoxWarning(why.c_str());
             return 0;
         }
+        if (const std::string why = NoLootToBeHad(WorldRoot, number); !why.empty()) {
+            MessageBoxWarning(why.c_str());
+            return 0;
+        }
         StartPlanningMode(number);
     }
     return 0;

@@ -43,6 +43,7 @@
 #include "GAMES/Rulo2/world/CObjectNode.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/GamePasses.h"
+#include "GAMES/Rulo2/world/HouseFloors.h"
 #include "GAMES/Rulo2/world/ObjectInstances.h"
 #include "GAMES/Rulo2/world/SnapPoints.h"
 #include "GAMES/Rulo2/world/WorldGlobals.h"
@@ -279,9 +280,14 @@ void MarkLogableObjects()
     for (CWorldObject* c : BurglaryCharacters)
         if (c && c->objectLogic)
             c->objectLogic->recordable = 1;
-    for (CWorldObject* house : BurglaryHouses)
-        if (house)
-            FlagAllObjectLogic(house->FirstObject());
+    for (CWorldObject* house : BurglaryHouses) {
+        if (!house)
+            continue;
+        // An object of the burglary in no house is its own group: it is recorded with its contents.
+        if (house->objectLogic && !IsHouseName(house->name))
+            house->objectLogic->recordable = 1;
+        FlagAllObjectLogic(house->FirstObject());
+    }
     if (ExtraInstance && ExtraInstance->objectLogic)
         ExtraInstance->objectLogic->recordable = 1;
 }

@@ -590,6 +590,22 @@ CWorldObject* OutermostHouse(const CWorldObject* node)
     return house;
 }
 
+// The burglary group a node counts in: its house when it lies in one of `groups`, else, for a node
+// in no house, the object of `groups` that holds it or is it (a burglary's object in no house
+// stands on its own with what it holds).
+CWorldObject* GroupAmong(CWorldObject* node, const std::vector<CWorldObject*>& groups)
+{
+    auto among = [&groups](CWorldObject* o) {
+        return std::find(groups.begin(), groups.end(), o) != groups.end();
+    };
+    if (CWorldObject* house = OutermostHouse(node))
+        return among(house) ? house : nullptr;
+    for (CNode* p = node; p; p = p->parent)
+        if (among(static_cast<CWorldObject*>(p)))
+            return static_cast<CWorldObject*>(p);
+    return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -633,16 +649,14 @@ void CollectHouseStatistics(CWorldObject* first, float& totalValue, float& total
             CObjectLogic* logic = IsObjectNode(n) ? n->objectLogic : nullptr;
             if (!logic || logic->Kind() != KIND_FIXED)
                 return;
-            CWorldObject* house = OutermostHouse(n);
-            if (house && std::find(houses.begin(), houses.end(), house) != houses.end())
+            if (GroupAmong(n, houses))
                 CollectSecuringObjects(logic->taskList ? logic->taskList : logic->ownTaskList.get(), n,
                                        *secured);
         });
     WalkWorldTree(first, [&](CWorldObject* n) {
         if (!IsObjectNode(n) || !n->objectLogic)
             return;
-        CWorldObject* house = OutermostHouse(n);
-        if (!house || std::find(houses.begin(), houses.end(), house) == houses.end())
+        if (!GroupAmong(n, houses))
             return;
         const CKindData* data = n->objectLogic->EffectiveKindData();
         const int32_t kind = data ? data->kind : -1;

@@ -96,7 +96,8 @@ void GatherDrawStatistics(CWorldObject* first, uint32_t& first32, uint32_t& seco
 // is not selected to any of the given points; best and delta are updated.
 void FindNearestSnapDelta(const CVector* points, int32_t n, float& best, CVector& delta);
 
-// Value and weight of the loot in the listed houses; in the editor also the
+// Value and weight of the loot in the listed houses (a listed object in no house
+// counts with what it holds); in the editor also the
 // loot objects (first list) and the houses' other objects that are not in the
 // second list (third list). The second list, the objects that secure a house,
 // is filled by the behaviour code from their task lists.

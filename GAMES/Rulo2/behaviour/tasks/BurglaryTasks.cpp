@@ -229,13 +229,14 @@ void CBurglaryTargetTask::Start(CObjectLogic& logic, TaskParamList& parameters)
                 ChosenCharacterIds.push_back(o->objectLogic->objectId);
             continue;
         }
+        // An object in no house (a designer's level has none) stands on its own: its loot and what
+        // it holds count, as a house's would.
         CWorldObject* house = LocationOf(o).house;
-        if (!house) {
-            LogPrintf("WARNING: burglary-object does not belong to a valid group!");
-            continue;
-        }
-        if (!IsBurglaryHouse(house))
-            BurglaryHouses.push_back(house);
+        if (!house)
+            LogPrintf("burglary-object \"%s\" lies in no house: it counts on its own",
+                      ObjectDisplayName(o).c_str());
+        if (!IsBurglaryHouse(house ? house : o))
+            BurglaryHouses.push_back(house ? house : o);
     }
 
     if (PlanCar)
@@ -329,6 +330,41 @@ std::string GangStartUnderTheCar(CWorldObject* first, int32_t number, const CObj
            ", under it. Planning was not started.\n\nSet where they start: in the Task List of \"" + name +
            "\" (its Object Properties, Show Main-Task-List), double-click the task's \"Car\" or "
            "\"Hero\" line, drag the circle in the view to the place and press OK.";
+}
+
+std::string NoLootToBeHad(CWorldObject* first, int32_t number)
+{
+    CWorldObject* holder = nullptr;
+    CTaskItem* target = FindBurglaryTarget(first, number, &holder);
+    const int32_t needed = target ? NumberAt(target->parameters, 19) : 0;
+    if (needed <= 0)
+        return "";
+    // The burglary's groups as its Start finds them: the houses of its objects, or the objects
+    // themselves where they lie in no house.
+    std::vector<CWorldObject*> groups;
+    for (int32_t i = 0; i < kObjects; ++i) {
+        CWorldObject* o = ObjectAt(target->parameters, size_t(kFirstObject + i));
+        if (!o || IsCharacter(o))
+            continue;
+        CWorldObject* house = LocationOf(o).house;
+        groups.push_back(house ? house : o);
+    }
+    float value = 0.0f, weight = 0.0f;
+    CollectHouseStatistics(first, value, weight, nullptr, nullptr, nullptr, groups);
+    if (value > 0.0f)
+        return "";
+    const std::string name = ObjectDisplayName(holder);
+    return "Burglary " + std::to_string(number) + " needs " + std::to_string(needed) +
+           "% of its loot, but it has no loot to be had: " +
+           (groups.empty() ? std::string("its BurglaryTarget task of \"") + name + "\" names no object"
+                           : std::string("no loot (an object of type \"Item - Beute\" with a value) lies in "
+                                         "or is an object that its BurglaryTarget task of \"") +
+                                 name + "\" names") +
+           ". Planning was not started.\n\nName the loot: in the Task List of \"" + name +
+           "\" (its Object Properties, Show Main-Task-List), select the loot in the World Tree, "
+           "double-click one of the task's \"Object\" lines and press Pick Object, then OK. An "
+           "object in a group whose name begins with \"Haus\" brings all the loot of that house; one "
+           "in no house counts with what it holds. Or set \"Loot Needed (0..100%)\" to 0.";
 }
 
 // ---------------------------------------------------------------- burglary flow

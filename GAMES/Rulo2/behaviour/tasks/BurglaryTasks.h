@@ -17,6 +17,10 @@ bool HasBurglaryTarget(CWorldObject* first, int32_t number);
 // start lies under the car where its "Car" position puts it (the hero could not move, nor be
 // reached). Says which positions to set; empty when they lie apart.
 std::string GangStartUnderTheCar(CWorldObject* first, int32_t number, const CObjectNode* car);
+// What keeps burglary `number` from being planned for its loot: it needs a share of its loot
+// but its objects hold none (a share of nothing is won without taking anything). Says how to
+// name the loot; empty when there is loot or none is needed.
+std::string NoLootToBeHad(CWorldObject* first, int32_t number);
 
 // All its work is done in Start, and only while the game reset starts the
 // tasks of the burglary whose number the plan carries.
