@@ -701,6 +701,7 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     const int before = CountFilePixels(dir / "before.bmp", TerrainColour);
 
     ASSERT_NO_FATAL_FAILURE(WriteTerrainInputs(dir, true));
+    fs::create_directories(dir / "Kopie");
     // The valley's family named in the code page, as an older editor saved the rule file; the
     // system names its texture's file in UTF-8.
     fs::rename(dir / "tex" / "LOW_V0.tif", dir / "tex" / "W\xC3\xA4LDER_V0.tif");
@@ -727,9 +728,13 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
                                  "37 char 40\n"
                                  "38 key RETURN press\n"
                                  "40 windows\n"
-                                 "41 command 32825                     # Save World\n"
-                                 "43 command 32771                     # Exit\n",
-                             50, "VAREK_SNAPSHOTS=3,30");
+                                 "41 command 32825                     # Save World\n" +
+                                 // A copy saved into a sibling folder, heightmap and rules staying
+                                 // where they are.
+                                 TypedFileName(42, 1537, "command 32793   # Save World As...",
+                                               (dir / "Kopie" / "Varek.wld").string()) +
+                                 "47 command 32771                     # Exit\n",
+                             54, "VAREK_SNAPSHOTS=3,30");
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(dir / "output.txt") << log;
     EXPECT_EQ(log.find("no tree item"), std::string::npos) << log;
@@ -786,6 +791,19 @@ TEST(EditorRun, ANewTerrainGetsItsHeightmapAndRulesAndTheSavedWorldDrawsItInTool
     EXPECT_EQ(selectedBack, 0);
     ASSERT_EQ(ToolView(dir, "after.bmp"), 0) << ReadText(dir / "view.txt");
     EXPECT_GT(CountFilePixels(dir / "after.bmp", TerrainColour), before + 1000);
+    // The copy opened from its folder still finds the heightmap and the rules it names.
+    {
+        std::ofstream(dir / "script.txt") << "7 command 32771                     # Exit\n";
+        const int copyRc =
+            RunCommand("cd " + Quote(dir) + " && env XDG_CONFIG_HOME=" + Quote(dir / "config") +
+                       " LSAN_OPTIONS=detect_leaks=0 VAREK_NONINTERACTIVE=1 VAREK_FIXED_STEP=1"
+                       " VAREK_EXIT_AFTER_FRAMES=10 VAREK_SNAPSHOTS=6 VAREK_INPUT_SCRIPT=script.txt"
+                       " ./VarekEdit -window -logging Kopie/Varek.wld > output.txt 2>&1");
+        const std::string copyLog = ReadText(dir / "output.txt") + ReadText(dir / "log.txt");
+        ASSERT_EQ(copyRc, 0) << copyLog;
+        EXPECT_EQ(copyLog.find("could not be"), std::string::npos) << copyLog;
+        EXPECT_GT(CountFilePixels(dir / "snapshot00006.bmp", TerrainColour, 160), 1000);
+    }
     // The game writes nothing when it loads a world: what the editor did not leave it blends
     // for the run only.
     for (const auto& entry : fs::directory_iterator(dir / "gen", ec))

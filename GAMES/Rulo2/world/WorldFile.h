@@ -37,7 +37,7 @@ bool WriteWorld(CChunkWriter& writer, bool makeObjectLogic = true);
 // ("..\\holz.bmp"); one of the installation's from a file elsewhere relative to the installation
 // ("\\textures\\brick.bmp"), so that a level kept in another folder finds it wherever the
 // installation is; any other by its whole path. The level's own relative names stay as they are
-// in a file saved in the level's folder.
+// in a file saved in the level's folder. A terrain's heightmap and rule file are stored alike.
 std::string TexturePathForSaving(const std::string& path);
 // While it lives, texture paths are stored for a file written at `file`.
 class CTexturePathsSavedFor

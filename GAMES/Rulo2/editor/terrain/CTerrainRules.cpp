@@ -15,6 +15,7 @@
 #include "GAMES/Rulo2/render/RenderStates.h"
 #include "GAMES/Rulo2/world/CWorldObject.h"
 #include "GAMES/Rulo2/world/ChunkFile.h"
+#include "GAMES/Rulo2/world/WorldFile.h"
 #include "GAMES/Rulo2/world/WorldHelpers.h"
 #include "LIBS/Image/imgImage.h"
 #include "LIBS/System/LogPrintf.h"
@@ -344,9 +345,11 @@ bool CTerrainRules::WriteRecord(CChunkWriter& w, const char* name) const
     ok = ok && w.WriteF32(randX) && w.WriteF32(randY);
     const bool hasHeightmap = !heightmapName.empty();
     ok = ok && w.WriteU32(hasHeightmap ? 1 : 0);
+    // Named as the world being saved finds them, as its textures are: a copy saved elsewhere keeps
+    // its heightmap and rules.
     if (hasHeightmap)
-        ok = ok && w.WriteString(heightmapName.c_str());
-    return ok && w.WriteString(rulesPath.c_str());
+        ok = ok && w.WriteString(TexturePathForSaving(heightmapName).c_str());
+    return ok && w.WriteString(TexturePathForSaving(rulesPath).c_str());
 }
 
 void CTerrainRules::TakeSaneValues(const char* name)
