@@ -284,6 +284,8 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
            "7 clickcontrol 370 1174              # into the name field\n"
            "8 char Test\n"
            "9 clickcontrol 370 1                 # OK\n"
+           "12 tree 198 select World\\Haus_A\\Test  # the new, empty group chosen\n"
+           "12 command 32818                     # Delete: nothing goes, a word says why\n"
            "12 tree 198 select World\\Haus_A\\Stockwerk_1\\innen\\Stuhl\n"
            "13 tree 198 drag World\\Haus_A\\Stockwerk_1\\innen\\Stuhl -> World\\Haus_A\\Test\n"
            "14 tree 198 select World\\Haus_B\\Stockwerk_1\\innen\\Tisch\n"
@@ -322,6 +324,10 @@ TEST(EditorRun, OrganisesTheWorldInItsToolWindowsAndSavesIt)
     EXPECT_EQ(log.find("is not shown"), std::string::npos) << log;
     EXPECT_EQ(log.find("was not answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("outside the window"), std::string::npos) << log;
+    // Delete on the empty group said why nothing went; the group stayed (it holds the chairs).
+    EXPECT_NE(log.find("MessageBox [Varek] Nothing was deleted: the group \"Test\" holds no shown object."),
+              std::string::npos)
+        << log;
     // The Texture Manager's new page was saved with the world.
     EXPECT_EQ(PageCount(dir, "Varek.wld"), pages + 1);
     const std::string dump = DumpAfterFirstLine(dir, "Varek.wld");

@@ -510,6 +510,23 @@ bool ConfirmConnectionsRemoval()
     return MessageBoxConfirm(question.c_str());
 }
 
+// Choosing a group in the World Tree selects the objects it shows, never the group itself, so
+// Delete on an empty or hidden group finds nothing: the designer is told where groups go.
+void SayWhyAGroupWasNotDeleted()
+{
+    if (!WorldRoot || !WorldTreeDialog || !WorldTreeDialog->IsWindowVisible() ||
+        WorldWalk::HasSelection(WorldRoot))
+        return;
+    const CWorldObject* group = WorldTreeDialog->CaretNode();
+    if (!group || group->objectKind != CWorldObject::KIND_GROUP)
+        return;
+    const char* name = group->GetName();
+    const std::string text = "Nothing was deleted: the group \"" + std::string(name ? name : "") +
+                             "\" holds no shown object. A group itself is deleted by \"Delete Group\" on its "
+                             "menu in the World Tree.";
+    MessageBoxWarning(text.c_str());
+}
+
 } // namespace
 
 void OpenEditedObjectsModel()
@@ -1000,10 +1017,14 @@ bool OnEditorCommand(uint32_t id, bool byKey)
         }
         if (CurrentViewIndex() == VIEW_WORLD_GROUND && !ConfirmConnectionsRemoval())
             return true;
-        if (CurrentView->worldView && !IsGameView() && DeleteSelection(CurrentViewIndex()) > 0) {
+        if (!CurrentView->worldView || IsGameView())
+            return true;
+        if (DeleteSelection(CurrentViewIndex()) > 0) {
             // The World menu open over the view was built for what is gone.
             platform::ui::CloseTrackedMenu();
             RefillWorldTree();
+        } else if (CurrentViewIndex() != VIEW_WORLD_GROUND) {
+            SayWhyAGroupWasNotDeleted();
         }
         return true;
     case ID_EDIT_ADD_MACRO:
