@@ -260,7 +260,7 @@ TEST_F(HudBar, ButtonRowDrivesTheRecorder)
         Press();
         Calls.clear();
         bar.recordOn = c.recordOn;
-        testsupport::ScreenOnTop::LetGo();
+        Input.leftButton = 0;
         bar.HandleInput();
         EXPECT_EQ(Calls, c.calls);
         EXPECT_EQ(HudRecordByte, c.playFlagAfter);

@@ -159,14 +159,11 @@ TEST_F(SelectList, GridDownMovesByRowsWhileAFullPageIsLeft)
     Open(9, 1, 0);
     menu.top = menu.firstEntry + 6;
     menu.HandleInput();
-    // The button greyed at that view is taken as lit: the release's step is what is looked at.
-    menu.Element(menu.downButton)->active = 0;
-    menu.pointAt = menu.hoverElement = menu.downButton;
+    menu.hoverElement = menu.downButton;
     menu.pressedHere = 1;
     menu.leftHeld = 1;
     Input.leftButton = 0;
     menu.HandleInput();
-    menu.pointAt = -1;
     EXPECT_EQ(menu.top, menu.lastEntry - 5);
 }
 

@@ -9,7 +9,6 @@
 
 #include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/app/GameClock.h"
-#include "GAMES/Rulo2/app/GameInput.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/Settings.h"
 #include "GAMES/Rulo2/editor/WebBrowserDlg.h"
@@ -151,12 +150,10 @@ TEST_F(TutorialTest, TheClickedPanelSlidesOpenThenShowsTheFrameAndTheCloseButton
     const float x = TutorialMenu.maxRight - 0.04f, y = TutorialMenu.maxTop - 0.05f;
     Input.cursorX = int32_t((x + 1) * float(DX.screenWidth) / 2);
     Input.cursorY = int32_t((y + 1) * float(DX.screenHeight) / 2);
-    BeginInputPress(BUTTON_LEFT);
     Input.leftButton = 1;
     At(3000);
     tutorial.Update();
     Input.leftButton = 0;
-    NoteInputRelease(BUTTON_LEFT);
     At(3040);
     tutorial.Update();
     EXPECT_EQ(TutorialBrowserOpen, 0);
@@ -195,7 +192,6 @@ TEST_F(TutorialTest, TheSmallFrameDragsOnlySidewaysAndStopsAtItsEdges)
     Input.cursorY = pixelY(frame.frameTop - 0.05f);
     At(1000);
     EXPECT_EQ(frame.Render(1000), -1);
-    BeginInputPress(BUTTON_LEFT);
     Input.leftButton = 1;
     EXPECT_EQ(frame.Render(1040), -1);
     ASSERT_EQ(frame.draggingFrame, 1);
@@ -210,7 +206,6 @@ TEST_F(TutorialTest, TheSmallFrameDragsOnlySidewaysAndStopsAtItsEdges)
     EXPECT_FLOAT_EQ(frame.frameX, -0.95f);
     EXPECT_FLOAT_EQ(frame.frameY, -0.95f);
     Input.leftButton = 0;
-    NoteInputRelease(BUTTON_LEFT);
     frame.Render(1160);
     EXPECT_EQ(frame.draggingFrame, 0);
     // The cut-out is the frame's page area in pixels.
@@ -229,11 +224,9 @@ TEST_F(TutorialTest, WhileAnotherWindowIsListedTheCutOutIsEmptyAndInputIgnored)
     AppWindowListCount = 1;
     Input.cursorX = int32_t((frame.frameRight - 0.04f + 1) * float(DX.screenWidth) / 2);
     Input.cursorY = int32_t((frame.frameTop - 0.05f + 1) * float(DX.screenHeight) / 2);
-    BeginInputPress(BUTTON_LEFT);
     Input.leftButton = 1;
     EXPECT_EQ(frame.Render(1040), -1);
     Input.leftButton = 0;
-    NoteInputRelease(BUTTON_LEFT);
     EXPECT_EQ(frame.Render(1080), -1);
     EXPECT_TRUE(TutorialCutout.IsEmpty());
     EXPECT_EQ(frame.closeChosen, 0);

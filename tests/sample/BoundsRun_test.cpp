@@ -155,7 +155,7 @@ TEST_F(BoundsRun, AnOpeningOfNoLengthEndsAtOnceAndTheHeroTakesTheNextOrder)
                                          "218 bubble middle\n"
                                          "220 up left\n"
                                          "270 where Hero\n"
-                                         "280 click left 300 100  # in, onto the floor clear of the door\n"
+                                         "280 click left 300 140  # in, onto the floor\n"
                                          "370 where Hero\n"
                                          "370 where \\Hinterhof\\Hausmeister\n";
     ASSERT_EQ(RunScriptedGame(dir, 372), 0) << ReadText(dir / "output.txt");

@@ -413,11 +413,9 @@ TEST_F(BurglaryLevel, ForwardToTheEndOfAPlanWithNothingRecordedStops)
         fs::remove_all(dir, ec);
 }
 
-// The picklock taken while recording, then a walk on along the pavement; the recording pauses as
-// the hero stands. The bar's "back to the last action" button, pressed twice, winds the plan back an
-// action at a time: the clock goes back and the hero stands where he was then, each time further
-// back on his way (to the walk's start at the picklock, then to the picklock's order, given where
-// the plan began: the press on the picklock and its bubble's action are one order). "Forward to the
+// The picklock taken while recording; the recording pauses as the hero stands. The bar's "back to
+// the last action" button, pressed twice, winds the plan back an action at a time: the clock goes
+// back and the hero stands where he was then, each time further back on his way. "Forward to the
 // next action", pressed twice, brings both back the same way, to the places and times seen on the
 // way back and then to where the recording paused.
 // Then play and record go on recording with the speed knob held to the right, ten minutes of plan
@@ -433,11 +431,9 @@ TEST_F(BurglaryLevel, TheBarsStepButtonsWindThePlanBackAndForwardAnActionAtATime
     std::error_code ec;
     ASSERT_NO_FATAL_FAILURE(CopyCleanInstallation(Made("sample"), dir));
     constexpr int kBack[2] = {168, 437}, kForward[2] = {241, 437};
-    std::string script = std::string(kPlanAtThePhone) + "668 where Hero  # the plan's start\n" +
-                         ClickAt(790, 216, 437, "record again") +
-                         "802 click left 270 380  # on along the pavement\n"
-                         "850 where Hero\n";
-    int frame = 860;
+    std::string script =
+        std::string(kPlanAtThePhone) + "668 where Hero  # the plan's start\n800 where Hero\n";
+    int frame = 810;
     for (const int* button : {kBack, kBack, kForward, kForward}) {
         script +=
             ClickAt(frame, button[0], button[1], button == kBack ? "back an action" : "forward an action") +

@@ -302,68 +302,6 @@ TEST_F(BurglaryLevel, TheGameStartsTheLevelAndAClickNamingThePicklockWalksTheHer
     EXPECT_GT(guard->position.z, -2.95f) << "the watchman walks towards Haus_A";
 }
 
-// The pointer rests on the picklock (picked), then goes to the pavement up the street and is
-// pressed there in the same frame, as a quick hand does: the hero walks to the pressed place.
-// The press took the object the pointer had rested on: the hero stayed at the picklock.
-// The screens alike: the bar's map button opens the small map, and a double click on its east
-// pavement in the frame the pointer comes there walks the hero there (the map took the element the
-// pointer had left, the button, and did nothing); the map closed, the backpack's list opened and the
-// pointer put aside, a press on the list's cancel in the frame the pointer comes to it closes the
-// list, so that the bar's map button opens the map again (the press found nothing under the
-// pointer's old place, and its release then closed nothing). Last a press on the tutorial's
-// emblem, in the frame the pointer comes to it, opens the tutorial's page (it did nothing).
-TEST_F(BurglaryLevel, APressInTheFrameThePointerArrivesActsOnWhatLiesUnderIt)
-{
-    const fs::path dir = Made("sample");
-    std::error_code ec;
-    fs::remove(dir / "Varek", ec);
-    ASSERT_TRUE(JoinInstallation(dir, VAREK_PROGRAM, "Varek", ec)) << ec.message();
-    std::ofstream(dir / "script.txt") << "16 clickobject Dietrich\n"
-                                         "70 point Dietrich\n"
-                                         "76 where Hero\n"
-                                         "80 probe 260 130\n"
-                                         "80 click left 260 130  # the pavement, in the frame it comes\n"
-                                         "140 where Hero\n" +
-                                             ClickAt(148, 32, 434, "the bar's map button") +
-                                             "178 where Hero\n"
-                                             "180 dblclick left 128 104  # the map's east pavement\n"
-                                             "330 where Hero\n" +
-                                             ClickAt(330, 32, 434, "the map closed") +
-                                             ClickAt(358, 597, 435, "the backpack") +
-                                             "390 move 420 437          # aside, on no button\n"
-                                             "400 down left 575 437     # the list's cancel\n"
-                                             "402 up left\n" +
-                                             ClickAt(428, 32, 434, "the bar's map button again") +
-                                             "440 down left 580 35      # the tutorial's emblem\n"
-                                             "442 up left\n";
-    ASSERT_EQ(RunGameScript(dir, 480), 0) << ReadText(dir / "output.txt");
-    const std::string log = ReadText(dir / "log.txt");
-    EXPECT_EQ(log.find("Point Dietrich: the pointer's pixel picks"), std::string::npos) << log;
-    const size_t probe = log.find("Probe 260 130: ground ");
-    ASSERT_NE(probe, std::string::npos) << log;
-    float px = 0, py = 0, pz = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + probe + 22, "%f %f %f", &px, &py, &pz), 3) << log;
-    const std::vector<SPlace> places = HeroPlaces(log);
-    ASSERT_EQ(places.size(), 4u) << log;
-    float at[4][3] = {};
-    for (size_t i = 0; i < places.size(); ++i)
-        ASSERT_EQ(std::sscanf(places[i].where.c_str(), "%f %f %f", &at[i][0], &at[i][1], &at[i][2]), 3);
-    EXPECT_GT(std::hypot(px - at[0][0], pz - at[0][2]), 0.5f)
-        << "the pressed place lies away from the picklock";
-    EXPECT_LT(std::hypot(at[1][0] - px, at[1][2] - pz), 0.15f)
-        << "the hero at " << places[1].where << ", pressed at " << px << " " << pz << "\n"
-        << log;
-    EXPECT_GT(std::hypot(at[3][0] - at[2][0], at[3][2] - at[2][2]), 1.0f)
-        << "walked from " << places[2].where << " to " << places[3].where << " by the map's double click\n"
-        << log;
-    const size_t list = log.find("Screen opened: selection list\n");
-    ASSERT_NE(list, std::string::npos) << log;
-    const size_t map = log.find("Screen opened: map\n", list);
-    EXPECT_NE(map, std::string::npos) << "the list's cancel closed it\n" << log;
-    EXPECT_NE(log.find("Screen opened: tutorial\n", list), std::string::npos) << "the emblem's press\n"
-                                                                              << log;
-}
-
 } // namespace
 
 namespace {

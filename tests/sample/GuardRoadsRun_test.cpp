@@ -37,23 +37,22 @@ SHeroPixels HeroPixels(const std::vector<uint8_t>& bmp, int left, int top)
     return p;
 }
 
-// Planning, the safe broken open, the hero beside it: a held press on the open safe and the bubble's
-// right slice (look into it) are one order. He steps to the safe and is gone before the recording
-// waits: he hides in it, and no label names him. The next order, a click on the floor, brings him
-// out where he hid; it walks him nowhere. (The press, one frame after the pointer came to the safe,
-// took what the pointer had rested on before: it recorded a walk of its own, the recording waited
-// after it, and he hid only once it went on.)
+// Planning, the safe broken open: a held press on the open safe and the bubble's right slice (look
+// into it). The hero steps to the safe, and once the recording goes on he is gone: he hides in it,
+// and no label names him. The next order, a click on the floor, brings him out where he hid; it
+// walks him nowhere.
 TEST_F(GuardRoadsRun, TheHeroHidesInTheOpenSafeAndTheNextOrderBringsHimOut)
 {
     const std::string doorAndSafe(kFromTheDoorToTheCar);
     std::ofstream(dir / "script.txt") << kPlanAtThePhone << kPickTheFrontDoor
                                       << doorAndSafe.substr(0, doorAndSafe.find("1340 point Schmuck"))
-                                      << "1339 snapshot waits.bmp\n"
-                                         "1340 move 362 125   # the open safe, clear of the jewellery\n"
+                                      << "1340 move 362 125   # the open safe, clear of the jewellery\n"
                                          "1341 down left\n"
                                          "1358 bubble right\n"
                                          "1360 up left\n"
-                                         "1418 snapshot hidden.bmp\n"
+                                         "1376 snapshot waits.bmp\n"
+                                      << ClickAt(1410, 216, 437, "record again")
+                                      << "1418 snapshot hidden.bmp\n"
                                          "1418 where Hero\n"
                                          "1418 labels\n"
                                       << ClickAt(1440, 216, 437, "record again")
@@ -130,11 +129,7 @@ std::vector<SPlaceAt> PlacesOf(const std::string& log, const std::string& name, 
 // he stops and says so. The plan is saved, opened for editing and run forward: as the hand is laid
 // on him the watchman stops where he is for five seconds (while recorded he walked on to his post),
 // then goes on to his post; the hero stops where the recording stopped him, short of the place
-// clicked, and says again why (before, he stood there mute). The press on him and the bubble's hand
-// are one order, begun as he is pressed: the spot beside him the recording walks to and the one the
-// run forward walks to lie on the walking grid either side of a line when he is pressed two frames
-// later (the watchman stands still in the run forward a frame's step further on), and the far walk
-// is then cut a step apart.
+// clicked, and says again why (before, he stood there mute).
 TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWhereItWasCutShort)
 {
     const std::string atThePhone(kPlanAtThePhone);
@@ -151,10 +146,10 @@ TEST_F(GuardRoadsRun, AHandOnTheWatchmanStopsHimOnHisRoundAndTheHerosWalkStopsWh
                          "689 move 320 220\n"
                          "690 move 320 180\n"
                          "691 up right 320 180\n"
-                         "698 point Wachmann\n"
-                         "699 down left\n"
-                         "716 bubble middle\n"
-                         "718 up left\n"
+                         "700 point Wachmann\n"
+                         "701 down left\n"
+                         "718 bubble middle\n"
+                         "720 up left\n"
                          "740 where Wachmann\n"
                          "840 where Wachmann\n"
                          "940 says Hero\n" +
@@ -255,7 +250,7 @@ TEST_F(StairsGuardRun, TheWatchmanUpstairsSeesTheHeroOnlyAboveTheMiddleOfTheStai
                          "201 down left\n"
                          "218 bubble middle\n"
                          "220 up left\n"
-                         "280 click left 310 132  # in, onto the floor clear of the door\n"
+                         "280 click left 300 140  # in, onto the floor\n"
                          "380 click left 120 30   # halfway up the stairs\n"
                          "540 click left 300 180  # higher up\n"
                          "610 labels\n"

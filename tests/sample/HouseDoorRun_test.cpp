@@ -218,7 +218,7 @@ TEST_F(BurglaryLevel, AHandOnTheFrontDoorWhileItSwingsOpenForTheHerosWalkIsDoneO
                                          "1170 says Hero\n"
                                          "1171 where Hero\n"
                                       << ClickAt(1174, 216, 437, "record again")
-                                      << "1182 click left 60 200    # in through the open door\n"
+                                      << "1182 click left 150 215   # in through the open door\n"
                                          "1280 where Hero\n";
     const int rc = RunScriptedGame(dir, 1282);
     const std::string log = ReadText(dir / "log.txt");

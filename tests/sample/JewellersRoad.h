@@ -127,8 +127,8 @@ inline SShopAim RoadShopAim()
 // burglary ends as the hero gets into the car. The clicks in the shop land where `aim` says; from
 // frame 3410 on, frames come `aim.afterDrilling` later. The held press on the gold starts at
 // `goldAt` + 1 (the cabinet stands open from about frame 3455 on). The pointer comes to the
-// cabinet and to the gold `pointLead` frames before each of the two presses: with 1 the press comes
-// in the frame the pointer arrives, with 2 after the pointer rested there a frame.
+// cabinet and to the gold `pointLead` frames before each of the two presses: with 1 the press acts
+// on what lay under the pointer's old place, with 2 on what the pointer shows.
 inline std::string JewellersCabinetAndOut(int slot = 0, const SShopAim& aim = RoadShopAim(),
                                           int goldAt = 3510, int pointLead = 1)
 {

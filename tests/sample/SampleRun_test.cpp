@@ -1345,25 +1345,15 @@ TEST_F(SampleRun, AMusicTrackOfVarekDemoIniThatCannotPlayIsNamed)
 // The phone box stands on the west pavement three units up from where the pavement lies (its
 // place, by which obstacles were once looked for only in the next unit round it): a click on the
 // pavement beyond the box walks the hero round it. He walked straight through it.
-// Seen from behind the hero, the pavement beyond the box lies within the box's picking reach (a
-// press there takes the box): the hero first walks up to just before the box, then the view is
-// turned to look at the houses across the pavement, where the pavement beyond the box shows beside
-// it, and a click there, straight beyond the box from him, sends him on.
 TEST_F(SampleRun, AWalkUpThePavementGoesRoundThePhoneBoxStandingOnIt)
 {
     std::string script = "5 wheel -6\n"
                          "30 where Telefon\n"
-                         "31 click left 295 52    # the pavement just before the phone box\n"
-                         "152 move 320 240        # the view turned to look at the houses\n"
-                         "154 down right 320 240\n";
-    for (int step = 1; step <= 6; ++step)
-        script += std::to_string(154 + step) + " move " + std::to_string(320 - 160 * step / 6) + " 240\n";
-    script += "161 up right 160 240\n"
-              "180 click left 560 300   # the pavement beyond the phone box\n";
-    for (int frame = 40; frame <= 296; frame += 4)
+                         "31 click left 290 10    # the pavement beyond the phone box\n";
+    for (int frame = 40; frame <= 260; frame += 4)
         script += std::to_string(frame) + " where Hero\n";
     std::ofstream(dir / "script.txt") << script;
-    ASSERT_EQ(Start(298, "VAREK_SNAPSHOTS= VAREK_INPUT_SCRIPT=script.txt"), 0)
+    ASSERT_EQ(Start(262, "VAREK_SNAPSHOTS= VAREK_INPUT_SCRIPT=script.txt"), 0)
         << ReadText(dir / "output.txt");
     const std::string log = ReadText(dir / "log.txt");
     const size_t box = log.find("Where Telefon at ");
@@ -1374,23 +1364,13 @@ TEST_F(SampleRun, AWalkUpThePavementGoesRoundThePhoneBoxStandingOnIt)
     // The box's outline reaches 0.1 from its middle each way.
     int inside = 0, places = 0;
     float x = 0, y = 0, z = 0;
-    float beforeX = 0, before = 0;
     for (size_t at = log.find("Where Hero at "); at != std::string::npos;
          at = log.find("Where Hero at ", at + 1)) {
         ASSERT_TRUE(HeroPlaceAfter(log, at, &x, &y, &z)) << log;
         ++places;
         inside += std::fabs(x - boxX) < 0.1f && std::fabs(z - boxZ) < 0.1f;
-        // Where he stood when the view was turned (frame 152): the box straight ahead of him.
-        if (places == 29) {
-            beforeX = x;
-            before = z;
-        }
     }
-    EXPECT_LT(before, boxZ - 0.2f) << "the hero stopped before the phone box";
-    // From there and to the pressed place the straight way leads through the box.
-    EXPECT_LT(std::fabs(beforeX - boxX), 0.1f);
-    EXPECT_LT(std::fabs(x - boxX), 0.1f);
-    EXPECT_EQ(places, 65);
+    EXPECT_EQ(places, 56);
     EXPECT_EQ(inside, 0) << "the hero walked through the phone box at " << boxX << " " << boxZ;
     EXPECT_GT(z, boxZ + 0.2f) << "the hero did not get beyond the phone box";
 }

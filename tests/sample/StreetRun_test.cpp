@@ -48,7 +48,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
     // The cars' places when the police car has come up behind the hailed taxi, as the taxi sets
     // off and at the end.
     std::string carsWhere;
-    for (const int frame : {200, 276, 380})
+    for (const int frame : {200, 256, 360})
         for (const char* car : {"Taxi", "Polizeiauto", "Lieferwagen", "Taxi_wartend", "*hero_car"})
             carsWhere += std::to_string(frame) + " where " + car + "\n";
     std::ofstream(d / "script.txt") << "60 point Taxi\n"
@@ -58,17 +58,16 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
                                        "90 where Lieferwagen\n"
                                        "200 bubbles\n"
                                        "200 snapshot behind.bmp\n"
-                                       "250 bubbles\n"
-                                       "276 bubbles\n"
-                                       "277 snapshot taxi.bmp\n"
-                                       "278 question 1\n"
-                                       "279 click left\n"
-                                       "280 bubbles\n"
-                                       "320 snapshot riding.bmp\n"
-                                       "380 where Hero\n"
-                                       "380 snapshot arrived.bmp\n" +
+                                       "256 bubbles\n"
+                                       "257 snapshot taxi.bmp\n"
+                                       "258 question 1\n"
+                                       "259 click left\n"
+                                       "260 bubbles\n"
+                                       "300 snapshot riding.bmp\n"
+                                       "360 where Hero\n"
+                                       "360 snapshot arrived.bmp\n" +
                                            carsWhere;
-    const int rc = RunScriptedGame(d, 382);
+    const int rc = RunScriptedGame(d, 362);
     const std::string log = ReadText(d / "log.txt");
     ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
     EXPECT_EQ(log.find("text not found"), std::string::npos) << log;
@@ -119,7 +118,7 @@ TEST(StreetRun, TheHeroHailsATaxiRidesToTheTaxiStandAndPaysWhileThePoliceCarDriv
         ASSERT_GE(places[i].size(), 3u) << cars[i] << "\n" << log;
         places[i].erase(places[i].begin(), places[i].end() - 3);
     }
-    const int frames[] = {200, 276, 380};
+    const int frames[] = {200, 256, 360};
     for (size_t k = 0; k < 3; ++k)
         for (size_t i = 0; i < 5; ++i)
             for (size_t j = i + 1; j < 5; ++j) {
@@ -198,9 +197,9 @@ TEST(StreetRun, ATaxiFareThatIsNoFareIsNamedAndTheRideCostsNothing)
                                            "61 down left\n"
                                            "78 bubble middle\n"
                                            "80 up left\n"
-                                           "278 question 1\n"
-                                           "279 click left\n";
-        const int rc = RunScriptedGame(d, 382);
+                                           "258 question 1\n"
+                                           "259 click left\n";
+        const int rc = RunScriptedGame(d, 362);
         const std::string log = ReadText(d / "log.txt");
         ASSERT_EQ(rc, 0) << ReadText(d / "output.txt") << log;
         EXPECT_NE(log.find(fare.said), std::string::npos) << log;

@@ -52,12 +52,7 @@ public:
         BeginInputPress(button);
         Byte(button) = 1;
     }
-    // The button let go where the cursor is, as the window's handler lets it go.
-    static void LetGo(int32_t button = BUTTON_LEFT)
-    {
-        Byte(button) = 0;
-        NoteInputRelease(button);
-    }
+    static void LetGo(int32_t button = BUTTON_LEFT) { Byte(button) = 0; }
 
 private:
     static uint8_t& Byte(int32_t button)

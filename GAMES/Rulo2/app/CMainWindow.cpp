@@ -1204,9 +1204,6 @@ void CMainWindow::OnLButtonDown(int x, int y)
         return;
     if (PickQuestionAt(x, y) || RemoveTextBubblesAt(x, y))
         return;
-    // The press, its order and the hold it may begin act on what lies under the pressed pixel,
-    // also where the pointer came to it in this frame.
-    PickAtPress(x, y);
     if (GamePhase == PHASE_PLANNING && (RecordState != RECORD_RECORD || GameClock.gameSpeed == 0))
         return;
     if (GamePhase != PHASE_PLANNING && ViewDragFlag)
@@ -1249,7 +1246,6 @@ void CMainWindow::OnLButtonUp(int x, int y)
             ReleaseCapture();
         return;
     }
-    NoteInputRelease(BUTTON_LEFT);
     if (Input.inputFrame == GameStepFrame) {
         Input.leftClick = 1;
         // Released in the frame of its press: the game step sees it held once more.
@@ -1334,7 +1330,6 @@ void CMainWindow::OnRButtonUp(int x, int y)
     Input.cursorY = y;
     if (!IsGameView())
         return;
-    NoteInputRelease(BUTTON_RIGHT);
     if (Input.inputFrame == GameStepFrame) {
         Input.rightClick = 1;
         Input.rightReleaseDeferred = 1;
@@ -1396,8 +1391,6 @@ void CMainWindow::OnLButtonDblClk(int x, int y)
     if (IsGameView()) {
         // The second press of a double click whose first began under another screen is none.
         Input.doubleClick = InputPressActsOn(BUTTON_LEFT, NoteTopInputScreen()) ? 1 : 0;
-        Input.press[BUTTON_LEFT].downX = x;
-        Input.press[BUTTON_LEFT].downY = y;
         return;
     }
     if (EditorDrag.mode != DRAG_NONE)

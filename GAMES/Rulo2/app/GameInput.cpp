@@ -102,16 +102,6 @@ void BeginInputPress(int32_t button)
     press.screen = NoteTopInputScreen();
     ++press.number;
     press.cut = 0;
-    press.downX = Input.cursorX;
-    press.downY = Input.cursorY;
-}
-
-void NoteInputRelease(int32_t button)
-{
-    if (!ValidButton(button))
-        return;
-    Input.press[button].upX = Input.cursorX;
-    Input.press[button].upY = Input.cursorY;
 }
 
 bool InputPressActsOn(int32_t button, int32_t screen)

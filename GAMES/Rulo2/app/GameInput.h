@@ -3,10 +3,8 @@
 // window's handlers and the game step ask of it. The screens ask through GameState.h.
 #include <cstdint>
 
-// A button went down on the game's window at the cursor: the press belongs to the screen on top now.
+// A button went down on the game's window: the press belongs to the screen on top now.
 void BeginInputPress(int32_t button);
-// The button came up on the game's window at the cursor.
-void NoteInputRelease(int32_t button);
 // The button's last press acts where it is let go now: it began under `screen`, that screen is
 // still on top and nothing cut it.
 bool InputPressActsOn(int32_t button, int32_t screen);

@@ -191,9 +191,6 @@ struct SInputPress
     // Another screen came on top, or the focus went, while it lasted: from then on it holds
     // nothing and its release acts nowhere.
     uint8_t cut = 0;
-    // Client pixels where it went down and where it came up: a screen acts on what lies there,
-    // also when the pointer came there in the frame of the press.
-    int32_t downX = 0, downY = 0, upX = 0, upY = 0;
 };
 
 // The input state the main window fills and the game step and screens read.

@@ -1,6 +1,5 @@
 #include "GAMES/Rulo2/app/Picking.h"
 
-#include "GAMES/Rulo2/DirectX.h"
 #include "GAMES/Rulo2/app/GameClock.h"
 #include "GAMES/Rulo2/app/GameState.h"
 #include "GAMES/Rulo2/app/ShellGlobals.h"
@@ -16,8 +15,6 @@
 #include "GAMES/Rulo2/interface/HudState.h"
 #include "GAMES/Rulo2/interface/InterfaceGlobals.h"
 #include "GAMES/Rulo2/navigation/PathFinder.h"
-#include "GAMES/Rulo2/render/CGameCamera.h"
-#include "GAMES/Rulo2/render/FramePasses.h"
 #include "GAMES/Rulo2/render/Overlays.h"
 #include "GAMES/Rulo2/render/RenderGlobals.h"
 #include "GAMES/Rulo2/render/ViewRects.h"
@@ -49,47 +46,6 @@ bool RunsADialog(const CWorldObject* object)
 {
     const CObjectLogic* logic = object ? object->objectLogic : nullptr;
     return logic && logic->task && logic->currentItem && logic->currentItem->taskType == TASK_DIALOG;
-}
-
-// Where the picked object and the candidate drawn last were found, in client pixels: the
-// candidate of a frame's drawing becomes the next frame's pick.
-int32_t PickedAtX = -1, PickedAtY = -1, CandidateAtX = -1, CandidateAtY = -1;
-
-// The phase's rule and the floors cut away.
-void DropPickOutOfReach()
-{
-    if (GamePhase == PHASE_BURGLARY && !HeroControlSwitch && !AlarmOverride)
-        PickedObject = nullptr;
-
-    // With floors cut away, an object on another floor of the shown house is out of reach, unless
-    // the inset shows it already.
-    if (PickedObject && CurrentHouse && PickedObject != InsetObject) {
-        CWorldObject *house = nullptr, *floor = nullptr;
-        int32_t floorNumber = 0;
-        GetHouseAndFloor(PickedObject, &house, &floor, &floorNumber);
-        if (house == CurrentHouse && floor && floorNumber != CurrentFloor)
-            PickedObject = nullptr;
-    }
-}
-
-// The rules of the cursor's place (`inBar` and `inCorner` its two round zones) and the game's state.
-void DropPickOutOfPlay(int32_t x, int32_t y, bool inBar, bool inCorner)
-{
-    if (inBar || inCorner || OverInterfaceRect(x, y) || ItemChoiceOpen || TradeListOpen)
-        PickedObject = nullptr;
-
-    CWorldObject* selected = HudReferenceCharacter();
-    if (selected && PickedObject) {
-        if ((PickMode == 1) != (PickedObject == selected))
-            PickedObject = nullptr;
-        const CObjectLogic* logic = selected->objectLogic;
-        if (logic && (logic->flags & 0x12u) && PickMode != 3)
-            PickedObject = nullptr;
-    }
-
-    if (BurglaryLevel > NumberOfLevels ||
-        (GamePhase != PHASE_REALTIME && (OptionsMenuOpen || ItemChoiceOpen)) || RunsADialog(PickedObject))
-        PickedObject = nullptr;
 }
 
 // The press held over an object keeps that object picked until the button is released. Only a
@@ -193,8 +149,6 @@ void PickFromCandidate()
     PickedObject = PointedObject;
     PixelPickedObject = PointedObject;
     PointedObject = nullptr;
-    PickedAtX = CandidateAtX;
-    PickedAtY = CandidateAtY;
 
     CWorldObject* selected = HudReferenceCharacter();
     if (GamePhase == PHASE_PLANNING && RecordState == RECORD_RECORD && GameClock.gameSpeed != 0 &&
@@ -211,7 +165,18 @@ void PickFromCandidate()
         PendingStopTime = 0;
     }
 
-    DropPickOutOfReach();
+    if (GamePhase == PHASE_BURGLARY && !HeroControlSwitch && !AlarmOverride)
+        PickedObject = nullptr;
+
+    // With floors cut away, an object on another floor of the shown house is out of reach, unless
+    // the inset shows it already.
+    if (PickedObject && CurrentHouse && PickedObject != InsetObject) {
+        CWorldObject *house = nullptr, *floor = nullptr;
+        int32_t floorNumber = 0;
+        GetHouseAndFloor(PickedObject, &house, &floor, &floorNumber);
+        if (house == CurrentHouse && floor && floorNumber != CurrentFloor)
+            PickedObject = nullptr;
+    }
 }
 
 void UpdateCursorZones(int32_t x, int32_t y, int32_t w, int32_t h)
@@ -227,29 +192,22 @@ void PickUnderCursor(int32_t x, int32_t y, int32_t w, int32_t h)
     if (inBar && !BarZoneFlag)
         BarZoneEntryTime = int32_t(GameClock.frameTime);
     BarZoneFlag = inBar ? 1 : 0;
-    DropPickOutOfPlay(x, y, inBar, CornerZoneFlag != 0);
-    CandidateAtX = x;
-    CandidateAtY = y;
-    UpdateHold();
-}
 
-void PickAtPress(int32_t x, int32_t y)
-{
-    if ((x == PickedAtX && y == PickedAtY) || HoldState >= 2)
-        return;
-    // The pointer came to the pressed pixel in the frame of the press: what it rested on before is
-    // not what it presses. The view drawn last tells what lies there, under the frame's rules.
-    UpdateCursorRay(x, y);
-    CWorldObject* under = CursorRay.valid && !ViewDragFlag
-                              ? ObjectAlongRay(CursorRay.origin, CursorRay.direction, CursorRay.nearest, Hero)
-                              : nullptr;
-    PickedObject = PixelPickedObject = under;
-    // The next frame's pick starts from it too, not from what the pointer rested on.
-    PointedObject = under;
-    DropPickOutOfReach();
-    const int32_t w = DX.screenWidth, h = DX.screenHeight;
-    DropPickOutOfPlay(x, y, WithinOf(x, y, 0.91f, 0.89f, 0.03f, w, h),
-                      WithinOf(x, y, 0.9f, 0.075f, 0.05f, w, h));
-    PickedAtX = CandidateAtX = x;
-    PickedAtY = CandidateAtY = y;
+    if (inBar || CornerZoneFlag || OverInterfaceRect(x, y) || ItemChoiceOpen || TradeListOpen)
+        PickedObject = nullptr;
+
+    CWorldObject* selected = HudReferenceCharacter();
+    if (selected && PickedObject) {
+        if ((PickMode == 1) != (PickedObject == selected))
+            PickedObject = nullptr;
+        const CObjectLogic* logic = selected->objectLogic;
+        if (logic && (logic->flags & 0x12u) && PickMode != 3)
+            PickedObject = nullptr;
+    }
+
+    if (BurglaryLevel > NumberOfLevels ||
+        (GamePhase != PHASE_REALTIME && (OptionsMenuOpen || ItemChoiceOpen)) || RunsADialog(PickedObject))
+        PickedObject = nullptr;
+
+    UpdateHold();
 }

@@ -13,9 +13,6 @@ void PickFromCandidate();
 void UpdateCursorZones(int32_t x, int32_t y, int32_t w, int32_t h);
 // Second part, after the camera and the sort: the rules that leave nothing picked, and the hold.
 void PickUnderCursor(int32_t x, int32_t y, int32_t w, int32_t h);
-// A press at client pixel (x, y): when the pointer came there after the frame's pick, the object
-// under that pixel of the view drawn last is picked instead, under the same rules.
-void PickAtPress(int32_t x, int32_t y);
 // A screen that takes the input ends the press held over an object: its bubble goes and its
 // release orders nothing; the button counts as up until it is pressed again.
 void EndHeldPress();

@@ -314,8 +314,9 @@ void AddGameVerbs()
                     return;
                 LogPrintf("Click on %s at %d %d", path.c_str(), int(screen[0]), int(screen[1]));
                 platform::QueueMouseMove(nullptr, screen[0], screen[1]);
-                // As a person's pointer rests a moment before the click: the press comes once the
-                // game has picked (and lit) what the frame drawn shows under the pointer.
+                // The game picks what the frame drawn under the pointer shows only in the frame
+                // after, and a press acts on the object picked before it: pressed sooner, the
+                // click would act on what lay under the pointer's old place.
                 ScriptedRun.objectPress[0] = ScriptedRun.frame + 2;
                 CheckPickLater(path, true);
                 ScriptedRun.objectPress[1] = screen[0];

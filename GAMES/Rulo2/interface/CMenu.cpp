@@ -128,16 +128,6 @@ void CMenu::HandleInput()
     doubleClick = InputDoubleClickOn(InputScreen()) ? 1 : 0;
     ButtonEdges(BUTTON_LEFT, leftHeld, leftPressed, leftReleased, leftEnded, leftPress);
     ButtonEdges(BUTTON_RIGHT, rightHeld, rightPressed, rightReleased, rightEnded, rightPress);
-    // The press or the release acts on what lies where it was given. The hover is the last
-    // drawing's, where the pointer stood then: a pointer that came in the frame of the press
-    // would press the element it left (and a drag begin from there).
-    const SInputPress &left = Input.press[BUTTON_LEFT], &right = Input.press[BUTTON_RIGHT];
-    const SInputPress* edge = leftPressed || doubleClick ? &left : rightPressed ? &right : nullptr;
-    const SInputPress* release = !edge && leftReleased ? &left : !edge && rightReleased ? &right : nullptr;
-    if ((edge || release) && DX.screenWidth / 2 > 0 && DX.screenHeight / 2 > 0) {
-        mouse = edge ? MenuPointAt(edge->downX, edge->downY) : MenuPointAt(release->upX, release->upY);
-        UpdateHover(&mouse);
-    }
 }
 
 void CMenu::ButtonEdges(int32_t button, uint8_t& held, uint8_t& pressed, uint8_t& released, uint8_t& ended,
@@ -165,17 +155,13 @@ void CMenu::UpdateHover(const MenuPoint* point)
     hovered = ElementUnder(point);
 }
 
-MenuPoint MenuPointAt(int32_t x, int32_t y)
+MenuPoint MenuCursor()
 {
     const int32_t halfW = DX.screenWidth / 2, halfH = DX.screenHeight / 2;
     if (halfW <= 0 || halfH <= 0)
         return MenuPoint{0, 0};
-    return MenuPoint{float(x - halfW) / float(halfW), float(y - halfH) / float(halfH)};
-}
-
-MenuPoint MenuCursor()
-{
-    return MenuPointAt(Input.cursorX, Input.cursorY);
+    return MenuPoint{float(Input.cursorX - halfW) / float(halfW),
+                     float(Input.cursorY - halfH) / float(halfH)};
 }
 
 int32_t CMenu::Render(int32_t now)

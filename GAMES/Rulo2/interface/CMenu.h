@@ -37,8 +37,7 @@ public:
     // Draws every element with the menu's camera; the base always returns -1.
     virtual int32_t Render(int32_t time);
     // The edge flags of both mouse buttons from the window's button bytes: only a press begun
-    // under this screen, and let go with no other screen on top meanwhile, is its own. In a frame
-    // with a press or a release the hover is taken where it was given, before the screen acts.
+    // under this screen, and let go with no other screen on top meanwhile, is its own.
     virtual void HandleInput();
     // The screen a press must begin under to be this one's (the street's: the bar, the map, the
     // recording overlay).
@@ -158,8 +157,6 @@ std::string FormatWeight(float weight, bool withUnit);
 
 // The cursor in screen-relative units.
 MenuPoint MenuCursor();
-// Client pixel (x, y) in screen-relative units.
-MenuPoint MenuPointAt(int32_t x, int32_t y);
 
 // Screen height over width, to keep squares square.
 float MenuAspect();

@@ -158,9 +158,6 @@ bool CTutorial::TakeClick(int32_t x, int32_t y)
             Show();
         return true;
     }
-    // Where the press is, also when the pointer came there in this frame: the hover of the last
-    // frame is where it stood before.
-    UpdateHover(x, y);
     if (hovered) {
         Show();
         return true;
