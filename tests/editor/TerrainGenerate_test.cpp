@@ -4,6 +4,7 @@
 #include "tests/editor/TerrainTestUtil.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -250,8 +251,13 @@ TEST_F(TerrainGenerate, ASavedWorldReloadsToTheSameTerrain)
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(grid, Snapshot(*loaded));
     EXPECT_EQ(objects, Objects());
-    EXPECT_EQ(heightmap, loaded->heightmapName);
-    EXPECT_EQ(rules, loaded->rulesPath);
+    // Files beside the saved world are stored relative to it, so that the level may move: read
+    // back, each name leads from the world's folder to the same file.
+    const std::filesystem::path folder = std::filesystem::path(world).parent_path();
+    EXPECT_EQ(std::filesystem::path(heightmap).filename().string(), loaded->heightmapName);
+    EXPECT_EQ(std::filesystem::path(rules).filename().string(), loaded->rulesPath);
+    EXPECT_TRUE(std::filesystem::equivalent(folder / loaded->heightmapName, heightmap));
+    EXPECT_TRUE(std::filesystem::equivalent(folder / loaded->rulesPath, rules));
 }
 
 } // namespace
